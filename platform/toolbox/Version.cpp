@@ -1,0 +1,5 @@
+#include "platform/toolbox/Version.h"
+
+const char* GetTolmVersionText() {
+    return TOLM_VERSION;
+}
