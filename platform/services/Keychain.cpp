@@ -1,0 +1,219 @@
+#include "platform/services/Keychain.h"
+
+#include "platform/toolbox/Endian.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The fallback file: the magic "TKCH", a 16-bit version (1), then one record per item: a
+// 32-bit length and the bytes of the service name, of the account name and of the data,
+// all big-endian. A record cut short or with a length past the end ends the reading; the
+// items before it stay usable.
+
+namespace {
+
+constexpr char kMagic[4] = {'T', 'K', 'C', 'H'};
+constexpr uint16_t kVersion = 1;
+// One item is a password, a hash or the packed form contents; far above any of them, and
+// low enough that a damaged length never makes us allocate gigabytes.
+constexpr uint32_t kMaxItemBytes = 64u * 1024 * 1024;
+
+std::string sFilePath;  // empty: the default in the profile folder
+
+struct Item {
+    std::string service;
+    std::string account;
+    std::string data;
+};
+
+std::string ProfileFolder() {
+    if (const char* profile = std::getenv("TOLM_PROFILE"); profile && *profile)
+        return profile;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/tolm";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/tolm";
+}
+
+std::string FilePath() {
+    return sFilePath.empty() ? ProfileFolder() + "/keychain" : sFilePath;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
+}
+
+OSStatus ErrnoToOSErr(int error) {
+    switch (error) {
+    case ENOENT: return fnfErr;
+    case ENOSPC: return dskFulErr;
+    case EACCES:
+    case EPERM: return permErr;
+    case EROFS: return wPrErr;
+    default: return ioErr;
+    }
+}
+
+// Reads every item; a missing file is an empty keychain.
+OSStatus ReadItems(std::vector<Item>& items) {
+    items.clear();
+    const int fd = open(FilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? noErr : ErrnoToOSErr(errno);
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, size_t(n));
+    }
+    close(fd);
+    if (bytes.size() < 6 || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
+        ReadBigEndian16(bytes.data() + 4) != kVersion)
+        return bytes.empty() ? noErr : ioErr;
+    size_t at = 6;
+    auto take = [&](std::string& out) {
+        if (bytes.size() - at < 4)
+            return false;
+        const uint32_t length = ReadBigEndian32(bytes.data() + at);
+        at += 4;
+        if (length > kMaxItemBytes || bytes.size() - at < length)
+            return false;
+        out.assign(bytes, at, length);
+        at += length;
+        return true;
+    };
+    while (at < bytes.size()) {
+        Item item;
+        if (!take(item.service) || !take(item.account) || !take(item.data))
+            break;
+        items.push_back(std::move(item));
+    }
+    return noErr;
+}
+
+void Append32(std::string& out, uint32_t value) {
+    char b[4];
+    WriteBigEndian32(b, value);
+    out.append(b, 4);
+}
+
+// Writes the items to a private temporary file beside the keychain, syncs it and renames it
+// over the old file, so a crash or a full disk leaves either the old or the new keychain.
+OSStatus WriteItems(const std::vector<Item>& items) {
+    std::string bytes(kMagic, 4);
+    bytes.push_back(char(kVersion >> 8));
+    bytes.push_back(char(kVersion & 0xFF));
+    for (const Item& item : items) {
+        for (const std::string* part : {&item.service, &item.account, &item.data}) {
+            Append32(bytes, uint32_t(part->size()));
+            bytes += *part;
+        }
+    }
+    const std::string path = FilePath();
+    const std::string folder = FolderOf(path);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return ErrnoToOSErr(errno);
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());  // O_EXCL, mode 0600
+    if (fd < 0)
+        return ErrnoToOSErr(errno);
+    OSStatus result = noErr;
+    if (fchmod(fd, 0600) != 0)
+        result = ErrnoToOSErr(errno);
+    for (size_t done = 0; result == noErr && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = ErrnoToOSErr(errno);
+        else
+            done += size_t(n);
+    }
+    if (result == noErr && fsync(fd) != 0)
+        result = ErrnoToOSErr(errno);
+    if (close(fd) != 0 && result == noErr)
+        result = ErrnoToOSErr(errno);
+    if (result == noErr && rename(temp.c_str(), path.c_str()) != 0)
+        result = ErrnoToOSErr(errno);
+    if (result != noErr) {
+        unlink(temp.c_str());
+        return result;
+    }
+    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);  // the rename itself reaches the disk
+        close(dir);
+    }
+    return noErr;
+}
+
+Item* FindItem(std::vector<Item>& items, std::string_view service, std::string_view account) {
+    for (Item& item : items)
+        if (item.service == service && item.account == account)
+            return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+Keychain::Backend Keychain::GetBackend() {
+    // FIXME: the Secret Service backend waits for a D-Bus client in the platform layer;
+    // until then every session uses the private file.
+    return Backend::File;
+}
+
+std::string Keychain::GetFilePath() {
+    return FilePath();
+}
+
+void Keychain::SetFilePath(std::string_view path) {
+    sFilePath.assign(path);
+}
+
+OSStatus Keychain::FindGenericPassword(std::string_view service, std::string_view account, std::string& data) {
+    std::vector<Item> items;
+    if (const OSStatus err = ReadItems(items); err != noErr)
+        return err;
+    const Item* item = FindItem(items, service, account);
+    if (!item)
+        return errKCItemNotFound;
+    data = item->data;
+    return noErr;
+}
+
+OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view account, std::string_view data) {
+    if (data.size() > kMaxItemBytes || service.size() > kMaxItemBytes || account.size() > kMaxItemBytes)
+        return errKCDataTooLarge;
+    std::vector<Item> items;
+    if (const OSStatus err = ReadItems(items); err != noErr)
+        return err;
+    if (Item* item = FindItem(items, service, account)) {
+        if (item->data == data)
+            return noErr;
+        item->data.assign(data);
+    } else {
+        items.push_back({std::string(service), std::string(account), std::string(data)});
+    }
+    return WriteItems(items);
+}
+
+OSStatus Keychain::DeleteGenericPassword(std::string_view service, std::string_view account) {
+    std::vector<Item> items;
+    if (const OSStatus err = ReadItems(items); err != noErr)
+        return err;
+    const size_t before = items.size();
+    std::erase_if(items, [&](const Item& item) { return item.service == service && item.account == account; });
+    if (items.size() == before)
+        return errKCItemNotFound;
+    return WriteItems(items);
+}
