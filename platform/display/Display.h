@@ -1,0 +1,117 @@
+#pragma once
+
+// A display backend: where windows' pixels are shown and where mouse, key and window
+// events come from. `headless` keeps windows as offscreen ports and takes scripted events
+// (tests, CI, tolm-render); `sdl2` shows them in real windows. Everything above the backend
+// is the same code: a window draws into its port and asks the backend to present it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/Types.h"
+
+class GrafPort;
+class Region;
+
+enum class DisplayEventKind : uint8_t {
+    MouseDown,
+    MouseUp,
+    MouseMoved,
+    MouseWheel,
+    KeyDown,
+    KeyUp,
+    TextInput,   // text typed, after the input method (UTF-8 in `text`)
+    Resized,     // the window's content now has size (width, height)
+    CloseAsked,  // the user asked to close the window
+    Activated,
+    Deactivated,
+    Quit,        // the session ends
+};
+
+// Modifier bits of events.
+enum : uint32_t {
+    kShiftKeyMask = 1u << 0,
+    kControlKeyMask = 1u << 1,
+    kOptionKeyMask = 1u << 2,  // Alt
+    kCmdKeyMask = 1u << 3,     // the accelerator key: Ctrl on Linux keyboards maps here too
+};
+
+struct DisplayEvent {
+    DisplayEventKind kind = DisplayEventKind::MouseMoved;
+    uint32_t window = 0;    // 0: no window
+    Point where{};          // window content coordinates
+    uint32_t modifiers = 0;
+    uint32_t when = 0;      // ticks
+    int32_t key = 0;        // key events: a character code or one of the kKey... codes
+    int32_t button = 1;     // mouse: 1 left, 2 middle, 3 right
+    int32_t clicks = 1;     // mouse down: 2 for a double click
+    int32_t width = 0, height = 0;  // Resized; wheel deltas in width (h) and height (v)
+    std::string text;       // TextInput
+};
+
+// Key codes for keys that have no character.
+enum : int32_t {
+    kKeyLeftArrow = 0x1C,
+    kKeyRightArrow = 0x1D,
+    kKeyUpArrow = 0x1E,
+    kKeyDownArrow = 0x1F,
+    kKeyReturn = 0x0D,
+    kKeyEnter = 0x03,
+    kKeyTab = 0x09,
+    kKeyBackspace = 0x08,
+    kKeyEscape = 0x1B,
+    kKeyDelete = 0x7F,
+    kKeyHome = 0x01,
+    kKeyEnd = 0x04,
+    kKeyPageUp = 0x0B,
+    kKeyPageDown = 0x0C,
+};
+
+// One screen: its bounds in global coordinates and the part windows may use (less menu
+// bars and panels).
+struct ScreenInfo {
+    Rect bounds;
+    Rect available;
+};
+
+class Display {
+public:
+    virtual ~Display();
+
+    virtual const char* Name() const = 0;
+
+    // Screens, the main one first.
+    virtual std::vector<ScreenInfo> Screens() const = 0;
+
+    // Windows. Bounds are the content area in global coordinates. The port belongs to the
+    // display and lives until DestroyWindow.
+    virtual uint32_t CreateWindow(const Rect& bounds, const std::string& title) = 0;
+    virtual void DestroyWindow(uint32_t window) = 0;
+    virtual GrafPort* WindowPort(uint32_t window) = 0;
+    virtual void ShowWindow(uint32_t window, bool visible) = 0;
+    virtual void SetWindowBounds(uint32_t window, const Rect& bounds) = 0;
+    virtual Rect WindowBounds(uint32_t window) const = 0;
+    virtual void SetWindowTitle(uint32_t window, const std::string& title) = 0;
+    virtual void SelectWindow(uint32_t window) = 0;  // bring to front and activate
+    // Shows the changed part (window content coordinates) of the window's port.
+    virtual void Present(uint32_t window, const Region& changed) = 0;
+
+    // The next event, waiting up to `waitTicks` for one; false when none came.
+    virtual bool NextEvent(DisplayEvent& event, uint32_t waitTicks) = 0;
+
+    // The pointer, in global coordinates, and the mouse button state.
+    virtual Point MouseLocation() const = 0;
+    virtual bool MouseButtonDown() const = 0;
+
+    // Cursor shape by resource id (0 the arrow); backends without a pointer ignore it.
+    virtual void SetCursorShape(int16_t cursorID) = 0;
+};
+
+// The display of the process: chosen on first use. TOLM_DISPLAY=headless, or no DISPLAY and
+// no WAYLAND_DISPLAY, picks headless; otherwise sdl2, falling back to headless (with a note
+// on stderr) when SDL cannot open a display.
+Display& GetDisplay();
+// For tests and tools: replaces the display (before windows exist).
+void SetDisplay(std::unique_ptr<Display> display);

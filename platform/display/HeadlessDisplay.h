@@ -1,0 +1,76 @@
+#pragma once
+
+// The headless display: windows are offscreen ports, time is a virtual clock that moves
+// only when told (or when the event loop waits), and events are scripted by the caller.
+
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "platform/display/Display.h"
+
+class HeadlessDisplay final : public Display {
+public:
+    // One 1024 x 768 screen with a 22-pixel menu bar unless screens are given.
+    HeadlessDisplay();
+    explicit HeadlessDisplay(std::vector<ScreenInfo> screens);
+    ~HeadlessDisplay() override;
+
+    const char* Name() const override { return "headless"; }
+    std::vector<ScreenInfo> Screens() const override { return mScreens; }
+
+    uint32_t CreateWindow(const Rect& bounds, const std::string& title) override;
+    void DestroyWindow(uint32_t window) override;
+    GrafPort* WindowPort(uint32_t window) override;
+    void ShowWindow(uint32_t window, bool visible) override;
+    void SetWindowBounds(uint32_t window, const Rect& bounds) override;
+    Rect WindowBounds(uint32_t window) const override;
+    void SetWindowTitle(uint32_t window, const std::string& title) override;
+    void SelectWindow(uint32_t window) override;
+    void Present(uint32_t window, const Region& changed) override;
+
+    // Takes the next scripted event. With none queued, the virtual clock moves on by
+    // `waitTicks` (the time a real display would have waited) and false is returned.
+    bool NextEvent(DisplayEvent& event, uint32_t waitTicks) override;
+
+    Point MouseLocation() const override { return mMouse; }
+    bool MouseButtonDown() const override { return mButtonDown; }
+    void SetCursorShape(int16_t cursorID) override { mCursor = cursorID; }
+
+    // Scripting.
+    void PostEvent(DisplayEvent event);
+    // A click (down and up) at a point in the window's content.
+    void PostClick(uint32_t window, Point where, uint32_t modifiers = 0, int32_t clicks = 1);
+    void PostKey(uint32_t window, int32_t key, uint32_t modifiers = 0);
+    void PostText(uint32_t window, const std::string& utf8);
+    size_t PendingEvents() const { return mEvents.size(); }
+
+    // The virtual clock, in ticks.
+    uint32_t Ticks() const { return mTicks; }
+    void AdvanceTicks(uint32_t ticks) { mTicks += ticks; }
+
+    // Inspection.
+    int16_t CursorShape() const { return mCursor; }
+    bool IsVisible(uint32_t window) const;
+    std::string Title(uint32_t window) const;
+    // Front to back: the ids of visible windows.
+    std::vector<uint32_t> WindowOrder() const;
+    // How many times the window was presented since it was created.
+    int32_t PresentCount(uint32_t window) const;
+    // Writes the window's pixels to a PNG file.
+    [[nodiscard]] OSErr WriteWindowPNG(uint32_t window, const std::string& path);
+
+private:
+    struct Window;
+    Window* Find(uint32_t window) const;
+
+    std::vector<ScreenInfo> mScreens;
+    std::map<uint32_t, std::unique_ptr<Window>> mWindows;
+    std::vector<uint32_t> mOrder;  // front first
+    std::deque<DisplayEvent> mEvents;
+    uint32_t mNextID = 1;
+    uint32_t mTicks = 0;
+    Point mMouse{};
+    bool mButtonDown = false;
+    int16_t mCursor = 0;
+};

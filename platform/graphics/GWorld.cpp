@@ -1,0 +1,198 @@
+#include "platform/graphics/GWorld.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/graphics/CairoPort.h"
+#include "platform/graphics/QuickDraw.h"
+
+namespace {
+
+// Larger than any screen or page we draw; beyond it a request is a fault, not a picture.
+constexpr int64_t kMaxWorldPixels = int64_t(1) << 28;
+
+struct ScaledSource {
+    cairo_surface_t* surface = nullptr;  // dstRect-sized, premultiplied ARGB32
+    ~ScaledSource() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+// The source rectangle scaled to the destination's size, in a surface of its own (so that
+// copies within one port read the pixels as they were before the copy).
+bool ScaleSource(GrafPort& src, const Rect& srcRect, int32_t dw, int32_t dh, ScaledSource& out) {
+    const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
+        return false;
+    }
+    out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
+    cairo_t* cr = cairo_create(out.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_scale(cr, double(dw) / sw, double(dh) / sh);
+    const Rect& pr = src.PortRect();
+    cairo_set_source_surface(cr, src.Surface().surface, -(srcRect.left - pr.left), -(srcRect.top - pr.top));
+    cairo_pattern_set_filter(cairo_get_source(cr), sw == dw && sh == dh ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out.surface);
+    return true;
+}
+
+bool IsWhite(uint32_t p) {
+    return (p & 0xFFFFFF) == 0xFFFFFF;
+}
+
+uint32_t Mix(uint32_t s, uint32_t d, uint32_t weight /* 0..255 of s */) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        out |= ((sc * weight + dc * (255 - weight) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// Walks every destination pixel that the copy may change and hands the scaled source pixel
+// (and the mask pixel, when there is a mask) to `combine`.
+template <class F>
+void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const ScaledSource& scaled,
+                  const ScaledSource* mask, F&& combine) {
+    const Rect& pr = dst.PortRect();
+    Region area = Intersect(Intersect(Region(dstRect), dst.clipRgn), Region(pr));
+    if (maskRgn) {
+        area = Intersect(area, *maskRgn);
+    }
+    if (area.IsEmpty()) {
+        return;
+    }
+    uint32_t* pixels = PortPixels(dst);
+    const int32_t stride = PortStride(dst) / 4;
+    const auto* sp = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(scaled.surface));
+    const int32_t sstride = cairo_image_surface_get_stride(scaled.surface) / 4;
+    const uint32_t* mp = mask ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask->surface)) : nullptr;
+    const int32_t mstride = mask ? cairo_image_surface_get_stride(mask->surface) / 4 : 0;
+    for (const Rect& r : area.Rects()) {
+        for (int32_t v = r.top; v < r.bottom; ++v) {
+            uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride);
+            const uint32_t* srow = sp + size_t(v - dstRect.top) * size_t(sstride);
+            const uint32_t* mrow = mp ? mp + size_t(v - dstRect.top) * size_t(mstride) : nullptr;
+            for (int32_t h = r.left; h < r.right; ++h) {
+                const int32_t sx = h - dstRect.left;
+                combine(row[h - pr.left], srow[sx], mrow ? mrow[sx] : 0xFF000000u);
+            }
+        }
+    }
+    PortPixelsChanged(dst);
+}
+
+uint32_t PixelOf(const RGBColor& c) {
+    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+}
+
+}  // namespace
+
+OSErr NewGWorld(GWorldPtr* world, int16_t, const Rect* bounds) {
+    *world = nullptr;
+    const int64_t w = int64_t(bounds->right) - bounds->left, h = int64_t(bounds->bottom) - bounds->top;
+    if (w <= 0 || h <= 0 || w * h > kMaxWorldPixels) {
+        return paramErr;
+    }
+    auto* port = new (std::nothrow) GrafPort(int32_t(w), int32_t(h));
+    if (!port) {
+        return memFullErr;
+    }
+    if (cairo_surface_status(port->Surface().surface) != CAIRO_STATUS_SUCCESS) {
+        delete port;
+        return memFullErr;
+    }
+    port->SetOrigin(bounds->left, bounds->top);
+    *world = port;
+    return noErr;
+}
+
+void DisposeGWorld(GWorldPtr world) {
+    if (GetPort() == world) {
+        SetPort(nullptr);
+    }
+    delete world;
+}
+
+void GetGWorld(CGrafPtr* port) {
+    *port = GetPort();
+}
+
+void SetGWorld(CGrafPtr port) {
+    SetPort(port);
+}
+
+void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
+    if (!src || !dst) return;
+    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    ScaledSource scaled;
+    if (!ScaleSource(*src, *srcRect, dw, dh, scaled)) return;
+    const uint32_t back = PixelOf(dst->rgbBkColor);
+    switch (mode) {
+        case srcOr:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
+                if (!IsWhite(s)) d = s;
+            });
+            break;
+        case srcXor:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
+                // Each source bit that is black (0) flips the destination's bit.
+                d = (d & 0xFF000000u) | ((d ^ ~s) & 0xFFFFFF);
+            });
+            break;
+        case srcBic:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [back](uint32_t& d, uint32_t s, uint32_t) {
+                if (!IsWhite(s)) d = back;
+            });
+            break;
+        case transparent:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [back](uint32_t& d, uint32_t s, uint32_t) {
+                if ((s | 0xFF000000u) != back) d = s;
+            });
+            break;
+        case blend:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
+                d = Mix(s, d, 128);
+            });
+            break;
+        case srcAlphaOver:
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) {
+                // Premultiplied over: d = s + d * (1 - as).
+                const uint32_t ia = 255 - (s >> 24);
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t c = ((s >> shift) & 0xFF) + (((d >> shift) & 0xFF) * ia + 127) / 255;
+                    out |= std::min<uint32_t>(c, 255) << shift;
+                }
+                d = out;
+            });
+            break;
+        default:  // srcCopy, ditherCopy and the rest copy
+            ForEachPixel(*dst, *dstRect, maskRgn, scaled, nullptr, [](uint32_t& d, uint32_t s, uint32_t) { d = s; });
+            break;
+    }
+}
+
+void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
+    if (!src || !mask || !dst) return;
+    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    ScaledSource scaled, scaledMask;
+    if (!ScaleSource(*src, *srcRect, dw, dh, scaled) || !ScaleSource(*mask, *maskRect, dw, dh, scaledMask)) return;
+    ForEachPixel(*dst, *dstRect, nullptr, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
+        if (((m >> 16) & 0xFF) < 128) d = s;
+    });
+}
+
+void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
+                  const Rect* dstRect, int16_t, RgnHandle maskRgn) {
+    if (!src || !mask || !dst) return;
+    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    ScaledSource scaled, scaledMask;
+    if (!ScaleSource(*src, *srcRect, dw, dh, scaled) || !ScaleSource(*mask, *maskRect, dw, dh, scaledMask)) return;
+    ForEachPixel(*dst, *dstRect, maskRgn, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
+        d = Mix(s, d, 255 - ((m >> 16) & 0xFF));
+    });
+}

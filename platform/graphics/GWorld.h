@@ -1,0 +1,38 @@
+#pragma once
+
+// Offscreen worlds and copying between ports.
+
+#include <cstdint>
+
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/Region.h"
+
+using GWorldPtr = GrafPort*;
+
+// A new offscreen world over `bounds` (its local coordinates), cleared to white. Every world
+// holds 32-bit pixels whatever depth is asked for; the depth is accepted for the callers
+// that pass one. paramErr for an empty or absurd rectangle, memFullErr when no memory.
+[[nodiscard]] OSErr NewGWorld(GWorldPtr* world, int16_t depth, const Rect* bounds);
+void DisposeGWorld(GWorldPtr world);
+void GetGWorld(CGrafPtr* port);
+void SetGWorld(CGrafPtr port);
+
+// Copies srcRect of src (its local coordinates) onto dstRect of dst (its local
+// coordinates), scaling when the sizes differ, clipped to dst's clip region and to maskRgn
+// (dst local coordinates) when it is given. Modes: srcCopy and ditherCopy copy; srcOr
+// copies every source pixel that is not white; srcXor inverts the destination under black
+// source pixels (so the same copy twice restores it); srcBic paints the background colour
+// under the source's non-white pixels; transparent skips source pixels equal to dst's
+// background colour; blend averages source and destination; srcAlphaOver composites the
+// source by its own alpha. The source and destination may be the same port.
+void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode,
+              RgnHandle maskRgn);
+
+// Copies where the mask (a port whose pixels are black or white) is black.
+void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
+              const Rect* dstRect);
+
+// Copies weighted by the mask's grey: black takes the source, white keeps the destination,
+// greys mix (the mask's red channel is the weight).
+void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
+                  const Rect* dstRect, int16_t mode, RgnHandle maskRgn);

@@ -1,0 +1,163 @@
+#include "platform/graphics/GrafPort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/graphics/CairoPort.h"
+
+namespace {
+
+// The clip of a fresh port: everything a 32-bit coordinate can reach, with room to offset.
+constexpr int32_t kWideOpen = 1 << 29;
+
+cairo_surface_t* NewWhiteSurface(int32_t width, int32_t height) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1),
+                                                    std::max(height, 1));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+uint32_t Unpremultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0) {
+        return 0;
+    }
+    if (a == 255) {
+        return p;
+    }
+    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+}
+
+}  // namespace
+
+GrafPort::GrafPort(int32_t width, int32_t height)
+    : mWidth(std::max(width, 1)),
+      mHeight(std::max(height, 1)),
+      mPortRect{0, 0, mHeight, mWidth},
+      mSurface(std::make_unique<PortSurface>()) {
+    mSurface->surface = NewWhiteSurface(mWidth, mHeight);
+    clipRgn.SetRect(Rect{-kWideOpen, -kWideOpen, kWideOpen, kWideOpen});
+    std::memset(pen.pnPat.pat, 0xFF, sizeof pen.pnPat.pat);
+}
+
+GrafPort::~GrafPort() {
+    delete rgnSave;
+    cairo_surface_destroy(mSurface->surface);
+}
+
+void GrafPort::SetOrigin(int32_t h, int32_t v) {
+    mPortRect = Rect{v, h, v + mHeight, h + mWidth};
+}
+
+void GrafPort::Resize(int32_t width, int32_t height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    cairo_surface_t* s = NewWhiteSurface(width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, std::min(width, mWidth), std::min(height, mHeight));
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, mSurface->surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(mSurface->surface);
+    mSurface->surface = s;
+    mWidth = width;
+    mHeight = height;
+    SetOrigin(mPortRect.left, mPortRect.top);
+}
+
+uint32_t GrafPort::GetPixel(int32_t h, int32_t v) const {
+    if (h < 0 || v < 0 || h >= mWidth || v >= mHeight) {
+        return 0;
+    }
+    cairo_surface_flush(mSurface->surface);
+    const unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
+    const int stride = cairo_image_surface_get_stride(mSurface->surface);
+    uint32_t p;
+    std::memcpy(&p, data + size_t(v) * size_t(stride) + size_t(h) * 4, 4);
+    return Unpremultiply(p);
+}
+
+std::vector<uint32_t> GrafPort::CopyPixels() const {
+    cairo_surface_flush(mSurface->surface);
+    const unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
+    const int stride = cairo_image_surface_get_stride(mSurface->surface);
+    std::vector<uint32_t> out(size_t(mWidth) * size_t(mHeight));
+    for (int32_t y = 0; y < mHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int32_t x = 0; x < mWidth; ++x) {
+            out[size_t(y) * size_t(mWidth) + size_t(x)] = Unpremultiply(row[x]);
+        }
+    }
+    return out;
+}
+
+void GrafPort::SetPixelsFromARGB(const uint8_t* argb, int32_t rowBytes, int32_t width, int32_t height) {
+    cairo_surface_flush(mSurface->surface);
+    unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
+    const int stride = cairo_image_surface_get_stride(mSurface->surface);
+    const int32_t w = std::min(width, mWidth), h = std::min(height, mHeight);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = argb + size_t(y) * size_t(rowBytes);
+        auto* dst = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t a = src[x * 4], r = src[x * 4 + 1], g = src[x * 4 + 2], b = src[x * 4 + 3];
+            // Cairo keeps premultiplied colour; the codecs give straight colour.
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            dst[x] = (a << 24) | (pm(r) << 16) | (pm(g) << 8) | pm(b);
+        }
+    }
+    cairo_surface_mark_dirty(mSurface->surface);
+}
+
+OSErr GrafPort::WritePNG(const std::string& path) const {
+    cairo_surface_flush(mSurface->surface);
+    return cairo_surface_write_to_png(mSurface->surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? noErr : ioErr;
+}
+
+std::unique_ptr<GrafPort> GrafPort::ReadPNG(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    auto port = std::make_unique<GrafPort>(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    cairo_t* cr = cairo_create(port->mSurface->surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return port;
+}
+
+cairo_t* BeginPortCairo(GrafPort& port) {
+    cairo_t* cr = cairo_create(port.Surface().surface);
+    const Rect& pr = port.PortRect();
+    cairo_translate(cr, -pr.left, -pr.top);
+    // Only the part of the clip that falls on the surface matters.
+    const Region visible = Intersect(port.clipRgn, Region(pr));
+    for (const Rect& r : visible.Rects()) {
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    cairo_clip(cr);
+    return cr;
+}
+
+uint32_t* PortPixels(GrafPort& port) {
+    cairo_surface_flush(port.Surface().surface);
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port.Surface().surface));
+}
+
+int32_t PortStride(GrafPort& port) {
+    return cairo_image_surface_get_stride(port.Surface().surface);
+}
+
+void PortPixelsChanged(GrafPort& port) {
+    cairo_surface_mark_dirty(port.Surface().surface);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// A drawing port: a 32-bit ARGB pixel surface (premultiplied, as Cairo keeps it) with the
+// state the QuickDraw-style calls of platform/graphics/QuickDraw.h draw with: a local
+// coordinate system whose top-left is the origin, a clip region, a pen and two colours.
+// Windows, offscreen worlds and the printing pages are all ports.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Region.h"
+#include "platform/toolbox/Types.h"
+
+class Picture;
+
+// An 8-by-8 one-bit pattern, row 0 first, most significant bit leftmost.
+struct Pattern {
+    uint8_t pat[8] = {};
+    friend bool operator==(const Pattern&, const Pattern&) = default;
+};
+
+// Transfer modes. The pattern modes apply to shapes drawn with the pen; the source modes to
+// CopyBits. srcAlphaOver is ours: the source's own alpha composited over the destination.
+enum : int16_t {
+    srcCopy = 0,
+    srcOr = 1,
+    srcXor = 2,
+    srcBic = 3,
+    patCopy = 8,
+    patOr = 9,
+    patXor = 10,
+    patBic = 11,
+    notPatCopy = 12,
+    blend = 32,
+    transparent = 36,
+    ditherCopy = 64,
+    srcAlphaOver = 256,
+};
+
+struct PenState {
+    Point pnLoc{};
+    Point pnSize{1, 1};  // v is the height, h the width
+    int16_t pnMode = patCopy;
+    Pattern pnPat{};     // set to black by the port
+};
+
+struct PortSurface;  // the Cairo side; see platform/graphics/CairoPort.h
+
+class GrafPort {
+public:
+    // A port of width by height pixels, cleared to opaque white, origin (0, 0).
+    GrafPort(int32_t width, int32_t height);
+    ~GrafPort();
+    GrafPort(const GrafPort&) = delete;
+    GrafPort& operator=(const GrafPort&) = delete;
+
+    int32_t Width() const { return mWidth; }
+    int32_t Height() const { return mHeight; }
+    // In local coordinates: top-left is the origin.
+    const Rect& PortRect() const { return mPortRect; }
+    void SetOrigin(int32_t h, int32_t v);
+
+    // Changes the pixel size; the content is kept where it overlaps and the rest is white.
+    void Resize(int32_t width, int32_t height);
+
+    // One pixel as 0xAARRGGBB, not premultiplied; (h, v) in surface pixels from the top-left.
+    uint32_t GetPixel(int32_t h, int32_t v) const;
+    // All pixels as non-premultiplied 0xAARRGGBB, row by row.
+    std::vector<uint32_t> CopyPixels() const;
+    // Fills from non-premultiplied ARGB bytes (A, R, G, B per pixel), as the image codecs give them.
+    void SetPixelsFromARGB(const uint8_t* argb, int32_t rowBytes, int32_t width, int32_t height);
+
+    // Writes the pixels to a PNG file; noErr or ioErr.
+    [[nodiscard]] OSErr WritePNG(const std::string& path) const;
+    // Reads a PNG into a new port; null when the file is missing or not a PNG.
+    static std::unique_ptr<GrafPort> ReadPNG(const std::string& path);
+
+    Region clipRgn;      // local coordinates; starts wide open
+    PenState pen;
+    RGBColor rgbFgColor{0, 0, 0};
+    RGBColor rgbBkColor{0xFFFF, 0xFFFF, 0xFFFF};
+    int16_t pnVis = 0;   // below 0 the pen is hidden (HidePen, open pictures)
+    Picture* picSave = nullptr;   // the picture being recorded, not owned
+    Region* rgnSave = nullptr;    // the region being built by OpenRgn, owned by the port
+
+    PortSurface& Surface() { return *mSurface; }
+
+private:
+    int32_t mWidth;
+    int32_t mHeight;
+    Rect mPortRect;
+    std::unique_ptr<PortSurface> mSurface;
+};
+
+using GrafPtr = GrafPort*;
+using CGrafPtr = GrafPort*;
