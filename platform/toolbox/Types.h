@@ -46,6 +46,8 @@ constexpr OSType FOUR_CHAR_CODE(const char (&s)[5]) {
 // Platform error codes that the subsystems return and test.
 enum : OSErr {
     noErr = 0,
+    readErr = -19,
+    writErr = -20,
     dirFulErr = -33,
     dskFulErr = -34,
     nsvErr = -35,
@@ -54,6 +56,7 @@ enum : OSErr {
     fnOpnErr = -38,
     eofErr = -39,
     posErr = -40,
+    mFulErr = -41,
     tmfoErr = -42,
     fnfErr = -43,
     wPrErr = -44,
@@ -72,8 +75,17 @@ enum : OSErr {
     nilHandleErr = -109,
     memWZErr = -111,
     resNotFound = -192,
+    resFNotFound = -193,
+    threadProtocolErr = -619,
+    threadNotFoundErr = -618,
     afpAccessDenied = -5000,
 };
+
+// Errors thrown by framework code and threads: a platform error code or a four-character code.
+using ExceptionCode = SInt32;
+// Numbered messages between broadcasters and listeners, and command numbers.
+using MessageT = SInt32;
+using CommandT = SInt32;
 
 struct Point {
     int32_t v = 0;

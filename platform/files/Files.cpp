@@ -1,0 +1,357 @@
+#include "platform/files/Files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/toolbox/Endian.h"
+#include "platform/toolbox/PString.h"
+
+namespace {
+
+constexpr const char* kTypeAttribute = "user.tolm.type";
+constexpr const char* kCreatorAttribute = "user.tolm.creator";
+
+bool IsUsableName(std::string_view inName) {
+    return !inName.empty() && inName != "." && inName != ".." && inName.find('/') == std::string_view::npos &&
+           inName.find('\0') == std::string_view::npos;
+}
+
+// Why a path cannot be reached: a missing part on the way is dirNFErr, a missing last part fnfErr.
+OSErr MissingError(const FSSpec& inSpec) {
+    struct stat info {};
+    if (stat(inSpec.GetParent().GetPath().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return dirNFErr;
+    return fnfErr;
+}
+
+OSErr ErrorFor(const FSSpec& inSpec, int inErrno) {
+    if (inErrno == ENOENT || inErrno == ENOTDIR)
+        return MissingError(inSpec);
+    return OSErrFromErrno(inErrno);
+}
+
+void SetCode(const char* inPath, const char* inAttribute, OSType inCode) {
+    if (inCode == 0)
+        return;
+    unsigned char bytes[4];
+    WriteBigEndian32(bytes, inCode);
+    // Where extended attributes are not supported the code is not recorded; nothing
+    // depends on it but the desktop's file typing.
+    setxattr(inPath, inAttribute, bytes, sizeof(bytes), 0);
+}
+
+OSType GetCode(const char* inPath, const char* inAttribute) {
+    unsigned char bytes[4];
+    if (getxattr(inPath, inAttribute, bytes, sizeof(bytes)) != ssize_t(sizeof(bytes)))
+        return 0;
+    return ReadBigEndian32(bytes);
+}
+
+bool WriteAll(int inFD, const std::byte* inBytes, size_t inCount, int* outErrno) {
+    while (inCount > 0) {
+        const ssize_t written = write(inFD, inBytes, inCount);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *outErrno = errno;
+            return false;
+        }
+        inBytes += written;
+        inCount -= size_t(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+OSErr OSErrFromErrno(int inErrno) {
+    switch (inErrno) {
+    case 0:
+        return noErr;
+    case ENOENT:
+        return fnfErr;
+    case ENOTDIR:
+        return dirNFErr;
+    case EEXIST:
+        return dupFNErr;
+    case ENOTEMPTY:
+    case EBUSY:
+        return fBsyErr;
+    case EACCES:
+    case EPERM:
+        return permErr;
+    case EROFS:
+        return wPrErr;
+    case ENOSPC:
+    case EDQUOT:
+        return dskFulErr;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+        return bdNamErr;
+    case EMFILE:
+    case ENFILE:
+        return tmfoErr;
+    case ENOMEM:
+        return memFullErr;
+    default:
+        return ioErr;
+    }
+}
+
+OSErr FSMakeFSSpec(const FSSpec& inFolder, std::string_view inRelativePath, FSSpec* outSpec) {
+    if (inRelativePath.find('\0') != std::string_view::npos)
+        return bdNamErr;
+    *outSpec = inRelativePath.empty() ? inFolder : inFolder.MakeChild(inRelativePath);
+    struct stat info {};
+    if (lstat(outSpec->GetPath().c_str(), &info) == 0)
+        return noErr;
+    return ErrorFor(*outSpec, errno);
+}
+
+OSErr FSMakeFSSpec(std::string_view inPath, FSSpec* outSpec) {
+    if (inPath.empty() || inPath.find('\0') != std::string_view::npos)
+        return bdNamErr;
+    *outSpec = FSSpec(inPath);
+    struct stat info {};
+    if (lstat(outSpec->GetPath().c_str(), &info) == 0)
+        return noErr;
+    return ErrorFor(*outSpec, errno);
+}
+
+bool FSpExists(const FSSpec& inSpec) {
+    struct stat info {};
+    return !inSpec.IsEmpty() && lstat(inSpec.GetPath().c_str(), &info) == 0;
+}
+
+bool FSpIsFolder(const FSSpec& inSpec) {
+    struct stat info {};
+    return !inSpec.IsEmpty() && stat(inSpec.GetPath().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+OSErr FSpCreate(const FSSpec* inSpec, OSType inCreator, OSType inFileType, ScriptCode) {
+    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName()))
+        return bdNamErr;
+    const int fd = open(inSpec->GetPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return ErrorFor(*inSpec, errno);
+    close(fd);
+    SetCode(inSpec->GetPath().c_str(), kTypeAttribute, inFileType);
+    SetCode(inSpec->GetPath().c_str(), kCreatorAttribute, inCreator);
+    return noErr;
+}
+
+OSErr FSpDirCreate(const FSSpec* inSpec, ScriptCode, SInt32* outCreatedDirID) {
+    if (outCreatedDirID != nullptr)
+        *outCreatedDirID = 0;
+    if (inSpec->IsEmpty() || !IsUsableName(inSpec->GetName()))
+        return bdNamErr;
+    if (mkdir(inSpec->GetPath().c_str(), 0700) != 0)
+        return ErrorFor(*inSpec, errno);
+    return noErr;
+}
+
+OSErr CreateFolderPath(const FSSpec& inFolder) {
+    if (inFolder.IsEmpty())
+        return bdNamErr;
+    if (FSpIsFolder(inFolder))
+        return noErr;
+    const FSSpec parent = inFolder.GetParent();
+    if (!(parent == inFolder)) {
+        if (const OSErr err = CreateFolderPath(parent); err != noErr)
+            return err;
+    }
+    if (mkdir(inFolder.GetPath().c_str(), 0700) != 0 && errno != EEXIST)
+        return OSErrFromErrno(errno);
+    return FSpIsFolder(inFolder) ? noErr : dupFNErr;  // a file of that name is in the way
+}
+
+OSErr FSpDelete(const FSSpec* inSpec) {
+    struct stat info {};
+    if (inSpec->IsEmpty())
+        return bdNamErr;
+    if (lstat(inSpec->GetPath().c_str(), &info) != 0)
+        return ErrorFor(*inSpec, errno);
+    const int result = S_ISDIR(info.st_mode) ? rmdir(inSpec->GetPath().c_str()) : unlink(inSpec->GetPath().c_str());
+    if (result != 0)
+        return errno == EEXIST ? OSErr(fBsyErr) : ErrorFor(*inSpec, errno);
+    return noErr;
+}
+
+OSErr FSpRename(const FSSpec* inSpec, std::string_view inNewName) {
+    if (!IsUsableName(inNewName))
+        return bdNamErr;
+    FSSpec target = *inSpec;
+    target.SetName(inNewName);
+    if (!FSpExists(*inSpec))
+        return MissingError(*inSpec);
+    if (FSpExists(target) && !(target == *inSpec))
+        return dupFNErr;
+    if (renameat2(AT_FDCWD, inSpec->GetPath().c_str(), AT_FDCWD, target.GetPath().c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            // File systems without the no-replace flag: the check above has to do.
+            if (rename(inSpec->GetPath().c_str(), target.GetPath().c_str()) == 0)
+                return noErr;
+        }
+        return ErrorFor(*inSpec, errno);
+    }
+    return noErr;
+}
+
+OSErr FSpRename(const FSSpec* inSpec, ConstStr255Param inNewName) {
+    return FSpRename(inSpec, PStringView(inNewName));
+}
+
+OSErr FSpGetFInfo(const FSSpec* inSpec, FInfo* outInfo) {
+    struct stat info {};
+    if (stat(inSpec->GetPath().c_str(), &info) != 0)
+        return ErrorFor(*inSpec, errno);
+    *outInfo = FInfo{};
+    outInfo->fdType = GetCode(inSpec->GetPath().c_str(), kTypeAttribute);
+    outInfo->fdCreator = GetCode(inSpec->GetPath().c_str(), kCreatorAttribute);
+    return noErr;
+}
+
+OSErr FSpSetFInfo(const FSSpec* inSpec, const FInfo* inInfo) {
+    if (!FSpExists(*inSpec))
+        return MissingError(*inSpec);
+    SetCode(inSpec->GetPath().c_str(), kTypeAttribute, inInfo->fdType);
+    SetCode(inSpec->GetPath().c_str(), kCreatorAttribute, inInfo->fdCreator);
+    return noErr;
+}
+
+OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize) {
+    struct stat info {};
+    if (stat(inSpec.GetPath().c_str(), &info) != 0)
+        return ErrorFor(inSpec, errno);
+    *outSize = SInt64(info.st_size);
+    return noErr;
+}
+
+OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTargetIsFolder,
+                       Boolean* outWasAliased) {
+    if (outWasAliased != nullptr)
+        *outWasAliased = false;
+    FSSpec spec = *ioSpec;
+    bool aliased = false;
+    // A link to a link is followed only when chains are asked for; 40 is the system's own limit.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(spec.GetPath().c_str(), &info) != 0)
+            return ErrorFor(spec, errno);
+        if (!S_ISLNK(info.st_mode) || (aliased && !inResolveChains))
+            break;
+        char target[4096];
+        const ssize_t length = readlink(spec.GetPath().c_str(), target, sizeof(target) - 1);
+        if (length < 0)
+            return OSErrFromErrno(errno);
+        const std::string_view text(target, size_t(length));
+        spec = text.starts_with('/') ? FSSpec(text) : spec.GetParent().MakeChild(text);
+        aliased = true;
+    }
+    if (aliased && !FSpExists(spec))
+        return fnfErr;
+    *ioSpec = spec;
+    if (outWasAliased != nullptr)
+        *outWasAliased = aliased;
+    if (outTargetIsFolder != nullptr)
+        *outTargetIsFolder = FSpIsFolder(spec);
+    return noErr;
+}
+
+OSErr MakeAliasFile(const FSSpec& inTarget, const FSSpec& inAlias) {
+    if (symlink(inTarget.GetPath().c_str(), inAlias.GetPath().c_str()) != 0)
+        return ErrorFor(inAlias, errno);
+    return noErr;
+}
+
+OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes, OSType inFileType) {
+    FSSpec file = inFile;
+    Boolean isFolder = false;
+    if (FSpExists(file)) {
+        if (const OSErr err = ResolveAliasFile(&file, true, &isFolder, nullptr); err != noErr)
+            return err;
+        if (isFolder)
+            return bdNamErr;
+    } else if (!FSpIsFolder(file.GetParent())) {
+        return dirNFErr;
+    }
+
+    // mkostemp opens with O_CREAT|O_EXCL and mode 0600, so nobody else can have the file.
+    std::string temp = file.GetParent().GetPath() + "/." + file.GetName() + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return OSErrFromErrno(errno);
+
+    int failure = 0;
+    bool ok = WriteAll(fd, inBytes.data(), inBytes.size(), &failure);
+    struct stat old {};
+    if (ok && stat(file.GetPath().c_str(), &old) == 0) {
+        fchmod(fd, old.st_mode & 07777);
+        FInfo info;
+        if (FSpGetFInfo(&file, &info) == noErr) {
+            SetCode(temp.c_str(), kTypeAttribute, info.fdType);
+            SetCode(temp.c_str(), kCreatorAttribute, info.fdCreator);
+        }
+    } else if (ok) {
+        SetCode(temp.c_str(), kTypeAttribute, inFileType);
+        SetCode(temp.c_str(), kCreatorAttribute, kTolmCreator);
+    }
+    if (ok && fsync(fd) != 0) {
+        failure = errno;
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        failure = errno;
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), file.GetPath().c_str()) != 0) {
+        failure = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return OSErrFromErrno(failure);
+    }
+    // Make the rename itself durable.
+    const int folder = open(file.GetParent().GetPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return noErr;
+}
+
+OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes, OSType inFileType) {
+    return WriteFileAtomically(inFile, std::as_bytes(std::span<const char>(inBytes.data(), inBytes.size())),
+                               inFileType);
+}
+
+OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes) {
+    outBytes.clear();
+    const int fd = open(inFile.GetPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorFor(inFile, errno);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof(buffer));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int failure = errno;
+            close(fd);
+            return OSErrFromErrno(failure);
+        }
+        if (count == 0)
+            break;
+        outBytes.append(buffer, size_t(count));
+    }
+    close(fd);
+    return noErr;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The file calls the program makes, on paths. All answer a platform error code: noErr,
+// fnfErr (-43) for a missing file, dirNFErr (-120) for a missing folder on the way,
+// dupFNErr (-48) for a name already taken, permErr (-54), wPrErr (-44) on a read-only
+// file system, dskFulErr (-34), bdNamErr (-37) for an unusable name, else ioErr (-36).
+//
+// Type and creator codes are kept in the user extended attributes "user.tolm.type" and
+// "user.tolm.creator" where the file system has them, and silently not kept where it has
+// not. Aliases are symbolic links.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/files/FSSpec.h"
+#include "platform/toolbox/Types.h"
+
+inline constexpr OSType kTolmCreator = FOUR_CHAR_CODE("TOLM");
+
+enum : ScriptCode { smSystemScript = -1, smRoman = 0 };
+
+// Open permissions of LFileStream::OpenDataFork.
+enum : SInt16 { fsCurPerm = 0, fsRdPerm = 1, fsWrPerm = 2, fsRdWrPerm = 3, fsRdWrShPerm = 4 };
+
+struct FInfo {
+    OSType fdType = 0;
+    OSType fdCreator = 0;
+    UInt16 fdFlags = 0;
+};
+
+// The errno of a failed system call as a platform error code.
+OSErr OSErrFromErrno(int inErrno);
+
+// Makes the specification of inRelativePath inside inFolder (or of an absolute path):
+// noErr when it exists, fnfErr when only its folder exists (the specification is still
+// filled and can be used to create it), dirNFErr when the folder is missing too.
+[[nodiscard]] OSErr FSMakeFSSpec(const FSSpec& inFolder, std::string_view inRelativePath, FSSpec* outSpec);
+[[nodiscard]] OSErr FSMakeFSSpec(std::string_view inPath, FSSpec* outSpec);
+
+bool FSpExists(const FSSpec& inSpec);
+bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
+
+// Creates an empty file (dupFNErr when the name exists).
+[[nodiscard]] OSErr FSpCreate(const FSSpec* inSpec, OSType inCreator, OSType inFileType, ScriptCode inScript);
+// Creates a folder, private to the user (dupFNErr when the name exists). The folder
+// number means nothing here and is answered as 0.
+[[nodiscard]] OSErr FSpDirCreate(const FSSpec* inSpec, ScriptCode inScript, SInt32* outCreatedDirID);
+// Creates the folder and every missing folder above it; an existing folder is success.
+[[nodiscard]] OSErr CreateFolderPath(const FSSpec& inFolder);
+// Deletes a file, an alias (not its target) or an empty folder (fBsyErr when not empty).
+[[nodiscard]] OSErr FSpDelete(const FSSpec* inSpec);
+// Renames in place (dupFNErr when the new name exists; bdNamErr for a name with "/").
+[[nodiscard]] OSErr FSpRename(const FSSpec* inSpec, std::string_view inNewName);
+[[nodiscard]] OSErr FSpRename(const FSSpec* inSpec, ConstStr255Param inNewName);
+
+[[nodiscard]] OSErr FSpGetFInfo(const FSSpec* inSpec, FInfo* outInfo);
+[[nodiscard]] OSErr FSpSetFInfo(const FSSpec* inSpec, const FInfo* inInfo);
+[[nodiscard]] OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize);
+
+// Follows aliases (symbolic links) to what they name. A missing target gives fnfErr and
+// leaves the specification as it was.
+[[nodiscard]] OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTargetIsFolder,
+                                     Boolean* outWasAliased);
+// Makes an alias at inAlias that names inTarget by its absolute path.
+[[nodiscard]] OSErr MakeAliasFile(const FSSpec& inTarget, const FSSpec& inAlias);
+
+// Replaces the file's content as one step: the bytes go to a new private file in the same
+// folder, are flushed to disk and then renamed over the file. On any failure the old file is
+// untouched and the error is answered. An alias is written through to its target; the old
+// file's permissions, type and creator are kept (a new file is private to the user and gets
+// 'TOLM' and inFileType).
+[[nodiscard]] OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes,
+                                        OSType inFileType = FOUR_CHAR_CODE("TEXT"));
+[[nodiscard]] OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes,
+                                        OSType inFileType = FOUR_CHAR_CODE("TEXT"));
+
+// Reads a whole file (fnfErr when missing).
+[[nodiscard]] OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes);

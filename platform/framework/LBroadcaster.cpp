@@ -1,0 +1,83 @@
+#include "platform/framework/LBroadcaster.h"
+
+#include <algorithm>
+
+#include "platform/framework/LListener.h"
+
+LBroadcaster::LBroadcaster() = default;
+
+LBroadcaster::LBroadcaster(const LBroadcaster& inOriginal) : mIsBroadcasting(inOriginal.mIsBroadcasting) {}
+
+LBroadcaster::~LBroadcaster() {
+    for (BroadcastFrame* frame = mFrames; frame != nullptr; frame = frame->mOuter)
+        frame->mBroadcasterDied = true;
+    // Tell each listener in turn. One of them may delete another while hearing this, and
+    // that listener's destructor then blanks its entry, so the walk is by index.
+    BroadcastFrame dying{nullptr, false};
+    mFrames = &dying;
+    for (size_t i = 0; i < mListeners.size(); ++i) {
+        LListener* listener = mListeners[i];
+        if (listener == nullptr)
+            continue;
+        mListeners[i] = nullptr;
+        listener->RemoveBroadcaster(this);
+        listener->ListenToMessage(msg_BroadcasterDied, this);
+    }
+}
+
+void LBroadcaster::AddListener(LListener* inListener) {
+    if (inListener == nullptr || HasListener(inListener))
+        return;
+    mListeners.push_back(inListener);
+    inListener->AddBroadcaster(this);
+}
+
+void LBroadcaster::RemoveListener(LListener* inListener) {
+    if (inListener == nullptr || !HasListener(inListener))
+        return;
+    ForgetListener(inListener);
+    inListener->RemoveBroadcaster(this);
+}
+
+void LBroadcaster::ForgetListener(LListener* inListener) {
+    auto it = std::find(mListeners.begin(), mListeners.end(), inListener);
+    if (it == mListeners.end())
+        return;
+    if (mFrames != nullptr)
+        *it = nullptr;  // a broadcast walks this vector by index: keep the places
+    else
+        mListeners.erase(it);
+}
+
+bool LBroadcaster::HasListener(const LListener* inListener) const {
+    return inListener != nullptr &&
+           std::find(mListeners.begin(), mListeners.end(), inListener) != mListeners.end();
+}
+
+SInt32 LBroadcaster::CountListeners() const {
+    return SInt32(std::count_if(mListeners.begin(), mListeners.end(),
+                                [](const LListener* l) { return l != nullptr; }));
+}
+
+void LBroadcaster::BroadcastMessage(MessageT inMessage, void* ioParam) {
+    if (!mIsBroadcasting)
+        return;
+    BroadcastFrame frame{mFrames, false};
+    mFrames = &frame;
+    const size_t count = mListeners.size();  // listeners added from here on wait for the next message
+    for (size_t i = 0; i < count; ++i) {
+        LListener* listener = mListeners[i];
+        if (listener == nullptr || !listener->IsListening())
+            continue;
+        listener->ListenToMessage(inMessage, ioParam);
+        if (frame.mBroadcasterDied)
+            return;  // a listener deleted this broadcaster: nothing here may be touched
+    }
+    mFrames = frame.mOuter;
+    if (mFrames == nullptr)
+        Compact();
+}
+
+void LBroadcaster::Compact() {
+    mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), nullptr), mListeners.end());
+}

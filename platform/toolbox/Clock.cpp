@@ -1,0 +1,100 @@
+#include "platform/toolbox/Clock.h"
+
+#include <time.h>
+
+#include <limits>
+
+namespace {
+
+SystemClock sSystemClock;
+std::atomic<PlatformClock*> sClock{&sSystemClock};
+
+// Offset of local time from UTC at a moment, daylight saving included.
+SInt64 LocalOffsetAt(SInt64 inUnixTime) {
+    const time_t t = time_t(inUnixTime);
+    struct tm local {};
+    if (localtime_r(&t, &local) == nullptr)
+        return 0;
+    return SInt64(local.tm_gmtoff);
+}
+
+}  // namespace
+
+PlatformClock::~PlatformClock() = default;
+
+UInt64 SystemClock::GetTicks() const {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return UInt64(now.tv_sec) * 60 + UInt64(now.tv_nsec) / 16666667;
+}
+
+SInt64 SystemClock::GetUnixTime() const {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return SInt64(now.tv_sec);
+}
+
+VirtualClock::VirtualClock(UInt64 inTicks, SInt64 inUnixTime)
+    : mTicks(inTicks), mUnixTime(inUnixTime) {}
+
+void VirtualClock::AdvanceTicks(UInt64 inTicks) {
+    mTicks.fetch_add(inTicks);
+    const UInt64 total = mTickRemainder.fetch_add(inTicks) + inTicks;
+    if (total >= 60) {
+        mTickRemainder.fetch_sub(total / 60 * 60);
+        mUnixTime.fetch_add(SInt64(total / 60));
+    }
+}
+
+PlatformClock& GetPlatformClock() {
+    return *sClock.load();
+}
+
+void SetPlatformClock(PlatformClock* inClock) {
+    sClock.store(inClock != nullptr ? inClock : &sSystemClock);
+}
+
+StPlatformClock::StPlatformClock(PlatformClock& inClock) : mPrevious(&GetPlatformClock()) {
+    SetPlatformClock(&inClock);
+}
+
+StPlatformClock::~StPlatformClock() {
+    SetPlatformClock(mPrevious);
+}
+
+UInt32 TickCount() {
+    return UInt32(GetPlatformClock().GetTicks());
+}
+
+UInt64 TickCount64() {
+    return GetPlatformClock().GetTicks();
+}
+
+SInt64 UnixTimeToPlatformSeconds(SInt64 inUnixTime) {
+    return inUnixTime + LocalOffsetAt(inUnixTime) + kSeconds1904To1970;
+}
+
+SInt64 PlatformSecondsToUnixTime(SInt64 inSeconds) {
+    // Local wall time to UTC: guess with the offset at the naive moment, then correct once
+    // with the offset at the guess, which settles every case but the skipped DST hour.
+    const SInt64 naive = inSeconds - kSeconds1904To1970;
+    SInt64 guess = naive - LocalOffsetAt(naive);
+    guess = naive - LocalOffsetAt(guess);
+    return guess;
+}
+
+SInt64 GetDateTime64() {
+    return UnixTimeToPlatformSeconds(GetPlatformClock().GetUnixTime());
+}
+
+UInt32 ClampPlatformSeconds(SInt64 inSeconds) {
+    if (inSeconds < 0)
+        return 0;
+    if (inSeconds > SInt64(std::numeric_limits<UInt32>::max()))
+        return std::numeric_limits<UInt32>::max();
+    return UInt32(inSeconds);
+}
+
+void GetDateTime(UInt32* outSeconds) {
+    *outSeconds = ClampPlatformSeconds(GetDateTime64());
+}

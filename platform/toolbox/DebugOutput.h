@@ -1,0 +1,16 @@
+#pragma once
+
+// Two small outlets that the program's own warnings use: the system beep, and a developer
+// message (the script console shows them once it exists; until a handler is installed they
+// go to standard error). Handlers are plain function pointers so the display backend and
+// the console can plug in without this layer knowing them.
+
+using BeepHandler = void (*)();
+using DebugMessageHandler = void (*)(const char* inText);
+
+void SysBeep(short inDuration);
+void SetBeepHandler(BeepHandler inHandler);  // nullptr: ring the terminal's bell if any
+unsigned long GetBeepCount();                // beeps since start, for tests
+
+void DebugMessage(const char* inText);
+void SetDebugMessageHandler(DebugMessageHandler inHandler);  // nullptr: standard error

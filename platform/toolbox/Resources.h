@@ -1,0 +1,36 @@
+#pragma once
+
+// The application's resources, compiled into the program from resources/ (see
+// resources/README.md for the formats), looked up by type and number:
+//   'STR#'  string lists, items numbered from 1    resources/strings/NNN.txt
+//   'STR '  single strings                         resources/string/NNN.txt
+//   'TEXT'  texts (pages, style sheets), as stored  resources/texts/NNN.<any extension>
+// Texts are UTF-8.
+
+#include <string>
+#include <string_view>
+
+#include "platform/toolbox/Types.h"
+
+inline constexpr ResType kStringListType = FOUR_CHAR_CODE("STR#");
+inline constexpr ResType kStringType = FOUR_CHAR_CODE("STR ");
+inline constexpr ResType kTextType = FOUR_CHAR_CODE("TEXT");
+
+// Item inIndex (from 1) of string list inListID; false when the list or item is missing.
+bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);
+// The toolbox form: a missing item gives an empty string; a long one is cut at 255 bytes on
+// a character boundary.
+void GetIndString(StringPtr outString, SInt16 inListID, SInt16 inIndex);
+// Items in the list (0 when there is no such list).
+SInt16 CountIndStrings(SInt16 inListID);
+
+bool GetStringResource(SInt16 inID, std::string& outText);
+// The text's bytes, alive as long as the program; false when missing.
+bool GetTextResource(SInt16 inID, std::string_view& outText);
+
+// Any resource as its stored bytes, by type and number (the three types above).
+bool GetResourceBytes(ResType inType, SInt16 inID, std::string_view& outBytes);
+
+// Decodes the escapes of the string formats: \n \r \t \\ and \xHH. A malformed escape is
+// kept as it stands.
+std::string DecodeResourceEscapes(std::string_view inText);

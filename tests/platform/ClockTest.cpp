@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/toolbox/Clock.h"
+
+namespace {
+
+// Sets the time zone for one test and puts the old one back.
+class StTimeZone {
+public:
+    explicit StTimeZone(const char* inZone) {
+        if (const char* old = getenv("TZ"))
+            mOld = old;
+        setenv("TZ", inZone, 1);
+        tzset();
+    }
+    ~StTimeZone() {
+        if (mOld)
+            setenv("TZ", mOld->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> mOld;
+};
+
+}  // namespace
+
+TEST(Clock, TickCountFollowsAnInstalledClock) {
+    VirtualClock clock(500);
+    {
+        StPlatformClock use(clock);
+        EXPECT_EQ(TickCount(), 500u);
+        clock.AdvanceTicks(125);
+        EXPECT_EQ(TickCount(), 625u);
+    }
+    // The system clock is back, and it runs forward.
+    const UInt64 before = TickCount64();
+    EXPECT_GE(TickCount64(), before);
+    EXPECT_NE(TickCount64(), 625u);
+}
+
+TEST(Clock, VirtualWallClockMovesBySecondsOfTicks) {
+    VirtualClock clock(0, 1000);
+    clock.AdvanceTicks(59);
+    EXPECT_EQ(clock.GetUnixTime(), 1000);
+    clock.AdvanceTicks(61);  // 120 ticks in all: two seconds
+    EXPECT_EQ(clock.GetUnixTime(), 1002);
+}
+
+TEST(Clock, PlatformSecondsCountFrom1904InLocalTime) {
+    StTimeZone zone("Europe/Berlin");
+    struct Case {
+        SInt64 unixTime;
+        SInt64 platformSeconds;
+    };
+    const Case cases[] = {
+        {0, kSeconds1904To1970 + 3600},                  // winter: UTC+1
+        {1719792000, 1719792000 + kSeconds1904To1970 + 7200},  // 2024-07-01 00:00 UTC, summer: UTC+2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unixTime);
+        EXPECT_EQ(UnixTimeToPlatformSeconds(c.unixTime), c.platformSeconds);
+        EXPECT_EQ(PlatformSecondsToUnixTime(c.platformSeconds), c.unixTime);
+    }
+    VirtualClock clock(0, 0);
+    StPlatformClock use(clock);
+    EXPECT_EQ(GetDateTime64(), kSeconds1904To1970 + 3600);
+}
+
+TEST(Clock, StoredSecondsAreClampedNotWrapped) {
+    EXPECT_EQ(ClampPlatformSeconds(-5), 0u);
+    EXPECT_EQ(ClampPlatformSeconds(0x1'0000'0005LL), 0xFFFFFFFFu);
+    EXPECT_EQ(ClampPlatformSeconds(12345), 12345u);
+    StTimeZone zone("UTC");
+    VirtualClock clock(0, 2300000000LL);  // past 2040-02-06, when 32 bits since 1904 run out
+    StPlatformClock use(clock);
+    UInt32 seconds = 0;
+    GetDateTime(&seconds);
+    EXPECT_EQ(seconds, 0xFFFFFFFFu);
+    EXPECT_EQ(GetDateTime64(), 2300000000LL + kSeconds1904To1970);
+}
