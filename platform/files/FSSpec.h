@@ -1,6 +1,6 @@
 #pragma once
 
-// A file specification: the absolute path of a file or folder that may or may not exist.
+// A file reference: the absolute path of a file or folder that may or may not exist.
 // Paths are UTF-8 and normalised (no "." or ".." parts, no doubled or trailing "/").
 // Volume and folder numbers mean nothing here; code asks for the name or the parent.
 
@@ -18,7 +18,7 @@ public:
     bool IsEmpty() const { return mPath.empty(); }
     const std::string& GetPath() const { return mPath; }
 
-    // The last part of the path ("" for the root or an empty specification).
+    // The last part of the path ("" for the root or an empty reference).
     std::string GetName() const;
     // The name as a length-prefixed string, cut on a character boundary.
     void GetName(StringPtr outName, size_t inCapacity = 255) const;

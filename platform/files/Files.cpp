@@ -238,30 +238,30 @@ OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTarg
                        Boolean* outWasAliased) {
     if (outWasAliased != nullptr)
         *outWasAliased = false;
-    FSSpec spec = *ioSpec;
+    FSSpec file = *ioSpec;
     bool aliased = false;
     // A link to a link is followed only when chains are asked for; 40 is the system's own limit.
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
-        if (lstat(spec.GetPath().c_str(), &info) != 0)
-            return ErrorFor(spec, errno);
+        if (lstat(file.GetPath().c_str(), &info) != 0)
+            return ErrorFor(file, errno);
         if (!S_ISLNK(info.st_mode) || (aliased && !inResolveChains))
             break;
         char target[4096];
-        const ssize_t length = readlink(spec.GetPath().c_str(), target, sizeof(target) - 1);
+        const ssize_t length = readlink(file.GetPath().c_str(), target, sizeof(target) - 1);
         if (length < 0)
             return OSErrFromErrno(errno);
         const std::string_view text(target, size_t(length));
-        spec = text.starts_with('/') ? FSSpec(text) : spec.GetParent().MakeChild(text);
+        file = text.starts_with('/') ? FSSpec(text) : file.GetParent().MakeChild(text);
         aliased = true;
     }
-    if (aliased && !FSpExists(spec))
+    if (aliased && !FSpExists(file))
         return fnfErr;
-    *ioSpec = spec;
+    *ioSpec = file;
     if (outWasAliased != nullptr)
         *outWasAliased = aliased;
     if (outTargetIsFolder != nullptr)
-        *outTargetIsFolder = FSpIsFolder(spec);
+        *outTargetIsFolder = FSpIsFolder(file);
     return noErr;
 }
 

@@ -33,8 +33,8 @@ struct FInfo {
 // The errno of a failed system call as a platform error code.
 OSErr OSErrFromErrno(int inErrno);
 
-// Makes the specification of inRelativePath inside inFolder (or of an absolute path):
-// noErr when it exists, fnfErr when only its folder exists (the specification is still
+// Makes the reference of inRelativePath inside inFolder (or of an absolute path):
+// noErr when it exists, fnfErr when only its folder exists (the reference is still
 // filled and can be used to create it), dirNFErr when the folder is missing too.
 [[nodiscard]] OSErr FSMakeFSSpec(const FSSpec& inFolder, std::string_view inRelativePath, FSSpec* outSpec);
 [[nodiscard]] OSErr FSMakeFSSpec(std::string_view inPath, FSSpec* outSpec);
@@ -60,7 +60,7 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 [[nodiscard]] OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize);
 
 // Follows aliases (symbolic links) to what they name. A missing target gives fnfErr and
-// leaves the specification as it was.
+// leaves the reference as it was.
 [[nodiscard]] OSErr ResolveAliasFile(FSSpec* ioSpec, Boolean inResolveChains, Boolean* outTargetIsFolder,
                                      Boolean* outWasAliased);
 // Makes an alias at inAlias that names inTarget by its absolute path.

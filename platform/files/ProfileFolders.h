@@ -14,7 +14,7 @@
 
 enum class ProfileFolder { Preferences, Cache, ApplicationSupport, Temporary };
 
-// Fills the folder's specification, creating it (private to the user) when inCreate is set.
+// Fills the folder's reference, creating it (private to the user) when inCreate is set.
 // The temporary folder is always created and must be a folder of this user's own, not a
 // link, or permErr is answered.
 [[nodiscard]] OSErr FindProfileFolder(ProfileFolder inFolder, bool inCreate, FSSpec* outFolder);

@@ -10,12 +10,12 @@
 #include "tests/support/TemporaryProfile.h"
 
 TEST(FSSpec, PathsAreNormalisedAndSplitIntoFolderAndName) {
-    const FSSpec spec("/a/./b//c/../d/");
-    EXPECT_EQ(spec.GetPath(), "/a/b/d");
-    EXPECT_EQ(spec.GetName(), "d");
-    EXPECT_EQ(spec.GetParent().GetPath(), "/a/b");
-    EXPECT_EQ(spec.MakeChild("e/f").GetPath(), "/a/b/d/e/f");
-    FSSpec renamed = spec;
+    const FSSpec file("/a/./b//c/../d/");
+    EXPECT_EQ(file.GetPath(), "/a/b/d");
+    EXPECT_EQ(file.GetName(), "d");
+    EXPECT_EQ(file.GetParent().GetPath(), "/a/b");
+    EXPECT_EQ(file.MakeChild("e/f").GetPath(), "/a/b/d/e/f");
+    FSSpec renamed = file;
     renamed.SetName("z");
     EXPECT_EQ(renamed.GetPath(), "/a/b/z");
     EXPECT_EQ(FSSpec("/").GetParent().GetPath(), "/");
@@ -31,15 +31,15 @@ TEST(FSSpec, PathsAreNormalisedAndSplitIntoFolderAndName) {
 TEST(Files, MakeFSSpecTellsExistingMissingAndMissingFolderApart) {
     TemporaryProfile profile;
     const FSSpec root(profile.GetPath());
-    FSSpec spec;
-    EXPECT_EQ(FSMakeFSSpec(root, "file", &spec), fnfErr);
-    EXPECT_EQ(spec.GetPath(), profile.GetPath() + "/file");
-    EXPECT_EQ(FSpCreate(&spec, kTolmCreator, FOUR_CHAR_CODE("MCPR"), smSystemScript), noErr);
-    EXPECT_EQ(FSpCreate(&spec, kTolmCreator, FOUR_CHAR_CODE("MCPR"), smSystemScript), dupFNErr);
-    EXPECT_EQ(FSMakeFSSpec(root, "file", &spec), noErr);
-    EXPECT_EQ(FSMakeFSSpec(root, "folder/file", &spec), dirNFErr);
+    FSSpec made;
+    EXPECT_EQ(FSMakeFSSpec(root, "file", &made), fnfErr);
+    EXPECT_EQ(made.GetPath(), profile.GetPath() + "/file");
+    EXPECT_EQ(FSpCreate(&made, kTolmCreator, FOUR_CHAR_CODE("MCPR"), smSystemScript), noErr);
+    EXPECT_EQ(FSpCreate(&made, kTolmCreator, FOUR_CHAR_CODE("MCPR"), smSystemScript), dupFNErr);
+    EXPECT_EQ(FSMakeFSSpec(root, "file", &made), noErr);
+    EXPECT_EQ(FSMakeFSSpec(root, "folder/file", &made), dirNFErr);
     FInfo info;
-    ASSERT_EQ(FSpGetFInfo(&spec, &info), dirNFErr);
+    ASSERT_EQ(FSpGetFInfo(&made, &info), dirNFErr);
 
     FSSpec file = root.MakeChild("file");
     ASSERT_EQ(FSpGetFInfo(&file, &info), noErr);
@@ -81,18 +81,18 @@ TEST(Files, AliasesAreFollowed) {
     ASSERT_EQ(FSpDirCreate(&target, 0, nullptr), noErr);
     const FSSpec alias = root.MakeChild("alias");
     ASSERT_EQ(MakeAliasFile(target, alias), noErr);
-    FSSpec spec = alias;
+    FSSpec file = alias;
     Boolean isFolder = false, wasAliased = false;
-    ASSERT_EQ(ResolveAliasFile(&spec, true, &isFolder, &wasAliased), noErr);
-    EXPECT_EQ(spec, target);
+    ASSERT_EQ(ResolveAliasFile(&file, true, &isFolder, &wasAliased), noErr);
+    EXPECT_EQ(file, target);
     EXPECT_TRUE(isFolder);
     EXPECT_TRUE(wasAliased);
 
     const FSSpec broken = root.MakeChild("broken");
     ASSERT_EQ(MakeAliasFile(root.MakeChild("gone"), broken), noErr);
-    spec = broken;
-    EXPECT_EQ(ResolveAliasFile(&spec, true, nullptr, nullptr), fnfErr);
-    EXPECT_EQ(spec, broken);
+    file = broken;
+    EXPECT_EQ(ResolveAliasFile(&file, true, nullptr, nullptr), fnfErr);
+    EXPECT_EQ(file, broken);
 }
 
 TEST(Files, AtomicWriteReplacesWholeFilesAndLeavesNothingBehind) {
