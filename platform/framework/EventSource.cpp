@@ -1,0 +1,3 @@
+#include "platform/framework/EventSource.h"
+
+EventSource::~EventSource() = default;

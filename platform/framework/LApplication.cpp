@@ -1,0 +1,81 @@
+#include "platform/framework/LApplication.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/framework/EventSource.h"
+#include "platform/framework/LAttachment.h"
+#include "platform/framework/LException.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/toolbox/DebugOutput.h"
+
+LApplication::LApplication(EventSource& inEventSource) : LCommander(nullptr), mEventSource(&inEventSource) {
+    SetTopCommander(this);
+    SetDefaultCommander(this);
+}
+
+LApplication::~LApplication() = default;
+
+void LApplication::Run() {
+    Initialize();
+    StartUp();
+    if (mState == programState_StartingUp)
+        mState = programState_ProcessingEvents;
+    while (mState != programState_Quitting) {
+        try {
+            ProcessNextEvent();
+        } catch (const LException& e) {
+            ReportLoopException(e.GetErrorCode());
+        }
+    }
+}
+
+void LApplication::ProcessNextEvent() {
+    EventRecord event;
+    const bool gotEvent = mEventSource->WaitNextEvent(mSleepTime, event);
+    if (gotEvent) {
+        if (ExecuteAttachments(msg_Event, &event))
+            DispatchEvent(event);
+    } else {
+        UseIdleTime(event);
+    }
+    LPeriodical::DevoteTimeToRepeaters(event);
+}
+
+void LApplication::DispatchEvent(const EventRecord& inEvent) {
+    switch (inEvent.what) {
+    case keyDown:
+    case autoKey: {
+        LCommander* target = GetTarget() != nullptr ? GetTarget() : sTopCommander;
+        if (target != nullptr)
+            target->ProcessKeyPress(inEvent);
+        break;
+    }
+    default:
+        DispatchOtherEvent(inEvent);
+        break;
+    }
+}
+
+void LApplication::DispatchOtherEvent(const EventRecord&) {}
+
+void LApplication::UseIdleTime(const EventRecord& inNullEvent) {
+    LPeriodical::DevoteTimeToIdlers(inNullEvent);
+}
+
+bool LApplication::AttemptQuit(SInt32) {
+    return true;
+}
+
+void LApplication::DoQuit(SInt32 inSaveOption) {
+    if (AttemptQuit(inSaveOption))
+        mState = programState_Quitting;
+}
+
+void LApplication::Initialize() {}
+
+void LApplication::StartUp() {}
+
+void LApplication::ReportLoopException(ExceptionCode inCode) {
+    DebugMessage(("The event loop caught platform error " + std::to_string(inCode) + "\n").c_str());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The application object: the top commander, and the event loop. Each pass asks the event
+// source for an event, waiting at most the sleep time (in ticks) the application has set;
+// an event is dispatched, and a pass without one gives the idlers time; the repeaters get
+// time on every pass. The loop runs until DoQuit.
+//
+// Keys go to the target commander (the top commander when nothing is the target). Other
+// events go to DispatchOtherEvent, which the window layer overrides.
+
+#include "platform/framework/LCommander.h"
+
+class EventSource;
+
+enum EProgramState {
+    programState_StartingUp = 0,
+    programState_ProcessingEvents = 1,
+    programState_Quitting = 2,
+};
+
+class LApplication : public LCommander {
+public:
+    explicit LApplication(EventSource& inEventSource);
+    ~LApplication() override;
+
+    // Initialize, StartUp, then the loop until quitting.
+    virtual void Run();
+    // One pass of the loop.
+    virtual void ProcessNextEvent();
+    virtual void DispatchEvent(const EventRecord& inEvent);
+    virtual void UseIdleTime(const EventRecord& inNullEvent);
+
+    // The loop ends after the current pass. AttemptQuit may refuse.
+    virtual bool AttemptQuit(SInt32 inSaveOption);
+    virtual void DoQuit(SInt32 inSaveOption = 0);
+
+    void SetSleepTime(UInt32 inTicks) { mSleepTime = inTicks; }
+    UInt32 GetSleepTime() const { return mSleepTime; }
+    EProgramState GetState() const { return mState; }
+
+    EventSource& GetEventSource() const { return *mEventSource; }
+    void SetEventSource(EventSource& inEventSource) { mEventSource = &inEventSource; }
+
+protected:
+    virtual void Initialize();
+    virtual void StartUp();
+    // Events other than keys: mouse, update, activate, high-level events.
+    virtual void DispatchOtherEvent(const EventRecord& inEvent);
+    // An exception that reached the loop: reported, and the loop goes on.
+    virtual void ReportLoopException(ExceptionCode inCode);
+
+    EProgramState mState = programState_StartingUp;
+
+private:
+    EventSource* mEventSource;  // not owned: the backend outlives the loop
+    UInt32 mSleepTime = 6;
+};
