@@ -1,0 +1,311 @@
+#include "platform/text/TextFonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <cairo-ft.h>
+#include <hb-ot.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/text/FontFace.h"
+
+namespace {
+
+// One installed face as fontconfig lists it.
+struct InstalledFace {
+    std::vector<std::string> families;  // first is the primary family name
+    std::string fullName;
+    std::string file;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    int width = FC_WIDTH_NORMAL;
+    FcCharSet* charset = nullptr;  // owned by the listing, which is kept for the whole run
+};
+
+// A face the program has given an id.
+struct FontEntry {
+    std::string family;
+    uint8_t face = 0;
+    const InstalledFace* installed = nullptr;  // null: nothing is installed at all
+    std::unique_ptr<FontFace> loaded;
+};
+
+struct Registry {
+    FcFontSet* listing = nullptr;
+    std::vector<InstalledFace> installed;
+    std::vector<FontEntry> fonts;                       // id - 1
+    std::map<std::string, TextFontID> byFamilyAndFace;  // "family\x01face" (lower case)
+    std::map<std::string, int16_t> numberByFamily;      // lower case
+    std::map<int16_t, std::string> familyByNumber;
+    int16_t nextNumber = 1024;
+    std::map<uint64_t, TextFontID> fallbacks;
+    FT_Library ft = nullptr;
+};
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The numbers the settings use for the classic families, and the families standing in.
+constexpr struct {
+    int16_t number;
+    const char* family;
+} kClassicFamilies[] = {
+    {0, "DejaVu Sans"},  {1, "DejaVu Sans"},      {3, "DejaVu Sans"},   {4, "DejaVu Sans Mono"},
+    {20, "Liberation Serif"}, {21, "Liberation Sans"}, {22, "Liberation Mono"},
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = [] {
+        auto* r = new Registry();
+        FcInit();
+        FcPattern* all = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
+                                                FC_WIDTH, FC_CHARSET, FC_FONTFORMAT, nullptr);
+        r->listing = FcFontList(nullptr, all, objects);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(all);
+        for (int i = 0; r->listing && i < r->listing->nfont; ++i) {
+            FcPattern* p = r->listing->fonts[i];
+            InstalledFace f;
+            FcChar8* s = nullptr;
+            for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k) {
+                f.families.emplace_back(reinterpret_cast<char*>(s));
+            }
+            if (FcPatternGetString(p, FC_FILE, 0, &s) != FcResultMatch || f.families.empty()) continue;
+            f.file = reinterpret_cast<char*>(s);
+            if (FcPatternGetString(p, FC_FULLNAME, 0, &s) == FcResultMatch) f.fullName = reinterpret_cast<char*>(s);
+            FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+            FcPatternGetInteger(p, FC_WEIGHT, 0, &f.weight);
+            FcPatternGetInteger(p, FC_SLANT, 0, &f.slant);
+            FcPatternGetInteger(p, FC_WIDTH, 0, &f.width);
+            FcPatternGetCharSet(p, FC_CHARSET, 0, &f.charset);
+            r->installed.push_back(std::move(f));
+        }
+        // A stable order, whatever order the directories were read in.
+        std::sort(r->installed.begin(), r->installed.end(), [](const InstalledFace& a, const InstalledFace& b) {
+            return std::tie(a.file, a.index) < std::tie(b.file, b.index);
+        });
+        for (const auto& c : kClassicFamilies) {
+            r->familyByNumber[c.number] = c.family;
+            r->numberByFamily.emplace(Lower(c.family), c.number);
+        }
+        FT_Init_FreeType(&r->ft);
+        return r;
+    }();
+    return *registry;
+}
+
+bool HasFamily(const InstalledFace& f, const std::string& lowerFamily) {
+    for (const std::string& fam : f.families) {
+        if (Lower(fam) == lowerFamily) return true;
+    }
+    return false;
+}
+
+uint8_t FaceFlagsOf(const InstalledFace& f) {
+    uint8_t face = 0;
+    if (f.weight >= FC_WEIGHT_DEMIBOLD) face |= kFaceBold;
+    if (f.slant != FC_SLANT_ROMAN) face |= kFaceItalic;
+    if (f.width < FC_WIDTH_NORMAL) face |= kFaceCondensed;
+    if (f.width > FC_WIDTH_NORMAL) face |= kFaceExtended;
+    return face;
+}
+
+// The installed face of a family nearest to the wanted face flags.
+const InstalledFace* BestFace(const std::string& lowerFamily, uint8_t face) {
+    Registry& r = TheRegistry();
+    const InstalledFace* best = nullptr;
+    int bestScore = 1 << 30;
+    const int wantWeight = (face & kFaceBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    const int wantWidth = (face & kFaceCondensed) ? FC_WIDTH_CONDENSED
+                          : (face & kFaceExtended) ? FC_WIDTH_EXPANDED : FC_WIDTH_NORMAL;
+    for (const InstalledFace& f : r.installed) {
+        if (!HasFamily(f, lowerFamily)) continue;
+        const bool italic = f.slant != FC_SLANT_ROMAN;
+        int score = std::abs(f.weight - wantWeight) * 4 + std::abs(f.width - wantWidth) * 2;
+        if (italic != bool(face & kFaceItalic)) score += 1000;
+        // The family's own name first: "DejaVu Sans" is the plain family of its condensed faces.
+        if (Lower(f.families[0]) != lowerFamily) score += 1;
+        if (score < bestScore) {
+            bestScore = score;
+            best = &f;
+        }
+    }
+    return best;
+}
+
+TextFontID IdFor(const std::string& family, uint8_t face) {
+    Registry& r = TheRegistry();
+    const std::string key = Lower(family) + '\x01' + std::to_string(face);
+    if (auto it = r.byFamilyAndFace.find(key); it != r.byFamilyAndFace.end()) return it->second;
+    FontEntry e;
+    e.family = family;
+    e.face = face;
+    e.installed = BestFace(Lower(family), face);
+    r.fonts.push_back(std::move(e));
+    const TextFontID id = TextFontID(r.fonts.size());
+    r.byFamilyAndFace.emplace(key, id);
+    return id;
+}
+
+std::string FirstInstalledFamily() {
+    Registry& r = TheRegistry();
+    return r.installed.empty() ? std::string("sans-serif") : r.installed.front().families.front();
+}
+
+}  // namespace
+
+OSStatus FindFontFromName(std::string_view name, TextFontID* id) {
+    *id = 0;
+    Registry& r = TheRegistry();
+    const std::string want = Lower(name);
+    if (want.empty()) return kTextInvalidFontErr;
+    for (const InstalledFace& f : r.installed) {
+        if (!f.fullName.empty() && Lower(f.fullName) == want) {
+            *id = IdFor(f.families.front(), FaceFlagsOf(f));
+            return noErr;
+        }
+    }
+    for (const InstalledFace& f : r.installed) {
+        if (HasFamily(f, want)) {
+            for (const std::string& fam : f.families) {
+                if (Lower(fam) == want) {
+                    *id = IdFor(fam, 0);
+                    return noErr;
+                }
+            }
+        }
+    }
+    return kTextInvalidFontErr;
+}
+
+int16_t GetFNum(std::string_view familyName) {
+    Registry& r = TheRegistry();
+    const std::string want = Lower(familyName);
+    if (auto it = r.numberByFamily.find(want); it != r.numberByFamily.end()) return it->second;
+    for (const InstalledFace& f : r.installed) {
+        for (const std::string& fam : f.families) {
+            if (Lower(fam) == want) {
+                const int16_t n = r.nextNumber++;
+                r.numberByFamily.emplace(want, n);
+                r.familyByNumber.emplace(n, fam);
+                return n;
+            }
+        }
+    }
+    return 0;
+}
+
+std::string GetFontName(int16_t familyNumber) {
+    Registry& r = TheRegistry();
+    auto it = r.familyByNumber.find(familyNumber);
+    return it == r.familyByNumber.end() ? std::string() : it->second;
+}
+
+OSStatus FontFamilyToFontID(int16_t familyNumber, uint8_t face, TextFontID* id) {
+    const std::string family = GetFontName(familyNumber);
+    if (family.empty()) {
+        *id = kTextInvalidFontID;
+        return kTextInvalidFontErr;
+    }
+    *id = IdFor(family, face & (kFaceBold | kFaceItalic | kFaceCondensed | kFaceExtended));
+    return noErr;
+}
+
+TextFontID DefaultTextFont() {
+    TextFontID id = 0;
+    if (FontFamilyToFontID(0, 0, &id) != noErr || !TheRegistry().fonts[id - 1].installed) {
+        id = IdFor(FirstInstalledFamily(), 0);
+    }
+    return id;
+}
+
+std::string FontFamilyOf(TextFontID id) {
+    Registry& r = TheRegistry();
+    return id >= 1 && id <= r.fonts.size() ? r.fonts[id - 1].family : std::string();
+}
+
+uint8_t FontFaceOf(TextFontID id) {
+    Registry& r = TheRegistry();
+    return id >= 1 && id <= r.fonts.size() ? r.fonts[id - 1].face : 0;
+}
+
+FontFace& GetFontFace(TextFontID id) {
+    Registry& r = TheRegistry();
+    if (id < 1 || id > r.fonts.size() || !r.fonts[id - 1].installed) {
+        const TextFontID def = DefaultTextFont();
+        if (def == id || !r.fonts[def - 1].installed) {
+            // Nothing installed at all: a face without glyphs still measures and draws nothing.
+            static FontFace empty;
+            return empty;
+        }
+        return GetFontFace(def);
+    }
+    FontEntry& e = r.fonts[id - 1];
+    if (!e.loaded) {
+        auto f = std::make_unique<FontFace>();
+        f->id = id;
+        const InstalledFace& inst = *e.installed;
+        hb_blob_t* blob = hb_blob_create_from_file(inst.file.c_str());
+        hb_face_t* face = hb_face_create(blob, unsigned(inst.index));
+        hb_blob_destroy(blob);
+        f->hbFont = hb_font_create(face);
+        f->unitsPerEm = int32_t(hb_face_get_upem(face));
+        hb_face_destroy(face);
+        hb_font_set_scale(f->hbFont, f->unitsPerEm, f->unitsPerEm);
+        hb_font_extents_t ext{};
+        if (hb_font_get_h_extents(f->hbFont, &ext)) {
+            f->ascent = double(ext.ascender) / f->unitsPerEm;
+            f->descent = double(-ext.descender) / f->unitsPerEm;
+        }
+        FT_Face ftFace = nullptr;
+        if (FT_New_Face(r.ft, inst.file.c_str(), inst.index, &ftFace) == 0) {
+            f->ftFace = ftFace;
+            f->cairoFace = cairo_ft_font_face_create_for_ft_face(ftFace, FT_LOAD_NO_HINTING);
+            const uint8_t have = FaceFlagsOf(inst);
+            f->syntheticItalic = (e.face & kFaceItalic) && !(have & kFaceItalic);
+            f->syntheticBold = (e.face & kFaceBold) && !(have & kFaceBold);
+            unsigned int synth = 0;
+            if (f->syntheticItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+            if (f->syntheticBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
+            if (synth) cairo_ft_font_face_set_synthesize(f->cairoFace, synth);
+        }
+        e.loaded = std::move(f);
+    }
+    return *e.loaded;
+}
+
+bool FaceHasGlyph(FontFace& face, uint32_t cp) {
+    hb_codepoint_t g = 0;
+    return face.hbFont && hb_font_get_nominal_glyph(face.hbFont, cp, &g) && g != 0;
+}
+
+TextFontID FallbackFontFor(TextFontID base, uint32_t cp) {
+    FontFace& baseFace = GetFontFace(base);
+    if (FaceHasGlyph(baseFace, cp)) return base;
+    Registry& r = TheRegistry();
+    const uint64_t key = (uint64_t(base) << 32) | cp;
+    if (auto it = r.fallbacks.find(key); it != r.fallbacks.end()) return it->second;
+    TextFontID found = base;
+    const uint8_t wanted = FontFaceOf(base);
+    const InstalledFace* best = nullptr;
+    for (const InstalledFace& f : r.installed) {
+        if (f.charset && FcCharSetHasChar(f.charset, cp)) {
+            if (!best || (FaceFlagsOf(f) == wanted && FaceFlagsOf(*best) != wanted)) best = &f;
+            if (FaceFlagsOf(f) == wanted) break;
+        }
+    }
+    if (best) found = IdFor(best->families.front(), FaceFlagsOf(*best));
+    r.fallbacks.emplace(key, found);
+    return found;
+}

@@ -1,0 +1,238 @@
+#include "platform/text/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/TextFonts.h"
+#include "platform/text/TextStyle.h"
+#include "tests/platform/GoldenImage.h"
+#include "tests/platform/PinnedFonts.h"
+
+namespace {
+
+std::u16string U(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+TextFontID Font(std::string_view name) {
+    PinTestFonts();
+    TextFontID id = 0;
+    EXPECT_EQ(FindFontFromName(name, &id), noErr) << name;
+    return id;
+}
+
+// A layout over one string in one style.
+struct OneStyle {
+    explicit OneStyle(std::u16string s, std::string_view font = "DejaVu Sans", double size = 12) : text(std::move(s)) {
+        style.font = Font(font);
+        style.size = size;
+        layout.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, int32_t(text.size()));
+        layout.SetRunStyle(&style, 0, -1);
+    }
+    std::u16string text;
+    TextStyle style;
+    TextLayout layout;
+};
+
+}  // namespace
+
+TEST(TextFonts, FindsFacesByFullOrFamilyNameWithoutCase) {
+    PinTestFonts();
+    TextFontID id = 0;
+    ASSERT_EQ(FindFontFromName("DejaVu Sans Bold", &id), noErr);
+    EXPECT_EQ(FontFamilyOf(id), "DejaVu Sans");
+    EXPECT_EQ(FontFaceOf(id), kFaceBold);
+    ASSERT_EQ(FindFontFromName("liberation serif", &id), noErr);
+    EXPECT_EQ(FontFamilyOf(id), "Liberation Serif");
+    EXPECT_EQ(FontFaceOf(id), 0);
+    EXPECT_EQ(FindFontFromName("No Such Typeface", &id), kTextInvalidFontErr);
+    EXPECT_EQ(FindFontFromName("", &id), kTextInvalidFontErr);
+}
+
+TEST(TextFonts, ClassicFamilyNumbersStandForInstalledFamilies) {
+    PinTestFonts();
+    EXPECT_EQ(GetFontName(0), "DejaVu Sans");
+    EXPECT_EQ(GetFNum("Liberation Serif"), 20);
+    EXPECT_EQ(GetFNum("Not Installed"), 0);
+    const int16_t mono = GetFNum("DejaVu Sans Mono");
+    EXPECT_NE(mono, 0);
+    EXPECT_EQ(GetFontName(mono), "DejaVu Sans Mono");
+    // Other families are numbered on first use and keep their number.
+    const int16_t serif = GetFNum("DejaVu Serif");
+    EXPECT_GE(serif, 1024);
+    EXPECT_EQ(GetFNum("dejavu serif"), serif);
+    TextFontID id = 0;
+    ASSERT_EQ(FontFamilyToFontID(21, kFaceBold | kFaceItalic, &id), noErr);
+    EXPECT_EQ(FontFamilyOf(id), "Liberation Sans");
+    EXPECT_EQ(FontFamilyToFontID(999, 0, &id), kTextInvalidFontErr);
+}
+
+TEST(TextLayout, MeasuresTheSameOnEveryMachine) {
+    // DejaVu Sans at 12 points, unhinted: the advances of the font's own tables, 12132 of
+    // its 2048 units to the em.
+    OneStyle a(U("Hello, world"));
+    const double width = a.layout.MeasureWidth(0, -1);
+    EXPECT_DOUBLE_EQ(width, 12132 * 12 / 2048.0);
+    OneStyle b(U("Hello, world"));
+    EXPECT_EQ(b.layout.MeasureWidth(0, -1), width);
+    TextTrapezoid t;
+    ASSERT_EQ(a.layout.GetGlyphBounds(0, -1, &t), noErr);
+    EXPECT_DOUBLE_EQ(t.lowerRightX - t.lowerLeftX, width);
+    EXPECT_NEAR(-t.upperRightY, 11.14, 0.01);  // ascent
+    EXPECT_NEAR(t.lowerRightY, 2.83, 0.01);    // descent
+}
+
+TEST(TextLayout, StyleAttributesChangeTheAdvances) {
+    OneStyle plain(U("abcde"));
+    const double w = plain.layout.MeasureWidth(0, -1);
+    OneStyle bold(U("abcde"));
+    bold.style.bold = true;
+    bold.layout.StylesChanged();
+    EXPECT_GT(bold.layout.MeasureWidth(0, -1), w);
+    OneStyle condensed(U("abcde"));
+    condensed.style.condensed = true;
+    condensed.layout.StylesChanged();
+    EXPECT_LT(condensed.layout.MeasureWidth(0, -1), w);
+    OneStyle spaced(U("abcde"));
+    spaced.style.beforeShift = 3;
+    spaced.style.afterShift = 2;
+    spaced.layout.StylesChanged();
+    EXPECT_NEAR(spaced.layout.MeasureWidth(0, -1), w + 5 * 5, 1e-9);
+    OneStyle imposed(U("abcde"));
+    imposed.style.imposedWidth = 17;
+    imposed.layout.StylesChanged();
+    EXPECT_DOUBLE_EQ(imposed.layout.MeasureWidth(0, -1), 85);
+    OneStyle big(U("abcde"), "DejaVu Sans", 24);
+    EXPECT_NEAR(big.layout.MeasureWidth(0, -1), 2 * w, 1e-9);
+}
+
+TEST(TextLayout, BreaksAtTheLastOpportunityThatFits) {
+    struct Case {
+        const char* text;
+        const char* fits;  // the width allowed is the width of this prefix of the text
+        int32_t lineBreak;
+        OSStatus status;
+    } cases[] = {
+        {"hello world again", "hello world", 12, noErr},      // trailing space hangs
+        {"hello world again", "hello worl", 6, noErr},        // the second word does not fit
+        {"hello world", "hello world", 11, noErr},            // all of it
+        {"one-two three", "one-tw", 4, noErr},                // after the hyphen
+        {"abcdefghij klm", "abcde", 5, kTextLineBreakInWord},  // no opportunity fits: inside the word
+        {"line\nnext words", "line\nnext words", 5, noErr},   // a line feed must break
+        {"a\r\nb", "a\r\nb", 3, noErr},                       // CR LF breaks once, after both
+        {"wide", "", 0, kTextLineBreakInWord},                // not even one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OneStyle s(U(c.text));
+        const double width = s.layout.MeasureWidth(0, int32_t(std::string_view(c.fits).size()));
+        int32_t brk = -1;
+        EXPECT_EQ(s.layout.BreakLine(0, width, false, &brk), c.status);
+        EXPECT_EQ(brk, c.lineBreak);
+    }
+}
+
+TEST(TextLayout, SoftBreaksMakeLinesAndPositionsAreLineRelative) {
+    OneStyle s(U("alpha beta gamma delta"));
+    const double width = s.layout.MeasureWidth(0, 10);  // "alpha beta"
+    int32_t start = 0, brk = 0;
+    std::vector<int32_t> starts{0};
+    while (start < s.layout.Length()) {
+        ASSERT_EQ(s.layout.BreakLine(start, width, true, &brk), noErr);
+        ASSERT_GT(brk, start);
+        start = brk;
+        if (start < s.layout.Length()) starts.push_back(start);
+    }
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 11, 17}));  // "gamma delta" is wider than "alpha beta"
+    EXPECT_EQ(s.layout.LineStartOf(15), 11);
+    EXPECT_DOUBLE_EQ(s.layout.OffsetToPosition(11), 0);  // a line's first character is at its origin
+    // Breaking again from the start with no limit clears the soft breaks up to the end.
+    ASSERT_EQ(s.layout.BreakLine(0, 10000, true, &brk), noErr);
+    EXPECT_EQ(brk, s.layout.Length());
+    EXPECT_EQ(s.layout.LineStartOf(15), 0);
+}
+
+TEST(TextLayout, HitTestingRoundTripsEveryOffset) {
+    // Mixed styles, a surrogate pair (U+1D11E, from a fallback font) and two lines.
+    std::u16string text = U("Tolm draws ") + u"\U0001D11E" + U(" text in runs of styles");
+    OneStyle s(text);
+    TextStyle bold = s.style;
+    bold.bold = true;
+    s.layout.SetRunStyle(&bold, 5, 5);
+    s.layout.SetSoftLineBreak(14);
+    for (int32_t o = 0; o <= s.layout.Length(); ++o) {
+        if (o == 12) continue;  // the low half of the surrogate pair is no caret position
+        SCOPED_TRACE(o);
+        const int32_t line = s.layout.LineStartOf(o);
+        EXPECT_EQ(s.layout.PositionToOffset(line, s.layout.OffsetToPosition(o)), o);
+    }
+    // Past either end of a line gives the line's ends.
+    EXPECT_EQ(s.layout.PositionToOffset(0, -50), 0);
+    EXPECT_EQ(s.layout.PositionToOffset(0, 5000), 14);
+}
+
+TEST(TextLayout, EditingTheTextKeepsRunsInPlace) {
+    std::u16string text = U("abcXYZ");
+    TextStyle a, b;
+    a.font = Font("DejaVu Sans");
+    b = a;
+    b.size = 30;
+    TextLayout layout;
+    layout.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, 6);
+    layout.SetRunStyle(&a, 0, 3);
+    layout.SetRunStyle(&b, 3, 3);
+    const double big = layout.MeasureWidth(3, 3);
+    text.insert(1, u"--");  // the buffer may move: tell the layout both things
+    layout.TextMoved(reinterpret_cast<const UniChar*>(text.data()));
+    layout.TextInserted(1, 2);
+    EXPECT_EQ(layout.Length(), 8);
+    EXPECT_DOUBLE_EQ(layout.MeasureWidth(5, 3), big);
+    layout.TextDeleted();
+    EXPECT_EQ(layout.Length(), 0);
+    EXPECT_EQ(layout.MeasureWidth(0, -1), 0);
+}
+
+TEST(TextLayout, StyledTextMatchesTheGoldenImage) {
+    PinTestFonts();
+    HeadlessDisplay display;
+    const uint32_t window = display.CreateWindow(Rect{0, 0, 70, 220}, "text");
+    SetPort(display.WindowPort(window));
+    std::u16string text = U("Plain bold italic red Serif mono spaced");
+    TextStyle plain, bold, italic, red, serif, mono, spaced;
+    plain.font = Font("DejaVu Sans");
+    plain.size = 13;
+    bold = italic = red = spaced = plain;
+    bold.bold = true;
+    italic.italic = true;
+    red.color = RGBColor{0xC000, 0, 0};
+    serif = plain;
+    serif.font = Font("Liberation Serif");
+    serif.size = 16;
+    mono = plain;
+    mono.font = Font("DejaVu Sans Mono");
+    spaced.beforeShift = 1;
+    spaced.afterShift = 2;
+    TextLayout layout;
+    layout.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, int32_t(text.size()));
+    layout.SetRunStyle(&plain, 0, 6);
+    layout.SetRunStyle(&bold, 6, 5);
+    layout.SetRunStyle(&italic, 11, 7);
+    layout.SetRunStyle(&red, 18, 4);
+    layout.SetRunStyle(&serif, 22, 6);
+    layout.SetRunStyle(&mono, 28, 5);
+    layout.SetRunStyle(&spaced, 33, 6);
+    int32_t brk = 0, start = 0;
+    double y = 20;
+    while (start < layout.Length()) {
+        (void)layout.BreakLine(start, 200, true, &brk);
+        layout.DrawText(start, brk - start, 6, y);
+        start = brk;
+        y += 22;
+    }
+    layout.HighlightText(6, 10, 6, 20);  // "bold itali" selected
+    EXPECT_TRUE(MatchesGolden(*display.WindowPort(window), "styled-text"));
+    SetPort(nullptr);
+}
