@@ -26,7 +26,7 @@ struct InstalledFace {
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
     int width = FC_WIDTH_NORMAL;
-    FcCharSet* charset = nullptr;  // owned by the listing, which is kept for the whole run
+    FcCharSet* charset = nullptr;  // a reference of our own, kept for the whole run
 };
 
 // A face the program has given an id.
@@ -38,7 +38,7 @@ struct FontEntry {
 };
 
 struct Registry {
-    FcFontSet* listing = nullptr;
+    FcConfig* config = nullptr;  // our own, kept for the whole run
     std::vector<InstalledFace> installed;
     std::vector<FontEntry> fonts;                       // id - 1
     std::map<std::string, TextFontID> byFamilyAndFace;  // "family\x01face" (lower case)
@@ -67,15 +67,15 @@ constexpr struct {
 Registry& TheRegistry() {
     static Registry* registry = [] {
         auto* r = new Registry();
-        FcInit();
+        r->config = FcInitLoadConfigAndFonts();
         FcPattern* all = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                                                 FC_WIDTH, FC_CHARSET, FC_FONTFORMAT, nullptr);
-        r->listing = FcFontList(nullptr, all, objects);
+        FcFontSet* listing = FcFontList(r->config, all, objects);
         FcObjectSetDestroy(objects);
         FcPatternDestroy(all);
-        for (int i = 0; r->listing && i < r->listing->nfont; ++i) {
-            FcPattern* p = r->listing->fonts[i];
+        for (int i = 0; listing && i < listing->nfont; ++i) {
+            FcPattern* p = listing->fonts[i];
             InstalledFace f;
             FcChar8* s = nullptr;
             for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k) {
@@ -88,9 +88,13 @@ Registry& TheRegistry() {
             FcPatternGetInteger(p, FC_WEIGHT, 0, &f.weight);
             FcPatternGetInteger(p, FC_SLANT, 0, &f.slant);
             FcPatternGetInteger(p, FC_WIDTH, 0, &f.width);
-            FcPatternGetCharSet(p, FC_CHARSET, 0, &f.charset);
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) == FcResultMatch) f.charset = FcCharSetCopy(charset);
             r->installed.push_back(std::move(f));
         }
+        // Only what was copied out is kept: fontconfig's patterns hold encoded pointers
+        // that leak checkers cannot follow.
+        if (listing) FcFontSetDestroy(listing);
         // A stable order, whatever order the directories were read in.
         std::sort(r->installed.begin(), r->installed.end(), [](const InstalledFace& a, const InstalledFace& b) {
             return std::tie(a.file, a.index) < std::tie(b.file, b.index);
