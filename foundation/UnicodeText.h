@@ -18,9 +18,108 @@
 
 #include "platform/toolbox/Types.h"
 
+class LStream;
+class PlatformConverter;
+
 class UnicodeText {
 public:
     // ---- The streaming decoder and encoder object (foundation/encodings/) ----
+
+    // Collects bytes as they arrive, decodes them into one growing UTF-16 text, and encodes
+    // ranges of that text back into any supported encoding. Encodings are named by the codes
+    // of foundation/encodings/EncodingCodes.h (65535: not known yet). Decoders never produce
+    // U+FFFD: undecodable bytes are dropped, except on the platform converter's path, which
+    // writes "?" and sets mReplaced. Encoders write "?" for every character the target cannot
+    // hold and set mReplaced.
+    //
+    // Decoding: construct (decode on arrival usually off for pages), AddData as chunks
+    // arrive, SetInputEncoding once the charset is known, StartConverting, more AddData,
+    // DataFinished; read mText and mTextLength at any time (mText is not zero-terminated).
+    // Encoding: SetInputEncoding(256, 0, 0), AddData with the UTF-16 text in the machine's
+    // order, DataFinished, CalcApproxBufferLength, ConvertToSingleEncoding.
+
+    explicit UnicodeText(Boolean decodeOnArrival = true);
+    UnicodeText(const UnicodeText&) = delete;
+    UnicodeText& operator=(const UnicodeText&) = delete;
+    // Disposes the platform converter and frees every buffer.
+    virtual ~UnicodeText();
+
+    // Frees everything and starts over for a new text, decoding on arrival.
+    void RemoveAllText();
+
+    // Resolves a charset name (the platform's lookup first, then the alias table); unknown
+    // names and US-ASCII give ISO-8859-1. Returns the encoding now in force.
+    SInt32 SetInputEncoding(const char* charset);
+    // Sets code, format and variant directly; a code above 4094 changes nothing.
+    SInt32 SetInputEncoding(long encoding, long format, long variant);
+    // The alias table alone: true and the outputs set when the name is in it.
+    static Boolean GetEncodingValues(const char* name, long& encoding, long& format, long& variant);
+    static Boolean GetEncodingValues(const UniChar* name, long& encoding, long& format, long& variant);
+
+    // Appends bytes; the first bytes of a text are checked for a byte-order mark.
+    void AddData(const void* data, long count);
+    // Appends the whole content of a stream (its marker is left where it was); no guess.
+    void AddData(LStream* stream);
+    void StartConverting();
+    void DataFinished();
+
+    // The byte-order guess and the Japanese guess over the buffered bytes: they set the
+    // encoding by name and return the kept name, or null when they found nothing.
+    const char* GuessUTFEncoding();
+    const char* GuessJapaneseEncoding();
+
+    // Inserts count units before the position (0 to mTextLength) and zero-terminates the
+    // text; false only when memory runs out.
+    Boolean InsertTextAt(const UniChar* units, long count, long position);
+
+    // Encodes the units first to last (inclusive) into the output; returns the bytes written.
+    long ConvertToSingleEncoding(long first, long last, void* output, long outputSize, long encoding,
+                                 long format, long variant);
+    // The output size to allocate for ConvertToSingleEncoding.
+    static long CalcApproxBufferLength(long first, long last, long encoding, long format, long variant);
+
+    // The default-encoding menu index of the preferences; only the Japanese guess reads it.
+    static SInt16 sDefaultEncoding;
+    static void SetDefaultEncoding(short index);
+    // The charset name of a default-encoding menu index (0 to 64; others give entry 0).
+    static const char* PrefsToEncoding(short index);
+    // The Windows-1252 character of a byte 0x80 to 0xFF; 0 where there is none.
+    static UniChar Win1252ToUniChar(UniChar byte);
+
+    // ---- The platform converter path ----
+
+    // Decides once whether a platform decode converter exists for the encoding.
+    Boolean CreateTEC();
+    void DisposeTEC();
+    // The platform's name lookup for the kept charset name.
+    Boolean GetEncodingTEC();
+    // Decodes through the platform converter; false when there is none.
+    Boolean ConvertInputTEC();
+    // Encodes through the platform; -1 when the own encoders must run.
+    long ConvertToSingleEncodingTEC(long first, long last, void* output, long outputSize, long encoding,
+                                    long format, long variant);
+
+    // ---- The decoder's state; callers read it directly ----
+
+    SInt32 mEncoding;
+    SInt32 mVariant;
+    SInt32 mFormat;
+    char* mCharsetName;           // the name last given, as given (at most 32 characters); owned
+    Boolean mDecodeOnArrival;
+    Boolean mDataFinished;
+    UInt32 mCarryState;           // state of the stateful decoders between chunks
+    UInt8* mInput;                // every byte added, zero-terminated; owned
+    long mReadPosition;           // the first byte not yet decoded
+    long mInputLength;
+    long mInputCapacity;
+    UniChar* mText;               // the decoded text; owned
+    long mTextLength;
+    long mTextCapacity;
+    Boolean mLogicalHebrew;       // the encoding is ISO-8859-8-I
+    Boolean mReplaced;
+    SInt8 mConverterState;        // -1 not decided, 0 none, 1 made
+    PlatformConverter* mConverter;  // owned
+
 
     // ---- Allocation ----
 
@@ -159,4 +258,14 @@ public:
 
 private:
     static UniChar sUniText[2048];
+
+    // The decoder object's own steps (foundation/encodings/UnicodeTextDecoder.cpp).
+    void ConvertInput();
+    Boolean GrowInput(long count);
+    Boolean GrowText(long need);
+    Boolean AppendText(UniChar unit);
+
+    // Set by SetInputEncoding(long, long, long): the caller chose the encoding and its byte
+    // order, so the first bytes are not sniffed for a byte-order mark.
+    Boolean mEncodingSetByCode;
 };

@@ -54,9 +54,10 @@ TEST(CharsetGuess, FindsByteOrderMarksAndTheUTF16Pattern) {
 }
 
 TEST(CharsetGuess, TellsTheJapaneseEncodingsApartFromPythonsSamples) {
-    const std::string jis = PythonEncode(kJapanese, "iso2022_jp");
-    const std::string shiftJIS = PythonEncode("<p>" + kJapanese + "</p>", "shift_jis");
-    const std::string eucJP = PythonEncode("<p>" + kJapanese + "</p>", "euc_jp");
+    auto samples = PythonEncode("<p>" + kJapanese + "</p>", {"iso2022_jp", "shift_jis", "euc_jp"});
+    const std::string jis = samples["iso2022_jp"];
+    const std::string shiftJIS = samples["shift_jis"];
+    const std::string eucJP = samples["euc_jp"];
     ASSERT_FALSE(jis.empty());
     for (SInt16 defaultEncoding : {0, 8, 28, 48}) {
         SCOPED_TRACE(defaultEncoding);

@@ -36,25 +36,13 @@ std::string EncodeForm(SInt32 format, const Units& units, long size, bool* repla
     return out;
 }
 
-// The sample's UTF-16 units, from Python.
-Units PythonUnits(const std::string& utf8) {
-    const std::string bytes = PythonEncode(utf8, "utf-16-le");
+// UTF-16 units from little-endian bytes.
+Units UnitsOf(const std::string& bytes) {
     Units units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         units.push_back(UniChar(UInt8(bytes[i]) | UInt8(bytes[i + 1]) << 8));
     }
     return units;
-}
-
-std::string PythonDecodeToUTF8(const std::string& bytes, const std::string& codec) {
-    std::string hex;
-    for (unsigned char c : bytes) {
-        char digits[3];
-        snprintf(digits, sizeof digits, "%02x", c);
-        hex += digits;
-    }
-    return RunPython("import sys\nsys.stdout.buffer.write(bytes.fromhex('" + hex + "').decode('" + codec +
-                     "').encode('utf-8'))\n");
 }
 
 // Plus signs, a run at the very end, ASCII controls, Latin, CJK and a character beyond the
@@ -64,7 +52,8 @@ const std::string kSample = "a+b=c \t\r\n~\\ caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xA
 }  // namespace
 
 TEST(UnicodeForms, UTF7AndUTF16RoundTripWithPythonsCodecs) {
-    const Units units = PythonUnits(kSample);
+    auto python = PythonEncode(kSample, {"utf-7", "utf-16-be", "utf-16-le"});
+    const Units units = UnitsOf(python["utf-16-le"]);
     ASSERT_FALSE(units.empty());
     struct Form {
         const char* codec;
@@ -81,18 +70,22 @@ TEST(UnicodeForms, UTF7AndUTF16RoundTripWithPythonsCodecs) {
         {"utf-16-be", kFormatUTF16LittleEndian, "\xFE\xFF"},
         {"utf-16-le", kFormatUTF16BigEndian, "\xFF\xFE"},
     };
+    std::vector<std::pair<std::string, std::string>> ours;
     for (const Form& form : forms) {
         SCOPED_TRACE(testing::Message() << form.codec << " format " << form.format << " mark " << form.prefix.size());
-        const std::string bytes = form.prefix + PythonEncode(kSample, form.codec);
+        const std::string bytes = form.prefix + python[form.codec];
         const Decoded decoded = DecodeForm(form.format, bytes);
         EXPECT_EQ(decoded.text, units);
         EXPECT_EQ(decoded.readPos, long(bytes.size()));
-
-        if (!form.prefix.empty()) {
-            continue;
+        if (form.prefix.empty()) {
+            ours.emplace_back(EncodeForm(form.format, units, long(units.size()) * 8), form.codec);
         }
-        const std::string encoded = EncodeForm(form.format, units, long(units.size()) * 8);
-        EXPECT_EQ(PythonDecodeToUTF8(encoded, form.codec), kSample);
+    }
+    // What our encoders write, Python reads back as the sample.
+    const std::vector<std::string> back = PythonDecode(ours);
+    ASSERT_EQ(back.size(), ours.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i], kSample) << ours[i].second;
     }
 }
 

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include "foundation/UnicodeText.h"
+#include "foundation/encodings/EncodingCodes.h"
+#include "platform/encodings/PlatformConverter.h"
+#include "platform/framework/LHandleStream.h"
+#include "tests/foundation/CharsetOracle.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Units = std::vector<UniChar>;
+
+Units TextOf(const UnicodeText& decoder) {
+    return Units(decoder.mText, decoder.mText + decoder.mTextLength);
+}
+
+// Decodes bytes in the named charset, whole or one byte at a time.
+struct Result {
+    Units text;
+    bool replaced;
+    SInt32 encoding;
+    SInt32 format;
+};
+
+Result DecodeAll(const char* charset, const std::string& bytes, bool byteByByte) {
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(charset);
+    if (byteByByte) {
+        for (char c : bytes) {
+            decoder.AddData(&c, 1);
+        }
+    } else {
+        decoder.AddData(bytes.data(), long(bytes.size()));
+    }
+    decoder.DataFinished();
+    return {TextOf(decoder), decoder.mReplaced != 0, decoder.mEncoding, decoder.mFormat};
+}
+
+// Every charset the decoder knows, by a name that resolves to it, with Python's codec for
+// a sample text where Python has one.
+struct Charset {
+    const char* name;
+    const char* codec;  // "" where Python has none: the sample is raw bytes only
+};
+const Charset kCharsets[] = {
+    {"ISO-8859-1", "latin_1"},     {"ISO-8859-2", "iso8859_2"},   {"ISO-8859-3", "iso8859_3"},
+    {"ISO-8859-4", "iso8859_4"},   {"ISO-8859-5", "iso8859_5"},   {"ISO-8859-6", "iso8859_6"},
+    {"ISO-8859-7", "iso8859_7"},   {"ISO-8859-8", "iso8859_8"},   {"ISO-8859-8-I", "iso8859_8"},
+    {"ISO-8859-9", "iso8859_9"},   {"ISO-8859-10", "iso8859_10"}, {"ISO-8859-11", "iso8859_11"},
+    {"ISO-8859-13", "iso8859_13"}, {"ISO-8859-14", "iso8859_14"}, {"ISO-8859-15", "iso8859_15"},
+    {"ISO-8859-16", "iso8859_16"}, {"windows-1250", "cp1250"},    {"windows-1251", "cp1251"},
+    {"windows-1252", "cp1252"},    {"windows-1253", "cp1253"},    {"windows-1254", "cp1254"},
+    {"windows-1255", "cp1255"},    {"windows-1256", "cp1256"},    {"windows-1257", "cp1257"},
+    {"windows-1258", "cp1258"},    {"KOI8-R", "koi8_r"},          {"KOI8-U", "koi8_u"},
+    {"IBM866", "cp866"},           {"macintosh", "mac_roman"},    {"x-mac-ce", "mac_latin2"},
+    {"x-mac-croatian", "mac_croatian"}, {"x-mac-cyrillic", "mac_cyrillic"}, {"x-mac-greek", "mac_greek"},
+    {"x-mac-icelandic", "mac_iceland"}, {"x-mac-romanian", "mac_romanian"}, {"x-mac-turkish", "mac_turkish"},
+    {"x-mac-thai", ""},            {"x-mac-hebrew", ""},          {"x-mac-arabic", ""},
+    {"x-mac-devanagari", ""},      {"x-mac-gurmukhi", ""},        {"x-mac-gujarati", ""},
+    {"symbol", ""},                {"x-dingbats", ""},            {"x-mac-japanese", ""},
+    {"UTF-8", "utf-8"},            {"UTF-16", "utf-16"},          {"UTF-16BE", "utf-16-be"},
+    {"UTF-16LE", "utf-16-le"},     {"UTF-7", "utf-7"},            {"Shift_JIS", "shift_jis"},
+    {"EUC-JP", "euc_jp"},          {"ISO-2022-JP", "iso2022_jp"}, {"GB2312", "gb2312"},
+    {"EUC-KR", "euc_kr"},          {"ISO-2022-KR", "iso2022_kr"}, {"Big5", "big5"},
+    {"Big5-HKSCS", "big5hkscs"},   {"ISO-2022-CN", ""},
+};
+
+// A text in many scripts, with a character beyond the Basic Multilingual Plane.
+const std::string kSample =
+    "Tolm: caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+    "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2 "
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xE4\xB8\xAD\xE6\x96\x87 "
+    "\xF0\x9F\x98\x80 +1 \xE2\x82\xAC\n";
+
+}  // namespace
+
+TEST(UnicodeTextDecoder, FeedingOneByteAtATimeGivesWhatFeedingItWholeGivesForEveryCharset) {
+    std::vector<std::string> codecs;
+    for (const Charset& c : kCharsets) {
+        if (*c.codec) codecs.push_back(c.codec);
+    }
+    const auto samples = PythonEncode(kSample, codecs);
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b) everyByte += char(b);
+    everyByte += '\0';
+    for (const Charset& charset : kCharsets) {
+        SCOPED_TRACE(charset.name);
+        std::string bytes;
+        if (*charset.codec) {
+            ASSERT_TRUE(samples.count(charset.codec));
+            bytes = samples.at(charset.codec);
+        }
+        // Every byte value after the text: bad sequences, escapes and split characters.
+        for (const std::string& input : {bytes, bytes + everyByte}) {
+            const Result whole = DecodeAll(charset.name, input, false);
+            const Result single = DecodeAll(charset.name, input, true);
+            EXPECT_EQ(single.text, whole.text);
+            EXPECT_EQ(single.replaced, whole.replaced);
+            EXPECT_EQ(single.encoding, whole.encoding);
+        }
+        // A clean text decodes to something without replacements. (ICU's KS X 1001 lacks the
+        // euro sign that Python writes as A2 E6, so the Korean samples are not clean to it.)
+        const std::string codec = charset.codec;
+        if (!codec.empty() && codec != "euc_kr" && codec != "iso2022_kr") {
+            const Result whole = DecodeAll(charset.name, bytes, false);
+            EXPECT_FALSE(whole.text.empty());
+            EXPECT_FALSE(whole.replaced);
+        }
+    }
+}
+
+TEST(UnicodeTextDecoder, ResolvesCharsetNames) {
+    struct Case {
+        const char* name;
+        SInt32 encoding;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"  'X-SJIS'", kEncodingShiftJIS, "X-SJIS"},
+        {"Unicode", kEncodingISOLatin1, "Unicode"},   // never asked of the platform; no alias row
+        {"UNICODE", kEncodingISOLatin1, "UNICODE"},
+        {"US-ASCII", kEncodingISOLatin1, "US-ASCII"},
+        {"ascii", kEncodingISOLatin1, "ascii"},
+        {"no-such-charset", kEncodingISOLatin1, "no-such-charset"},
+        {"\"\"", kEncodingISOLatin1, ""},
+        {"ISO-8859-8-I", kEncodingISO88598I, "ISO-8859-8-I"},
+        {"tis-620", kEncodingISO885911, "tis-620"},
+        {"x-mac-roman", kEncodingMacRoman, "x-mac-roman"},
+        {"windows-1252; x", kEncodingWindowsLatin1, "windows-1252;"},
+        {"koi8-u", kEncodingKOI8U, "koi8-u"},
+        {"big5-hkscs", kEncodingBig5HKSCS, "big5-hkscs"},
+        {"ISO-8859-1234567890123456789012345678901234567890", kEncodingISOLatin1,
+         "ISO-8859-12345678901234567890123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnicodeText decoder(false);
+        EXPECT_EQ(decoder.SetInputEncoding(c.name), c.encoding);
+        EXPECT_STREQ(decoder.mCharsetName, c.kept);
+    }
+
+    UnicodeText decoder(false);
+    decoder.SetInputEncoding("ISO-8859-8-I");
+    EXPECT_TRUE(decoder.mLogicalHebrew);
+    decoder.SetInputEncoding("ISO-8859-8");
+    EXPECT_FALSE(decoder.mLogicalHebrew);
+    EXPECT_EQ(decoder.mEncoding, kEncodingISOLatinHebrew);
+
+    EXPECT_EQ(decoder.SetInputEncoding(5000, 0, 0), kEncodingISOLatinHebrew);
+    EXPECT_EQ(decoder.SetInputEncoding(-3, 0, 0), kEncodingISO885916);
+
+    // Without the platform, the alias table answers alone.
+    PlatformConverter::SetAvailable(false);
+    EXPECT_EQ(decoder.SetInputEncoding("  'X-SJIS'"), kEncodingShiftJIS);
+    EXPECT_EQ(decoder.SetInputEncoding("US-ASCII"), kEncodingISOLatin1);
+    EXPECT_EQ(decoder.SetInputEncoding("UTF-16BE"), 259);
+    PlatformConverter::SetAvailable(true);
+}
+
+TEST(UnicodeTextDecoder, GetEncodingValuesReadsTheAliasTableOnly) {
+    long encoding = 7, format = 7, variant = 7;
+    EXPECT_TRUE(UnicodeText::GetEncodingValues("X-Mac-Roman", encoding, format, variant));
+    EXPECT_EQ(encoding, 0);
+    EXPECT_EQ(variant, 0);
+    EXPECT_TRUE(UnicodeText::GetEncodingValues("UTF-8", encoding, format, variant));
+    EXPECT_EQ(encoding, 259);
+    EXPECT_EQ(format, 2);
+    encoding = 7;
+    EXPECT_FALSE(UnicodeText::GetEncodingValues("Big5-HKSCS", encoding, format, variant));
+    EXPECT_EQ(encoding, 7);
+    const UniChar name[] = {' ', '"', 'l', 'a', 't', 'i', 'n', '2', '"', 0};
+    EXPECT_TRUE(UnicodeText::GetEncodingValues(name, encoding, format, variant));
+    EXPECT_EQ(encoding, 514);
+}
+
+TEST(UnicodeTextDecoder, FirstBytesWithAByteOrderMarkOverrideTheNamedCharset) {
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding("ISO-8859-1");
+    decoder.AddData("\xFE\xFF\0A\0B", 6);
+    EXPECT_EQ(TextOf(decoder), (Units{'A', 'B'}));
+    EXPECT_EQ(decoder.mFormat, kFormatUTF16BigEndian);
+
+    // A stream is taken as it is: no guess.
+    LHandleStream stream;
+    stream.WriteData("\xFE\xFF\0A", 4);
+    UnicodeText fromStream(true);
+    fromStream.SetInputEncoding("ISO-8859-1");
+    fromStream.AddData(&stream);
+    EXPECT_EQ(TextOf(fromStream), (Units{0xFE, 0xFF, 'A'}));
+    EXPECT_EQ(stream.GetMarker(), 4);
+}
+
+TEST(UnicodeTextDecoder, TextToEncodeIsNotSniffedForAByteOrder) {
+    // Four CJK characters whose low bytes are zero look like big-endian ASCII to the guess;
+    // set by code, the machine's order stands.
+    const Units units = {0x4E00, 0x5B00, 0x6C00, 0x4E00, 'a'};
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(kEncodingUnicodeDefault, kFormatUTF16, 0);
+    decoder.AddData(units.data(), long(units.size() * 2));
+    decoder.DataFinished();
+    EXPECT_EQ(TextOf(decoder), units);
+    char out[32];
+    const long n = decoder.ConvertToSingleEncoding(0, 99, out, sizeof out, kEncodingUnicodeDefault, kFormatUTF8, 0);
+    EXPECT_EQ(std::string(out, n), "\xE4\xB8\x80\xE5\xAC\x80\xE6\xB0\x80\xE4\xB8\x80" "a");
+}
+
+TEST(UnicodeTextDecoder, CompletesSplitCharactersWithTheNextChunk) {
+    for (const char* charset : {"UTF-8", "Shift_JIS"}) {
+        SCOPED_TRACE(charset);
+        const std::string bytes = std::string(charset) == "UTF-8" ? "a\xE3\x81\x82" : "a\x82\xA0";
+        UnicodeText decoder(true);
+        decoder.SetInputEncoding(charset);
+        decoder.AddData(bytes.data(), 2);
+        EXPECT_EQ(TextOf(decoder), (Units{'a'}));
+        decoder.AddData(bytes.data() + 2, long(bytes.size()) - 2);
+        EXPECT_EQ(TextOf(decoder), (Units{'a', 0x3042}));
+    }
+}
+
+TEST(UnicodeTextDecoder, BadInputGivesTheDocumentedReplacement) {
+    struct Case {
+        const char* charset;
+        std::string bytes;
+        Units text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        // The own decoders drop what they cannot read.
+        {"UTF-8", "a\xC3", {'a'}, false},                     // cut off by the end of the data
+        {"UTF-8", "a\xF0\x9F\x98", {'a'}, false},
+        {"UTF-8", "\x80\xBF" "b\xFE", {'b'}, false},
+        {"UTF-16LE", std::string("a\0b", 3), {'a'}, false},
+        {"UTF-7", "+AOk", {0xE9}, false},
+        // The platform path writes "?" for each bad byte.
+        {"ISO-8859-3", "a\xA5" "b", {'a', '?', 'b'}, true},
+        {"Shift_JIS", "a\x82\x01" "b", {'a', '?', 0x01, 'b'}, true},
+        {"EUC-JP", "a\xA4", {'a'}, false},                    // a split character at the end: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.bytes));
+        const Result result = DecodeAll(c.charset, c.bytes, false);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.replaced, c.replaced);
+    }
+}
+
+TEST(UnicodeTextDecoder, WithoutThePlatformTheOwnTablesDoAllTheWork) {
+    PlatformConverter::SetAvailable(false);
+    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", false).text, (Units{0x0391}));
+    EXPECT_EQ(DecodeAll("x-mac-greek", "\x9C", false).text, (Units{0x20AC}));
+    EXPECT_EQ(DecodeAll("ISO-2022-CN", "abc", false).text, Units{});
+    EXPECT_EQ(DecodeAll("KOI8-U", "abc", false).text, Units{});
+
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(kEncodingUnicodeDefault, 0, 0);
+    const Units units = {'a', 0x0391};
+    decoder.AddData(units.data(), 4);
+    char out[8];
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 1, out, sizeof out, 519, 0, 0), 2);
+    EXPECT_EQ(out[1], char(0xC1));
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 1, out, sizeof out, kEncodingKOI8U, 0, 0), 0);
+    PlatformConverter::SetAvailable(true);
+    // With the platform: ICU's ISO-8859-7 has the euro sign the own table leaves out.
+    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", false).text, (Units{0x20AC, 0x0391}));
+}
+
+TEST(UnicodeTextDecoder, EncodesRangesOfTheText) {
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(kEncodingUnicodeDefault, 0, 0);
+    const Units units = {'a', 0xE9, 0x20AC};
+    decoder.AddData(units.data(), 6);
+    decoder.DataFinished();
+    char out[16];
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, kEncodingISOLatin1, 0, 0), 3);
+    EXPECT_EQ(std::string(out, 3), "a\xE9?");
+    EXPECT_TRUE(decoder.mReplaced);
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, kEncodingUnicodeDefault, kFormatUTF8, 0), 6);
+    EXPECT_FALSE(decoder.mReplaced);
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(1, 50, out, sizeof out, kEncodingWindowsLatin1, 0, 0), 2);
+    EXPECT_EQ(std::string(out, 2), "\xE9\x80");
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, 0, kEncodingISOLatin1, 0, 0), 0);
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(3, 5, out, sizeof out, kEncodingISOLatin1, 0, 0), 0);
+    // Through the platform: ISO-8859-2 has no euro sign.
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, 514, 0, 0), 3);
+    EXPECT_EQ(std::string(out, 3), "a\xE9?");
+    EXPECT_TRUE(decoder.mReplaced);
+    // A target nothing can write.
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, kEncodingMacJapanese, 0, 0), 0);
+
+    EXPECT_EQ(UnicodeText::CalcApproxBufferLength(0, 9, kEncodingISO2022JP, 0, 0), 84);
+    EXPECT_EQ(UnicodeText::CalcApproxBufferLength(0, 9, 259, kFormatUTF8, 0), 33);
+    EXPECT_EQ(UnicodeText::CalcApproxBufferLength(0, 9, kEncodingISOLatin1, 0, 0), 11);
+}
+
+TEST(UnicodeTextDecoder, UnknownEncodingIsGuessedOnTheFirstDecodingStep) {
+    UnicodeText::SetDefaultEncoding(48);
+    std::string euc;
+    for (int i = 0; i < 10; ++i) euc += "\xA4\xA2";  // hiragana a, ten times
+    const Result result = DecodeAll(nullptr, euc + "abc", false);
+    EXPECT_EQ(result.encoding, kEncodingEUCJP);
+    EXPECT_EQ(result.text.size(), 13u);
+    EXPECT_EQ(result.text[0], 0x3042);
+    UnicodeText::SetDefaultEncoding(0);
+    EXPECT_EQ(DecodeAll(nullptr, euc + "abc", false).encoding, kEncodingISOLatin1);
+}
+
+TEST(UnicodeTextDecoder, KeepsBytesUntilConvertingStartsAndStartsOverAfterRemoveAllText) {
+    UnicodeText decoder(false);
+    decoder.AddData("caf\xE9", 4);
+    EXPECT_EQ(decoder.mTextLength, 0);
+    decoder.SetInputEncoding("windows-1252");
+    decoder.StartConverting();
+    EXPECT_EQ(TextOf(decoder), (Units{'c', 'a', 'f', 0xE9}));
+    const UniChar insert[] = {'>', ' '};
+    EXPECT_TRUE(decoder.InsertTextAt(insert, 2, 0));
+    EXPECT_EQ(TextOf(decoder), (Units{'>', ' ', 'c', 'a', 'f', 0xE9}));
+    EXPECT_EQ(decoder.mText[decoder.mTextLength], 0);
+    EXPECT_FALSE(decoder.InsertTextAt(insert, 2, 99));
+
+    decoder.RemoveAllText();
+    EXPECT_EQ(decoder.mTextLength, 0);
+    EXPECT_EQ(decoder.mEncoding, kEncodingUnknown);
+    EXPECT_TRUE(decoder.mDecodeOnArrival);
+    decoder.AddData("x", 1);
+    EXPECT_EQ(TextOf(decoder), (Units{'x'}));
+}
+
+TEST(UnicodeTextDecoder, PrefsToEncodingNamesTheMenuEntries) {
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(8), "X-SJIS");
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(48), "EUC-JP");
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(64), "KOI8-R");
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(30), "ISO-8859-1");
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(200), "ISO-8859-1");
+    EXPECT_STREQ(UnicodeText::PrefsToEncoding(-1), "ISO-8859-1");
+}
