@@ -231,18 +231,13 @@ void SmallMap_to_Unicode(DecodeStep& step, const UniChar* table) {
     const UInt8* in = step.input + step.readPos;
     const UInt8* end = step.input + step.inputLength;
     UniChar* out = step.text + step.textLength;
+    // Every unit is stored and the position only moves past the ones kept: no branch per
+    // byte on what to drop. The text has room for one unit per byte.
     for (; in < end; ++in) {
         const UInt8 c = *in;
-        if (c < 0x80) {
-            if (c != 0) {
-                *out++ = c;
-            }
-        } else {
-            const UniChar unit = table[c - 0x80];
-            if (unit != kNoCharacter && unit != kSoftHyphen) {
-                *out++ = unit;
-            }
-        }
+        const UniChar unit = c < 0x80 ? UniChar(c) : table[c - 0x80];
+        *out = unit;
+        out += unit != 0 && unit != kNoCharacter && unit != kSoftHyphen;
     }
     step.readPos = step.inputLength;
     step.textLength = out - step.text;
@@ -254,9 +249,8 @@ void FullMap_to_Unicode(DecodeStep& step, const UniChar* table) {
     UniChar* out = step.text + step.textLength;
     for (; in < end; ++in) {
         const UniChar unit = table[*in];
-        if (unit != kNoCharacter && unit != kSoftHyphen) {
-            *out++ = unit;
-        }
+        *out = unit;
+        out += unit != kNoCharacter && unit != kSoftHyphen;
     }
     step.readPos = step.inputLength;
     step.textLength = out - step.text;

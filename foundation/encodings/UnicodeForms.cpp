@@ -86,9 +86,8 @@ void UTF8_to_Unicode(DecodeStep& step) {
     while (pos < end) {
         const UInt8 c = in[pos];
         if (c < 0x80) {
-            if (c != 0) {
-                *out++ = c;
-            }
+            *out = c;
+            out += c != 0;
             ++pos;
             continue;
         }
