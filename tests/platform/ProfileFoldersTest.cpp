@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
@@ -43,6 +46,8 @@ TEST(ProfileFolders, TemporaryFolderThatIsALinkIsRefused) {
 TEST(ProfileFolders, WithoutProfileTheXDGFoldersAreUsed) {
     TemporaryProfile scratch;
     unsetenv("TOLM_PROFILE");  // put back by the profile's destructor
+    const char* oldHome = getenv("HOME");
+    const std::string home = oldHome != nullptr ? oldHome : "";
     setenv("XDG_CONFIG_HOME", (scratch.GetPath() + "/xdg-config").c_str(), 1);
     setenv("XDG_CACHE_HOME", "relative/ignored", 1);  // only absolute paths count
     setenv("HOME", scratch.GetPath().c_str(), 1);
@@ -53,4 +58,8 @@ TEST(ProfileFolders, WithoutProfileTheXDGFoldersAreUsed) {
     EXPECT_EQ(folder.GetPath(), scratch.GetPath() + "/.cache");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_CACHE_HOME");
+    if (oldHome != nullptr)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
