@@ -138,13 +138,16 @@ TEST(LThread, ThreadBlockedInAPlatformWaitLetsAnotherRun) {
     bool done = false;
     auto* reader = new FunctionThread([&] {
         log += "read;";
-        StUnlockBaton unlocked;
-        // Blocks until the writer, another cooperative thread, has run.
-        ASSERT_EQ(read(fds[0], &received, 1), 1);
-    });
-    auto* writer = new FunctionThread([&] {
-        log += "write;";
-        ASSERT_EQ(write(fds[1], "x", 1), 1);
+        char byte = 0;
+        ssize_t count = 0;
+        {
+            StUnlockBaton unlocked;
+            // Blocks until the writer, another cooperative thread, has run. Nothing shared is
+            // touched in here: other threads run meanwhile.
+            count = read(fds[0], &byte, 1);
+        }
+        ASSERT_EQ(count, 1);
+        received = byte;
     });
     reader->Resume();
     writer->Resume();
