@@ -149,6 +149,10 @@ TEST(LThread, ThreadBlockedInAPlatformWaitLetsAnotherRun) {
         ASSERT_EQ(count, 1);
         received = byte;
     });
+    auto* writer = new FunctionThread([&] {
+        log += "write;";
+        ASSERT_EQ(write(fds[1], "x", 1), 1);
+    });
     reader->Resume();
     writer->Resume();
     auto* watcher = new FunctionThread([&] {
