@@ -18,6 +18,8 @@
 
 #include "platform/toolbox/Types.h"
 
+#include <memory>
+
 class LStream;
 class PlatformConverter;
 
@@ -118,7 +120,7 @@ public:
     Boolean mLogicalHebrew;       // the encoding is ISO-8859-8-I
     Boolean mReplaced;
     SInt8 mConverterState;        // -1 not decided, 0 none, 1 made
-    PlatformConverter* mConverter;  // owned
+    std::unique_ptr<PlatformConverter> mConverter;  // the decode converter, while one is made
 
 
     // ---- Allocation ----

@@ -103,7 +103,6 @@ UnicodeText::UnicodeText(Boolean decodeOnArrival)
       mLogicalHebrew(false),
       mReplaced(false),
       mConverterState(-1),
-      mConverter(nullptr),
       mEncodingSetByCode(false) {}
 
 UnicodeText::~UnicodeText() {
@@ -492,7 +491,7 @@ Boolean UnicodeText::CreateTEC() {
         if (DecodesOwnOnly(mEncoding, mFormat)) {
             mConverterState = 0;
         } else {
-            mConverter = PlatformConverter::CreateDecoder(mEncoding, mVariant, mFormat).release();
+            mConverter = PlatformConverter::CreateDecoder(mEncoding, mVariant, mFormat);
             mConverterState = mConverter ? 1 : 0;
         }
     }
@@ -501,8 +500,7 @@ Boolean UnicodeText::CreateTEC() {
 
 void UnicodeText::DisposeTEC() {
     if (mConverter) {
-        delete mConverter;
-        mConverter = nullptr;
+        mConverter.reset();
         mConverterState = -1;
     }
 }

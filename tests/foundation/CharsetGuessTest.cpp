@@ -39,6 +39,7 @@ TEST(CharsetGuess, FindsByteOrderMarksAndTheUTF16Pattern) {
         {"\x0A\xEF\xBB\xBF", "UTF-8", false},
         {"\x20\xEF\xBB\xBF", nullptr, false},
         {std::string("\0<\0h\0t\0m", 8), "UTF-16", true},
+        {std::string("\0<\0?\0x\0m\0l", 10), "UTF-16", true},  // an XML declaration without a mark
         {std::string("\0<\0\x80\0t\0m", 8), nullptr, false},
         {std::string("\0<\0h\0t\0", 7), nullptr, false},  // the pattern needs eight bytes
         {"\xFE", nullptr, false},

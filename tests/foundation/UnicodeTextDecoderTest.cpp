@@ -308,6 +308,15 @@ TEST(UnicodeTextDecoder, UnknownEncodingIsGuessedOnTheFirstDecodingStep) {
     EXPECT_EQ(result.text[0], 0x3042);
     UnicodeText::SetDefaultEncoding(0);
     EXPECT_EQ(DecodeAll(nullptr, euc + "abc", false).encoding, kEncodingISOLatin1);
+
+    // An escape sequence needs no default: ISO-2022-JP "nihon" between the shifts.
+    const Result jis = DecodeAll(nullptr, "\x1B$BF|K\\\x1B(B!", false);
+    EXPECT_EQ(jis.encoding, kEncodingISO2022JP);
+    EXPECT_EQ(jis.text, (Units{0x65E5, 0x672C, '!'}));
+
+    // Big-endian UTF-16 of an XML declaration, without a mark.
+    const Result xml = DecodeAll(nullptr, std::string("\0<\0?\0x\0m\0l", 10), false);
+    EXPECT_EQ(xml.text, (Units{'<', '?', 'x', 'm', 'l'}));
 }
 
 TEST(UnicodeTextDecoder, KeepsBytesUntilConvertingStartsAndStartsOverAfterRemoveAllText) {
