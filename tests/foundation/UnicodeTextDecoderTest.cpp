@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnicodeText.h"
+#include "foundation/encodings/CharsetMap.h"
 #include "foundation/encodings/EncodingCodes.h"
 #include "platform/encodings/PlatformConverter.h"
 #include "platform/framework/LHandleStream.h"
 #include "tests/foundation/CharsetOracle.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,15 +29,18 @@ struct Result {
     SInt32 format;
 };
 
-Result DecodeAll(const char* charset, const std::string& bytes, bool byteByByte) {
+// Chunk sizes: 0 the whole text at once, 1 one byte at a time, 2 sizes from 1 to 7 bytes.
+Result DecodeAll(const char* charset, const std::string& bytes, int chunking) {
     UnicodeText decoder(true);
     decoder.SetInputEncoding(charset);
-    if (byteByByte) {
-        for (char c : bytes) {
-            decoder.AddData(&c, 1);
-        }
-    } else {
+    if (chunking == 0) {
         decoder.AddData(bytes.data(), long(bytes.size()));
+    } else {
+        size_t step = 1;
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            step = chunking == 1 ? 1 : 1 + (at * 7919) % 7;
+            decoder.AddData(bytes.data() + at, long(std::min(step, bytes.size() - at)));
+        }
     }
     decoder.DataFinished();
     return {TextOf(decoder), decoder.mReplaced != 0, decoder.mEncoding, decoder.mFormat};
@@ -98,17 +103,19 @@ TEST(UnicodeTextDecoder, FeedingOneByteAtATimeGivesWhatFeedingItWholeGivesForEve
         }
         // Every byte value after the text: bad sequences, escapes and split characters.
         for (const std::string& input : {bytes, bytes + everyByte}) {
-            const Result whole = DecodeAll(charset.name, input, false);
-            const Result single = DecodeAll(charset.name, input, true);
-            EXPECT_EQ(single.text, whole.text);
-            EXPECT_EQ(single.replaced, whole.replaced);
-            EXPECT_EQ(single.encoding, whole.encoding);
+            const Result whole = DecodeAll(charset.name, input, 0);
+            for (int chunking : {1, 2}) {
+                const Result chunked = DecodeAll(charset.name, input, chunking);
+                EXPECT_EQ(chunked.text, whole.text) << "chunking " << chunking;
+                EXPECT_EQ(chunked.replaced, whole.replaced);
+                EXPECT_EQ(chunked.encoding, whole.encoding);
+            }
         }
         // A clean text decodes to something without replacements. (ICU's KS X 1001 lacks the
         // euro sign that Python writes as A2 E6, so the Korean samples are not clean to it.)
         const std::string codec = charset.codec;
         if (!codec.empty() && codec != "euc_kr" && codec != "iso2022_kr") {
-            const Result whole = DecodeAll(charset.name, bytes, false);
+            const Result whole = DecodeAll(charset.name, bytes, 0);
             EXPECT_FALSE(whole.text.empty());
             EXPECT_FALSE(whole.replaced);
         }
@@ -160,6 +167,17 @@ TEST(UnicodeTextDecoder, ResolvesCharsetNames) {
     EXPECT_EQ(decoder.SetInputEncoding("  'X-SJIS'"), kEncodingShiftJIS);
     EXPECT_EQ(decoder.SetInputEncoding("US-ASCII"), kEncodingISOLatin1);
     EXPECT_EQ(decoder.SetInputEncoding("UTF-16BE"), 259);
+    PlatformConverter::SetAvailable(true);
+}
+
+TEST(UnicodeTextDecoder, EveryAliasResolvesToItsRowWithoutThePlatform) {
+    PlatformConverter::SetAvailable(false);
+    for (int i = 0; i < CharsetCount; ++i) {
+        SCOPED_TRACE(CharsetMap[i].name);
+        UnicodeText decoder(false);
+        EXPECT_EQ(decoder.SetInputEncoding(CharsetMap[i].name), CharsetMap[i].encoding);
+        EXPECT_EQ(decoder.mFormat, CharsetMap[i].format);
+    }
     PlatformConverter::SetAvailable(true);
 }
 
@@ -244,7 +262,7 @@ TEST(UnicodeTextDecoder, BadInputGivesTheDocumentedReplacement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.bytes));
-        const Result result = DecodeAll(c.charset, c.bytes, false);
+        const Result result = DecodeAll(c.charset, c.bytes, 0);
         EXPECT_EQ(result.text, c.text);
         EXPECT_EQ(result.replaced, c.replaced);
     }
@@ -252,10 +270,10 @@ TEST(UnicodeTextDecoder, BadInputGivesTheDocumentedReplacement) {
 
 TEST(UnicodeTextDecoder, WithoutThePlatformTheOwnTablesDoAllTheWork) {
     PlatformConverter::SetAvailable(false);
-    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", false).text, (Units{0x0391}));
-    EXPECT_EQ(DecodeAll("x-mac-greek", "\x9C", false).text, (Units{0x20AC}));
-    EXPECT_EQ(DecodeAll("ISO-2022-CN", "abc", false).text, Units{});
-    EXPECT_EQ(DecodeAll("KOI8-U", "abc", false).text, Units{});
+    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", 0).text, (Units{0x0391}));
+    EXPECT_EQ(DecodeAll("x-mac-greek", "\x9C", 0).text, (Units{0x20AC}));
+    EXPECT_EQ(DecodeAll("ISO-2022-CN", "abc", 0).text, Units{});
+    EXPECT_EQ(DecodeAll("KOI8-U", "abc", 0).text, Units{});
 
     UnicodeText decoder(true);
     decoder.SetInputEncoding(kEncodingUnicodeDefault, 0, 0);
@@ -267,7 +285,7 @@ TEST(UnicodeTextDecoder, WithoutThePlatformTheOwnTablesDoAllTheWork) {
     EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 1, out, sizeof out, kEncodingKOI8U, 0, 0), 0);
     PlatformConverter::SetAvailable(true);
     // With the platform: ICU's ISO-8859-7 has the euro sign the own table leaves out.
-    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", false).text, (Units{0x20AC, 0x0391}));
+    EXPECT_EQ(DecodeAll("ISO-8859-7", "\xA4\xC1", 0).text, (Units{0x20AC, 0x0391}));
 }
 
 TEST(UnicodeTextDecoder, EncodesRangesOfTheText) {
@@ -302,20 +320,20 @@ TEST(UnicodeTextDecoder, UnknownEncodingIsGuessedOnTheFirstDecodingStep) {
     UnicodeText::SetDefaultEncoding(48);
     std::string euc;
     for (int i = 0; i < 10; ++i) euc += "\xA4\xA2";  // hiragana a, ten times
-    const Result result = DecodeAll(nullptr, euc + "abc", false);
+    const Result result = DecodeAll(nullptr, euc + "abc", 0);
     EXPECT_EQ(result.encoding, kEncodingEUCJP);
     EXPECT_EQ(result.text.size(), 13u);
     EXPECT_EQ(result.text[0], 0x3042);
     UnicodeText::SetDefaultEncoding(0);
-    EXPECT_EQ(DecodeAll(nullptr, euc + "abc", false).encoding, kEncodingISOLatin1);
+    EXPECT_EQ(DecodeAll(nullptr, euc + "abc", 0).encoding, kEncodingISOLatin1);
 
     // An escape sequence needs no default: ISO-2022-JP "nihon" between the shifts.
-    const Result jis = DecodeAll(nullptr, "\x1B$BF|K\\\x1B(B!", false);
+    const Result jis = DecodeAll(nullptr, "\x1B$BF|K\\\x1B(B!", 0);
     EXPECT_EQ(jis.encoding, kEncodingISO2022JP);
     EXPECT_EQ(jis.text, (Units{0x65E5, 0x672C, '!'}));
 
     // Big-endian UTF-16 of an XML declaration, without a mark.
-    const Result xml = DecodeAll(nullptr, std::string("\0<\0?\0x\0m\0l", 10), false);
+    const Result xml = DecodeAll(nullptr, std::string("\0<\0?\0x\0m\0l", 10), 0);
     EXPECT_EQ(xml.text, (Units{'<', '?', 'x', 'm', 'l'}));
 }
 
