@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <array>
 #include <atomic>
+#include <iterator>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -162,8 +164,17 @@ bool PlatformConverter::LookupInternetName(const char* name, SInt32& encoding, S
     if (!wanted) {
         return false;
     }
-    for (const KnownEncoding& known : kKnownEncodings) {
-        const char* canonical = CanonicalName(known.icuName);
+    // ICU's converter name for every known encoding, looked up once.
+    static const std::array<const char*, std::size(kKnownEncodings)> canonicalNames = [] {
+        std::array<const char*, std::size(kKnownEncodings)> names{};
+        for (size_t i = 0; i < names.size(); ++i) {
+            names[i] = CanonicalName(kKnownEncodings[i].icuName);
+        }
+        return names;
+    }();
+    for (size_t i = 0; i < canonicalNames.size(); ++i) {
+        const KnownEncoding& known = kKnownEncodings[i];
+        const char* canonical = canonicalNames[i];
         if (canonical && std::strcmp(canonical, wanted) == 0) {
             encoding = known.encoding;
             variant = 0;
