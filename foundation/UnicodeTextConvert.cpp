@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -71,28 +70,8 @@ long EncodeUTF8(const UniChar* text, long n, char* buffer, long size, Boolean* r
     return out;
 }
 
-// Normalises a charset name the way the alias table does: blanks and quotes before it are
-// skipped, then only letters (lower-cased) and digits are kept.
-void NormaliseCharset(const char* name, char* out, size_t size) {
-    while (*name == ' ' || *name == '\t' || *name == '\n' || *name == '\r' || *name == '\f' || *name == '"' ||
-           *name == '\'')
-        ++name;
-    size_t length = 0;
-    for (; *name && length + 1 < size; ++name) {
-        const char c = *name;
-        if (c >= 'A' && c <= 'Z')
-            out[length++] = static_cast<char>(c + 32);
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            out[length++] = c;
-    }
-    out[length] = 0;
-}
-
-bool NameIn(const char* name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (std::strcmp(name, candidate) == 0)
-            return true;
-    return false;
+UniChar* NewUnits(long units) {
+    return static_cast<UniChar*>(UnicodeText::MAlloc(static_cast<unsigned long>(units + 1) * sizeof(UniChar)));
 }
 
 }  // namespace
@@ -305,14 +284,20 @@ UniChar* UnicodeText::Str255ToUnicodeStatic(unsigned char* text) {
 UniChar* UnicodeText::NewUniCharString(const char* text, long n, const char* charset) {
     if (!charset)
         return NewUniCharString(text, n);
-    char name[40];
-    NormaliseCharset(charset, name, sizeof name);
-    if (NameIn(name, {"utf8", "unicode11utf8", "unicode20utf8", "csunicode11utf8"}))
-        return NewUniCharStringFromUTF8(text, n);
-    if (NameIn(name, {"iso88591", "latin1", "l1", "isolatin1", "csisolatin1", "iso885911987", "isoir100",
-                      "cp819", "ibm819", "usascii", "ascii", "us", ""}))
-        return NewUniCharString(text, n);
-    // FIXME: every other charset waits for the streaming decoder (foundation/encodings/);
-    // until it lands the conversion fails rather than guessing.
-    return nullptr;
+    if (!text)
+        return nullptr;
+    const long length = MeasureBytes(text, n);
+    if (length == 0)
+        return nullptr;
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(charset);
+    decoder.AddData(text, length);
+    decoder.DataFinished();
+    UniChar* result = NewUnits(decoder.mTextLength);
+    if (!result)
+        return nullptr;
+    if (decoder.mTextLength > 0)
+        std::memcpy(result, decoder.mText, static_cast<size_t>(decoder.mTextLength) * sizeof(UniChar));
+    result[decoder.mTextLength] = 0;
+    return result;
 }

@@ -185,11 +185,27 @@ TEST(UnicodeText, CreationCopiesDropsZerosAndSwapsBigEndian) {
     EXPECT_EQ(Take(UnicodeText::NewUniCharStringNative(native, 2)), u"A€");
 }
 
-TEST(UnicodeText, NamedCharsetsDecodeUTF8AndLatin1) {
-    EXPECT_EQ(Take(UnicodeText::NewUniCharString("\xC3\xA9", -1, "UTF-8")), u"é");
-    EXPECT_EQ(Take(UnicodeText::NewUniCharString("\xC3\xA9", -1, " \"utf8")), u"é");
-    EXPECT_EQ(Take(UnicodeText::NewUniCharString("\xC3\xA9", -1, "ISO-8859-1")), u"Ã©");
+TEST(UnicodeText, NamedCharsetsDecodeThroughTheDecoder) {
+    struct Case {
+        const char* charset;
+        std::string bytes;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "\xC3\xA9\xF0\x9F\x98\x80", u"é\U0001F600"},
+        {" \"utf8", "\xC3\xA9", u"é"},
+        {"ISO-8859-1", "\xC3\xA9", u"Ã©"},
+        {"windows-1252", "\x80", u"€"},
+        {"Shift_JIS", "\x82\xA0", u"あ"},
+        {"no-such-charset", "\xE9", u"é"},  // unknown names mean ISO-8859-1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        EXPECT_EQ(Take(UnicodeText::NewUniCharString(c.bytes.c_str(), static_cast<long>(c.bytes.size()), c.charset)),
+                  c.expected);
+    }
     EXPECT_EQ(Take(UnicodeText::NewUniCharString("\xE9", 1, nullptr)), u"é");
+    EXPECT_EQ(UnicodeText::NewUniCharString(nullptr, 3, "UTF-8"), nullptr);
 }
 
 TEST(UnicodeText, SearchesByUnitWithOptionalCaseFolding) {
