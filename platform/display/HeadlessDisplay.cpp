@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/GrafPort.h"
+#include "platform/toolbox/Clock.h"
 
 struct HeadlessDisplay::Window {
     Rect bounds;
@@ -84,7 +85,7 @@ void HeadlessDisplay::Present(uint32_t window, const Region&) {
 
 bool HeadlessDisplay::NextEvent(DisplayEvent& event, uint32_t waitTicks) {
     if (mEvents.empty()) {
-        mTicks += waitTicks;
+        AdvanceTicks(waitTicks);
         return false;
     }
     event = std::move(mEvents.front());
@@ -100,6 +101,11 @@ bool HeadlessDisplay::NextEvent(DisplayEvent& event, uint32_t waitTicks) {
         if (event.kind == DisplayEventKind::MouseUp) mButtonDown = false;
     }
     return true;
+}
+
+void HeadlessDisplay::AdvanceTicks(uint32_t ticks) {
+    mTicks += ticks;
+    if (mClock) mClock->AdvanceTicks(ticks);
 }
 
 void HeadlessDisplay::PostEvent(DisplayEvent event) {

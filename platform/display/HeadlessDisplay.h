@@ -9,6 +9,8 @@
 
 #include "platform/display/Display.h"
 
+class VirtualClock;
+
 class HeadlessDisplay final : public Display {
 public:
     // One 1024 x 768 screen with a 22-pixel menu bar unless screens are given.
@@ -45,9 +47,11 @@ public:
     void PostText(uint32_t window, const std::string& utf8);
     size_t PendingEvents() const { return mEvents.size(); }
 
-    // The virtual clock, in ticks.
+    // The virtual clock, in ticks. When a platform clock is attached (tests install a
+    // VirtualClock as the platform's), waits move it too, so TickCount follows.
     uint32_t Ticks() const { return mTicks; }
-    void AdvanceTicks(uint32_t ticks) { mTicks += ticks; }
+    void AdvanceTicks(uint32_t ticks);
+    void AttachClock(VirtualClock* clock) { mClock = clock; }
 
     // Inspection.
     int16_t CursorShape() const { return mCursor; }
@@ -70,6 +74,7 @@ private:
     std::deque<DisplayEvent> mEvents;
     uint32_t mNextID = 1;
     uint32_t mTicks = 0;
+    VirtualClock* mClock = nullptr;  // not owned
     Point mMouse{};
     bool mButtonDown = false;
     int16_t mCursor = 0;

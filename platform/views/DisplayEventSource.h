@@ -1,0 +1,32 @@
+#pragma once
+
+// The event loop's source of events from the display backend (platform/display): mouse and
+// key events become event records in global coordinates; window-level events (resize,
+// close box, activation, quit) go to the windows directly. Before each wait, every window
+// with something marked is drawn, so the screen is current whenever the loop sleeps.
+
+#include <deque>
+#include <string>
+
+#include "platform/framework/EventSource.h"
+
+class Display;
+
+class DisplayEventSource : public EventSource {
+public:
+    DisplayEventSource();  // the process's display
+    explicit DisplayEventSource(Display& inDisplay);
+    ~DisplayEventSource() override;
+
+    bool WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) override;
+
+    // The text typed for the key event being handled (UTF-16): key events carry only an
+    // 8-bit character, so a character beyond Latin-1 comes as '?' with its text here.
+    static const std::u16string& GetKeyText() { return sKeyText; }
+
+private:
+    Display& mDisplay;
+    std::deque<EventRecord> mPending;        // key events of one typed text, still to deliver
+    std::deque<std::u16string> mPendingText;
+    static std::u16string sKeyText;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// The mouse cursor, by resource number (the display shows its own shape for each).
+
+#include "platform/toolbox/Types.h"
+
+enum : SInt16 {
+    kArrowCursor = 0,
+    iBeamCursor = 1,
+    crossCursor = 2,
+    plusCursor = 3,
+    watchCursor = 4,
+    kHandCursor = 128,  // over links
+};
+
+class UCursor {
+public:
+    static void SetArrow() { Set(kArrowCursor); }
+    static void Set(SInt16 inCursorID);
+    static SInt16 GetCurrent() { return sCurrent; }
+
+private:
+    static SInt16 sCurrent;
+};
