@@ -1,0 +1,190 @@
+// File URLs: a file becomes "file://localhost/" + its escaped path (or the URL an Internet
+// shortcut file holds), a file: URL is found on disk again (directly, then under the configured
+// search folders), and any other URL maps to its data file in the disk cache.
+//
+// Paths are POSIX paths throughout. A ":" in a file name is an ordinary byte here and is
+// escaped like any other, so a name never turns into a folder on the way back.
+
+#include "net/url/CURL.h"
+#include "net/url/URLServices.h"
+#include "net/url/URLText.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+using namespace urltext;
+namespace fs = std::filesystem;
+
+namespace {
+
+// At most this much of a file is read to recognise a shortcut.
+constexpr size_t kShortcutReadLimit = 2040;
+
+bool Exists(const std::string& path, bool folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return false;
+    return !folder || fs::is_directory(st);
+}
+
+// The printed form of a file's path: bytes below 33 or above 127, "?", "#" and "%" escaped
+// with lower-case digits. "%" is escaped too, or a name such as "a%20b" would read back as
+// "a b".
+std::string EscapeForPrinting(std::string_view path) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 33 || c > 127 || c == '?' || c == '#' || c == '%') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void CURL::SetURLFromPath(const std::string& path) {
+    if (IsIEorNCshortcut(path)) return;
+    mPathDone = 0;
+    PathToURL(path, *this);
+}
+
+void CURL::PathToURL(const std::string& path, CURL& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::error_code ec;
+    std::string full = path;
+    if (full.empty() || full[0] != '/') full = fs::absolute(path, ec).string();
+    std::string text = "file://localhost";
+    for (char ch : full) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (IsAlpha(c) || IsDigit(c) || c == '.' || c == '-' || c == '_' || c == '/') {
+            text += ch;
+        } else {
+            text += '%';
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+    }
+    url.SetURL(text.c_str(), long(text.size()));
+}
+
+bool CURL::IsIEorNCshortcut(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string data(kShortcutReadLimit, '\0');
+    in.read(data.data(), std::streamsize(data.size()));
+    data.resize(size_t(in.gcount()));
+    if (data.empty()) return false;
+
+    constexpr std::string_view kSection = "[InternetShortcut]";
+    size_t section = std::string::npos;
+    if (data.starts_with(kSection)) {
+        section = 0;
+    } else if (data.starts_with("[Default]") && data.size() > 18) {
+        section = data.find(kSection, 18);
+    }
+    if (section != std::string::npos) {
+        const size_t afterSection = section + kSection.size();
+        const size_t eq = data.find('=', afterSection);
+        if (eq == std::string::npos || eq + 1 >= data.size()) return false;
+        // Only the line end and the key may stand between the section and "=": at most two
+        // white-space characters.
+        int spaces = 0;
+        for (size_t i = afterSection; i < eq; ++i) {
+            if (IsSpace(static_cast<unsigned char>(data[i]))) ++spaces;
+        }
+        if (spaces > 2) return false;
+        size_t end = eq + 1;
+        while (end < data.size() && !IsSpace(static_cast<unsigned char>(data[end]))) ++end;
+        const std::string url = data.substr(eq + 1, end - eq - 1);
+        SetURL(url.c_str(), long(url.size()));
+        return true;
+    }
+    if (StartsWithIC(data, "http://") || StartsWithIC(data, "ftp://") || StartsWithIC(data, "mailto://")) {
+        size_t space = 0;
+        while (space < data.size() && !IsSpace(static_cast<unsigned char>(data[space]))) ++space;
+        const bool lastByte = space + 1 == data.size();
+        const bool lineEnd = space + 2 == data.size() && IsSpace(static_cast<unsigned char>(data[space + 1]));
+        if (space < data.size() && (lastByte || lineEnd)) {
+            SetURL(data.c_str(), long(space));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CURL::URLtoPath(CURL& url, std::string& path) {
+    std::string p = url.GetPath();
+    bool folder = false;
+    if (p.size() > 1 && p.back() == '/' && std::count(p.begin(), p.end(), '/') >= 2) {
+        p.pop_back();
+        folder = true;
+    }
+    path.clear();
+    for (size_t i = 0; i < p.size(); ++i) {
+        // "%00" stays as written: a NUL would cut the path short.
+        if (p[i] == '%' && i + 2 < p.size() && IsHexDigit(p[i + 1]) && IsHexDigit(p[i + 2]) &&
+            !(p[i + 1] == '0' && p[i + 2] == '0')) {
+            path += char(HexValue(p[i + 1]) * 16 + HexValue(p[i + 2]));
+            i += 2;
+        } else {
+            path += p[i];
+        }
+    }
+    if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
+    return folder;
+}
+
+bool CURL::GetFilePath(std::string& path) {
+    if (GetSchemeType() != kURLFile) {
+        const char* text = GetURLwoFragment();
+        return text && GetURLServices().CacheFile(text, GetPostData(), path);
+    }
+    std::string local;
+    const bool folder = URLtoPath(*this, local);
+    if (Exists(local, folder)) {
+        path = local;
+        return true;
+    }
+    // The search folders: first the whole path under the folder, then the path without its
+    // first component (a file moved along with its folder).
+    for (const std::string& dir : GetURLServices().Settings().paths) {
+        std::string base = dir;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        const std::string whole = base + local;
+        if (Exists(whole, true) || Exists(whole, false)) {
+            path = whole;
+            return true;
+        }
+        const size_t second = local.find('/', 1);
+        if (second != std::string::npos) {
+            const std::string tail = base + local.substr(second);
+            if (Exists(tail, true) || Exists(tail, false)) {
+                path = tail;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CURL::RewriteFileURL(std::string& text) {
+    if (!text.starts_with("file://")) return;
+    CURL url(text.c_str(), long(text.size()));
+    std::string path;
+    if (!url.GetFilePath(path)) return;
+    std::error_code ec;
+    const bool folder = fs::is_directory(path, ec);
+    std::string printed = "file://localhost/" + EscapeForPrinting(std::string_view(path).substr(1));
+    if (folder && !printed.ends_with("/")) printed += "/";
+    // A query the value carried stays with it.
+    if (url.HasQuery() || *url.GetSearchPart()) printed += std::string("?") + url.GetSearchPart();
+    text = printed;
+}

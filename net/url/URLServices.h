@@ -1,0 +1,63 @@
+#pragma once
+
+// What the URL value and the media-type rules ask of other subsystems: the settings they read,
+// the disk cache, the name lookup, the plug-in registry and the markup vocabulary. One object
+// answers all of them; the program installs the real one as each subsystem starts, and tests
+// install their own.
+//
+// Until a subsystem is there the default answers are the honest ones for its absence: nothing
+// is cached, no plug-in is installed, no name resolves, no tag is known.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The settings read here, with their compiled defaults.
+// FIXME: read from the settings store once it exists, instead of this copy of the defaults.
+struct URLSettings {
+    uint8_t protocolFTP = 1;
+    uint8_t protocolFILE = 1;
+    uint8_t protocolHTTP = 1;
+    uint8_t protocolHTTPS = 1;
+    uint8_t protocolMAILTO = 0;
+    uint8_t offlineMode = 0;
+    // 0 never show Unicode hosts, 1 white-listed only, 2 all with the look-alike test, 3 all.
+    uint8_t idnSupport = 1;
+    std::vector<std::string> idnWhiteList;
+    uint8_t urlAutoComplete = 1;
+    std::string urlAutoCompleteFirst = "www";
+    std::string urlAutoCompleteLast = "com";
+    // The host that the completion word "tolm" stands for.
+    std::string specialCompletionHost = "tolm.localhost";
+    // Folders searched for the file of a file: URL that is not where the URL says.
+    std::vector<std::string> paths;
+};
+
+class URLServices {
+public:
+    virtual ~URLServices();
+
+    virtual URLSettings& Settings() { return mSettings; }
+    // Whether the disk cache holds a response for the URL text and POST body.
+    virtual bool CacheContains(const char* url, const char* post);
+    // The disk cache's data file for the URL text and POST body; false when not cached.
+    virtual bool CacheFile(const char* url, const char* post, std::string& path);
+    // Looks the host name up; false when it does not resolve or there is no resolver. The
+    // lookup may replace the name by the one it found.
+    virtual bool ResolveHostName(std::string& name);
+    // The media type of the plug-in that claims a file name: false when none claims it;
+    // true with an empty type when the claiming plug-in has no type at the index it names.
+    virtual bool PluginTypeForFileName(const char* name, std::string& type);
+    // Whether an installed plug-in handles a media type.
+    virtual bool PluginHandlesType(const char* type);
+    // Whether a name (any case) is a tag of the markup vocabulary.
+    virtual bool IsMarkupTag(const char* name, long length);
+
+private:
+    URLSettings mSettings;
+};
+
+// The services in use; never null.
+URLServices& GetURLServices();
+// Installs services (null puts back the defaults); the caller keeps ownership.
+void SetURLServices(URLServices* services);

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small text helpers of the URL code.
+// FIXME: the case-insensitive comparisons and the UTF-16 conversions move to the foundation's
+// string tools and UTF-16 library once those land; these are the few the URL code needs.
+
+#include "platform/toolbox/Types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace urltext {
+
+inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+inline char ToUpperASCII(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline bool IsAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(unsigned char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline int HexValue(unsigned char c) {
+    return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+// Space, tab, CR, LF, vertical tab and form feed.
+inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool EqualsIC(std::string_view a, std::string_view b);
+bool StartsWithIC(std::string_view text, std::string_view prefix);
+// Position of needle in text ignoring ASCII case, npos when absent.
+size_t FindIC(std::string_view text, std::string_view needle);
+std::string LowerASCII(std::string_view text);
+
+size_t Length16(const UniChar* text);
+// UTF-16 to UTF-8 (pairs joined; a lone surrogate becomes "?").
+std::string ToUTF8(std::u16string_view text);
+std::u16string FromUTF8(std::string_view text);
+// Bytes widened one to one (for ASCII texts).
+std::u16string Widen(std::string_view text);
+// UTF-16 text in a named charset; nullopt when the charset is not one this code can write.
+std::optional<std::string> EncodeInCharset(std::u16string_view text, const char* charset);
+// Length-prefixed strings. SetPascal cuts at 255 bytes, never inside a UTF-8 sequence.
+void SetPascal(unsigned char* out, std::string_view text);
+inline std::string_view PascalView(const unsigned char* p) {
+    return p ? std::string_view(reinterpret_cast<const char*>(p + 1), p[0]) : std::string_view();
+}
+
+// Unicode lower case of one code point (as far as host names need it).
+char32_t ToLowerCodePoint(char32_t cp);
+
+}  // namespace urltext

@@ -1,0 +1,30 @@
+#pragma once
+
+// A stand-in for what the URL code asks of other subsystems (settings, disk cache, name
+// lookup, plug-ins, markup vocabulary), answering from tables the test fills. Constructing one
+// installs it; destroying it puts the defaults back.
+
+#include "net/url/URLServices.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class FakeNetURLServices : public URLServices {
+public:
+    FakeNetURLServices();
+    ~FakeNetURLServices() override;
+
+    bool CacheContains(const char* url, const char* post) override;
+    bool CacheFile(const char* url, const char* post, std::string& path) override;
+    bool ResolveHostName(std::string& name) override;
+    bool PluginTypeForFileName(const char* name, std::string& type) override;
+    bool PluginHandlesType(const char* type) override;
+    bool IsMarkupTag(const char* name, long length) override;
+
+    std::map<std::string, std::string> cachedFiles;  // URL text to data file
+    std::set<std::string> resolvableNames;           // names that resolve, any case
+    std::map<std::string, std::string> pluginExtensions;  // lower-case extension to type
+    std::set<std::string> pluginTypes;
+    std::set<std::string> tags;  // lower-case tag names
+};

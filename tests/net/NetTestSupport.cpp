@@ -1,0 +1,30 @@
+#include "tests/net/NetTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+std::string RunWithInput(const std::string& command, const std::string& input, int* status) {
+    char name[] = "/tmp/tolm-net-input-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    close(fd);
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << input;
+    }
+    // The command line is the test's own constant; the data goes through a file.
+    const std::string line = command + " < " + name;
+    std::string output;
+    if (FILE* p = popen(line.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+        const int rc = pclose(p);
+        if (status) *status = rc;
+    } else if (status) {
+        *status = -1;
+    }
+    unlink(name);
+    return output;
+}
