@@ -2,6 +2,7 @@
 
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
+#include "platform/files/FSSpec.h"
 #include "platform/net/PublicSuffix.h"
 
 #include <algorithm>
@@ -75,6 +76,8 @@ CURL::CURL(CURL& base, CURL& relative) { SetURL(base, relative); }
 
 CURL::CURL(const CURL& other) : LURL(other) { CopyFrom(other); }
 
+CURL::CURL(const FSSpec& file) { SetURL(file); }
+
 CURL::CURL(const UniChar* text, const char* charset) { SetURL(text, charset); }
 
 CURL::CURL(CURL& base, const UniChar* relative, const char* charset) {
@@ -111,6 +114,8 @@ void CURL::SetURL(const char* text, long length) {
     ResetMembers();
     if (!text) return;
     std::string_view s(text, length > 0 ? size_t(length) : std::strlen(text));
+    // The text is a zero-terminated one: a length past a zero byte does not extend it.
+    s = s.substr(0, s.find('\0'));
     for (;;) {
         while (!s.empty() && IsSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
         while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -172,14 +177,15 @@ void CURL::SetSchemePart(const char* partText) {
             }
         }
         if (hash != std::string::npos) {
-            mFragment = part.substr(hash + 1);
-            part.erase(hash);
             // The raw text kept for an opaque value must not carry the fragment as well, or
             // printing would show it twice.
-            const std::string tail = "#" + mFragment;
+            const std::string tail = part.substr(hash);
             if (mURLText.size() >= tail.size() && mURLText.ends_with(tail)) {
                 mURLText.erase(mURLText.size() - tail.size());
             }
+            mFragment = part.substr(hash + 1);
+            part.erase(hash);
+            RemoveLineEnds(mFragment);
         }
     }
     mURLWithFragment.clear();
@@ -276,7 +282,7 @@ const char* CURL::GetURL() {
         mPathDone = 1;
         if (const char* text = GetURLwoFragment()) {
             std::string rewritten = text;
-            RewriteFileURL(rewritten);
+            ConvertToMacOSXPath(rewritten);
             mURLText = rewritten;
         }
         mURLWithFragment.clear();
@@ -393,6 +399,8 @@ namespace {
 // Joins and normalises a resolved path: "/./" and "/../" with its segment go, a leading "/.."
 // goes, and the query is split off.
 void NormaliseResolvedPath(std::string& path, std::string& query, bool& hasQuery) {
+    // Line ends go first, so that they cannot hide a dot segment from the steps below.
+    RemoveLineEnds(path);
     if (const size_t q = path.find('?'); q != std::string::npos) {
         hasQuery = true;
         query = path.substr(q + 1);
@@ -412,7 +420,6 @@ void NormaliseResolvedPath(std::string& path, std::string& query, bool& hasQuery
     }
     if (path == "/.." || path.starts_with("/../")) path.erase(0, 3);
     if (!path.empty()) path.pop_back();
-    RemoveLineEnds(path);
 }
 
 }  // namespace
@@ -467,6 +474,7 @@ void CURL::SetURL(CURL& base, CURL& relative) {
                                                                : relative.mURLText;
             if (const size_t hash = text.find('#'); hash != std::string::npos) {
                 result.mFragment = text.substr(hash + 1);
+                RemoveLineEnds(result.mFragment);
                 if (hash == 0) {
                     result.mQuery = base.mQuery;
                     result.mHasQuery = base.mHasQuery;
@@ -491,6 +499,9 @@ void CURL::SetURL(CURL& base, CURL& relative) {
             bool hasQuery = result.mHasQuery != 0;
             NormaliseResolvedPath(path, result.mQuery, hasQuery);
             result.mHasQuery = hasQuery ? 1 : 0;
+            // Stored as a parsed query is, spaces as "%20".
+            const std::string query = result.mQuery;
+            result.LURL::SetSearchPart(query.c_str());
             result.mPath = path;
         }
         result.mTarget = relative.mTarget.empty() ? base.mTarget : relative.mTarget;
@@ -541,12 +552,7 @@ void CURL::SetURL(const UniChar* text, const char* charset) {
     while (!s.empty() && (s[0] == '\t' || s[0] == '\n' || s[0] == '\f' || s[0] == '\r' || s[0] == ' ')) {
         s.remove_prefix(1);
     }
-    // FIXME: charsets other than UTF-8 and Latin-1 are written as UTF-8 until the foundation's
-    // converter lands.
-    auto encode = [charset](std::u16string_view t) {
-        std::optional<std::string> bytes = EncodeInCharset(t, charset);
-        return bytes ? *bytes : ToUTF8(t);
-    };
+    auto encode = [charset](std::u16string_view t) { return EncodeInCharset(t, charset); };
 
     const size_t colon = s.find(u':');
     const bool hasScheme = !s.empty() && s[0] != u'/' && s[0] != u'#' && s[0] != u'?' &&

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class FSSpec;
+
 class CURL : public LURL {
 public:
     CURL();
@@ -20,6 +22,8 @@ public:
     CURL(const char* base, const char* relative);
     CURL(CURL& base, CURL& relative);
     CURL(const CURL& other);
+    // A file: URL for a file, or the URL an Internet shortcut file holds.
+    explicit CURL(const FSSpec& file);
     CURL(const UniChar* text, const char* charset);
     CURL(CURL& base, const UniChar* relative, const char* charset);
     CURL(const char* base, const UniChar* relative, const char* charset);
@@ -126,21 +130,25 @@ public:
     static std::optional<std::string> FindURL(const char* text, long length, short index,
                                               unsigned char* label);
 
-    // File URLs (POSIX paths) ---------------------------------------------------------------------
+    // File URLs -------------------------------------------------------------------------------------
     // Sets the value from a file: the URL an Internet shortcut file holds, else its file: URL.
-    void SetURLFromPath(const std::string& path);
+    virtual void SetURL(const FSSpec& file);
     // True when the file held a shortcut and the value was set from it.
-    bool IsIEorNCshortcut(const std::string& path);
-    static void PathToURL(const std::string& path, CURL& url);
+    bool IsIEorNCshortcut(const FSSpec& file);
+    // "file://localhost" + the file's path, every byte but letters, digits, "/", ".", "-" and
+    // "_" escaped.
+    static void MacPathToURL(const FSSpec& file, CURL& url);
     // The file behind the URL: the local file of a file: URL (also searched in the configured
-    // folders), the cache's data file of any other. True when found.
-    bool GetFilePath(std::string& path);
-    // The slash path a file: URL names, escapes decoded; true when it names a folder.
-    static bool URLtoPath(CURL& url, std::string& path);
+    // folders), the cache's data file of any other. True when found; the flag has no effect.
+    bool GetFSSpec(FSSpec& file, unsigned char flag);
+    // The POSIX path a file: URL names, escapes decoded (except "%00"); true when it names a
+    // folder (a trailing "/").
+    static bool URLtoMacPath(CURL& url, std::string& path);
+    // Finds the file of a path; with the folder flag only a folder will do.
+    static bool ResolvePath(const std::string& path, FSSpec& file, unsigned char folder);
 
 private:
     void CopyFrom(const CURL& other);
-    void RewriteFileURL(std::string& text);
 
     std::string mRequestHeaders;
     std::u16string mTarget;  // empty: none
@@ -151,3 +159,7 @@ private:
     std::string mFormEnctype;
     uint8_t mPathDone = 0;  // the file: text was already rewritten to its POSIX path form
 };
+
+// Rewrites the text of a file: URL in place to "file://localhost/" + the POSIX path of the file
+// it names (escaped, a folder with a trailing "/"); unchanged when the file is not found.
+void ConvertToMacOSXPath(std::string& text);

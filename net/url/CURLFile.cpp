@@ -8,26 +8,18 @@
 #include "net/url/CURL.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
+#include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 using namespace urltext;
-namespace fs = std::filesystem;
 
 namespace {
 
 // At most this much of a file is read to recognise a shortcut.
 constexpr size_t kShortcutReadLimit = 2040;
-
-bool Exists(const std::string& path, bool folder) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return false;
-    return !folder || fs::is_directory(st);
-}
 
 // The printed form of a file's path: bytes below 33 or above 127, "?", "#" and "%" escaped
 // with lower-case digits. "%" is escaped too, or a name such as "a%20b" would read back as
@@ -50,17 +42,15 @@ std::string EscapeForPrinting(std::string_view path) {
 
 }  // namespace
 
-void CURL::SetURLFromPath(const std::string& path) {
-    if (IsIEorNCshortcut(path)) return;
+void CURL::SetURL(const FSSpec& file) {
+    if (IsIEorNCshortcut(file)) return;
     mPathDone = 0;
-    PathToURL(path, *this);
+    MacPathToURL(file, *this);
 }
 
-void CURL::PathToURL(const std::string& path, CURL& url) {
+void CURL::MacPathToURL(const FSSpec& file, CURL& url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::error_code ec;
-    std::string full = path;
-    if (full.empty() || full[0] != '/') full = fs::absolute(path, ec).string();
+    const std::string& full = file.GetPath();
     std::string text = "file://localhost";
     for (char ch : full) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -75,8 +65,9 @@ void CURL::PathToURL(const std::string& path, CURL& url) {
     url.SetURL(text.c_str(), long(text.size()));
 }
 
-bool CURL::IsIEorNCshortcut(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+bool CURL::IsIEorNCshortcut(const FSSpec& file) {
+    if (FSpIsFolder(file)) return false;
+    std::ifstream in(file.GetPath(), std::ios::binary);
     if (!in) return false;
     std::string data(kShortcutReadLimit, '\0');
     in.read(data.data(), std::streamsize(data.size()));
@@ -120,7 +111,7 @@ bool CURL::IsIEorNCshortcut(const std::string& path) {
     return false;
 }
 
-bool CURL::URLtoPath(CURL& url, std::string& path) {
+bool CURL::URLtoMacPath(CURL& url, std::string& path) {
     std::string p = url.GetPath();
     bool folder = false;
     if (p.size() > 1 && p.back() == '/' && std::count(p.begin(), p.end(), '/') >= 2) {
@@ -142,48 +133,45 @@ bool CURL::URLtoPath(CURL& url, std::string& path) {
     return folder;
 }
 
-bool CURL::GetFilePath(std::string& path) {
+bool CURL::ResolvePath(const std::string& path, FSSpec& file, unsigned char folder) {
+    if (path.empty() || path[0] != '/') return false;
+    const FSSpec spec(path);
+    if (!FSpExists(spec) || (folder && !FSpIsFolder(spec))) return false;
+    file = spec;
+    return true;
+}
+
+bool CURL::GetFSSpec(FSSpec& file, unsigned char /*flag*/) {
     if (GetSchemeType() != kURLFile) {
         const char* text = GetURLwoFragment();
-        return text && GetURLServices().CacheFile(text, GetPostData(), path);
-    }
-    std::string local;
-    const bool folder = URLtoPath(*this, local);
-    if (Exists(local, folder)) {
-        path = local;
+        std::string path;
+        if (!text || !GetURLServices().CacheFile(text, GetPostData(), path)) return false;
+        file = FSSpec(path);
         return true;
     }
+    std::string local;
+    const bool folder = URLtoMacPath(*this, local);
+    if (ResolvePath(local, file, folder)) return true;
     // The search folders: first the whole path under the folder, then the path without its
     // first component (a file moved along with its folder).
     for (const std::string& dir : GetURLServices().Settings().paths) {
         std::string base = dir;
         while (!base.empty() && base.back() == '/') base.pop_back();
-        const std::string whole = base + local;
-        if (Exists(whole, true) || Exists(whole, false)) {
-            path = whole;
-            return true;
-        }
+        if (ResolvePath(base + local, file, folder)) return true;
         const size_t second = local.find('/', 1);
-        if (second != std::string::npos) {
-            const std::string tail = base + local.substr(second);
-            if (Exists(tail, true) || Exists(tail, false)) {
-                path = tail;
-                return true;
-            }
-        }
+        if (second != std::string::npos && ResolvePath(base + local.substr(second), file, folder)) return true;
     }
     return false;
 }
 
-void CURL::RewriteFileURL(std::string& text) {
+void ConvertToMacOSXPath(std::string& text) {
     if (!text.starts_with("file://")) return;
     CURL url(text.c_str(), long(text.size()));
-    std::string path;
-    if (!url.GetFilePath(path)) return;
-    std::error_code ec;
-    const bool folder = fs::is_directory(path, ec);
+    FSSpec file;
+    if (!url.GetFSSpec(file, false)) return;
+    const std::string& path = file.GetPath();
     std::string printed = "file://localhost/" + EscapeForPrinting(std::string_view(path).substr(1));
-    if (folder && !printed.ends_with("/")) printed += "/";
+    if (FSpIsFolder(file) && !printed.ends_with("/")) printed += "/";
     // A query the value carried stays with it.
     if (url.HasQuery() || *url.GetSearchPart()) printed += std::string("?") + url.GetSearchPart();
     text = printed;

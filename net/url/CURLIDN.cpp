@@ -98,7 +98,6 @@ std::optional<std::u16string> CURL::GetPunycodeHost(const UniChar* begin, const 
         } else {
             std::vector<unsigned int> points;
             for (unsigned int cp : CodePoints(label)) {
-                // FIXME: full Unicode lower case through the foundation's UTF-16 library.
                 cp = ToLowerCodePoint(cp);
                 if (cp == 0xDF) {
                     points.push_back('s');

@@ -134,7 +134,8 @@ void RemoveDotSegments(std::string& path) {
 }
 
 // A host that could change what a request says: controls, space, DEL and the authority's
-// own delimiters. A bracketed IPv6 literal may hold ":".
+// own delimiters; and "%", which would read as another host when the text is parsed again.
+// A bracketed IPv6 literal may hold ":".
 bool IsAcceptableHost(const std::string& host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         for (size_t i = 1; i + 1 < host.size(); ++i) {
@@ -146,7 +147,7 @@ bool IsAcceptableHost(const std::string& host) {
     for (char ch : host) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c == 0x7F || c == '/' || c == '@' || c == ':' || c == '\\' ||
-            c == '[' || c == ']') {
+            c == '[' || c == ']' || c == '%' || c == '#' || c == '?') {
             return false;
         }
     }
@@ -307,7 +308,9 @@ void LURL::SetSchemePart(const char* partText) {
     case kURLFeed:
         if (const size_t q = path.find('?'); q != std::string::npos) {
             mHasQuery = 1;
-            const std::string search = path.substr(q + 1);
+            // Line ends go from the query too: a printed URL must never carry one.
+            std::string search = path.substr(q + 1);
+            RemoveLineEnds(search);
             path.erase(q);
             SetSearchPart(search.c_str());
         }

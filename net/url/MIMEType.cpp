@@ -3,6 +3,11 @@
 #include "net/url/CURL.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
+#include "foundation/UnicodeText.h"
+#include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
+#include "platform/framework/LException.h"
+#include "platform/framework/LStream.h"
 
 #include <cstring>
 #include <fstream>
@@ -205,16 +210,11 @@ const char* MIMEType::GetType(const UniChar* text, long length) {
 std::optional<std::string> MIMEType::GetEncoding(const unsigned char* name) {
     const std::string_view n = PascalView(name);
     if (n.empty()) return std::nullopt;
-    // FIXME: ask the foundation's converter once it lands; until then the names pages use.
-    static constexpr const char* kKnown[] = {
-        "utf-8", "utf8", "utf-16", "utf-16be", "utf-16le", "us-ascii", "iso-8859-1",
-        "iso-8859-2", "iso-8859-5", "iso-8859-7", "iso-8859-15", "latin1", "windows-1250",
-        "windows-1251", "windows-1252", "windows-1253", "koi8-r", "shift_jis", "euc-jp",
-        "iso-2022-jp", "euc-kr", "gb2312", "gbk", "big5", "macintosh",
-    };
-    for (const char* known : kKnown) {
-        if (EqualsIC(n, known)) return std::string(n);
-    }
+    const std::string text(n);
+    long encoding = 0;
+    long format = 0;
+    long variant = 0;
+    if (UnicodeText::GetEncodingValues(text.c_str(), encoding, format, variant)) return text;
     return std::nullopt;
 }
 
@@ -241,15 +241,61 @@ const char* MIMEType::GetTypeFromExtension(const unsigned char* nameIn, std::str
     return TypeByExtension(ext, name);
 }
 
-const char* MIMEType::GetTypeOfFile(const std::string& path, std::string* charset, const char* name) {
-    // FIXME: the file's type code comes first once the foundation's file tools read it.
-    std::string fileName = name && *name ? name : path.substr(path.find_last_of('/') + 1);
+namespace {
+
+struct TypeCodeRow {
+    OSType code;
+    const char* type;
+};
+
+constexpr TypeCodeRow kTypeCodes[] = {
+    {FOUR_CHAR_CODE(".WAV"), mt_audiowav},  {FOUR_CHAR_CODE("3DMF"), mt_videoqt},
+    {FOUR_CHAR_CODE("FLI "), mt_videoqt},   {FOUR_CHAR_CODE("MooV"), mt_videoqt},
+    {FOUR_CHAR_CODE("AIFC"), mt_audioaiff}, {FOUR_CHAR_CODE("AIFF"), mt_audioaiff},
+    {FOUR_CHAR_CODE("BINA"), mt_octetstream}, {FOUR_CHAR_CODE("PIT "), mt_octetstream},
+    {FOUR_CHAR_CODE("ZIP "), mt_octetstream}, {FOUR_CHAR_CODE("ZIVU"), mt_octetstream},
+    {FOUR_CHAR_CODE("GIFf"), mt_imagegif},  {FOUR_CHAR_CODE("JFIF"), mt_imagejpeg},
+    {FOUR_CHAR_CODE("JPEG"), mt_imagejpeg}, {FOUR_CHAR_CODE("PICT"), mt_imagepict},
+    {FOUR_CHAR_CODE("PNGf"), mt_imagepng},  {FOUR_CHAR_CODE("PNRA"), mt_audioreal},
+    {FOUR_CHAR_CODE("PNRE"), mt_audioreal}, {FOUR_CHAR_CODE("PNRM"), mt_audioreal},
+    {FOUR_CHAR_CODE("SIT!"), mt_stuffit},   {FOUR_CHAR_CODE("SIT5"), mt_stuffit},
+    {FOUR_CHAR_CODE("SITD"), mt_stuffit},   {FOUR_CHAR_CODE("TEXT"), mt_textplain},
+    {FOUR_CHAR_CODE("TIFF"), mt_imagetiff}, {FOUR_CHAR_CODE("ULAW"), mt_audiobasic},
+    {FOUR_CHAR_CODE("URL "), mt_texturl},   {FOUR_CHAR_CODE("VfW "), mt_videoms},
+    {FOUR_CHAR_CODE("clss"), mt_java},
+};
+
+}  // namespace
+
+const char* MIMEType::GetType(LStream* stream) {
+    if (!stream) return mt_unknown;
+    const SInt64 marker = stream->GetMarker();
+    stream->SetMarker(0, streamFrom_Start);
+    char buffer[kSniffLength];
+    SInt64 count = sizeof buffer;
+    // GetBytes moves what it can and shortens the count; an error still leaves what was read.
+    (void)stream->GetBytes(buffer, count);
+    stream->SetMarker(marker, streamFrom_Start);
+    return GetType(buffer, long(count));
+}
+
+const char* MIMEType::GetType(const FSSpec& file, std::string* charset, const char* name) {
+    FInfo info;
+    if (FSpGetFInfo(&file, &info) == noErr) {
+        for (const TypeCodeRow& row : kTypeCodes) {
+            if (row.code == info.fdType) {
+                if (!IsText(row.type)) return row.type;
+                break;
+            }
+        }
+    }
+    const std::string fileName = name && *name ? std::string(name) : file.GetName();
     Str255 pascal;
     SetPascal(pascal, fileName);
     const char* byName = GetTypeFromExtension(pascal, charset);
     if (byName && !IsText(byName)) return byName;
 
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file.GetPath(), std::ios::binary);
     if (!in) return byName;
     char buffer[kSniffLength];
     in.read(buffer, sizeof buffer);
@@ -258,8 +304,8 @@ const char* MIMEType::GetTypeOfFile(const std::string& path, std::string* charse
 }
 
 const char* MIMEType::GetType(CURL& url) {
-    std::string path;
-    if (url.GetFilePath(path)) return GetTypeOfFile(path, nullptr, nullptr);
+    FSSpec file;
+    if (url.GetFSSpec(file, false)) return GetType(file, nullptr, nullptr);
     const EURLType type = url.GetSchemeType();
     if (type == kURLData) {
         const char* text = url.GetURL();

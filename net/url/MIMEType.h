@@ -12,6 +12,8 @@
 #include <string>
 
 class CURL;
+class FSSpec;
+class LStream;
 
 inline constexpr const char* mt_unknown = nullptr;
 inline constexpr const char* mt_octetstream = "application/octet-stream";
@@ -51,9 +53,11 @@ public:
     // Type of a file name (length-prefixed) by its extension; charset, when given, receives the
     // character set a second extension names ("page.utf-8.html"), or is emptied.
     static const char* GetTypeFromExtension(const unsigned char* name, std::string* charset);
-    // Type of a local file: by extension of name (else of the file's own name) when that is
-    // not plain text, else by its first 1023 bytes.
-    static const char* GetTypeOfFile(const std::string& path, std::string* charset, const char* name);
+    // Sniffs at most the first 1023 bytes of a stream; its marker is put back.
+    static const char* GetType(LStream* stream);
+    // Type of a local file: by its type code, then by the extension of name (else of the
+    // file's own name), each when that is not plain text, else by its first 1023 bytes.
+    static const char* GetType(const FSSpec& file, std::string* charset, const char* name);
     // Type of a URL without a server's answer. A data: URL's type lives in storage of this
     // thread that the next call overwrites.
     static const char* GetType(CURL& url);

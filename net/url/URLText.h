@@ -1,8 +1,7 @@
 #pragma once
 
-// Small text helpers of the URL code.
-// FIXME: the case-insensitive comparisons and the UTF-16 conversions move to the foundation's
-// string tools and UTF-16 library once those land; these are the few the URL code needs.
+// Small text helpers of the URL code, over the foundation's string tools and UTF-16 library:
+// the forms the URL code needs on string views and standard strings.
 
 #include "platform/toolbox/Types.h"
 
@@ -27,18 +26,19 @@ inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 bool EqualsIC(std::string_view a, std::string_view b);
 bool StartsWithIC(std::string_view text, std::string_view prefix);
-// Position of needle in text ignoring ASCII case, npos when absent.
+// Position of needle in text ignoring ASCII case, npos when absent; zero bytes are ordinary.
 size_t FindIC(std::string_view text, std::string_view needle);
 std::string LowerASCII(std::string_view text);
 
 size_t Length16(const UniChar* text);
-// UTF-16 to UTF-8 (pairs joined; a lone surrogate becomes "?").
+// UTF-16 to UTF-8 and back.
 std::string ToUTF8(std::u16string_view text);
 std::u16string FromUTF8(std::string_view text);
 // Bytes widened one to one (for ASCII texts).
 std::u16string Widen(std::string_view text);
-// UTF-16 text in a named charset; nullopt when the charset is not one this code can write.
-std::optional<std::string> EncodeInCharset(std::u16string_view text, const char* charset);
+// UTF-16 text in a named charset (ISO Latin 1 for a name the converter does not know);
+// characters the charset cannot hold become "?".
+std::string EncodeInCharset(std::u16string_view text, const char* charset);
 // Length-prefixed strings. SetPascal cuts at 255 bytes, never inside a UTF-8 sequence.
 void SetPascal(unsigned char* out, std::string_view text);
 inline std::string_view PascalView(const unsigned char* p) {

@@ -33,7 +33,10 @@ bool FakeNetURLServices::CacheFile(const char* url, const char* /*post*/, std::s
 }
 
 bool FakeNetURLServices::ResolveHostName(std::string& name) {
-    return resolvableNames.count(Lower(name)) != 0;
+    const auto it = resolvableNames.find(Lower(name));
+    if (it == resolvableNames.end()) return false;
+    if (!it->second.empty()) name = it->second;
+    return true;
 }
 
 bool FakeNetURLServices::PluginTypeForFileName(const char* name, std::string& type) {

@@ -23,7 +23,8 @@ public:
     bool IsMarkupTag(const char* name, long length) override;
 
     std::map<std::string, std::string> cachedFiles;  // URL text to data file
-    std::set<std::string> resolvableNames;           // names that resolve, any case
+    // Names that resolve (lower case), with the name the lookup leaves (empty: unchanged).
+    std::map<std::string, std::string> resolvableNames;
     std::map<std::string, std::string> pluginExtensions;  // lower-case extension to type
     std::set<std::string> pluginTypes;
     std::set<std::string> tags;  // lower-case tag names

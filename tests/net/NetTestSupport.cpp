@@ -1,8 +1,25 @@
 #include "tests/net/NetTestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+TempFolder::TempFolder() {
+    char name[] = "/tmp/tolm-net-XXXXXX";
+    if (mkdtemp(name)) mPath = name;
+}
+
+TempFolder::~TempFolder() {
+    if (!mPath.empty()) std::filesystem::remove_all(mPath);
+}
+
+std::string TempFolder::Make(const std::string& relative, const std::string& content) const {
+    const std::filesystem::path p = std::filesystem::path(mPath) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+}
 
 std::string RunWithInput(const std::string& command, const std::string& input, int* status) {
     char name[] = "/tmp/tolm-net-input-XXXXXX";

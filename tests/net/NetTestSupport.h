@@ -21,5 +21,21 @@ inline const UniChar* Units(const std::u16string& s) { return reinterpret_cast<c
 
 inline std::string Text(const char* s) { return s ? s : "(null)"; }
 
+// A fresh private folder under /tmp, removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& Path() const { return mPath; }
+    // Writes a file (and the folders on its way) and returns its full path.
+    std::string Make(const std::string& relative, const std::string& content = "x") const;
+
+private:
+    std::string mPath;
+};
+
 // Runs a command with the given text on its standard input and returns what it prints.
 std::string RunWithInput(const std::string& command, const std::string& input, int* status = nullptr);
+
+// ASCII text widened to UTF-16.
+inline std::u16string FromUTF8ForTest(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
