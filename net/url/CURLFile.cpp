@@ -135,9 +135,9 @@ bool CURL::URLtoMacPath(CURL& url, std::string& path) {
 
 bool CURL::ResolvePath(const std::string& path, FSSpec& file, unsigned char folder) {
     if (path.empty() || path[0] != '/') return false;
-    const FSSpec spec(path);
-    if (!FSpExists(spec) || (folder && !FSpIsFolder(spec))) return false;
-    file = spec;
+    const FSSpec found(path);
+    if (!FSpExists(found) || (folder && !FSpIsFolder(found))) return false;
+    file = found;
     return true;
 }
 

@@ -39,8 +39,8 @@ TEST_F(FileURL, FilesWithSpacesAndNonASCIINamesConvertBothWays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Make(std::string("dir/") + c.name);
-        const FSSpec spec(path);
-        CURL url(spec);
+        const FSSpec found(path);
+        CURL url(found);
         EXPECT_STREQ(url.GetHost(), "localhost");
         EXPECT_EQ(std::string(url.GetPath()), mRoot + "/dir/" + c.escaped);
         EXPECT_EQ(Text(url.GetURL()), "file://localhost" + mRoot + "/dir/" + c.printed);
@@ -60,17 +60,17 @@ TEST_F(FileURL, DotSegmentsResolveBothWays) {
     std::filesystem::create_directories(mRoot + "/a/b");
     const std::string text = "file://" + mRoot + "/a/b/../target%20file.html";
     CURL url(text.c_str());
-    FSSpec spec;
-    ASSERT_TRUE(url.GetFSSpec(spec, false));
-    EXPECT_EQ(spec.GetPath(), path);
+    FSSpec found;
+    ASSERT_TRUE(url.GetFSSpec(found, false));
+    EXPECT_EQ(found.GetPath(), path);
     // And from a path with ".." parts to the URL.
     CURL fromPath{FSSpec(mRoot + "/a/b/../target file.html")};
     EXPECT_EQ(Text(fromPath.GetURL()), "file://localhost" + mRoot + "/a/target%20file.html");
     // A name that only holds dots is no segment to remove.
     const std::string dotted = Make("a/..x");
     CURL dots{FSSpec(dotted)};
-    ASSERT_TRUE(dots.GetFSSpec(spec, false));
-    EXPECT_EQ(spec.GetPath(), dotted);
+    ASSERT_TRUE(dots.GetFSSpec(found, false));
+    EXPECT_EQ(found.GetPath(), dotted);
 }
 
 TEST_F(FileURL, FoldersPrintWithTheirTrailingSlash) {
@@ -78,9 +78,9 @@ TEST_F(FileURL, FoldersPrintWithTheirTrailingSlash) {
     const std::string text = "file://" + mRoot + "/sub%20dir/";
     CURL url(text.c_str());
     EXPECT_EQ(Text(url.GetURL()), "file://localhost" + mRoot + "/sub%20dir/");
-    FSSpec spec;
-    ASSERT_TRUE(url.GetFSSpec(spec, false));
-    EXPECT_EQ(spec.GetPath(), mRoot + "/sub dir");
+    FSSpec found;
+    ASSERT_TRUE(url.GetFSSpec(found, false));
+    EXPECT_EQ(found.GetPath(), mRoot + "/sub dir");
 
     CURL fromFolder{FSSpec(mRoot + "/sub dir")};
     EXPECT_EQ(Text(fromFolder.GetURL()), "file://localhost" + mRoot + "/sub%20dir/");
@@ -89,7 +89,7 @@ TEST_F(FileURL, FoldersPrintWithTheirTrailingSlash) {
     Make("plain");
     const std::string notFolder = "file://" + mRoot + "/plain/";
     CURL wrong(notFolder.c_str());
-    EXPECT_FALSE(wrong.GetFSSpec(spec, false));
+    EXPECT_FALSE(wrong.GetFSSpec(found, false));
     EXPECT_EQ(Text(wrong.GetURL()), "file://localhost" + mRoot + "/plain/");
 }
 
@@ -97,16 +97,16 @@ TEST_F(FileURL, MissingFilesKeepTheirTextAndAreSearchedInTheConfiguredFolders) {
     FakeNetURLServices services;
     const std::string text = "file:///nowhere-" + std::to_string(getpid()) + "/docs/page.html";
     CURL url(text.c_str());
-    FSSpec spec;
-    EXPECT_FALSE(url.GetFSSpec(spec, false));
+    FSSpec found;
+    EXPECT_FALSE(url.GetFSSpec(found, false));
     EXPECT_EQ(Text(url.GetURL()), "file://localhost/nowhere-" + std::to_string(getpid()) + "/docs/page.html");
 
     // Found under a search folder without its first component.
     const std::string moved = Make("library/docs/page.html");
     services.Settings().paths = {mRoot + "/elsewhere", mRoot + "/library"};
     CURL again(text.c_str());
-    ASSERT_TRUE(again.GetFSSpec(spec, false));
-    EXPECT_EQ(spec.GetPath(), moved);
+    ASSERT_TRUE(again.GetFSSpec(found, false));
+    EXPECT_EQ(found.GetPath(), moved);
 }
 
 TEST_F(FileURL, ReadsInternetShortcutFiles) {
@@ -143,11 +143,11 @@ TEST_F(FileURL, OtherURLsMapToTheirCacheFile) {
     const std::string data = Make("cache/0001");
     services.cachedFiles["http://h/cached.png"] = data;
     CURL cached("http://h/cached.png#frag");
-    FSSpec spec;
-    ASSERT_TRUE(cached.GetFSSpec(spec, false));
-    EXPECT_EQ(spec.GetPath(), data);
+    FSSpec found;
+    ASSERT_TRUE(cached.GetFSSpec(found, false));
+    EXPECT_EQ(found.GetPath(), data);
     CURL missing("http://h/other.png");
-    EXPECT_FALSE(missing.GetFSSpec(spec, false));
+    EXPECT_FALSE(missing.GetFSSpec(found, false));
 }
 
 }  // namespace
