@@ -1,10 +1,183 @@
-// Entry point of the browser.
+// Entry point of the browser. Until the application shell exists, the program opens its
+// start window on the display (a real window when there is one, headless otherwise) and
+// runs the event loop until the window is closed.
+//
+//   tolm [--screenshot FILE] [--quit-after TICKS]
+//
+// --quit-after ends the loop after TICKS ticks (1/60 s); with --screenshot the window as the
+// display shows it is written to FILE (PNG) just before. Both serve tests and CI.
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
+#include "platform/display/Display.h"
+#include "platform/framework/LApplication.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/TextFonts.h"
+#include "platform/text/TextLayout.h"
+#include "platform/text/TextStyle.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Version.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/URegistrar.h"
 
-int main(int, char**) {
-    // No window can open yet: say who we are and leave cleanly.
-    std::printf("Tolm %s\n", GetTolmVersionText());
-    return 0;
+namespace {
+
+// The start window's content: the program's name and version.
+class StartPane : public LPane {
+public:
+    StartPane(const ViewData& data, LView* super) : LPane(data.GetInt("id"), Rect{}, super) {
+        Rect frame;
+        if (data.GetRect("frame", frame)) mFrame = frame;
+        SetFrameBinding(SBooleanRect{true, true, true, true});
+    }
+
+    static LPane* Create(const ViewData& data, LView* super, LCommander*) { return new StartPane(data, super); }
+
+protected:
+    void DrawSelf() override {
+        Rect frame;
+        CalcLocalFrameRect(frame);
+        const RGBColor band{0x2E00, 0x4A00, 0x7A00};
+        RGBForeColor(&band);
+        Rect top = frame;
+        top.bottom = top.top + 64;
+        PaintRect(&top);
+        const std::u16string title = u"Tolm " + Widen(GetTolmVersionText());
+        TextStyle style;
+        style.size = 28;
+        style.bold = true;
+        style.color = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+        DrawLine(title, style, frame.left + 20, frame.top + 44);
+        const std::u16string note = u"A web browser, being built. No page can be opened yet.";
+        TextStyle body;
+        body.size = 14;
+        DrawLine(note, body, frame.left + 20, frame.top + 100);
+    }
+
+private:
+    static std::u16string Widen(const char* ascii) {
+        std::u16string out;
+        for (const char* p = ascii; *p; ++p) out.push_back(char16_t(static_cast<unsigned char>(*p)));
+        return out;
+    }
+    static void DrawLine(const std::u16string& text, const TextStyle& style, SInt32 x, SInt32 y) {
+        TextLayout layout;
+        layout.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, SInt32(text.size()));
+        layout.SetRunStyle(&style, 0, -1);
+        layout.DrawText(0, -1, x, y);
+    }
+};
+
+// Ends the loop after a number of ticks, writing a screenshot first when asked.
+class QuitTimer : public LPeriodical {
+public:
+    QuitTimer(LApplication& app, UInt32 ticks, std::string screenshot)
+        : mApp(app), mDue(TickCount() + ticks), mScreenshot(std::move(screenshot)) {}
+
+    void SpendTime(const EventRecord&) override {
+        if (TickCount() < mDue) return;
+        StopRepeating();
+        if (!mScreenshot.empty()) TakeScreenshot();
+        mApp.DoQuit();
+    }
+
+    bool failed = false;
+
+private:
+    void TakeScreenshot() {
+        LWindow* window = LWindow::GetFrontWindow();
+        GrafPort* port = window ? window->GetWindowPort() : nullptr;
+        if (!port) {
+            std::fprintf(stderr, "tolm: no window to take a screenshot of\n");
+            failed = true;
+            return;
+        }
+        GrafPort shot(port->Width(), port->Height());
+        if (!GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot) || shot.WritePNG(mScreenshot) != noErr) {
+            std::fprintf(stderr, "tolm: cannot write the screenshot %s\n", mScreenshot.c_str());
+            failed = true;
+        }
+    }
+
+    LApplication& mApp;
+    UInt32 mDue;
+    std::string mScreenshot;
+};
+
+// The window layer in the framework's event loop.
+class TolmShell : public LApplication {
+public:
+    explicit TolmShell(EventSource& source) : LApplication(source) {}
+
+protected:
+    void DispatchOtherEvent(const EventRecord& e) override { LWindow::DispatchEvent(e); }
+    void UseIdleTime(const EventRecord& e) override {
+        LWindow::DispatchEvent(e);
+        LApplication::UseIdleTime(e);
+        // The last window closed: nothing is left to do.
+        if (LWindow::GetWindowList().empty()) DoQuit();
+    }
+};
+
+// The start window, as view resource 128 describes it.
+constexpr SInt16 kStartWindowID = 128;
+
+int Usage() {
+    std::fprintf(stderr, "usage: tolm [--screenshot FILE] [--quit-after TICKS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string screenshot;
+    long quitAfter = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            quitAfter = std::strtol(argv[++i], &end, 10);
+            if (*end || quitAfter < 0) return Usage();
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Tolm %s\n", GetTolmVersionText());
+            return 0;
+        } else {
+            return Usage();
+        }
+    }
+    if (!screenshot.empty() && quitAfter < 0) quitAfter = 60;
+
+    // TOLM_DISPLAY=sdl2 asks for a real window and nothing else (tests under Xvfb).
+    const char* wanted = std::getenv("TOLM_DISPLAY");
+    if (wanted && std::strcmp(wanted, "sdl2") == 0 && std::strcmp(GetDisplay().Name(), "sdl2") != 0) {
+        std::fprintf(stderr, "tolm: TOLM_DISPLAY=sdl2, but no window can be opened\n");
+        return 1;
+    }
+    DisplayEventSource events;
+    TolmShell shell(events);
+    URegistrar::RegisterClass("strt", &StartPane::Create);
+    std::unique_ptr<QuitTimer> timer;
+    try {
+        LWindow* window = UReanimator::CreateWindow(kStartWindowID, &shell);
+        window->Show();
+        if (quitAfter >= 0) {
+            timer = std::make_unique<QuitTimer>(shell, UInt32(quitAfter), screenshot);
+            timer->StartRepeating();
+        }
+        shell.Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolm: %s\n", e.what());
+        return 1;
+    }
+    // Windows left open go before the display does.
+    while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    return timer && timer->failed ? 1 : 0;
 }

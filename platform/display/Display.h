@@ -107,6 +107,10 @@ public:
 
     // Cursor shape by resource id (0 the arrow); backends without a pointer ignore it.
     virtual void SetCursorShape(int16_t cursorID) = 0;
+
+    // What the screen shows of a window, read back into `out` (a port of the window's size):
+    // a screenshot. False when the backend cannot read it.
+    virtual bool ReadScreenPixels(uint32_t window, GrafPort& out) = 0;
 };
 
 // The display of the process: chosen on first use. TOLM_DISPLAY=headless, or no DISPLAY and

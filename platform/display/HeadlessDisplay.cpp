@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/CairoPort.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/toolbox/Clock.h"
 
@@ -167,4 +168,15 @@ OSErr HeadlessDisplay::WriteWindowPNG(uint32_t window, const std::string& path) 
     Window* w = Find(window);
     if (!w) return paramErr;
     return w->port->WritePNG(path);
+}
+
+bool HeadlessDisplay::ReadScreenPixels(uint32_t window, GrafPort& out) {
+    Window* w = Find(window);
+    if (!w) return false;
+    cairo_t* cr = cairo_create(out.Surface().surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, w->port->Surface().surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return true;
 }

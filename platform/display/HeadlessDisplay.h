@@ -38,6 +38,7 @@ public:
     Point MouseLocation() const override { return mMouse; }
     bool MouseButtonDown() const override { return mButtonDown; }
     void SetCursorShape(int16_t cursorID) override { mCursor = cursorID; }
+    bool ReadScreenPixels(uint32_t window, GrafPort& out) override;
 
     // Scripting.
     void PostEvent(DisplayEvent event);

@@ -1,9 +1,307 @@
+// The real-window backend: each window is an SDL window showing its port's pixels through
+// an SDL texture; SDL's mouse, key, text-input and window events become display events.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 
 #include "platform/display/Display.h"
+#include "platform/graphics/CairoPort.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/Region.h"
 
-// The real-window backend is not built yet: asking for it gives no display, and the caller
-// falls back to headless with a note.
+namespace {
+
+uint32_t ModifiersOf(SDL_Keymod mod) {
+    uint32_t m = 0;
+    if (mod & KMOD_SHIFT) m |= kShiftKeyMask;
+    if (mod & KMOD_CTRL) m |= kControlKeyMask | kCmdKeyMask;  // Ctrl is the accelerator key here
+    if (mod & KMOD_ALT) m |= kOptionKeyMask;
+    if (mod & KMOD_GUI) m |= kCmdKeyMask;
+    return m;
+}
+
+// Keys that type no text but reach the program as key events.
+int32_t KeyCodeOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT: return kKeyLeftArrow;
+        case SDLK_RIGHT: return kKeyRightArrow;
+        case SDLK_UP: return kKeyUpArrow;
+        case SDLK_DOWN: return kKeyDownArrow;
+        case SDLK_RETURN: return kKeyReturn;
+        case SDLK_KP_ENTER: return kKeyEnter;
+        case SDLK_TAB: return kKeyTab;
+        case SDLK_BACKSPACE: return kKeyBackspace;
+        case SDLK_ESCAPE: return kKeyEscape;
+        case SDLK_DELETE: return kKeyDelete;
+        case SDLK_HOME: return kKeyHome;
+        case SDLK_END: return kKeyEnd;
+        case SDLK_PAGEUP: return kKeyPageUp;
+        case SDLK_PAGEDOWN: return kKeyPageDown;
+        default: return 0;
+    }
+}
+
+class SDL2Display final : public Display {
+public:
+    SDL2Display() = default;
+    ~SDL2Display() override {
+        mWindows.clear();
+        for (auto& c : mCursors) SDL_FreeCursor(c.second);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* Name() const override { return "sdl2"; }
+
+    std::vector<ScreenInfo> Screens() const override {
+        std::vector<ScreenInfo> out;
+        const int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect b{}, u{};
+            SDL_GetDisplayBounds(i, &b);
+            if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+            out.push_back(ScreenInfo{Rect{b.y, b.x, b.y + b.h, b.x + b.w}, Rect{u.y, u.x, u.y + u.h, u.x + u.w}});
+        }
+        return out;
+    }
+
+    uint32_t CreateWindow(const Rect& bounds, const std::string& title) override {
+        auto w = std::make_unique<Window>();
+        const int width = std::max(bounds.right - bounds.left, 1), height = std::max(bounds.bottom - bounds.top, 1);
+        w->sdl = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, width, height,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!w->sdl) return 0;
+        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+        w->port = std::make_unique<GrafPort>(width, height);
+        w->bounds = bounds;
+        const uint32_t id = SDL_GetWindowID(w->sdl);
+        mWindows.emplace(id, std::move(w));
+        return id;
+    }
+
+    void DestroyWindow(uint32_t window) override { mWindows.erase(window); }
+
+    GrafPort* WindowPort(uint32_t window) override {
+        Window* w = Find(window);
+        return w ? w->port.get() : nullptr;
+    }
+
+    void ShowWindow(uint32_t window, bool visible) override {
+        if (Window* w = Find(window)) {
+            if (visible) SDL_ShowWindow(w->sdl);
+            else SDL_HideWindow(w->sdl);
+        }
+    }
+
+    void SetWindowBounds(uint32_t window, const Rect& bounds) override {
+        Window* w = Find(window);
+        if (!w) return;
+        const int width = std::max(bounds.right - bounds.left, 1), height = std::max(bounds.bottom - bounds.top, 1);
+        SDL_SetWindowPosition(w->sdl, bounds.left, bounds.top);
+        int cw = 0, ch = 0;
+        SDL_GetWindowSize(w->sdl, &cw, &ch);
+        if (cw != width || ch != height) SDL_SetWindowSize(w->sdl, width, height);
+        if (w->port->Width() != width || w->port->Height() != height) {
+            w->port->Resize(width, height);
+            if (w->texture) {
+                SDL_DestroyTexture(w->texture);
+                w->texture = nullptr;
+            }
+        }
+        w->bounds = bounds;
+    }
+
+    Rect WindowBounds(uint32_t window) const override {
+        Window* w = Find(window);
+        return w ? w->bounds : Rect{};
+    }
+
+    void SetWindowTitle(uint32_t window, const std::string& title) override {
+        if (Window* w = Find(window)) SDL_SetWindowTitle(w->sdl, title.c_str());
+    }
+
+    void SelectWindow(uint32_t window) override {
+        if (Window* w = Find(window)) SDL_RaiseWindow(w->sdl);
+    }
+
+    void Present(uint32_t window, const Region&) override {
+        Window* w = Find(window);
+        if (!w || !w->renderer) return;
+        GrafPort& port = *w->port;
+        if (!w->texture) {
+            w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           port.Width(), port.Height());
+        }
+        if (!w->texture) return;
+        // Window ports are opaque, so premultiplied pixels are the plain colours.
+        SDL_UpdateTexture(w->texture, nullptr, PortPixels(port), PortStride(port));
+        SDL_RenderClear(w->renderer);
+        SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+        SDL_RenderPresent(w->renderer);
+    }
+
+    bool NextEvent(DisplayEvent& event, uint32_t waitTicks) override {
+        SDL_Event e;
+        const int timeout = int(std::min<uint32_t>(waitTicks, 600) * 1000 / 60);
+        const Uint32 until = SDL_GetTicks() + Uint32(timeout);
+        for (;;) {
+            const int left = int(until - SDL_GetTicks());
+            if (!SDL_WaitEventTimeout(&e, std::max(left, 0))) return false;
+            if (Translate(e, event)) return true;
+            if (int(until - SDL_GetTicks()) <= 0) return false;
+        }
+    }
+
+    Point MouseLocation() const override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return Point{y, x};
+    }
+
+    bool MouseButtonDown() const override { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
+
+    void SetCursorShape(int16_t cursorID) override {
+        SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+        switch (cursorID) {
+            case 1: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case 2: case 3: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case 4: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+            case 128: shape = SDL_SYSTEM_CURSOR_HAND; break;
+            default: break;
+        }
+        SDL_Cursor*& c = mCursors[shape];
+        if (!c) c = SDL_CreateSystemCursor(shape);
+        if (c) SDL_SetCursor(c);
+    }
+
+    bool ReadScreenPixels(uint32_t window, GrafPort& out) override {
+        Window* w = Find(window);
+        if (!w || !w->renderer) return false;
+        const bool ok = SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, PortPixels(out),
+                                             PortStride(out)) == 0;
+        PortPixelsChanged(out);
+        return ok;
+    }
+
+private:
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;
+        std::unique_ptr<GrafPort> port;
+        Rect bounds{};
+        ~Window() {
+            if (texture) SDL_DestroyTexture(texture);
+            if (renderer) SDL_DestroyRenderer(renderer);
+            if (sdl) SDL_DestroyWindow(sdl);
+        }
+    };
+
+    Window* Find(uint32_t id) const {
+        auto it = mWindows.find(id);
+        return it == mWindows.end() ? nullptr : it->second.get();
+    }
+
+    bool Translate(const SDL_Event& e, DisplayEvent& out) {
+        out = DisplayEvent{};
+        out.modifiers = ModifiersOf(SDL_GetModState());
+        switch (e.type) {
+            case SDL_QUIT:
+                out.kind = DisplayEventKind::Quit;
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? DisplayEventKind::MouseDown : DisplayEventKind::MouseUp;
+                out.window = e.button.windowID;
+                out.where = Point{e.button.y, e.button.x};
+                out.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+                out.clicks = e.button.clicks;
+                return true;
+            case SDL_MOUSEMOTION:
+                out.kind = DisplayEventKind::MouseMoved;
+                out.window = e.motion.windowID;
+                out.where = Point{e.motion.y, e.motion.x};
+                return true;
+            case SDL_MOUSEWHEEL:
+                out.kind = DisplayEventKind::MouseWheel;
+                out.window = e.wheel.windowID;
+                out.width = e.wheel.x;
+                out.height = -e.wheel.y;
+                return true;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                int32_t key = KeyCodeOf(e.key.keysym.sym);
+                const bool accel = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+                // Letters with the accelerator key type no text: they come as key events.
+                if (!key && accel && e.key.keysym.sym < 128) key = int32_t(e.key.keysym.sym);
+                if (!key) return false;
+                out.kind = e.type == SDL_KEYDOWN ? DisplayEventKind::KeyDown : DisplayEventKind::KeyUp;
+                out.window = e.key.windowID;
+                out.key = key;
+                out.modifiers = ModifiersOf(SDL_Keymod(e.key.keysym.mod));
+                return true;
+            }
+            case SDL_TEXTINPUT:
+                out.kind = DisplayEventKind::TextInput;
+                out.window = e.text.windowID;
+                out.text = e.text.text;
+                return true;
+            case SDL_WINDOWEVENT: {
+                out.window = e.window.windowID;
+                Window* w = Find(e.window.windowID);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        out.kind = DisplayEventKind::CloseAsked;
+                        return true;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        out.kind = DisplayEventKind::Resized;
+                        out.width = e.window.data1;
+                        out.height = e.window.data2;
+                        return true;
+                    case SDL_WINDOWEVENT_MOVED:
+                        if (w) {
+                            const int32_t width = w->bounds.right - w->bounds.left;
+                            const int32_t height = w->bounds.bottom - w->bounds.top;
+                            w->bounds = Rect{e.window.data2, e.window.data1, e.window.data2 + height, e.window.data1 + width};
+                        }
+                        return false;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        out.kind = DisplayEventKind::Activated;
+                        return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        out.kind = DisplayEventKind::Deactivated;
+                        return true;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // The window system lost our pixels: show the port again.
+                        if (w) Present(e.window.windowID, Region());
+                        return false;
+                    default:
+                        return false;
+                }
+            }
+            default:
+                return false;
+        }
+    }
+
+    std::map<uint32_t, std::unique_ptr<Window>> mWindows;
+    std::map<SDL_SystemCursor, SDL_Cursor*> mCursors;
+};
+
+}  // namespace
+
 std::unique_ptr<Display> MakeSDL2Display() {
-    return nullptr;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tolm: SDL: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return std::make_unique<SDL2Display>();
 }
