@@ -1,6 +1,8 @@
 #include "platform/services/Keychain.h"
 
+#include "platform/files/ProfileFolders.h"
 #include "platform/toolbox/Endian.h"
+#include "platform/toolbox/Resources.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,7 +26,8 @@ constexpr uint16_t kVersion = 1;
 // low enough that a damaged length never makes us allocate gigabytes.
 constexpr uint32_t kMaxItemBytes = 64u * 1024 * 1024;
 
-std::string sFilePath;  // empty: the default in the profile folder
+std::string sFilePath;  // empty: the default in the store folder
+constexpr SInt16 kStoreFileNamesList = 131;
 
 struct Item {
     std::string service;
@@ -32,17 +35,23 @@ struct Item {
     std::string data;
 };
 
-std::string ProfileFolder() {
-    if (const char* profile = std::getenv("TOLM_PROFILE"); profile && *profile)
-        return profile;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        return std::string(config) + "/tolm";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.config/tolm";
+// The store folder: item 1 of the store-file names inside the user's preferences folder,
+// where the settings and the other stores live.
+std::string StoreFolder() {
+    FSSpec preferences;
+    if (FindProfileFolder(ProfileFolder::Preferences, true, &preferences) != noErr)
+        return {};
+    std::string name;
+    if (!GetIndexedString(kStoreFileNamesList, 1, name) || name.empty())
+        name = "tolm";
+    return preferences.MakeChild(name).GetPath();
 }
 
 std::string FilePath() {
-    return sFilePath.empty() ? ProfileFolder() + "/keychain" : sFilePath;
+    if (!sFilePath.empty())
+        return sFilePath;
+    const std::string folder = StoreFolder();
+    return folder.empty() ? std::string() : folder + "/keychain";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -121,6 +130,8 @@ OSStatus WriteItems(const std::vector<Item>& items) {
         }
     }
     const std::string path = FilePath();
+    if (path.empty())
+        return fnfErr;
     const std::string folder = FolderOf(path);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return ErrnoToOSErr(errno);

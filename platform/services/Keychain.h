@@ -5,7 +5,7 @@
 // item, whose data is any bytes.
 //
 // Backends: the desktop's Secret Service when the session offers one (not built into this
-// program yet), else the file "keychain" in the profile folder, created with mode 0600 and
+// program yet), else the file "keychain" in the store folder (beside the settings), created with mode 0600 and
 // replaced atomically on every change. The file is only as safe as the account: it is the
 // fallback for sessions without a Secret Service (servers, CI), not an encrypted vault.
 //
@@ -29,7 +29,7 @@ public:
 
     // Which backend serves the calls; the file when no Secret Service answers.
     static Backend GetBackend();
-    // The fallback file: "keychain" in the profile folder unless SetFilePath chose another.
+    // The fallback file: "keychain" in the store folder unless SetFilePath chose another.
     static std::string GetFilePath();
     // Tests and other profiles point the store elsewhere; an empty path restores the default.
     static void SetFilePath(std::string_view path);

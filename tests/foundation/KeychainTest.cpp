@@ -64,12 +64,12 @@ TEST_F(KeychainFile, WithoutASecretServiceUsesAPrivateFile) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(KeychainFile, DefaultFileLivesInTheProfileFolder) {
+TEST_F(KeychainFile, DefaultFileLivesInTheStoreFolder) {
     Keychain::SetFilePath("");
     const char* old = std::getenv("TOLM_PROFILE");
     const std::string saved = old ? old : "";
     setenv("TOLM_PROFILE", mFolder.c_str(), 1);
-    EXPECT_EQ(Keychain::GetFilePath(), mFolder + "/keychain");
+    EXPECT_EQ(Keychain::GetFilePath(), mFolder + "/config/tolm/keychain");
     if (old)
         setenv("TOLM_PROFILE", saved.c_str(), 1);
     else
