@@ -524,9 +524,9 @@ void Preferences::Load() {
     if (ReadWholeFile(file, bytes) != noErr)
         return;
     LoadFromBytes(bytes, sLoad.olderFile);
-    // FIXME: the older site-settings file (store item 16) is converted into rules of the site
-    // settings once their manager exists; until then it is left in place, unread, so that
-    // nothing in it is lost.
+    // FIXME: the older site-settings file (store item 16) is read with ReadOlderFilters and its
+    // rules handed to the site settings once their manager exists; until then it is left in
+    // place, unread, so that nothing in it is lost.
 }
 
 void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {

@@ -29,6 +29,8 @@ class StringList;
 class UnicodeList;
 class FSSpecList;
 class FSSpec;
+struct PathFilter;
+struct SizeFilter;
 
 // A window rectangle as the files store it.
 struct WindowBounds {
@@ -113,6 +115,9 @@ public:
     static bool Read(LStream* stream, FSSpec& file);
     // alias list entry: appends the file when its alias resolves.
     static void Read(LStream* stream, FSSpecList& files);
+    // The two record layouts of the older site-settings file (PreferencesOlderFilters.h).
+    static void Read(LStream* stream, PathFilter& filter);
+    static void Read(LStream* stream, SizeFilter& filter);
     // Skips the record's value.
     static void Read(LStream* stream);
 

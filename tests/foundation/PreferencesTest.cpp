@@ -457,7 +457,10 @@ std::string& DefaultsFile() {
 
 class DefaultsSnapshot : public ::testing::Environment {
 public:
-    void SetUp() override { DefaultsFile() = Preferences::SaveToBytes(); }
+    void SetUp() override {
+        PinTestFonts();
+        DefaultsFile() = Preferences::SaveToBytes();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const kDefaultsSnapshot =

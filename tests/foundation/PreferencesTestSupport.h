@@ -12,6 +12,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/Endian.h"
+#include "tests/platform/PinnedFonts.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,7 @@ inline std::string Hex(std::string_view bytes) {
 class PreferencesProfile : public ::testing::Test {
 protected:
     void SetUp() override {
+        PinTestFonts();  // the font settings look families up
         char pattern[] = "/tmp/tolm-prefs-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mProfile = pattern;
