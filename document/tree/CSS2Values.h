@@ -1,0 +1,36 @@
+#pragma once
+
+// The CSS value records that attribute readers fill in. They belong to the style
+// subsystem's vocabulary; they live here until style sheets land, which then own them.
+
+#include <cstdint>
+
+// Unit kinds used by the tree: 0 number, 1 percent, 2 em, 3 pixels, 9 points, 11 auto.
+enum : int32_t {
+    kCSSUnitNumber = 0,
+    kCSSUnitPercent = 1,
+    kCSSUnitEm = 2,
+    kCSSUnitPixels = 3,
+    kCSSUnitPoints = 9,
+    kCSSUnitAuto = 11,
+};
+
+struct CSS2Unit {
+    float value = 0;
+    int32_t unit = kCSSUnitNumber;
+};
+
+struct CSS2Length {
+    int32_t keyword = 0;  // 0 for a number
+    float value = 0;
+    int32_t unit = kCSSUnitNumber;
+};
+
+// keyword 0 means a plain RGB colour; components run from 0 to 65535.
+struct CSS2Color {
+    int32_t keyword = 0;
+    uint16_t red = 0;
+    uint16_t green = 0;
+    uint16_t blue = 0;
+    friend bool operator==(const CSS2Color&, const CSS2Color&) = default;
+};

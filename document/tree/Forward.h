@@ -1,0 +1,25 @@
+#pragma once
+
+// Forward declarations of the document tree's classes, for headers that only point at them.
+
+class ElementList;
+class Node;
+class NodeAttr;
+class NodeCDATA;
+class NodeComment;
+class NodeDocFragment;
+class NodeElement;
+class NodeForm;
+class NodeIterator;
+class NodeLayoutBox;
+class NodeRef;
+class NodeText;
+class TreeDocument;
+class TreeServices;
+
+// Types of other subsystems that nodes only point at.
+class Download;
+class StyleSheet;
+class TextLayoutObject;
+class Zeph;
+class ZephTypeObject;

@@ -1,0 +1,456 @@
+#include "document/tree/Node.h"
+
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeElement.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/NodeLayoutBox.h"
+#include "document/tree/NodeRef.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
+#include "document/tree/forms/NodeForm.h"
+#include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+
+#include <vector>
+
+Node::Node(TreeDocument* document, int16_t tag, NodeType type)
+    : Node(document, tag, type, LayoutBoxKind::kPlain) {}
+
+Node::Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind boxKind)
+    : mDocument(document), mTag(tag), mNodeType(type) {
+    if (type != kNodeTypeAttribute) mLayout.reset(GetTreeServices().CreateLayoutBox(this, boxKind));
+}
+
+Node::~Node() {
+    NodeRef::Release(mNodeReference);
+    if (mDocument && (mParent || mFirstChild)) mDocument->RemoveNode(this);
+    DestroySubtree();
+    mLayout.reset();
+    if (mNestingCorrection && mNestingCorrection->mNestingCorrection == this)
+        mNestingCorrection->mNestingCorrection = nullptr;
+}
+
+// Deletes every descendant, deepest first, so that no destructor recurses: each node deleted
+// here has no children left. The walk goes down to a leaf, deletes it and goes on from its
+// parent, so a chain of any depth costs one step per node. A deleted node keeps its parent
+// link while it dies, so it is still told apart from a detached node (its document is told,
+// its parent's lists drop it).
+void Node::DestroySubtree() {
+    Node* n = this;
+    while (true) {
+        if (n->mFirstChild) {
+            n = n->mFirstChild;
+            continue;
+        }
+        if (n == this) break;
+        Node* parent = n->mParent;
+        parent->UnlinkForDestruction(n);
+        delete n;
+        n = parent;
+    }
+}
+
+void Node::UnlinkForDestruction(Node* child) {
+    // Only ever the first child: DestroySubtree takes children first to last.
+    mFirstChild = child->mNextSibling;
+    if (mFirstChild) {
+        mFirstChild->mPrevSibling = nullptr;
+    } else {
+        mLastChild = nullptr;
+    }
+    child->mNextSibling = nullptr;
+    child->mPrevSibling = nullptr;
+}
+
+void Node::DisposeRemovedNode(Node* node, TreeDocument* document) {
+    if (!node) return;
+    if (document) {
+        document->AddRemovedNode(node, false, nullptr, nullptr);
+    } else {
+        delete node;  // without a document nothing else can reach it
+    }
+}
+
+// ---- Virtual operations: the base behaviour ----
+
+Node* Node::GetRealParent() { return mParent; }
+void Node::AddAttribute(NodeAttr* attribute, bool) { DisposeRemovedNode(attribute, mDocument); }
+NodeAttr* Node::RemoveAttribute(int16_t) { return nullptr; }
+NodeAttr* Node::RemoveAttribute(NodeAttr*) { return nullptr; }
+NodeAttr* Node::GetAttribute(int16_t) { return nullptr; }
+NodeAttr* Node::GetAttribute(const UniChar*, long) { return nullptr; }
+NodeAttr* Node::GetAttribute(const char*) { return nullptr; }
+NodeAttr* Node::GetFirstAttribute() { return nullptr; }
+NodeAttr* Node::GetLastAttribute() { return nullptr; }
+long Node::CountAttributes() { return 0; }
+
+bool Node::Normalize() {
+    // Text nodes merge their following text siblings; walk the subtree and let each do so.
+    bool changed = false;
+    NodeIterator walk(this, nullptr);
+    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+        if (n->mNodeType == kNodeTypeText) changed = n->Normalize() || changed;
+    }
+    return changed;
+}
+
+void Node::ResetLayout() {}
+const UniChar* Node::GetNameAttribute() { return nullptr; }
+const UniChar* Node::GetIDAttribute() { return nullptr; }
+const UniChar* Node::GetClassAttribute() { return nullptr; }
+void Node::ResetNameAttribute() {}
+void Node::ResetIDAttribute() {}
+void Node::ResetClassAttribute() {}
+bool Node::IsReplaced() { return false; }
+bool Node::IsFormElement() { return false; }
+NodeForm* Node::GetForm() { return nullptr; }
+void Node::ContentChanged(bool) {}
+
+UniChar* Node::GetTitleString(Point& where) {
+    // Asked of each ancestor in turn; no recursion, however deep the tree.
+    for (Node* n = mParent; n; n = n->mParent) {
+        if (n->IsElement()) return n->GetTitleString(where);
+    }
+    return nullptr;
+}
+
+const char* Node::GetLongDesc(Point& where) {
+    for (Node* n = mParent; n; n = n->mParent) {
+        if (n->IsElement()) return n->GetLongDesc(where);
+    }
+    return nullptr;
+}
+
+const char* Node::GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument) {
+    // The nearest link (or area) above answers; climbing in a loop, however deep the tree.
+    for (Node* n = GetRealParent(); n; n = n->GetRealParent()) {
+        if (n->IsElement() && (n->IsLink() || n->GetTag() == kTagArea))
+            return n->GetLinkURL(target, where, sameDocument);
+    }
+    return nullptr;
+}
+
+void Node::SetLayouted(bool layouted) {
+    if (mLayout) mLayout->SetLayouted(layouted);
+}
+
+void Node::TreeMayHaveChanged() {
+    NodeIterator walk(this, nullptr);
+    for (Node* n = this; n; n = walk.GetNext()) {
+        n->mFlags &= ~kFlagIntrinsicWidthsValid;
+        n->ResetCachedContent();
+    }
+}
+
+void Node::ResetCachedContent() {}
+void Node::InitData() {}
+void Node::GetMinMaxWidth(long&, long&, bool) {}
+long Node::GetTopToBaseline(bool flag) { return mLayout ? mLayout->GetTopToBaseline(flag) : 0; }
+bool Node::CanCollapseWithParentMargin() { return HasFlag(kFlagCollapseWithParentMargin); }
+bool Node::CanCollapseWithPrevMargin() { return HasFlag(kFlagCollapseWithPrevMargin); }
+long Node::CountLines() { return 0; }
+const UniChar* Node::GetAltText() { return nullptr; }
+long Node::GetRowSpan() { return 1; }
+long Node::GetColSpan() { return 1; }
+bool Node::IsHidden() { return HasFlag(kFlagHidden); }
+void Node::SetHidden(bool hidden) { SetFlag(kFlagHidden, hidden); }
+void Node::SetDisabled(bool disabled) { SetFlag(kFlagDisabled, disabled); }
+bool Node::IsLink() { return false; }
+bool Node::IsInlineContainer() { return false; }
+bool Node::IsNestingContainer() { return false; }
+void Node::ApplyStyleSheets(long, long, bool) { RenderLayoutProperties(true); }
+void Node::ApplyNewStyleSheets(bool) {}
+void Node::InitStackContext(bool, bool) {}
+void Node::RemoveStackContext(bool) {}
+
+void Node::Initialize(bool, bool) {
+    for (Node* n = this; n && n->HasFlag(kFlagIntrinsicWidthsValid); n = n->mParent)
+        n->mFlags &= ~kFlagIntrinsicWidthsValid;
+}
+
+void Node::InitializeEventHandler() {}
+void Node::Finalize() {}
+
+void Node::RenderLayoutProperties(bool flag) {
+    if (flag && mLayout) mLayout->StartTag();
+}
+
+void Node::FinishRenderLayoutProperties() {}
+void Node::GetHTMLLayoutProperties() {}
+long Node::StartLoading(void*) { return 0; }
+long Node::FinishLoading(void*, short) { return 0; }
+void Node::LoadObject(bool) {}
+void Node::LoadMissing() {}
+void Node::Reload() {}
+bool Node::IsMissing() { return false; }
+void Node::StartAnimation() {}
+void Node::StopAnimation() {}
+long Node::GetAnimationStatus() { return 0; }
+void Node::SetDataID(void*) {}
+bool Node::IsBusy() { return false; }
+int16_t Node::GetDisplayType() { return kDisplayInline; }
+int16_t Node::GetDisplayComputedType() { return GetDisplayType(); }
+void Node::ResetComputedDisplayType() {}
+void* Node::GetBackgroundImage(short) { return nullptr; }
+void Node::InitBackgroundImage() {}
+void* Node::GetHTMLDocument() { return nullptr; }
+
+void Node::GetIntrinsicDimensions(long& width, long& height, bool) {
+    width = 0;
+    height = 0;
+}
+
+void Node::SetIntrinsicDimensions(long, long, bool) {}
+bool Node::IsStackContext() { return false; }
+long Node::GetStackContextNodeCount() { return 0; }
+Node* Node::GetStackContextNode(long, long*) { return nullptr; }
+void Node::AddStackContextNode(Node*, long, bool) {}
+void Node::RemoveStackContextNode(Node*, Node*) {}
+long Node::GetStackLevel() { return 0; }
+void Node::UpdateStackContext() {}
+bool Node::StackContextHasPositioned() { return false; }
+long Node::GetStackContextPositionedCount() { return 0; }
+Node* Node::GetStackContextPositioned(long) { return nullptr; }
+void Node::AddStackContextPositioned(Node*, bool) {}
+void Node::RemoveStackContextPositioned(Node*, Node*) {}
+bool Node::StackContextHasFloats() { return false; }
+long Node::GetStackContextFloatCount() { return 0; }
+Node* Node::GetStackContextFloat(long) { return nullptr; }
+void Node::AddStackContextFloat(Node*, bool) {}
+void Node::RemoveStackContextFloat(Node*, Node*) {}
+void Node::SetIgnoredObjectTags(long count) { mIgnoredObjectTags = count > 0; }
+long Node::GetIgnoredObjectTags() { return mIgnoredObjectTags ? 1 : 0; }
+
+void Node::ChangeSize(long width, long height, void* dataID) {
+    if (dataID && dataID == GetBackgroundImage(0)) {
+        Refresh(false);
+        return;
+    }
+    if (mLayout && mLayout->GetContentWidth() == width && mLayout->GetContentHeight() == height) {
+        Refresh(false);
+        return;
+    }
+    if (IsReplaced()) {
+        SetIntrinsicDimensions(width, height, true);
+        if (mParent && mParent->IsInlineContainer()) mParent->ResetCachedContent();
+    } else if (dataID) {
+        return;
+    }
+    NodeMayHaveChanged();
+    if (mParent && mDocument) mDocument->Reflow(this);
+}
+
+TextLayoutObject* Node::GetTextLayout(short which) { return mLayout ? mLayout->GetTextLayout(which) : nullptr; }
+void Node::UpdateLocation() {}
+
+ZephTypeObject* Node::GetScriptReference() {
+    if (mScriptWrapper) return mScriptWrapper;
+    Zeph* engine = mDocument ? mDocument->GetScriptEngine() : nullptr;
+    if (!engine) return nullptr;
+    return GetTreeServices().CreateDOMElement(&mScriptWrapper, engine, GetNodeReference(), GetDOMType());
+}
+
+bool Node::AttributeHasScriptReference() { return false; }
+
+DOMType Node::GetDOMType() {
+    if (mTag > 0 && mDocument) {
+        if (ElementList* list = mDocument->GetElementList(0)) return list->GetDOMType(mTag);
+    }
+    return 6;
+}
+
+StyleSheet* Node::GetInlineStyleSheet() { return nullptr; }
+void Node::SetInlineStyleSheet(StyleSheet* sheet, bool) { GetTreeServices().DeleteStyleSheet(sheet); }
+
+Node* Node::CloneSelf(TreeDocument*, NodeForm*) { return nullptr; }
+
+// Copies the subtree with an explicit stack of (original, copy, form for its children).
+Node* Node::Clone(bool deep, TreeDocument* document, NodeForm* form) {
+    if (!document) document = mDocument;
+    Node* top = CloneSelf(document, form);
+    if (!top || !deep) return top;
+
+    struct Pending {
+        Node* original;
+        Node* copy;
+        NodeForm* form;
+    };
+    auto formFor = [](Node* copy, NodeForm* given) {
+        NodeForm* asForm = copy->mTag == kTagForm ? dynamic_cast<NodeForm*>(copy) : nullptr;
+        return asForm ? asForm : given;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({this, top, formFor(top, form)});
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        for (Node* child = p.original->mFirstChild; child; child = child->mNextSibling) {
+            Node* copy = child->CloneSelf(document, p.form);
+            if (!copy) continue;  // helper nodes are not copied, nor what they hold
+            p.copy->AddLastChild(copy);
+            if (child->mFirstChild) stack.push_back({child, copy, formFor(copy, p.form)});
+        }
+    }
+    return top;
+}
+
+void Node::UpdateDataURL() {}
+
+// ---- Tree edits ----
+
+Node* Node::InsertFragmentChildren(Node* fragment, Node* after) {
+    // Moves the fragment's children, in order, after the given child (at the front when null).
+    while (Node* child = fragment->mFirstChild) {
+        fragment->mFirstChild = child->mNextSibling;
+        if (fragment->mFirstChild) fragment->mFirstChild->mPrevSibling = nullptr;
+        child->mNextSibling = nullptr;
+        child->mPrevSibling = nullptr;
+        child->mParent = this;
+        if (after) {
+            child->mPrevSibling = after;
+            child->mNextSibling = after->mNextSibling;
+            if (after->mNextSibling) {
+                after->mNextSibling->mPrevSibling = child;
+            } else {
+                mLastChild = child;
+            }
+            after->mNextSibling = child;
+        } else {
+            child->mNextSibling = mFirstChild;
+            if (mFirstChild) {
+                mFirstChild->mPrevSibling = child;
+            } else {
+                mLastChild = child;
+            }
+            mFirstChild = child;
+        }
+        after = child;
+    }
+    fragment->mLastChild = nullptr;
+    return fragment;
+}
+
+Node* Node::AddChildAfter(Node* child, Node* reference) {
+    if (!child) return nullptr;
+    if (!reference) reference = mLastChild;
+    if (child->mNodeType == kNodeTypeFragment) {
+        if (!child->mFirstChild) return child;
+        return InsertFragmentChildren(child, reference);
+    }
+    child->mParent = this;
+    if (!mFirstChild) {
+        child->mPrevSibling = nullptr;
+        child->mNextSibling = nullptr;
+        mFirstChild = mLastChild = child;
+        return nullptr;
+    }
+    child->mPrevSibling = reference;
+    child->mNextSibling = reference->mNextSibling;
+    if (reference->mNextSibling) {
+        reference->mNextSibling->mPrevSibling = child;
+    } else {
+        mLastChild = child;
+    }
+    reference->mNextSibling = child;
+    return nullptr;
+}
+
+Node* Node::AddChildBefore(Node* child, Node* reference) {
+    if (!child) return nullptr;
+    // A null reference means before the current last child, not an append: callers that
+    // mean to append use AddLastChild.
+    if (!reference) reference = mLastChild;
+    if (child->mNodeType == kNodeTypeFragment) {
+        if (!child->mFirstChild) return child;
+        return InsertFragmentChildren(child, reference ? reference->mPrevSibling : nullptr);
+    }
+    child->mParent = this;
+    if (!mFirstChild) {
+        child->mPrevSibling = nullptr;
+        child->mNextSibling = nullptr;
+        mFirstChild = mLastChild = child;
+        return nullptr;
+    }
+    child->mNextSibling = reference;
+    child->mPrevSibling = reference->mPrevSibling;
+    if (reference->mPrevSibling) {
+        reference->mPrevSibling->mNextSibling = child;
+    } else {
+        mFirstChild = child;
+    }
+    reference->mPrevSibling = child;
+    return nullptr;
+}
+
+Node* Node::RemoveChild(Node* child) {
+    if (!child || child->mParent != this) return nullptr;
+    child->RemoveStackContext(true);
+    if (child->mPrevSibling) {
+        child->mPrevSibling->mNextSibling = child->mNextSibling;
+    } else {
+        mFirstChild = child->mNextSibling;
+    }
+    if (child->mNextSibling) {
+        child->mNextSibling->mPrevSibling = child->mPrevSibling;
+    } else {
+        mLastChild = child->mPrevSibling;
+    }
+    child->mParent = nullptr;
+    child->mPrevSibling = nullptr;
+    child->mNextSibling = nullptr;
+    return child;
+}
+
+// ---- Queries ----
+
+bool Node::IsInTree() {
+    Node* top = this;
+    while (top->mParent) top = top->mParent;
+    return top->mNodeType == kNodeTypeRoot;
+}
+
+bool Node::IsRootElement(bool bodyToo) {
+    if (!mParent) return true;
+    if (bodyToo && IsElement() && mTag == kTagBody) {
+        if (mParent->mNodeType == kNodeTypeFragment) return true;
+        if (mParent->IsElement() && mParent->mTag == kTagHtml && !mParent->mParent) return true;
+    }
+    return false;
+}
+
+bool Node::IsPositioned() const { return mLayout && (mLayout->mPosition == 2 || mLayout->mPosition == 3); }
+bool Node::IsInlineBlock() const { return mLayout && mLayout->IsBlock() && mLayout->IsInline(); }
+bool Node::IsInlineTable() const { return mLayout && mLayout->IsTable() && mLayout->IsInline(); }
+
+void Node::Refresh(bool flag) {
+    if (mDocument) mDocument->RefreshNode(this, flag);
+}
+
+int32_t Node::GetNodeReference() { return NodeRef::For(this).GetValue(); }
+
+// ---- Invalidation ----
+
+void Node::NodeMayHaveChanged() {
+    for (Node* n = this; n; n = n->mParent) {
+        n->mFlags &= ~kFlagIntrinsicWidthsValid;
+        if (n != this && n->IsPositioned()) break;
+    }
+}
+
+void Node::NodesMayHaveChanged() {
+    NodeIterator walk(this, nullptr);
+    for (Node* n = this; n; n = walk.GetNext()) n->mFlags &= ~kFlagIntrinsicWidthsValid;
+}
+
+void Node::InitializeEventHandlers() {
+    NodeIterator walk(this, nullptr);
+    for (Node* n = this; n; n = walk.GetNext()) n->InitializeEventHandler();
+}
+
+void Node::ResetInlineContainer() {
+    NodeIterator walk(this, nullptr);
+    for (Node* n = this; n; n = walk.GetNext()) {
+        if (n->mLayout) n->mLayout->SetInlineContainer(nullptr);
+    }
+}

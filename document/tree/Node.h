@@ -1,0 +1,294 @@
+#pragma once
+
+// Node: the one class of the document tree. Every node of a page (the document's root node,
+// elements, attributes, text, comments, CDATA sections and fragments) is a Node, and the same
+// object is the DOM node that scripts see and the render node that layout boxes are made from.
+//
+// Ownership: a node owns its children (deleted with it) and its layout box. It never deletes
+// its parent, siblings, document or script wrapper. Attributes hang off their element and are
+// Nodes of type 2 without a layout box.
+//
+// Markup decides how deep a tree gets, so nothing here recurses over the tree: destruction,
+// cloning, text collection and the subtree operations walk with NodeIterator or an explicit
+// stack.
+
+#include "document/tree/Forward.h"
+#include "document/tree/NodeLayoutBox.h"
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+#include <memory>
+
+enum NodeType : int32_t {
+    kNodeTypeRoot = 0,       // the document's root node
+    kNodeTypeElement = 1,
+    kNodeTypeAttribute = 2,
+    kNodeTypeComment = 3,
+    kNodeTypeText = 4,
+    kNodeTypeCDATA = 5,
+    kNodeTypeFragment = 6,
+};
+
+// The kind of a node as scripts see it (a column of the element table).
+using DOMType = int32_t;
+
+// CSS display keywords the tree itself uses.
+enum : int16_t {
+    kDisplayInline = 63,
+    kDisplayNone = 99,
+};
+
+class Node {
+public:
+    // Flag bits, lowest first, with their meaning.
+    enum : uint32_t {
+        kFlagHoverCount = 0x3,              // 2-bit counter of :hover entries
+        kFlagActiveCount = 0xC,             // 2-bit counter of :active
+        kFlagFocusCount = 0x30,             // 2-bit counter of :focus
+        kFlagDisabled = 1u << 6,
+        kFlagSelected = 1u << 7,            // an option's current selectedness
+        kFlagVisited = 1u << 8,
+        kFlagLayoutMark = 1u << 9,
+        kFlagLeftToRight = 1u << 10,
+        kFlagHidden = 1u << 11,
+        kFlagHelperNode = 1u << 12,         // inserted by the program, not by the markup
+        kFlagBeforeContentBox = 1u << 13,
+        kFlagAfterContentBox = 1u << 14,
+        kFlagOutsideListMarker = 1u << 15,
+        kFlagFontSizeCached = 1u << 18,
+        kFlagLineHeightCached = 1u << 19,
+        kFlagHasFloats = 1u << 20,
+        kFlagHasPositioned = 1u << 21,
+        kFlagTextLayoutNotFinalised = 1u << 22,
+        kFlagMayOverlapFloats = 1u << 23,
+        kFlagIntrinsicWidthsValid = 1u << 24,
+        kFlagCollapseWithParentMargin = 1u << 25,
+        kFlagCollapseWithPrevMargin = 1u << 26,
+        kFlagStyleUsesActive = 1u << 27,
+        kFlagStyleUsesFocus = 1u << 28,
+        kFlagStyleUsesHover = 1u << 29,
+        kFlagStyleInitialised = 1u << 30,
+        kFlagBeingDrawn = 1u << 31,
+    };
+    static constexpr uint32_t kInitialFlags = kFlagLeftToRight | kFlagTextLayoutNotFinalised |
+                                              kFlagMayOverlapFloats | kFlagCollapseWithParentMargin |
+                                              kFlagCollapseWithPrevMargin;
+
+    Node(TreeDocument* document, int16_t tag, NodeType type);
+    virtual ~Node();
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // ---- Links and identity ----
+    Node* GetParent() const { return mParent; }
+    Node* GetPrevSibling() const { return mPrevSibling; }
+    Node* GetNextSibling() const { return mNextSibling; }
+    Node* GetFirstChild() const { return mFirstChild; }
+    Node* GetLastChild() const { return mLastChild; }
+    TreeDocument* GetDocument() const { return mDocument; }
+    void SetDocument(TreeDocument* document) { mDocument = document; }
+    int16_t GetTag() const { return mTag; }
+    NodeType GetNodeType() const { return mNodeType; }
+    NodeLayoutBox* GetLayoutObject() const { return mLayout.get(); }
+    Node* GetNestingCorrection() const { return mNestingCorrection; }
+    void SetNestingCorrection(Node* node) { mNestingCorrection = node; }
+    ZephTypeObject* GetScriptWrapper() const { return mScriptWrapper; }
+    uint32_t GetFlags() const { return mFlags; }
+    bool HasFlag(uint32_t flag) const { return (mFlags & flag) != 0; }
+    void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    bool IsHelperNode() const { return HasFlag(kFlagHelperNode); }
+    bool IsElement() const { return mNodeType == kNodeTypeElement; }
+    bool IsTextNode() const { return mNodeType == kNodeTypeText; }
+
+    // ---- Virtual operations, in the order of the class's operation table ----
+    virtual Node* GetRealParent();
+    virtual void AddAttribute(NodeAttr* attribute, bool keepExisting);
+    virtual NodeAttr* RemoveAttribute(int16_t id);
+    virtual NodeAttr* RemoveAttribute(NodeAttr* attribute);
+    virtual NodeAttr* GetAttribute(int16_t id);
+    virtual NodeAttr* GetAttribute(const UniChar* name, long length);
+    virtual NodeAttr* GetAttribute(const char* name);
+    virtual NodeAttr* GetFirstAttribute();
+    virtual NodeAttr* GetLastAttribute();
+    virtual long CountAttributes();
+    virtual bool Normalize();
+    virtual void ResetLayout();
+    virtual const UniChar* GetNameAttribute();
+    virtual const UniChar* GetIDAttribute();
+    virtual const UniChar* GetClassAttribute();
+    virtual void ResetNameAttribute();
+    virtual void ResetIDAttribute();
+    virtual void ResetClassAttribute();
+    virtual bool IsReplaced();
+    virtual bool IsFormElement();
+    virtual NodeForm* GetForm();
+    virtual void ContentChanged(bool changed);
+    virtual UniChar* GetTitleString(Point& where);
+    virtual const char* GetLongDesc(Point& where);
+    // The link URL under the node (8-bit, owned by the attribute it came from), its target and
+    // whether it points into the same document; 0 when there is none.
+    virtual const char* GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument);
+    virtual void SetLayouted(bool layouted);
+    // Clears the intrinsic widths of the subtree; ResetCachedContent runs on every node of it.
+    virtual void TreeMayHaveChanged();
+    virtual void InitData();
+    virtual void GetMinMaxWidth(long& minimum, long& maximum, bool flag);
+    virtual long GetTopToBaseline(bool flag);
+    virtual bool CanCollapseWithParentMargin();
+    virtual bool CanCollapseWithPrevMargin();
+    virtual long CountLines();
+    virtual const UniChar* GetAltText();
+    virtual long GetRowSpan();
+    virtual long GetColSpan();
+    virtual bool IsHidden();
+    virtual void SetHidden(bool hidden);
+    virtual void SetDisabled(bool disabled);
+    virtual bool IsLink();
+    virtual bool IsInlineContainer();
+    virtual bool IsNestingContainer();
+    virtual void ApplyStyleSheets(long line, long column, bool flag);
+    virtual void ApplyNewStyleSheets(bool flag);
+    virtual void InitStackContext(bool a, bool b);
+    virtual void RemoveStackContext(bool flag);
+    virtual void Initialize(bool load, bool handlers);
+    virtual void InitializeEventHandler();
+    virtual void Finalize();
+    virtual void RenderLayoutProperties(bool flag);
+    virtual void FinishRenderLayoutProperties();
+    virtual void GetHTMLLayoutProperties();
+    virtual long StartLoading(void* data);
+    virtual long FinishLoading(void* data, short status);
+    virtual void LoadObject(bool force);
+    virtual void LoadMissing();
+    virtual void Reload();
+    virtual bool IsMissing();
+    virtual void StartAnimation();
+    virtual void StopAnimation();
+    virtual long GetAnimationStatus();
+    virtual void SetDataID(void* data);
+    virtual bool IsBusy();
+    virtual int16_t GetDisplayType();
+    virtual int16_t GetDisplayComputedType();
+    virtual void ResetComputedDisplayType();
+    virtual void* GetBackgroundImage(short which);
+    virtual void InitBackgroundImage();
+    virtual void* GetHTMLDocument();
+    virtual void GetIntrinsicDimensions(long& width, long& height, bool flag);
+    virtual void SetIntrinsicDimensions(long width, long height, bool flag);
+    virtual bool IsStackContext();
+    virtual long GetStackContextNodeCount();
+    virtual Node* GetStackContextNode(long index, long* level);
+    virtual void AddStackContextNode(Node* node, long level, bool flag);
+    virtual void RemoveStackContextNode(Node* node, Node* other);
+    virtual long GetStackLevel();
+    virtual void UpdateStackContext();
+    virtual bool StackContextHasPositioned();
+    virtual long GetStackContextPositionedCount();
+    virtual Node* GetStackContextPositioned(long index);
+    virtual void AddStackContextPositioned(Node* node, bool flag);
+    virtual void RemoveStackContextPositioned(Node* node, Node* other);
+    virtual bool StackContextHasFloats();
+    virtual long GetStackContextFloatCount();
+    virtual Node* GetStackContextFloat(long index);
+    virtual void AddStackContextFloat(Node* node, bool flag);
+    virtual void RemoveStackContextFloat(Node* node, Node* other);
+    virtual void SetIgnoredObjectTags(long count);
+    virtual long GetIgnoredObjectTags();
+    virtual void ChangeSize(long width, long height, void* dataID);
+    virtual TextLayoutObject* GetTextLayout(short which);
+    virtual void UpdateLocation();
+    virtual ZephTypeObject* GetScriptReference();
+    virtual bool AttributeHasScriptReference();
+    virtual DOMType GetDOMType();
+    virtual StyleSheet* GetInlineStyleSheet();
+    virtual void SetInlineStyleSheet(StyleSheet* sheet, bool flag);
+    // A copy of the node for the document (its own when null); deep copies the subtree too.
+    // Subclasses copy their own state in CloneSelf; the subtree is walked here, without
+    // recursion. Helper nodes give no copy.
+    virtual Node* Clone(bool deep, TreeDocument* document, NodeForm* form);
+    virtual void UpdateDataURL();
+
+    // ---- Tree edits (none deletes anything) ----
+    Node* AddChildAfter(Node* child, Node* reference);
+    Node* AddChildBefore(Node* child, Node* reference);
+    Node* AddFirstChild(Node* child) { return AddChildBefore(child, mFirstChild); }
+    Node* AddLastChild(Node* child) { return AddChildAfter(child, mLastChild); }
+    Node* RemoveChild(Node* child);
+
+    // ---- Queries ----
+    bool IsInTree();
+    bool IsRootElement(bool bodyToo);
+    bool IsPositioned() const;
+    bool IsInlineBlock() const;
+    bool IsInlineTable() const;
+    void Refresh(bool flag);
+    // The node's 32-bit reference (see NodeRef), made on first demand.
+    int32_t GetNodeReference();
+
+    // ---- Invalidation ----
+    void NodeMayHaveChanged();
+    void NodesMayHaveChanged();
+    void InitializeEventHandlers();
+    void ResetInlineContainer();
+
+    // ---- Flow walkers, node text and white-space trimming ----
+    NodeElement* GetParentNodeElement() const;
+    NodeElement* GetPrevNodeElement() const;
+    static bool IsHidden(Node* node, bool inlineToo);
+    Node* GetNextNonPosElementNode(bool inlineToo);
+    Node* GetPrevNonPosElementNode(bool inlineToo);
+    Node* GetNextNonPosOrFloatElementNode(bool inlineToo);
+    Node* GetPrevNonPosOrFloatElementNode(bool inlineToo);
+    Node* GetFirstChildNonPosElementNode();
+    Node* GetLastChildNonPosElementNode();
+    Node* GetFirstChildNonPosOrFloatElementNode();
+    Node* GetLastChildNonPosOrFloatElementNode();
+    Node* GetPrevNonTextSibling();
+    // A new UTF-16 string (freed with UnicodeText::FreeUniCharString) of at most max units.
+    UniChar* GetText(long max);
+    void RemoveEmptyTextNodes(bool beforeNode);
+
+    // Hands a node that left the tree to its document (deleted at once without one).
+    static void DisposeRemovedNode(Node* node, TreeDocument* document);
+
+protected:
+    // For classes whose box is of another kind than the plain one.
+    Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind boxKind);
+
+    // The part of Clone that copies this node alone (no children); null for no copy.
+    virtual Node* CloneSelf(TreeDocument* document, NodeForm* form);
+    // Per-node part of TreeMayHaveChanged: containers drop the content state they cache.
+    virtual void ResetCachedContent();
+
+    // Detaches a child without telling anyone (the subtree is being destroyed).
+    void UnlinkForDestruction(Node* child);
+
+private:
+    friend class NodeRef;
+    friend class NodeElement;  // chains its attributes through their sibling links
+
+    Node* mParent = nullptr;
+    Node* mPrevSibling = nullptr;
+    Node* mNextSibling = nullptr;
+    Node* mFirstChild = nullptr;
+    Node* mLastChild = nullptr;
+    // The nesting-correction node that carries on this element's content after a nesting
+    // repair; it points back at this one. Cleared on both sides when either dies.
+    Node* mNestingCorrection = nullptr;
+
+protected:
+    ZephTypeObject* mScriptWrapper = nullptr;  // made on first demand; owned by the script engine
+    TreeDocument* mDocument = nullptr;         // the owning document; not owned
+    std::unique_ptr<NodeLayoutBox> mLayout;    // null for attributes and while layout is absent
+    int16_t mTag = 0;                          // tag id (attribute id for attributes); 0 otherwise
+    NodeType mNodeType;
+    float mLineHeight = 0;                     // valid while kFlagLineHeightCached is set
+    uint32_t mFlags = kInitialFlags;
+    bool mIgnoredObjectTags = false;
+    int32_t mNodeReference = 0;                // the NodeRef slot, 0 until one is made
+
+private:
+    void DestroySubtree();
+    Node* InsertFragmentChildren(Node* fragment, Node* after);
+};

@@ -1,0 +1,283 @@
+#include "document/tree/NodeElement.h"
+
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/NodeLayoutBox.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
+#include "document/tree/parser/ElementList.h"
+#include "foundation/UnicodeText.h"
+
+NodeElement::NodeElement(TreeDocument* document, int16_t tag) : Node(document, tag, kNodeTypeElement) {
+    if (tag == kTagMap && mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kMaps);
+}
+
+NodeElement::~NodeElement() {
+    if (mDocument) {
+        if (mLayout && mLayout->GetFloatKind() != 0) mDocument->RemoveFromNodeList(this, DocumentNodeList::kFloats);
+        if (mTag == kTagMap) mDocument->RemoveFromNodeList(this, DocumentNodeList::kMaps);
+        if (mTag == kTagForm) mDocument->RemoveFromNodeList(this, DocumentNodeList::kForms);
+        if (HasElementFlag(kElementFlagBlinking)) mDocument->RemoveFromNodeList(this, DocumentNodeList::kBlinking);
+    }
+    while (NodeAttr* attribute = mFirstAttribute) {
+        mFirstAttribute = static_cast<NodeAttr*>(attribute->mNextSibling);
+        delete attribute;
+    }
+    mLastAttribute = nullptr;
+    if (Node* parent = GetParent()) {
+        parent->RemoveStackContextNode(this, nullptr);
+        parent->RemoveStackContextPositioned(this, nullptr);
+        parent->RemoveStackContextFloat(this, nullptr);
+    }
+    if (mInlineStyleSheet) GetTreeServices().DeleteStyleSheet(mInlineStyleSheet);
+}
+
+// ---- Attribute list ----
+
+void NodeElement::AddAttribute(NodeAttr* attribute, bool keepExisting) {
+    if (!attribute) return;
+    if (attribute->GetNodeType() != kNodeTypeAttribute) {
+        DisposeRemovedNode(attribute, mDocument);
+        return;
+    }
+    if (NodeAttr* existing = GetAttribute(attribute->GetID())) {
+        if (keepExisting) {
+            DisposeRemovedNode(attribute, mDocument);
+            return;
+        }
+        RemoveAttribute(existing);
+        DisposeRemovedNode(existing, mDocument);
+    }
+    attribute->mPrevSibling = mLastAttribute;
+    attribute->mNextSibling = nullptr;
+    if (mLastAttribute) {
+        mLastAttribute->mNextSibling = attribute;
+    } else {
+        mFirstAttribute = attribute;
+    }
+    mLastAttribute = attribute;
+    attribute->SetOwner(this);
+    if (attribute->GetScriptWrapper()) SetElementFlag(kElementFlagAttributeScripted, true);
+}
+
+NodeAttr* NodeElement::RemoveAttribute(NodeAttr* attribute) {
+    if (!attribute || attribute->GetNodeType() != kNodeTypeAttribute || attribute->GetOwner() != this)
+        return nullptr;
+    if (attribute->mPrevSibling) {
+        attribute->mPrevSibling->mNextSibling = attribute->mNextSibling;
+    } else {
+        mFirstAttribute = static_cast<NodeAttr*>(attribute->mNextSibling);
+    }
+    if (attribute->mNextSibling) {
+        attribute->mNextSibling->mPrevSibling = attribute->mPrevSibling;
+    } else {
+        mLastAttribute = static_cast<NodeAttr*>(attribute->mPrevSibling);
+    }
+    attribute->mPrevSibling = nullptr;
+    attribute->mNextSibling = nullptr;
+    attribute->SetOwner(nullptr);
+    // The cached values may point into the attribute's value.
+    if (attribute->GetID() == kAttrId) ResetIDAttribute();
+    if (attribute->GetID() == kAttrName) ResetNameAttribute();
+    if (attribute->GetID() == kAttrClass) ResetClassAttribute();
+    return attribute;
+}
+
+NodeAttr* NodeElement::RemoveAttribute(int16_t id) { return RemoveAttribute(GetAttribute(id)); }
+
+NodeAttr* NodeElement::GetAttribute(int16_t id) {
+    for (Node* a = mFirstAttribute; a; a = a->mNextSibling) {
+        if (a->GetTag() == id) return static_cast<NodeAttr*>(a);
+    }
+    return nullptr;
+}
+
+NodeAttr* NodeElement::GetAttribute(const UniChar* name, long length) {
+    ElementList* list = mDocument ? mDocument->GetElementList(0) : nullptr;
+    const int16_t id = list ? list->FindAttribute(name, length) : 0;
+    return id ? GetAttribute(id) : nullptr;
+}
+
+NodeAttr* NodeElement::GetAttribute(const char* name) {
+    ElementList* list = mDocument ? mDocument->GetElementList(0) : nullptr;
+    const int16_t id = list ? list->FindAttribute(name) : 0;
+    return id ? GetAttribute(id) : nullptr;
+}
+
+NodeAttr* NodeElement::GetFirstAttribute() { return mFirstAttribute; }
+NodeAttr* NodeElement::GetLastAttribute() { return mLastAttribute; }
+
+long NodeElement::CountAttributes() {
+    long count = 0;
+    for (Node* a = mFirstAttribute; a; a = a->mNextSibling) ++count;
+    return count;
+}
+
+NodeAttr* NodeElement::GetAttributeByIndex(long n) {
+    if (n < 1) return nullptr;
+    for (Node* a = mFirstAttribute; a; a = a->mNextSibling) {
+        if (--n == 0) return static_cast<NodeAttr*>(a);
+    }
+    return nullptr;
+}
+
+void NodeElement::GetAttributesFrom(NodeElement* other) {
+    if (!other || other == this) return;
+    while (NodeAttr* attribute = other->mFirstAttribute) {
+        other->RemoveAttribute(attribute);
+        if (GetAttribute(attribute->GetID())) {
+            DisposeRemovedNode(attribute, mDocument);
+        } else {
+            AddAttribute(attribute, false);
+        }
+    }
+}
+
+bool NodeElement::AttributeHasScriptReference() { return HasElementFlag(kElementFlagAttributeScripted); }
+
+// ---- Cached values ----
+
+const UniChar* NodeElement::CachedValue(int16_t id, uint8_t flag, const UniChar*& cache, bool tellDocument) {
+    if (!HasElementFlag(flag)) {
+        cache = nullptr;
+        if (NodeAttr* attribute = GetAttribute(id)) attribute->GetValue(&cache);
+        SetElementFlag(flag, true);
+        if (cache && tellDocument && mDocument) mDocument->RemoveDOMCache(cache);
+    }
+    return cache;
+}
+
+const UniChar* NodeElement::GetIDAttribute() { return CachedValue(kAttrId, kElementFlagIDCached, mCachedID, true); }
+const UniChar* NodeElement::GetNameAttribute() {
+    return CachedValue(kAttrName, kElementFlagNameCached, mCachedName, true);
+}
+const UniChar* NodeElement::GetClassAttribute() {
+    return CachedValue(kAttrClass, kElementFlagClassCached, mCachedClass, false);
+}
+void NodeElement::ResetIDAttribute() { SetElementFlag(kElementFlagIDCached, false); }
+void NodeElement::ResetNameAttribute() { SetElementFlag(kElementFlagNameCached, false); }
+void NodeElement::ResetClassAttribute() { SetElementFlag(kElementFlagClassCached, false); }
+
+// ---- Texts and links ----
+
+UniChar* NodeElement::GetTitleString(Point&) {
+    // The nearest element from here up that has a title (or datetime) answers; climbing in a
+    // loop, however deep the tree.
+    for (Node* n = this; n; n = n->GetRealParent()) {
+        if (!n->IsElement()) continue;
+        NodeAttr* attribute = n->GetAttribute(int16_t(kAttrTitle));
+        if (!attribute) attribute = n->GetAttribute(int16_t(kAttrDatetime));
+        if (!attribute) continue;
+        const UniChar* value = attribute->GetSourceValue();
+        if (!value || !*value) return nullptr;
+        return UnicodeText::NewUniCharString(value, -1);
+    }
+    return nullptr;
+}
+
+const char* NodeElement::GetLongDesc(Point&) {
+    for (Node* n = this; n; n = n->GetRealParent()) {
+        if (!n->IsElement()) continue;
+        NodeAttr* attribute = n->GetAttribute(int16_t(kAttrLongdesc));
+        if (!attribute) attribute = n->GetAttribute(int16_t(kAttrCite));
+        if (!attribute) continue;
+        const char* url = nullptr;
+        return attribute->GetValue(&url, nullptr, true, nullptr) ? url : nullptr;
+    }
+    return nullptr;
+}
+
+bool NodeElement::IsLink() { return (mTag == kTagA || mTag == kTagLink) && GetAttribute(int16_t(kAttrHref)); }
+
+const char* NodeElement::GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument) {
+    if (!IsLink() && mTag != kTagArea) return Node::GetLinkURL(target, where, sameDocument);
+    NodeAttr* href = GetAttribute(int16_t(kAttrHref));
+    const char* url = nullptr;
+    if (!href || !href->GetValue(&url, mDocument ? mDocument->GetBaseURL() : nullptr, true, sameDocument))
+        return nullptr;
+    if (target) {
+        const UniChar* value = nullptr;
+        if (NodeAttr* t = GetAttribute(int16_t(kAttrTarget))) t->GetValue(&value);
+        if (!value || !*value) value = mDocument ? mDocument->GetBaseTarget() : nullptr;
+        *target = value;
+    }
+    return url;
+}
+
+bool NodeElement::IsHeadElement() { return ElementList::IsHeadTag(mTag); }
+bool NodeElement::IsHeadOnlyElement() { return ElementList::IsHeadOnlyTag(mTag); }
+
+// ---- Geometry and display ----
+
+void NodeElement::GetMinMaxWidth(long& minimum, long& maximum, bool flag) {
+    if (!HasFlag(kFlagIntrinsicWidthsValid)) {
+        mMinWidth = -1;
+        mMaxWidth = -1;
+        if (mLayout) mLayout->GetMinMaxWidth(&mMinWidth, &mMaxWidth, flag);
+        SetFlag(kFlagIntrinsicWidthsValid, true);
+    }
+    if (mMinWidth > minimum) minimum = mMinWidth;
+    if (mMaxWidth > maximum) maximum = mMaxWidth;
+}
+
+long NodeElement::CountLines() {
+    // Elements with a text layout of their own give its line count; the others add up their
+    // descendants'. Walked without recursion.
+    long lines = 0;
+    NodeIterator walk(this, nullptr);
+    Node* n = this;
+    while (n) {
+        bool descend = true;
+        if (n->IsElement()) {
+            NodeLayoutBox* box = n->GetLayoutObject();
+            const long own = box ? box->CountTextLines() : -1;
+            if (own >= 0) {
+                lines += own;
+                descend = false;
+            }
+        } else {
+            lines += n->CountLines();
+        }
+        n = walk.GetNext(descend ? 1 : 0, nullptr);
+    }
+    return lines;
+}
+
+int16_t NodeElement::GetDisplayType() { return kDisplayInline; }
+int16_t NodeElement::GetDisplayComputedType() { return mComputedDisplay; }
+void NodeElement::ResetComputedDisplayType() { mComputedDisplay = kDisplayInline; }
+
+// ---- Life cycle ----
+
+void NodeElement::Initialize(bool load, bool handlers) {
+    Node::Initialize(load, handlers);
+    if (load && (mTag == kTagImg || mTag == kTagImage || mTag == kTagIframe)) LoadObject(false);
+    if (handlers) InitializeEventHandler();
+}
+
+void NodeElement::Finalize() {
+    FinishRenderLayoutProperties();
+    if (mTag != kTagImg && mTag != kTagImage && mTag != kTagIframe) LoadObject(false);
+}
+
+StyleSheet* NodeElement::GetInlineStyleSheet() { return mInlineStyleSheet; }
+
+void NodeElement::SetInlineStyleSheet(StyleSheet* sheet, bool) {
+    if (sheet == mInlineStyleSheet) return;
+    if (mInlineStyleSheet) GetTreeServices().DeleteStyleSheet(mInlineStyleSheet);
+    mInlineStyleSheet = sheet;
+}
+
+Node* NodeElement::CloneSelf(TreeDocument* document, NodeForm* form) {
+    if (IsHelperNode()) return nullptr;
+    NodeElement* copy = CreateNode(document, mTag, form, nullptr);
+    if (!copy) return nullptr;
+    if (mInlineStyleSheet) copy->SetInlineStyleSheet(GetTreeServices().CopyStyleSheet(mInlineStyleSheet, document), true);
+    copy->SetFlag(kFlagSelected, HasFlag(kFlagSelected));
+    copy->SetFlag(kFlagDisabled, HasFlag(kFlagDisabled));
+    for (Node* a = mFirstAttribute; a; a = a->mNextSibling) {
+        if (Node* attributeCopy = a->Clone(false, document, nullptr))
+            copy->AddAttribute(static_cast<NodeAttr*>(attributeCopy), false);
+    }
+    return copy;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// NodeElement: the element node (NodeType 1) and the base of every element class. It adds
+// the attribute list, cached pointers to the id, class and name values, the inline style
+// sheet made from the style attribute and a cache of the computed display keyword.
+// NodeElement::CreateNode is the one place where an element object is made from a tag id:
+// the parser, the document's script operations and cloning all go through it.
+//
+// Attributes are NodeAttr nodes chained through their sibling links; the element owns them.
+
+#include "document/tree/Node.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+
+class NodeElement : public Node {
+public:
+    // Element flags, lowest bit first.
+    enum : uint8_t {
+        kElementFlagAttributePositions = 1,   // the style attribute carries its value column
+        kElementFlagStackContext = 2,         // the element is a stacking context
+        kElementFlagBlinking = 4,             // registered as a blinking node
+        kElementFlagIDCached = 8,
+        kElementFlagNameCached = 16,
+        kElementFlagClassCached = 32,
+        kElementFlagAttributeScripted = 64,   // some attribute has a script wrapper
+    };
+
+    NodeElement(TreeDocument* document, int16_t tag);
+    ~NodeElement() override;
+
+    // The element of the class that belongs to the tag id. The form goes only to the four
+    // form controls, the download only to embedded objects; every tag without a class of its
+    // own (custom, negative and unknown ids included) gives a plain NodeElement.
+    static NodeElement* CreateNode(TreeDocument* document, int16_t tag, NodeForm* form, Download* download);
+
+    bool HasElementFlag(uint8_t flag) const { return (mElementFlags & flag) != 0; }
+    void SetElementFlag(uint8_t flag, bool on) {
+        mElementFlags = on ? uint8_t(mElementFlags | flag) : uint8_t(mElementFlags & ~flag);
+    }
+
+    // ---- Attribute list ----
+    void AddAttribute(NodeAttr* attribute, bool keepExisting) override;
+    NodeAttr* RemoveAttribute(int16_t id) override;
+    NodeAttr* RemoveAttribute(NodeAttr* attribute) override;
+    NodeAttr* GetAttribute(int16_t id) override;
+    NodeAttr* GetAttribute(const UniChar* name, long length) override;
+    NodeAttr* GetAttribute(const char* name) override;
+    NodeAttr* GetFirstAttribute() override;
+    NodeAttr* GetLastAttribute() override;
+    long CountAttributes() override;
+    NodeAttr* GetAttributeByIndex(long n);  // 1-based
+    void GetAttributesFrom(NodeElement* other);
+    bool AttributeHasScriptReference() override;
+
+    // ---- Cached values (pointers into the attribute's value) ----
+    const UniChar* GetNameAttribute() override;
+    const UniChar* GetIDAttribute() override;
+    const UniChar* GetClassAttribute() override;
+    void ResetNameAttribute() override;
+    void ResetIDAttribute() override;
+    void ResetClassAttribute() override;
+
+    // ---- Texts and links ----
+    UniChar* GetTitleString(Point& where) override;
+    const char* GetLongDesc(Point& where) override;
+    bool IsLink() override;
+    const char* GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument) override;
+    bool IsHeadElement();
+    bool IsHeadOnlyElement();
+
+    // ---- Geometry and display ----
+    void GetMinMaxWidth(long& minimum, long& maximum, bool flag) override;
+    long CountLines() override;
+    int16_t GetDisplayType() override;
+    int16_t GetDisplayComputedType() override;
+    void ResetComputedDisplayType() override;
+    void SetComputedDisplay(int16_t display) { mComputedDisplay = display; }
+
+    // ---- Life cycle ----
+    void Initialize(bool load, bool handlers) override;
+    void Finalize() override;
+
+    StyleSheet* GetInlineStyleSheet() override;
+    void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;
+
+protected:
+    Node* CloneSelf(TreeDocument* document, NodeForm* form) override;
+
+private:
+    const UniChar* CachedValue(int16_t id, uint8_t flag, const UniChar*& cache, bool tellDocument);
+
+    NodeAttr* mFirstAttribute = nullptr;
+    NodeAttr* mLastAttribute = nullptr;
+    StyleSheet* mInlineStyleSheet = nullptr;   // parsed from the style attribute; owned
+    const UniChar* mCachedID = nullptr;        // valid while kElementFlagIDCached is set
+    const UniChar* mCachedClass = nullptr;
+    const UniChar* mCachedName = nullptr;
+    int16_t mComputedDisplay = kDisplayInline;
+    float mCachedFontSize = 0;
+    long mMinWidth = 0;                        // intrinsic widths, valid with kFlagIntrinsicWidthsValid
+    long mMaxWidth = 0;
+    uint32_t mDefinedHandlers = 0;             // bit (attribute id & 31) per handler handed over
+    uint8_t mElementFlags = 0;
+    bool mStyleApplied = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// TreeDocument: what the nodes of a tree ask of the document that owns them. The page
+// document (the document controller's Document) implements it. A node without a document
+// (a null pointer) gets the answers a document gives when nothing else can reach the node:
+// removed nodes are deleted at once and nothing is redrawn or scheduled.
+
+#include "document/tree/Forward.h"
+#include "platform/toolbox/Types.h"
+
+#include <string>
+
+// The per-document node lists that elements put themselves on and take themselves off.
+enum class DocumentNodeList : int32_t {
+    kMaps,          // map elements, for client-side image maps
+    kForms,         // form elements
+    kFormElements,  // form controls in tab order
+    kFrames,        // frame elements
+    kScrollAreas,   // nodes with their own scroll area
+    kImageHolders,  // nodes holding background images
+    kBlinking,      // blinking nodes (with the blink timer)
+    kFloats,        // floating boxes
+};
+
+class TreeDocument {
+public:
+    virtual ~TreeDocument();
+
+    // Takes a node unlinked from the tree off the caller's hands: kept detached while scripts
+    // may still reach it, else deleted. Null is ignored.
+    virtual void AddRemovedNode(Node* node, bool keep, Node* parent, Node* next) = 0;
+    // Forgets a node that is being destroyed (drops it from every list that names it).
+    virtual void RemoveNode(Node* node) = 0;
+    virtual void RefreshNode(Node* node, bool flag) = 0;
+    virtual void Reflow(Node* node) = 0;
+
+    virtual void AddToNodeList(Node* node, DocumentNodeList list) = 0;
+    virtual void RemoveFromNodeList(Node* node, DocumentNodeList list) = 0;
+
+    // The vocabulary of this document (documentID 0) or of a frame document with that id.
+    virtual ElementList* GetElementList(long documentID) = 0;
+    virtual long GetDocumentID() const = 0;
+
+    // The base URL text (the base element's, else the document's own), the charset name and
+    // the default link target; null when the document has none.
+    virtual const char* GetBaseURL() = 0;
+    virtual const char* GetCharset() = 0;
+    virtual const UniChar* GetBaseTarget() = 0;
+
+    // Script side: the engine of the document (null without one), the lookup cache of ids and
+    // names, and the &{...}; entities of attribute values.
+    virtual Zeph* GetScriptEngine() = 0;
+    virtual void RemoveDOMCache(const UniChar* idOrName) = 0;
+    // Evaluates the script entity text; true with a new UTF-16 buffer (freed with
+    // UnicodeText::FreeUniCharString) when the script yields a string.
+    virtual bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result,
+                                         long& resultLength) = 0;
+    // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX.
+    virtual std::string UnicodeToZeph(const UniChar* text, long length) = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// TreeServices: what the document tree needs of subsystems that are not part of it and that
+// no document holds: layout boxes, script wrappers, colour and URL values, built-in image
+// names and style-sheet copies. The application installs the implementation that forwards
+// to the real subsystems (SetTreeServices); tests install fakes.
+//
+// Until then the unbuilt services answer where the tree can go on without the subsystem (no
+// layout box, no script wrapper) and throw TreeServiceMissing where a value is needed (a
+// colour, a resolved URL), so a missing subsystem shows as a clear error, never a wrong value.
+
+#include "document/tree/Forward.h"
+#include "document/tree/NodeLayoutBox.h"
+#include "platform/toolbox/Types.h"
+
+#include <stdexcept>
+#include <string>
+
+class TreeServiceMissing : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+class TreeServices {
+public:
+    virtual ~TreeServices();
+
+    // Layout: a new box of the kind for the node, owned by the node; null when none.
+    virtual NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind);
+
+    // Script engine: the wrapper cached in *cache, made for the node reference and DOMType
+    // when the cache is empty; null without an engine.
+    virtual ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                             int32_t domType);
+
+    // Style: colour names (case-insensitive, at most 31 characters; strict: only names of
+    // strict CSS) and hexadecimal colours ("#" optional, at most 7 characters, 1 to 3 digits
+    // doubled, 4 or more read as one number whose low 24 bits are RRGGBB, at least 3 in all).
+    virtual bool ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict);
+    virtual bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb);
+    // Style sheets: a copy for another document, and deletion of a sheet a node owned.
+    virtual StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document);
+    virtual void DeleteStyleSheet(StyleSheet* sheet);
+
+    // URLs: whether a text is a complete URL; the URL text of a text resolved against a base
+    // (parsed alone when base is null) in a charset; the URL text of an 8-bit URL (the script
+    // engine's form of a javascript: URL); a URL without its fragment.
+    virtual bool IsCompleteURL(const UniChar* text, long length);
+    virtual std::string ResolveURL(const char* base, const UniChar* text, long length, const char* charset);
+    virtual std::string ParseURL(const char* text);
+    virtual std::string URLWithoutFragment(const char* url);
+
+    // Images: whether a text names a built-in image ("internal-" names).
+    virtual bool IsInternalImageURL(const UniChar* text);
+};
+
+TreeServices& GetTreeServices();
+// Installs services (not owned); null puts the unbuilt ones back.
+void SetTreeServices(TreeServices* services);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The services of layout, style, the script engine, URLs and images as their contracts
+// describe them to the tree, small enough to check by eye. Installed for the life of the
+// object (the unbuilt services come back when it is destroyed).
+
+#include "document/tree/TreeServices.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FakeTreeServices : public TreeServices {
+public:
+    FakeTreeServices();
+    ~FakeTreeServices() override;
+
+    NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind) override;
+    ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                     int32_t domType) override;
+    bool ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) override;
+    bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) override;
+    StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override;
+    void DeleteStyleSheet(StyleSheet* sheet) override;
+    bool IsCompleteURL(const UniChar* text, long length) override;
+    std::string ResolveURL(const char* base, const UniChar* text, long length, const char* charset) override;
+    std::string ParseURL(const char* text) override;
+    std::string URLWithoutFragment(const char* url) override;
+    bool IsInternalImageURL(const UniChar* text) override;
+
+    // What the tree asked for.
+    int mLayoutBoxesMade = 0;
+    int mWrappersMade = 0;
+    std::vector<int32_t> mWrapperNodeReferences;
+    std::vector<int32_t> mWrapperDOMTypes;
+    std::vector<StyleSheet*> mDeletedSheets;
+
+private:
+    std::vector<std::unique_ptr<int>> mWrappers;  // opaque tokens standing for script objects
+};
