@@ -1,0 +1,346 @@
+#include "zeph/Zeph.h"
+
+#include "platform/toolbox/Clock.h"
+#include "zeph/ZephContext.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
+
+int32_t Zeph::anyActive = 0;
+
+namespace {
+
+constexpr int32_t kTokenTextSize = 256;
+// The clock is read once in this many statements; reading it is far dearer than counting.
+constexpr int32_t kStatementsPerClockCheck = 5000;
+constexpr uint64_t kTicksPerSecond = 60;
+
+}  // namespace
+
+struct Zeph::RunState {
+    Zeph* previousEngine = nullptr;
+    const char* previousCallID = nullptr;
+    int32_t previousFlags = 0;
+};
+
+void* Zeph::operator new(std::size_t size) noexcept
+{
+    return ZephMemory::allocBlock(size);
+}
+
+void Zeph::operator delete(void* block, std::size_t size) noexcept
+{
+    ZephMemory::freeBlock(block, size);
+}
+
+void Zeph::initFields(int32_t id, uint32_t limitSeconds)
+{
+    documentID = id;
+    timeoutSeconds = limitSeconds;
+    gcReached = 1;
+    gcProcessed = 0;
+    tokenText = ZephMemory::allocChar(kTokenTextSize);
+    tokenTextSize = tokenText ? kTokenTextSize : 0;
+}
+
+void Zeph::buildGlobalObject(bool windowPrototype)
+{
+    // FIXME: the window object classes replace these plain objects of class Window once the
+    // window's own property set exists.
+    ZephTypeObject* holder = nullptr;
+    if (windowPrototype)
+        holder = new ZephTypeObject(this, nullptr);
+    globalObject = new ZephTypeObject(this, holder);
+    if (globalObject)
+        globalObject->setClass(zcWindow);
+}
+
+Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* content, Zeph* openerEngine,
+           bool windowPrototype, uint32_t flags, bool createGlobals)
+{
+    (void)parent;
+    (void)top;
+    (void)content;
+    gcRoot = 1;
+    compatFlags = flags;
+    Zeph* previous = ZephControl::setActiveDocument(this);
+    const char* previousCallID = ZephControl::setCallID(nullptr);
+    initFields(id, limitSeconds);
+    buildGlobalObject(windowPrototype);
+    if (createGlobals)
+        opener = (openerEngine && openerEngine->globalObject) ? static_cast<ZephType*>(openerEngine->globalObject)
+                                                              : ZephGlobals::globalNull;
+    ZephControl::addToCtrlList(this);
+    // FIXME: the world construction builds the global properties here (with the parent, top
+    // and content engines) once it exists.
+    ZephControl::setCallID(previousCallID);
+    ZephControl::setActiveDocument(previous);
+}
+
+Zeph::Zeph(int32_t id, uint32_t limitSeconds)
+{
+    Zeph* previous = ZephControl::setActiveDocument(this);
+    const char* previousCallID = ZephControl::setCallID(nullptr);
+    initFields(id, limitSeconds);
+    // An XML engine's global object is a plain object whose prototype holds the predefined names.
+    globalObject = new ZephTypeObject(this, new ZephTypeObject(this, nullptr));
+    ZephControl::addToCtrlList(this);
+    gcReached = 1;
+    ZephControl::setCallID(previousCallID);
+    ZephControl::setActiveDocument(previous);
+}
+
+Zeph::~Zeph()
+{
+    ZephControl::removeFromCtrlList(this);
+    if (ZephControl::activeDocument == this)
+        ZephControl::activeDocument = nullptr;
+    ZephMemory::freeChar(tokenText);
+    tokenText = nullptr;
+    if (document) {
+        ZephDocumentMessage block{documentID};
+        BroadcastMessage(kZephMsgEngineDeleted, &block);
+    }
+    gcRoot = 0;
+    gcProcessed = 0;
+}
+
+bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunState& state)
+{
+    if (runDepth >= 1) {
+        ZephErrors::messageRuntimeWarning(3, name);
+        return false;
+    }
+    if (!text)
+        return false;
+    state.previousEngine = ZephControl::setActiveDocument(this);
+    state.previousCallID = ZephControl::setCallID(callID);
+    ++runDepth;
+    ++anyActive;
+    return true;
+}
+
+void Zeph::endRun(RunState& state)
+{
+    ZephContexts::popContext();
+    --runDepth;
+    --anyActive;
+    ZephControl::setCallID(state.previousCallID);
+    ZephControl::setActiveDocument(state.previousEngine);
+}
+
+ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind)
+{
+    ZephContext* context;
+    if (runKind == RunKind::Debug) {
+        // Console input declares into its own activation object, not the global object.
+        auto* activation = new ZephTypeObject(this, nullptr);
+        if (activation)
+            activation->setActivation(true);
+        context = new ZephContext(this, globalObject, activation, prDontDelete);
+        context->pushScope(globalObject);
+        context->pushScope(activation);
+    } else {
+        context = new ZephContext(this, globalObject, globalObject, prDontDelete);
+        context->pushScope(globalObject);
+        if (runKind == RunKind::Style && document)
+            context->pushScope(document);
+    }
+    ZephContexts::pushContext(context);
+
+    Parse(text, startColumn, false);
+    if (errorFlag) {
+        ZephErrors::handleSyntaxError(this);
+        return nullptr;
+    }
+    initTimeoutTime();
+    ZephTypeCompletion* completion = Parse(text, startColumn, true);
+    if (completion && !errorFlag) {
+        const int32_t completionKind = completion->getKind();
+        if (completionKind != cpNormal && completionKind != cpThrow)
+            ZephErrors::throwRuntimeError(34);
+    }
+    return completion;
+}
+
+void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
+{
+    RunState state;
+    if (!beginRun("Call", text, callID, state))
+        return;
+    lineOffset = lineOffsetArg;
+    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::Call);
+    ZephErrors::displayException(completion, true, true);
+    endRun(state);
+    ZephControl::GC(false);
+}
+
+void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
+{
+    RunState state;
+    if (!beginRun("callStyle", text, callID, state))
+        return;
+    lineOffset = lineOffsetArg;
+    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::Style);
+    ZephErrors::displayException(completion, true, true);
+    endRun(state);
+    ZephControl::GC(false);
+}
+
+void Zeph::callDebug(const char* text, const char* callID)
+{
+    RunState state;
+    if (!beginRun("callDebug", text, callID, state))
+        return;
+    lineOffset = -1;
+    ZephTypeCompletion* completion = runText(text, 0, RunKind::Debug);
+    ZephErrors::displayException(completion, true, true);
+    endRun(state);
+    ZephControl::GC(false);
+}
+
+int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffsetArg,
+                                   int32_t startColumn, int32_t uaFlags)
+{
+    *result = nullptr;
+    RunState state;
+    // No call id of its own: the current one stays.
+    if (!beginRun("resolveJavaScriptURL", text, ZephControl::callid, state))
+        return 0;
+    state.previousFlags = ZephControl::uaCallFlags;
+    ZephControl::uaCallFlags = uaFlags;
+    lineOffset = lineOffsetArg;
+
+    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::URL);
+    ZephTypeString* string = nullptr;
+    if (exception || (completion && completion->getKind() == cpThrow)) {
+        ZephErrors::displayException(completion, false, true);
+    } else if (errorFlag || !completion) {
+        ZephErrors::displayException(completion, true, true);
+    } else {
+        ZephType* value = completion->getValue();
+        if (value && value->getType() != zeUndefined) {
+            string = value->ToString();
+            if (errorFlag)
+                string = nullptr;
+        }
+        ZephErrors::displayException(completion, true, true);
+    }
+    endRun(state);
+    ZephControl::uaCallFlags = state.previousFlags;
+
+    if (!string)
+        return 0;
+    ZephControl::gcLock(string);
+    ZephControl::GC(false);
+    ZephControl::gcUnlock(string);
+    *result = string->getUnicode();
+    return string->getLength();
+}
+
+bool Zeph::mayCloseItself()
+{
+    if (!opener)
+        return false;
+    if (opener->getType() == zeObject)
+        return true;
+    int32_t length = 0;
+    ZephInt32Message block{getDocumentID(), &length};
+    BroadcastMessage(kZephMsgHistoryLength, &block);
+    return length <= 1;
+}
+
+void Zeph::createVariableDeclaration(const char* name, int32_t attributes)
+{
+    ZephContext* context = ZephContexts::context;
+    if (!context || !name)
+        return;
+    ZephTypeObject* variables = context->getVariableObject();
+    if (variables->findProperty(name))
+        return;
+    variables->Put(name, ZephGlobals::globalUndefined, attributes | context->getVariableAttribute(), false);
+}
+
+void Zeph::setException(ZephType* value)
+{
+    exception = value;
+    if (value)
+        value->gcMark();
+    errorFlag = value != nullptr;
+    fatalFlag = 0;
+}
+
+int32_t Zeph::getDocumentID() const
+{
+    return document ? documentID : -1;
+}
+
+ZephType* Zeph::getDocument() const
+{
+    return document ? static_cast<ZephType*>(document) : ZephGlobals::globalNull;
+}
+
+ZephTypeObject* Zeph::getGlobalPredefObject() const
+{
+    if (globalObject && globalObject->getPrototype())
+        return globalObject->getPrototype();
+    return globalObject;
+}
+
+void Zeph::initTimeoutTime()
+{
+    startTime = TickCount64();
+    deadline = startTime + uint64_t(timeoutSeconds) * kTicksPerSecond;
+    statementCount = 0;
+}
+
+bool Zeph::isTimeout()
+{
+    if (++statementCount <= kStatementsPerClockCheck)
+        return false;
+    statementCount = 0;
+    return TickCount64() > deadline;
+}
+
+bool Zeph::checkTimeout()
+{
+    if (!isTimeout())
+        return false;
+    ZephSlowScriptMessage block{getDocumentID(), 1};
+    BroadcastMessage(kZephMsgSlowScript, &block);
+    ZephControl::gcRequested = true;
+    if (block.stop) {
+        ZephErrors::messageRuntimeError(19);
+        return true;
+    }
+    initTimeoutTime();
+    return false;
+}
+
+void Zeph::gcProcess()
+{
+    if (gcProcessed)
+        return;
+    gcProcessed = 1;
+    gcReached = 1;
+    if (globalObject)
+        globalObject->gcMark();
+    if (opener)
+        opener->gcMark();
+    if (document)
+        document->gcMark();
+    if (exception)
+        exception->gcMark();
+    for (ZephTypeObject* prototype : prototypes) {
+        if (prototype)
+            prototype->gcMark();
+    }
+    // FIXME: the engine's timer records are marked here once script timers exist.
+    ZephDocumentMessage block{getDocumentID()};
+    BroadcastMessage(kZephMsgMarkWrappers, &block);
+}

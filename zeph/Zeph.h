@@ -1,0 +1,143 @@
+#pragma once
+
+// One script engine instance: one per document window, per XML document, per proxy
+// auto-config script, for the inspector pages, and one hidden engine for the shared constants.
+// An engine is a broadcaster: its listeners (normally the document that made it) answer the
+// numbered messages it sends (zeph/ZephMessages.h).
+//
+// Engines are owned by the collector: a window engine is a root until its window closes, and
+// is deleted by the first collection that no longer reaches it.
+
+#include "platform/framework/LBroadcaster.h"
+#include "zeph/Forward.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Engine kinds.
+enum ZephKind : int32_t {
+    zkWindow = 0,  // document window or XML document
+    zkProxy = 1,   // proxy auto-config
+    zkInspector = 2,
+    zkShared = 3,  // the hidden shared-constants engine
+};
+
+// Prototype slots (0-based) whose role the core relies on; the world construction fills all.
+enum ZephPrototypeSlot : int32_t {
+    kProtoObject = 0,
+    kProtoFunction = 1,
+    kProtoBoolean = 2,
+    kProtoNumber = 3,
+    kProtoString = 4,
+    kProtoArray = 5,
+    kProtoError = 86,
+    kProtoEvalError = 87,
+    kProtoRangeError = 88,
+    kProtoReferenceError = 89,
+    kProtoSyntaxError = 90,
+    kProtoTypeError = 91,
+    kProtoURIError = 92,
+    kPrototypeSlotCount = 93,
+};
+
+class Zeph : public LBroadcaster {
+public:
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    // Window constructor. With windowPrototype the global object gets a prototype that holds
+    // the predefined names; createGlobals builds the global property set.
+    Zeph(int32_t documentID, uint32_t timeoutSeconds, Zeph* parent, Zeph* top, Zeph* content,
+         Zeph* opener, bool windowPrototype, uint32_t compatFlags, bool createGlobals);
+    // XML document constructor: never a collection root.
+    Zeph(int32_t documentID, uint32_t timeoutSeconds);
+    ~Zeph() override;
+    Zeph(const Zeph&) = delete;
+    Zeph& operator=(const Zeph&) = delete;
+
+    // Entry points. Each is refused with warning 3 while this engine already runs.
+    void Call(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
+    void callStyle(const char* text, int32_t lineOffset, int32_t startColumn, const char* callID);
+    void callDebug(const char* text, const char* callID);
+    // The result's characters belong to a string of this engine, valid until the next
+    // collection; answers their count (0 and no text for undefined, no value or an error).
+    int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset,
+                                 int32_t startColumn, int32_t uaFlags);
+
+    bool mayCloseItself();
+    void createVariableDeclaration(const char* name, int32_t attributes);
+    void setException(ZephType* value);
+
+    int32_t getDocumentID() const;
+    ZephType* getDocument() const;
+    ZephTypeObject* getGlobalPredefObject() const;
+
+    // The run-time clock of this engine.
+    void setTimeoutSeconds(uint32_t seconds) { timeoutSeconds = seconds; }
+    void initTimeoutTime();
+    bool isTimeout();
+    // Asks the user (80004) once the limit has passed; true when the run must stop.
+    bool checkTimeout();
+
+    // The collector's marking of this engine's own roots.
+    void gcProcess();
+
+    // The evaluator: the checking pass (execute false) parses the text, reports syntax errors
+    // and hoists declarations; the executing pass runs it. Answers the completion of the run
+    // (null after a failure).
+    ZephTypeCompletion* Parse(const char* text, int32_t startColumn, bool execute);
+
+    // Entry-point runs in progress over all engines; the collector waits for 0.
+    static int32_t anyActive;
+
+    // Fields, in the roles the rest of the engine reads them.
+    void* timeouts = nullptr;  // first script timer record, owned by the timer code
+    Zeph* prevEngine = nullptr;
+    Zeph* nextEngine = nullptr;
+    ZephTypeObject* globalObject = nullptr;
+    ZephType* opener = nullptr;
+    ZephTypeObject* document = nullptr;
+    std::array<ZephTypeObject*, kPrototypeSlotCount> prototypes{};
+    ZephType* exception = nullptr;
+    char* tokenText = nullptr;
+    int32_t tokenKind = 0;
+    int32_t tokenCode = 0;
+    uint32_t compatFlags = 0;
+    int32_t tokenTextSize = 0;
+    int32_t tokenStringLength = 0;
+    int32_t tokenFlagsOffset = 0;
+    uint8_t errorFlag = 0;
+    uint8_t fatalFlag = 0;
+    uint8_t newlineBefore = 0;
+    uint8_t closing = 0;
+    uint8_t gcRoot = 0;
+    uint8_t gcReached = 0;
+    uint8_t gcProcessed = 0;
+    int32_t lineOffset = -1;
+    int32_t currentLine = 0;
+    int32_t currentColumn = 0;
+    int32_t tokenStartLine = 0;
+    int32_t tokenStartColumn = 0;
+    int32_t prevTokenStartLine = 0;
+    int32_t prevTokenStartColumn = 0;
+    uint64_t startTime = 0;  // monotonic milliseconds
+    uint64_t deadline = 0;
+    int32_t statementCount = 0;
+    int32_t kind = zkWindow;
+    int32_t documentID = -1;
+    void* jniEnv = nullptr;
+    intptr_t javaWords[3] = {0, 0, 0};
+    int32_t runDepth = 0;
+    uint32_t timeoutSeconds = 15;  // this engine's run-time limit
+
+private:
+    enum class RunKind { Call, Style, Debug, URL };
+    struct RunState;
+
+    void initFields(int32_t id, uint32_t limitSeconds);
+    void buildGlobalObject(bool windowPrototype);
+    bool beginRun(const char* name, const char* text, const char* callID, RunState& state);
+    void endRun(RunState& state);
+    ZephTypeCompletion* runText(const char* text, int32_t startColumn, RunKind kind);
+};

@@ -1,0 +1,120 @@
+#include "zeph/ZephContext.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephType.h"
+#include "zeph/ZephTypeObject.h"
+
+ZephContext* ZephContexts::context = nullptr;
+
+ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
+                         int32_t declaredBits)
+    : mEngine(engine), mThisObject(thisObject ? thisObject : engine->globalObject),
+      mVariableObject(variableObject), mDeclaredBits(declaredBits)
+{
+    if (!mVariableObject)
+        mVariableObject = new ZephTypeObject(engine, nullptr);
+    mEngine->gcReached = 1;
+    if (mThisObject)
+        mThisObject->gcMark();
+    if (mVariableObject)
+        mVariableObject->gcMark();
+}
+
+ZephContext::~ZephContext()
+{
+    while (mScopeChain)
+        popScope();
+}
+
+ZephTypeObject* ZephContext::setVariableObject(ZephTypeObject* object)
+{
+    if (!object)
+        return mVariableObject;
+    ZephTypeObject* previous = mVariableObject;
+    mVariableObject = object;
+    object->gcMark();
+    return previous;
+}
+
+int32_t ZephContext::setVariableAttribute(int32_t bits)
+{
+    const int32_t previous = mDeclaredBits;
+    mDeclaredBits = bits;
+    return previous;
+}
+
+void ZephContext::pushScope(ZephTypeObject* object)
+{
+    if (!object)
+        return;
+    mScopeChain = new ScopeNode{object, mScopeChain};
+    object->gcMark();
+}
+
+void ZephContext::popScope()
+{
+    if (!mScopeChain)
+        return;
+    ScopeNode* node = mScopeChain;
+    mScopeChain = node->next;
+    delete node;
+}
+
+ZephTypeObject* ZephContext::getInnermostScope() const
+{
+    return mScopeChain ? mScopeChain->object : nullptr;
+}
+
+ZephTypeReference* ZephContext::resolveIdentifier(const char* name)
+{
+    if (!name) {
+        ZephErrors::throwRuntimeError(14);
+        return nullptr;
+    }
+    ZephTypeObject* base = nullptr;
+    for (ScopeNode* node = mScopeChain; node; node = node->next) {
+        // Host objects answer for themselves: asked through the virtual HasProperty.
+        if (node->object->HasProperty(name, false)) {
+            base = node->object;
+            break;
+        }
+        if (ZephErrors::isError())
+            return nullptr;
+    }
+    return new ZephTypeReference(mEngine, base, name);
+}
+
+void ZephContext::gcMark()
+{
+    mEngine->gcReached = 1;
+    if (mThisObject)
+        mThisObject->gcMark();
+    if (mVariableObject)
+        mVariableObject->gcMark();
+    for (ScopeNode* node = mScopeChain; node; node = node->next)
+        node->object->gcMark();
+}
+
+void ZephContexts::pushContext(ZephContext* newContext)
+{
+    if (!newContext)
+        return;
+    newContext->mNext = context;
+    context = newContext;
+}
+
+void ZephContexts::popContext()
+{
+    ZephContext* top = context;
+    if (!top)
+        return;
+    context = top->mNext;
+    delete top;
+}
+
+void ZephContexts::gcMark()
+{
+    for (ZephContext* c = context; c; c = c->mNext)
+        c->gcMark();
+}

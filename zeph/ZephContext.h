@@ -1,0 +1,64 @@
+#pragma once
+
+// Execution contexts: the this object, the variable object and the scope chain of one run of
+// code. Contexts form one stack shared by all engines (nested runs of different engines lie
+// on it together); every run pops exactly what it pushed.
+
+#include "zeph/Forward.h"
+
+#include <cstdint>
+
+class ZephContext {
+public:
+    // A null this object means the engine's global object; a null variable object is replaced
+    // by a new plain object without prototype. declaredBits are ORed into every declaration.
+    ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
+                int32_t declaredBits);
+    ~ZephContext();
+    ZephContext(const ZephContext&) = delete;
+    ZephContext& operator=(const ZephContext&) = delete;
+
+    // Replaces the variable object and answers the previous one; null changes nothing.
+    ZephTypeObject* setVariableObject(ZephTypeObject* object);
+    int32_t setVariableAttribute(int32_t bits);
+    void pushScope(ZephTypeObject* object);
+    void popScope();
+
+    // A new reference whose base is the innermost scope object that has the name (asked
+    // through its own HasProperty), or null. A null name is runtime error 14.
+    ZephTypeReference* resolveIdentifier(const char* name);
+
+    void gcMark();
+
+    Zeph* getEngine() const { return mEngine; }
+    ZephTypeObject* getThisObject() const { return mThisObject; }
+    ZephTypeObject* getVariableObject() const { return mVariableObject; }
+    int32_t getVariableAttribute() const { return mDeclaredBits; }
+    ZephTypeObject* getInnermostScope() const;
+    ZephContext* getNext() const { return mNext; }
+
+private:
+    friend class ZephContexts;
+
+    struct ScopeNode {
+        ZephTypeObject* object;
+        ScopeNode* next;
+    };
+
+    Zeph* mEngine;
+    ZephTypeObject* mThisObject;
+    ZephTypeObject* mVariableObject;
+    ScopeNode* mScopeChain = nullptr;  // innermost first; the nodes are ours, not the objects
+    ZephContext* mNext = nullptr;
+    int32_t mDeclaredBits;
+};
+
+class ZephContexts {
+public:
+    static ZephContext* context;  // the top of the stack; null when no code runs
+
+    static void pushContext(ZephContext* newContext);
+    // Removes the top context and deletes it.
+    static void popContext();
+    static void gcMark();
+};

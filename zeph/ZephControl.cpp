@@ -1,0 +1,188 @@
+#include "zeph/ZephControl.h"
+
+#include "platform/framework/LBroadcaster.h"
+#include "platform/framework/LListener.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephContext.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <cstring>
+
+Zeph* ZephControl::activeDocument = nullptr;
+const char* ZephControl::callid = nullptr;
+int32_t ZephControl::uaCallFlags = 0;
+bool ZephControl::gcRequested = false;
+LBroadcaster* ZephControl::globalBroadcaster = nullptr;
+Zeph* ZephControl::ctrlList = nullptr;
+
+bool ZephControl::init(LListener* listener)
+{
+    // FIXME: the Date clock and the random generator are seeded here once the Date and Math
+    // libraries exist.
+    if (!globalBroadcaster)
+        globalBroadcaster = new LBroadcaster;
+    if (globalBroadcaster && listener)
+        globalBroadcaster->AddListener(listener);
+    ZephGlobals::init(listener);
+    return globalBroadcaster != nullptr && listener != nullptr;
+}
+
+Zeph* ZephControl::openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
+                              uint32_t compatFlags, uint32_t timeoutSeconds)
+{
+    return new Zeph(documentID, timeoutSeconds, parent, top, content, opener, true, compatFlags, true);
+}
+
+Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds)
+{
+    return new Zeph(documentID, timeoutSeconds);
+}
+
+namespace {
+
+// The world construction owns what the global object and its holder carry; rebinding and
+// closing start from nothing.
+void EmptyGlobalObject(Zeph* engine)
+{
+    if (!engine->globalObject)
+        return;
+    if (ZephTypeObject* holder = engine->globalObject->getPrototype())
+        holder->deleteAllProperties();
+    engine->globalObject->deleteAllProperties();
+    engine->document = nullptr;
+    engine->prototypes.fill(nullptr);
+}
+
+}  // namespace
+
+void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph*, Zeph*, Zeph*, uint32_t compatFlags)
+{
+    if (!engine)
+        return;
+    Zeph* previous = setActiveDocument(engine);
+    const char* previousCallID = setCallID(nullptr);
+    EmptyGlobalObject(engine);
+    engine->documentID = documentID;
+    engine->compatFlags = compatFlags;
+    engine->gcReached = 1;
+    // FIXME: the world construction rebuilds the global properties for the new document here.
+    setCallID(previousCallID);
+    setActiveDocument(previous);
+    GC(true);
+}
+
+void ZephControl::closeWindow(Zeph* engine)
+{
+    if (!engine)
+        return;
+    Zeph* previous = setActiveDocument(engine);
+    const char* previousCallID = setCallID(nullptr);
+    engine->closing = 1;
+    engine->gcRoot = 0;
+    EmptyGlobalObject(engine);
+    // FIXME: the world construction rebuilds a minimal global property set here.
+    setCallID(previousCallID);
+    setActiveDocument(previous);
+    if (gcRequested)
+        GC(false);
+}
+
+Zeph* ZephControl::setActiveDocument(Zeph* engine)
+{
+    Zeph* previous = activeDocument;
+    activeDocument = engine;
+    return previous;
+}
+
+const char* ZephControl::setCallID(const char* callID)
+{
+    const char* previous = callid;
+    callid = callID;
+    return previous;
+}
+
+int32_t ZephControl::getActiveDocumentID(int32_t defaultID)
+{
+    return activeDocument ? activeDocument->documentID : defaultID;
+}
+
+void ZephControl::getDOMDocument(ZephTypeObject** document, Zeph* engine)
+{
+    *document = engine ? engine->document : nullptr;
+}
+
+bool ZephControl::BroadcastMessage(int32_t message, void* data)
+{
+    LBroadcaster* broadcaster = globalBroadcaster;
+    if (!broadcaster) {
+        for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
+            if (engine->kind == zkWindow && !engine->closing) {
+                broadcaster = engine;
+                break;
+            }
+        }
+    }
+    if (!broadcaster)
+        broadcaster = ctrlList;
+    if (!broadcaster)
+        return false;
+    broadcaster->BroadcastMessage(message, data);
+    return true;
+}
+
+bool ZephControl::enableConsoleOutput(bool on)
+{
+    ZephConsoleSwitchMessage block{-1, uint8_t(on ? 1 : 0)};
+    return BroadcastMessage(kZephMsgConsoleSwitch, &block);
+}
+
+int32_t ZephControl::systemScriptToUnicode(const char* text, char16_t** units)
+{
+    *units = nullptr;
+    if (!text || !*text)
+        return 0;
+    ZephConvertTextMessage block{-1, text, 0, nullptr};
+    BroadcastMessage(kZephMsgConvertText, &block);
+    if (!block.units || block.length < 1) {
+        ZephMemory::freeUnicode(block.units);
+        return 0;
+    }
+    *units = block.units;
+    return block.length;
+}
+
+int32_t ZephControl::getResourceString(uint16_t listID, uint16_t index, char16_t** units)
+{
+    *units = nullptr;
+    ZephResourceStringMessage block{-1, listID, index, 0, nullptr};
+    BroadcastMessage(kZephMsgResourceString, &block);
+    if (!block.text || block.length < 1) {
+        ZephMemory::freeUnicode(block.text);
+        return 0;
+    }
+    *units = block.text;
+    return block.length;
+}
+
+void ZephControl::addToCtrlList(Zeph* engine)
+{
+    engine->prevEngine = nullptr;
+    engine->nextEngine = ctrlList;
+    if (ctrlList)
+        ctrlList->prevEngine = engine;
+    ctrlList = engine;
+}
+
+void ZephControl::removeFromCtrlList(Zeph* engine)
+{
+    if (engine->prevEngine)
+        engine->prevEngine->nextEngine = engine->nextEngine;
+    else if (ctrlList == engine)
+        ctrlList = engine->nextEngine;
+    if (engine->nextEngine)
+        engine->nextEngine->prevEngine = engine->prevEngine;
+    engine->prevEngine = engine->nextEngine = nullptr;
+}

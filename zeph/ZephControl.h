@@ -1,0 +1,75 @@
+#pragma once
+
+// The static facade through which the browser creates, rebinds and closes engines and the
+// engine reaches the application, plus the engine-wide state: the active engine, the call id,
+// the engine list, and the collector with its value list and pins.
+
+#include "zeph/Forward.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class LBroadcaster;
+class LListener;
+
+class ZephControl {
+public:
+    // Once at application start: the application-wide broadcaster with the listener, and the
+    // shared constants. True when the broadcaster exists and a listener was given.
+    static bool init(LListener* listener);
+    // Deletes every engine and value; for orderly ends of the program and of tests.
+    static void shutdown();
+
+    static Zeph* openWindow(int32_t documentID, Zeph* parent, Zeph* top, Zeph* content, Zeph* opener,
+                            uint32_t compatFlags, uint32_t timeoutSeconds);
+    static Zeph* openXML(int32_t documentID, uint32_t timeoutSeconds);
+    static void changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top,
+                                     Zeph* content, uint32_t compatFlags);
+    static void closeWindow(Zeph* engine);
+
+    static Zeph* setActiveDocument(Zeph* engine);
+    static const char* setCallID(const char* callID);
+    static int32_t getActiveDocumentID(int32_t defaultID);
+    static void getDOMDocument(ZephTypeObject** document, Zeph* engine);
+
+    // Sends an application-wide message: through the global broadcaster, else the first open
+    // window engine, else the first engine. False when there is none.
+    static bool BroadcastMessage(int32_t message, void* data);
+    static bool enableConsoleOutput(bool on);
+    // Both answer the count of characters written to *text (allocUnicode; the caller owns it).
+    static int32_t systemScriptToUnicode(const char* text, char16_t** units);
+    static int32_t getResourceString(uint16_t listID, uint16_t index, char16_t** units);
+
+    // The collector.
+    static void GC(bool full);
+    static void gcLock(ZephType* value);
+    static void gcUnlock(ZephType* value);
+    static void resolveRef(ZephType*& value);
+    static void addToGCList(ZephType* value);
+    static void removeFromGCList(ZephType* value);
+    static void addToCtrlList(Zeph* engine);
+    static void removeFromCtrlList(Zeph* engine);
+    // Values currently alive, for tests and the inspector's counts.
+    static std::size_t getValueCount() { return sValueCount; }
+
+    static Zeph* activeDocument;
+    static const char* callid;
+    static int32_t uaCallFlags;
+    static bool gcRequested;
+    static LBroadcaster* globalBroadcaster;  // application-wide messages; made by init
+    static Zeph* ctrlList;
+    static ZephType* gcList;
+
+private:
+    friend class ZephType;
+
+    struct LockRecord;
+
+    // Marking without recursion: values are pushed and their references traced in a loop.
+    static void gcPushMark(ZephType* value);
+    static void markEngineRoots();
+    static void sweep();
+
+    static LockRecord* lockList;
+    static std::size_t sValueCount;
+};

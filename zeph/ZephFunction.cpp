@@ -1,0 +1,45 @@
+#include "zeph/ZephFunction.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeString.h"
+
+ZephFunction::ZephFunction(Zeph* engine, const char* name, ZephTypeObject* prototype, int32_t arity)
+    : ZephTypeObject(engine, prototype ? prototype : engine->prototypes[kProtoFunction]),
+      mName(name ? name : ""), mHasName(name != nullptr)
+{
+    setClass(zcFunction);
+    constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
+    Put("name", ZephGlobals::getString(engine, name), kConstant, false);
+    if (arity >= 0) {
+        ZephType* length = ZephGlobals::getInt(engine, arity);
+        Put("length", length, kConstant, false);
+        Put("arity", length, kConstant, false);
+    }
+}
+
+ZephType* ZephFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
+{
+    return ZephGlobals::globalUndefined;
+}
+
+bool ZephFunction::HasInstance(ZephType* value)
+{
+    if (!value || value->getType() != zeObject)
+        return false;
+    ZephType* prototype = Get("prototype");
+    if (!prototype || ZephErrors::isError())
+        return false;
+    if (prototype->getType() != zeObject) {
+        ZephErrors::throwRuntimeError(28);
+        return false;
+    }
+    for (ZephTypeObject* o = static_cast<ZephTypeObject*>(value)->getPrototype(); o; o = o->getPrototype()) {
+        if (o == prototype)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,212 @@
+// The collector: one engine-wide value list, marking from root engines and engine-wide roots,
+// and a sweep of values and then of engines nothing reached.
+
+#include "platform/framework/LBroadcaster.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephContext.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephType.h"
+
+#include <vector>
+
+ZephType* ZephControl::gcList = nullptr;
+ZephControl::LockRecord* ZephControl::lockList = nullptr;
+std::size_t ZephControl::sValueCount = 0;
+
+struct ZephControl::LockRecord {
+    LockRecord* prev;
+    LockRecord* next;
+    ZephType* value;
+};
+
+namespace {
+
+// Values marked but not yet traced. Marking pushes here instead of recursing, so a chain of a
+// million objects costs a million entries of this vector, not a million stack frames.
+std::vector<ZephType*> sMarkStack;
+bool sTracing = false;
+
+}  // namespace
+
+void ZephControl::addToGCList(ZephType* value)
+{
+    value->mGCPrev = nullptr;
+    value->mGCNext = gcList;
+    if (gcList)
+        gcList->mGCPrev = value;
+    gcList = value;
+    ++sValueCount;
+}
+
+void ZephControl::removeFromGCList(ZephType* value)
+{
+    if (value->mGCPrev)
+        value->mGCPrev->mGCNext = value->mGCNext;
+    else if (gcList == value)
+        gcList = value->mGCNext;
+    if (value->mGCNext)
+        value->mGCNext->mGCPrev = value->mGCPrev;
+    value->mGCPrev = value->mGCNext = nullptr;
+    --sValueCount;
+}
+
+void ZephControl::gcPushMark(ZephType* value)
+{
+    sMarkStack.push_back(value);
+    if (sTracing)
+        return;  // an outer call is draining the stack
+    sTracing = true;
+    while (!sMarkStack.empty()) {
+        ZephType* next = sMarkStack.back();
+        sMarkStack.pop_back();
+        next->gcMarkReferences();
+    }
+    sTracing = false;
+}
+
+void ZephControl::gcLock(ZephType* value)
+{
+    if (!value)
+        return;
+    auto* record = new LockRecord{nullptr, lockList, value};
+    if (lockList)
+        lockList->prev = record;
+    lockList = record;
+    value->gcMark();
+}
+
+void ZephControl::gcUnlock(ZephType* value)
+{
+    if (!value)
+        return;
+    for (LockRecord* record = lockList; record; record = record->next) {
+        if (record->value != value)
+            continue;
+        if (record->prev)
+            record->prev->next = record->next;
+        else
+            lockList = record->next;
+        if (record->next)
+            record->next->prev = record->prev;
+        delete record;
+        return;
+    }
+}
+
+void ZephControl::resolveRef(ZephType*& value)
+{
+    if (!value || value->getType() != zeReference)
+        return;
+    auto* reference = static_cast<ZephTypeReference*>(value);
+    ZephType* result = reference->GetValue();
+    delete reference;
+    value = ZephErrors::isError() ? nullptr : result;
+}
+
+void ZephControl::markEngineRoots()
+{
+    // FIXME: the proxy auto-config evaluators, the inspector and the Java bridge mark their
+    // values here once they exist.
+    ZephGlobals::gcMark();
+    ZephContexts::gcMark();
+    for (LockRecord* record = lockList; record; record = record->next)
+        record->value->gcMark();
+}
+
+void ZephControl::sweep()
+{
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
+        if (!engine->gcReached)
+            engine->closing = 1;
+    }
+    ZephType* value = gcList;
+    while (value) {
+        ZephType* next = value->mGCNext;
+        if (value->mMark)
+            value->mMark = 0;
+        else
+            delete value;
+        value = next;
+    }
+    Zeph* engine = ctrlList;
+    while (engine) {
+        Zeph* next = engine->nextEngine;
+        if (engine->gcReached) {
+            engine->gcReached = 0;
+            engine->gcProcessed = 0;
+        } else {
+            delete engine;
+        }
+        engine = next;
+    }
+}
+
+void ZephControl::GC(bool full)
+{
+    if (Zeph::anyActive > 0)
+        return;
+    if (gcRequested) {
+        gcRequested = false;
+        full = true;
+    }
+    if (full) {
+        for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
+            engine->gcReached = engine->gcProcessed = 0;
+        for (ZephType* value = gcList; value; value = value->mGCNext)
+            value->mMark = 0;
+    }
+    // Incremental calls mark the roots of one window engine each; the marks stay until the
+    // call that finds no unprocessed root left finishes the cycle.
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
+        if (engine->gcRoot && !engine->gcProcessed) {
+            engine->gcProcess();
+            if (!full)
+                return;
+        }
+    }
+    markEngineRoots();
+    // Engines reached through values (XML engines, closed windows still referred to, the
+    // hidden engine) bring in their own roots, which may reach further engines.
+    bool processed = true;
+    while (processed) {
+        processed = false;
+        for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
+            if (engine->gcReached && !engine->gcProcessed) {
+                engine->gcProcess();
+                processed = true;
+            }
+        }
+    }
+    sweep();
+}
+
+void ZephControl::shutdown()
+{
+    while (ZephContexts::context)
+        ZephContexts::popContext();
+    while (lockList) {
+        LockRecord* next = lockList->next;
+        delete lockList;
+        lockList = next;
+    }
+    ZephType* value = gcList;
+    while (value) {
+        ZephType* next = value->mGCNext;
+        delete value;
+        value = next;
+    }
+    while (ctrlList)
+        delete ctrlList;
+    ZephGlobals::shutdown();
+    delete globalBroadcaster;
+    globalBroadcaster = nullptr;
+    activeDocument = nullptr;
+    callid = nullptr;
+    uaCallFlags = 0;
+    gcRequested = false;
+    Zeph::anyActive = 0;
+    sMarkStack.clear();
+    sMarkStack.shrink_to_fit();
+}

@@ -1,0 +1,217 @@
+#include "zeph/ZephGlobals.h"
+
+#include "platform/framework/LListener.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
+#include "zeph/ZephMemory.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+Zeph* ZephGlobals::zeph = nullptr;
+ZephTypeUndefined* ZephGlobals::globalUndefined = nullptr;
+ZephTypeNull* ZephGlobals::globalNull = nullptr;
+ZephTypeBoolean* ZephGlobals::globalFalse = nullptr;
+ZephTypeBoolean* ZephGlobals::globalTrue = nullptr;
+ZephTypeNumber* ZephGlobals::globalNAN = nullptr;
+ZephTypeNumber* ZephGlobals::globalNegInfinity = nullptr;
+ZephTypeNumber* ZephGlobals::globalPosInfinity = nullptr;
+ZephTypeNumber* ZephGlobals::globalMin = nullptr;
+ZephTypeNumber* ZephGlobals::globalMax = nullptr;
+ZephTypeNumber* ZephGlobals::globalNumbers[kLargestInt - kSmallestInt + 1] = {};
+ZephTypeString* ZephGlobals::globalEmptyString = nullptr;
+ZephTypeString* ZephGlobals::globalCommaString = nullptr;
+ZephTypeObject* ZephGlobals::globalProtoMath = nullptr;
+ZephTypeObject* ZephGlobals::globalProtoCrypto = nullptr;
+ZephTypeObject* ZephGlobals::globalProtoNavigator = nullptr;
+ZephTypeObject* ZephGlobals::globalProtoScreen = nullptr;
+int32_t ZephGlobals::sLanguageCode = 0;
+
+const char* const ZephGlobals::languages[50] = {
+    "en", "fr", "de", "it", "nl", "sv", "es", "da", "pt", "no", "iw", "ja", "ar", "fi", "el", "is", "mt",
+    "tr", "hr", "zh_TW", "ur", "hi", "th", "ko", "lt", "pl", "hu", "et", "lv", "se", "fo", "fa_IR", "ru",
+    "zh_CN", "nl_BE", "ga_IE", "", "", "cs", "sk", "sl", "", "sr_YU", "mk", "bg", "uk_UA", "be_BY", "uz",
+    "", "",
+};
+
+namespace {
+
+// The platform the navigator reports: this program runs on Linux.
+#if defined(__x86_64__)
+constexpr const char* kPlatform = "Linux x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kPlatform = "Linux aarch64";
+#else
+constexpr const char* kPlatform = "Linux";
+#endif
+
+constexpr int32_t kConstantAttributes = prReadOnly | prDontEnum | prDontDelete;
+
+}  // namespace
+
+void ZephGlobals::init(LListener* listener)
+{
+    if (zeph)
+        return;
+    // The hidden engine: no document, never closed, a limit no script reaches.
+    zeph = new Zeph(-1, 65536, nullptr, nullptr, nullptr, nullptr, false, 0, false);
+    if (!zeph)
+        return;
+    zeph->kind = zkShared;
+    if (listener)
+        zeph->AddListener(listener);
+    Zeph* previous = ZephControl::setActiveDocument(zeph);
+    const char* previousCallID = ZephControl::setCallID(nullptr);
+
+    globalUndefined = new ZephTypeUndefined(zeph);
+    globalNull = new ZephTypeNull(zeph);
+    globalFalse = new ZephTypeBoolean(zeph, false);
+    globalTrue = new ZephTypeBoolean(zeph, true);
+    globalNAN = new ZephTypeNumber(zeph, std::numeric_limits<double>::quiet_NaN());
+    globalNegInfinity = new ZephTypeNumber(zeph, -HUGE_VAL);
+    globalPosInfinity = new ZephTypeNumber(zeph, HUGE_VAL);
+    globalMin = new ZephTypeNumber(zeph, std::numeric_limits<double>::min());
+    globalMax = new ZephTypeNumber(zeph, std::numeric_limits<double>::max());
+    for (int32_t n = kSmallestInt; n <= kLargestInt; ++n)
+        globalNumbers[n - kSmallestInt] = new ZephTypeNumber(zeph, n);
+    globalEmptyString = new ZephTypeString(zeph);
+    if (globalEmptyString)
+        globalEmptyString->setConstant();
+    globalCommaString = createConstString(",");
+
+    // FIXME: the hidden engine's ECMAScript prototypes come from the world construction; until
+    // it exists the shared prototypes have no Object prototype above them.
+    ZephTypeObject* objectPrototype = zeph->prototypes[kProtoObject];
+    globalProtoMath = new ZephTypeObject(zeph, objectPrototype);
+    globalProtoCrypto = new ZephTypeObject(zeph, objectPrototype);
+    globalProtoNavigator = new ZephTypeObject(zeph, objectPrototype);
+    globalProtoScreen = new ZephTypeObject(zeph, objectPrototype);
+
+    if (globalProtoMath) {
+        static const struct {
+            const char* name;
+            double value;
+        } kMath[] = {
+            {"E", 2.718281828459045},      {"LN10", 2.302585092994046},    {"LN2", 0.6931471805599453},
+            {"LOG2E", 1.4426950408889634}, {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
+            {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951},
+        };
+        for (const auto& constant : kMath)
+            globalProtoMath->Put(constant.name, getNumber(zeph, constant.value), kConstantAttributes, true);
+        // FIXME: the Math functions join once their function family exists.
+    }
+    if (globalProtoNavigator) {
+        constexpr int32_t kNavigatorAttributes = prReadOnly | prDontDelete;
+        const struct {
+            const char* name;
+            ZephTypeString* value;
+        } kNavigator[] = {
+            {"appCodeName", createConstString("Mozilla")},
+            {"productSub", createConstString("20060521")},
+            {"platform", createConstString(kPlatform)},
+            {"cpuClass", createConstString("Intel")},
+            {"oscpu", createConstString(kPlatform)},
+            {"systemLanguage", getSystemLanguage()},
+        };
+        for (const auto& entry : kNavigator)
+            globalProtoNavigator->Put(entry.name, entry.value, kNavigatorAttributes, true);
+    }
+
+    ZephControl::setCallID(previousCallID);
+    ZephControl::setActiveDocument(previous);
+}
+
+void ZephGlobals::shutdown()
+{
+    zeph = nullptr;
+    globalUndefined = nullptr;
+    globalNull = nullptr;
+    globalFalse = globalTrue = nullptr;
+    globalNAN = globalNegInfinity = globalPosInfinity = globalMin = globalMax = nullptr;
+    for (ZephTypeNumber*& number : globalNumbers)
+        number = nullptr;
+    globalEmptyString = globalCommaString = nullptr;
+    globalProtoMath = globalProtoCrypto = globalProtoNavigator = globalProtoScreen = nullptr;
+}
+
+ZephTypeNumber* ZephGlobals::getInt(Zeph* engine, int32_t value)
+{
+    if (value >= kSmallestInt && value <= kLargestInt && globalNumbers[value - kSmallestInt])
+        return globalNumbers[value - kSmallestInt];
+    return new ZephTypeNumber(engine, value);
+}
+
+ZephTypeNumber* ZephGlobals::getNumber(Zeph* engine, double value)
+{
+    if (std::isnan(value) && globalNAN)
+        return globalNAN;
+    if (std::isinf(value) && globalPosInfinity)
+        return value > 0 ? globalPosInfinity : globalNegInfinity;
+    if (value == 0.0)
+        return getInt(engine, 0);  // -0 becomes the shared +0
+    if (value >= kSmallestInt && value <= kLargestInt && value == std::floor(value))
+        return getInt(engine, int32_t(value));
+    return new ZephTypeNumber(engine, value);
+}
+
+ZephTypeString* ZephGlobals::getString(Zeph* engine, const char* text)
+{
+    if ((!text || !*text) && globalEmptyString)
+        return globalEmptyString;
+    return new ZephTypeString(engine, text);
+}
+
+ZephTypeString* ZephGlobals::getString(Zeph* engine, char16_t* units, int32_t length)
+{
+    if ((!units || length < 1) && globalEmptyString) {
+        ZephMemory::freeUnicode(units);
+        return globalEmptyString;
+    }
+    return new ZephTypeString(engine, units, length, false);
+}
+
+ZephTypeString* ZephGlobals::createConstString(const char* text)
+{
+    if ((!text || !*text) && globalEmptyString)
+        return globalEmptyString;
+    auto* string = new ZephTypeString(zeph, text);
+    if (string)
+        string->setConstant();
+    return string;
+}
+
+void ZephGlobals::setSystemLanguageCode(int32_t code)
+{
+    sLanguageCode = code;
+}
+
+ZephTypeString* ZephGlobals::getSystemLanguage()
+{
+    if (sLanguageCode < 0 || sLanguageCode >= 50)
+        return globalEmptyString;
+    return createConstString(languages[sLanguageCode]);
+}
+
+void ZephGlobals::gcMark()
+{
+    if (!zeph)
+        return;
+    zeph->gcReached = 1;
+    ZephType* const values[] = {globalUndefined,   globalNull,        globalFalse,     globalTrue,
+                                globalNAN,         globalNegInfinity, globalPosInfinity, globalMin,
+                                globalMax,         globalEmptyString, globalCommaString, globalProtoMath,
+                                globalProtoCrypto, globalProtoNavigator, globalProtoScreen};
+    for (ZephType* value : values) {
+        if (value)
+            value->gcMark();
+    }
+    for (ZephTypeNumber* number : globalNumbers) {
+        if (number)
+            number->gcMark();
+    }
+}

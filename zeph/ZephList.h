@@ -1,0 +1,51 @@
+#pragma once
+
+// The argument list of a call (0-based) and the name list of for-in, parameters and labels.
+// Neither is a script value: their users own them and delete them when done.
+
+#include "zeph/Forward.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class ZephList {
+public:
+    explicit ZephList(Zeph* engine) : mEngine(engine) {}
+
+    // Ignores null; resolves a reference first and adds nothing when that raised an error.
+    void addValue(ZephType* value);
+    void removeFirst();
+    // Undefined for an index outside 0 to count - 1.
+    ZephType* getValue(int32_t index) const;
+    int32_t getCount() const { return static_cast<int32_t>(mValues.size()); }
+    Zeph* getEngine() const { return mEngine; }
+    void gcMark();
+
+private:
+    Zeph* mEngine;
+    std::vector<ZephType*> mValues;
+};
+
+class ZephNameEnum {
+public:
+    // With an object, the names of it and its prototype chain (ZephTypeObject::addPropertyNames).
+    ZephNameEnum(const ZephTypeObject* object, bool unique);
+
+    // False for a null name and, in a unique list, for a name already present. A unique list
+    // prepends, any other appends.
+    bool addName(const char* name);
+    bool hasName(const char* name) const;
+    void initFirstName() { mCursor = 0; }
+    // The cursor's name, advancing; null at the end.
+    const char* getNextName();
+    int32_t getCount() const { return static_cast<int32_t>(mNames.size()); }
+
+private:
+    std::deque<std::string> mNames;
+    std::unordered_set<std::string> mPresent;  // unique lists only
+    std::size_t mCursor = 0;
+    bool mUnique;
+};

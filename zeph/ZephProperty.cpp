@@ -1,0 +1,152 @@
+#include "zeph/ZephProperty.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephType.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <charconv>
+#include <cstring>
+
+void* ZephProperty::operator new(std::size_t size) noexcept
+{
+    return ZephMemory::allocBlock(size);
+}
+
+void ZephProperty::operator delete(void* block, std::size_t size) noexcept
+{
+    ZephMemory::freeBlock(block, size);
+}
+
+bool ZephProperty::ParseArrayIndex(const char* name, uint32_t* index)
+{
+    if (!name || *name < '0' || *name > '9')
+        return false;
+    if (name[0] == '0')
+        return name[1] == '\0' ? (*index = 0, true) : false;
+    uint64_t value = 0;
+    for (const char* p = name; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + uint64_t(*p - '0');
+        if (value > 4294967294u)  // 2^32 - 1 is not an index
+            return false;
+    }
+    *index = uint32_t(value);
+    return true;
+}
+
+ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephType* value, int32_t attributes,
+                           ZephProperty* alias)
+    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
+{
+    setSharedProperty(alias);
+    if (ParseArrayIndex(name, &mIndex)) {
+        mIsIndex = true;
+        mHash = mIndex * 0x9E3779B1u;
+    } else {
+        mName = name ? name : "";
+        mHash = ZephTypeObject::hashCode(mName.c_str());
+    }
+    if (mValue)
+        mValue->gcMark();
+    if (mEngine)
+        mEngine->gcReached = 1;
+}
+
+ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_t attributes,
+                           ZephProperty* alias)
+    : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
+{
+    setSharedProperty(alias);
+    if (index == 0xFFFFFFFFu) {
+        // Not an array index: kept under its text like any other name.
+        mName = "4294967295";
+        mHash = ZephTypeObject::hashCode(mName.c_str());
+    } else {
+        mIsIndex = true;
+        mIndex = index;
+        mHash = mIndex * 0x9E3779B1u;
+    }
+    if (mValue)
+        mValue->gcMark();
+    if (mEngine)
+        mEngine->gcReached = 1;
+}
+
+ZephProperty::~ZephProperty()
+{
+    clearSharedProperty();
+}
+
+void ZephProperty::setValue(ZephType* value)
+{
+    mValue = value;
+    if (mValue)
+        mValue->gcMark();
+    if (mAlias)
+        mAlias->mValue = value;
+}
+
+ZephType* ZephProperty::getValue()
+{
+    return mValue;
+}
+
+void ZephProperty::gcMark()
+{
+    if (mEngine)
+        mEngine->gcReached = 1;
+    if (mValue)
+        mValue->gcMark();
+}
+
+const char* ZephProperty::getName() const
+{
+    if (mIsIndex && mName.empty()) {
+        char buffer[12];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, mIndex);
+        mName.assign(buffer, result.ptr);
+    }
+    return mName.c_str();
+}
+
+bool ZephProperty::matches(const char* name, uint32_t hash) const
+{
+    return !mIsIndex && mHash == hash && std::strcmp(mName.c_str(), name) == 0;
+}
+
+void ZephProperty::setSharedProperty(ZephProperty* other)
+{
+    clearSharedProperty();
+    if (!other)
+        return;
+    other->clearSharedProperty();
+    mAlias = other;
+    other->mAlias = this;
+}
+
+void ZephProperty::clearSharedProperty()
+{
+    if (mAlias && mAlias->mAlias == this)
+        mAlias->mAlias = nullptr;
+    mAlias = nullptr;
+}
+
+bool ZephProperty::readCheckFailed()
+{
+    if (!(mAttributes & prReadCheck))
+        return false;
+    ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
+    return ZephErrors::isError();
+}
+
+bool ZephProperty::writeCheckFailed()
+{
+    if (!(mAttributes & prWriteCheck))
+        return false;
+    ZephSecurity::checkAccess(ZephControl::activeDocument, mEngine);
+    return ZephErrors::isError();
+}

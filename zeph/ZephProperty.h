@@ -1,0 +1,91 @@
+#pragma once
+
+// A property record of a script object: name, value and attribute bits. Host-bound
+// subclasses replace setValue/getValue to ask the browser by message; the object code treats
+// every record alike through these virtual operations.
+//
+// Names that are array indices (canonical decimal, 0 to 4294967294) are kept as numbers and
+// get their text only when someone asks for it, so arrays do not pay for a text per element.
+
+#include "zeph/Forward.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum ZephPropertyAttribute : int32_t {
+    prNone = 0,
+    prReadOnly = 1,     // Put with the CanPut check leaves the property unchanged
+    prDontEnum = 2,     // for-in and propertyIsEnumerable skip it
+    prDontDelete = 4,   // Delete answers false and keeps it
+    prHost = 8,         // the value lives in the browser (host or element property)
+    prReadCheck = 16,   // reads pass the cross-document access check
+    prWriteCheck = 32,  // writes pass the cross-document access check
+    prVar = 64,         // declared by a var statement
+    prConst = 128,      // declared by a const statement
+};
+
+class ZephProperty {
+public:
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+    ZephProperty(Zeph* engine, const char* name, ZephType* value, int32_t attributes,
+                 ZephProperty* alias = nullptr);
+    ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_t attributes,
+                 ZephProperty* alias = nullptr);
+    virtual ~ZephProperty();
+    ZephProperty(const ZephProperty&) = delete;
+    ZephProperty& operator=(const ZephProperty&) = delete;
+
+    // Stores and marks the value, and writes it into the shared alias too.
+    virtual void setValue(ZephType* value);
+    // The value, or null when the read failed (the error is then pending).
+    virtual ZephType* getValue();
+    // Marks the owning engine reached and the value.
+    virtual void gcMark();
+
+    const char* getName() const;
+    bool isIndex() const { return mIsIndex; }
+    uint32_t getIndex() const { return mIndex; }
+    int32_t getAttributes() const { return mAttributes; }
+    void setAttributes(int32_t attributes) { mAttributes = attributes; }
+    Zeph* getEngine() const { return mEngine; }
+
+    // Insertion order of the owning object.
+    ZephProperty* getNewer() const { return mNewer; }
+    ZephProperty* getOlder() const { return mOlder; }
+
+    // Two records sharing their value (a formal parameter and its arguments element).
+    void setSharedProperty(ZephProperty* other);
+    void clearSharedProperty();
+    ZephProperty* getSharedProperty() const { return mAlias; }
+
+    // With attribute 16 / 32: the cross-document access check between the active engine and
+    // this record's engine; true when it left an error pending.
+    bool readCheckFailed();
+    bool writeCheckFailed();
+
+    // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
+    static bool ParseArrayIndex(const char* name, uint32_t* index);
+
+protected:
+    ZephType* mValue;
+
+private:
+    friend class ZephTypeObject;
+
+    bool matches(const char* name, uint32_t hash) const;
+
+    Zeph* mEngine;
+    ZephProperty* mNextInBucket = nullptr;
+    ZephProperty* mNewer = nullptr;
+    ZephProperty* mOlder = nullptr;
+    ZephProperty* mAlias;
+    int32_t mAttributes;
+    uint32_t mHash;
+    uint32_t mIndex = 0;
+    bool mIsIndex = false;
+    bool mLinked = false;           // belongs to an object's table
+    mutable std::string mName;      // index records: made on first getName
+};

@@ -1,0 +1,264 @@
+#include "zeph/ZephTypeNumber.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephPrimitiveObjects.h"
+#include "zeph/ZephTypeString.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+ZephTypeString* ZephTypeNumber::ToString()
+{
+    return new ZephTypeString(getEngine(), toText(mValue).c_str());
+}
+
+ZephTypeObject* ZephTypeNumber::ToObject(Zeph* engine)
+{
+    return new ZephNumber(engine, engine->prototypes[kProtoNumber], this);
+}
+
+bool ZephTypeNumber::toBoolValue()
+{
+    return !(std::isnan(mValue) || mValue == 0.0);
+}
+
+bool ZephTypeNumber::isNaN() const { return std::isnan(mValue); }
+bool ZephTypeNumber::isZero() const { return mValue == 0.0; }
+bool ZephTypeNumber::isInfinity() const { return std::isinf(mValue); }
+bool ZephTypeNumber::isFinite() const { return std::isfinite(mValue); }
+bool ZephTypeNumber::isFinite(double value) { return std::isfinite(value); }
+
+int ZephTypeNumber::sign() const
+{
+    if (std::isnan(mValue) || mValue == 0.0)
+        return 0;
+    return mValue < 0 ? -1 : 1;
+}
+
+double ZephTypeNumber::abs() const
+{
+    return std::fabs(mValue);
+}
+
+double ZephTypeNumber::toIntValue(double value)
+{
+    if (std::isnan(value))
+        return 0.0;
+    if (value == 0.0 || std::isinf(value))
+        return value;
+    return std::trunc(value);
+}
+
+std::string ZephTypeNumber::toText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (value == 0.0)
+        return "0";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    // The same text as printf's "%.15g", without the locale's decimal point.
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+namespace {
+
+bool IsNumberSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of binary digits given as a string of hexadecimal digits, correctly rounded.
+double HexDigitsValue(const std::string& hexDigits)
+{
+    if (hexDigits.empty())
+        return 0.0;
+    double value = 0.0;
+    const auto result = std::from_chars(hexDigits.data(), hexDigits.data() + hexDigits.size(), value,
+                                        std::chars_format::hex);
+    if (result.ec == std::errc::result_out_of_range)
+        return HUGE_VAL;
+    return value;
+}
+
+// A decimal literal: optional sign, digits with an optional fraction (or a fraction alone),
+// optional exponent. Answers the end of the literal, or null when there is none.
+const char* ScanDecimal(const char* p, const char* end)
+{
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* digitsStart = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    bool haveDigits = p > digitsStart;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && IsDigit(*p))
+            ++p;
+        haveDigits = haveDigits || p > fraction;
+    }
+    if (!haveDigits)
+        return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-'))
+            ++q;
+        const char* expDigits = q;
+        while (q < end && IsDigit(*q))
+            ++q;
+        if (q > expDigits)
+            p = q;
+    }
+    return p;
+}
+
+// A decimal literal that ScanDecimal accepted. from_chars takes no '+' and reports
+// overflow and underflow alike as out of range; both are sorted out here.
+double DecimalValue(const char* p, const char* end)
+{
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Decimal exponent of the first significant digit decides between 0 and infinity.
+        long exponent = 0;
+        long leading = 0;  // position of the first non-zero digit relative to the point
+        bool seenPoint = false, seenSignificant = false;
+        long integerDigits = 0;
+        const char* q = p;
+        for (; q < end && (IsDigit(*q) || *q == '.'); ++q) {
+            if (*q == '.') {
+                seenPoint = true;
+                continue;
+            }
+            if (!seenPoint)
+                ++integerDigits;
+            if (!seenSignificant && *q != '0') {
+                seenSignificant = true;
+                leading = seenPoint ? -(q - p) + integerDigits + 1 : integerDigits;
+            }
+        }
+        if (q < end && (*q == 'e' || *q == 'E'))
+            std::from_chars(q + 1 + (q[1] == '+'), end, exponent);
+        value = (seenSignificant && leading + exponent > 0) ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+double ZephTypeNumber::textToNumber(const char* text, std::size_t length)
+{
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end && IsNumberSpace(*p))
+        ++p;
+    while (end > p && IsNumberSpace(end[-1]))
+        --end;
+    if (p == end)
+        return 0.0;
+    const std::string_view body(p, std::size_t(end - p));
+    if (body == "Infinity" || body == "+Infinity")
+        return HUGE_VAL;
+    if (body == "-Infinity")
+        return -HUGE_VAL;
+    if (body.size() >= 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+        std::string digits;
+        for (std::size_t i = 2; i < body.size(); ++i) {
+            if (hexToInt(body[i]) == 0 && body[i] != '0')
+                return NAN;
+            digits += body[i];
+        }
+        return HexDigitsValue(digits);
+    }
+    const char* literalEnd = ScanDecimal(p, end);
+    if (!literalEnd || literalEnd != end)
+        return NAN;
+    return DecimalValue(p, end);
+}
+
+double ZephTypeNumber::hexChar2Number(const char* text)
+{
+    if (!text)
+        return 0.0;
+    const std::size_t length = std::strlen(text);
+    std::string digits;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (hexToInt(text[i]) == 0 && text[i] != '0')
+            return NAN;
+        digits += text[i];
+    }
+    return HexDigitsValue(digits);
+}
+
+double ZephTypeNumber::octChar2Number(const char* text)
+{
+    if (!text)
+        return 0.0;
+    // Three bits per octal digit, regrouped into hexadecimal digits for a correctly rounded
+    // conversion of any length.
+    std::string bits;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '7')
+            return NAN;
+        const int digit = *p - '0';
+        bits += char('0' + ((digit >> 2) & 1));
+        bits += char('0' + ((digit >> 1) & 1));
+        bits += char('0' + (digit & 1));
+    }
+    while (bits.size() % 4 != 0)
+        bits.insert(bits.begin(), '0');
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (std::size_t i = 0; i < bits.size(); i += 4) {
+        const int nibble = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+        hex += kHex[nibble];
+    }
+    return HexDigitsValue(hex);
+}
+
+double ZephTypeNumber::decChar2Number(const char* text)
+{
+    if (!text)
+        return 0.0;
+    const char* end = text + std::strlen(text);
+    const char* literalEnd = ScanDecimal(text, end);
+    if (!literalEnd)
+        return 0.0;
+    return DecimalValue(text, literalEnd);
+}
+
+bool hexEscapeOK(const char* text, int count)
+{
+    if (!text || !*text)
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+int hexToInt(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return 0;
+}

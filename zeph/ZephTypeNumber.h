@@ -1,0 +1,52 @@
+#pragma once
+
+// Number values and the conversions between numbers and text. Texts are read and printed
+// without the C locale (std::to_chars/from_chars), so a decimal comma setting never leaks in.
+
+#include "zeph/ZephType.h"
+
+#include <string>
+
+class ZephTypeNumber final : public ZephType {
+public:
+    ZephTypeNumber(Zeph* engine, double value) : ZephType(engine, zeNumber), mValue(value) {}
+
+    ZephType* ToNumber() override { return this; }
+    ZephTypeString* ToString() override;
+    ZephTypeObject* ToObject(Zeph* engine) override;
+    bool toBoolValue() override;
+    double toNumValue() override { return mValue; }
+
+    double getValue() const { return mValue; }
+
+    bool isNaN() const;
+    bool isZero() const;
+    bool isInfinity() const;
+    bool isFinite() const;
+    static bool isFinite(double value);
+    int sign() const;
+    double abs() const;
+    // NaN gives 0; zeros and infinities stay; everything else is truncated towards zero.
+    static double toIntValue(double value);
+
+    // The text of a number: "NaN", "0", "Infinity", "-Infinity", else "%.15g".
+    static std::string toText(double value);
+
+    // Hexadecimal digits after a two-character prefix, octal digits from the first character,
+    // decimal text; NaN at the first character that is not a digit of the base, 0 for null.
+    static double hexChar2Number(const char* text);
+    static double octChar2Number(const char* text);
+    static double decChar2Number(const char* text);
+
+    // Text to number as ToNumber of a string reads it (surrounding white space, Infinity,
+    // hexadecimal with 0x, else a decimal literal with nothing left over).
+    static double textToNumber(const char* text, std::size_t length);
+
+private:
+    double mValue;
+};
+
+// True when the count characters after the first one of text are all hexadecimal digits.
+bool hexEscapeOK(const char* text, int count);
+// The value of one hexadecimal digit; other characters give 0.
+int hexToInt(char digit);

@@ -1,0 +1,500 @@
+#include "zeph/ZephTypeObject.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeString.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kClassNames[zcLast + 1] = {
+    "", "Object", "Function", "Array", "String", "Boolean", "Number", "Date", "RegExp", "Error",
+    "Closure", "Window", "Plugin", "PluginArray", "MimeType", "MimeTypeArray", "HTMLElement",
+    "HTMLDocument", "HTMLCollection", "HTMLOptionsCollection", "HTMLFormElement", "HTMLInputElement",
+    "HTMLSelectElement", "HTMLOptionElement", "HTMLAnchorElement", "HTMLAreaElement",
+    "HTMLImageElement", "HTMLScriptElement", "HTMLBodyElement", "HTMLParagraphElement",
+    "HTMLBRElement", "HTMLDivElement", "HTMLHeadingElement", "HTMLHRElement", "HTMLPreElement",
+    "HTMLQuoteElement", "HTMLStyleElement", "HTMLTitleElement", "HTMLTableElement",
+    "HTMLTableCaptionElement", "HTMLTableColElement", "HTMLTableSectionElement",
+    "HTMLTableRowElement", "HTMLTableCellElement", "HTMLFrameSetElement", "HTMLFrameElement",
+    "HTMLIFrameElement", "HTMLHtmlElement", "HTMLHeadElement", "HTMLLinkElement", "HTMLMetaElement",
+    "HTMLBaseElement", "HTMLIsIndexElement", "HTMLAppletElement", "HTMLObjectElement",
+    "HTMLParamElement", "HTMLLabelElement", "HTMLFieldSetElement", "HTMLLegendElement",
+    "HTMLUListElement", "HTMLOListElement", "HTMLDListElement", "HTMLDirectoryElement",
+    "HTMLMenuElement", "HTMLLIElement", "HTMLBaseFontElement", "HTMLFontElement", "HTMLModElement",
+    "HTMLMapElement", "HTMLOptGroupElement", "HTMLTextAreaElement", "HTMLButtonElement",
+    "HTMLEmbedElement", "DOMImplementation", "DOMException", "Node", "Attr", "Text", "Comment",
+    "CharacterData", "DocumentFragment", "Document", "Element", "NodeList", "NamedNodeMap",
+    "JavaPackage", "JavaClass", "JavaObject", "JavaArray", "JavaMethod", "Image", "Option", "Event",
+    "CSSStyleDeclaration", "StyleSelector", "StyleClass", "Screen", "Navigator", "Location",
+    "History", "Math", "XMLHttpRequest", "DOMParser", "XMLSerializer",
+};
+static_assert(sizeof kClassNames / sizeof kClassNames[0] == 104);
+
+// Objects with at most this many records scan their insertion list instead of hashing:
+// most objects are small, and a bucket array would cost more than it saves.
+constexpr int32_t kLinearLimit = 8;
+
+uint32_t IndexHash(uint32_t index)
+{
+    return index * 0x9E3779B1u;
+}
+
+}  // namespace
+
+struct ZephTypeObject::WatchRecord {
+    WatchRecord* prev;
+    WatchRecord* next;
+    std::string name;
+    ZephType* handler;
+};
+
+ZephTypeObject::ZephTypeObject(Zeph* engine, ZephTypeObject* prototype)
+    : ZephType(engine, zeObject), mPrototype(prototype)
+{
+    if (mPrototype)
+        mPrototype->gcMark();
+}
+
+ZephTypeObject::~ZephTypeObject()
+{
+    deleteAllProperties();
+    while (mScopeList) {
+        ScopeNode* next = mScopeList->next;
+        delete mScopeList;
+        mScopeList = next;
+    }
+    while (mWatchList) {
+        WatchRecord* next = mWatchList->next;
+        delete mWatchList;
+        mWatchList = next;
+    }
+}
+
+ZephType* ZephTypeObject::ToPrimitive(int32_t hint)
+{
+    ZephType* result = DefaultValue(hint);
+    if (!result || ZephErrors::isError())
+        return nullptr;
+    if (result->getType() == zeObject || result->getType() == zeReference) {
+        ZephErrors::throwRuntimeError(4);
+        return nullptr;
+    }
+    return result;
+}
+
+ZephType* ZephTypeObject::ToNumber()
+{
+    ZephType* primitive = ToPrimitive(zeNumber);
+    if (!primitive || ZephErrors::isError())
+        return nullptr;
+    return primitive->ToNumber();
+}
+
+ZephTypeString* ZephTypeObject::ToString()
+{
+    ZephType* primitive = ToPrimitive(zeString);
+    if (!primitive || ZephErrors::isError())
+        return nullptr;
+    return primitive->ToString();
+}
+
+double ZephTypeObject::toNumValue()
+{
+    ZephType* number = ToNumber();
+    if (!number || ZephErrors::isError())
+        return NAN;
+    return number->toNumValue();
+}
+
+ZephType* ZephTypeObject::DefaultValue(int32_t hint)
+{
+    const bool stringFirst = hint == zeString || (hint != zeNumber && mClassID == zcDate);
+    const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
+    for (const char* name : order) {
+        ZephType* method = getPropertyValue(name);
+        if (ZephErrors::isError())
+            return nullptr;
+        if (!method || method->getType() != zeObject)
+            continue;
+        ZephList arguments(getEngine());
+        ZephType* result = static_cast<ZephTypeObject*>(method)->Call(&arguments, this, nullptr);
+        if (ZephErrors::isError())
+            return nullptr;
+        if (result && result->isPrimitive())
+            return result;
+    }
+    ZephErrors::throwRuntimeError(4);
+    return nullptr;
+}
+
+bool ZephTypeObject::CanPut(const char* name)
+{
+    for (ZephTypeObject* object = this; object; object = object->mPrototype) {
+        if (ZephProperty* record = object->findProperty(name))
+            return !(record->getAttributes() & prReadOnly);
+    }
+    return true;
+}
+
+void ZephTypeObject::Put(const char* name, ZephType* value, int32_t attributes, bool checkCanPut)
+{
+    if (!name || !value)
+        return;
+    if (checkCanPut && !CanPut(name))
+        return;  // ReadOnly: dropped silently, as ECMAScript asks
+    if (mWatchList && watch(name, value))
+        return;
+    if (ZephProperty* record = findProperty(name)) {
+        record->setValue(value);
+        if (!checkCanPut)
+            record->setAttributes(attributes);
+        return;
+    }
+    ZephProperty* record = new ZephProperty(getEngine(), name, value, attributes);
+    if (record)
+        addProperty(record);
+}
+
+ZephType* ZephTypeObject::Get(const char* name)
+{
+    if (ZephProperty* record = findProperty(name))
+        return record->getValue();
+    if (mPrototype)
+        return mPrototype->Get(name);
+    return ZephGlobals::globalUndefined;
+}
+
+bool ZephTypeObject::HasProperty(const char* name, bool ownOnly)
+{
+    return getProperty(name, ownOnly) != nullptr;
+}
+
+ZephType* ZephTypeObject::Construct(ZephList*, ZephTypeObject*)
+{
+    ZephErrors::throwRuntimeError(9);
+    return nullptr;
+}
+
+ZephType* ZephTypeObject::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
+{
+    ZephErrors::throwRuntimeError(10);
+    return nullptr;
+}
+
+bool ZephTypeObject::HasInstance(ZephType*)
+{
+    ZephErrors::throwRuntimeError(27);
+    return false;
+}
+
+ZephType* ZephTypeObject::Match(ZephTypeString*, int32_t)
+{
+    return nullptr;
+}
+
+ZephType* ZephTypeObject::Delete(const char* name)
+{
+    ZephProperty* record = findProperty(name);
+    if (!record)
+        return ZephGlobals::globalTrue;
+    if (record->getAttributes() & prDontDelete)
+        return ZephGlobals::globalFalse;
+    unlink(record);
+    delete record;
+    return ZephGlobals::globalTrue;
+}
+
+void ZephTypeObject::setClass(int32_t classID)
+{
+    mClassID = (classID < 0 || classID > zcLast) ? zcEmpty : classID;
+}
+
+const char* ZephTypeObject::getClassName(int32_t classID)
+{
+    if (classID < 0 || classID > zcLast)
+        return kClassNames[zcEmpty];
+    return kClassNames[classID];
+}
+
+void ZephTypeObject::setPrimitiveValue(ZephType* value)
+{
+    mPrimitiveValue = value;
+    if (value)
+        value->gcMark();
+}
+
+void ZephTypeObject::setPrototype(ZephTypeObject* prototype)
+{
+    mPrototype = prototype;
+    if (prototype)
+        prototype->gcMark();
+}
+
+uint32_t ZephTypeObject::hashCode(const char* name)
+{
+    if (!name)
+        return 0;
+    uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        h = (h << 4) + *p;
+        const uint32_t g = h & 0xF0000000u;
+        if (g)
+            h ^= g >> 24;
+        h &= ~g;
+    }
+    return h;
+}
+
+ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const
+{
+    if (index == 0xFFFFFFFFu)
+        return findProperty("4294967295");
+    const uint32_t hash = IndexHash(index);
+    if (mBuckets) {
+        for (ZephProperty* r = mBuckets[hash & (mBucketCount - 1)]; r; r = r->mNextInBucket) {
+            if (r->mIsIndex && r->mIndex == index)
+                return r;
+        }
+        return nullptr;
+    }
+    for (ZephProperty* r = mNewest; r; r = r->mOlder) {
+        if (r->mIsIndex && r->mIndex == index)
+            return r;
+    }
+    return nullptr;
+}
+
+ZephProperty* ZephTypeObject::findProperty(const char* name) const
+{
+    if (!name || mCount == 0)
+        return nullptr;
+    uint32_t index;
+    if (ZephProperty::ParseArrayIndex(name, &index))
+        return findIndexProperty(index);
+    const uint32_t hash = hashCode(name);
+    if (mBuckets) {
+        for (ZephProperty* r = mBuckets[hash & (mBucketCount - 1)]; r; r = r->mNextInBucket) {
+            if (r->matches(name, hash))
+                return r;
+        }
+        return nullptr;
+    }
+    // Newest first, so a later record of the same name hides an earlier one as a bucket
+    // chain (newest at its head) would.
+    for (ZephProperty* r = mNewest; r; r = r->mOlder) {
+        if (r->matches(name, hash))
+            return r;
+    }
+    return nullptr;
+}
+
+ZephProperty* ZephTypeObject::getProperty(const char* name, bool ownOnly) const
+{
+    if (ZephProperty* record = findProperty(name))
+        return record;
+    if (ownOnly)
+        return nullptr;
+    for (const ZephTypeObject* object = mPrototype; object; object = object->mPrototype) {
+        if (ZephProperty* record = object->findProperty(name))
+            return record;
+    }
+    return nullptr;
+}
+
+ZephType* ZephTypeObject::getPropertyValue(const char* name)
+{
+    ZephProperty* record = getProperty(name, false);
+    return record ? record->getValue() : nullptr;
+}
+
+void ZephTypeObject::linkIntoBuckets(ZephProperty* record)
+{
+    ZephProperty*& head = mBuckets[record->mHash & (mBucketCount - 1)];
+    record->mNextInBucket = head;
+    head = record;
+}
+
+bool ZephTypeObject::growBuckets()
+{
+    const uint32_t count = mBucketCount ? mBucketCount * 2 : 16;
+    auto** buckets = static_cast<ZephProperty**>(ZephMemory::allocBlock(count * sizeof(ZephProperty*)));
+    if (!buckets)
+        return false;  // keep the table as it is; longer chains, still correct
+    std::memset(buckets, 0, count * sizeof(ZephProperty*));
+    if (mBuckets)
+        ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
+    mBuckets = buckets;
+    mBucketCount = count;
+    // Oldest first, so that among records of one name the newest ends at the chain head.
+    for (ZephProperty* r = mOldest; r; r = r->mNewer)
+        linkIntoBuckets(r);
+    return true;
+}
+
+bool ZephTypeObject::addProperty(ZephProperty* record)
+{
+    if (!record)
+        return false;
+    if (record->mLinked) {
+        ZephErrors::messageRuntimeWarning(7, "Property already in use");
+        return false;
+    }
+    record->mLinked = true;
+    record->mOlder = mNewest;
+    record->mNewer = nullptr;
+    if (mNewest)
+        mNewest->mNewer = record;
+    else
+        mOldest = record;
+    mNewest = record;
+    ++mCount;
+    const bool grow = mCount > kLinearLimit && (!mBuckets || uint32_t(mCount) > mBucketCount);
+    if ((!grow || !growBuckets()) && mBuckets)
+        linkIntoBuckets(record);
+    return true;
+}
+
+void ZephTypeObject::unlink(ZephProperty* record)
+{
+    if (mBuckets) {
+        ZephProperty** link = &mBuckets[record->mHash & (mBucketCount - 1)];
+        while (*link && *link != record)
+            link = &(*link)->mNextInBucket;
+        if (*link)
+            *link = record->mNextInBucket;
+    }
+    if (record->mNewer)
+        record->mNewer->mOlder = record->mOlder;
+    else
+        mNewest = record->mOlder;
+    if (record->mOlder)
+        record->mOlder->mNewer = record->mNewer;
+    else
+        mOldest = record->mNewer;
+    record->mNextInBucket = record->mNewer = record->mOlder = nullptr;
+    record->mLinked = false;
+    --mCount;
+}
+
+void ZephTypeObject::deleteAllProperties()
+{
+    ZephProperty* record = mNewest;
+    while (record) {
+        ZephProperty* older = record->mOlder;
+        delete record;
+        record = older;
+    }
+    mNewest = mOldest = nullptr;
+    mCount = 0;
+    if (mBuckets)
+        ZephMemory::freeBlock(mBuckets, mBucketCount * sizeof(ZephProperty*));
+    mBuckets = nullptr;
+    mBucketCount = 0;
+}
+
+void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const
+{
+    // Deepest prototype first; a unique list prepends, which leaves the own names in insertion
+    // order in front of each prototype's names.
+    if (mPrototype)
+        mPrototype->addPropertyNames(list);
+    for (ZephProperty* r = mNewest; r; r = r->mOlder)
+        list->addName(r->getName());
+}
+
+ZephType* ZephTypeObject::invokeMethod(const char* name, ZephList* arguments)
+{
+    ZephType* method = getPropertyValue(name);
+    if (!method || ZephErrors::isError() || method->getType() != zeObject)
+        return nullptr;
+    ZephType* result = static_cast<ZephTypeObject*>(method)->Call(arguments, this, nullptr);
+    return ZephErrors::isError() ? nullptr : result;
+}
+
+void ZephTypeObject::pushReverseScope(ZephTypeObject* object)
+{
+    auto* node = new ScopeNode{object, mScopeList};
+    mScopeList = node;
+    if (object)
+        object->gcMark();
+}
+
+bool ZephTypeObject::watch(const char* name, ZephType*& value)
+{
+    WatchRecord* record = mWatchList;
+    while (record && record->name != name)
+        record = record->next;
+    if (!record)
+        return false;
+    ZephList arguments(getEngine());
+    arguments.addValue(new ZephTypeString(getEngine(), name));
+    arguments.addValue(Get(name));
+    arguments.addValue(value);
+    if (ZephErrors::isError())
+        return true;
+    ZephType* result = static_cast<ZephTypeObject*>(record->handler)->Call(&arguments, this, nullptr);
+    if (ZephErrors::isError() || !result)
+        return true;
+    value = result;
+    return false;
+}
+
+void ZephTypeObject::addToWatchList(const char* name, ZephType* handler)
+{
+    if (!name || !handler || handler->getType() != zeObject)
+        return;
+    handler->gcMark();
+    for (WatchRecord* r = mWatchList; r; r = r->next) {
+        if (r->name == name) {
+            r->handler = handler;
+            return;
+        }
+    }
+    auto* record = new WatchRecord{nullptr, mWatchList, name, handler};
+    if (mWatchList)
+        mWatchList->prev = record;
+    mWatchList = record;
+}
+
+void ZephTypeObject::removeFromWatchList(const char* name)
+{
+    if (!name)
+        return;
+    for (WatchRecord* r = mWatchList; r; r = r->next) {
+        if (r->name != name)
+            continue;
+        if (r->prev)
+            r->prev->next = r->next;
+        else
+            mWatchList = r->next;
+        if (r->next)
+            r->next->prev = r->prev;
+        delete r;
+        return;
+    }
+}
+
+void ZephTypeObject::gcMarkReferences()
+{
+    if (mPrimitiveValue)
+        mPrimitiveValue->gcMark();
+    if (mPrototype)
+        mPrototype->gcMark();
+    for (ZephProperty* r = mNewest; r; r = r->mOlder)
+        r->gcMark();
+    for (ScopeNode* n = mScopeList; n; n = n->next) {
+        if (n->object)
+            n->object->gcMark();
+    }
+    for (WatchRecord* w = mWatchList; w; w = w->next)
+        w->handler->gcMark();
+}

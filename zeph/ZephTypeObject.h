@@ -1,0 +1,128 @@
+#pragma once
+
+// The base of every script object: plain objects, functions, arrays, errors, the window and
+// every host wrapper. Properties live in a hash table of ZephProperty records that also keeps
+// their insertion order (for-in lists own names oldest first). Small objects keep no bucket
+// array at all and scan their few records; from nine records on the table hashes and doubles
+// as it grows, so lookups stay short for any size.
+
+#include "zeph/ZephType.h"
+
+#include <cstdint>
+
+// Class ids (ZeClassID) whose names getClassName prints.
+enum ZeClassID : int32_t {
+    zcEmpty = 0,
+    zcObject = 1,
+    zcFunction = 2,
+    zcArray = 3,
+    zcString = 4,
+    zcBoolean = 5,
+    zcNumber = 6,
+    zcDate = 7,
+    zcRegExp = 8,
+    zcError = 9,
+    zcClosure = 10,
+    zcWindow = 11,
+    zcMath = 100,
+    zcLast = 103,
+};
+
+class ZephTypeObject : public ZephType {
+public:
+    ZephTypeObject(Zeph* engine, ZephTypeObject* prototype);
+    ~ZephTypeObject() override;
+
+    ZephType* ToPrimitive(int32_t hint) override;
+    ZephType* ToNumber() override;
+    ZephTypeString* ToString() override;
+    ZephTypeObject* ToObject(Zeph*) override { return this; }
+    bool isPrimitive() const override { return false; }
+    bool toBoolValue() override { return true; }
+    double toNumValue() override;
+
+    // The internal operations; subclasses (functions, arrays, host wrappers) override them.
+    virtual ZephType* DefaultValue(int32_t hint);
+    virtual void Put(const char* name, ZephType* value, int32_t attributes = 0,
+                     bool checkCanPut = true);
+    virtual ZephType* Get(const char* name);
+    virtual bool HasProperty(const char* name, bool ownOnly);
+    virtual ZephType* Construct(ZephList* arguments, ZephTypeObject* scope);
+    virtual bool canConstruct() { return false; }
+    virtual ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope);
+    virtual bool canCall() { return false; }
+    virtual bool HasInstance(ZephType* value);
+    virtual ZephType* Match(ZephTypeString* string, int32_t index);
+    virtual bool isFunction() { return false; }
+    virtual bool isNode() { return false; }
+    virtual bool isEventTarget() { return false; }
+
+    bool CanPut(const char* name);
+    // The shared true or false value; only own records are deleted.
+    ZephType* Delete(const char* name);
+
+    void setClass(int32_t classID);
+    int32_t getClass() const { return mClassID; }
+    static const char* getClassName(int32_t classID);
+    const char* getClassName() const { return getClassName(mClassID); }
+
+    void setPrimitiveValue(ZephType* value);
+    ZephType* getPrimitiveValue() const { return mPrimitiveValue; }
+    void setPrototype(ZephTypeObject* prototype);
+    ZephTypeObject* getPrototype() const { return mPrototype; }
+    bool isActivation() const { return mActivation; }
+    void setActivation(bool activation) { mActivation = activation; }
+
+    static uint32_t hashCode(const char* name);
+    ZephProperty* findProperty(const char* name) const;
+    ZephProperty* findIndexProperty(uint32_t index) const;
+    ZephProperty* getProperty(const char* name, bool ownOnly) const;
+    ZephType* getPropertyValue(const char* name);
+    // Links a new record at the newest end; a record already in a table is refused with
+    // warning 7 "Property already in use". False when refused.
+    bool addProperty(ZephProperty* record);
+    void deleteAllProperties();
+    void addPropertyNames(ZephNameEnum* list) const;
+    int32_t getPropertyCount() const { return mCount; }
+    ZephProperty* getOldestProperty() const { return mOldest; }
+    ZephProperty* getNewestProperty() const { return mNewest; }
+
+    // Calls the property of that name with this object as this; null when missing, not an
+    // object, or an error is pending.
+    ZephType* invokeMethod(const char* name, ZephList* arguments);
+
+    struct ScopeNode {
+        ZephTypeObject* object;
+        ScopeNode* next;
+    };
+    void pushReverseScope(ZephTypeObject* object);
+    const ScopeNode* getScopeList() const { return mScopeList; }
+
+    // Runs the watch hook of name before a write; true when the write must not happen.
+    // The hook may replace value.
+    bool watch(const char* name, ZephType*& value);
+    void addToWatchList(const char* name, ZephType* handler);
+    void removeFromWatchList(const char* name);
+
+protected:
+    void gcMarkReferences() override;
+
+private:
+    struct WatchRecord;
+
+    void linkIntoBuckets(ZephProperty* record);
+    bool growBuckets();
+    void unlink(ZephProperty* record);
+
+    ZephType* mPrimitiveValue = nullptr;
+    ZephTypeObject* mPrototype = nullptr;
+    ScopeNode* mScopeList = nullptr;
+    ZephProperty* mNewest = nullptr;
+    ZephProperty* mOldest = nullptr;
+    ZephProperty** mBuckets = nullptr;  // null while the object has few records
+    uint32_t mBucketCount = 0;          // a power of two
+    int32_t mCount = 0;
+    WatchRecord* mWatchList = nullptr;
+    int32_t mClassID = zcObject;
+    bool mActivation = false;
+};

@@ -1,0 +1,226 @@
+#include "zeph/ZephTypeString.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephPrimitiveObjects.h"
+#include "zeph/ZephTypeNumber.h"
+
+#include <cmath>
+#include <cstring>
+
+ZephTypeString::ZephTypeString(Zeph* engine) : ZephType(engine, zeString) {}
+
+ZephTypeString::ZephTypeString(Zeph* engine, const char* text) : ZephType(engine, zeString)
+{
+    if (!text)
+        return;
+    const std::size_t length = std::strlen(text);
+    if (length == 0)
+        return;
+    if (length > 0x7FFFFFFF) {
+        ZephErrors::messageRuntimeError(1);
+        return;
+    }
+    mUnits = ZephMemory::allocUnicode(int32_t(length));
+    if (!mUnits)
+        return;
+    for (std::size_t i = 0; i < length; ++i)
+        mUnits[i] = static_cast<unsigned char>(text[i]);
+    mLength = int32_t(length);
+}
+
+ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bool copy)
+    : ZephType(engine, zeString)
+{
+    if (!copy) {
+        if (length < 1 || !units) {
+            ZephMemory::freeUnicode(units);
+            return;
+        }
+        mUnits = units;
+        mLength = length;
+        return;
+    }
+    if (!units || length < 1)
+        return;
+    mUnits = ZephMemory::allocUnicode(length);
+    if (!mUnits)
+        return;
+    std::memcpy(mUnits, units, std::size_t(length) * sizeof(char16_t));
+    mLength = length;
+}
+
+ZephTypeString::~ZephTypeString()
+{
+    ZephMemory::freeUnicode(mUnits);
+}
+
+ZephTypeObject* ZephTypeString::ToObject(Zeph* engine)
+{
+    return new ZephString(engine, engine->prototypes[kProtoString], this);
+}
+
+double ZephTypeString::toNumValue()
+{
+    char* text = getChar();
+    if (!text)
+        return mLength == 0 ? 0.0 : NAN;
+    const double value = ZephTypeNumber::textToNumber(text, std::strlen(text));
+    ZephMemory::freeChar(text);
+    return value;
+}
+
+char* ZephTypeString::getChar() const
+{
+    std::size_t size = 1;
+    for (int32_t i = 0; i < mLength; ++i)
+        size += (mUnits[i] >= 1 && mUnits[i] <= 255) ? 1 : 6;
+    if (size > 0x7FFFFFFF) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    char* text = ZephMemory::allocChar(int32_t(size));
+    if (!text)
+        return nullptr;
+    static const char kHex[] = "0123456789ABCDEF";
+    char* out = text;
+    for (int32_t i = 0; i < mLength; ++i) {
+        const char16_t unit = mUnits[i];
+        if (unit >= 1 && unit <= 255) {
+            *out++ = char(unit);
+            continue;
+        }
+        *out++ = '\\';
+        *out++ = 'u';
+        *out++ = kHex[(unit >> 12) & 15];
+        *out++ = kHex[(unit >> 8) & 15];
+        *out++ = kHex[(unit >> 4) & 15];
+        *out++ = kHex[unit & 15];
+    }
+    *out = '\0';
+    return text;
+}
+
+bool ZephTypeString::equals(const ZephTypeString* other) const
+{
+    return other && mLength == other->mLength &&
+           (mLength == 0 || std::memcmp(mUnits, other->mUnits, std::size_t(mLength) * sizeof(char16_t)) == 0);
+}
+
+bool ZephTypeString::smallerThan(const ZephTypeString* other) const
+{
+    const int32_t common = std::min(mLength, other->mLength);
+    for (int32_t i = 0; i < common; ++i) {
+        if (mUnits[i] != other->mUnits[i])
+            return mUnits[i] < other->mUnits[i];
+    }
+    return mLength < other->mLength;
+}
+
+ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
+{
+    const int64_t total = int64_t(a->mLength) + b->mLength;
+    if (total > 0x7FFFFFFF) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    if (total == 0)
+        return ZephGlobals::globalEmptyString;
+    char16_t* units = ZephMemory::allocUnicode(int32_t(total));
+    if (!units)
+        return nullptr;
+    if (a->mLength)
+        std::memcpy(units, a->mUnits, std::size_t(a->mLength) * sizeof(char16_t));
+    if (b->mLength)
+        std::memcpy(units + a->mLength, b->mUnits, std::size_t(b->mLength) * sizeof(char16_t));
+    return new ZephTypeString(a->getEngine(), units, int32_t(total), false);
+}
+
+ZephTypeString* ZephTypeString::add(ZephTypeString* other)
+{
+    if (mConstant)
+        return addStrings(this, other);
+    const int64_t total = int64_t(mLength) + other->mLength;
+    if (total > 0x7FFFFFFF) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    if (total == 0) {
+        ZephMemory::freeUnicode(mUnits);
+        mUnits = nullptr;
+        return this;
+    }
+    if (other->mLength == 0)
+        return this;
+    char16_t* units = ZephMemory::allocUnicode(int32_t(total));
+    if (!units)
+        return nullptr;
+    if (mLength)
+        std::memcpy(units, mUnits, std::size_t(mLength) * sizeof(char16_t));
+    std::memcpy(units + mLength, other->mUnits, std::size_t(other->mLength) * sizeof(char16_t));
+    ZephMemory::freeUnicode(mUnits);
+    mUnits = units;
+    mLength = int32_t(total);
+    return this;
+}
+
+ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength)
+{
+    if (!text || expectedLength < 1)
+        return ZephGlobals::globalEmptyString;
+    char16_t* units = ZephMemory::allocUnicode(expectedLength);
+    if (!units)
+        return nullptr;
+    int32_t count = 0;
+    const char* p = text;
+    bool overflow = false;
+    while (*p) {
+        if (count == expectedLength) {
+            overflow = true;  // never write beyond what the tokenizer counted
+            break;
+        }
+        char16_t unit;
+        if (*p != '\\') {
+            unit = static_cast<unsigned char>(*p++);
+        } else if (p[1] == 'u' || p[1] == 'x') {
+            // Each hexadecimal digit among the next four (two) shifts in; others are skipped.
+            const int digits = p[1] == 'u' ? 4 : 2;
+            p += 2;
+            unit = 0;
+            for (int i = 0; i < digits && *p; ++i, ++p) {
+                const char c = *p;
+                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                    unit = char16_t(unit * 16 + hexToInt(c));
+            }
+        } else if (p[1] >= '0' && p[1] <= '7') {
+            const int maxDigits = p[1] <= '3' ? 3 : 2;
+            ++p;
+            int value = 0;
+            for (int i = 0; i < maxDigits && *p >= '0' && *p <= '7'; ++i, ++p)
+                value = value * 8 + (*p - '0');
+            unit = char16_t(value);
+        } else if (p[1] == '\0') {
+            unit = '\\';
+            ++p;
+        } else {
+            switch (p[1]) {
+            case 'b': unit = 8; break;
+            case 'f': unit = 12; break;
+            case 'n': unit = 10; break;
+            case 'r': unit = 13; break;
+            case 't': unit = 9; break;
+            default: unit = static_cast<unsigned char>(p[1]); break;  // \v is the letter v
+            }
+            p += 2;
+        }
+        units[count++] = unit;
+    }
+    if (overflow || count != expectedLength) {
+        ZephMemory::freeUnicode(units);
+        ZephErrors::throwRuntimeError(18);
+        return nullptr;
+    }
+    return new ZephTypeString(engine, units, expectedLength, false);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// String values: UTF-16 code units, not NUL-terminated, any unit allowed (NUL included).
+// The buffer comes from ZephMemory::allocUnicode and is freed when the string is collected,
+// so a buffer the browser returned in a message can be adopted without a copy.
+
+#include "zeph/ZephType.h"
+
+class ZephTypeString final : public ZephType {
+public:
+    explicit ZephTypeString(Zeph* engine);
+    // Every byte becomes one code unit of the same value; a null text gives the empty string.
+    ZephTypeString(Zeph* engine, const char* text);
+    // With copy the units are copied; without it the string adopts the buffer (which must
+    // come from ZephMemory::allocUnicode). A negative length gives the empty string.
+    ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bool copy);
+    ~ZephTypeString() override;
+
+    ZephTypeString* ToString() override { return this; }
+    ZephTypeObject* ToObject(Zeph* engine) override;
+    bool toBoolValue() override { return mLength > 0; }
+    double toNumValue() override;
+
+    const char16_t* getUnicode() const { return mUnits; }
+    int32_t getLength() const { return mLength; }
+    bool isConstant() const { return mConstant; }
+    void setConstant() { mConstant = true; }
+
+    // The 8-bit form: units 1-255 as one byte, every other unit as "\uXXXX" (upper-case hex).
+    // A new NUL-terminated text to free with ZephMemory::freeChar; null when memory is short.
+    char* getChar() const;
+
+    bool equals(const ZephTypeString* other) const;
+    bool smallerThan(const ZephTypeString* other) const;
+
+    // A new string holding a then b; the shared empty string when both are empty.
+    static ZephTypeString* addStrings(ZephTypeString* a, ZephTypeString* b);
+    // Appends in place and answers this string; a constant string answers a new one instead.
+    ZephTypeString* add(ZephTypeString* other);
+
+    // A string literal's text with its escapes resolved; expectedLength is the decoded length
+    // the tokenizer counted (runtime error 18 when the text decodes to another length).
+    static ZephTypeString* sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength);
+
+private:
+    char16_t* mUnits = nullptr;
+    int32_t mLength = 0;
+    bool mConstant = false;
+};
