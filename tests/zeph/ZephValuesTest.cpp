@@ -1,0 +1,394 @@
+#include "tests/zeph/ZephTestSupport.h"
+
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephPrimitiveObjects.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A callable object whose body the test gives.
+class TestFunction final : public ZephFunction {
+public:
+    TestFunction(Zeph* engine, std::function<ZephType*()> body)
+        : ZephFunction(engine, "test", nullptr, 0), mBody(std::move(body)) {}
+    ZephType* Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return mBody(); }
+
+private:
+    std::function<ZephType*()> mBody;
+};
+
+bool SameNumber(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+}  // namespace
+
+class ZephValues : public ZephTest {
+protected:
+    void SetUp() override
+    {
+        ZephTest::SetUp();
+        engine = ZephGlobals::zeph;
+        active.emplace(engine);
+    }
+    void TearDown() override
+    {
+        active.reset();
+        ZephTest::TearDown();
+    }
+    Zeph* engine = nullptr;
+    std::optional<StActiveEngine> active;
+};
+
+TEST_F(ZephValues, PrintsNumbersAsFifteenSignificantDigits)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {kNaN, "NaN"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {kInf, "Infinity"},
+        {-kInf, "-Infinity"},
+        {1e21, "1e+21"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {-2.5, "-2.5"},
+        {100, "100"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1e+15"},              // 16 digits need the exponent form
+        {1.5e-7, "1.5e-07"},          // two exponent digits at least
+        {0.0001, "0.0001"},           // the exponent -4 still prints plainly
+        {0.00001, "1e-05"},
+        {4294967296.0, "4294967296"},
+        {1.7976931348623157e308, "1.79769313486232e+308"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ZephTypeNumber::toText(c.value), c.text);
+        EXPECT_EQ(Text(ZephGlobals::getNumber(engine, c.value)->ToString()), c.text);
+    }
+}
+
+TEST_F(ZephValues, ReadsTextAsNumber)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {" \t12\n ", 12},
+        {"", 0},
+        {"  \r\f\v ", 0},
+        {"0x1A", 26},
+        {"0X1a", 26},
+        {"0x", 0},            // no digits after the prefix
+        {"0x1G", kNaN},
+        {"012", 12},          // a leading 0 stays decimal
+        {"1e3", 1000},
+        {"-1.5E-2", -0.015},
+        {"+.5", 0.5},
+        {"5.", 5},
+        {".", kNaN},
+        {"1e", kNaN},
+        {"12px", kNaN},
+        {"Infinity", kInf},
+        {"+Infinity", kInf},
+        {"-Infinity", -kInf},
+        {"infinity", kNaN},
+        {"inf", kNaN},
+        {"nan", kNaN},
+        {"-0x10", kNaN},
+        {"0x100000000", 4294967296.0},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e-400", 0},
+        {"0.000001e-330", 0},
+        {"1 2", kNaN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZephTypeString* string = new ZephTypeString(engine, c.text);
+        EXPECT_TRUE(SameNumber(string->toNumValue(), c.value)) << string->toNumValue();
+    }
+}
+
+TEST_F(ZephValues, ReadsHexadecimalAndOctalDigitsExactly)
+{
+    // 2^53 + 1 is not a double: the exact value rounds to even, 2^53.
+    EXPECT_EQ(ZephTypeNumber::hexChar2Number("0x20000000000001"), 9007199254740992.0);
+    EXPECT_EQ(ZephTypeNumber::hexChar2Number("0x20000000000003"), 9007199254740996.0);
+    EXPECT_EQ(ZephTypeNumber::octChar2Number("400000000000000001"), 9007199254740992.0);
+    EXPECT_EQ(ZephTypeNumber::octChar2Number("777"), 511.0);
+    EXPECT_TRUE(std::isnan(ZephTypeNumber::octChar2Number("78")));
+    EXPECT_TRUE(std::isnan(ZephTypeNumber::hexChar2Number("0xZ")));
+    EXPECT_EQ(ZephTypeNumber::hexChar2Number(nullptr), 0.0);
+    EXPECT_EQ(ZephTypeNumber::octChar2Number(nullptr), 0.0);
+    EXPECT_EQ(ZephTypeNumber::decChar2Number("2.5e1"), 25.0);
+    EXPECT_TRUE(hexEscapeOK("x4F", 2));
+    EXPECT_FALSE(hexEscapeOK("x4G", 2));
+    EXPECT_EQ(hexToInt('f'), 15);
+    EXPECT_EQ(hexToInt('B'), 11);
+}
+
+TEST_F(ZephValues, ConvertsToIntegersModuloPowersOfTwo)
+{
+    const struct {
+        double value;
+        int32_t int32;
+        uint32_t uint32;
+        uint16_t uint16;
+    } cases[] = {
+        {2147483648.0, -2147483647 - 1, 2147483648u, 0},
+        {-1, -1, 4294967295u, 65535},
+        {65537, 65537, 65537, 1},
+        {-2.7, -2, 4294967294u, 65534},
+        {4294967297.5, 1, 1, 1},
+        {kNaN, 0, 0, 0},
+        {kInf, 0, 0, 0},
+        {-kInf, 0, 0, 0},
+        {-0.0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ZephType* number = new ZephTypeNumber(engine, c.value);
+        EXPECT_EQ(number->ToInt32(), c.int32);
+        EXPECT_EQ(number->ToUint32(), c.uint32);
+        EXPECT_EQ(number->ToUint16(), c.uint16);
+    }
+    EXPECT_EQ(static_cast<ZephTypeNumber*>(new ZephTypeNumber(engine, -3.5))->ToInteger(0)->getValue(), -3.0);
+    EXPECT_EQ(static_cast<ZephTypeNumber*>(ZephGlobals::globalNAN)->ToInteger(7)->getValue(), 7.0);
+}
+
+TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
+{
+    const struct {
+        ZephType* value;
+        bool boolean;
+        const char* text;
+        double number;
+        const char* typeName;
+    } cases[] = {
+        {ZephGlobals::globalUndefined, false, "undefined", kNaN, "undefined"},
+        {ZephGlobals::globalNull, false, "null", 0, "object"},
+        {ZephGlobals::globalTrue, true, "true", 1, "boolean"},
+        {ZephGlobals::globalFalse, false, "false", 0, "boolean"},
+        {ZephGlobals::getNumber(engine, -0.0), false, "0", 0, "number"},
+        {ZephGlobals::globalNAN, false, "NaN", kNaN, "number"},
+        {ZephGlobals::getNumber(engine, 2.5), true, "2.5", 2.5, "number"},
+        {ZephGlobals::globalEmptyString, false, "", 0, "string"},
+        {new ZephTypeString(engine, " 7 "), true, " 7 ", 7, "string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.value->ToBoolean(), c.boolean ? static_cast<ZephType*>(ZephGlobals::globalTrue)
+                                                  : ZephGlobals::globalFalse);
+        EXPECT_EQ(Text(c.value->ToString()), c.text);
+        EXPECT_TRUE(SameNumber(c.value->ToNumber()->toNumValue(), c.number));
+        EXPECT_STREQ(c.value->getTypeName(), c.typeName);
+        EXPECT_EQ(c.value->ToPrimitive(zeNumber), c.value);
+        EXPECT_TRUE(c.value->isPrimitive());
+    }
+    EXPECT_STREQ(ZephType::getTypeName(42), "undefined");
+    EXPECT_STREQ(ZephType::getTypeName(zeNone), "[[none]]");
+
+    ZephTypeObject* boolean = ZephGlobals::globalTrue->ToObject(engine);
+    EXPECT_EQ(boolean->getClass(), zcBoolean);
+    EXPECT_EQ(boolean->getPrimitiveValue(), ZephGlobals::globalTrue);
+    ZephTypeObject* string = (new ZephTypeString(engine, "abc"))->ToObject(engine);
+    EXPECT_STREQ(string->getClassName(), "String");
+    EXPECT_EQ(string->Get("length")->toNumValue(), 3);
+    EXPECT_EQ(Text(string->Get("1")), "b");
+    EXPECT_EQ(Text(string->Get("01")), "b");
+    EXPECT_EQ(Text(string->Get("-0")), "a");
+    EXPECT_EQ(string->Get("-1")->toNumValue(), 3);
+    EXPECT_EQ(string->Get("3"), ZephGlobals::globalUndefined);
+    EXPECT_FALSE(ZephErrors::isError());
+}
+
+TEST_F(ZephValues, FailedConversionsRaiseTypeErrors)
+{
+    engine->prototypes[kProtoTypeError] = new ZephTypeObject(engine, nullptr);
+    engine->prototypes[kProtoError] = new ZephTypeObject(engine, nullptr);
+    const struct {
+        const char* what;
+        std::function<bool()> convertFails;
+        int code;
+    } cases[] = {
+        {"undefined to object", [&] { return ZephGlobals::globalUndefined->ToObject(engine) == nullptr; }, 2},
+        {"null to object", [&] { return ZephGlobals::globalNull->ToObject(engine) == nullptr; }, 3},
+        {"reference to text", [&] { return (new ZephTypeReference(engine, nullptr, "a"))->ToString() == nullptr; }, 5},
+        {"completion to number",
+         [&] { return std::isnan((new ZephTypeCompletion(engine, cpNormal, nullptr))->toNumValue()); }, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.convertFails());
+        ASSERT_TRUE(ZephErrors::isException());
+        auto* error = static_cast<ZephTypeObject*>(engine->exception);
+        // Internal values are no TypeError: code 5 is a plain error named RuntimeError.
+        EXPECT_EQ(error->getPrototype(), engine->prototypes[c.code == 5 ? kProtoError : kProtoTypeError]);
+        EXPECT_EQ(error->findProperty("name") != nullptr, c.code == 5);
+        EXPECT_EQ(Text(error->Get("message")), ResourceText(10010, c.code));
+        EXPECT_FALSE(ZephErrors::isFatalError());
+        ZephErrors::resetError();
+    }
+}
+
+TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
+{
+    auto* object = new ZephTypeObject(engine, nullptr);
+    std::string calls;
+    object->Put("valueOf", new TestFunction(engine, [&] { calls += "v"; return ZephGlobals::getInt(engine, 42); }));
+    object->Put("toString", new TestFunction(engine, [&] { calls += "s"; return new ZephTypeString(engine, "obj"); }));
+
+    EXPECT_EQ(object->ToNumber()->toNumValue(), 42);
+    EXPECT_EQ(Text(object->ToString()), "obj");
+    EXPECT_EQ(object->ToPrimitive(zeNone)->toNumValue(), 42);
+    EXPECT_EQ(calls, "vsv");
+    EXPECT_STREQ(object->getTypeName(), "object");
+
+    // A Date without hint asks toString first.
+    calls.clear();
+    object->setClass(zcDate);
+    EXPECT_EQ(Text(object->ToPrimitive(zeNone)), "obj");
+    EXPECT_EQ(calls, "s");
+
+    // valueOf giving an object falls back to toString.
+    auto* other = new ZephTypeObject(engine, nullptr);
+    other->Put("valueOf", new TestFunction(engine, [&] { return other; }));
+    other->Put("toString", new TestFunction(engine, [&] { return new ZephTypeString(engine, "7"); }));
+    EXPECT_EQ(other->toNumValue(), 7);
+
+    // Neither gives a primitive: runtime error 4.
+    auto* bare = new ZephTypeObject(engine, nullptr);
+    EXPECT_EQ(bare->ToString(), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());
+    ZephErrors::resetError();
+    EXPECT_STREQ((new TestFunction(engine, [] { return nullptr; }))->getTypeName(), "function");
+}
+
+TEST_F(ZephValues, DecodesStringLiterals)
+{
+    const struct {
+        const char* source;
+        int32_t length;
+        std::u16string units;
+    } cases[] = {
+        {"\\x41\\u0042\\101", 3, u"ABA"},
+        {"\\q", 1, u"q"},
+        {"\\v", 1, u"v"},  // no vertical-tab escape in this dialect
+        {"a\\tb\\n", 4, u"a\tb\n"},
+        {"\\'\\\"\\\\", 3, u"'\"\\"},
+        {"\\0", 1, std::u16string(1, u'\0')},
+        {"\\377\\400", 3, u"\u00FF\u00200"},  // 4-7 take two digits at most
+        {"\\u00G1", 1, std::u16string(1, char16_t(1))},  // a non-digit is skipped without shifting
+        {"\xE9", 1, u"\u00E9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ZephTypeString* string = ZephTypeString::sourceString2Unicode(engine, c.source, c.length);
+        ASSERT_NE(string, nullptr);
+        EXPECT_EQ(std::u16string(string->getUnicode(), std::size_t(string->getLength())), c.units);
+    }
+    EXPECT_EQ(ZephTypeString::sourceString2Unicode(engine, "abc", 0), ZephGlobals::globalEmptyString);
+    EXPECT_EQ(ZephTypeString::sourceString2Unicode(engine, nullptr, 3), ZephGlobals::globalEmptyString);
+    // More or fewer units than the tokenizer counted: runtime error 18, nothing written beyond.
+    EXPECT_EQ(ZephTypeString::sourceString2Unicode(engine, "abcd", 2), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());
+    ZephErrors::resetError();
+    EXPECT_EQ(ZephTypeString::sourceString2Unicode(engine, "ab", 3), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());
+    ZephErrors::resetError();
+}
+
+TEST_F(ZephValues, StringsCompareConcatenateAndEscapeTheirEightBitForm)
+{
+    char16_t* units = ZephMemory::allocUnicode(3);
+    units[0] = 0x41;
+    units[1] = 0x263A;
+    units[2] = 0;
+    auto* string = new ZephTypeString(engine, units, 3, false);
+    EXPECT_EQ(Text(string), "A\\u263A\\u0000");
+
+    auto* ab = new ZephTypeString(engine, "ab");
+    auto* abc = new ZephTypeString(engine, "abc");
+    auto* b = new ZephTypeString(engine, "b");
+    EXPECT_TRUE(ab->smallerThan(abc));
+    EXPECT_FALSE(abc->smallerThan(ab));
+    EXPECT_TRUE(abc->smallerThan(b));
+    EXPECT_FALSE(ab->smallerThan(new ZephTypeString(engine, "ab")));
+    EXPECT_TRUE(ab->equals(new ZephTypeString(engine, "ab")));
+    EXPECT_FALSE(ab->equals(abc));
+
+    EXPECT_EQ(Text(ZephTypeString::addStrings(ab, b)), "abb");
+    EXPECT_EQ(ZephTypeString::addStrings(ZephGlobals::globalEmptyString, ZephGlobals::globalEmptyString),
+              ZephGlobals::globalEmptyString);
+    EXPECT_EQ(ab->add(b), ab);
+    EXPECT_EQ(Text(ab), "abb");
+
+    // Shared and constant strings never change in place.
+    ZephTypeString* joined = ZephGlobals::globalEmptyString->add(b);
+    EXPECT_NE(joined, ZephGlobals::globalEmptyString);
+    EXPECT_EQ(ZephGlobals::globalEmptyString->getLength(), 0);
+    EXPECT_EQ(Text(joined), "b");
+    EXPECT_EQ(Text(ZephGlobals::globalCommaString->add(b)), ",b");
+    EXPECT_EQ(Text(ZephGlobals::globalCommaString), ",");
+}
+
+TEST_F(ZephValues, FactoriesHandOutSharedValues)
+{
+    ZephTypeNumber* zero = ZephGlobals::getNumber(engine, -0.0);
+    EXPECT_EQ(zero, ZephGlobals::getInt(engine, 0));
+    EXPECT_FALSE(std::signbit(zero->getValue()));  // so 1 / it is +Infinity
+    EXPECT_EQ(ZephGlobals::getInt(engine, 256), ZephGlobals::getInt(engine, 256));
+    EXPECT_EQ(ZephGlobals::getInt(engine, -10), ZephGlobals::getNumber(engine, -10.0));
+    EXPECT_NE(ZephGlobals::getInt(engine, 257), ZephGlobals::getInt(engine, 257));
+    EXPECT_NE(ZephGlobals::getInt(engine, -11), ZephGlobals::getInt(engine, -11));
+    EXPECT_EQ(ZephGlobals::getNumber(engine, 3.0), ZephGlobals::getInt(engine, 3));
+    EXPECT_NE(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 3.5));
+    EXPECT_EQ(ZephGlobals::getNumber(engine, -kInf), ZephGlobals::globalNegInfinity);
+    EXPECT_EQ(ZephGlobals::getNumber(engine, kNaN), ZephGlobals::globalNAN);
+    EXPECT_EQ(ZephGlobals::getString(engine, ""), ZephGlobals::globalEmptyString);
+    EXPECT_EQ(ZephGlobals::getString(engine, static_cast<const char*>(nullptr)), ZephGlobals::globalEmptyString);
+    EXPECT_EQ(ZephGlobals::globalMin->getValue(), 2.2250738585072014e-308);
+    EXPECT_EQ(ZephGlobals::globalMax->getValue(), 1.7976931348623157e308);
+    EXPECT_TRUE(ZephGlobals::globalEmptyString->isConstant());
+
+    ZephGlobals::setSystemLanguageCode(11);
+    EXPECT_EQ(Text(ZephGlobals::getSystemLanguage()), "ja");
+    ZephGlobals::setSystemLanguageCode(36);
+    EXPECT_EQ(ZephGlobals::getSystemLanguage(), ZephGlobals::globalEmptyString);
+    ZephGlobals::setSystemLanguageCode(50);
+    EXPECT_EQ(ZephGlobals::getSystemLanguage(), ZephGlobals::globalEmptyString);
+    ZephGlobals::setSystemLanguageCode(0);
+}
+
+TEST_F(ZephValues, SharedPrototypesHoldReadOnlyConstants)
+{
+    ZephTypeObject* math = ZephGlobals::globalProtoMath;
+    EXPECT_EQ(math->Get("PI")->toNumValue(), 3.141592653589793);
+    math->Put("PI", ZephGlobals::getInt(engine, 3));
+    EXPECT_EQ(math->Get("PI")->toNumValue(), 3.141592653589793);
+    EXPECT_EQ(math->Delete("PI"), ZephGlobals::globalFalse);
+
+    ZephTypeObject* navigator = ZephGlobals::globalProtoNavigator;
+    EXPECT_EQ(Text(navigator->Get("appCodeName")), "Mozilla");
+    EXPECT_EQ(Text(navigator->Get("platform")).rfind("Linux", 0), 0u);
+    // A window's navigator inherits from the shared prototype; writing there changes nothing.
+    auto* windowNavigator = new ZephTypeObject(engine, navigator);
+    windowNavigator->Put("platform", new ZephTypeString(engine, "Other"));
+    EXPECT_EQ(Text(windowNavigator->Get("platform")).rfind("Linux", 0), 0u);
+}
