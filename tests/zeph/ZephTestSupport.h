@@ -13,6 +13,7 @@
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephType.h"
+#include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,331 @@
+#include "tests/zeph/ZephTestSupport.h"
+
+#include "zeph/ZephContext.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+// An object that logs its deletion, so tests see exactly what the sweep freed.
+class TrackedObject final : public ZephTypeObject {
+public:
+    TrackedObject(Zeph* engine, std::string name, std::set<std::string>& freed)
+        : ZephTypeObject(engine, nullptr), mName(std::move(name)), mFreed(freed) {}
+    ~TrackedObject() override { mFreed.insert(mName); }
+
+private:
+    std::string mName;
+    std::set<std::string>& mFreed;
+};
+
+}  // namespace
+
+class ZephCollector : public ZephTest {
+protected:
+    TrackedObject* Make(Zeph* engine, const char* name) { return new TrackedObject(engine, name, freed); }
+    bool Freed(const char* name) const { return freed.count(name) != 0; }
+    // Incremental calls until one finishes the cycle with a sweep: one per root engine not
+    // yet processed, then the one that sweeps.
+    static void FinishCycle()
+    {
+        int calls = 1;
+        for (Zeph* engine = ZephControl::ctrlList; engine; engine = engine->nextEngine)
+            calls += engine->gcRoot && !engine->gcProcessed;
+        while (calls-- > 0)
+            ZephControl::GC(false);
+    }
+    static bool EngineAlive(Zeph* engine)
+    {
+        for (Zeph* e = ZephControl::ctrlList; e; e = e->nextEngine) {
+            if (e == engine)
+                return true;
+        }
+        return false;
+    }
+    std::set<std::string> freed;
+};
+
+TEST_F(ZephCollector, KeepsWhatIsReachableOrPinnedAndFreesTheRest)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    TrackedObject* viaGlobal = Make(engine, "global");
+    TrackedObject* viaProperty = Make(engine, "property");
+    TrackedObject* viaPrototype = Make(engine, "prototype");
+    TrackedObject* viaScope = Make(engine, "scope");
+    TrackedObject* viaWrapper = Make(engine, "wrapper");
+    TrackedObject* pinned = Make(engine, "pinned");
+    Make(engine, "garbage");
+    TrackedObject* cycleA = Make(engine, "cycleA");
+    TrackedObject* cycleB = Make(engine, "cycleB");
+    {
+        StActiveEngine active(engine);
+        engine->globalObject->Put("g", viaGlobal);
+        viaGlobal->Put("p", viaProperty);
+        viaProperty->setPrototype(viaPrototype);
+        viaPrototype->pushReverseScope(viaScope);
+        cycleA->Put("b", cycleB);
+        cycleB->Put("a", cycleA);
+    }
+    document.wrappers.push_back(viaWrapper);
+    ZephControl::gcLock(pinned);
+    ZephControl::gcLock(pinned);
+
+    ZephControl::GC(true);
+    EXPECT_EQ(freed, (std::set<std::string>{"garbage", "cycleA", "cycleB"}));
+
+    // Two pins need two unpins.
+    ZephControl::gcUnlock(pinned);
+    ZephControl::GC(true);
+    EXPECT_FALSE(Freed("pinned"));
+    ZephControl::gcUnlock(pinned);
+    document.wrappers.clear();
+    {
+        StActiveEngine active(engine);
+        engine->globalObject->Delete("g");
+    }
+    ZephControl::GC(true);
+    for (const char* name : {"pinned", "wrapper", "global", "property", "prototype", "scope"})
+        EXPECT_TRUE(Freed(name)) << name;
+}
+
+TEST_F(ZephCollector, IncrementalCyclesSpareValuesMadeDuringTheCycle)
+{
+    FakeZephDocument first(1);
+    FakeZephDocument second(2);
+    ZephControl::GC(true);
+    Zeph* engine = first.GetEngine();
+    TrackedObject* old = Make(engine, "old");
+    {
+        StActiveEngine active(engine);
+        engine->globalObject->Put("old", old);
+        ZephControl::GC(true);  // a survivor: the sweep clears its mark
+        engine->globalObject->Delete("old");
+    }
+    ZephControl::GC(false);  // the cycle starts: one root engine marked
+    EXPECT_TRUE(freed.empty());
+    TrackedObject* young = Make(engine, "young");
+    FinishCycle();
+    EXPECT_TRUE(Freed("old"));
+    EXPECT_FALSE(Freed("young"));  // born marked, so it lived through this sweep
+    FinishCycle();
+    EXPECT_TRUE(Freed("young"));
+}
+
+TEST_F(ZephCollector, StoringIntoAMarkedObjectDuringACycleKeepsTheValue)
+{
+    // A value moves from a window whose roots are not marked yet into an object of a window
+    // whose roots already are: only the write itself can keep it alive.
+    FakeZephDocument first(1);
+    FakeZephDocument second(2);  // newest: its roots are marked first
+    Zeph* from = first.GetEngine();
+    Zeph* to = second.GetEngine();
+    TrackedObject* holder = Make(to, "holder");
+    TrackedObject* moved = Make(from, "moved");
+    TrackedObject* inner = Make(from, "inner");
+    {
+        StActiveEngine active(from);
+        to->globalObject->Put("holder", holder);
+        from->globalObject->Put("moved", moved);
+        moved->Put("inner", inner);
+    }
+    ZephControl::GC(true);  // every survivor unmarked now
+    ZephControl::GC(false);
+    EXPECT_TRUE(holder->isMarked());
+    EXPECT_FALSE(moved->isMarked());
+    {
+        StActiveEngine active(from);
+        holder->Put("moved", moved);  // marks moved and what it reaches
+        from->globalObject->Delete("moved");
+    }
+    EXPECT_TRUE(inner->isMarked());
+    FinishCycle();
+    EXPECT_TRUE(freed.empty());
+}
+
+TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
+{
+    FakeZephEvaluator::Install();
+    FakeZephDocument document(1);
+    Make(document.GetEngine(), "garbage");
+    FakeZephEvaluator::callback = [&](Zeph&) { ZephControl::GC(true); };
+    std::size_t freedDuringRun = 99;
+    FakeZephEvaluator::callback = [&](Zeph&) {
+        ZephControl::GC(true);
+        freedDuringRun = freed.size();
+    };
+    document.GetEngine()->Call("callback", 0, 0, nullptr);
+    EXPECT_EQ(freedDuringRun, 0u);
+    ZephControl::GC(true);
+    EXPECT_TRUE(Freed("garbage"));
+}
+
+TEST_F(ZephCollector, XMLEnginesLiveWhileAWindowReachesThem)
+{
+    FakeZephDocument window(1);
+    auto* xml = new FakeZephDocument(7, FakeZephDocument::Kind::XML);
+    Zeph* xmlEngine = xml->GetEngine();
+    EXPECT_FALSE(xmlEngine->gcRoot);
+    {
+        StActiveEngine active(window.GetEngine());
+        window.GetEngine()->globalObject->Put("xmlDoc", xmlEngine->document);
+    }
+    ZephControl::GC(true);
+    EXPECT_FALSE(xml->engineDeleted);
+    {
+        StActiveEngine active(window.GetEngine());
+        window.GetEngine()->globalObject->Delete("xmlDoc");
+    }
+    ZephControl::GC(true);
+    EXPECT_TRUE(xml->engineDeleted);
+    EXPECT_EQ(xml->messages.back(), 80602);
+    delete xml;
+}
+
+TEST_F(ZephCollector, ClosedWindowsLiveWhileAnOpenerReferenceRemains)
+{
+    auto* opener = new FakeZephDocument(1);
+    auto* opened = new FakeZephDocument(2, FakeZephDocument::Kind::Window, opener->GetEngine());
+    Zeph* openerEngine = opener->GetEngine();
+    Zeph* openedEngine = opened->GetEngine();
+
+    delete opener;  // closeWindow: no longer a root, but the opened window's opener field reaches it
+    ZephControl::GC(true);
+    EXPECT_TRUE(EngineAlive(openerEngine));
+    EXPECT_FALSE(openerEngine->gcRoot);
+    delete opened;
+    ZephControl::GC(true);
+    EXPECT_FALSE(EngineAlive(openerEngine));
+    EXPECT_FALSE(EngineAlive(openedEngine));
+}
+
+TEST_F(ZephCollector, CloseWindowCollectsOnlyWhenAFullCollectionWasRequested)
+{
+    auto* document = new FakeZephDocument(1);
+    Zeph* engine = document->GetEngine();
+    delete document;
+    EXPECT_TRUE(EngineAlive(engine));
+    auto* other = new FakeZephDocument(2);
+    ZephControl::gcRequested = true;
+    delete other;
+    EXPECT_FALSE(EngineAlive(engine));
+    EXPECT_FALSE(ZephControl::gcRequested);
+}
+
+TEST_F(ZephCollector, MarksAMillionLinkedObjectsWithoutDeepRecursion)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    // Linked through prototypes, the cheapest link: recursive marking would need a million
+    // nested calls, far past any thread's stack.
+    constexpr int kLength = 1000000;
+    const std::size_t valuesBefore = ZephControl::getValueCount();
+    ZephTypeObject* head = nullptr;
+    for (int i = 0; i < kLength; ++i) {
+        auto* next = new ZephTypeObject(engine, nullptr);
+        ASSERT_NE(next, nullptr);
+        next->setPrototype(head);
+        head = next;
+    }
+    {
+        StActiveEngine active(engine);
+        engine->globalObject->Put("chain", head);
+    }
+    ZephControl::GC(true);
+    EXPECT_EQ(ZephControl::getValueCount(), valuesBefore + kLength);
+    {
+        StActiveEngine active(engine);
+        engine->globalObject->Delete("chain");
+    }
+    ZephControl::GC(true);
+    EXPECT_EQ(ZephControl::getValueCount(), valuesBefore);
+}
+
+TEST_F(ZephCollector, ResolvedReferencesAreDeletedAtOnce)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    StActiveEngine active(engine);
+    engine->globalObject->Put("v", ZephGlobals::getInt(engine, 3));
+    const std::size_t before = ZephControl::getValueCount();
+    ZephType* value = new ZephTypeReference(engine, engine->globalObject, "v");
+    ZephControl::resolveRef(value);
+    EXPECT_EQ(value->toNumValue(), 3);
+    EXPECT_EQ(ZephControl::getValueCount(), before);
+    value = new ZephTypeReference(engine, nullptr, "missing");
+    ZephControl::resolveRef(value);
+    EXPECT_EQ(value, nullptr);
+    ZephErrors::resetError();
+}
+
+TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
+{
+    FakeZephDocument document(1);
+    ZephControl::GC(true);
+    const std::size_t before = ZephMemory::getUsed();
+    char16_t* units = ZephMemory::allocUnicode(100);
+    std::memset(units, 0, 100 * sizeof(char16_t));
+    ZephType* string = ZephGlobals::getString(document.GetEngine(), units, 100);
+    EXPECT_GT(ZephMemory::getUsed(), before);
+    ZephControl::GC(true);
+    EXPECT_EQ(ZephMemory::getUsed(), before);
+    (void)string;
+
+    EXPECT_EQ(ZephMemory::allocUnicode(0), nullptr);
+    EXPECT_EQ(ZephMemory::allocChar(-1), nullptr);
+    EXPECT_EQ(ZephMemory::allocElements(0), nullptr);
+    ZephMemory::freeUnicode(nullptr);
+    EXPECT_TRUE(global.reports.empty());
+    EXPECT_TRUE(document.reports.empty());
+}
+
+TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
+{
+    FakeZephEvaluator::Install();
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    ZephControl::GC(true);
+    const std::size_t savedLimit = ZephMemory::getLimit();
+    ZephMemory::setLimit(ZephMemory::getUsed() + 8 * 1024 * 1024);
+    int made = 0;
+    bool refused = false;
+    FakeZephEvaluator::callback = [&](Zeph& running) {
+        // A script filling an array: every value kept, so nothing could be collected anyway.
+        while (!ZephErrors::isFatalError()) {
+            auto* object = new ZephTypeObject(&running, nullptr);
+            if (!object) {
+                refused = true;
+                break;
+            }
+            running.globalObject->Put(std::to_string(made++).c_str(), object);
+        }
+    };
+    engine->Call("callback; set after 1", 0, 0, nullptr);
+    EXPECT_GT(made, 1000);
+    EXPECT_FALSE(refused);  // the run was stopped before allocations had to fail
+    EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
+    ASSERT_FALSE(document.reports.empty());
+    EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 1));
+
+    // Past the hard limit allocations answer null instead of taking the process down.
+    {
+        StActiveEngine active(engine);
+        int nulls = 0;
+        for (int i = 0; i < 200000 && nulls == 0; ++i) {
+            auto* object = new ZephTypeObject(engine, nullptr);
+            if (!object)
+                ++nulls;
+            else
+                engine->globalObject->Put(("x" + std::to_string(i)).c_str(), object);
+        }
+        EXPECT_EQ(nulls, 1);
+    }
+    StActiveEngine active(engine);
+    engine->globalObject->deleteAllProperties();
+    ZephErrors::resetError();
+    ZephMemory::setLimit(savedLimit);
+}

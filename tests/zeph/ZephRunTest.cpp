@@ -1,0 +1,495 @@
+#include "tests/zeph/ZephTestSupport.h"
+
+#include "platform/toolbox/Clock.h"
+#include "zeph/ZephContext.h"
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephNativeError.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TestFunction final : public ZephFunction {
+public:
+    TestFunction(Zeph* engine, std::function<ZephType*(ZephList*)> body)
+        : ZephFunction(engine, "handler", nullptr, 3), mBody(std::move(body)) {}
+    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
+
+private:
+    std::function<ZephType*(ZephList*)> mBody;
+};
+
+// A host object that answers HasProperty itself, as wrappers of document nodes do.
+class CountingHost final : public ZephTypeObject {
+public:
+    explicit CountingHost(Zeph* engine) : ZephTypeObject(engine, nullptr) {}
+    bool HasProperty(const char* name, bool) override
+    {
+        asked.push_back(name);
+        return std::string(name) == "title";
+    }
+    std::vector<std::string> asked;
+};
+
+std::string Utf8(const FakeZephReport& report)
+{
+    return FakeZephUTF8(report.text);
+}
+
+}  // namespace
+
+class ZephRun : public ZephTest {
+protected:
+    void SetUp() override
+    {
+        ZephTest::SetUp();
+        FakeZephEvaluator::Install();
+    }
+    static ZephType* Int(Zeph* engine, int32_t n) { return ZephGlobals::getInt(engine, n); }
+};
+
+TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    StActiveEngine active(engine);
+    auto* outer = new ZephTypeObject(engine, nullptr);
+    auto* inner = new ZephTypeObject(engine, nullptr);
+    auto* host = new CountingHost(engine);
+    auto* inherited = new ZephTypeObject(engine, nullptr);
+    inner->setPrototype(inherited);
+    outer->Put("x", Int(engine, 1));
+    outer->Put("y", Int(engine, 2));
+    inner->Put("x", Int(engine, 3));
+    inherited->Put("z", Int(engine, 4));
+
+    ZephContext context(engine, nullptr, nullptr, prDontDelete);
+    EXPECT_EQ(context.getThisObject(), engine->globalObject);
+    context.pushScope(engine->globalObject);
+    context.pushScope(outer);
+    context.pushScope(host);
+    context.pushScope(inner);
+
+    const struct {
+        const char* name;
+        ZephTypeObject* base;
+    } cases[] = {
+        {"x", inner},      // innermost wins
+        {"y", outer},
+        {"z", inner},      // found through inner's prototype
+        {"title", host},   // the host object answered for itself
+        {"nothing", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZephTypeReference* reference = context.resolveIdentifier(c.name);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->getBase(), c.base);
+    }
+    EXPECT_EQ(host->asked, (std::vector<std::string>{"y", "title", "nothing"}));
+
+    // Reading an unresolved name is a ReferenceError naming it; writing creates a global.
+    engine->prototypes[kProtoReferenceError] = new ZephTypeObject(engine, nullptr);
+    ZephTypeReference* missing = context.resolveIdentifier("nothing");
+    EXPECT_EQ(missing->GetValue(), nullptr);
+    ASSERT_TRUE(ZephErrors::isException());
+    auto* error = static_cast<ZephTypeObject*>(engine->exception);
+    EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoReferenceError]);
+    EXPECT_EQ(Text(error->Get("message")), "\"nothing\": " + ResourceText(10010, 6));
+    ZephErrors::resetError();
+    missing->PutValue(Int(engine, 9));
+    EXPECT_EQ(engine->globalObject->Get("nothing")->toNumValue(), 9);
+
+    EXPECT_EQ(context.resolveIdentifier(nullptr), nullptr);
+    EXPECT_TRUE(ZephErrors::isException());  // runtime error 14
+    ZephErrors::resetError();
+    context.popScope();
+    EXPECT_EQ(context.getInnermostScope(), host);
+}
+
+TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    engine->Call("var declared; set declared 1; set implicit 2; value 0", 0, 0, nullptr);
+    ZephTypeObject* global = engine->globalObject;
+    ASSERT_NE(global->findProperty("declared"), nullptr);
+    EXPECT_EQ(global->findProperty("declared")->getAttributes(), prVar | prDontDelete);
+    {
+        StActiveEngine active(engine);
+        EXPECT_EQ(global->Delete("declared"), ZephGlobals::globalFalse);
+        EXPECT_EQ(global->Delete("implicit"), ZephGlobals::globalTrue);
+
+        // Eval code declares with no DontDelete of its own.
+        ZephContext evalContext(engine, nullptr, global, prDontDelete);
+        ZephContexts::pushContext(new ZephContext(engine, nullptr, global, prDontDelete));
+        ZephContexts::context->setVariableAttribute(0);
+        engine->createVariableDeclaration("fromEval", prVar);
+        ZephContexts::popContext();
+        EXPECT_EQ(global->Delete("fromEval"), ZephGlobals::globalTrue);
+    }
+    EXPECT_TRUE(document.reports.empty());
+}
+
+TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    engine->callDebug("var local; set local 5", nullptr);
+    EXPECT_EQ(engine->globalObject->findProperty("local"), nullptr);
+    engine->Call("var kept", 0, 0, nullptr);
+    EXPECT_NE(engine->globalObject->findProperty("kept"), nullptr);
+}
+
+TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
+{
+    FakeZephDocument document(4);
+    Zeph* engine = document.GetEngine();
+    std::vector<std::string> offered;
+    bool answer = false;
+    auto* onerror = new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+        offered.push_back(Text(arguments->getValue(0)->ToString()) + "|" + Text(arguments->getValue(1)) + "|" +
+                          Text(arguments->getValue(2)->ToString()));
+        return answer ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
+    });
+    engine->globalObject->Put("onerror", onerror);
+
+    engine->Call("throw 5", 0, 0, "caller");
+    EXPECT_EQ(offered, (std::vector<std::string>{"5||-1"}));
+    ASSERT_EQ(document.reports.size(), 1u);
+    const FakeZephReport& report = document.reports[0];
+    EXPECT_EQ(report.message, 80001);
+    EXPECT_EQ(report.kind, 0);
+    EXPECT_EQ(Utf8(report), "5");
+    EXPECT_EQ(report.documentID, -1);
+    EXPECT_EQ(report.startLine, -1);
+    EXPECT_EQ(report.endColumn, -1);
+    EXPECT_FALSE(report.hasCallID);
+
+    // A handler that answers true takes the error: nothing is reported.
+    answer = true;
+    engine->Call("throw 6", 0, 0, nullptr);
+    EXPECT_EQ(document.reports.size(), 1u);
+
+    // A handler that throws counts as false.
+    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList*) -> ZephType* {
+        ZephErrors::throwException(ZephGlobals::getInt(engine, 1));
+        return nullptr;
+    }));
+    engine->Call("throw 7", 0, 0, nullptr);
+    ASSERT_EQ(document.reports.size(), 2u);
+    EXPECT_EQ(Utf8(document.reports[1]), "7");
+    EXPECT_FALSE(engine->errorFlag);
+}
+
+TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions)
+{
+    FakeZephDocument document(4);
+    document.url = "http://127.0.0.1/page.html";
+    Zeph* engine = document.GetEngine();
+    std::vector<std::string> offered;
+    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+        offered.push_back(Text(arguments->getValue(1)) + "|" + Text(arguments->getValue(2)->ToString()));
+        return ZephGlobals::globalFalse;
+    }));
+    // An error object whose message is its text: its toString as the library will give it.
+    engine->prototypes[kProtoError] = new ZephTypeObject(engine, nullptr);
+    engine->prototypes[kProtoError]->Put("toString", new TestFunction(engine, [&](ZephList*) -> ZephType* {
+        return new ZephTypeString(engine, "RuntimeError");
+    }));
+    engine->currentLine = 2;
+    engine->currentColumn = 9;
+    engine->prevTokenStartLine = 2;
+    engine->prevTokenStartColumn = 4;
+    engine->Call("error 23", 10, 0, nullptr);
+
+    EXPECT_EQ(offered, (std::vector<std::string>{"http://127.0.0.1/page.html|12"}));
+    ASSERT_EQ(document.reports.size(), 1u);
+    const FakeZephReport& report = document.reports[0];
+    EXPECT_EQ(report.documentID, 4);
+    EXPECT_EQ(report.startLine, 12);
+    EXPECT_EQ(report.startColumn, 4);
+    EXPECT_EQ(report.endLine, 12);
+    EXPECT_EQ(report.endColumn, 9);
+    EXPECT_EQ(Utf8(report), "RuntimeError");
+}
+
+TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
+{
+    FakeZephDocument document(2);
+    Zeph* engine = document.GetEngine();
+    engine->prototypes[kProtoSyntaxError] = new ZephTypeObject(engine, nullptr);
+    std::vector<ZephType*> offered;
+    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+        offered.push_back(arguments->getValue(0));
+        return ZephGlobals::globalFalse;
+    }));
+    engine->Call("set ran 1; syntax", 3, 0, nullptr);
+    EXPECT_EQ(engine->globalObject->findProperty("ran"), nullptr);
+    ASSERT_EQ(document.reports.size(), 1u);
+    EXPECT_EQ(document.reports[0].message, 80000);
+    EXPECT_EQ(document.reports[0].documentID, 2);
+    EXPECT_EQ(Utf8(document.reports[0]), "\"x\": " + ResourceText(10000, 15));
+    ASSERT_EQ(offered.size(), 1u);
+    auto* error = static_cast<ZephTypeObject*>(offered[0]);
+    EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoSyntaxError]);
+    EXPECT_EQ(error->findProperty("message"), nullptr);
+}
+
+TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    int nestedRuns = 0;
+    FakeZephEvaluator::callback = [&](Zeph& running) {
+        ++nestedRuns;
+        running.Call("set nested 1", 0, 0, nullptr);
+        const char16_t* text = nullptr;
+        EXPECT_EQ(running.resolveJavaScriptURL("value 1", &text, 0, 0, 0), 0);
+        running.callStyle("set nested 1", 0, 0, nullptr);
+        running.callDebug("set nested 1", nullptr);
+    };
+    engine->Call("callback; set after 1", 0, 0, nullptr);
+    EXPECT_EQ(nestedRuns, 1);
+    EXPECT_EQ(engine->globalObject->findProperty("nested"), nullptr);
+    EXPECT_NE(engine->globalObject->findProperty("after"), nullptr);  // the outer run went on
+    ASSERT_EQ(global.reports.size(), 4u);
+    const char* const names[] = {"Call", "resolveJavaScriptURL", "callStyle", "callDebug"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(global.reports[i].kind, 1);
+        EXPECT_EQ(Utf8(global.reports[i]), std::string("\"") + names[i] + "\": " + ResourceText(10011, 3));
+    }
+    EXPECT_EQ(engine->runDepth, 0);
+    EXPECT_EQ(Zeph::anyActive, 0);
+    EXPECT_EQ(ZephControl::activeDocument, nullptr);
+    EXPECT_EQ(ZephContexts::context, nullptr);
+
+    // Another engine may run inside this one's run.
+    FakeZephDocument other(2);
+    FakeZephEvaluator::callback = [&](Zeph&) { other.GetEngine()->Call("set inner 1", 0, 0, nullptr); };
+    engine->Call("callback", 0, 0, nullptr);
+    EXPECT_NE(other.GetEngine()->globalObject->findProperty("inner"), nullptr);
+    engine->Call(nullptr, 0, 0, nullptr);  // nothing to run: nothing happens
+    EXPECT_EQ(global.reports.size(), 4u);
+}
+
+TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    engine->prototypes[kProtoSyntaxError] = new ZephTypeObject(engine, nullptr);
+    engine->Call("set before 1; return; set after 1", 0, 0, nullptr);
+    EXPECT_NE(engine->globalObject->findProperty("before"), nullptr);
+    EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
+    ASSERT_EQ(document.reports.size(), 1u);
+    EXPECT_EQ(document.reports[0].kind, 0);
+    // The error object has no toString yet: that failure stays pending and the report has no text.
+    EXPECT_TRUE(document.reports[0].text.empty());
+    EXPECT_TRUE(engine->errorFlag);
+}
+
+TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    const struct {
+        const char* script;
+        const char* text;  // null: no text
+        std::size_t reports;
+    } cases[] = {
+        {"value 2", "2", 0},
+        {"text hello", "hello", 0},
+        {"undefined", nullptr, 0},
+        {"set x 1", nullptr, 0},
+        {"throw 3", nullptr, 1},
+        {"break", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        document.reports.clear();
+        const char16_t* text = nullptr;
+        const int32_t length = engine->resolveJavaScriptURL(c.script, &text, 0, 0, 2);
+        if (c.text) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(FakeZephUTF8(std::u16string(text, std::size_t(length))), c.text);
+        } else {
+            EXPECT_EQ(length, 0);
+            EXPECT_EQ(text, nullptr);
+        }
+        EXPECT_EQ(document.reports.size(), c.reports);
+        EXPECT_EQ(ZephControl::uaCallFlags, 0);
+    }
+}
+
+TEST_F(ZephRun, WithoutAnEvaluatorEveryRunStopsWithAWarning)
+{
+    FakeZephEvaluator::Uninstall();
+    FakeZephDocument document(1);
+    document.GetEngine()->Call("anything", 0, 0, nullptr);
+    ASSERT_EQ(global.reports.size(), 1u);
+    EXPECT_EQ(Utf8(global.reports[0]), "\"No script evaluator\": " + ResourceText(10011, 7));
+    EXPECT_TRUE(document.reports.empty());
+}
+
+TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit)
+{
+    VirtualClock clock;
+    StPlatformClock installed(clock);
+    FakeZephDocument shortLimit(1, FakeZephDocument::Kind::Window, nullptr, 10);
+    FakeZephDocument longLimit(2, FakeZephDocument::Kind::Window, nullptr, 20);
+    longLimit.slowScriptStop = true;
+    shortLimit.slowScriptStop = true;
+
+    // Each statement takes a tenth of a second of the virtual clock.
+    int statements = 0;
+    FakeZephEvaluator::onStatement = [&] {
+        ++statements;
+        clock.AdvanceTicks(6);
+    };
+    for (FakeZephDocument* document : {&shortLimit, &longLimit}) {
+        statements = 0;
+        document->GetEngine()->Call("loop; set after 1", 0, 0, nullptr);
+        EXPECT_EQ(document->slowScriptQuestions, 1);
+        ASSERT_EQ(document->reports.size(), 1u);
+        EXPECT_EQ(FakeZephUTF8(document->reports[0].text), ResourceText(10010, 19));
+        EXPECT_EQ(document->GetEngine()->globalObject->findProperty("after"), nullptr);
+        // The clock is read every 5001 statements: the stop comes at the first read past the limit.
+        const int limit = document == &shortLimit ? 100 : 200;
+        EXPECT_GT(statements, limit);
+        EXPECT_LE(statements, 5001);
+    }
+    EXPECT_EQ(shortLimit.GetEngine()->timeoutSeconds, 10u);
+    EXPECT_EQ(longLimit.GetEngine()->timeoutSeconds, 20u);
+}
+
+TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing)
+{
+    VirtualClock clock;
+    StPlatformClock installed(clock);
+    FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 1);
+    document.slowScriptStop = false;
+    FakeZephEvaluator::onStatement = [&] {
+        clock.AdvanceTicks(1);
+        if (document.slowScriptQuestions == 2)
+            document.slowScriptStop = std::nullopt;  // unanswered: the preset stops the run
+    };
+    document.GetEngine()->Call("loop", 0, 0, nullptr);
+    EXPECT_EQ(document.slowScriptQuestions, 3);
+    ASSERT_EQ(document.reports.size(), 1u);
+    EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 19));
+}
+
+TEST_F(ZephRun, StackGuardStopsDeepRecursionWithRoomToSpare)
+{
+    FakeZephDocument document(1);
+    StActiveEngine active(document.GetEngine());
+    std::function<int(int)> recurse = [&](int depth) -> int {
+        char frame[1024];
+        frame[depth % sizeof frame] = char(depth);
+        if (ZephErrors::isStackTooLow())
+            return depth;
+        return recurse(depth + 1) + (frame[depth % sizeof frame] != char(depth));
+    };
+    const int depth = recurse(0);
+    EXPECT_GT(depth, 100);
+    EXPECT_TRUE(ZephErrors::isFatalError());
+    ASSERT_EQ(document.reports.size(), 1u);
+    EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 30));
+    ZephErrors::resetError();
+}
+
+TEST_F(ZephRun, CrossDocumentAccessAsksOnlyBetweenDifferentDocuments)
+{
+    FakeZephDocument first(1);
+    FakeZephDocument second(2);
+    Zeph* a = first.GetEngine();
+    Zeph* b = second.GetEngine();
+    StActiveEngine active(a);
+
+    ZephSecurity::checkAccess(a, a);
+    ZephSecurity::checkAccess(nullptr, ZephGlobals::zeph);  // the shared constants are everyone's
+    a->kind = zkInspector;
+    ZephSecurity::checkAccess(a, b);
+    a->kind = zkWindow;
+    EXPECT_TRUE(first.messages.empty());
+    EXPECT_FALSE(ZephErrors::isError());
+
+    ZephSecurity::checkAccess(a, b);  // unanswered: refused
+    EXPECT_EQ(first.messages, (std::vector<int32_t>{80446}));
+    EXPECT_TRUE(ZephErrors::isException());
+    ZephErrors::resetError();
+
+    first.allowCrossDocument = true;
+    ZephSecurity::checkAccess(a, b);
+    EXPECT_FALSE(ZephErrors::isError());
+
+    first.allowCrossDocument = false;
+    ZephSecurity::activePolicies = 0;
+    ZephSecurity::checkAccess(a, b);
+    ZephSecurity::activePolicies = 1;
+    EXPECT_FALSE(ZephErrors::isError());
+
+    // Records with the check bits ask on reads and writes.
+    auto* record = new ZephProperty(b, "secret", ZephGlobals::getInt(b, 1), prReadCheck);
+    EXPECT_TRUE(record->readCheckFailed());
+    ZephErrors::resetError();
+    EXPECT_FALSE(record->writeCheckFailed());
+    delete record;
+}
+
+TEST_F(ZephRun, WarningsWithoutAnActiveEngineCarryNoPositions)
+{
+    ZephErrors::messageRuntimeWarning(9, "enum");
+    ZephErrors::resetError();  // no engine: warning 7 "No active document"
+    ASSERT_EQ(global.reports.size(), 2u);
+    EXPECT_EQ(global.reports[0].documentID, -1);
+    EXPECT_EQ(global.reports[0].startLine, -1);
+    EXPECT_EQ(Utf8(global.reports[0]), "\"enum\": " + ResourceText(10011, 9));
+    EXPECT_EQ(Utf8(global.reports[1]), "\"No active document\": " + ResourceText(10011, 7));
+    EXPECT_TRUE(ZephErrors::isError());  // with no engine, everything counts as failed
+}
+
+TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    StActiveEngine active(engine);
+    engine->prototypes[kProtoError] = new ZephTypeObject(engine, nullptr);
+    auto* constructor = new ZephObjError(engine, "Error", engine->prototypes[kProtoError]);
+    ZephList arguments(engine);
+    arguments.addValue(new ZephTypeString(engine, "x"));
+    for (ZephType* made : {constructor->Construct(&arguments, nullptr), constructor->Call(&arguments, nullptr, nullptr)}) {
+        ASSERT_NE(made, nullptr);
+        auto* error = static_cast<ZephTypeObject*>(made);
+        EXPECT_EQ(Text(error->Get("message")), "x");
+        EXPECT_EQ(error->findProperty("name"), nullptr);
+        EXPECT_STREQ(error->getClassName(), "Error");
+        EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoError]);
+    }
+    EXPECT_EQ(constructor->Get("prototype"), engine->prototypes[kProtoError]);
+    EXPECT_EQ(constructor->findProperty("prototype")->getAttributes(), prReadOnly | prDontEnum | prDontDelete);
+    ZephList none(engine);
+    auto* bare = static_cast<ZephTypeObject*>(constructor->Construct(&none, nullptr));
+    EXPECT_EQ(bare->findProperty("message"), nullptr);
+}
+
+TEST_F(ZephRun, MayCloseItselfAsksTheHistoryLength)
+{
+    FakeZephDocument opener(1);
+    FakeZephDocument opened(2, FakeZephDocument::Kind::Window, opener.GetEngine());
+    FakeZephDocument alone(3);
+    EXPECT_TRUE(opened.GetEngine()->mayCloseItself());
+    EXPECT_TRUE(alone.GetEngine()->mayCloseItself());  // unanswered: 0 entries
+    alone.historyLength = 2;
+    EXPECT_FALSE(alone.GetEngine()->mayCloseItself());
+    alone.historyLength = 1;
+    EXPECT_TRUE(alone.GetEngine()->mayCloseItself());
+    EXPECT_FALSE(ZephGlobals::zeph->mayCloseItself());  // built without an opener field
+}
