@@ -108,7 +108,7 @@ TEST_F(ZephCollector, IncrementalCyclesSpareValuesMadeDuringTheCycle)
     }
     ZephControl::GC(false);  // the cycle starts: one root engine marked
     EXPECT_TRUE(freed.empty());
-    TrackedObject* young = Make(engine, "young");
+    Make(engine, "young");
     FinishCycle();
     EXPECT_TRUE(Freed("old"));
     EXPECT_FALSE(Freed("young"));  // born marked, so it lived through this sweep
