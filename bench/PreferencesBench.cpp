@@ -21,7 +21,11 @@ namespace {
 const std::string& FullFile() {
     static const std::string bytes = [] {
         char pattern[] = "/tmp/tolm-bench-prefs-XXXXXX";
-        const std::string profile = mkdtemp(pattern) ? pattern : "/tmp";
+        static const std::string profile = mkdtemp(pattern) ? pattern : "/tmp";
+        std::atexit([] {
+            if (profile != "/tmp")
+                std::filesystem::remove_all(profile);
+        });
         setenv("TOLM_PROFILE", profile.c_str(), 1);
         Keychain::SetFilePath(profile + "/keychain");
         Preferences::Initialize();

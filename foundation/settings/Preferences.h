@@ -141,6 +141,10 @@ public:
 
     static void GoOffline(unsigned char offline);
 
+    // Whether Java applets can run: the argument forces it, else a plug-in must handle
+    // "application/x-java-applet".
+    static bool IsJavaEnabled(unsigned char force);
+
     // The program's own version packed into 32 bits (see PrefsScript).
     static UInt32 GetJSVersion();
     static void GetJSVersion(UInt32 packed, unsigned char* major, unsigned char* minor);

@@ -221,6 +221,12 @@ void Preferences::GoOffline(unsigned char offline) {
         sPrefetch = 0;
 }
 
+bool Preferences::IsJavaEnabled(unsigned char force) {
+    // FIXME: asks the plug-in registry for a Java plug-in once it exists; until then no
+    // plug-in handles applets.
+    return force != 0;
+}
+
 UInt32 Preferences::GetJSVersion() {
     // "major.minor.bugfix" of the program's version text.
     unsigned parts[3] = {0, 0, 0};

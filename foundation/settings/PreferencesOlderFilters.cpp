@@ -8,6 +8,7 @@
 #include "platform/framework/LStream.h"
 #include "platform/toolbox/Endian.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -113,15 +113,26 @@ protected:
         Preferences::sIDNWhiteList.RemoveAll();
         Preferences::sFormSpecialDataLoaded = 0;
         Preferences::sFormSpecialDataDirty = 0;
+        ForgetFiles();
     }
     void TearDown() override {
         Preferences::Finalize();
+        ForgetFiles();
         Keychain::SetFilePath("");
         if (mOldProfile.empty())
             unsetenv("TOLM_PROFILE");
         else
             setenv("TOLM_PROFILE", mOldProfile.c_str(), 1);
         std::filesystem::remove_all(mProfile);
+    }
+
+    // Loading makes the download folder when it is missing: a folder of an earlier test's
+    // profile must not be made again after that profile was removed.
+    static void ForgetFiles() {
+        Preferences::sDownloadPath = FSSpec();
+        Preferences::sCachePath = FSSpec();
+        Preferences::sProtocolFilePath = FSSpec();
+        Preferences::sEditorPath = FSSpec();
     }
 
     // A folder inside the profile that exists, for the alias settings.
