@@ -427,7 +427,11 @@ void Node::Refresh(bool flag) {
     if (mDocument) mDocument->RefreshNode(this, flag);
 }
 
-int32_t Node::GetNodeReference() { return NodeRef::For(this).GetValue(); }
+int32_t Node::GetNodeReference() {
+    // Scripts name the document's root node -1, whatever its handle would be.
+    if (mNodeType == kNodeTypeRoot) return NodeRef::kDocument;
+    return NodeRef::For(this).GetValue();
+}
 
 // ---- Invalidation ----
 

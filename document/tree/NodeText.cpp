@@ -1,6 +1,7 @@
 #include "document/tree/NodeText.h"
 
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
 #include "foundation/UnicodeText.h"
 
 namespace {
@@ -141,8 +142,10 @@ bool NodeText::IsHidden() {
 
 void NodeText::Initialize(bool load, bool handlers) {
     Node::Initialize(load, handlers);
-    // The floating first letter and the finishing of the container's text layout belong to
-    // layout, which is told through the text layout once it exists.
+    if (IsHelperNode()) return;
+    // The inline container's text layout makes a floating first letter from this text when it
+    // wants one, and is finished.
+    if (TextLayoutObject* layout = GetTextLayout(0)) GetTreeServices().FinishTextLayout(layout, this);
 }
 
 DOMType NodeText::GetDOMType() { return 77; }

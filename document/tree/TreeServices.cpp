@@ -19,6 +19,9 @@ TreeServices::~TreeServices() = default;
 
 NodeLayoutBox* TreeServices::CreateLayoutBox(Node*, LayoutBoxKind) { return nullptr; }
 
+// Without layout there is no text layout to finish (GetTextLayout answers null).
+void TreeServices::FinishTextLayout(TextLayoutObject*, NodeText*) {}
+
 ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t) {
     return cache ? *cache : nullptr;
 }

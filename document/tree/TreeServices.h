@@ -28,6 +28,10 @@ public:
     // Layout: a new box of the kind for the node, owned by the node; null when none.
     virtual NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind);
 
+    // Layout: a text node is complete; its inline container's text layout makes a floating
+    // first letter from it when it wants one and has none yet, then finishes.
+    virtual void FinishTextLayout(TextLayoutObject* layout, NodeText* text);
+
     // Script engine: the wrapper cached in *cache, made for the node reference and DOMType
     // when the cache is empty; null without an engine.
     virtual ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,

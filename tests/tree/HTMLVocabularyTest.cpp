@@ -1,6 +1,6 @@
 // The markup vocabulary: the static tables, name lookups, custom names and the content model.
 
-#include "document/tree/TreeSettings.h"
+#include "foundation/settings/Preferences.h"
 #include "document/tree/parser/ElementList.h"
 #include "tests/tree/TreeTestSupport.h"
 
@@ -283,7 +283,7 @@ TEST(ElementList, CapsCustomNamesSoIdsNeverWrapOntoStaticRows) {
 }
 
 TEST(ElementList, AnswersContentModelQuestionsByVersion) {
-    TreeSettings::sErrUseDOCTYPE = 1;
+    Preferences::sErrUseDOCTYPE = 1;
     ElementList transitional(1, 4);  // HTML 4.01 Transitional, 4.0 Transitional
     EXPECT_EQ(transitional.IsTagAllowed(kTagTable, kTagTr), 0) << "rows need a row group";
     EXPECT_EQ(transitional.IsTagAllowed(kTagTbody, kTagTr), 1);
@@ -307,12 +307,35 @@ TEST(ElementList, AnswersContentModelQuestionsByVersion) {
 
     // A document type declaration replaces the mask only when the setting lets it.
     ElementList list(1, 4);
-    TreeSettings::sErrUseDOCTYPE = 0;
+    Preferences::sErrUseDOCTYPE = 0;
     list.SetLanguage(0x100);
     EXPECT_EQ(list.GetLanguage(), 0x048);
-    TreeSettings::sErrUseDOCTYPE = 1;
+    Preferences::sErrUseDOCTYPE = 1;
     list.SetLanguage(0x100);
     EXPECT_EQ(list.GetLanguage(), 0x100);
+}
+
+TEST(ElementList, StartsFromTheValidationLevelSetting) {
+    const uint8_t saved = Preferences::sErrReference;
+    struct Case {
+        uint8_t level;
+        int16_t mask;
+        ElementType type;
+    };
+    const Case cases[] = {
+        {1, 0x002, kElementTypeHTML}, {3, 0x120, kElementTypeHTML}, {5, 0x090, kElementTypeHTML},
+        {6, 0x800, kElementTypeXHTML}, {7, 0x200, kElementTypeXHTML}, {8, 0x400, kElementTypeXHTML},
+        {0, 0, kElementTypeHTML},     {9, 0, kElementTypeHTML},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.level));
+        Preferences::sErrReference = c.level;
+        ElementList list(1);
+        EXPECT_EQ(list.GetLanguage(), c.mask);
+        EXPECT_EQ(list.GetTagType(), c.type);
+        EXPECT_EQ(list.GetAttributeType(), c.type);
+    }
+    Preferences::sErrReference = saved;
 }
 
 TEST(ElementList, NamesEventsWithTheirFixedSpelling) {

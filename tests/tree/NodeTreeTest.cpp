@@ -41,11 +41,18 @@ protected:
         for (Node* n = parent->GetFirstChild(); n; n = n->GetNextSibling()) {
             if (!out.empty()) out += ",";
             EXPECT_EQ(n->GetParent(), parent);
-            if (n->GetNextSibling()) EXPECT_EQ(n->GetNextSibling()->GetPrevSibling(), n);
-            out += (n->IsTextNode() || n->GetNodeType() == kNodeTypeCDATA) ? Narrow(static_cast<NodeText*>(n)->GetText()) : Narrow(n->GetIDAttribute());
+            if (n->GetNextSibling()) {
+                EXPECT_EQ(n->GetNextSibling()->GetPrevSibling(), n);
+            }
+            const bool text = n->IsTextNode() || n->GetNodeType() == kNodeTypeCDATA;
+            out += text ? Narrow(static_cast<NodeText*>(n)->GetText()) : Narrow(n->GetIDAttribute());
         }
-        if (parent->GetLastChild()) EXPECT_EQ(parent->GetLastChild()->GetNextSibling(), nullptr);
-        if (parent->GetFirstChild()) EXPECT_EQ(parent->GetFirstChild()->GetPrevSibling(), nullptr);
+        if (parent->GetLastChild()) {
+            EXPECT_EQ(parent->GetLastChild()->GetNextSibling(), nullptr);
+        }
+        if (parent->GetFirstChild()) {
+            EXPECT_EQ(parent->GetFirstChild()->GetPrevSibling(), nullptr);
+        }
         return out;
     }
 };
@@ -274,6 +281,7 @@ TEST_F(NodeTree, NodeReferencesFindLiveNodesOnly) {
     EXPECT_EQ(NodeRef::For(p), ref) << "a node keeps its reference";
     EXPECT_EQ(ref.Resolve(), p);
     EXPECT_EQ(NodeRef(NodeRef::kDocument).Resolve(root), root);
+    EXPECT_EQ(root->GetNodeReference(), NodeRef::kDocument) << "scripts name the root -1";
     EXPECT_EQ(NodeRef(NodeRef::kNone).Resolve(root), nullptr);
     EXPECT_EQ(NodeRef(NodeRef::kSeveral).Resolve(root), nullptr);
     EXPECT_EQ(NodeRef::For(nullptr).GetValue(), NodeRef::kNone);

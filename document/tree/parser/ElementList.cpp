@@ -1,6 +1,6 @@
 #include "document/tree/parser/ElementList.h"
 
-#include "document/tree/TreeSettings.h"
+#include "foundation/settings/Preferences.h"
 #include "foundation/UnicodeText.h"
 
 #include <cstring>
@@ -109,7 +109,7 @@ int16_t InitialLanguageMask(int level) {
 }  // namespace
 
 ElementList::ElementList(unsigned char namesIgnoreCase)
-    : ElementList(namesIgnoreCase, TreeSettings::sErrReference) {}
+    : ElementList(namesIgnoreCase, Preferences::sErrReference) {}
 
 ElementList::ElementList(unsigned char namesIgnoreCase, int validationLevel)
     : mLanguage(InitialLanguageMask(validationLevel)), mNamesIgnoreCase(namesIgnoreCase != 0) {
@@ -136,7 +136,7 @@ void ElementList::SetTagType(ElementType type, unsigned char force) {
 }
 
 void ElementList::SetLanguage(int16_t mask) {
-    if (TreeSettings::sErrUseDOCTYPE) mLanguage = mask;
+    if (Preferences::sErrUseDOCTYPE) mLanguage = mask;
     if (mask & 0xE00) {
         mAttributeType = kElementTypeXHTML;
         if (!(mTypeFixed && mTagType == kElementTypeHTML)) mTagType = kElementTypeXHTML;
