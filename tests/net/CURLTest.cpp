@@ -432,8 +432,22 @@ TEST(CURL, SetsFromUTF16TextInTheNamedCharset) {
     EXPECT_STREQ(url.GetHost(), "xn--bcher-kva.example");
     EXPECT_EQ(Text(url.GetURL()), "http://xn--bcher-kva.example/%C3%A4?q=\xC3\xA9");
 
-    CURL latin(Units(u"http://h/\u00E4"), "iso-8859-1");
-    EXPECT_EQ(Text(latin.GetURL()), "http://h/%E4");
+    const struct {
+        const char* charset;
+        std::u16string text;
+        const char* printed;
+    } charsets[] = {
+        {"iso-8859-1", u"http://h/\u00E4", "http://h/%E4"},
+        {"shift_jis", u"http://h/\u3042", "http://h/%82%A0"},
+        {"windows-1251", u"http://h/\u0416", "http://h/%C6"},
+        // A charset the converter does not know means ISO Latin 1.
+        {"no-such-charset", u"http://h/\u00E4", "http://h/%E4"},
+    };
+    for (const auto& c : charsets) {
+        SCOPED_TRACE(c.charset);
+        CURL url(Units(c.text), c.charset);
+        EXPECT_EQ(Text(url.GetURL()), c.printed);
+    }
 
     CURL base("http://h/dir/page");
     CURL rel(base, Units(u"\u00FCber.html"), "utf-8");
