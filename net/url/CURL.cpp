@@ -2,6 +2,7 @@
 
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
+#include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
 #include "platform/net/PublicSuffix.h"
 
@@ -314,7 +315,7 @@ void CURL::GetURLForDisplay(unsigned char* out) {
 std::u16string CURL::GetUnicodeURL() {
     const EURLType type = GetSchemeType();
     if ((type == kURLHTTP || type == kURLHTTPS || type == kURLFeed) &&
-        GetURLServices().Settings().idnSupport != 0 && ContainsUnicode(mHost.c_str())) {
+        Preferences::sIDNSupport != 0 && ContainsUnicode(mHost.c_str())) {
         std::u16string out = Widen(mScheme.empty() ? LowerASCII(GetScheme()) : mScheme);
         out += u"://";
         out += GetUnicodeHost(mHost.c_str());
@@ -430,7 +431,7 @@ void CURL::SetURL(CURL& base, CURL& relative) {
     URLServices& services = GetURLServices();
     std::optional<CURL> folderBase;
     std::optional<CURL> relativeCopy;
-    if (services.Settings().offlineMode && !base.mPath.empty() && base.mPath.back() != '/') {
+    if (Preferences::sOfflineMode && !base.mPath.empty() && base.mPath.back() != '/') {
         folderBase.emplace(base);
         folderBase->SetPath((base.mPath + "/").c_str());
         relativeCopy.emplace(relative);
@@ -607,14 +608,13 @@ bool CURL::IsRemote(const unsigned char* pascalText) {
 bool CURL::IsRemote() { return IsRemote(GetURL()); }
 
 bool CURL::Supported() {
-    const URLSettings& settings = GetURLServices().Settings();
     switch (GetSchemeType()) {
-    case kURLFTP: return settings.protocolFTP != 0;
-    case kURLFile: return settings.protocolFILE != 0;
-    case kURLMailto: return settings.protocolMAILTO != 0;
+    case kURLFTP: return Preferences::sProtocolFTP != 0;
+    case kURLFile: return Preferences::sProtocolFILE != 0;
+    case kURLMailto: return Preferences::sProtocolMAILTO != 0;
     case kURLHTTP:
-    case kURLFeed: return settings.protocolHTTP != 0;
-    case kURLHTTPS: return settings.protocolHTTPS != 0;
+    case kURLFeed: return Preferences::sProtocolHTTP != 0;
+    case kURLHTTPS: return Preferences::sProtocolHTTPS != 0;
     case kURLJavaScript:
     case kURLZeph:
     case kURLData: return true;

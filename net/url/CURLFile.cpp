@@ -6,6 +6,8 @@
 // escaped like any other, so a name never turns into a folder on the way back.
 
 #include "net/url/CURL.h"
+#include "foundation/FSSpecList.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
 #include "platform/files/FSSpec.h"
@@ -154,8 +156,11 @@ bool CURL::GetFSSpec(FSSpec& file, unsigned char /*flag*/) {
     if (ResolvePath(local, file, folder)) return true;
     // The search folders: first the whole path under the folder, then the path without its
     // first component (a file moved along with its folder).
-    for (const std::string& dir : GetURLServices().Settings().paths) {
-        std::string base = dir;
+    const FSSpecList& folders = Preferences::sPaths;
+    for (UInt16 i = 1; i <= folders.Count(); ++i) {
+        const FSSpec* dir = folders.Get(i);
+        if (!dir) continue;
+        std::string base = dir->GetPath();
         while (!base.empty() && base.back() == '/') base.pop_back();
         if (ResolvePath(base + local, file, folder)) return true;
         const size_t second = local.find('/', 1);

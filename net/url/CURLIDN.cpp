@@ -3,7 +3,8 @@
 
 #include "net/url/CURL.h"
 #include "net/url/Punycode.h"
-#include "net/url/URLServices.h"
+#include "foundation/StringList.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 
 #include <algorithm>
@@ -75,11 +76,8 @@ void AppendCodePoint(std::u16string& out, unsigned int cp) {
     }
 }
 
-bool IsWhiteListed(const URLSettings& settings, const char* host) {
-    if (!host || !*host) return true;
-    return std::find(settings.idnWhiteList.begin(), settings.idnWhiteList.end(), host) !=
-           settings.idnWhiteList.end();
-}
+// An empty host counts as listed.
+bool IsWhiteListed(const char* host) { return Preferences::sIDNWhiteList.Contains(host); }
 
 }  // namespace
 
@@ -126,11 +124,11 @@ std::optional<std::u16string> CURL::GetPunycodeHost(const UniChar* begin, const 
 }
 
 std::u16string CURL::GetUnicodeHost(const char* hostText) {
-    const URLSettings& settings = GetURLServices().Settings();
     const std::string_view host = hostText ? hostText : "";
-    const bool listed = IsWhiteListed(settings, hostText);
-    if (settings.idnSupport <= 1 && !listed) return Widen(host);
-    const bool checkLookAlikes = settings.idnSupport == 2 && !listed;
+    const bool listed = IsWhiteListed(hostText);
+    const UInt8 level = Preferences::sIDNSupport;
+    if (level <= 1 && !listed) return Widen(host);
+    const bool checkLookAlikes = level == 2 && !listed;
 
     std::u16string out;
     size_t start = 0;

@@ -2,6 +2,7 @@
 // completed ("example" to "http://www.example.com"), and how URLs are picked out of running text.
 
 #include "net/url/CURL.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
 
@@ -38,8 +39,7 @@ bool IsCompleteText(std::u16string_view s) {
 // The completion of a text that has no scheme and is no absolute path: a host, perhaps with a
 // path, made into an http: or ftp: URL.
 std::string CompleteHost(std::string text) {
-    const URLSettings& settings = GetURLServices().Settings();
-    if (EqualsIC(text, "tolm")) text = settings.specialCompletionHost;
+    if (EqualsIC(text, "tolm")) text = GetURLServices().SpecialCompletionHost();
     const size_t slash = text.find('/');
     const std::string rest = slash == std::string::npos ? "" : text.substr(slash);
     std::string name = text.substr(0, slash);
@@ -52,9 +52,11 @@ std::string CompleteHost(std::string text) {
         dots = size_t(std::count(name.begin(), name.end(), '.'));
     }
     const std::string prefix = (dots > 0 && StartsWithIC(name, "ftp.")) ? "ftp://" : "http://";
-    if (dots == 0 && settings.urlAutoComplete) {
-        if (!settings.urlAutoCompleteFirst.empty()) name = settings.urlAutoCompleteFirst + "." + name;
-        if (!settings.urlAutoCompleteLast.empty()) name += "." + settings.urlAutoCompleteLast;
+    if (dots == 0 && Preferences::sURLAutoComplete) {
+        const std::string_view first = PascalView(Preferences::sURLAutoCompleteFirst);
+        const std::string_view last = PascalView(Preferences::sURLAutoCompleteLast);
+        if (!first.empty()) name = std::string(first) + "." + name;
+        if (!last.empty()) name += "." + std::string(last);
     }
     return prefix + name + rest;
 }

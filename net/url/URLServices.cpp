@@ -13,6 +13,9 @@ URLServices* sInstalled = nullptr;
 
 URLServices::~URLServices() = default;
 
+// A loopback name: the word never sends anyone to a host the program does not control.
+std::string URLServices::SpecialCompletionHost() { return "tolm.localhost"; }
+
 bool URLServices::CacheContains(const char*, const char*) { return false; }
 
 bool URLServices::CacheFile(const char*, const char*, std::string&) { return false; }

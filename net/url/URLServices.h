@@ -1,43 +1,21 @@
 #pragma once
 
-// What the URL value and the media-type rules ask of other subsystems: the settings they read,
-// the disk cache, the name lookup, the plug-in registry and the markup vocabulary. One object
-// answers all of them; the program installs the real one as each subsystem starts, and tests
-// install their own.
+// What the URL value and the media-type rules ask of subsystems that are started after them or
+// stand above them: the disk cache, the name lookup, the plug-in registry and the markup
+// vocabulary. One object answers all of them; the program installs the real one as each
+// subsystem starts, and tests install their own. Settings are read from Preferences.
 //
 // Until a subsystem is there the default answers are the honest ones for its absence: nothing
 // is cached, no plug-in is installed, no name resolves, no tag is known.
 
-#include <cstdint>
 #include <string>
-#include <vector>
-
-// The settings read here, with their compiled defaults.
-// FIXME: read from the settings store once it exists, instead of this copy of the defaults.
-struct URLSettings {
-    uint8_t protocolFTP = 1;
-    uint8_t protocolFILE = 1;
-    uint8_t protocolHTTP = 1;
-    uint8_t protocolHTTPS = 1;
-    uint8_t protocolMAILTO = 0;
-    uint8_t offlineMode = 0;
-    // 0 never show Unicode hosts, 1 white-listed only, 2 all with the look-alike test, 3 all.
-    uint8_t idnSupport = 1;
-    std::vector<std::string> idnWhiteList;
-    uint8_t urlAutoComplete = 1;
-    std::string urlAutoCompleteFirst = "www";
-    std::string urlAutoCompleteLast = "com";
-    // The host that the completion word "tolm" stands for.
-    std::string specialCompletionHost = "tolm.localhost";
-    // Folders searched for the file of a file: URL that is not where the URL says.
-    std::vector<std::string> paths;
-};
 
 class URLServices {
 public:
     virtual ~URLServices();
 
-    virtual URLSettings& Settings() { return mSettings; }
+    // The host that the completion word "tolm" stands for.
+    virtual std::string SpecialCompletionHost();
     // Whether the disk cache holds a response for the URL text and POST body.
     virtual bool CacheContains(const char* url, const char* post);
     // The disk cache's data file for the URL text and POST body; false when not cached.
@@ -52,9 +30,6 @@ public:
     virtual bool PluginHandlesType(const char* type);
     // Whether a name (any case) is a tag of the markup vocabulary.
     virtual bool IsMarkupTag(const char* name, long length);
-
-private:
-    URLSettings mSettings;
 };
 
 // The services in use; never null.

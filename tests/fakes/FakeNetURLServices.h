@@ -1,7 +1,7 @@
 #pragma once
 
-// A stand-in for what the URL code asks of other subsystems (settings, disk cache, name
-// lookup, plug-ins, markup vocabulary), answering from tables the test fills. Constructing one
+// A stand-in for what the URL code asks of other subsystems (disk cache, name lookup,
+// plug-ins, markup vocabulary), answering from tables the test fills. Constructing one
 // installs it; destroying it puts the defaults back.
 
 #include "net/url/URLServices.h"
@@ -15,6 +15,7 @@ public:
     FakeNetURLServices();
     ~FakeNetURLServices() override;
 
+    std::string SpecialCompletionHost() override { return specialCompletionHost; }
     bool CacheContains(const char* url, const char* post) override;
     bool CacheFile(const char* url, const char* post, std::string& path) override;
     bool ResolveHostName(std::string& name) override;
@@ -22,6 +23,7 @@ public:
     bool PluginHandlesType(const char* type) override;
     bool IsMarkupTag(const char* name, long length) override;
 
+    std::string specialCompletionHost = "tolm.localhost";
     std::map<std::string, std::string> cachedFiles;  // URL text to data file
     // Names that resolve (lower case), with the name the lookup leaves (empty: unchanged).
     std::map<std::string, std::string> resolvableNames;

@@ -1,3 +1,5 @@
+#include "foundation/StringList.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "tests/fakes/FakeNetURLServices.h"
 #include "tests/net/NetTestSupport.h"
@@ -298,7 +300,8 @@ TEST(CURL, ResolvesTheRFC3986ExamplesAsPythonDoesExceptWhereListed) {
 
 TEST(CURL, OfflineResolutionPrefersTheCachedFolderReading) {
     FakeNetURLServices services;
-    services.Settings().offlineMode = 1;
+    URLPrefsGuard prefs;
+    Preferences::sOfflineMode = 1;
     services.cachedFiles["http://h/dir/page.html"] = "/nonexistent";
     CURL url("http://h/dir", "page.html");
     EXPECT_EQ(Text(url.GetURL()), "http://h/dir/page.html");
@@ -307,7 +310,7 @@ TEST(CURL, OfflineResolutionPrefersTheCachedFolderReading) {
     CURL plain("http://h/dir", "other.html");
     EXPECT_EQ(Text(plain.GetURL()), "http://h/other.html");
     // Online nothing is retried.
-    services.Settings().offlineMode = 0;
+    Preferences::sOfflineMode = 0;
     CURL online("http://h/dir", "page.html");
     EXPECT_EQ(Text(online.GetURL()), "http://h/page.html");
 }
@@ -409,7 +412,7 @@ TEST(CURL, AnswersWhichURLsAreRemoteAndSupported) {
     EXPECT_FALSE(CURL::IsRemote(static_cast<const char*>(nullptr)));
     EXPECT_TRUE(CURL::IsRemote("http://h/"));
 
-    FakeNetURLServices services;
+    URLPrefsGuard prefs;
     const struct {
         const char* text;
         bool supported;
@@ -422,7 +425,7 @@ TEST(CURL, AnswersWhichURLsAreRemoteAndSupported) {
         CURL url(c.text);
         EXPECT_EQ(url.Supported(), c.supported);
     }
-    services.Settings().protocolHTTP = 0;
+    Preferences::sProtocolHTTP = 0;
     CURL feed("feed://h/x");
     EXPECT_FALSE(feed.Supported());
 }
@@ -458,13 +461,13 @@ TEST(CURL, SetsFromUTF16TextInTheNamedCharset) {
 }
 
 TEST(CURL, ShowsPunycodeHostsInUnicodeByTheSupportLevel) {
-    FakeNetURLServices services;
+    URLPrefsGuard prefs;
     CURL url("http://user:pw@xn--bcher-kva.example:81/a%20b?q#frag");
     // Level 1, not white-listed: the ASCII host; credentials and fragment are not shown.
     EXPECT_EQ(url.GetUnicodeURL(), u"http://xn--bcher-kva.example:81/a%20b?q");
-    services.Settings().idnWhiteList.push_back("xn--bcher-kva.example");
+    Preferences::sIDNWhiteList.Add("xn--bcher-kva.example");
     EXPECT_EQ(url.GetUnicodeURL(), u"http://b\u00FCcher.example:81/a%20b?q");
-    services.Settings().idnSupport = 0;
+    Preferences::sIDNSupport = 0;
     EXPECT_EQ(url.GetUnicodeURL(), u"http://xn--bcher-kva.example:81/a%20b?q#frag");
     // The value itself is left as it was.
     EXPECT_EQ(Text(url.GetURL()), "http://user:pw@xn--bcher-kva.example:81/a%20b?q#frag");

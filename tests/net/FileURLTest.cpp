@@ -1,3 +1,5 @@
+#include "foundation/FSSpecList.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "tests/fakes/FakeNetURLServices.h"
@@ -94,7 +96,7 @@ TEST_F(FileURL, FoldersPrintWithTheirTrailingSlash) {
 }
 
 TEST_F(FileURL, MissingFilesKeepTheirTextAndAreSearchedInTheConfiguredFolders) {
-    FakeNetURLServices services;
+    URLPrefsGuard prefs;
     const std::string text = "file:///nowhere-" + std::to_string(getpid()) + "/docs/page.html";
     CURL url(text.c_str());
     FSSpec found;
@@ -103,7 +105,10 @@ TEST_F(FileURL, MissingFilesKeepTheirTextAndAreSearchedInTheConfiguredFolders) {
 
     // Found under a search folder without its first component.
     const std::string moved = Make("library/docs/page.html");
-    services.Settings().paths = {mRoot + "/elsewhere", mRoot + "/library"};
+    for (const std::string& folder : {mRoot + "/elsewhere", mRoot + "/library"}) {
+        const FSSpec dir(folder);
+        Preferences::sPaths.Add(&dir);
+    }
     CURL again(text.c_str());
     ASSERT_TRUE(again.GetFSSpec(found, false));
     EXPECT_EQ(found.GetPath(), moved);

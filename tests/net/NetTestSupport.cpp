@@ -1,9 +1,42 @@
 #include "tests/net/NetTestSupport.h"
 
+#include "foundation/FSSpecList.h"
+#include "foundation/StringList.h"
+#include "foundation/settings/Preferences.h"
+
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+namespace {
+
+UInt8* const kGuardedBytes[] = {
+    &Preferences::sProtocolFTP,  &Preferences::sProtocolFILE, &Preferences::sProtocolHTTP,
+    &Preferences::sProtocolHTTPS, &Preferences::sProtocolMAILTO, &Preferences::sOfflineMode,
+    &Preferences::sIDNSupport,   &Preferences::sURLAutoComplete,
+};
+
+}  // namespace
+
+URLPrefsGuard::URLPrefsGuard() {
+    static_assert(std::size(kGuardedBytes) == sizeof mBytes);
+    for (size_t i = 0; i < std::size(kGuardedBytes); ++i) mBytes[i] = *kGuardedBytes[i];
+    std::memcpy(mFirst, Preferences::sURLAutoCompleteFirst, sizeof mFirst);
+    std::memcpy(mLast, Preferences::sURLAutoCompleteLast, sizeof mLast);
+    Preferences::sIDNWhiteList.RemoveAll();
+    Preferences::sPaths.RemoveAll();
+}
+
+URLPrefsGuard::~URLPrefsGuard() {
+    for (size_t i = 0; i < std::size(kGuardedBytes); ++i) *kGuardedBytes[i] = mBytes[i];
+    std::memcpy(Preferences::sURLAutoCompleteFirst, mFirst, sizeof mFirst);
+    std::memcpy(Preferences::sURLAutoCompleteLast, mLast, sizeof mLast);
+    Preferences::sIDNWhiteList.RemoveAll();
+    Preferences::sPaths.RemoveAll();
+}
 
 TempFolder::TempFolder() {
     char name[] = "/tmp/tolm-net-XXXXXX";

@@ -21,6 +21,19 @@ inline const UniChar* Units(const std::u16string& s) { return reinterpret_cast<c
 
 inline std::string Text(const char* s) { return s ? s : "(null)"; }
 
+// Keeps the settings the URL code reads, and puts them back when the test ends; the white
+// list and the search folders start and end empty.
+class URLPrefsGuard {
+public:
+    URLPrefsGuard();
+    ~URLPrefsGuard();
+
+private:
+    UInt8 mBytes[8];
+    Str15 mFirst;
+    Str15 mLast;
+};
+
 // A fresh private folder under /tmp, removed with everything in it when the test ends.
 class TempFolder {
 public:

@@ -1,3 +1,5 @@
+#include "foundation/StringList.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "net/url/Punycode.h"
 #include "tests/fakes/FakeNetURLServices.h"
@@ -167,8 +169,7 @@ TEST(IDN, ConvertsTypedUnicodeHostsToASCII) {
 }
 
 TEST(IDN, ShowsHostsByTheSupportLevelAndWhiteList) {
-    FakeNetURLServices services;
-    URLSettings& settings = services.Settings();
+    URLPrefsGuard prefs;
     // Cyrillic "а" (U+0430) among Latin letters in the first label; the second is German.
     const char* mixed = "xn--pypal-4ve.xn--bcher-kva";
     ASSERT_EQ(PunycodeHost(u"p\u0430ypal"), u"xn--pypal-4ve");
@@ -195,9 +196,9 @@ TEST(IDN, ShowsHostsByTheSupportLevelAndWhiteList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " level " + std::to_string(c.level));
-        settings.idnSupport = c.level;
-        settings.idnWhiteList.clear();
-        if (c.listed) settings.idnWhiteList.push_back(c.host);
+        Preferences::sIDNSupport = c.level;
+        Preferences::sIDNWhiteList.RemoveAll();
+        if (c.listed) Preferences::sIDNWhiteList.Add(c.host);
         EXPECT_EQ(CURL::GetUnicodeHost(c.host), c.shown);
     }
     EXPECT_TRUE(CURL::ContainsUnicode("a.XN--b.c"));

@@ -1,3 +1,4 @@
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "tests/fakes/FakeNetURLServices.h"
 #include "tests/net/NetTestSupport.h"
@@ -51,7 +52,8 @@ std::string Complete(const char* text, bool* changed = nullptr) {
 TEST(TypedAddress, CompletesTypedAddresses) {
     FakeNetURLServices services;
     services.resolvableNames = {{"intranet", "intranet.corp.example"}, {"printer", ""}};
-    services.Settings().specialCompletionHost = "start.tolm.example";
+    services.specialCompletionHost = "start.tolm.example";
+    URLPrefsGuard prefs;
     const struct {
         const char* text;
         const char* completed;
@@ -82,11 +84,11 @@ TEST(TypedAddress, CompletesTypedAddresses) {
         EXPECT_EQ(CURL::AutoComplete(wide), c.changed);
         EXPECT_EQ(wide, FromUTF8ForTest(c.completed));
     }
-    services.Settings().urlAutoComplete = 0;
+    Preferences::sURLAutoComplete = 0;
     EXPECT_EQ(Complete("example"), "http://example");
-    services.Settings().urlAutoComplete = 1;
-    services.Settings().urlAutoCompleteFirst = "";
-    services.Settings().urlAutoCompleteLast = "net";
+    Preferences::sURLAutoComplete = 1;
+    ToPascal("", Preferences::sURLAutoCompleteFirst);
+    ToPascal("net", Preferences::sURLAutoCompleteLast);
     EXPECT_EQ(Complete("example"), "http://example.net");
     // The UTF-16 form allows up to 13 letters before ":".
     std::u16string longScheme = u"thirteenchars:x";
