@@ -1,5 +1,6 @@
 #include "net/url/MIMEType.h"
 
+#include "document/tree/parser/ElementList.h"
 #include "net/url/CURL.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
@@ -110,7 +111,6 @@ const char* SniffText(std::string_view chars) {
     const std::string_view scan = chars.substr(start, kScanLength);
     size_t markup = 0;
     size_t binary = 0;
-    URLServices& services = GetURLServices();
     for (size_t i = 0; i < scan.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(scan[i]);
         if (IsBinaryByte(c)) {
@@ -125,7 +125,8 @@ const char* SniffText(std::string_view chars) {
                        !IsSpace(static_cast<unsigned char>(scan[end])) && scan[end] != '>') {
                     ++end;
                 }
-                if (services.IsMarkupTag(scan.data() + i + 1, long(end - i - 1))) ++markup;
+                const std::string name(scan.substr(i + 1, end - i - 1));
+                if (ElementList::FindTag(name.c_str(), 0) != 0) ++markup;
             }
         }
     }

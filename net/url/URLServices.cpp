@@ -26,8 +26,6 @@ bool URLServices::PluginTypeForFileName(const char*, std::string&) { return fals
 
 bool URLServices::PluginHandlesType(const char*) { return false; }
 
-bool URLServices::IsMarkupTag(const char*, long) { return false; }
-
 URLServices& GetURLServices() { return sInstalled ? *sInstalled : DefaultServices(); }
 
 void SetURLServices(URLServices* services) { sInstalled = services; }

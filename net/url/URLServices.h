@@ -1,12 +1,11 @@
 #pragma once
 
 // What the URL value and the media-type rules ask of subsystems that are started after them or
-// stand above them: the disk cache, the name lookup, the plug-in registry and the markup
-// vocabulary. One object answers all of them; the program installs the real one as each
+// stand above them: the disk cache, the name lookup and the plug-in registry. One object answers all of them; the program installs the real one as each
 // subsystem starts, and tests install their own. Settings are read from Preferences.
 //
 // Until a subsystem is there the default answers are the honest ones for its absence: nothing
-// is cached, no plug-in is installed, no name resolves, no tag is known.
+// is cached, no plug-in is installed, no name resolves.
 
 #include <string>
 
@@ -28,8 +27,6 @@ public:
     virtual bool PluginTypeForFileName(const char* name, std::string& type);
     // Whether an installed plug-in handles a media type.
     virtual bool PluginHandlesType(const char* type);
-    // Whether a name (any case) is a tag of the markup vocabulary.
-    virtual bool IsMarkupTag(const char* name, long length);
 };
 
 // The services in use; never null.

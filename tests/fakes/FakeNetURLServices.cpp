@@ -12,11 +12,7 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-FakeNetURLServices::FakeNetURLServices()
-    // A few tags of the markup vocabulary, enough for the sniffer's cases.
-    : tags{"html", "head", "body", "title", "p", "a", "b", "i", "div", "table", "br", "img", "script"} {
-    SetURLServices(this);
-}
+FakeNetURLServices::FakeNetURLServices() { SetURLServices(this); }
 
 FakeNetURLServices::~FakeNetURLServices() { SetURLServices(nullptr); }
 
@@ -50,7 +46,3 @@ bool FakeNetURLServices::PluginTypeForFileName(const char* name, std::string& ty
 }
 
 bool FakeNetURLServices::PluginHandlesType(const char* type) { return type && pluginTypes.count(Lower(type)) != 0; }
-
-bool FakeNetURLServices::IsMarkupTag(const char* name, long length) {
-    return name && tags.count(Lower(std::string(name, size_t(length)))) != 0;
-}

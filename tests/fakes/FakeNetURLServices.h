@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for what the URL code asks of other subsystems (disk cache, name lookup,
-// plug-ins, markup vocabulary), answering from tables the test fills. Constructing one
+// plug-ins), answering from tables the test fills. Constructing one
 // installs it; destroying it puts the defaults back.
 
 #include "net/url/URLServices.h"
@@ -21,7 +21,6 @@ public:
     bool ResolveHostName(std::string& name) override;
     bool PluginTypeForFileName(const char* name, std::string& type) override;
     bool PluginHandlesType(const char* type) override;
-    bool IsMarkupTag(const char* name, long length) override;
 
     std::string specialCompletionHost = "tolm.localhost";
     std::map<std::string, std::string> cachedFiles;  // URL text to data file
@@ -29,5 +28,4 @@ public:
     std::map<std::string, std::string> resolvableNames;
     std::map<std::string, std::string> pluginExtensions;  // lower-case extension to type
     std::set<std::string> pluginTypes;
-    std::set<std::string> tags;  // lower-case tag names
 };
