@@ -42,6 +42,15 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
     const uint32_t fore = PixelOf(foreColor), back = PixelOf(backColor);
     const bool solid = pat == kBlackPattern;
     for (const Rect& r : visible.Rects()) {
+        if (solid && (mode == patCopy || mode == patOr || mode == patBic || mode == notPatCopy)) {
+            // Every pixel gets one colour: fill whole rows.
+            const uint32_t value = mode == patCopy || mode == patOr ? fore : back;
+            for (int32_t v = r.top; v < r.bottom; ++v) {
+                uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride) + (r.left - pr.left);
+                std::fill_n(row, size_t(r.right - r.left), value);
+            }
+            continue;
+        }
         for (int32_t v = r.top; v < r.bottom; ++v) {
             uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride);
             const uint8_t bits = pat.pat[uint32_t(v) & 7];

@@ -300,6 +300,13 @@ Region Union(const Region& a, const Region& b) {
 
 Region Intersect(const Region& a, const Region& b) {
     if (a.IsEmpty() || b.IsEmpty()) return Region();
+    if (a.Rects().size() == 1 && b.Rects().size() == 1) {
+        // Two rectangles, the common case of a shape and a clip.
+        const Rect& x = a.Rects().front();
+        const Rect& y = b.Rects().front();
+        return Region(Rect{std::max(x.top, y.top), std::max(x.left, y.left), std::min(x.bottom, y.bottom),
+                           std::min(x.right, y.right)});
+    }
     return Region::Combine(a, b, Region::Op::Intersect);
 }
 

@@ -120,6 +120,10 @@ void TextLayout::Invalidate() {
     mBreaksValid = false;
 }
 
+void TextLayout::InvalidateShape() {
+    mShaped.reset();
+}
+
 void TextLayout::SetTextPointerLocation(const UniChar* text, int32_t offset, int32_t length) {
     mText = text ? text + offset : nullptr;
     mLength = text ? std::max(length, 0) : 0;
@@ -174,11 +178,11 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
     if (length > 0) out.push_back(Run{start, length, style});
     std::sort(out.begin(), out.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
     mRuns = std::move(out);
-    Invalidate();
+    InvalidateShape();  // break opportunities depend on the text only
 }
 
 void TextLayout::StylesChanged() {
-    Invalidate();
+    InvalidateShape();
 }
 
 TextLayout::Shaped& TextLayout::Shape() {
@@ -218,8 +222,16 @@ TextLayout::Shaped& TextLayout::Shape() {
     // Split into pieces of one style and one font (glyphs missing from a style's font come
     // from a fallback font).
     std::vector<TextFontID> fontAt(static_cast<size_t>(mLength));
+    // Resolved once per style: a layout holds few styles and many characters.
+    const TextStyle* lastStyle = nullptr;
+    TextFontID base = 0;
+    FontFace* baseFace = nullptr;
     for (int32_t i = 0; i < mLength; ++i) {
-        const TextFontID base = styleAt[size_t(i)]->ResolvedFont();
+        if (styleAt[size_t(i)] != lastStyle) {
+            lastStyle = styleAt[size_t(i)];
+            base = lastStyle->ResolvedFont();
+            baseFace = &GetFontFace(base);
+        }
         uint32_t cp = mText[i];
         if (IsHighSurrogate(mText[i]) && i + 1 < mLength && IsLowSurrogate(mText[i + 1])) {
             cp = 0x10000 + ((uint32_t(mText[i]) - 0xD800) << 10) + (uint32_t(mText[i + 1]) - 0xDC00);
@@ -227,7 +239,7 @@ TextLayout::Shaped& TextLayout::Shape() {
             fontAt[size_t(i)] = fontAt[size_t(i - 1)];
             continue;
         }
-        fontAt[size_t(i)] = cp < 0x20 || cp == ' ' ? base : FallbackFontFor(base, cp);
+        fontAt[size_t(i)] = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
     }
     hb_buffer_t* buf = hb_buffer_create();
     double pen = 0;
@@ -314,6 +326,7 @@ double TextLayout::CaretX(int32_t offset) {
 bool TextLayout::EnsureBreaks() {
     if (mBreaksValid) return true;
     mBreakKinds.assign(size_t(mLength) + 1, 0);
+    mNextHardBreak.assign(size_t(mLength) + 1, mLength);
     if (mLength > 0 && mText) {
         UErrorCode status = U_ZERO_ERROR;
         UBreakIterator* bi = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(mText), mLength, &status);
@@ -334,6 +347,12 @@ bool TextLayout::EnsureBreaks() {
         if (mBreakKinds[size_t(mLength)] == 2 && mText[mLength - 1] != '\n' && mText[mLength - 1] != '\r') {
             mBreakKinds[size_t(mLength)] = 1;
         }
+        // For each offset, the first forced break after it (or the end).
+        int32_t next = mLength;
+        for (int32_t o = mLength; o >= 0; --o) {
+            mNextHardBreak[size_t(o)] = next;
+            if (o > 0 && mBreakKinds[size_t(o)] == 2) next = o;
+        }
     }
     mBreaksValid = true;
     return true;
@@ -351,13 +370,7 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
         return noErr;
     }
     EnsureBreaks();
-    int32_t limit = mLength;
-    for (int32_t o = start + 1; o <= mLength; ++o) {
-        if (mBreakKinds[size_t(o)] == 2) {
-            limit = o;
-            break;
-        }
-    }
+    const int32_t limit = mNextHardBreak[size_t(start)];
     const double origin = CaretX(start);
     // A hair of slack so that a width measured by the caller always fits itself.
     const double allowed = width + 1e-6;

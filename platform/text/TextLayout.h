@@ -94,7 +94,8 @@ public:
 
 private:
     struct Shaped;
-    void Invalidate();
+    void Invalidate();       // the text changed
+    void InvalidateShape();  // only the styles changed
     Shaped& Shape();
     bool EnsureBreaks();
     double CaretX(int32_t offset);  // from the text's start
@@ -110,5 +111,6 @@ private:
     std::vector<int32_t> mSoftBreaks;  // sorted
     std::unique_ptr<Shaped> mShaped;   // null: to be shaped
     std::vector<uint8_t> mBreakKinds;  // per offset 0..length: 0 none, 1 may break, 2 must break
+    std::vector<int32_t> mNextHardBreak;  // per offset: the first forced break after it, or the length
     bool mBreaksValid = false;
 };
