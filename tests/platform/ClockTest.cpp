@@ -7,31 +7,7 @@
 #include <string>
 
 #include "platform/toolbox/Clock.h"
-
-namespace {
-
-// Sets the time zone for one test and puts the old one back.
-class StTimeZone {
-public:
-    explicit StTimeZone(const char* inZone) {
-        if (const char* old = getenv("TZ"))
-            mOld = old;
-        setenv("TZ", inZone, 1);
-        tzset();
-    }
-    ~StTimeZone() {
-        if (mOld)
-            setenv("TZ", mOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> mOld;
-};
-
-}  // namespace
+#include "tests/support/TimeZone.h"
 
 TEST(Clock, TickCountFollowsAnInstalledClock) {
     VirtualClock clock(500);
