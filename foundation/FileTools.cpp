@@ -19,6 +19,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
+#include "platform/toolbox/Resources.h"
 
 namespace {
 
@@ -750,7 +751,6 @@ Boolean GetFile(FSSpec* outFirstFile, Boolean inImport) {
         return false;
     OpenFileRequest request;
     if (inImport) {
-        std::string text;
         GetIndexedString(129, 38, request.windowTitle);
         GetIndexedString(129, 39, request.actionButton);
         GetIndexedString(129, 16, request.message);

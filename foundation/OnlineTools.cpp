@@ -131,9 +131,9 @@ const Mappings& GetMappings() {
 
 // ---- The desktop's associations ----
 
-bool ConfigFile(const char* inName, FSSpec& outFile) {
+bool ConfigFile(const char* inName, FSSpec& outFile, bool inCreateFolder = false) {
     FSSpec folder;
-    if (FindProfileFolder(ProfileFolder::Preferences, false, &folder) != noErr)
+    if (FindProfileFolder(ProfileFolder::Preferences, inCreateFolder, &folder) != noErr)
         return false;
     outFile = folder.MakeChild(inName);
     return true;
@@ -550,7 +550,7 @@ Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char*
     if (inCreator != kTolmCreator || inScheme == nullptr || *inScheme == 0)
         return false;
     FSSpec file;
-    if (!ConfigFile("mimeapps.list", file))
+    if (!ConfigFile("mimeapps.list", file, true))
         return false;
     std::string bytes;
     if (const OSErr err = ReadWholeFile(file, bytes); err != noErr && err != fnfErr)
@@ -622,6 +622,8 @@ Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean in
     if (colon == std::string_view::npos || colon == 0)
         return false;
     const std::string scheme = Lower(url.substr(0, colon));
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0])))
+        return false;
     for (const char c : scheme)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
             return false;

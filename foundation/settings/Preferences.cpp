@@ -596,7 +596,7 @@ void Preferences::Finalize() {
     for (char** text : {&sHomePage, &sSearchPage, &sHelpPage, &sAutoProxy, &sSourceFont, &sKioskHomeURL,
                         &sKioskRootURL, &sKioskPasswd, &sHotlistSoundPopup, &sDownloadEx1Edit, &sDownloadEx2Edit,
                         &sDownloadEx3Edit, &sDownloadEx4Edit, &sDownloadEx5Edit, &sDownloadEx6Edit,
-                        &sNetwork.mUserAgent}) {
+                        &sNetwork.mUserAgent, &sEmailAddress, &sSMTPHost}) {
         std::free(*text);
         *text = nullptr;
     }

@@ -406,6 +406,7 @@ TEST(FileTools, PathsOriginsAndEquality) {
     const FSSpec download = WriteFile(FSSpec(profile.GetPath()), "d.txt", "x");
     SetURLasComment(download, "https://user:secret@example.org/d.txt");
     std::string origin;
-    if (GetNamedAttribute(download, "user.xdg.origin.url", origin) == noErr)
+    if (GetNamedAttribute(download, "user.xdg.origin.url", origin) == noErr) {
         EXPECT_EQ(origin, "https://example.org/d.txt");
+    }
 }

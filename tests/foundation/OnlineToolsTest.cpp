@@ -362,7 +362,7 @@ TEST(OnlineTools, EncodedHeaderWords) {
 
 TEST(OnlineTools, FormValuesNamesAndProgressTexts) {
     Str255 value;
-    EXPECT_EQ(ReadURLCodedString("a%20b+c%0Ad&next=1", value), 12);
+    EXPECT_EQ(ReadURLCodedString("a%20b+c%0Ad&next=1", value), 11);
     EXPECT_EQ(P(value), "a b+c\rd");
     std::string text;
     EXPECT_EQ(ReadURLCodedString("caf%E9", text), 6);

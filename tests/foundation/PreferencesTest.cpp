@@ -66,6 +66,7 @@ const char* const kSaveOrder[] = {
     "LWhU", "LWhC", "LWhc", "LWhM", "LWhK", "LWht", "LWho", "FLUw", "FLMw", "FLmw",
     "FLSw", "FLRw", "FLDw", "FLho", "LWDT", "LWDU", "LWDC", "LWDc", "LWDS", "LWDt",
     "LWDo", "LWFT", "FMEx", "FMan", "FMdl", "CBsu", "CBps", "CBdi", "CBty", "DNSc",
+    "EMad", "SMTP",
 };
 
 // Compiled defaults, typed from the settings' tables: key, encoding (b byte, s short,
@@ -513,5 +514,5 @@ TEST_F(PreferencesProfile, SaveWritesTheKeysInTheFileOrder) {
     for (size_t i = 0; i < std::min(written.size(), expected.size()); ++i)
         ASSERT_EQ(written[i], expected[i]) << "record " << i;
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_EQ(std::size(kSaveOrder), 390u);  // the key count of the file, with the credential group
+    EXPECT_EQ(std::size(kSaveOrder), 392u);  // the key count of the file, with the credential group and the two mail settings
 }

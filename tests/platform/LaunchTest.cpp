@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/files/Files.h"
@@ -10,12 +11,12 @@ TEST(Launch, ArgumentsReachTheProgramAsTheyAreWithoutAShell) {
     TemporaryProfile profile;
     // A shell would run the second command and expand the variable; an argument vector
     // gives "touch" one odd file name.
-    const std::string name = profile.GetPath() + "/a; touch " + profile.GetPath() + "/injected $HOME";
+    const std::string name = profile.GetPath() + "/a; touch injected $HOME";
     int status = -1;
     ASSERT_EQ(RunProgramAndWait({"touch", name}, &status), noErr);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(FSpExists(FSSpec(name)));
-    EXPECT_FALSE(FSpExists(FSSpec(profile.GetPath() + "/injected")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profile.GetPath()), {}), 1);
 
     ASSERT_EQ(RunProgramAndWait({"false"}, &status), noErr);
     EXPECT_EQ(status, 1);
