@@ -1,6 +1,9 @@
 #include "document/tree/TreeServices.h"
 
 #include "document/tree/TreeDocument.h"
+#include "net/url/CURL.h"
+
+#include <vector>
 
 namespace {
 
@@ -35,10 +38,49 @@ void TreeServices::DeleteStyleSheet(StyleSheet* sheet) {
     if (sheet) Missing("Style sheets");
 }
 
-bool TreeServices::IsCompleteURL(const UniChar*, long) { Missing("URL parsing"); }
-std::string TreeServices::ResolveURL(const char*, const UniChar*, long, const char*) { Missing("URL resolution"); }
-std::string TreeServices::ParseURL(const char*) { Missing("URL parsing"); }
-std::string TreeServices::URLWithoutFragment(const char*) { Missing("URL parsing"); }
+// URLs are the URL value's own (CURL); these only adapt the calls.
+
+namespace {
+
+std::vector<UniChar> Terminated(const UniChar* text, long length) {
+    std::vector<UniChar> copy;
+    for (long i = 0; text && (length < 0 || i < length) && text[i]; ++i) copy.push_back(text[i]);
+    copy.push_back(0);
+    return copy;
+}
+
+std::string TextOf(CURL& url) {
+    const char* text = url.GetURL();
+    return text ? text : "";
+}
+
+}  // namespace
+
+bool TreeServices::IsCompleteURL(const UniChar* text, long length) {
+    return CURL::IsComplete(Terminated(text, length).data());
+}
+
+std::string TreeServices::ResolveURL(const char* base, const UniChar* text, long length, const char* charset) {
+    const std::vector<UniChar> relative = Terminated(text, length);
+    if (!base) {
+        CURL url(relative.data(), charset);
+        return TextOf(url);
+    }
+    CURL url(base, relative.data(), charset);
+    return TextOf(url);
+}
+
+std::string TreeServices::ParseURL(const char* text) {
+    CURL url(text ? text : "");
+    return TextOf(url);
+}
+
+std::string TreeServices::URLWithoutFragment(const char* text) {
+    CURL url(text ? text : "");
+    if (const char* without = url.GetURLwoFragment()) return without;
+    const std::string raw = text ? text : "";
+    return raw.substr(0, raw.find('#'));
+}
 bool TreeServices::IsInternalImageURL(const UniChar*) { Missing("Built-in images"); }
 
 TreeServices& GetTreeServices() { return *gServices; }

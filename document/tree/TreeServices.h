@@ -1,13 +1,14 @@
 #pragma once
 
 // TreeServices: what the document tree needs of subsystems that are not part of it and that
-// no document holds: layout boxes, script wrappers, colour and URL values, built-in image
-// names and style-sheet copies. The application installs the implementation that forwards
-// to the real subsystems (SetTreeServices); tests install fakes.
+// no document holds: layout boxes, script wrappers, colour values, built-in image names,
+// style-sheet copies and URLs. The application installs the implementation that forwards to
+// the real subsystems (SetTreeServices); tests install fakes.
 //
-// Until then the unbuilt services answer where the tree can go on without the subsystem (no
-// layout box, no script wrapper) and throw TreeServiceMissing where a value is needed (a
-// colour, a resolved URL), so a missing subsystem shows as a clear error, never a wrong value.
+// The base class answers URLs with the URL value (CURL). For subsystems not linked in yet it
+// answers where the tree can go on without them (no layout box, no script wrapper) and throws
+// TreeServiceMissing where a value is needed (a colour), so a missing subsystem shows as a
+// clear error, never a wrong value.
 
 #include "document/tree/Forward.h"
 #include "document/tree/NodeLayoutBox.h"

@@ -97,39 +97,6 @@ bool FakeTreeServices::ResolveColorHex(const UniChar* text, long length, RGBColo
 StyleSheet* FakeTreeServices::CopyStyleSheet(StyleSheet* sheet, TreeDocument*) { return sheet; }
 void FakeTreeServices::DeleteStyleSheet(StyleSheet* sheet) { mDeletedSheets.push_back(sheet); }
 
-bool FakeTreeServices::IsCompleteURL(const UniChar* text, long length) {
-    const std::string s = Narrow(text, length);
-    const size_t colon = s.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (size_t i = 0; i < colon; ++i) {
-        if (!std::isalpha(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
-
-// Relative resolution for the shapes the tests use: absolute paths, fragments, queries,
-// empty references and plain relative paths.
-std::string FakeTreeServices::ResolveURL(const char* base, const UniChar* text, long length, const char*) {
-    const std::string ref = Narrow(text, length);
-    if (!base) return ref;
-    const std::string b = base;
-    if (ref.empty()) return b;
-    if (ref[0] == '#') return URLWithoutFragment(base) + ref;
-    const size_t scheme = b.find("://");
-    const size_t pathStart = scheme == std::string::npos ? 0 : b.find('/', scheme + 3);
-    if (ref[0] == '/') return b.substr(0, pathStart) + ref;
-    const std::string withoutQuery = b.substr(0, b.find_first_of("?#"));
-    if (ref[0] == '?') return withoutQuery + ref;
-    return withoutQuery.substr(0, withoutQuery.rfind('/') + 1) + ref;
-}
-
-std::string FakeTreeServices::ParseURL(const char* text) { return text ? text : ""; }
-
-std::string FakeTreeServices::URLWithoutFragment(const char* url) {
-    const std::string s = url ? url : "";
-    return s.substr(0, s.find('#'));
-}
-
 bool FakeTreeServices::IsInternalImageURL(const UniChar* text) {
     return Narrow(text, 9) == "internal-";
 }

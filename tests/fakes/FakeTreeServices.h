@@ -1,7 +1,7 @@
 #pragma once
 
-// The services of layout, style, the script engine, URLs and images as their contracts
-// describe them to the tree, small enough to check by eye. Installed for the life of the
+// The services of layout, style, the script engine and images as their contracts describe
+// them to the tree, small enough to check by eye; URLs are the real URL value's. Installed for the life of the
 // object (the unbuilt services come back when it is destroyed).
 
 #include "document/tree/TreeServices.h"
@@ -23,10 +23,6 @@ public:
     bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) override;
     StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override;
     void DeleteStyleSheet(StyleSheet* sheet) override;
-    bool IsCompleteURL(const UniChar* text, long length) override;
-    std::string ResolveURL(const char* base, const UniChar* text, long length, const char* charset) override;
-    std::string ParseURL(const char* text) override;
-    std::string URLWithoutFragment(const char* url) override;
     bool IsInternalImageURL(const UniChar* text) override;
 
     // What the tree asked for.

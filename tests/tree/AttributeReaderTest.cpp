@@ -262,7 +262,5 @@ TEST_F(AttributeReader, FailsClearlyWithoutTheSubsystemsItNeeds) {
     SetTreeServices(nullptr);  // as in a program without style sheets linked in
     CSS2Color color;
     EXPECT_THROW(colour->GetValue(color), TreeServiceMissing);
-    const char* url = nullptr;
-    EXPECT_THROW(Attribute(kAttrHref, "x", kTagA)->GetValue(&url, nullptr, true, nullptr), TreeServiceMissing);
     SetTreeServices(&services);
 }

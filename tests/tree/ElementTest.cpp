@@ -218,7 +218,7 @@ TEST_F(Element, AnswersTitlesAndLinksFromItselfOrAbove) {
     base->AddAttribute(Attribute(kAttrHref, "#"), false);
     const U16 baseTarget("main");
     document.mBaseTarget.assign(baseTarget.get(), baseTarget.get() + baseTarget.length() + 1);
-    EXPECT_EQ(std::string(base->GetLinkURL(&target, nullptr, &same)), "http://example.test/dir/page.html#");
+    EXPECT_EQ(std::string(base->GetLinkURL(&target, nullptr, &same)), "http://example.test/dir/page.html");
     EXPECT_TRUE(same);
     EXPECT_EQ(Narrow(target), "main");
 
