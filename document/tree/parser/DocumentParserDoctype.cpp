@@ -117,12 +117,12 @@ void DocumentParser::SetDoctype(const UniChar* text, long length) {
         kind = kDoctypeKindXHTML;
         standardsCandidate = r.Contains("strict") || r.Contains("transitional") || r.Contains("frameset");
     }
-    (void)known;
 
     if (mVocabulary) mVocabulary->SetLanguage(mask);
     mDoctypeSeen = true;
     mStrict = (mask & 0x8920) != 0;
-    mStandardsMode = standardsCandidate || mStrict;
+    // An identifier of its own gets standards mode only by naming a variant.
+    mStandardsMode = standardsCandidate || (mStrict && known);
     if (document) {
         document->SetDoctypeKind(kind);
         document->SetXHTMLDocument((mask & 0xE00) != 0);

@@ -176,6 +176,21 @@ long DocumentParser::ReadReference(long position, std::vector<UniChar>& out, uns
     while (available < kReferenceLookahead && ReadChar(position + 1 + available, buffer[available])) ++available;
     if (available == 0) return 0;
     if (!IsAsciiLetter(buffer[0]) && !(buffer[0] == '#' && available >= 2)) return 0;
+    if (buffer[0] == '#') {
+        // A numeric reference without digits is no reference: it stays as written.
+        long i = 1;
+        const bool hex = i < available && (buffer[i] == 'x' || buffer[i] == 'X');
+        if (hex) ++i;
+        const bool digit = i < available && ((buffer[i] >= '0' && buffer[i] <= '9') ||
+                                             (hex && ((buffer[i] >= 'a' && buffer[i] <= 'f') ||
+                                                      (buffer[i] >= 'A' && buffer[i] <= 'F'))));
+        if (!digit) {
+            long n = 1;
+            while (n < available && IsAsciiAlnum(buffer[n])) ++n;
+            SetHTMLError(kEntityReportUnknown, buffer, n);
+            return 0;
+        }
+    }
     unsigned long codePoint = 0;
     short report = 0;
     const long used = ResolveEntity(buffer, available, codePoint, mode, report);
@@ -195,7 +210,19 @@ void DocumentParser::ParseText(long& position) {
     bool changed = false;
     UniChar c;
     while (ReadChar(position, c)) {
-        if (c == '<' && position != start) break;
+        if (c == '<' && position != start) {
+            // Only a "<" that can start markup ends the run; a lone one stays in the text.
+            UniChar next;
+            const bool hasNext = ReadChar(position + 1, next);
+            if (!hasNext || IsSpace(next)) {
+                if (LtAndAmpMustBeEncoded())
+                    SetHTMLError(4, 0, 0, "<");
+                else
+                    AddToErrorReport(kReportWarning, short(mColumn), short(mLine), 2, 0, 0, "<", 1);
+            } else if (IsAsciiLetter(next) || next == '/' || next == '!' || next == '?' || next == '%') {
+                break;
+            }
+        }
         if (c == 10 || c == 13) {
             out.insert(out.end(), mWindow + pending, mWindow + position);
             out.push_back(13);
@@ -338,6 +365,7 @@ void DocumentParser::ParseTag(long& position) {
                     continue;  // read the name from this character
                 case 2:
                     if (IsSpace(c) || c == '>' || c == '=') {
+                        AdjustCurrentPosition(c, position);  // the name's column is that of its end
                         TagDataAddAttributeName(mWindow + nameStart, position - nameStart);
                         state = 3;
                         continue;  // state 3 looks at the character that ended the name
@@ -359,9 +387,10 @@ void DocumentParser::ParseTag(long& position) {
                     }
                     break;
                 case 5: {
-                    valueStart = position;
+                    const bool quoted = c == '"' || c == '\'';
+                    valueStart = quoted ? position + 1 : position;  // a quoted value starts inside its quotes
                     const long valueColumn = nameColumn + (valueStart - mTagNameStart);
-                    if (c == '"' || c == '\'') {
+                    if (quoted) {
                         const UniChar quote = c;
                         AdjustCurrentPosition(c, position);
                         ++position;
@@ -564,6 +593,7 @@ void DocumentParser::ParseComment(long& position) {
 
 void DocumentParser::ParseCDATA(long& position) {
     UniChar c;
+    AdjustCurrentPosition('<', position);  // the start is the column of the "<"
     const long startColumn = mColumn;
     const long startLine = mLine;
     if (MatchesAt(position, "<![CDATA[", false)) {

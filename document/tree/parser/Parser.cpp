@@ -204,9 +204,12 @@ long Parser::SkipTag(const UInt8* bytes, long length, long index, bool& bodyTag,
             ++i;
         }
         name[n] = 0;
+        // A name cut off by the end of the bytes so far may still grow: nothing is decided by it.
+        if (i >= length) return length;
         tagSeen = true;
         if (!ElementList::IsHeadTag(name)) bodyTag = true;
-    } else if (!(i < length && (bytes[i] == '!' || bytes[i] == '?'))) {
+    } else if (!(i < length && (bytes[i] == '!' || bytes[i] == '?' || bytes[i] == '/'))) {
+        // "/" too: an end tag such as </head> is skipped, not taken for the end of the scan.
         return index;
     }
     while (i < length && bytes[i] != '>') ++i;
@@ -302,7 +305,9 @@ void ReadAttributes(const UInt8* bytes, long length, long i, bool valueMustBeQuo
         value.clear();
         inValue = false;
     }
-    if (!name.empty()) onAttribute(name, value);  // a pending one at ">"
+    // A pending attribute counts only at the ">": a tag cut off by the end of the bytes so far
+    // may still be growing its value.
+    if (!name.empty() && i < length && bytes[i] == '>') onAttribute(name, value);
 }
 
 bool IsUTF16Name(const char* name) { return EqualNoCase(name, "utf-16"); }
