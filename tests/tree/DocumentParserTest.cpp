@@ -274,3 +274,23 @@ TEST(DocumentParser, ParsesFragmentsSynchronously) {
     EXPECT_TRUE(document.mMessages.empty());
     delete fragment;
 }
+
+TEST(DocumentParser, VariantsAnswerForTheirMarkup) {
+    // XML and XHTML require "<" as a reference; HTML only warns.
+    EXPECT_EQ(Tokenize("a < b", kElementTypeXML).reports, "17 4 <\n");
+    EXPECT_EQ(Tokenize("a < b", kElementTypeXHTML).reports, "17 4 <\n");
+    EXPECT_EQ(Tokenize("a < b", kElementTypeHTML).reports, "18 2 <\n");
+
+    FakePageLoad xml(kElementTypeXML, "utf-8");
+    xml.AddBytes("<root><br></root>");
+    xml.Finish();
+    DocumentParser* thread = xml.mParser->GetThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->mXMLDocument);
+    EXPECT_EQ(thread->GetEndTagStatus(kTagBr, 1), 1);  // every XML element needs its end tag
+
+    FakePageLoad html(kElementTypeHTML, "utf-8");
+    html.AddBytes("<br>");
+    html.Finish();
+    EXPECT_EQ(html.mParser->GetThread()->GetEndTagStatus(kTagBr, 1), 2);  // EMPTY in HTML
+}

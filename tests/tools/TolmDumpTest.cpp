@@ -1,0 +1,61 @@
+// tolm-dump as people run it: a file or standard input in, tokens out, reports on standard error.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct DumpRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+DumpRun Dump(const std::string& arguments, const std::string& input = {}) {
+    const std::string binary = std::string(std::getenv("TOLM_BINARY_DIR")) + "/tools/tolm-dump";
+    const std::string base = ::testing::TempDir() + "tolm-dump-test";
+    std::string command = binary + " " + arguments + " >" + base + ".out 2>" + base + ".err";
+    if (!input.empty()) {
+        std::ofstream(base + ".in", std::ios::binary) << input;
+        command += " <" + base + ".in";
+    }
+    const int status = std::system(command.c_str());
+    return {status, ReadAll(base + ".out"), ReadAll(base + ".err")};
+}
+
+}  // namespace
+
+TEST(TolmDump, PrintsTokensWithPositionsAndReportsOnStandardError) {
+    const DumpRun run = Dump("--tokens -", "<p class=x>a < b</p junk>");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1:10 start p class=\"x\"@9\n1:15 text \"a < b\"\n1:24 end p\n");
+    // line:column kind code tag attribute text
+    EXPECT_EQ(run.err, "1:12 18 2 0 0 <\n1:24 17 18 0 0 \n");
+}
+
+TEST(TolmDump, SniffsOrTakesTheCharset) {
+    const std::string fixture = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/html/shift-jis-meta.html";
+    const DumpRun sniffed = Dump("--tokens " + fixture);
+    EXPECT_EQ(sniffed.status, 0);
+    EXPECT_NE(sniffed.out.find("\\u6771\\u4EAC"), std::string::npos) << sniffed.out;  // Tokyo
+    const DumpRun forced = Dump("--tokens --charset iso-8859-1 " + fixture);
+    EXPECT_EQ(forced.out.find("\\u6771\\u4EAC"), std::string::npos) << forced.out;
+}
+
+TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
+    EXPECT_NE(Dump("--tokens /nonexistent/page.html").status, 0);
+    EXPECT_NE(Dump("--bogus x").status, 0);
+    const DumpRun missing = Dump("--tokens /nonexistent/page.html");
+    EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos);
+}
