@@ -290,7 +290,7 @@ void GetFileName(const unsigned char* inURL, unsigned char* outName, Boolean inD
     std::string name;
     for (size_t i = 0; i < url.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (inDecode && c == '%' && i + 2 < url.size() + 0 && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0) {
+        if (inDecode && c == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0) {
             name.push_back(char(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])));
             i += 2;
         } else {

@@ -12,6 +12,8 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/views/LPane.h"
+#include "platform/views/LWindow.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Version.h"
@@ -165,6 +167,18 @@ SInt16 GetMouseAction(const Point& inWhere) {
     }
     const UInt32 hold = UInt32(std::max<SInt32>(Preferences::sContextDelay * 6, 6));
     return ClassifyMousePress(inWhere, hold, SampleDisplayMouse);
+}
+
+bool LocalMouseStillDown(LPane* inPane, Point& outWhere) {
+    const Display& display = GetDisplay();
+    outWhere = display.MouseLocation();
+    if (inPane != nullptr) {
+        inPane->FocusDraw();
+        if (const LWindow* window = inPane->GetWindow(); window != nullptr)
+            window->GlobalToPortPoint(outWhere);
+        inPane->PortToLocalPoint(outWhere);
+    }
+    return display.MouseButtonDown();
 }
 
 bool MouseStillDown(UInt32 inTicks) {

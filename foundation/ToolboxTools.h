@@ -8,6 +8,8 @@
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
+class LPane;
+
 // ---- Version and language ----
 
 // The program's version numbers (from its version text, "3.0.2").
@@ -50,6 +52,9 @@ SInt16 ClassifyMousePress(Point inStart, UInt32 inHoldTicks, const std::function
 SInt16 GetMouseAction(const Point& inWhere);
 // One sample of the display's pointer (global coordinates) after about a tick.
 MouseSample SampleDisplayMouse();
+// Focuses the pane for drawing (when given) and answers the pointer in its local coordinates
+// (global ones without a pane) and whether the button is still down.
+bool LocalMouseStillDown(LPane* inPane, Point& outWhere);
 // Waits up to inTicks for the button to be released; true when it is still down.
 bool MouseStillDown(UInt32 inTicks);
 // The modifier keys of the event being handled (low 16 bits).

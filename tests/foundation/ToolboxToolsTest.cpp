@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/ToolboxTools.h"
+#include "platform/display/Display.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Version.h"
@@ -92,4 +93,11 @@ TEST(ToolboxTools, FrameworkSwitches) {
     EXPECT_FALSE(XFrameworks::IsInKioskPresentation());
     XFrameworks::SetPresentationHandler(nullptr);
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
+TEST(ToolboxTools, LocalMouseWithoutAPaneIsTheDisplaysPointer) {
+    Point where{-5, -5};
+    const bool down = LocalMouseStillDown(nullptr, where);
+    EXPECT_EQ(where, GetDisplay().MouseLocation());
+    EXPECT_EQ(down, GetDisplay().MouseButtonDown());
 }
