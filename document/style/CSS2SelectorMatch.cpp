@@ -1,0 +1,272 @@
+// Matching a selector chain against a node of the document tree, from the subject part
+// leftwards. Ancestor and sibling relations are tried by recursion over the chain's parts, so
+// the depth is bounded by the selector's length, never by the tree's.
+
+#include "document/style/CSS2Selector.h"
+
+#include "document/style/StyleDocument.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/parser/ElementList.h"
+#include "foundation/UnicodeText.h"
+
+namespace {
+
+UniChar Fold(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
+
+long Length(const UniChar* text) {
+    long n = 0;
+    while (text && text[n])
+        ++n;
+    return n;
+}
+
+bool EqualNoCase(const UniChar* a, long an, const UniChar* b, long bn) {
+    if (an != bn)
+        return false;
+    for (long i = 0; i < an; ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    return true;
+}
+
+bool IsWhite(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether word is one of the white-space separated words of text.
+bool HasWord(const UniChar* text, const UniChar* word, bool caseSensitive) {
+    const long wn = Length(word);
+    if (!text || wn == 0)
+        return false;
+    for (long i = 0; text[i];) {
+        while (text[i] && IsWhite(text[i]))
+            ++i;
+        const long start = i;
+        while (text[i] && !IsWhite(text[i]))
+            ++i;
+        if (i - start == wn) {
+            bool same = true;
+            for (long k = 0; k < wn && same; ++k)
+                same = caseSensitive ? text[start + k] == word[k] : Fold(text[start + k]) == Fold(word[k]);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool AttributeMatches(const CSS2AttributeTest& test, const UniChar* value) {
+    const long vn = Length(value);
+    const UniChar* t = test.value.data();
+    const long tn = Length(t);
+    switch (test.op) {
+    case 0:
+        return EqualNoCase(value, vn, t, tn);
+    case 1:
+        return HasWord(value, t, false);
+    case 2:
+        return tn <= vn && EqualNoCase(value, tn, t, tn);
+    case 3:
+        return tn <= vn && EqualNoCase(value + (vn - tn), tn, t, tn);
+    case 4:
+        for (long i = 0; i + tn <= vn; ++i)
+            if (EqualNoCase(value + i, tn, t, tn))
+                return true;
+        return false;
+    case -1:
+        return EqualNoCase(value, vn, t, tn) || (tn < vn && value[tn] == '-' && EqualNoCase(value, tn, t, tn));
+    default:
+        return false;
+    }
+}
+
+bool IsGeneratedBox(const Node* node) {
+    return node->HasFlag(Node::kFlagBeforeContentBox) || node->HasFlag(Node::kFlagAfterContentBox) ||
+           node->HasFlag(Node::kFlagOutsideListMarker);
+}
+
+int16_t TagID(const char* name) { return ElementList::FindTag(name, 0); }
+
+}  // namespace
+
+bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags) const {
+    if (!node || node->GetNodeType() != kNodeTypeElement)
+        return false;
+    const bool before = node->HasFlag(Node::kFlagBeforeContentBox);
+    const bool after = node->HasFlag(Node::kFlagAfterContentBox);
+    const bool marker = node->HasFlag(Node::kFlagOutsideListMarker);
+    Node* parent = node->GetRealParent();
+    if (IsGeneratedBox(node) && !((before || after) && !marker))
+        return Match(parent, caseSensitive, document, pseudoFlags);
+
+    int target = -1;
+    if ((before || after) && !mPseudo.empty()) {
+        target = 0;
+        for (int16_t p : mPseudo)
+            if ((p == kCSSPseudoAfter && after) || (p == kCSSPseudoBefore && before))
+                target = 1;
+    }
+    if (mTag != kTagUniversal) {
+        if (target == 1)
+            return Match(parent, caseSensitive, document, pseudoFlags);
+        if (target == 0 || mTag != node->GetTag())
+            return false;
+    }
+    Node* m = target == 1 ? parent : node;
+    if (!m)
+        return false;
+
+    if (!mClasses.empty()) {
+        const UniChar* classes = m->GetClassAttribute();
+        if (!classes)
+            return false;
+        for (const CSSText& c : mClasses)
+            if (!HasWord(classes, c.data(), caseSensitive))
+                return false;
+    }
+    for (const CSSText& id : mIDs) {
+        const UniChar* own = m->GetIDAttribute();
+        if (!own)
+            return false;
+        const bool same = caseSensitive ? UnicodeText::UniCharStringCompare(own, id.data()) == 0
+                                        : EqualNoCase(own, Length(own), id.data(), Length(id.data()));
+        if (!same)
+            return false;
+    }
+    for (const CSS2AttributeTest& test : mAttributes) {
+        NodeAttr* attribute = m->GetAttribute(test.attribute);
+        if (!attribute)
+            return false;
+        if (test.hasValue) {
+            static const UniChar kEmpty[1] = {0};
+            const UniChar* value = attribute->GetSourceValue();
+            if (!AttributeMatches(test, value ? value : kEmpty))
+                return false;
+        }
+    }
+
+    const bool standards = document && document->IsStandardsMode();
+    static const int16_t kTagA = TagID("a");
+    static const int16_t kTagObject = TagID("object");
+    for (int16_t pseudo : mPseudo) {
+        switch (pseudo) {
+        case kCSSPseudoActive:
+        case kCSSPseudoHover: {
+            // In quirks mode a bare :hover or :active is read as meant for links only.
+            const bool bare = (mTag == kTagUniversal || mTag == kTagA) && mClasses.empty() && mIDs.empty() &&
+                              mAttributes.empty();
+            if (!standards && bare && !node->IsLink())
+                return false;
+            const bool isHover = pseudo == kCSSPseudoHover;
+            node->SetFlag(isHover ? Node::kFlagStyleUsesHover : Node::kFlagStyleUsesActive, true);
+            if (!node->HasFlag(isHover ? Node::kFlagHoverCount : Node::kFlagActiveCount))
+                return false;
+            break;
+        }
+        case kCSSPseudoFocus:
+            node->SetFlag(Node::kFlagStyleUsesFocus, true);
+            if (!node->HasFlag(Node::kFlagFocusCount))
+                return false;
+            break;
+        case kCSSPseudoFirstChild:
+            if (node->GetPrevNonTextSibling())
+                return false;
+            if (parent && parent->IsInlineContainer() && parent->GetPrevNonTextSibling())
+                return false;
+            break;
+        case kCSSPseudoLink:
+            if (!node->IsLink() || node->HasFlag(Node::kFlagVisited))
+                return false;
+            break;
+        case kCSSPseudoVisited:
+            if (!node->IsLink() || !node->HasFlag(Node::kFlagVisited))
+                return false;
+            break;
+        case kCSSPseudoAfter:
+            pseudoFlags |= kMatchAfter;
+            break;
+        case kCSSPseudoBefore:
+            pseudoFlags |= kMatchBefore;
+            break;
+        case kCSSPseudoFirstLetter:
+            pseudoFlags |= kMatchFirstLetter;
+            break;
+        case kCSSPseudoFirstLine:
+            pseudoFlags |= kMatchFirstLine;
+            break;
+        default:
+            return false;  // last-child and the like have no matching rule
+        }
+    }
+
+    if (mHasLanguage) {
+        static const int16_t kLang = ElementList::FindAttribute("lang", 0);
+        const UniChar* language = nullptr;
+        for (Node* n = node; n && !language; n = n->GetRealParent()) {
+            if (n->GetNodeType() != kNodeTypeElement)
+                break;
+            if (NodeAttr* attribute = n->GetAttribute(kLang))
+                if (attribute->GetSourceValue() && attribute->GetSourceValue()[0])
+                    language = attribute->GetSourceValue();
+        }
+        std::vector<UniChar> fallback;
+        if (!language && document && document->GetLanguage()) {
+            for (const char* c = document->GetLanguage(); *c; ++c)
+                fallback.push_back(static_cast<unsigned char>(*c));
+            fallback.push_back(0);
+            language = fallback.data();
+        }
+        if (!language)
+            return false;
+        CSSText wanted = MakeCSSText(mLanguage.c_str());
+        CSS2AttributeTest test;
+        test.op = -1;
+        test.value = wanted;
+        if (!AttributeMatches(test, language))
+            return false;
+    }
+
+    // The relation to the part on the left.
+    const CSS2SelectorElement* left = mPrevious;
+    if (!left)
+        return true;
+    Relation relation = mRelation;
+    // Object elements the markup parser left out of the tree: leading "object" parts stand
+    // for them and count as matched, joined by descendant or child relations only.
+    if (left->mTag == kTagObject) {
+        long ignored = node->GetIgnoredObjectTags();
+        const CSS2SelectorElement* joint = this;
+        while (left && ignored > 0 && left->mTag == kTagObject &&
+               (joint->mRelation == kDescendant || joint->mRelation == kChild)) {
+            joint = left;
+            left = left->mPrevious;
+            --ignored;
+        }
+        if (!left)
+            return true;
+        relation = joint->mRelation;
+    }
+    short discarded = 0;
+    switch (relation) {
+    case kChild:
+        return left->Match(parent, caseSensitive, document, discarded);
+    case kDescendant:
+        for (Node* a = parent; a; a = a->GetRealParent())
+            if (left->Match(a, caseSensitive, document, discarded))
+                return true;
+        return false;
+    case kAdjacent: {
+        Node* previous = node->GetPrevNonTextSibling();
+        if (previous)
+            return left->Match(previous, caseSensitive, document, discarded);
+        if (parent && parent->IsInlineContainer())
+            return left->Match(parent->GetPrevNonTextSibling(), caseSensitive, document, discarded);
+        return false;
+    }
+    case kGeneralSibling:
+        for (Node* s = node->GetPrevNonTextSibling(); s; s = s->GetPrevNonTextSibling())
+            if (left->Match(s, caseSensitive, document, discarded))
+                return true;
+        return false;
+    }
+    return false;
+}
