@@ -37,13 +37,15 @@ public:
     ZephTypeObject* getInnermostScope() const;
     ZephContext* getNext() const { return mNext; }
 
-private:
-    friend class ZephContexts;
-
     struct ScopeNode {
         ZephTypeObject* object;
         ScopeNode* next;
     };
+    // The scope chain, innermost first (functions capture it when they are made).
+    const ScopeNode* getScopeChain() const { return mScopeChain; }
+
+private:
+    friend class ZephContexts;
 
     Zeph* mEngine;
     ZephTypeObject* mThisObject;

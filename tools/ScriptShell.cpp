@@ -1,0 +1,239 @@
+// tolm-js FILE.js...: runs script files, in order, in one script engine without a window (as
+// the proxy auto-config engine runs), with a `print` function that writes its arguments,
+// separated by blanks, and a newline to standard output. Parse errors, runtime errors and
+// uncaught exceptions go to standard error with their number (where they have one) and line,
+// and make the exit status 1; warnings are reported but do not fail the run.
+//
+// Files are UTF-8; characters beyond Latin-1 reach the engine as \uXXXX escapes, as the
+// browser hands script text over.
+
+#include "platform/framework/LListener.h"
+#include "platform/toolbox/Resources.h"
+#include "zeph/ZeEvaluator.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeString.h"
+#include "zeph/ZephWorld.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ToUTF8(const char16_t* units, int32_t length)
+{
+    std::string out;
+    for (int32_t i = 0; i < length; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 to the engine's 8-bit form; a malformed byte is taken as Latin-1.
+std::string ToScriptText(const std::string& utf8)
+{
+    std::string out;
+    auto escape = [&](uint32_t unit) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(unit));
+        out += buffer;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        uint32_t c = extra == 3 ? (b & 0x07) : extra == 2 ? (b & 0x0F) : extra == 1 ? (b & 0x1F) : b;
+        bool ok = b < 0x80 || extra > 0;
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto n = i + size_t(k) < utf8.size() ? static_cast<unsigned char>(utf8[i + size_t(k)]) : 0;
+            ok = (n & 0xC0) == 0x80;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (!ok) {
+            c = b;
+            extra = 0;
+        }
+        i += size_t(extra) + 1;
+        if (c == 0)
+            continue;  // the engine's text ends at NUL
+        if (c < 0x100) {
+            out += char(c);
+        } else if (c < 0x10000) {
+            escape(c);
+        } else {
+            c -= 0x10000;
+            escape(0xD800 + (c >> 10));
+            escape(0xDC00 + (c & 0x3FF));
+        }
+    }
+    return out;
+}
+
+class PrintFunction final : public ZephFunction {
+public:
+    explicit PrintFunction(Zeph* engine) : ZephFunction(engine, "print", nullptr, 1) {}
+
+    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
+    {
+        std::string line;
+        for (int32_t i = 0; arguments && i < arguments->getCount(); ++i) {
+            ZephTypeString* text = arguments->getValue(i)->ToString();
+            if (!text || ZephErrors::isError())
+                return nullptr;
+            if (i)
+                line += ' ';
+            line += ToUTF8(text->getUnicode(), text->getLength());
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        return ZephGlobals::globalUndefined;
+    }
+};
+
+// Answers the engine's questions (resource texts) and reports its errors.
+class ShellListener final : public LListener {
+public:
+    void ListenToMessage(MessageT message, void* data) override
+    {
+        switch (message) {
+        case kZephMsgResourceString: {
+            auto* block = static_cast<ZephResourceStringMessage*>(data);
+            mListID = block->listID;
+            mIndex = block->index;
+            std::string text;
+            if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
+                Answer(text, block->length, block->text);
+            break;
+        }
+        case kZephMsgConvertText: {
+            auto* block = static_cast<ZephConvertTextMessage*>(data);
+            Answer(block->text ? block->text : "", block->length, block->units);
+            break;
+        }
+        case kZephMsgParseError:
+        case kZephMsgRuntimeError:
+            Report(message, *static_cast<ZephErrorMessage*>(data));
+            break;
+        case kZephMsgSlowScript:
+            static_cast<ZephSlowScriptMessage*>(data)->stop = 1;
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::string file;
+    bool failed = false;
+
+private:
+    static void Answer(const std::string& utf8, int32_t& length, char16_t*& units)
+    {
+        std::u16string text;
+        for (unsigned char c : utf8)
+            text += char16_t(c);  // resource texts are ASCII
+        units = ZephMemory::allocUnicode(int32_t(text.size()));
+        if (!units)
+            return;
+        std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
+        length = int32_t(text.size());
+    }
+
+    void Report(MessageT message, const ZephErrorMessage& block)
+    {
+        std::ostringstream out;
+        out << file << ':';
+        if (block.startLine >= 0)
+            out << block.endLine << ':';
+        out << ' ';
+        const bool warning = block.kind == 1;
+        if (message == kZephMsgParseError && mListID == kZephParseErrorList)
+            out << "parse error " << mIndex;
+        else if (warning && mListID == kZephWarningList)
+            out << "warning " << mIndex;
+        else
+            out << (warning ? "warning" : "error");
+        out << ": " << ToUTF8(block.message, block.messageLength) << '\n';
+        std::fflush(stdout);
+        std::cerr << out.str();
+        if (!warning)
+            failed = true;
+        mListID = 0;
+        mIndex = 0;
+    }
+
+    uint16_t mListID = 0;
+    uint16_t mIndex = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: tolm-js FILE.js...\n";
+        return 2;
+    }
+    ShellListener listener;
+    ZephControl::init(&listener);
+    ZeEvaluator::Install();
+    Zeph* engine = ZephControl::openWindow(-1, nullptr, nullptr, nullptr, nullptr, 0, 3600);
+    if (!engine) {
+        std::cerr << "tolm-js: the script engine could not be made\n";
+        return 2;
+    }
+    engine->AddListener(&listener);
+    {
+        Zeph* previous = ZephControl::setActiveDocument(engine);
+        ZephWorld::createGlobalProperties(*engine);
+        engine->getGlobalPredefObject()->Put("print", new PrintFunction(engine), prDontEnum, false);
+        ZephControl::setActiveDocument(previous);
+    }
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::cerr << "tolm-js: cannot read " << argv[i] << '\n';
+            status = 1;
+            continue;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = ToScriptText(bytes.str());
+        listener.file = argv[i];
+        listener.failed = false;
+        // Lines are reported from 1.
+        engine->Call(text.c_str(), 1, 0, nullptr);
+        std::fflush(stdout);
+        if (listener.failed)
+            status = 1;
+    }
+    ZephControl::shutdown();
+    return status;
+}

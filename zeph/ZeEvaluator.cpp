@@ -1,0 +1,1194 @@
+#include "zeph/ZeEvaluator.h"
+
+#include "zeph/ZeParser.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephArray.h"
+#include "zeph/ZephContext.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephNativeError.h"
+#include "zeph/ZephNativeFunction.h"
+#include "zeph/ZephOperators.h"
+#include "zeph/ZephParser.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool IsError(const Zeph& e)
+{
+    return e.errorFlag != 0;
+}
+
+// The engine's positions, saved around a nested run of other text (a body, eval code).
+struct SavedPositions {
+    int32_t line, column, startLine, startColumn, prevLine, prevColumn, lineOffset;
+
+    explicit SavedPositions(const Zeph& e)
+        : line(e.currentLine), column(e.currentColumn), startLine(e.tokenStartLine),
+          startColumn(e.tokenStartColumn), prevLine(e.prevTokenStartLine),
+          prevColumn(e.prevTokenStartColumn), lineOffset(e.lineOffset)
+    {
+    }
+
+    void restore(Zeph& e) const
+    {
+        e.currentLine = line;
+        e.currentColumn = column;
+        e.tokenStartLine = startLine;
+        e.tokenStartColumn = startColumn;
+        e.prevTokenStartLine = prevLine;
+        e.prevTokenStartColumn = prevColumn;
+        e.lineOffset = lineOffset;
+    }
+};
+
+// A failed check or an exception nothing caught inside a body or eval code becomes a
+// SyntaxError thrown by the call; a fatal error stays.
+ZephTypeCompletion* SyntaxErrorRecord(Zeph& e)
+{
+    if (e.fatalFlag)
+        return nullptr;
+    ZephErrors::resetError();
+    ZephNativeError* error =
+        ZephNativeError::createException(&e, e.prototypes[kProtoSyntaxError], nullptr, nullptr);
+    if (!error) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    return new ZephTypeCompletion(&e, cpThrow, error);
+}
+
+ZephTypeCompletion* MakeRecord(Zeph& e, const ZeCompletion& c)
+{
+    return new ZephTypeCompletion(&e, c.type, c.value, c.label ? c.label->c_str() : nullptr);
+}
+
+}  // namespace
+
+struct ZeEvaluator::Ref {
+    bool isReference = false;
+    ZephTypeObject* base = nullptr;
+    const char* name = nullptr;
+    std::string computed;   // the name of an index reference
+    ZephType* value = nullptr;  // a value that is not a reference
+};
+
+void ZeEvaluator::Install()
+{
+    SetZephParser(&ZeEvaluator::Parse);
+}
+
+ZeEvaluator::ZeEvaluator(Zeph& engine, ZeTreeRef tree, int32_t lineBase)
+    : mEngine(engine), mTree(std::move(tree)), mLineBase(lineBase)
+{
+}
+
+ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startColumn, bool execute)
+{
+    ZephErrors::resetError();
+    ZeTreeRef tree = ZeParser::getTree(e, text, startColumn, ZeParser::Mode::Program, !execute);
+    if (IsError(e) || tree->failed)
+        return nullptr;
+    ZeEvaluator evaluator(e, tree, 0);
+    if (!execute) {
+        evaluator.hoist(tree->hoists);
+        return nullptr;
+    }
+    ZeCompletion c;
+    c.type = -1;  // nothing kept yet
+    if (!evaluator.evalElements(tree->elements, c, true))
+        return nullptr;
+    if (c.type == -1)
+        return nullptr;
+    return MakeRecord(e, c);
+}
+
+void ZeEvaluator::at(const ZeNode* n)
+{
+    mEngine.prevTokenStartLine = n->startLine - mLineBase;
+    mEngine.prevTokenStartColumn = n->startColumn;
+    mEngine.currentLine = n->endLine - mLineBase;
+    mEngine.currentColumn = n->endColumn;
+}
+
+ZephNativeFunction* ZeEvaluator::makeFunction(const ZeFunctionInfo* info, bool isExpression)
+{
+    const int32_t line = mEngine.lineOffset == -1 ? -1 : mEngine.lineOffset + info->line - mLineBase;
+    auto* f = new ZephNativeFunction(&mEngine, info->hasName ? info->name.c_str() : nullptr, info->parameters,
+                                     info->bodyText.c_str(), false, line, info->column, ZephControl::callid,
+                                     ZephContexts::context, isExpression);
+    if (!f) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    f->setTree(mTree, info);
+    return f;
+}
+
+void ZeEvaluator::hoist(const std::vector<ZeHoist>& hoists)
+{
+    ZephContext* context = ZephContexts::context;
+    if (!context)
+        return;
+    for (const ZeHoist& item : hoists) {
+        if (IsError(mEngine))
+            return;
+        const ZeNode* n = item.node;
+        if (n->kind == ZeNodeKind::VarDecl) {
+            mEngine.createVariableDeclaration(n->text.c_str(), n->op);
+            continue;
+        }
+        ZephNativeFunction* f = makeFunction(n->function, false);
+        if (!f)
+            return;
+        // A function replaces whatever the name held, ReadOnly or not.
+        context->getVariableObject()->Put(n->function->name.c_str(), f, context->getVariableAttribute(), false);
+    }
+}
+
+bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& c, bool program)
+{
+    if (!program)
+        c = ZeCompletion{};
+    for (const ZeNode* element : elements) {
+        if (element->kind == ZeNodeKind::FunctionDecl) {
+            if (program && c.type == -1)
+                c = ZeCompletion{};
+            continue;
+        }
+        ZeCompletion r;
+        if (!evalStatement(element, r, nullptr))
+            return false;
+        if (program) {
+            // A normal record without value does not replace an earlier result.
+            if (!(r.type == cpNormal && !r.value && c.type != -1))
+                c = r;
+            if (r.type != cpNormal)
+                return true;
+            continue;
+        }
+        if (!r.value && c.value)
+            c = ZeCompletion{r.type, c.value, r.label};
+        else
+            c = r;
+        if (c.type != cpNormal)
+            return true;
+    }
+    return true;
+}
+
+bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    if (IsError(e))
+        return false;
+    if (e.checkTimeout())
+        return false;
+    c = ZeCompletion{};
+    const bool ok = evalStatementBody(n, c, labels);
+    if (ok && !IsError(e))
+        return true;
+    switch (n->kind) {
+    case ZeNodeKind::Block: case ZeNodeKind::Empty: case ZeNodeKind::Break: case ZeNodeKind::Continue:
+    case ZeNodeKind::Try: case ZeNodeKind::Debugger: case ZeNodeKind::Labelled:
+        return false;
+    default:
+        break;
+    }
+    // Exception recovery: an exception raised anywhere inside the statement becomes its
+    // throw record.
+    if (!e.exception || e.fatalFlag)
+        return false;
+    c = ZeCompletion{cpThrow, e.exception, nullptr};
+    ZephErrors::resetError();
+    return true;
+}
+
+bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    switch (n->kind) {
+    case ZeNodeKind::Block:
+        return evalElements(n->list, c, false);
+    case ZeNodeKind::Empty:
+    case ZeNodeKind::Debugger:
+    case ZeNodeKind::FunctionDecl:
+        return true;
+    case ZeNodeKind::ExpressionStatement: {
+        ZephType* value = eval(n->a);
+        if (!value)
+            return false;
+        c.value = value;
+        return true;
+    }
+    case ZeNodeKind::VarList:
+        return evalVarList(n);
+    case ZeNodeKind::If: {
+        ZephType* condition = eval(n->a);
+        if (!condition)
+            return false;
+        const bool yes = condition->toBoolValue();
+        if (IsError(e))
+            return false;
+        const ZeNode* branch = yes ? n->b : n->c;
+        if (!branch)
+            return true;
+        return evalStatement(branch, c, nullptr);
+    }
+    case ZeNodeKind::With: {
+        ZephType* value = eval(n->a);
+        if (!value)
+            return false;
+        at(n);
+        ZephTypeObject* object = value->ToObject(&e);
+        if (!object || IsError(e))
+            return false;
+        ZephContext* context = ZephContexts::context;
+        context->pushScope(object);
+        const bool ok = evalStatement(n->b, c, nullptr);
+        context->popScope();
+        return ok;
+    }
+    case ZeNodeKind::Return: {
+        ZephType* value = ZephGlobals::globalUndefined;
+        if (n->a && !(value = eval(n->a)))
+            return false;
+        c = ZeCompletion{cpReturn, value, nullptr};
+        return true;
+    }
+    case ZeNodeKind::Throw: {
+        ZephType* value = eval(n->a);
+        if (!value)
+            return false;
+        c = ZeCompletion{cpThrow, value, nullptr};
+        return true;
+    }
+    case ZeNodeKind::Break:
+    case ZeNodeKind::Continue:
+        c = ZeCompletion{n->kind == ZeNodeKind::Break ? cpBreak : cpContinue, nullptr, n->op ? &n->text : nullptr};
+        return true;
+    case ZeNodeKind::Try:
+        return evalTry(n, c);
+    case ZeNodeKind::Labelled: {
+        Labels set = labels ? *labels : Labels{};
+        set.push_back(&n->text);
+        if (!evalStatement(n->a, c, &set))
+            return false;
+        if (c.type == cpBreak && c.label && *c.label == n->text)
+            c = ZeCompletion{cpNormal, c.value, nullptr};
+        return true;
+    }
+    case ZeNodeKind::While:
+        return evalWhile(n, c, labels);
+    case ZeNodeKind::DoWhile:
+        return evalDoWhile(n, c, labels);
+    case ZeNodeKind::For:
+        return evalFor(n, c, labels);
+    case ZeNodeKind::ForIn:
+        return evalForIn(n, c, labels);
+    case ZeNodeKind::Switch:
+        return evalSwitch(n, c, labels);
+    default:
+        return false;
+    }
+}
+
+bool ZeEvaluator::evalVarList(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    for (const ZeNode* declaration : n->list) {
+        if (!declaration->a)
+            continue;
+        Ref ref;
+        ref.isReference = true;
+        ref.name = declaration->text.c_str();
+        for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+            if (scope->object->HasProperty(ref.name, false)) {
+                ref.base = scope->object;
+                break;
+            }
+            if (IsError(e))
+                return false;
+        }
+        ZephType* value = eval(declaration->a);
+        if (!value)
+            return false;
+        at(declaration);
+        if (declaration->op & prConst) {
+            // A constant gets its value from its own declaration, past ReadOnly.
+            ZephTypeObject* target = ref.base ? ref.base : e.globalObject;
+            if (ZephProperty* record = target->findProperty(ref.name)) {
+                record->setValue(value);
+                continue;
+            }
+        }
+        if (!putValue(ref, value))
+            return false;
+    }
+    return true;
+}
+
+bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
+{
+    Zeph& e = mEngine;
+    ZeCompletion result;
+    if (!evalStatement(n->a, result, nullptr)) {
+        if (!e.exception || e.fatalFlag)
+            return false;
+        result = ZeCompletion{cpThrow, e.exception, nullptr};
+        ZephErrors::resetError();
+    }
+    bool caught = result.type == cpThrow;
+    for (const ZeNode* clause : n->list) {
+        if (!caught)
+            continue;
+        at(clause);
+        auto* scope = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
+        if (!scope) {
+            ZephErrors::messageRuntimeError(1);
+            return false;
+        }
+        scope->Put(clause->text.c_str(), result.value ? result.value : ZephGlobals::globalUndefined, prDontDelete, false);
+        ZephContext* context = ZephContexts::context;
+        context->pushScope(scope);
+        bool runs = true;
+        if (clause->a) {
+            ZephType* guard = eval(clause->a);
+            if (!guard || (runs = guard->toBoolValue(), IsError(e))) {
+                // The exception of a guard ends the try statement; it stays pending.
+                context->popScope();
+                return false;
+            }
+        }
+        if (runs) {
+            ZeCompletion r;
+            if (!evalStatement(clause->b, r, nullptr)) {
+                if (!e.exception || e.fatalFlag) {
+                    context->popScope();
+                    return false;
+                }
+                r = ZeCompletion{cpThrow, e.exception, nullptr};
+                ZephErrors::resetError();
+            }
+            result = r;
+            caught = false;
+        }
+        context->popScope();
+    }
+    if (n->b) {
+        ZeCompletion r;
+        if (!evalStatement(n->b, r, nullptr)) {
+            if (!e.exception || e.fatalFlag)
+                return false;
+            r = ZeCompletion{cpThrow, e.exception, nullptr};
+            ZephErrors::resetError();
+        }
+        if (r.type != cpNormal)
+            result = r;
+    }
+    c = result;
+    return true;
+}
+
+bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result,
+                             bool& done)
+{
+    if (r.value)
+        v = ZeCompletion{cpNormal, r.value, nullptr};
+    auto matches = [&]() {
+        if (!r.label)
+            return true;
+        if (!labels)
+            return false;
+        for (const std::string* label : *labels) {
+            if (*label == *r.label)
+                return true;
+        }
+        return false;
+    };
+    done = false;
+    if (r.type == cpBreak && matches()) {
+        result = v;
+        done = true;
+        return false;
+    }
+    if (r.type == cpContinue && matches())
+        return true;
+    if (r.type != cpNormal) {
+        result = r;
+        done = true;
+        return false;
+    }
+    return true;
+}
+
+bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    ZeCompletion v;
+    for (;;) {
+        ZephType* condition = eval(n->a);
+        if (!condition)
+            return false;
+        const bool yes = condition->toBoolValue();
+        if (IsError(e))
+            return false;
+        if (!yes) {
+            c = v;
+            return true;
+        }
+        ZeCompletion r;
+        if (!evalStatement(n->b, r, nullptr))
+            return false;
+        bool done;
+        bodyRecord(r, labels, v, c, done);
+        if (done)
+            return true;
+    }
+}
+
+bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    ZeCompletion v;
+    for (;;) {
+        ZeCompletion r;
+        if (!evalStatement(n->a, r, nullptr))
+            return false;
+        bool done;
+        bodyRecord(r, labels, v, c, done);
+        if (done)
+            return true;
+        ZephType* condition = eval(n->b);
+        if (!condition)
+            return false;
+        const bool yes = condition->toBoolValue();
+        if (IsError(e))
+            return false;
+        if (!yes) {
+            c = v;
+            return true;
+        }
+    }
+}
+
+bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    if (n->a) {
+        if (n->flags & zfForVar) {
+            if (!evalVarList(n->a))
+                return false;
+        } else if (!eval(n->a)) {
+            return false;
+        }
+    }
+    ZeCompletion v;
+    for (;;) {
+        if (n->b) {
+            ZephType* condition = eval(n->b);
+            if (!condition)
+                return false;
+            const bool yes = condition->toBoolValue();
+            if (IsError(e))
+                return false;
+            if (!yes) {
+                c = v;
+                return true;
+            }
+        }
+        ZeCompletion r;
+        if (!evalStatement(n->d, r, nullptr))
+            return false;
+        bool done;
+        bodyRecord(r, labels, v, c, done);
+        if (done)
+            return true;
+        if (n->c && !eval(n->c))
+            return false;
+    }
+}
+
+bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    const ZeNode* declaration = nullptr;
+    if (n->flags & zfForVar) {
+        declaration = n->a->list.front();
+        if (!evalVarList(n->a))
+            return false;
+    }
+    ZephType* value = eval(n->b);
+    if (!value)
+        return false;
+    ZeCompletion v;
+    if (value->getType() == zeUndefined || value->getType() == zeNull) {
+        c = v;
+        return true;
+    }
+    at(n);
+    ZephTypeObject* object = value->ToObject(&e);
+    if (!object || IsError(e))
+        return false;
+    ZephNameEnum names(object, true);
+    names.initFirstName();
+    const bool forEach = (n->flags & zfForEach) != 0;
+    while (const char* name = names.getNextName()) {
+        ZephProperty* record = object->getProperty(name, false);
+        if (!record || (record->getAttributes() & prDontEnum))
+            continue;
+        ZephType* item;
+        if (forEach) {
+            item = record->getValue();
+            if (!item || IsError(e))
+                return false;
+        } else {
+            item = ZephGlobals::getString(&e, name);
+        }
+        Ref ref;
+        if (declaration) {
+            ref.isReference = true;
+            ref.name = declaration->text.c_str();
+            for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+                if (scope->object->HasProperty(ref.name, false)) {
+                    ref.base = scope->object;
+                    break;
+                }
+            }
+        } else {
+            if (!evalRef(n->a, ref))
+                return false;
+            if (!ref.isReference) {
+                at(n);
+                ZephErrors::throwRuntimeError(16);
+                return false;
+            }
+        }
+        if (!putValue(ref, item))
+            return false;
+        ZeCompletion r;
+        if (!evalStatement(n->d, r, nullptr))
+            return false;
+        bool done;
+        bodyRecord(r, labels, v, c, done);
+        if (done)
+            return true;
+    }
+    c = v;
+    return true;
+}
+
+bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels)
+{
+    Zeph& e = mEngine;
+    ZephType* discriminant = eval(n->a);
+    if (!discriminant)
+        return false;
+    if (n->flags & zfLeadingStatements) {
+        // Only the run finds statements before the first clause.
+        at(n->c);
+        ZephErrors::messageParseError(27);
+        return false;
+    }
+    enum { Searching, Running, Stopped } state = Searching;
+    ZeCompletion result;
+    size_t defaultIndex = n->list.size();
+    auto runFrom = [&](size_t first, bool evaluateCases) {
+        for (size_t i = first; i < n->list.size() && state != Stopped; ++i) {
+            const ZeNode* clause = n->list[i];
+            if (clause->op == 0 && evaluateCases && state == Searching) {
+                ZephType* value = eval(clause->a);
+                if (!value)
+                    return false;
+                if (ZephOperators::doesXstrictlyequalY(value, discriminant))
+                    state = Running;
+            } else if (clause->op == 1 && state == Searching && defaultIndex == n->list.size()) {
+                defaultIndex = i;
+            }
+            if (state != Running)
+                continue;
+            for (const ZeNode* statement : clause->list) {
+                ZeCompletion r;
+                if (!evalStatement(statement, r, nullptr))
+                    return false;
+                if (r.type != cpNormal) {
+                    result = r;
+                    state = Stopped;
+                    break;
+                }
+            }
+        }
+        return true;
+    };
+    if (!runFrom(0, true))
+        return false;
+    if (state == Searching && defaultIndex < n->list.size()) {
+        state = Running;
+        if (!runFrom(defaultIndex, false))
+            return false;
+    }
+    c = result;
+    if (c.type == cpBreak) {
+        bool matches = !c.label;
+        if (c.label && labels) {
+            for (const std::string* label : *labels)
+                matches = matches || *label == *c.label;
+        }
+        if (matches)
+            c = ZeCompletion{cpNormal, c.value, nullptr};
+    }
+    (void)e;
+    return true;
+}
+
+// Expressions.
+
+bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
+{
+    Zeph& e = mEngine;
+    switch (n->kind) {
+    case ZeNodeKind::Identifier: {
+        ref.isReference = true;
+        ref.name = n->text.c_str();
+        ref.base = nullptr;
+        for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+            // Host objects answer for themselves: asked through the virtual HasProperty.
+            if (scope->object->HasProperty(ref.name, false)) {
+                ref.base = scope->object;
+                break;
+            }
+            if (IsError(e))
+                return false;
+        }
+        return !IsError(e);
+    }
+    case ZeNodeKind::Member: {
+        ZephType* object = eval(n->a);
+        if (!object)
+            return false;
+        at(n);
+        ZephTypeObject* base = object->ToObject(&e);
+        if (!base || IsError(e))
+            return false;
+        ref.isReference = true;
+        ref.base = base;
+        ref.name = n->text.c_str();
+        return true;
+    }
+    case ZeNodeKind::Index: {
+        ZephType* object = eval(n->a);
+        if (!object)
+            return false;
+        ZephType* index = eval(n->b);
+        if (!index)
+            return false;
+        at(n);
+        ZephTypeObject* base = object->ToObject(&e);
+        if (!base || IsError(e))
+            return false;
+        if (index->getType() == zeNumber) {
+            // Most indices are small integers: their text without a string value.
+            const double d = static_cast<ZephTypeNumber*>(index)->getValue();
+            if (d >= 0 && d < 4294967295.0 && d == std::floor(d))
+                ref.computed = std::to_string(uint32_t(d));
+            else
+                ref.computed = ZephTypeNumber::toText(d);
+        } else {
+            char* text = index->toCharArray();
+            if (!text || IsError(e)) {
+                ZephMemory::freeChar(text);
+                return false;
+            }
+            ref.computed = text;
+            ZephMemory::freeChar(text);
+        }
+        ref.isReference = true;
+        ref.base = base;
+        ref.name = ref.computed.c_str();
+        return true;
+    }
+    default:
+        ref.isReference = false;
+        ref.value = eval(n);
+        return ref.value != nullptr;
+    }
+}
+
+ZephType* ZeEvaluator::getValue(Ref& ref)
+{
+    if (!ref.isReference)
+        return ref.value;
+    if (!ref.base) {
+        ZephErrors::throwRuntimeError(6, ref.name);
+        return nullptr;
+    }
+    ZephType* value = ref.base->Get(ref.name);
+    if (IsError(mEngine))
+        return nullptr;
+    return value;
+}
+
+bool ZeEvaluator::putValue(Ref& ref, ZephType* value)
+{
+    // An assignment to a name no scope object has creates a global property.
+    ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
+    if (target)
+        target->Put(ref.name, value, 0, true);
+    return !IsError(mEngine);
+}
+
+ZephType* ZeEvaluator::eval(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    if (IsError(e))
+        return nullptr;
+    switch (n->kind) {
+    case ZeNodeKind::Identifier:
+    case ZeNodeKind::Member:
+    case ZeNodeKind::Index: {
+        Ref ref;
+        if (!evalRef(n, ref))
+            return nullptr;
+        at(n);
+        return getValue(ref);
+    }
+    case ZeNodeKind::Number:
+        return ZephGlobals::getNumber(&e, n->number);
+    case ZeNodeKind::String:
+        if (n->flags & 1) {
+            at(n);
+            return ZephTypeString::sourceString2Unicode(&e, n->text.c_str(), n->op);
+        }
+        if (n->units.empty())
+            return ZephGlobals::globalEmptyString;
+        return new ZephTypeString(&e, const_cast<char16_t*>(n->units.data()), int32_t(n->units.size()), true);
+    case ZeNodeKind::Null:
+        return ZephGlobals::globalNull;
+    case ZeNodeKind::Boolean:
+        return n->op ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
+    case ZeNodeKind::This:
+        return ZephContexts::context->getThisObject();
+    case ZeNodeKind::Comma: {
+        ZephType* value = nullptr;
+        for (const ZeNode* item : n->list) {
+            if (!(value = eval(item)))
+                return nullptr;
+        }
+        return value;
+    }
+    case ZeNodeKind::Assign:
+        return evalAssign(n);
+    case ZeNodeKind::Conditional: {
+        ZephType* condition = eval(n->a);
+        if (!condition)
+            return nullptr;
+        const bool yes = condition->toBoolValue();
+        if (IsError(e))
+            return nullptr;
+        return eval(yes ? n->b : n->c);
+    }
+    case ZeNodeKind::LogicalOr:
+    case ZeNodeKind::LogicalAnd: {
+        ZephType* left = eval(n->a);
+        if (!left)
+            return nullptr;
+        const bool yes = left->toBoolValue();
+        if (IsError(e))
+            return nullptr;
+        if (yes == (n->kind == ZeNodeKind::LogicalOr))
+            return left;
+        return eval(n->b);
+    }
+    case ZeNodeKind::Binary:
+        return evalBinary(n);
+    case ZeNodeKind::Unary:
+        return evalUnary(n);
+    case ZeNodeKind::Prefix:
+    case ZeNodeKind::Postfix:
+        return evalIncrement(n);
+    case ZeNodeKind::CommentClose:
+        return ZephGlobals::globalUndefined;
+    case ZeNodeKind::Call:
+        return evalCall(n);
+    case ZeNodeKind::New:
+        return evalNew(n);
+    case ZeNodeKind::ArrayLiteral:
+        return evalArrayLiteral(n);
+    case ZeNodeKind::ObjectLiteral:
+        return evalObjectLiteral(n);
+    case ZeNodeKind::RegExp:
+        return evalRegExpLiteral(n);
+    case ZeNodeKind::FunctionExpression:
+        return makeFunction(n->function, true);
+    default:
+        return nullptr;
+    }
+}
+
+bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list)
+{
+    for (const ZeNode* argument : nodes) {
+        ZephType* value = eval(argument);
+        if (!value)
+            return false;
+        list.addValue(value);
+    }
+    return true;
+}
+
+ZephType* ZeEvaluator::evalCall(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    Ref callee;
+    if (!evalRef(n->a, callee))
+        return nullptr;
+    ZephList arguments(&e);
+    if (!evalArguments(n->list, arguments))
+        return nullptr;
+    at(n);
+    ZephTypeObject* thisObject = nullptr;
+    if (callee.isReference && callee.base && !callee.base->isActivation())
+        thisObject = callee.base;
+    ZephType* function = getValue(callee);
+    if (!function)
+        return nullptr;
+    if (function->getType() != zeObject) {
+        ZephErrors::throwRuntimeError(11, callee.isReference ? callee.name : function->getTypeName());
+        return nullptr;
+    }
+    ZephType* result = static_cast<ZephTypeObject*>(function)->Call(&arguments, thisObject, nullptr);
+    if (IsError(e))
+        return nullptr;
+    return result ? result : ZephGlobals::globalUndefined;
+}
+
+ZephType* ZeEvaluator::evalNew(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    ZephType* constructor = eval(n->a);
+    if (!constructor)
+        return nullptr;
+    ZephList arguments(&e);
+    if (!evalArguments(n->list, arguments))
+        return nullptr;
+    at(n);
+    if (constructor->getType() != zeObject) {
+        ZephErrors::throwRuntimeError(7);
+        return nullptr;
+    }
+    ZephType* result = static_cast<ZephTypeObject*>(constructor)->Construct(&arguments, nullptr);
+    if (IsError(e) || !result)
+        return nullptr;
+    if (result->getType() != zeObject) {
+        ZephErrors::throwRuntimeError(8);
+        return nullptr;
+    }
+    return result;
+}
+
+ZephType* ZeEvaluator::evalAssign(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    Ref ref;
+    if (!evalRef(n->a, ref))
+        return nullptr;
+    if (!ref.isReference) {
+        at(n);
+        ZephErrors::throwRuntimeError(13);
+        return nullptr;
+    }
+    ZephType* value;
+    if (n->op == pAssign) {
+        if (!(value = eval(n->b)))
+            return nullptr;
+    } else {
+        at(n->a);
+        ZephType* old = getValue(ref);
+        if (!old)
+            return nullptr;
+        ZephType* right = eval(n->b);
+        if (!right)
+            return nullptr;
+        at(n);
+        value = ZephOperators::forToken(n->op)(&e, old, right);
+        if (!value || IsError(e))
+            return nullptr;
+    }
+    at(n);
+    if (!putValue(ref, value))
+        return nullptr;
+    return value;
+}
+
+ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    ZephType* left = eval(n->a);
+    if (!left)
+        return nullptr;
+    ZephType* right = eval(n->b);
+    if (!right)
+        return nullptr;
+    at(n);
+    bool truth;
+    switch (n->op) {
+    case pEqual: truth = ZephOperators::doesXequalY(left, right); break;
+    case pNotEqual: truth = !ZephOperators::doesXequalY(left, right); break;
+    case pStrictEqual: truth = ZephOperators::doesXstrictlyequalY(left, right); break;
+    case pStrictNotEqual: truth = !ZephOperators::doesXstrictlyequalY(left, right); break;
+    case pLess: truth = ZephOperators::isXsmallerthanY(left, right) == 1; break;
+    case pGreater: truth = ZephOperators::isXsmallerthanY(right, left) == 1; break;
+    case pLessEqual: truth = ZephOperators::isXsmallerthanY(right, left) == 0; break;
+    case pGreaterEqual: truth = ZephOperators::isXsmallerthanY(left, right) == 0; break;
+    case -kwInstanceof:
+        if (right->getType() != zeObject) {
+            ZephErrors::throwRuntimeError(27);
+            return nullptr;
+        }
+        truth = static_cast<ZephTypeObject*>(right)->HasInstance(left);
+        break;
+    case -kwIn: {
+        if (right->getType() != zeObject) {
+            ZephErrors::throwRuntimeError(29);
+            return nullptr;
+        }
+        char* name = left->toCharArray();
+        if (!name || IsError(e)) {
+            ZephMemory::freeChar(name);
+            return nullptr;
+        }
+        truth = static_cast<ZephTypeObject*>(right)->HasProperty(name, false);
+        ZephMemory::freeChar(name);
+        break;
+    }
+    default: {
+        ZephType* value = ZephOperators::forToken(n->op)(&e, left, right);
+        return IsError(e) ? nullptr : value;
+    }
+    }
+    if (IsError(e))
+        return nullptr;
+    return truth ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
+}
+
+ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    switch (n->op) {
+    case -kwDelete: {
+        Ref ref;
+        if (!evalRef(n->a, ref))
+            return nullptr;
+        if (ref.isReference && ref.base)
+            return ref.base->Delete(ref.name);
+        return ZephGlobals::globalTrue;
+    }
+    case -kwVoid:
+        return eval(n->a) ? ZephGlobals::globalUndefined : nullptr;
+    case -kwTypeof: {
+        Ref ref;
+        if (!evalRef(n->a, ref))
+            return nullptr;
+        if (ref.isReference && !ref.base)
+            return ZephGlobals::getString(&e, "undefined");
+        ZephType* value = getValue(ref);
+        if (!value)
+            return nullptr;
+        return ZephGlobals::getString(&e, value->getTypeName());
+    }
+    default:
+        break;
+    }
+    ZephType* value = eval(n->a);
+    if (!value)
+        return nullptr;
+    at(n);
+    switch (n->op) {
+    case pPlus: {
+        ZephType* number = value->ToNumber();
+        return IsError(e) ? nullptr : number;
+    }
+    case pMinus: {
+        const double d = value->toNumValue();
+        if (IsError(e))
+            return nullptr;
+        return ZephGlobals::getNumber(&e, std::isnan(d) ? d : -d);
+    }
+    case pTilde: {
+        const int32_t i = value->ToInt32();
+        return IsError(e) ? nullptr : ZephGlobals::getInt(&e, ~i);
+    }
+    case pNot: {
+        const bool yes = value->toBoolValue();
+        if (IsError(e))
+            return nullptr;
+        return yes ? ZephGlobals::globalFalse : ZephGlobals::globalTrue;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+ZephType* ZeEvaluator::evalIncrement(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    Ref ref;
+    if (!evalRef(n->a, ref))
+        return nullptr;
+    at(n);
+    if (!ref.isReference) {
+        ZephErrors::throwRuntimeError(12);
+        return nullptr;
+    }
+    ZephType* old = getValue(ref);
+    if (!old)
+        return nullptr;
+    const double d = old->toNumValue();
+    if (IsError(e))
+        return nullptr;
+    const double step = n->op == pPlusPlus ? 1.0 : -1.0;
+    ZephType* updated = ZephGlobals::getNumber(&e, d + step);
+    if (!putValue(ref, updated))
+        return nullptr;
+    return n->kind == ZeNodeKind::Prefix ? updated : ZephGlobals::getNumber(&e, d);
+}
+
+ZephType* ZeEvaluator::evalArrayLiteral(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    auto* array = new ZephArray(&e, e.prototypes[kProtoArray]);
+    if (!array) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    for (const ZeNode* element : n->list) {
+        if (!element) {
+            array->setLength(array->getLength() + 1);
+            continue;
+        }
+        ZephType* value = eval(element);
+        if (!value)
+            return nullptr;
+        array->addArrayElement(value);
+    }
+    return array;
+}
+
+ZephType* ZeEvaluator::evalObjectLiteral(const ZeNode* n)
+{
+    Zeph& e = mEngine;
+    auto* object = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
+    if (!object) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    for (const ZeNode* property : n->list) {
+        ZephType* value = eval(property->a);
+        if (!value)
+            return nullptr;
+        object->Put(property->text.c_str(), value, 0, true);
+        if (IsError(e))
+            return nullptr;
+    }
+    return object;
+}
+
+ZephType* ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
+{
+    // FIXME: a literal makes a new RegExp object each time it is evaluated, once the RegExp
+    // built-in exists; until then evaluating one throws an Error that says so.
+    Zeph& e = mEngine;
+    at(n);
+    ZephTypeString* message = ZephGlobals::getString(&e, "Regular expressions are not available yet");
+    ZephNativeError* error = ZephNativeError::createException(&e, e.prototypes[kProtoError], message, nullptr);
+    if (!error) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    ZephErrors::throwException(error);
+    return nullptr;
+}
+
+// Bodies and eval code.
+
+ZephTypeCompletion* ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function)
+{
+    const SavedPositions saved(e);
+    e.lineOffset = function.getLine();
+    e.currentLine = e.tokenStartLine = e.prevTokenStartLine = 0;
+    e.currentColumn = e.tokenStartColumn = e.prevTokenStartColumn = function.getColumn();
+    const char* previousCallID = ZephControl::setCallID(function.getCallID());
+
+    ZephTypeCompletion* record = nullptr;
+    const ZeFunctionInfo* info = function.getInfo();
+    ZeTreeRef tree = function.getTree();
+    // Checking pass: the body's problems again, then its declarations.
+    if (info) {
+        ZeParser::replay(e, info->warnings, info->line);
+    } else {
+        // A body given as text alone: read (or fetched from the cache) and checked on every
+        // call, so its syntax errors are raised again each time.
+        tree = ZeParser::getTree(e, function.getBody().c_str(), function.getColumn(), ZeParser::Mode::FunctionBody);
+        if (!IsError(e) && !tree->failed && tree->bodyInfo && tree->bodyInfo->body) {
+            info = tree->bodyInfo;
+            function.setTree(tree, info);
+        }
+    }
+    bool ok = !IsError(e) && info;
+    if (ok) {
+        ZeEvaluator evaluator(e, tree, info->line);
+        evaluator.hoist(info->hoists);
+        ok = !IsError(e);
+        if (ok) {
+            ZeCompletion c;
+            ok = evaluator.evalElements(info->body->list, c, false);
+            ok = ok && !IsError(e);
+            if (ok)
+                record = MakeRecord(e, c);
+        }
+    }
+    if (!ok) {
+        if (e.fatalFlag) {
+            record = nullptr;
+        } else if (e.lineOffset == -1) {
+            saved.restore(e);
+            record = SyntaxErrorRecord(e);
+        } else {
+            record = SyntaxErrorRecord(e);
+        }
+    }
+    ZephControl::setCallID(previousCallID);
+    saved.restore(e);
+    return record;
+}
+
+ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code)
+{
+    char* text = code->getChar();
+    if (!text)
+        return nullptr;
+    const SavedPositions saved(e);
+    e.lineOffset = -1;
+    ZephTypeCompletion* record = Parse(e, text, 0, false);
+    if (IsError(e)) {
+        saved.restore(e);
+        record = SyntaxErrorRecord(e);
+    } else {
+        record = Parse(e, text, 0, true);
+        saved.restore(e);
+        if (IsError(e))
+            record = SyntaxErrorRecord(e);
+    }
+    ZephMemory::freeChar(text);
+    return record;
+}

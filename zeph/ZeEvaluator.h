@@ -1,0 +1,78 @@
+#pragma once
+
+// The evaluator: walks the tree of a checked text, one evaluate function per grammar rule.
+// Statements report completion records; expressions answer values (null after an error,
+// which is then pending on the active engine). It is installed as the engine's parser
+// (Zeph::Parse): the checking pass reads or fetches the tree and hoists the text's
+// declarations into the current variable object, the executing pass walks it.
+
+#include "zeph/ZeTree.h"
+
+#include <string>
+#include <vector>
+
+class ZephNativeFunction;
+
+// A completion record while it travels through the statements; made into a
+// ZephTypeCompletion only where a run or a call ends.
+struct ZeCompletion {
+    int32_t type = 0;              // cpType
+    ZephType* value = nullptr;
+    const std::string* label = nullptr;  // points into the tree
+};
+
+class ZeEvaluator {
+public:
+    // Makes Zeph::Parse run script text.
+    static void Install();
+
+    static ZephTypeCompletion* Parse(Zeph& engine, const char* text, int32_t startColumn, bool execute);
+    // Both passes over a function's body in the current (the call's) context.
+    static ZephTypeCompletion* runFunctionBody(Zeph& engine, ZephNativeFunction& function);
+    // Both passes over eval code in the current context; null after a fatal error.
+    static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
+
+    ZeEvaluator(Zeph& engine, ZeTreeRef tree, int32_t lineBase);
+
+    // Creates the declared variables and functions in the current variable object.
+    void hoist(const std::vector<ZeHoist>& hoists);
+    // Runs source elements as a program or block does; false after an error without record.
+    bool evalElements(const std::vector<ZeNode*>& elements, ZeCompletion& completion, bool program);
+
+private:
+    using Labels = std::vector<const std::string*>;
+    struct Ref;
+
+    void at(const ZeNode* n);
+    bool evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalVarList(const ZeNode* n);
+    bool evalTry(const ZeNode* n, ZeCompletion& c);
+    bool evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    bool evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels);
+    // One loop body's record; true when the loop goes on.
+    bool bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result, bool& done);
+
+    ZephType* eval(const ZeNode* n);
+    bool evalRef(const ZeNode* n, Ref& ref);
+    ZephType* getValue(Ref& ref);
+    bool putValue(Ref& ref, ZephType* value);
+    ZephType* evalCall(const ZeNode* n);
+    ZephType* evalNew(const ZeNode* n);
+    ZephType* evalAssign(const ZeNode* n);
+    ZephType* evalBinary(const ZeNode* n);
+    ZephType* evalUnary(const ZeNode* n);
+    ZephType* evalIncrement(const ZeNode* n);
+    ZephType* evalArrayLiteral(const ZeNode* n);
+    ZephType* evalObjectLiteral(const ZeNode* n);
+    ZephType* evalRegExpLiteral(const ZeNode* n);
+    ZephNativeFunction* makeFunction(const ZeFunctionInfo* info, bool isExpression);
+    bool evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list);
+
+    Zeph& mEngine;
+    ZeTreeRef mTree;
+    int32_t mLineBase;  // tree line of the text's first line (a body's `)`)
+};

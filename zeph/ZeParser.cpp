@@ -1,0 +1,1381 @@
+#include "zeph/ZeParser.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Trees by mode, start column and text. The cache is emptied when its texts pass this size:
+// pages rarely run more than a few hundred kilobytes of distinct script.
+constexpr size_t kCacheTextLimit = 16 * 1024 * 1024;
+
+std::unordered_map<std::string, ZeTreeRef>& Cache()
+{
+    static std::unordered_map<std::string, ZeTreeRef> cache;
+    return cache;
+}
+
+size_t sCacheBytes = 0;
+
+// The tokenizer state the parser must restore after looking one token further (a label).
+struct SavedToken {
+    std::string text;
+    int32_t kind, code, stringLength, flagsOffset;
+    int32_t line, column, startLine, startColumn, prevLine, prevColumn;
+    uint8_t newlineBefore;
+
+    explicit SavedToken(const Zeph& e)
+        : text(e.tokenText ? e.tokenText : ""), kind(e.tokenKind), code(e.tokenCode),
+          stringLength(e.tokenStringLength), flagsOffset(e.tokenFlagsOffset), line(e.currentLine),
+          column(e.currentColumn), startLine(e.tokenStartLine), startColumn(e.tokenStartColumn),
+          prevLine(e.prevTokenStartLine), prevColumn(e.prevTokenStartColumn), newlineBefore(e.newlineBefore)
+    {
+    }
+
+    void restore(Zeph& e) const
+    {
+        if (e.tokenText && int32_t(text.size()) < e.tokenTextSize)
+            std::memcpy(e.tokenText, text.c_str(), text.size() + 1);
+        e.tokenKind = kind;
+        e.tokenCode = code;
+        e.tokenStringLength = stringLength;
+        e.tokenFlagsOffset = flagsOffset;
+        e.currentLine = line;
+        e.currentColumn = column;
+        e.tokenStartLine = startLine;
+        e.tokenStartColumn = startColumn;
+        e.prevTokenStartLine = prevLine;
+        e.prevTokenStartColumn = prevColumn;
+        e.newlineBefore = newlineBefore;
+    }
+};
+
+int32_t Height(const ZeNode* n)
+{
+    return n ? n->flags >> 8 : 0;
+}
+
+// Binary precedence levels, loosest first; each lists its operators.
+struct BinaryLevel {
+    int32_t ops[6];
+};
+
+constexpr BinaryLevel kLevels[] = {
+    {{pOrOr}},
+    {{pAndAnd}},
+    {{pOr}},
+    {{pXor}},
+    {{pAnd}},
+    {{pEqual, pNotEqual, pStrictEqual, pStrictNotEqual}},
+    {{pLess, pGreater, pLessEqual, pGreaterEqual, -kwInstanceof, -kwIn}},  // negative: keywords
+    {{pShl, pShr, pUShr}},
+    {{pPlus, pMinus}},
+    {{pMul, pDiv, pMod}},
+};
+constexpr int kLevelCount = int(sizeof(kLevels) / sizeof(kLevels[0]));
+
+bool IsAssignmentOperator(int32_t code)
+{
+    switch (code) {
+    case pAssign: case pMulAssign: case pDivAssign: case pModAssign: case pPlusAssign: case pMinusAssign:
+    case pShlAssign: case pShrAssign: case pUShrAssign: case pAndAssign: case pXorAssign: case pOrAssign:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ZeNode* ZeTree::newNode(ZeNodeKind kind)
+{
+    mNodes.emplace_back();
+    ZeNode* n = &mNodes.back();
+    n->kind = kind;
+    return n;
+}
+
+ZeFunctionInfo* ZeTree::newFunction()
+{
+    mFunctions.emplace_back();
+    return &mFunctions.back();
+}
+
+ZeParser::ZeParser(Zeph& engine, ZeTree& tree, bool report)
+    : mEngine(engine), mTree(tree), mTokenizer(engine, &tree.diagnostics, report), mHoists(&tree.hoists)
+{
+}
+
+void ZeParser::clearCache()
+{
+    Cache().clear();
+    sCacheBytes = 0;
+}
+
+void ZeParser::replay(Zeph& engine, const std::vector<ZeDiagnostic>& diagnostics, int32_t lineBase)
+{
+    for (const ZeDiagnostic& d : diagnostics) {
+        engine.prevTokenStartLine = d.startLine - lineBase;
+        engine.prevTokenStartColumn = d.startColumn;
+        engine.currentLine = d.endLine - lineBase;
+        engine.currentColumn = d.endColumn;
+        const char* name = d.hasName ? d.name.c_str() : nullptr;
+        if (d.warning)
+            ZephErrors::messageRuntimeWarning(d.code, name);
+        else
+            ZephErrors::messageParseError(d.code, name);
+    }
+}
+
+ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn, Mode mode, bool report)
+{
+    std::string key;
+    key.reserve(std::strlen(text) + 16);
+    key += char(mode);
+    key += std::to_string(startColumn);
+    key += ':';
+    key += text;
+    auto& cache = Cache();
+    if (auto found = cache.find(key); found != cache.end()) {
+        if (report)
+            replay(engine, found->second->diagnostics, 0);
+        else if (found->second->failed)
+            engine.errorFlag = 1;
+        return found->second;
+    }
+
+    auto tree = std::make_shared<ZeTree>();
+    ZeParser parser(engine, *tree, report);
+    engine.currentLine = engine.tokenStartLine = engine.prevTokenStartLine = 0;
+    engine.currentColumn = engine.tokenStartColumn = engine.prevTokenStartColumn = startColumn;
+    if (!engine.tokenText) {
+        ZephErrors::messageRuntimeError(1);
+        tree->failed = true;
+        return tree;
+    }
+    if (mode == Mode::Program) {
+        parser.parseProgram(text);
+    } else {
+        // A body: one block, read like a function's body when it is called.
+        ZeFunctionInfo* info = tree->newFunction();
+        tree->bodyInfo = info;
+        info->column = startColumn;
+        info->bodyText = text;
+        parser.mHoists = &info->hoists;
+        const char* p = parser.next(text, false);
+        ZeNode* block = nullptr;
+        parser.parseBlock(p, block, nullptr);
+        info->body = block;
+        for (const ZeDiagnostic& d : tree->diagnostics) {
+            if (d.warning)
+                info->warnings.push_back(d);
+        }
+        if (block)
+            tree->elements.push_back(block);
+    }
+    tree->failed = engine.errorFlag != 0;
+    // A fatal error (memory) is not a property of the text: do not keep it.
+    if (!engine.fatalFlag) {
+        if (sCacheBytes + key.size() > kCacheTextLimit)
+            clearCache();
+        sCacheBytes += key.size();
+        cache.emplace(std::move(key), tree);
+    }
+    return tree;
+}
+
+bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<std::string>& names)
+{
+    ZeTree scratch;
+    ZeParser parser(engine, scratch, true);
+    const char* p = parser.next(text, false);
+    for (;;) {
+        if (engine.tokenKind != tkIdentifier) {
+            parser.mTokenizer.parseError(9);
+            return false;
+        }
+        names.emplace_back(engine.tokenText);
+        p = parser.next(p, false);
+        if (engine.errorFlag)
+            return false;
+        if (engine.tokenKind == tkEnd)
+            return true;
+        if (!parser.isPunct(pComma)) {
+            parser.mTokenizer.parseError(28);
+            return false;
+        }
+        p = parser.next(p, false);
+    }
+}
+
+const char* ZeParser::next(const char* p, bool regExpAllowed)
+{
+    return mTokenizer.getNextToken(p, false, regExpAllowed);
+}
+
+bool ZeParser::isPunct(int32_t code) const
+{
+    return mEngine.tokenKind == tkPunctuator && mEngine.tokenCode == code;
+}
+
+bool ZeParser::isKeyword(int32_t code) const
+{
+    return mEngine.tokenKind == tkKeyword && mEngine.tokenCode == code;
+}
+
+bool ZeParser::failed() const
+{
+    return mEngine.errorFlag != 0;
+}
+
+ZeNode* ZeParser::node(ZeNodeKind kind)
+{
+    return mTree.newNode(kind);
+}
+
+void ZeParser::finish(ZeNode* n)
+{
+    n->startLine = mEngine.prevTokenStartLine;
+    n->startColumn = mEngine.prevTokenStartColumn;
+    n->endLine = mEngine.currentLine;
+    n->endColumn = mEngine.currentColumn;
+    int32_t height = std::max({Height(n->a), Height(n->b), Height(n->c), Height(n->d)});
+    for (const ZeNode* item : n->list)
+        height = std::max(height, Height(item));
+    ++height;
+    n->flags = (n->flags & 0xFF) | (height << 8);
+    if (height > kMaxHeight)
+        mTokenizer.parseError(37);
+}
+
+bool ZeParser::enter()
+{
+    if (++mDepth <= kMaxNesting)
+        return true;
+    mTokenizer.parseError(37);
+    return false;
+}
+
+const char* ZeParser::parseProgram(const char* p)
+{
+    p = next(p, true);
+    while (!failed() && mEngine.tokenKind != tkEnd) {
+        ZeNode* element = nullptr;
+        p = parseSourceElement(p, element);
+        if (element)
+            mTree.elements.push_back(element);
+    }
+    return p;
+}
+
+const char* ZeParser::parseSourceElement(const char* p, ZeNode*& out)
+{
+    out = nullptr;
+    if (failed())
+        return p;
+    if (isKeyword(kwFunction)) {
+        p = next(p, false);
+        return parseFunctionDeclaration(p, out);
+    }
+    return parseStatement(p, out, nullptr);
+}
+
+const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels)
+{
+    out = nullptr;
+    if (failed() || !enter())
+        return p;
+    const int32_t kind = mEngine.tokenKind;
+    const int32_t code = mEngine.tokenCode;
+    if (kind == tkPunctuator && code == pLeftBrace) {
+        p = parseBlock(p, out, nullptr);
+    } else if (kind == tkPunctuator && code == pSemicolon) {
+        out = node(ZeNodeKind::Empty);
+        p = next(p, true);
+        finish(out);
+    } else if (kind == tkKeyword) {
+        switch (code) {
+        case kwVar: p = parseVariableStatement(p, out, 64); break;
+        case kwConst: p = parseVariableStatement(p, out, 129); break;
+        case kwIf: p = parseIfStatement(p, out); break;
+        case kwWith: p = parseWithStatement(p, out); break;
+        case kwReturn: p = parseReturnStatement(p, out); break;
+        case kwThrow: p = parseThrowStatement(p, out); break;
+        case kwWhile: p = parseWhileStatement(p, out); break;
+        case kwDo: p = parseDoStatement(p, out); break;
+        case kwFor: p = parseForStatement(p, out); break;
+        case kwSwitch: p = parseSwitchStatement(p, out); break;
+        case kwBreak: p = parseBreakStatement(p, out, ZeNodeKind::Break); break;
+        case kwContinue: p = parseBreakStatement(p, out, ZeNodeKind::Continue); break;
+        case kwTry: p = parseTryStatement(p, out); break;
+        case kwDebugger:
+            out = node(ZeNodeKind::Debugger);
+            p = next(p, true);
+            p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+            finish(out);
+            break;
+        default: p = parseExpressionStatement(p, out); break;
+        }
+    } else if (kind == tkIdentifier) {
+        p = parseLabelledStatement(p, out, labels);
+    } else {
+        p = parseExpressionStatement(p, out);
+    }
+    leave();
+    return p;
+}
+
+const char* ZeParser::parseBlock(const char* p, ZeNode*& out, const char** endPosition)
+{
+    out = nullptr;
+    if (failed())
+        return p;
+    if (!isPunct(pLeftBrace)) {
+        mTokenizer.parseError(12);
+        return p;
+    }
+    ZeNode* block = node(ZeNodeKind::Block);
+    p = next(p, true);
+    while (!failed() && !isPunct(pRightBrace)) {
+        ZeNode* element = nullptr;
+        p = parseSourceElement(p, element);
+        if (element)
+            block->list.push_back(element);
+    }
+    if (failed())
+        return p;
+    if (endPosition)
+        *endPosition = p;
+    p = next(p, true);
+    finish(block);
+    out = block;
+    return p;
+}
+
+const char* ZeParser::parseExpressionStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* expression = nullptr;
+    p = parseExpression(p, expression, true, false);
+    if (failed())
+        return p;
+    out = node(ZeNodeKind::ExpressionStatement);
+    out->a = expression;
+    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    finish(out);
+    return p;
+}
+
+const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_t attributes)
+{
+    if (!isKeyword(kwVar) && !isKeyword(kwConst)) {
+        mTokenizer.parseError(17);
+        return p;
+    }
+    ZeNode* list = node(ZeNodeKind::VarList);
+    p = next(p, false);
+    for (;;) {
+        ZeNode* declaration = nullptr;
+        p = parseVariableDeclaration(p, declaration, true, attributes);
+        if (failed())
+            return p;
+        list->list.push_back(declaration);
+        if (!isPunct(pComma))
+            break;
+        p = next(p, false);
+    }
+    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    finish(list);
+    out = list;
+    return p;
+}
+
+const char* ZeParser::parseVariableDeclaration(const char* p, ZeNode*& out, bool allowIn, int32_t attributes)
+{
+    if (failed())
+        return p;
+    if (mEngine.tokenKind != tkIdentifier) {
+        mTokenizer.parseError(9);
+        return p;
+    }
+    ZeNode* declaration = node(ZeNodeKind::VarDecl);
+    declaration->text = mEngine.tokenText;
+    declaration->op = attributes;
+    mHoists->push_back({declaration});
+    p = next(p, true);
+    if (isPunct(pAssign)) {
+        p = next(p, true);
+        p = parseAssignmentExpression(p, declaration->a, allowIn, false);
+    }
+    finish(declaration);
+    out = declaration;
+    return p;
+}
+
+const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::If);
+    p = next(p, false);
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    p = parseExpression(p, n->a, true, true);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    finish(n);
+    p = next(p, true);
+    p = parseStatement(p, n->b, nullptr);
+    if (!failed() && isKeyword(kwElse)) {
+        p = next(p, true);
+        p = parseStatement(p, n->c, nullptr);
+    }
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseWithStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::With);
+    p = next(p, false);
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    p = parseExpression(p, n->a, true, false);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    finish(n);
+    p = next(p, true);
+    p = parseStatement(p, n->b, nullptr);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseReturnStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::Return);
+    p = next(p, true);
+    if (mEngine.newlineBefore || isPunct(pRightBrace)) {
+        finish(n);
+        out = n;
+        return p;
+    }
+    if (isPunct(pSemicolon)) {
+        p = next(p, true);
+        finish(n);
+        out = n;
+        return p;
+    }
+    p = parseExpression(p, n->a, true, false);
+    if (failed())
+        return p;
+    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseThrowStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::Throw);
+    p = next(p, true);
+    if (mEngine.newlineBefore) {
+        mTokenizer.parseError(31);
+        return p;
+    }
+    p = parseExpression(p, n->a, true, false);
+    if (failed())
+        return p;
+    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseBreakStatement(const char* p, ZeNode*& out, ZeNodeKind kind)
+{
+    ZeNode* n = node(kind);
+    p = next(p, true);
+    if (mEngine.tokenKind == tkIdentifier && !mEngine.newlineBefore) {
+        n->text = mEngine.tokenText;
+        n->op = 1;  // labelled
+        p = next(p, true);
+    }
+    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
+{
+    if (!isKeyword(kwTry)) {
+        mTokenizer.parseError(32);
+        return p;
+    }
+    ZeNode* n = node(ZeNodeKind::Try);
+    p = next(p, false);
+    p = parseBlock(p, n->a, nullptr);
+    bool unconditional = false;
+    bool anyClause = false;
+    while (!failed() && isKeyword(kwCatch)) {
+        anyClause = true;
+        if (unconditional) {
+            mTokenizer.parseError(35);
+            return p;
+        }
+        ZeNode* clause = node(ZeNodeKind::Catch);
+        p = next(p, false);
+        if (!isPunct(pLeftParen)) {
+            mTokenizer.parseError(10);
+            return p;
+        }
+        p = next(p, true);
+        if (mEngine.tokenKind != tkIdentifier) {
+            mTokenizer.parseError(9);
+            return p;
+        }
+        clause->text = mEngine.tokenText;
+        p = next(p, false);
+        if (isKeyword(kwIf)) {
+            p = next(p, true);
+            p = parseExpression(p, clause->a, true, true);
+            if (failed())
+                return p;
+        } else {
+            unconditional = true;
+        }
+        if (!isPunct(pRightParen)) {
+            mTokenizer.parseError(11);
+            return p;
+        }
+        finish(clause);
+        p = next(p, false);
+        p = parseBlock(p, clause->b, nullptr);
+        n->list.push_back(clause);
+    }
+    if (!failed() && isKeyword(kwFinally)) {
+        anyClause = true;
+        p = next(p, false);
+        p = parseBlock(p, n->b, nullptr);
+    }
+    if (failed())
+        return p;
+    if (!anyClause) {
+        mTokenizer.parseError(33);
+        return p;
+    }
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info)
+{
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = parseFormalParameterList(p, &info->parameters);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    info->line = mEngine.currentLine;
+    info->column = mEngine.currentColumn;
+    const char* bodyStart = p;
+    const size_t firstDiagnostic = mTree.diagnostics.size();
+    std::vector<ZeHoist>* outer = mHoists;
+    mHoists = &info->hoists;
+    p = next(p, false);
+    const char* bodyEnd = nullptr;
+    p = parseBlock(p, info->body, &bodyEnd);
+    mHoists = outer;
+    if (failed())
+        return p;
+    info->bodyText.assign(bodyStart, size_t(bodyEnd - bodyStart));
+    for (size_t i = firstDiagnostic; i < mTree.diagnostics.size(); ++i) {
+        if (mTree.diagnostics[i].warning)
+            info->warnings.push_back(mTree.diagnostics[i]);
+    }
+    return p;
+}
+
+const char* ZeParser::parseFunctionDeclaration(const char* p, ZeNode*& out)
+{
+    if (mEngine.tokenKind != tkIdentifier) {
+        mTokenizer.parseError(9);
+        return p;
+    }
+    ZeNode* n = node(ZeNodeKind::FunctionDecl);
+    ZeFunctionInfo* info = mTree.newFunction();
+    n->function = info;
+    info->hasName = true;
+    info->name = mEngine.tokenText;
+    p = next(p, false);
+    p = parseFunction(p, info);
+    if (failed())
+        return p;
+    mHoists->push_back({n});
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseFormalParameterList(const char* p, std::vector<std::string>* names)
+{
+    p = next(p, false);
+    if (isPunct(pRightParen))
+        return p;
+    for (;;) {
+        if (failed())
+            return p;
+        if (mEngine.tokenKind != tkIdentifier) {
+            mTokenizer.parseError(9);
+            return p;
+        }
+        if (names)
+            names->emplace_back(mEngine.tokenText);
+        p = next(p, false);
+        if (failed())
+            return p;
+        if (mEngine.tokenKind != tkPunctuator) {
+            mTokenizer.parseError(28);
+            return p;
+        }
+        if (isPunct(pRightParen))
+            return p;
+        if (!isPunct(pComma)) {
+            mTokenizer.parseError(11);
+            return p;
+        }
+        p = next(p, false);
+    }
+}
+
+const char* ZeParser::parseLabelledStatement(const char* p, ZeNode*& out, Labels* labels)
+{
+    const SavedToken saved(mEngine);
+    const char* start = p;
+    std::string label = mEngine.tokenText;
+    p = next(p, false);
+    if (!isPunct(pColon)) {
+        saved.restore(mEngine);
+        return parseExpressionStatement(start, out);
+    }
+    p = next(p, true);
+    Labels own;
+    Labels* set = labels ? labels : &own;
+    if (std::find(set->begin(), set->end(), label) != set->end()) {
+        mTokenizer.parseError(34, label.c_str());
+        return p;
+    }
+    set->push_back(label);
+    ZeNode* n = node(ZeNodeKind::Labelled);
+    n->text = label;
+    finish(n);
+    p = parseStatement(p, n->a, set);
+    if (failed())
+        return p;
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseWhileStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::While);
+    p = next(p, false);
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    p = parseExpression(p, n->a, true, true);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    finish(n);
+    p = next(p, true);
+    p = parseStatement(p, n->b, nullptr);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseDoStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::DoWhile);
+    p = next(p, true);
+    p = parseStatement(p, n->a, nullptr);
+    if (failed())
+        return p;
+    if (!isKeyword(kwWhile)) {
+        mTokenizer.parseError(23);
+        return p;
+    }
+    p = next(p, false);
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    p = parseExpression(p, n->b, true, true);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    finish(n);
+    p = next(p, true);
+    p = mTokenizer.parseAutomaticSemicolon(p, false, true);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::For);
+    p = next(p, false);
+    bool forEach = false;
+    if (mEngine.tokenKind == tkIdentifier && std::strcmp(mEngine.tokenText, "each") == 0) {
+        forEach = true;
+        p = next(p, false);
+    }
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    bool inForm = false;
+    if (isKeyword(kwVar)) {
+        n->flags |= zfForVar;
+        ZeNode* list = node(ZeNodeKind::VarList);
+        p = next(p, false);
+        for (;;) {
+            ZeNode* declaration = nullptr;
+            p = parseVariableDeclaration(p, declaration, false, 64);
+            if (failed())
+                return p;
+            list->list.push_back(declaration);
+            if (list->list.size() == 1 && isKeyword(kwIn)) {
+                inForm = true;
+                break;
+            }
+            if (!isPunct(pComma))
+                break;
+            p = next(p, false);
+        }
+        finish(list);
+        n->a = list;
+    } else if (!isPunct(pSemicolon)) {
+        p = parseExpression(p, n->a, false, false);
+        if (failed())
+            return p;
+        inForm = isKeyword(kwIn);
+    }
+    if (inForm) {
+        n->kind = ZeNodeKind::ForIn;
+        if (forEach)
+            n->flags |= zfForEach;
+        p = next(p, true);
+        p = parseExpression(p, n->b, true, false);
+        if (failed())
+            return p;
+        if (!isPunct(pRightParen)) {
+            mTokenizer.parseError(11);
+            return p;
+        }
+        finish(n);
+        p = next(p, true);
+        p = parseStatement(p, n->d, nullptr);
+        out = n;
+        return p;
+    }
+    if (!isPunct(pSemicolon)) {
+        mTokenizer.parseError(13);
+        return p;
+    }
+    if (forEach) {
+        mTokenizer.parseError(36);
+        return p;
+    }
+    p = next(p, true);
+    if (!isPunct(pSemicolon)) {
+        p = parseExpression(p, n->b, true, false);
+        if (failed())
+            return p;
+    }
+    if (!isPunct(pSemicolon)) {
+        mTokenizer.parseError(13);
+        return p;
+    }
+    p = next(p, true);
+    if (!isPunct(pRightParen)) {
+        p = parseExpression(p, n->c, true, false);
+        if (failed())
+            return p;
+    }
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    finish(n);
+    p = next(p, true);
+    p = parseStatement(p, n->d, nullptr);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::Switch);
+    p = next(p, false);
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    p = parseExpression(p, n->a, true, false);
+    if (failed())
+        return p;
+    if (!isPunct(pRightParen)) {
+        mTokenizer.parseError(11);
+        return p;
+    }
+    p = next(p, false);
+    if (!isPunct(pLeftBrace)) {
+        mTokenizer.parseError(12);
+        return p;
+    }
+    p = next(p, true);
+    // Where a body without a leading clause fails when the switch runs.
+    ZeNode* bodyStart = node(ZeNodeKind::Empty);
+    finish(bodyStart);
+    n->c = bodyStart;
+    ZeNode* clause = nullptr;
+    while (!failed() && !isPunct(pRightBrace)) {
+        if (isKeyword(kwCase)) {
+            clause = node(ZeNodeKind::Case);
+            p = next(p, true);
+            p = parseExpression(p, clause->a, true, false);
+            if (failed())
+                return p;
+            if (!isPunct(pColon)) {
+                mTokenizer.parseError(14);
+                return p;
+            }
+            finish(clause);
+            p = next(p, true);
+            n->list.push_back(clause);
+        } else if (isKeyword(kwDefault)) {
+            clause = node(ZeNodeKind::Case);
+            clause->op = 1;  // default
+            p = next(p, false);
+            if (!isPunct(pColon)) {
+                mTokenizer.parseError(14);
+                return p;
+            }
+            finish(clause);
+            p = next(p, true);
+            n->list.push_back(clause);
+        } else {
+            ZeNode* statement = nullptr;
+            p = parseStatement(p, statement, nullptr);
+            if (failed())
+                return p;
+            if (!clause)
+                n->flags |= zfLeadingStatements;
+            else if (statement)
+                clause->list.push_back(statement);
+        }
+    }
+    if (failed())
+        return p;
+    p = next(p, true);
+    finish(n);
+    out = n;
+    return p;
+}
+
+// Expressions.
+
+const char* ZeParser::parseExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition)
+{
+    out = nullptr;
+    ZeNode* first = nullptr;
+    p = parseAssignmentExpression(p, first, allowIn, inCondition);
+    if (failed() || !isPunct(pComma)) {
+        out = first;
+        return p;
+    }
+    ZeNode* comma = node(ZeNodeKind::Comma);
+    comma->list.push_back(first);
+    while (!failed() && isPunct(pComma)) {
+        p = next(p, true);
+        ZeNode* item = nullptr;
+        p = parseAssignmentExpression(p, item, allowIn, false);
+        comma->list.push_back(item);
+    }
+    if (failed())
+        return p;
+    finish(comma);
+    out = comma;
+    return p;
+}
+
+const char* ZeParser::parseAssignmentExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition)
+{
+    out = nullptr;
+    if (failed() || !enter())
+        return p;
+    ZeNode* left = nullptr;
+    p = parseConditionalExpression(p, left, allowIn);
+    if (!failed() && mEngine.tokenKind == tkPunctuator && IsAssignmentOperator(mEngine.tokenCode)) {
+        ZeNode* n = node(ZeNodeKind::Assign);
+        n->op = mEngine.tokenCode;
+        n->a = left;
+        if (n->op == pAssign && inCondition)
+            mTokenizer.warning(8);
+        p = next(p, true);
+        p = parseAssignmentExpression(p, n->b, allowIn, false);
+        if (!failed()) {
+            finish(n);
+            out = n;
+        }
+    } else {
+        out = left;
+    }
+    leave();
+    return p;
+}
+
+const char* ZeParser::parseConditionalExpression(const char* p, ZeNode*& out, bool allowIn)
+{
+    p = parseBinary(p, out, 0, allowIn);
+    if (failed() || !isPunct(pQuestion))
+        return p;
+    ZeNode* n = node(ZeNodeKind::Conditional);
+    n->a = out;
+    p = next(p, true);
+    p = parseAssignmentExpression(p, n->b, true, false);
+    if (failed())
+        return p;
+    if (!isPunct(pColon)) {
+        mTokenizer.parseError(14);
+        return p;
+    }
+    p = next(p, true);
+    p = parseAssignmentExpression(p, n->c, allowIn, false);
+    if (failed())
+        return p;
+    finish(n);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseBinary(const char* p, ZeNode*& out, int level, bool allowIn)
+{
+    if (level == kLevelCount)
+        return parseUnaryExpression(p, out);
+    p = parseBinary(p, out, level + 1, allowIn);
+    for (;;) {
+        if (failed())
+            return p;
+        int32_t op = 0;
+        for (int32_t candidate : kLevels[level].ops) {
+            if (candidate == 0)
+                break;
+            if (candidate > 0 ? isPunct(candidate) : isKeyword(-candidate)) {
+                op = candidate;
+                break;
+            }
+        }
+        if (op == 0 || (op == -kwIn && !allowIn))
+            return p;
+        ZeNodeKind kind = ZeNodeKind::Binary;
+        if (op == pOrOr)
+            kind = ZeNodeKind::LogicalOr;
+        else if (op == pAndAnd)
+            kind = ZeNodeKind::LogicalAnd;
+        ZeNode* n = node(kind);
+        n->op = op;
+        n->a = out;
+        p = next(p, true);
+        p = parseBinary(p, n->b, level + 1, allowIn);
+        if (failed())
+            return p;
+        finish(n);
+        out = n;
+    }
+}
+
+const char* ZeParser::parseUnaryExpression(const char* p, ZeNode*& out)
+{
+    out = nullptr;
+    if (failed() || !enter())
+        return p;
+    const int32_t kind = mEngine.tokenKind;
+    const int32_t code = mEngine.tokenCode;
+    bool unary = false;
+    if (kind == tkKeyword && (code == kwDelete || code == kwVoid || code == kwTypeof))
+        unary = true;
+    if (kind == tkPunctuator
+        && (code == pPlusPlus || code == pMinusMinus || code == pPlus || code == pMinus || code == pTilde
+            || code == pNot))
+        unary = true;
+    if (kind == tkPunctuator && code == pMinusMinus && *p == '>') {
+        // `-->` closes an HTML comment: the rest of the line is skipped and the statement ends.
+        mTokenizer.warning(5);
+        p = mTokenizer.skipSingleLineComment(p + 1);
+        ++mEngine.currentColumn;
+        ZeNode* n = node(ZeNodeKind::CommentClose);
+        p = next(p, true);
+        finish(n);
+        out = n;
+    } else if (unary) {
+        ZeNode* n = node((code == pPlusPlus || code == pMinusMinus) ? ZeNodeKind::Prefix : ZeNodeKind::Unary);
+        n->op = kind == tkKeyword ? -code : code;
+        p = next(p, true);
+        p = parseUnaryExpression(p, n->a);
+        if (!failed()) {
+            finish(n);
+            out = n;
+        }
+    } else {
+        p = parsePostfixExpression(p, out);
+    }
+    leave();
+    return p;
+}
+
+const char* ZeParser::parsePostfixExpression(const char* p, ZeNode*& out)
+{
+    p = parseLeftHandSideExpression(p, out);
+    if (failed())
+        return p;
+    if ((isPunct(pPlusPlus) || isPunct(pMinusMinus)) && !mEngine.newlineBefore) {
+        ZeNode* n = node(ZeNodeKind::Postfix);
+        n->op = mEngine.tokenCode;
+        n->a = out;
+        p = next(p, false);
+        finish(n);
+        out = n;
+    }
+    return p;
+}
+
+const char* ZeParser::parseLeftHandSideExpression(const char* p, ZeNode*& out)
+{
+    p = parseMemberExpression(p, out);
+    if (failed() || !isPunct(pLeftParen))
+        return p;
+    return parseMemberChain(p, out, true);
+}
+
+const char* ZeParser::parseMemberChain(const char* p, ZeNode*& out, bool calls)
+{
+    for (;;) {
+        if (failed())
+            return p;
+        if (isPunct(pDot)) {
+            p = next(p, false);
+            if (mEngine.tokenKind != tkIdentifier) {
+                mTokenizer.parseError(9);
+                return p;
+            }
+            ZeNode* n = node(ZeNodeKind::Member);
+            n->a = out;
+            n->text = mEngine.tokenText;
+            p = next(p, false);
+            finish(n);
+            out = n;
+        } else if (isPunct(pLeftBracket)) {
+            ZeNode* n = node(ZeNodeKind::Index);
+            n->a = out;
+            p = next(p, true);
+            p = parseExpression(p, n->b, true, false);
+            if (failed())
+                return p;
+            if (!isPunct(pRightBracket)) {
+                mTokenizer.parseError(16);
+                return p;
+            }
+            p = next(p, false);
+            finish(n);
+            out = n;
+        } else if (calls && isPunct(pLeftParen)) {
+            ZeNode* n = node(ZeNodeKind::Call);
+            n->a = out;
+            p = parseArguments(p, n->list);
+            if (failed())
+                return p;
+            finish(n);
+            out = n;
+        } else {
+            return p;
+        }
+    }
+}
+
+const char* ZeParser::parseArguments(const char* p, std::vector<ZeNode*>& arguments)
+{
+    if (!isPunct(pLeftParen)) {
+        mTokenizer.parseError(10);
+        return p;
+    }
+    p = next(p, true);
+    if (isPunct(pRightParen))
+        return next(p, false);
+    for (;;) {
+        ZeNode* argument = nullptr;
+        p = parseAssignmentExpression(p, argument, true, false);
+        if (failed())
+            return p;
+        arguments.push_back(argument);
+        if (isPunct(pRightParen))
+            return next(p, false);
+        if (!isPunct(pComma)) {
+            mTokenizer.parseError(11);
+            return p;
+        }
+        p = next(p, true);
+    }
+}
+
+const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out)
+{
+    out = nullptr;
+    if (failed() || !enter())
+        return p;
+    Zeph& e = mEngine;
+    ZeNode* n = nullptr;
+    switch (e.tokenKind) {
+    case tkIdentifier:
+        n = node(ZeNodeKind::Identifier);
+        n->text = e.tokenText;
+        p = next(p, false);
+        break;
+    case tkNumber:
+        n = node(ZeNodeKind::Number);
+        if (e.tokenCode == nrOctal)
+            n->number = ZephTypeNumber::octChar2Number(e.tokenText);
+        else if (e.tokenCode == nrHexadecimal)
+            n->number = ZephTypeNumber::hexChar2Number(e.tokenText);
+        else
+            n->number = ZephTypeNumber::decChar2Number(e.tokenText);
+        p = next(p, false);
+        break;
+    case tkString: {
+        n = node(ZeNodeKind::String);
+        n->text = e.tokenText;
+        n->op = e.tokenStringLength;
+        if (ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength)) {
+            n->units.assign(s->getUnicode(), size_t(s->getLength()));
+        } else {
+            // The decoded length disagrees with the count: the literal raises runtime error 18
+            // each time it is evaluated, as reading it afresh would.
+            n->flags |= 1;
+            if (!e.fatalFlag)
+                e.errorFlag = 0, e.exception = nullptr;
+        }
+        p = next(p, false);
+        break;
+    }
+    case tkNull:
+        n = node(ZeNodeKind::Null);
+        p = next(p, false);
+        break;
+    case tkBoolean:
+        n = node(ZeNodeKind::Boolean);
+        n->op = e.tokenCode == kwTrue;
+        p = next(p, false);
+        break;
+    case tkRegExp:
+        n = node(ZeNodeKind::RegExp);
+        n->text = e.tokenText;
+        n->text2 = e.tokenText + e.tokenFlagsOffset;
+        p = next(p, false);
+        break;
+    case tkKeyword:
+        if (e.tokenCode == kwThis) {
+            n = node(ZeNodeKind::This);
+            p = next(p, false);
+        } else if (e.tokenCode == kwFunction) {
+            p = next(p, false);
+            p = parseFunctionExpression(p, n);
+        } else if (e.tokenCode == kwNew) {
+            n = node(ZeNodeKind::New);
+            p = next(p, true);
+            p = parseMemberExpression(p, n->a);
+            if (!failed() && isPunct(pLeftParen)) {
+                n->op = 1;  // with an argument list
+                p = parseArguments(p, n->list);
+            }
+        } else {
+            mTokenizer.parseError(15, e.tokenText);
+        }
+        break;
+    case tkPunctuator:
+        if (e.tokenCode == pLeftBracket) {
+            p = next(p, true);
+            p = parseArrayLiteral(p, n);
+        } else if (e.tokenCode == pLeftBrace) {
+            p = next(p, false);
+            p = parseObjectLiteral(p, n);
+        } else if (e.tokenCode == pLeftParen) {
+            p = next(p, true);
+            p = parseExpression(p, n, true, false);
+            if (failed())
+                break;
+            if (!isPunct(pRightParen)) {
+                mTokenizer.parseError(11);
+                break;
+            }
+            p = next(p, false);
+        } else {
+            mTokenizer.parseError(15, e.tokenText);
+        }
+        break;
+    default:
+        mTokenizer.parseError(15, e.tokenText);
+        break;
+    }
+    if (failed() || !n) {
+        leave();
+        return p;
+    }
+    finish(n);
+    out = n;
+    p = parseMemberChain(p, out, false);
+    leave();
+    return p;
+}
+
+const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::ArrayLiteral);
+    bool afterElement = false;
+    for (;;) {
+        if (failed())
+            return p;
+        if (isPunct(pRightBracket))
+            break;
+        if (isPunct(pComma)) {
+            if (!afterElement)
+                n->list.push_back(nullptr);  // a hole
+            afterElement = false;
+            p = next(p, true);
+            if (isPunct(pRightBracket))
+                n->list.push_back(nullptr);
+            continue;
+        }
+        if (afterElement) {
+            mTokenizer.parseError(16);
+            return p;
+        }
+        ZeNode* element = nullptr;
+        p = parseAssignmentExpression(p, element, true, false);
+        if (failed())
+            return p;
+        n->list.push_back(element);
+        afterElement = true;
+        if (!isPunct(pComma) && !isPunct(pRightBracket)) {
+            mTokenizer.parseError(16);
+            return p;
+        }
+    }
+    p = next(p, false);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::ObjectLiteral);
+    if (isPunct(pRightBrace)) {
+        out = n;
+        return next(p, false);
+    }
+    for (;;) {
+        if (failed())
+            return p;
+        Zeph& e = mEngine;
+        ZeNode* property = node(ZeNodeKind::Empty);
+        if (e.tokenKind == tkIdentifier) {
+            property->text = e.tokenText;
+        } else if (e.tokenKind == tkString) {
+            ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength);
+            char* text = s ? s->getChar() : nullptr;
+            property->text = text ? text : "";
+            ZephMemory::freeChar(text);
+        } else if (e.tokenKind == tkNumber) {
+            double value = e.tokenCode == nrOctal ? ZephTypeNumber::octChar2Number(e.tokenText)
+                : e.tokenCode == nrHexadecimal   ? ZephTypeNumber::hexChar2Number(e.tokenText)
+                                                 : ZephTypeNumber::decChar2Number(e.tokenText);
+            property->text = ZephTypeNumber::toText(value);
+        } else {
+            mTokenizer.parseError(9);
+            return p;
+        }
+        p = next(p, false);
+        if (!isPunct(pColon)) {
+            mTokenizer.parseError(14);
+            return p;
+        }
+        p = next(p, true);
+        p = parseAssignmentExpression(p, property->a, true, false);
+        if (failed())
+            return p;
+        finish(property);
+        n->list.push_back(property);
+        if (isPunct(pRightBrace))
+            break;
+        if (!isPunct(pComma)) {
+            mTokenizer.parseError(29);
+            return p;
+        }
+        p = next(p, false);
+    }
+    p = next(p, false);
+    out = n;
+    return p;
+}
+
+const char* ZeParser::parseFunctionExpression(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::FunctionExpression);
+    ZeFunctionInfo* info = mTree.newFunction();
+    n->function = info;
+    if (mEngine.tokenKind == tkIdentifier) {
+        info->hasName = true;
+        info->name = mEngine.tokenText;
+        p = next(p, false);
+    }
+    p = parseFunction(p, info);
+    if (failed())
+        return p;
+    out = n;
+    return p;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The parsed form of one script text: a tree of nodes made once per text by ZeParser and
+// walked by ZeEvaluator for every run. Trees hold no script values (they outlive runs, engines
+// and collections), only names, literal texts and numbers; values are made when evaluated.
+//
+// Every node carries the four positions the one-token-lookahead reader had when it finished
+// the node (start of the previous token request, current scan position), lines counted from
+// the text's first line; runtime errors raised while evaluating the node are reported there.
+
+#include "zeph/ZeTokenizer.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class ZeNodeKind : uint8_t {
+    // statements
+    Block, Empty, VarList, VarDecl, If, With, Return, Throw, Break, Continue, Try, Catch,
+    FunctionDecl, Debugger, Labelled, ExpressionStatement, While, DoWhile, For, ForIn, Switch, Case,
+    // expressions
+    Comma, Assign, Conditional, LogicalOr, LogicalAnd, Binary, Unary, Prefix, Postfix,
+    CommentClose, Call, New, Member, Index, Identifier, This, Number, String, Null, Boolean, RegExp,
+    ArrayLiteral, ObjectLiteral, FunctionExpression,
+};
+
+struct ZeFunctionInfo;
+
+struct ZeNode {
+    ZeNodeKind kind;
+    int32_t op = 0;        // operator token code; var attributes; boolean value; flags
+    int32_t flags = 0;
+    int32_t startLine = 0, startColumn = 0, endLine = 0, endColumn = 0;
+    ZeNode* a = nullptr;
+    ZeNode* b = nullptr;
+    ZeNode* c = nullptr;
+    ZeNode* d = nullptr;
+    std::vector<ZeNode*> list;
+    std::string text;       // name, label, regexp pattern, property name
+    std::string text2;      // regexp flags
+    std::u16string units;   // decoded string literal
+    double number = 0;
+    ZeFunctionInfo* function = nullptr;
+};
+
+// Node flags.
+enum : int32_t {
+    zfForEach = 1,         // for each (... in ...)
+    zfForVar = 2,          // for (var x in ...) / for (var ...; ...)
+    zfLeadingStatements = 4,  // a switch body with statements before its first clause
+    zfHasUpdate = 8,
+};
+
+// One item of a hoisting list: a var or const name, or a function declaration.
+struct ZeHoist {
+    const ZeNode* node;  // VarDecl or FunctionDecl
+};
+
+struct ZeFunctionInfo {
+    bool hasName = false;
+    std::string name;
+    std::vector<std::string> parameters;
+    std::string bodyText;       // from after `)` to the closing `}`, verbatim
+    ZeNode* body = nullptr;     // the Block
+    int32_t line = 0;           // line and column just after `)`, in the tree's text
+    int32_t column = 0;
+    std::vector<ZeHoist> hoists;           // declarations of the body, in source order
+    std::vector<ZeDiagnostic> warnings;    // warnings found while reading the body
+};
+
+// One parsed text: its nodes, its top-level declarations and the problems reported while
+// reading it. A failed parse keeps only its diagnostics.
+class ZeTree {
+public:
+    ZeNode* newNode(ZeNodeKind kind);
+    ZeFunctionInfo* newFunction();
+
+    bool failed = false;
+    std::vector<ZeDiagnostic> diagnostics;  // in the order they were reported
+    std::vector<ZeNode*> elements;          // program: source elements; body mode: one Block
+    std::vector<ZeHoist> hoists;
+    ZeFunctionInfo* bodyInfo = nullptr;     // body mode: the body's record
+
+private:
+    std::deque<ZeNode> mNodes;              // a deque keeps node addresses stable
+    std::deque<ZeFunctionInfo> mFunctions;
+};
+
+using ZeTreeRef = std::shared_ptr<const ZeTree>;

@@ -1,0 +1,41 @@
+#pragma once
+
+// Array objects, the Array constructor and the members of Array.prototype that scripts need
+// first (join and toString, push). Elements are ordinary properties named by their index; an
+// array keeps "length" (DontEnum, DontDelete) in step with them.
+
+#include "zeph/ZephFunction.h"
+
+class ZephArray final : public ZephTypeObject {
+public:
+    ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length = 0);
+
+    void Put(const char* name, ZephType* value, int32_t attributes = 0, bool checkCanPut = true) override;
+
+    // Adds value at index length and grows the length by one.
+    void addArrayElement(ZephType* value);
+    uint32_t getLength();
+    void setLength(uint32_t length);
+};
+
+class ZephObjArray final : public ZephFunction {
+public:
+    explicit ZephObjArray(Zeph* engine);
+    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    bool canConstruct() override { return true; }
+    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+};
+
+class ZephArrayFunction final : public ZephFunction {
+public:
+    enum : int32_t { kJoin = 0, kPush = 6 };
+
+    ZephArrayFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+
+    // The members built so far, on the engine's Array prototype.
+    static void createPrototypeMembers(Zeph* engine);
+
+private:
+    int32_t mFunctionId;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+// Functions written in script. A function keeps its source text (for toString) and the tree
+// its body was read into: declared functions and function expressions share the tree of the
+// text that holds them; functions made from a body text alone (the Function constructor, the
+// built-in script members) read it on their first call, through the parse cache.
+//
+// A call builds the activation object and the arguments object, puts a new execution context
+// on the stack and runs the body's checking pass (its warnings and declarations) and then its
+// executing pass.
+
+#include "zeph/ZeTree.h"
+#include "zeph/ZephFunction.h"
+
+#include <string>
+#include <vector>
+
+class ZephNativeFunction final : public ZephFunction {
+public:
+    // body is the text from after `)` to the closing `}`; with wrap it is a bare body text
+    // that gets braces. The function captures the scope chain of scopeFrom; with none it
+    // sees only the global object. With isExpression and a name, the function's own name is
+    // bound in a scope object of its own.
+    ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters,
+                       const char* body, bool wrap, int32_t line, int32_t column, const char* callID,
+                       const ZephContext* scopeFrom, bool isExpression);
+    ~ZephNativeFunction() override;
+
+    // The tree the body was read into, shared with the text that declared the function.
+    void setTree(ZeTreeRef tree, const ZeFunctionInfo* info);
+
+    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    bool canConstruct() override { return true; }
+    bool isNative() override { return true; }
+
+    void replaceFunctionBody(const char* text, bool wrap);
+    ZephTypeString* buildFunctionSource();
+
+    const std::string& getBody() const { return mBody; }
+    const std::vector<std::string>& getParameters() const { return mParameters; }
+    int32_t getLine() const { return mLine; }
+    int32_t getColumn() const { return mColumn; }
+    const char* getCallID() const { return mHasCallID ? mCallID.c_str() : nullptr; }
+    const ZeTreeRef& getTree() const { return mTree; }
+    const ZeFunctionInfo* getInfo() const { return mInfo; }
+
+private:
+    std::string mBody;
+    std::string mCallID;
+    bool mHasCallID;
+    std::vector<std::string> mParameters;
+    int32_t mLine;
+    int32_t mColumn;
+    ZeTreeRef mTree;                    // null until the body has been read
+    const ZeFunctionInfo* mInfo = nullptr;  // owned by mTree
+};
+
+// A function bound to an extra scope object, put between the activation and the function's
+// own scope chain when it runs.
+class ZephClosure final : public ZephTypeObject {
+public:
+    ZephClosure(Zeph* engine, ZephTypeObject* function, ZephTypeObject* scope);
+
+    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    bool canCall() override;
+    bool canConstruct() override;
+
+protected:
+    void gcMarkReferences() override;
+
+private:
+    ZephTypeObject* mFunction;
+    ZephTypeObject* mScope;
+};

@@ -1,0 +1,231 @@
+#include "zeph/ZephOperators.h"
+
+#include "zeph/ZeTokenizer.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
+
+#include <cmath>
+
+namespace {
+
+// Both operands as numbers, left first; false when a conversion raised an exception.
+bool Numbers(ZephType* x, ZephType* y, double& a, double& b)
+{
+    a = x->toNumValue();
+    if (ZephErrors::isError())
+        return false;
+    b = y->toNumValue();
+    return !ZephErrors::isError();
+}
+
+}  // namespace
+
+ZephType* ZephOperators::addAdd(Zeph* engine, ZephType* x, ZephType* y)
+{
+    ZephType* px = x->ToPrimitive(zeNone);
+    if (!px || ZephErrors::isError())
+        return nullptr;
+    ZephType* py = y->ToPrimitive(zeNone);
+    if (!py || ZephErrors::isError())
+        return nullptr;
+    if (px->getType() == zeString || py->getType() == zeString) {
+        ZephTypeString* sx = px->ToString();
+        if (!sx || ZephErrors::isError())
+            return nullptr;
+        ZephTypeString* sy = py->ToString();
+        if (!sy || ZephErrors::isError())
+            return nullptr;
+        return ZephTypeString::addStrings(sx, sy);
+    }
+    double a, b;
+    if (!Numbers(px, py, a, b))
+        return nullptr;
+    return ZephGlobals::getNumber(engine, a + b);
+}
+
+ZephType* ZephOperators::addSub(Zeph* engine, ZephType* x, ZephType* y)
+{
+    double a, b;
+    return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a - b) : nullptr;
+}
+
+ZephType* ZephOperators::mulMult(Zeph* engine, ZephType* x, ZephType* y)
+{
+    double a, b;
+    return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a * b) : nullptr;
+}
+
+ZephType* ZephOperators::mulDiv(Zeph* engine, ZephType* x, ZephType* y)
+{
+    double a, b;
+    return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a / b) : nullptr;
+}
+
+ZephType* ZephOperators::mulMod(Zeph* engine, ZephType* x, ZephType* y)
+{
+    double a, b;
+    return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, std::fmod(a, b)) : nullptr;
+}
+
+ZephType* ZephOperators::shiftLeft(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const int32_t a = x->ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const uint32_t b = y->ToUint32();
+    if (ZephErrors::isError())
+        return nullptr;
+    return ZephGlobals::getInt(engine, int32_t(uint32_t(a) << (b & 31)));
+}
+
+ZephType* ZephOperators::shiftRight(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const int32_t a = x->ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const uint32_t b = y->ToUint32();
+    if (ZephErrors::isError())
+        return nullptr;
+    return ZephGlobals::getInt(engine, a >> (b & 31));
+}
+
+ZephType* ZephOperators::shiftRightUnsigned(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const uint32_t a = x->ToUint32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const uint32_t b = y->ToUint32();
+    if (ZephErrors::isError())
+        return nullptr;
+    return ZephGlobals::getNumber(engine, double(a >> (b & 31)));
+}
+
+ZephType* ZephOperators::bitwiseAND(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const int32_t a = x->ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const int32_t b = y->ToInt32();
+    return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a & b);
+}
+
+ZephType* ZephOperators::bitwiseOR(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const int32_t a = x->ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const int32_t b = y->ToInt32();
+    return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a | b);
+}
+
+ZephType* ZephOperators::bitwiseXOR(Zeph* engine, ZephType* x, ZephType* y)
+{
+    const int32_t a = x->ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const int32_t b = y->ToInt32();
+    return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a ^ b);
+}
+
+int32_t ZephOperators::isXsmallerthanY(ZephType* x, ZephType* y)
+{
+    ZephType* px = x->ToPrimitive(zeNumber);
+    if (!px || ZephErrors::isError())
+        return 2;
+    ZephType* py = y->ToPrimitive(zeNumber);
+    if (!py || ZephErrors::isError())
+        return 2;
+    if (px->getType() == zeString && py->getType() == zeString)
+        return static_cast<ZephTypeString*>(px)->smallerThan(static_cast<ZephTypeString*>(py)) ? 1 : 0;
+    double a, b;
+    if (!Numbers(px, py, a, b))
+        return 2;
+    if (std::isnan(a) || std::isnan(b))
+        return 2;
+    return a < b ? 1 : 0;
+}
+
+bool ZephOperators::doesXstrictlyequalY(ZephType* x, ZephType* y)
+{
+    const int32_t type = x->getType();
+    if (type != y->getType())
+        return false;
+    switch (type) {
+    case zeUndefined:
+    case zeNull:
+        return true;
+    case zeNumber:
+        return static_cast<ZephTypeNumber*>(x)->getValue() == static_cast<ZephTypeNumber*>(y)->getValue();
+    case zeString:
+        return static_cast<ZephTypeString*>(x)->equals(static_cast<ZephTypeString*>(y));
+    case zeBoolean:
+        return x->toBoolValue() == y->toBoolValue();
+    default:
+        // FIXME: two wrappers of one Java object compare equal once the Java bridge exists.
+        return x == y;
+    }
+}
+
+bool ZephOperators::doesXequalY(ZephType* x, ZephType* y)
+{
+    for (;;) {
+        const int32_t tx = x->getType();
+        const int32_t ty = y->getType();
+        if (tx == ty)
+            return doesXstrictlyequalY(x, y);
+        if ((tx == zeNull && ty == zeUndefined) || (tx == zeUndefined && ty == zeNull))
+            return true;
+        ZephType* converted = nullptr;
+        if ((tx == zeNumber && ty == zeString) || tx == zeBoolean) {
+            converted = x->ToNumber();
+            if (!converted || ZephErrors::isError())
+                return false;
+            x = converted;
+            continue;
+        }
+        if ((tx == zeString && ty == zeNumber) || ty == zeBoolean) {
+            converted = y->ToNumber();
+            if (!converted || ZephErrors::isError())
+                return false;
+            y = converted;
+            continue;
+        }
+        if ((tx == zeString || tx == zeNumber) && ty == zeObject) {
+            converted = y->ToPrimitive(zeNone);
+            if (!converted || ZephErrors::isError())
+                return false;
+            y = converted;
+            continue;
+        }
+        if (tx == zeObject && (ty == zeString || ty == zeNumber)) {
+            converted = x->ToPrimitive(zeNone);
+            if (!converted || ZephErrors::isError())
+                return false;
+            x = converted;
+            continue;
+        }
+        return false;
+    }
+}
+
+ZephOperators::Operator ZephOperators::forToken(int32_t code)
+{
+    switch (code) {
+    case pPlus: case pPlusAssign: return addAdd;
+    case pMinus: case pMinusAssign: return addSub;
+    case pMul: case pMulAssign: return mulMult;
+    case pDiv: case pDivAssign: return mulDiv;
+    case pMod: case pModAssign: return mulMod;
+    case pShl: case pShlAssign: return shiftLeft;
+    case pShr: case pShrAssign: return shiftRight;
+    case pUShr: case pUShrAssign: return shiftRightUnsigned;
+    case pAnd: case pAndAssign: return bitwiseAND;
+    case pOr: case pOrAssign: return bitwiseOR;
+    case pXor: case pXorAssign: return bitwiseXOR;
+    default: return nullptr;
+    }
+}
