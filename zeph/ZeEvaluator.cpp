@@ -1022,6 +1022,9 @@ ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
         const double d = value->toNumValue();
         if (IsError(e))
             return nullptr;
+        // The sign flips even for zero: -0 is a value of its own here, not the shared 0.
+        if (d == 0)
+            return new ZephTypeNumber(&e, -d);
         return ZephGlobals::getNumber(&e, std::isnan(d) ? d : -d);
     }
     case pTilde: {

@@ -180,14 +180,14 @@ bool ZephOperators::doesXequalY(ZephType* x, ZephType* y)
         if ((tx == zeNull && ty == zeUndefined) || (tx == zeUndefined && ty == zeNull))
             return true;
         ZephType* converted = nullptr;
-        if ((tx == zeNumber && ty == zeString) || tx == zeBoolean) {
+        if ((tx == zeString && ty == zeNumber) || tx == zeBoolean) {
             converted = x->ToNumber();
             if (!converted || ZephErrors::isError())
                 return false;
             x = converted;
             continue;
         }
-        if ((tx == zeString && ty == zeNumber) || ty == zeBoolean) {
+        if ((tx == zeNumber && ty == zeString) || ty == zeBoolean) {
             converted = y->ToNumber();
             if (!converted || ZephErrors::isError())
                 return false;
