@@ -1,0 +1,61 @@
+// Golden-output scripts through the built tolm-js: every tests/fixtures/js/NAME.js runs on its
+// own; its standard output must equal NAME.expected, and its standard error NAME.stderr when
+// that file exists (the run must then fail with status 1; otherwise succeed with 0).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput)
+{
+    const char* source = std::getenv("TOLM_SOURCE_DIR");
+    const char* binary = std::getenv("TOLM_BINARY_DIR");
+    ASSERT_TRUE(source && binary);
+    const fs::path folder = fs::path(source) / "tests/fixtures/js";
+    const fs::path shell = fs::path(binary) / "tools/tolm-js";
+    ASSERT_TRUE(fs::exists(shell)) << shell;
+    const fs::path scratch = fs::temp_directory_path() / ("tolm-js-test-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+
+    int scripts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".js")
+            continue;
+        ++scripts;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const fs::path out = scratch / (name + ".out");
+        const fs::path err = scratch / (name + ".err");
+        // Run from the fixture folder so reports name the script as NAME.js.
+        const std::string command = "cd '" + folder.string() + "' && '" + shell.string() + "' '" + name + ".js' >'"
+                                    + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const fs::path expectedErr = folder / (name + ".stderr");
+        const bool shouldFail = fs::exists(expectedErr);
+        EXPECT_EQ(WEXITSTATUS(status), shouldFail ? 1 : 0);
+        EXPECT_EQ(ReadFile(out), ReadFile(folder / (name + ".expected")));
+        EXPECT_EQ(ReadFile(err), shouldFail ? ReadFile(expectedErr) : std::string());
+    }
+    EXPECT_GE(scripts, 5);
+    fs::remove_all(scratch);
+}

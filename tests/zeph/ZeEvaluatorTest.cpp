@@ -1,0 +1,403 @@
+// Whole scripts through the engine's entry point: source in, printed lines or the reported
+// error out. Each row's expectation is the printed lines joined by "|", then, for a report,
+// "E<number>@<line>" for a parse error (number in string list 10000, line from 1),
+// "W<number>@<line>" for a warning and "X<text>" for an uncaught exception, after the printed
+// lines. Text without a known position (eval code, Function bodies) reports line -1.
+
+#include "tests/zeph/ZephTestSupport.h"
+
+#include "zeph/ZeEvaluator.h"
+#include "zeph/ZeParser.h"
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephWorld.h"
+
+#include <string>
+
+namespace {
+
+class PrintFunction final : public ZephFunction {
+public:
+    PrintFunction(Zeph* engine, std::string& out) : ZephFunction(engine, "print", nullptr, 1), mOut(out) {}
+    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
+    {
+        if (!mOut.empty())
+            mOut += '|';
+        for (int32_t i = 0; arguments && i < arguments->getCount(); ++i) {
+            ZephTypeString* text = arguments->getValue(i)->ToString();
+            if (!text || ZephErrors::isError())
+                return nullptr;
+            if (i)
+                mOut += ' ';
+            mOut += FakeZephUTF8(std::u16string(text->getUnicode(), size_t(text->getLength())));
+        }
+        return ZephGlobals::globalUndefined;
+    }
+
+private:
+    std::string& mOut;
+};
+
+struct ScriptCase {
+    const char* source;
+    const char* expected;
+};
+
+}  // namespace
+
+class ZeEvaluatorTest : public ZephTest {
+protected:
+    void SetUp() override
+    {
+        ZephTest::SetUp();
+        ZeEvaluator::Install();
+    }
+
+    // The number of the list item whose text the report carries (with or without a name).
+    static int32_t CodeOf(int16_t listID, const std::string& text)
+    {
+        for (int16_t i = 1; i < 64; ++i) {
+            const std::string entry = ResourceText(listID, i);
+            if (entry.empty())
+                continue;
+            if (text == entry
+                || (text.size() > entry.size() + 2 && text.compare(text.size() - entry.size() - 2, std::string::npos, ": " + entry) == 0))
+                return i;
+        }
+        return 0;
+    }
+
+    std::string Run(const char* source, bool warnings = false)
+    {
+        FakeZephDocument document(1);
+        Zeph* engine = document.GetEngine();
+        std::string out;
+        {
+            StActiveEngine active(engine);
+            ZephWorld::createGlobalProperties(*engine);
+            engine->getGlobalPredefObject()->Put("print", new PrintFunction(engine, out), prDontEnum, false);
+        }
+        global.reports.clear();
+        engine->Call(source, 1, 0, nullptr);
+        std::vector<FakeZephReport> all = document.reports;
+        if (warnings)
+            all.insert(all.end(), global.reports.begin(), global.reports.end());
+        for (const FakeZephReport& report : all) {
+            const std::string text = FakeZephUTF8(report.text);
+            if (!out.empty())
+                out += '|';
+            if (report.message == kZephMsgParseError)
+                out += "E" + std::to_string(CodeOf(kZephParseErrorList, text)) + "@" + std::to_string(report.endLine);
+            else if (report.kind == 1)
+                out += "W" + std::to_string(CodeOf(kZephWarningList, text)) + "@" + std::to_string(report.endLine);
+            else
+                out += "X" + text;
+        }
+        return out;
+    }
+
+    void RunTable(const ScriptCase* cases, size_t count, bool warnings = false)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(cases[i].source);
+            EXPECT_EQ(Run(cases[i].source, warnings), cases[i].expected);
+        }
+    }
+};
+
+TEST_F(ZeEvaluatorTest, ReportsParseErrorsWithTheirNumbersAndLinesBeforeAnythingRuns)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"print(1);\nvar = 2;", "E9@2"},
+        {"print(1);\nfunction f() { return 1 +; }", "E15@2"},         // inside a body never called
+        {"print(1); return; x y", "E13@1"},                            // after a return
+        {"if x", "E10@1"},
+        {"if (x", "E11@1"},
+        {"function f() {\n  var s = 'open\n}", "E3@2"},
+        {"x = 0x;", "E4@1"},
+        {"x = '\\u12';", "E5@1"},
+        {"x = 1e+;", "E7@1"},
+        {"x = /abc\n/;", "E8@1"},
+        {"x = 1 #", "E1@1"},
+        {"a ? b c", "E14@1"},
+        {"a[1;", "E16@1"},
+        {"f(1,);", "E15@1"},
+        {"x = {a: 1,};", "E9@1"},
+        {"x = {a: 1 b: 2};", "E29@1"},
+        {"function f(a b) {}", "E28@1"},
+        {"function f(a; b) {}", "E11@1"},
+        {"throw\n1;", "E31@2"},
+        {"try { }", "E33@1"},
+        {"try { } catch (e) { } catch (f) { }", "E35@1"},
+        {"L: L: ;", "E34@1"},
+        {"for each (var i = 0; i < 3; i++) ;", "E36@1"},
+        {"do x(); y", "E23@1"},
+        {"for (a b) ;", "E13@1"},
+        {"switch (1) { case 1 }", "E14@1"},
+        {"{ x = 1", "E15@1"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, RunsStatementsAndHoistsDeclarations)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"f(); function f() { print('f'); }", "f"},
+        {"var f = 1; function f() {} print(f);", "1"},
+        {"function f() {} var f; print(typeof f);", "function"},
+        {"if (false) { function g() {} } print(typeof g);", "function"},
+        {"if (false) function g() {}\nprint(typeof g);", "undefined"},
+        {"var x = 1; var x; print(x);", "1"},
+        {"function f() { return 1; } function f() { return 2; } print(f());", "2"},
+        {"const c = 1; c = 2; print(c);", "1"},
+        {"for (var i = 0; i < 2; i++) { const k = i; } print(k);", "1"},
+        {"var o = {p: 9}; with (o) { print(p); p = 10; } print(o.p);", "9|10"},
+        {"print(u); var u = 3;", "undefined"},
+        {"debugger; print('after');", "after"},
+        {"a = 1\n++a\nprint(a);", "2"},
+        {"function r() { return\n1; } print(r());", "undefined"},
+        {"x = 1; -->comment\nprint(x);", "1"},
+        {"a = 2 <!-- rest\nprint(a);", "2"},
+        {"if (a = 1) print(a);", "1"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, IssuesWarningsOnlyInTheCheckingPass)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"var class = 1; print(class);", "W9@1|W9@1|1"},  // once per use
+        {"x = 019; print(x, 010);", "W6@1|19 8"},
+        {"if (a = 1) print(a);\nwhile ((b = 0)) ;", "W8@1|1"},
+        {"-->\nprint(1);", "W5@1|1"},
+    };
+    // Warnings go to the application at once, before the executing pass prints.
+    for (const ScriptCase& c : kCases) {
+        SCOPED_TRACE(c.source);
+        const std::string out = Run(c.source, true);
+        const size_t bar = out.find('|');
+        const std::string printed = out.substr(0, bar);
+        EXPECT_EQ(out.substr(bar + 1) + "|" + printed, c.expected);
+    }
+}
+
+TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"print('1' + 2, 1 + 2 + '3', '3' - 1, [] + {});", "12 33 2 [object Object]"},
+        {"print(-7 % 2, 5 % 0, 1 / 0, 1 / -0);", "-1 NaN Infinity -Infinity"},
+        {"print(1 << 33, -1 >>> 0, -1 >> 31, 5 & 3, 5 | 3, 5 ^ 3, ~5);", "2 4294967295 -1 1 7 6 -6"},
+        {"print(NaN < 1, NaN >= 1, NaN == NaN, '10' < '9', 10 < '9');", "false false false true false"},
+        {"print(null == undefined, null == 0, '' == 0, true == 1, '1' === 1, 0 === -0);",
+         "true false true true false true"},
+        {"print(2 <= 2, 3 >= 4, '2' > 1, 'b' > 'a');", "true false true true"},
+        {"print({valueOf: function () { return 4; }} * 2, {} == '[object Object]');", "8 true"},
+        {"var a = 1; a += a++; print(a);", "2"},
+        {"x = y = 3; print(x, y);", "3 3"},
+        {"var s = 'a'; s += 1; s -= 0; print(s);", "NaN"},
+        {"var n = 5; print(n++, n, ++n, n--, --n);", "5 6 7 7 5"},
+        {"print(typeof undeclared, typeof null, typeof print, typeof '', typeof 1, typeof true);",
+         "undefined object function string number boolean"},
+        {"print(void 1, !0, -'3', +'4', !'');", "undefined true -3 4 true"},
+        {"print(delete 5); var o = {a: 1}; print(delete o.a, 'a' in o);", "true|true false"},
+        {"function f() { var v = 1; return delete v; } print(f());", "false"},
+        {"print(false && f(), true || f(), 0 || 'x', 1 && 'y');", "false true x y"},
+        {"print(true ? 1 : f(), false ? f() : 2);", "1 2"},
+        {"function A() {} var a = new A(); print(a instanceof A, a instanceof Object, 1 instanceof A);",
+         "true true false"},
+        {"print([1,,2].length, [1,].length, [,].length, [,,].length, ({a:1, a:2}).a);", "3 2 2 3 2"},
+        {"var q = {1.50: 1, 'b c': 2}; for (var k in q) print(k);", "1.5|b c"},
+        {"print(1, .5, 1., 0x1F, 010, 1e3, 'a\\x41\\u0042\\101\\v\\8');", "1 0.5 1 31 8 1000 aABAv8"},
+        {"print('ab\\\ncd', 'x\\'y');", "abcd x'y"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"undeclared;", "XReferenceError: \"undeclared\": Undefined identifier"},
+        {"try { undeclared; } catch (e) { print(e.name); }", "ReferenceError"},
+        {"try { f(a) = 1; } catch (e) { print(e.name); }", "ReferenceError"},
+        {"try { new 5; } catch (e) { print(e.name); }", "TypeError"},
+        {"try { new ({}); } catch (e) { print(e.name); }", "TypeError"},
+        {"try { x = 5; x(); } catch (e) { print(e.name); }", "TypeError"},
+        {"try { 1 instanceof 2; } catch (e) { print(e.name); }", "TypeError"},
+        {"try { 'a' in 'b'; } catch (e) { print(e.name); }", "TypeError"},
+        {"try { 5++; } catch (e) { print(e.name); }", "ReferenceError"},
+        {"(a) = 1; print(a);", "1"},
+        {"u = 1; print(u);", "1"},
+        {"if (undeclared()) { print('then'); } else { print('else'); }\nprint('next');", "XReferenceError: \"undeclared\": Undefined identifier"},
+        {"{ if (undeclared()) print('x'); print('skipped'); }\nprint('after');", "XReferenceError: \"undeclared\": Undefined identifier"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, RunsLoopsLabelsAndSwitch)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"while (false) x(); print('w');", "w"},
+        {"do print('once'); while (false)", "once"},
+        {"do print('d'); while (false) print('y');", "d|y"},
+        {"var i = 0; for (;;) { if (i++ > 3) break; } print(i);", "5"},
+        {"var s = ''; for (var i = 0; i < 4; i++) { if (i == 1) continue; s += i; } print(s);", "023"},
+        {"var s = ''; L: for (var i = 0; i < 3; i++) { for (;;) { s += i; continue L; } } print(s);", "012"},
+        {"var n = 0; L: while (n < 5) { n++; break; } print(n);", "1"},
+        {"L: { print('in'); break L; print('never'); } print('out');", "in|out"},
+        {"L: { L2: ; } print('ok');", "ok"},
+        {"function f() { for (;;) { break foo; } } try { f(); } catch (e) { print(e.name); }", "SyntaxError"},
+        {"for (x in null) print('no'); for (x in undefined) print('no'); print('none');", "none"},
+        {"function P() {} P.prototype.c = 3; var o = new P(); o.b = 1; o.a = 2; for (var k in o) print(k);",
+         "b|a|c"},
+        {"var o = {a: 1, b: 2, c: 3}; for (var k in o) { print(k); delete o.c; }", "a|b"},
+        {"for each (var v in {a: 1, b: 2}) print(v);", "1|2"},
+        {"var o = {a: 1}; try { for (5 in o) ; } catch (e) { print(e.name); }", "ReferenceError"},
+        {"var o = {}; for (o.k in {x: 1}) ; print(o.k);", "x"},
+        {"switch (2) { case 1: print(1); case 2: print(2); case 3: print(3); }", "2|3"},
+        {"switch (9) { default: print('d'); case 1: print(1); case 2: print(2); }", "d|1|2"},
+        {"switch ('1') { case 1: print('num'); break; default: print('default'); }", "default"},
+        {"switch (1) { case 1: print('a'); break; case 2: print('b'); }", "a"},
+        {"function f() { switch (1) { case 1: return 'r'; } } print(f());", "r"},
+        {"switch (1) { f(); case 1: }", "E27@1"},  // found only when it runs
+        {"print(eval('do ; while (false) 7'));", "7"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, HandlesExceptionsWithCatchGuardsAndFinally)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"try { throw 1 } catch (e if e > 5) { print('a') } catch (e) { print('b', e) }", "b 1"},
+        {"try { throw 7 } catch (e if e > 5) { print('a', e) } catch (e) { print('b') }", "a 7"},
+        {"function f() { try { return 1 } finally { return 2 } } print(f());", "2"},
+        {"try { try { throw 1 } finally { print('f') } } catch (e) { print('c', e) }", "f|c 1"},
+        {"try { throw {m: 'x'} } catch (e) { print(e.m) } print(typeof e);", "x|undefined"},
+        {"function f() { try { throw 1 } catch (e if undeclared) { } } try { f() } catch (e) { print(e.name) }",
+         "SyntaxError"},
+        {"throw 'up';", "Xup"},
+        {"try { throw new Error('m') } catch (e) { print(e, e.message, e instanceof Error) }", "Error: m m true"},
+        {"try { null.x } catch (e) { print(e instanceof TypeError) }", "true"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"function f(a) { a = 2; return arguments[0]; } print(f(1));", "2"},
+        {"function g(a) { arguments[0] = 3; return a; } print(g(1));", "3"},
+        {"function g(a) { a = 3; return arguments.length + ' ' + arguments[0]; } print(g());", "0 undefined"},
+        {"function h(a, a) { return a; } print(h(1, 2));", "2"},
+        {"print((function fact(n) { return n < 2 ? 1 : n * fact(n - 1); })(5));", "120"},
+        {"var f = function fact() { fact = 1; return typeof fact; }; print(f());", "function"},
+        {"function f() { return f.arguments[0]; } print(f(7), f.arguments);", "7 null"},
+        {"function c() { return c.caller; } function d() { return c(); } print(d() === d, c());", "true null"},
+        {"function f() { return arguments.callee === f && arguments instanceof Array; } print(f());", "true"},
+        {"function mk() { var n = 0; return function () { return ++n; }; } var a = mk(), b = mk(); a(); print(a(), b());",
+         "2 1"},
+        {"var o = {v: 4, m: function () { return this.v; }}; print(o.m());", "4"},
+        {"var v = 'g'; function f() { function inner() { return this.v; } return inner(); } print(f());", "g"},
+        {"function F() { return 5; } print(typeof new F());", "object"},
+        {"function G() { return {k: 1}; } print(new G().k);", "1"},
+        {"function F() {} F.prototype = 5; print(new F() instanceof Object);", "true"},
+        {"function F() { this.x = 1; } F.prototype.y = 2; var o = new F(); print(o.x, o.y, o.constructor === F);",
+         "1 2 true"},
+        {"function f(a, b) { return a + b; } print(f.length, f.call(null, 1, 2), f.apply(null, [3, 4]));", "2 3 7"},
+        {"function f(a, b) { return a; }\nprint(f);", "function f(a,b)  { return a; }"},
+        {"print(new Function('a, b', 'c', 'return a + b + c')(1, 2, 3));", "6"},
+        {"print(new Function('a, b', 'return a')); print(Function().length);", "function anonymous(a,b) {return a}|0"},
+        {"var x = 'global'; function f() { var x = 'local'; return new Function('return x')(); } print(f());",
+         "global"},
+        {"try { new Function('a b', 'return 1'); } catch (e) { print(e.name); }", "SyntaxError|E28@1"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"function f() { eval('var z = 1'); return z; } print(f(), typeof z);", "1 undefined"},
+        {"eval('var zz = 5'); print(zz, delete zz);", "5 true"},
+        {"print(eval('1 + 2'), eval(5), eval());", "3 5 undefined"},
+        {"function f() { var loc = 'l'; return eval('loc'); } print(f());", "l"},
+        {"var o = {n: 1}; with (o) { eval('n = 2'); } print(o.n);", "2"},
+        {"try { eval('1 +'); } catch (e) { print(e.name); }", "SyntaxError|E15@-1"},  // no position
+        {"try { eval('return 1'); } catch (e) { print(e.name); }", "SyntaxError"},
+        {"try { eval('throw 3'); } catch (e) { print(e); }", "3"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
+TEST_F(ZeEvaluatorTest, ReportsFunctionBodyErrorsOnEveryCall)
+{
+    // A body given to the Function constructor is checked when called, each time.
+    const std::string out =
+        Run("var f = new Function('return 1 +'); print('made');\n"
+            "try { f(); } catch (e) { print(e.name); }\n"
+            "try { f(); } catch (e) { print(e.name); }");
+    EXPECT_EQ(out, "made|SyntaxError|SyntaxError|E15@-1|E15@-1");
+}
+
+TEST_F(ZeEvaluatorTest, MakesANewFunctionObjectPerEvaluation)
+{
+    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 2; i++) a.push(function () {}); print(a[0] === a[1]);"),
+              "false");
+    EXPECT_EQ(Run("function f() { return 1; } var g = f; function f() { return 2; } print(g === f);"), "true");
+}
+
+TEST_F(ZeEvaluatorTest, FailsRegularExpressionLiteralsClearlyUntilRegExpExists)
+{
+    EXPECT_EQ(Run("try { var r = /ab+/g; } catch (e) { print(e.name); }"), "Error");
+    EXPECT_EQ(Run("x = 4; y = 2; print(x / y / 2);"), "1");
+    EXPECT_EQ(Run("a = 1; if (a) /re/.test; print('never');").substr(0, 1), "X");
+}
+
+TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
+{
+    std::string deep = "x = ";
+    for (int i = 0; i < 5000; ++i)
+        deep += '(';
+    deep += '1';
+    for (int i = 0; i < 5000; ++i)
+        deep += ')';
+    EXPECT_EQ(Run(deep.c_str()), "E37@1");
+
+    std::string chain = "x = 1";
+    for (int i = 0; i < 5000; ++i)
+        chain += " + 1";
+    EXPECT_EQ(Run(chain.c_str()), "E37@1");
+
+    std::string blocks;
+    for (int i = 0; i < 5000; ++i)
+        blocks += '{';
+    EXPECT_EQ(Run(blocks.c_str()), "E37@1");
+
+    // Ordinary nesting is far inside the limit.
+    EXPECT_EQ(Run("print(((((((((((1)))))))))) + [[[[[[2]]]]]][0]);"), "12");
+}
+
+TEST_F(ZeEvaluatorTest, KeepsTokensUpToTheBufferLimit)
+{
+    const std::string longest(ZeTokenizer::kMaxTokenBuffer - 1, 'a');
+    EXPECT_EQ(Run(("var " + longest + " = 1; print('ok');").c_str()), "ok");
+    const std::string tooLong(ZeTokenizer::kMaxTokenBuffer, 'a');
+    EXPECT_EQ(Run(("var " + tooLong + " = 1;").c_str()), "E2@1");
+}
+
+TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit)
+{
+    FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 0);
+    document.slowScriptStop = true;
+    Zeph* engine = document.GetEngine();
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
+    engine->Call("var i = 0; while (true) { i++; }", 1, 0, nullptr);
+    EXPECT_EQ(document.slowScriptQuestions, 1);
+    ASSERT_FALSE(document.reports.empty());
+    EXPECT_EQ(FakeZephUTF8(document.reports.back().text), ResourceText(kZephRuntimeErrorList, 19));
+}
