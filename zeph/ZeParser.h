@@ -19,8 +19,8 @@ public:
 
     // Deeper nesting of statements and expressions is parse error 37 rather than a
     // native stack overflow.
-    static constexpr int32_t kMaxNesting = 200;
-    static constexpr int32_t kMaxHeight = 600;
+    static constexpr int32_t kMaxNesting = 400;
+    static constexpr int32_t kMaxHeight = 1000;
 
     // The checking pass over text: the tree from the cache or a new parse. Problems are
     // reported through ZephErrors (positions counted from line 0, column startColumn); a
