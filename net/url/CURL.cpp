@@ -20,10 +20,6 @@ bool IsHierarchical(EURLType type) {
     return type == kURLHTTP || type == kURLFile || type == kURLHTTPS || type == kURLFeed;
 }
 
-void RemoveLineEnds(std::string& s) {
-    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
-}
-
 // Escapes what must never reach a request line raw: controls, space, DEL and bytes above 0x7F.
 void AppendWireSafe(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -408,18 +404,7 @@ void NormaliseResolvedPath(std::string& path, std::string& query, bool& hasQuery
         path.erase(q);
     }
     path += "/";
-    for (size_t p; (p = path.find("/./")) != std::string::npos;) path.erase(p, 2);
-    for (size_t p; (p = path.find("/../")) != std::string::npos;) {
-        if (p == 0) {
-            path.erase(0, 3);
-            continue;
-        }
-        const size_t prev = path.rfind('/', p - 1);
-        const size_t from = prev == std::string::npos ? 0 : prev;
-        path.erase(from, p + 3 - from);
-        if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
-    }
-    if (path == "/.." || path.starts_with("/../")) path.erase(0, 3);
+    RemoveDotSegments(path);
     if (!path.empty()) path.pop_back();
 }
 

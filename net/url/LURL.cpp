@@ -111,28 +111,6 @@ EURLType LURL::GetSchemeType() {
 
 namespace {
 
-void RemoveLineEnds(std::string& s) {
-    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
-}
-
-// "/./" becomes "/", each "/../" goes with the segment before it, and a leading "/.." that
-// ends the path or a segment goes.
-void RemoveDotSegments(std::string& path) {
-    for (size_t p; (p = path.find("/./")) != std::string::npos;) path.erase(p, 2);
-    for (size_t p; (p = path.find("/../")) != std::string::npos;) {
-        if (p == 0) {
-            path.erase(0, 3);
-            continue;
-        }
-        const size_t prev = path.rfind('/', p - 1);
-        // Without a segment start before it the whole prefix goes.
-        const size_t from = prev == std::string::npos ? 0 : prev;
-        path.erase(from, p + 3 - from);
-        if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
-    }
-    if (path == "/.." || path.starts_with("/../")) path.erase(0, 3);
-}
-
 // A host that could change what a request says: controls, space, DEL and the authority's
 // own delimiters; and "%", which would read as another host when the text is parsed again.
 // A bracketed IPv6 literal may hold ":".

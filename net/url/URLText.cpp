@@ -95,4 +95,24 @@ void SetPascal(unsigned char* out, std::string_view text) {
 
 char32_t ToLowerCodePoint(char32_t cp) { return cp > 0xFFFF ? cp : UnicodeText::ToLower(UniChar(cp)); }
 
+void RemoveLineEnds(std::string& s) {
+    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+void RemoveDotSegments(std::string& path) {
+    for (size_t p; (p = path.find("/./")) != std::string::npos;) path.erase(p, 2);
+    for (size_t p; (p = path.find("/../")) != std::string::npos;) {
+        if (p == 0) {
+            path.erase(0, 3);
+            continue;
+        }
+        const size_t prev = path.rfind('/', p - 1);
+        // Without a segment start before it the whole prefix goes.
+        const size_t from = prev == std::string::npos ? 0 : prev;
+        path.erase(from, p + 3 - from);
+        if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
+    }
+    if (path == "/.." || path.starts_with("/../")) path.erase(0, 3);
+}
+
 }  // namespace urltext

@@ -45,6 +45,12 @@ inline std::string_view PascalView(const unsigned char* p) {
     return p ? std::string_view(reinterpret_cast<const char*>(p + 1), p[0]) : std::string_view();
 }
 
+// Drops every CR and LF: a URL never carries a line end into a request.
+void RemoveLineEnds(std::string& s);
+// "/./" becomes "/", each "/../" goes with the segment before it, and a leading "/.." that
+// ends the path or a segment goes.
+void RemoveDotSegments(std::string& path);
+
 // Unicode lower case of one code point (as far as host names need it).
 char32_t ToLowerCodePoint(char32_t cp);
 

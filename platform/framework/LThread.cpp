@@ -16,6 +16,7 @@
 
 #include "platform/framework/LException.h"
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/threads/StackBounds.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/DebugOutput.h"
 
@@ -370,18 +371,11 @@ SInt32 LThread::CountThreads() {
 }
 
 void LThread::GetCurrentStackBounds(const void** outLow, const void** outHigh) {
-    *outLow = nullptr;
-    *outHigh = nullptr;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return;
-    void* base = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &base, &size) == 0) {
-        *outLow = base;
-        *outHigh = static_cast<char*>(base) + size;
-    }
-    pthread_attr_destroy(&attributes);
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+    const bool known = ::GetCurrentStackBounds(&low, &high);
+    *outLow = known ? reinterpret_cast<const void*>(low) : nullptr;
+    *outHigh = known ? reinterpret_cast<const void*>(high) : nullptr;
 }
 
 void* ThreadEntry(void* inRecord) {

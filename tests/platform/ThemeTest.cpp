@@ -20,6 +20,7 @@ void CountLabel(const Rect*, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32
 }  // namespace
 
 TEST(Theme, ControlsMatchTheGoldenImage) {
+    gLabels = 0;  // the count must not carry over from an earlier run of this test (--gtest_repeat)
     GrafPort port(220, 120);
     StPortSaver saver;
     SetPort(&port);
