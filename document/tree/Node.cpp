@@ -159,7 +159,10 @@ void Node::SetDisabled(bool disabled) { SetFlag(kFlagDisabled, disabled); }
 bool Node::IsLink() { return false; }
 bool Node::IsInlineContainer() { return false; }
 bool Node::IsNestingContainer() { return false; }
-void Node::ApplyStyleSheets(long, long, bool) { RenderLayoutProperties(true); }
+void Node::ApplyStyleSheets(long line, long column, bool full) {
+    GetTreeServices().ApplyStyleSheets(this, line, column, full);
+    RenderLayoutProperties(true);
+}
 void Node::ApplyNewStyleSheets(bool) {}
 void Node::InitStackContext(bool, bool) {}
 void Node::RemoveStackContext(bool) {}

@@ -32,6 +32,8 @@ ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, in
 bool TreeServices::ResolveColorName(const UniChar*, long, RGBColor&, bool) { Missing("Colour names"); }
 bool TreeServices::ResolveColorHex(const UniChar*, long, RGBColor&) { Missing("Colour values"); }
 
+void TreeServices::ApplyStyleSheets(Node*, long, long, bool) { Missing("Computed style"); }
+
 StyleSheet* TreeServices::CopyStyleSheet(StyleSheet*, TreeDocument*) { Missing("Style sheets"); }
 
 void TreeServices::DeleteStyleSheet(StyleSheet* sheet) {

@@ -43,6 +43,10 @@ public:
     // doubled, 4 or more read as one number whose low 24 bits are RRGGBB, at least 3 in all).
     virtual bool ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict);
     virtual bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb);
+    // Style: computes the node's style (full: the style sheets too, else only its
+    // presentational attributes) at the source position of its start tag, leaving the computed
+    // display on the element and the display, position and float on its layout box.
+    virtual void ApplyStyleSheets(Node* node, long line, long column, bool full);
     // Style sheets: a copy for another document, and deletion of a sheet a node owned.
     virtual StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document);
     virtual void DeleteStyleSheet(StyleSheet* sheet);

@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeTreeServices.h"
 
 #include "document/tree/Node.h"
+#include "tests/fakes/FakeDefaultDisplay.h"
 #include "tests/fakes/FakeLayoutObject.h"
 
 #include <cctype>
@@ -42,6 +43,11 @@ FakeTreeServices::~FakeTreeServices() { SetTreeServices(nullptr); }
 NodeLayoutBox* FakeTreeServices::CreateLayoutBox(Node* node, LayoutBoxKind) {
     ++mLayoutBoxesMade;
     return new FakeLayoutObject(node);
+}
+
+void FakeTreeServices::ApplyStyleSheets(Node* node, long, long, bool) {
+    ++mStylesApplied;
+    FakeDefaultDisplay::Apply(node);
 }
 
 ZephTypeObject* FakeTreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,

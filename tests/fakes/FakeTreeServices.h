@@ -21,12 +21,15 @@ public:
                                      int32_t domType) override;
     bool ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) override;
     bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) override;
+    // Computed display from the HTML 4 defaults and the style attribute (FakeDefaultDisplay).
+    void ApplyStyleSheets(Node* node, long line, long column, bool full) override;
     StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override;
     void DeleteStyleSheet(StyleSheet* sheet) override;
     bool IsInternalImageURL(const UniChar* text) override;
 
     // What the tree asked for.
     int mLayoutBoxesMade = 0;
+    int mStylesApplied = 0;
     int mWrappersMade = 0;
     std::vector<int32_t> mWrapperNodeReferences;
     std::vector<int32_t> mWrapperDOMTypes;
