@@ -13,8 +13,9 @@ FakeParserDocument::FakeParserDocument() = default;
 
 FakeParserDocument::~FakeParserDocument() { delete mRoot; }
 
-void FakeParserDocument::AddError(long, unsigned char kind, short column, short line, short code, short, short,
-                                  const char* text, long) {
+void FakeParserDocument::AddError(long, unsigned char kind, short column, short line, short code, short tag,
+                                  short attribute, const char* text, long) {
+    mReportRecords.push_back({line, column, kind, code, tag, attribute, text ? text : ""});
     mReports.push_back(std::to_string(line) + ":" + std::to_string(column) + " " + std::to_string(kind) + " " +
                        std::to_string(code) + " " + (text ? text : ""));
 }

@@ -42,9 +42,20 @@ public:
     bool IsServedAsXHTML() const override { return mServedAsXHTML; }
     bool FragmentsTakeDeclarations() const override { return mFragmentsTakeDeclarations; }
     void ListenToMessage(MessageT message, void* data) override;
+    void AddOpenTablesAndControls(long delta) override { mOpenTablesAndControls += delta; }
+
+    // One report with every field the parser gave.
+    struct Report {
+        short line, column;
+        unsigned char kind;
+        short code, tag, attribute;
+        std::string text;
+    };
 
     // Reports as "line:column kind code text", in order.
     std::vector<std::string> mReports;
+    std::vector<Report> mReportRecords;  // the same reports, whole
+    long mOpenTablesAndControls = 0;
     std::vector<MessageT> mMessages;
     Node* mRoot = nullptr;  // owned
 

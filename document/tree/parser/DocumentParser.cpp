@@ -22,6 +22,7 @@ void TreeConstruction::FinishOpenElements() {}
 bool TreeConstruction::TakeIgnoredObjectEnd() { return false; }
 
 ParserDocument::~ParserDocument() = default;
+void ParserDocument::AddOpenTablesAndControls(long) {}
 
 DocumentParser::DocumentParser(Parser* owner, UnicodeText* text, ElementList* vocabulary, unsigned char dataFinished,
                                unsigned char cutShort, unsigned char fragmentMode, unsigned char downloadPresent)

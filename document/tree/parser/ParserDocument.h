@@ -48,4 +48,10 @@ public:
     virtual void SetStrict(bool on) = 0;
     virtual bool IsServedAsXHTML() const = 0;            // set from an XHTML MIME type
     virtual bool FragmentsTakeDeclarations() const = 0;  // fragment parses may set the document type
+
+    // The count of open tables and form controls that the document weighs when it schedules
+    // layout while the parse runs: tree construction adds when it inserts a table, select,
+    // button or textarea and takes the same amount off when it closes one. A parse without a
+    // page (a developer tool) keeps no count, which is what the base does.
+    virtual void AddOpenTablesAndControls(long delta);
 };
