@@ -4,6 +4,7 @@
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeLayoutBox.h"
+#include "document/tree/NodeNestingCorrection.h"
 #include "document/tree/NodeRef.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/TreeDocument.h"
@@ -27,8 +28,9 @@ Node::~Node() {
     if (mDocument && (mParent || mFirstChild)) mDocument->RemoveNode(this);
     DestroySubtree();
     mLayout.reset();
-    if (mNestingCorrection && mNestingCorrection->mNestingCorrection == this)
-        mNestingCorrection->mNestingCorrection = nullptr;
+    // A correction clears its own link as it dies, so a link left here is that of a continued
+    // node: its corrections must not keep pointing at it.
+    if (mNestingCorrection) NodeNestingCorrection::ForgetContinuedNode(this);
 }
 
 // Deletes every descendant, deepest first, so that no destructor recurses: each node deleted
@@ -268,34 +270,47 @@ void Node::SetInlineStyleSheet(StyleSheet* sheet, bool) { GetTreeServices().Dele
 
 Node* Node::CloneSelf(TreeDocument*, NodeForm*) { return nullptr; }
 
-// Copies the subtree with an explicit stack of (original, copy, form for its children).
 Node* Node::Clone(bool deep, TreeDocument* document, NodeForm* form) {
     if (!document) document = mDocument;
     Node* top = CloneSelf(document, form);
-    if (!top || !deep) return top;
+    if (top && deep) CloneChildrenInto(this, top, document, form);
+    return top;
+}
 
+// Copies the subtree with an explicit stack of (original, copy, form for its children).
+void Node::CloneChildrenInto(Node* original, Node* copy, TreeDocument* document, NodeForm* form) {
     struct Pending {
         Node* original;
         Node* copy;
         NodeForm* form;
     };
-    auto formFor = [](Node* copy, NodeForm* given) {
-        NodeForm* asForm = copy->mTag == kTagForm ? dynamic_cast<NodeForm*>(copy) : nullptr;
+    auto formFor = [](Node* made, NodeForm* given) {
+        NodeForm* asForm = made->mTag == kTagForm ? dynamic_cast<NodeForm*>(made) : nullptr;
         return asForm ? asForm : given;
     };
+    // Inline containers and corrections are the parser's, not the document's: their content
+    // belongs to the level they stand on.
+    auto transparent = [](Node* n) { return n->IsHelperNode() && (n->IsInlineContainer() || n->IsNestingContainer()); };
     std::vector<Pending> stack;
-    stack.push_back({this, top, formFor(top, form)});
+    stack.push_back({original, copy, formFor(copy, form)});
     while (!stack.empty()) {
         const Pending p = stack.back();
         stack.pop_back();
-        for (Node* child = p.original->mFirstChild; child; child = child->mNextSibling) {
-            Node* copy = child->CloneSelf(document, p.form);
-            if (!copy) continue;  // helper nodes are not copied, nor what they hold
-            p.copy->AddLastChild(copy);
-            if (child->mFirstChild) stack.push_back({child, copy, formFor(copy, p.form)});
+        Node* child = p.original->mFirstChild;
+        while (child) {
+            if (transparent(child) && child->mFirstChild) {
+                child = child->mFirstChild;
+                continue;
+            }
+            if (Node* made = transparent(child) ? nullptr : child->CloneSelf(document, p.form)) {
+                p.copy->AddLastChild(made);
+                if (child->mFirstChild) stack.push_back({child, made, formFor(made, p.form)});
+            }
+            // Other helper nodes give no copy, nor does what they hold.
+            while (!child->mNextSibling && child->mParent != p.original) child = child->mParent;
+            child = child->mNextSibling;
         }
     }
-    return top;
 }
 
 void Node::UpdateDataURL() {}

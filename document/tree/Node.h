@@ -227,6 +227,10 @@ public:
     int32_t GetNodeReference();
 
     // ---- Invalidation ----
+    // Marks the node, and the ancestors up to where floats are contained, as holding floats.
+    void SetHasFloats(bool has);
+    // Marks the node, and first every ancestor not yet marked, as holding positioned content.
+    void SetHasPositionedElements(bool has, bool fixed);
     void NodeMayHaveChanged();
     void NodesMayHaveChanged();
     void InitializeEventHandlers();
@@ -258,6 +262,9 @@ protected:
 
     // The part of Clone that copies this node alone (no children); null for no copy.
     virtual Node* CloneSelf(TreeDocument* document, NodeForm* form);
+    // Deep copies of the original's children under copy. Inline containers and nesting
+    // corrections are not copied but their content is, in place, at the level they stand on.
+    static void CloneChildrenInto(Node* original, Node* copy, TreeDocument* document, NodeForm* form);
     // Per-node part of TreeMayHaveChanged: containers drop the content state they cache.
     virtual void ResetCachedContent();
 

@@ -4,6 +4,7 @@
 
 #include "document/tree/Node.h"
 
+#include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeText.h"
@@ -231,4 +232,29 @@ void Node::RemoveEmptyTextNodes(bool beforeNode) {
         n->SetHidden(true);
         n = previous;
     }
+}
+
+// ---- Float and positioned-content marks ----
+
+void Node::SetHasFloats(bool has) {
+    // Floats are contained by the nearest root, cell, caption, positioned, floating or
+    // inline-block box. (A box whose overflow is not visible contains them too; overflow
+    // comes with computed style.)
+    for (Node* n = this; n; n = n->mParent) {
+        if (n->HasFlag(kFlagHasFloats) == has) return;
+        n->SetFlag(kFlagHasFloats, has);
+        if (n->IsRootElement(true) || n->IsPositioned() || Floats(n) || n->IsInlineBlock()) return;
+        const int16_t display = NodeDisplay::Of(n);
+        if (display == kDisplayTableCaption || display == kDisplayTableCell) return;
+    }
+}
+
+void Node::SetHasPositionedElements(bool has, bool) {
+    // Every ancestor not yet marked is marked first, outermost first.
+    std::vector<Node*> chain;
+    for (Node* n = this; n; n = n->mParent) {
+        chain.push_back(n);
+        if (n->HasFlag(kFlagHasPositioned)) break;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->SetFlag(kFlagHasPositioned, has);
 }

@@ -34,6 +34,11 @@ public:
     virtual void RefreshNode(Node* node, bool flag) = 0;
     virtual void Reflow(Node* node) = 0;
 
+    // The pairs of nesting correction and the element it continues (null: none); a correction
+    // registers when it is made and leaves when it is destroyed.
+    virtual void AddNestingCorrection(Node* correction, Node* continued) = 0;
+    virtual void RemoveNestingCorrection(Node* correction) = 0;
+
     virtual void AddToNodeList(Node* node, DocumentNodeList list) = 0;
     virtual void RemoveFromNodeList(Node* node, DocumentNodeList list) = 0;
 

@@ -33,6 +33,8 @@ bool TreeServices::ResolveColorName(const UniChar*, long, RGBColor&, bool) { Mis
 bool TreeServices::ResolveColorHex(const UniChar*, long, RGBColor&) { Missing("Colour values"); }
 
 void TreeServices::ApplyStyleSheets(Node*, long, long, bool) { Missing("Computed style"); }
+void TreeServices::CopyComputedStyle(Node*, Node*) { Missing("Computed style"); }
+void TreeServices::InheritStyle(Node*, Node*) { Missing("Computed style"); }
 
 StyleSheet* TreeServices::CopyStyleSheet(StyleSheet*, TreeDocument*) { Missing("Style sheets"); }
 

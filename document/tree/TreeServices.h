@@ -47,6 +47,11 @@ public:
     // presentational attributes) at the source position of its start tag, leaving the computed
     // display on the element and the display, position and float on its layout box.
     virtual void ApplyStyleSheets(Node* node, long line, long column, bool full);
+    // Style: adds the computed style of `from` to that of `to` (a nesting correction takes
+    // over the style of the element it continues).
+    virtual void CopyComputedStyle(Node* from, Node* to);
+    // Style: applies the inherited properties of `from`'s computed style to `to`'s.
+    virtual void InheritStyle(Node* from, Node* to);
     // Style sheets: a copy for another document, and deletion of a sheet a node owned.
     virtual StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document);
     virtual void DeleteStyleSheet(StyleSheet* sheet);

@@ -124,4 +124,20 @@ void Apply(Node* node) {
     box->mFlags = uint8_t((box->mFlags & 0xF0) | (floats == "left" ? 1 : floats == "right" ? 2 : 0));
 }
 
+void Copy(Node* from, Node* to) {
+    if (!from || !to || !from->IsElement() || !to->IsElement()) return;
+    static_cast<NodeElement*>(to)->SetComputedDisplay(from->GetDisplayComputedType());
+    to->SetHidden(from->IsHidden());
+    FakeLayoutObject* source = FakeLayoutObject::Of(from);
+    FakeLayoutObject* target = FakeLayoutObject::Of(to);
+    if (!source || !target) return;
+    target->mBlock = source->mBlock;
+    target->mInline = source->mInline;
+    target->mTable = source->mTable;
+    target->mTableCell = source->mTableCell;
+    target->mTableRow = source->mTableRow;
+    target->mPosition = source->mPosition;
+    target->mFlags = uint8_t((target->mFlags & 0xF0) | (source->mFlags & 0x0F));
+}
+
 }  // namespace FakeDefaultDisplay

@@ -17,4 +17,7 @@ int16_t ForTag(int16_t tag);
 // FakeLayoutObject, the box kinds, position and float.
 void Apply(Node* node);
 
+// Copies what Apply sets from one element to another.
+void Copy(Node* from, Node* to);
+
 }  // namespace FakeDefaultDisplay

@@ -36,6 +36,19 @@ void FakeTreeDocument::RemoveNode(Node* node) {
 void FakeTreeDocument::RefreshNode(Node*, bool) { ++mRefreshes; }
 void FakeTreeDocument::Reflow(Node* node) { mReflows.push_back(node); }
 
+void FakeTreeDocument::AddNestingCorrection(Node* correction, Node* continued) {
+    mNestingCorrections.emplace_back(correction, continued);
+}
+
+void FakeTreeDocument::RemoveNestingCorrection(Node* correction) {
+    for (auto it = mNestingCorrections.begin(); it != mNestingCorrections.end(); ++it) {
+        if (it->first == correction) {
+            mNestingCorrections.erase(it);
+            return;
+        }
+    }
+}
+
 void FakeTreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
     auto& nodes = mLists[list];
     if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);

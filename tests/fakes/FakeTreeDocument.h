@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakeTreeDocument : public TreeDocument {
@@ -24,6 +25,8 @@ public:
     void RemoveNode(Node* node) override;
     void RefreshNode(Node* node, bool flag) override;
     void Reflow(Node* node) override;
+    void AddNestingCorrection(Node* correction, Node* continued) override;
+    void RemoveNestingCorrection(Node* correction) override;
     void AddToNodeList(Node* node, DocumentNodeList list) override;
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
     ElementList* GetElementList(long documentID) override;
@@ -46,6 +49,8 @@ public:
     // Script entities: the text between "&" and ";" (from "{" on) mapped to its result.
     std::map<std::string, std::string> mScriptResults;
 
+    // Registered nesting corrections with the elements they continue, in order.
+    std::vector<std::pair<Node*, Node*>> mNestingCorrections;
     std::vector<Node*> mRemovedNodesTold;   // RemoveNode calls
     int mRemovedNodesDeleted = 0;           // AddRemovedNode calls that deleted the node
     int mRefreshes = 0;

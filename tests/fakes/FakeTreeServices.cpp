@@ -50,6 +50,13 @@ void FakeTreeServices::ApplyStyleSheets(Node* node, long, long, bool) {
     FakeDefaultDisplay::Apply(node);
 }
 
+void FakeTreeServices::CopyComputedStyle(Node* from, Node* to) {
+    mStyleCopies.emplace_back(from, to);
+    FakeDefaultDisplay::Copy(from, to);
+}
+
+void FakeTreeServices::InheritStyle(Node* from, Node* to) { mStyleInherits.emplace_back(from, to); }
+
 ZephTypeObject* FakeTreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
                                                    int32_t domType) {
     if (!engine) return nullptr;

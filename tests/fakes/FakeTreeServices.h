@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakeTreeServices : public TreeServices {
@@ -23,6 +24,10 @@ public:
     bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) override;
     // Computed display from the HTML 4 defaults and the style attribute (FakeDefaultDisplay).
     void ApplyStyleSheets(Node* node, long line, long column, bool full) override;
+    // Copies what the test style knows (display, hidden flag, box kinds, position, float).
+    void CopyComputedStyle(Node* from, Node* to) override;
+    // The test style has no inherited properties: only the calls are recorded.
+    void InheritStyle(Node* from, Node* to) override;
     StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override;
     void DeleteStyleSheet(StyleSheet* sheet) override;
     bool IsInternalImageURL(const UniChar* text) override;
@@ -34,6 +39,8 @@ public:
     std::vector<int32_t> mWrapperNodeReferences;
     std::vector<int32_t> mWrapperDOMTypes;
     std::vector<StyleSheet*> mDeletedSheets;
+    std::vector<std::pair<Node*, Node*>> mStyleCopies;     // (from, to)
+    std::vector<std::pair<Node*, Node*>> mStyleInherits;   // (from, to)
 
 private:
     std::vector<std::unique_ptr<int>> mWrappers;  // opaque tokens standing for script objects
