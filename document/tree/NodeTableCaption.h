@@ -1,11 +1,14 @@
 #pragma once
 
-// NodeTableCaption: the caption element of a table. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeTableCaption: the caption element of a table: a cell of the table that spans nothing.
+// (Its align attribute becomes the caption side once computed style exists.)
 
-#include "document/tree/NodeElement.h"
+#include "document/tree/NodeTableCell.h"
 
-class NodeTableCaption : public NodeElement {
+class NodeTableCaption : public NodeTableCell {
 public:
-    explicit NodeTableCaption(TreeDocument* document) : NodeElement(document, kTagCaption) {}
+    explicit NodeTableCaption(TreeDocument* document) : NodeTableCell(document, kTagCaption) {}
+
+    // A caption has no spans: rowspan and colspan on it mean nothing.
+    void GetHTMLLayoutProperties() override {}
 };

@@ -1,11 +1,33 @@
 #pragma once
 
-// NodeTableCell: the td and th elements. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeTableCell: the td and th elements (and, through NodeTableCaption, caption). Besides its
+// presentational style a cell holds what table layout needs that CSS has no property for: its
+// row and column spans, read from rowspan and colspan each time its presentational style is
+// computed.
 
 #include "document/tree/NodeElement.h"
 
 class NodeTableCell : public NodeElement {
 public:
+    // Spans are capped so that no page can make table layout allocate without bound.
+    static constexpr long kMaxRowSpan = 65534;
+    static constexpr long kMaxColSpan = 1000;
+    // What a span of 0 stands for: "to the end of the table".
+    static constexpr long kSpanToEnd = 32000;
+
     NodeTableCell(TreeDocument* document, int16_t tag) : NodeElement(document, tag) {}
+
+    long GetRowSpan() override { return mRowSpan; }
+    long GetColSpan() override { return mColSpan; }
+    // Reads the spans. (Widths, colours, alignment, padding and cell borders become computed
+    // style, which this element adds when computed style exists.)
+    void GetHTMLLayoutProperties() override;
+
+    // A span attribute's value: 1 when absent or unreadable, 0 standing for kSpanToEnd, then
+    // kept between 1 and the cap.
+    static long ReadSpan(NodeAttr* attribute, long cap);
+
+private:
+    uint16_t mRowSpan = 1;
+    uint16_t mColSpan = 1;
 };

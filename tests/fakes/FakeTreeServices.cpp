@@ -47,6 +47,8 @@ NodeLayoutBox* FakeTreeServices::CreateLayoutBox(Node* node, LayoutBoxKind) {
 
 void FakeTreeServices::ApplyStyleSheets(Node* node, long, long, bool) {
     ++mStylesApplied;
+    // Presentational attributes come first in every cascade.
+    node->GetHTMLLayoutProperties();
     FakeDefaultDisplay::Apply(node);
 }
 

@@ -9,17 +9,14 @@
 #include "document/tree/NodeNestingCorrection.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
-#include <stdexcept>
-#include <string>
+#include <vector>
 
 namespace {
 
-[[noreturn]] void Unbuilt(const char* what) {
-    throw std::logic_error(std::string("nesting repair: ") + what + " is not built yet");
-}
 
 bool HasTag(Node* node, int16_t tag) { return node && node->IsElement() && node->GetTag() == tag; }
 
@@ -190,52 +187,275 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
 
 // ---- Anonymous table parts and block-in-inline splitting ----
 
+namespace {
+
+bool IsTableDisplay(int16_t display) { return display == kDisplayTable || display == kDisplayInlineTable; }
+
+bool IsAnonymousTable(Node* node) {
+    return node && node->IsElement() && node->IsHelperNode() && node->GetTag() == 0 &&
+           IsTableDisplay(NodeDisplay::Of(node));
+}
+
+bool IsAnonymous(Node* node, int16_t display) {
+    return node && node->IsElement() && node->IsHelperNode() && node->GetTag() == 0 && !node->IsInlineContainer() &&
+           !node->IsNestingContainer() && NodeDisplay::Of(node) == display;
+}
+
+Node* ParentElement(Node* node) {
+    Node* parent = node->GetParent();
+    return parent && parent->IsElement() ? parent : nullptr;
+}
+
+// An anonymous table part, set up as every wrapper is, standing in the parent before the
+// reference node (last when null).
+Node* MakeAnonymous(int16_t display, Node* parent, Node* before) {
+    auto* wrapper = new NodeElement(parent->GetDocument(), 0);
+    wrapper->SetFlag(Node::kFlagHelperNode, true);
+    wrapper->SetComputedDisplay(display);
+    if (before) {
+        parent->AddChildBefore(wrapper, before);
+    } else {
+        parent->AddLastChild(wrapper);
+    }
+    wrapper->ApplyStyleSheets(0, 0, false);
+    NestingState none;
+    NestingRepair::AdjustInlineAndBlockNesting(wrapper, none, true);
+    wrapper->Initialize(true, true);
+    wrapper->Finalize();
+    return wrapper;
+}
+
+}  // namespace
+
 void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved) {
-    (void)moved;
     if (!node || state.dataDocument || !state.bodyExists) return;
     if (node->IsHidden() || node->GetNodeType() == kNodeTypeComment) return;
 
-    Node* parent = node->GetParent();
-    if (parent && !parent->IsElement()) parent = nullptr;
-    const int16_t display = NodeDisplay::Of(node);
-    if (parent && parent->IsInlineContainer() && parent->GetFirstChild()) {
-        Node* above = parent->GetParent();
-        const int16_t aboveDisplay = NodeDisplay::Of(above);
-        if (aboveDisplay == kDisplayTableRow || NodeDisplay::IsRowGroup(aboveDisplay))
-            Unbuilt("inline content directly in table rows");
-    }
-    const int16_t parentDisplay = NodeDisplay::Of(parent);
-    if (!state.fragment && parent) {
-        if (display == kDisplayTableCell) {
-            if (parentDisplay != kDisplayTableRow) Unbuilt("anonymous table rows");
-            return;
+    while (node) {
+        Node* parent = ParentElement(node);
+        if (parent && parent->IsInlineContainer() && parent->GetFirstChild()) {
+            const int16_t above = NodeDisplay::Of(parent->GetParent());
+            if (above == kDisplayTableRow || NodeDisplay::IsRowGroup(above)) {
+                node = parent;
+                parent = ParentElement(node);
+            }
         }
-        if (display == kDisplayTableRow || NodeDisplay::IsRowGroup(display) || display == kDisplayTableCaption) {
-            const bool inTable = parentDisplay == kDisplayTable || parentDisplay == kDisplayInlineTable ||
-                                 (display == kDisplayTableRow && NodeDisplay::IsRowGroup(parentDisplay));
-            if (!inTable) Unbuilt("anonymous tables");
-            return;
+        int16_t display = NodeDisplay::Of(node);
+
+        if (!state.fragment && parent) {
+            // A cell outside a row gets one.
+            if (display == kDisplayTableCell) {
+                if (NodeDisplay::Of(parent) == kDisplayTableRow) return;
+                Node* previous = node->GetPrevSibling();
+                if (IsAnonymous(previous, kDisplayTableRow)) {
+                    MoveToEnd(node, previous);
+                    return;
+                }
+                if (IsAnonymousTable(previous) && IsAnonymous(previous->GetLastChild(), kDisplayTableRow)) {
+                    MoveToEnd(node, previous->GetLastChild());
+                    return;
+                }
+                Node* row = MakeAnonymous(kDisplayTableRow, parent, node);
+                MoveToEnd(node, row);
+                node = row;
+                display = kDisplayTableRow;
+            }
+            // Rows, row groups and captions outside a table get one.
+            if (display == kDisplayTableRow || NodeDisplay::IsRowGroup(display) || display == kDisplayTableCaption) {
+                const int16_t parentDisplay = NodeDisplay::Of(parent);
+                if (IsTableDisplay(parentDisplay) ||
+                    (display == kDisplayTableRow && NodeDisplay::IsRowGroup(parentDisplay)))
+                    return;
+                Node* previous = node->GetPrevSibling();
+                if (IsAnonymousTable(previous)) {
+                    MoveToEnd(node, previous);
+                    return;
+                }
+                Node* table = MakeAnonymous(kDisplayTable, parent, node);
+                MoveToEnd(node, table);
+                node = table;
+                display = kDisplayTable;
+            }
+            // Content directly in a table goes into an anonymous cell.
+            Node* table = parent->IsInlineContainer() ? ParentElement(parent) : parent;
+            if (table && IsTableDisplay(NodeDisplay::Of(table)) && !HasTag(node, kTagForm) &&
+                display != kDisplayTableRow && display != kDisplayTableCaption && display != kDisplayTableColumn &&
+                display != kDisplayTableColumnGroup && !NodeDisplay::IsRowGroup(display)) {
+                if (IsWhiteSpaceText(node)) return;
+                Node* moving = parent->IsInlineContainer() ? parent : node;
+                Node* previous = moving->GetPrevSibling();
+                while (previous && !previous->IsElement()) previous = previous->GetPrevSibling();
+                Node* cell;
+                const int16_t previousDisplay = NodeDisplay::Of(previous);
+                if (IsAnonymous(previous, kDisplayTableRow) && IsAnonymous(previous->GetLastChild(), kDisplayTableCell)) {
+                    cell = previous->GetLastChild();
+                } else if (previousDisplay == kDisplayTableRow) {
+                    cell = MakeAnonymous(kDisplayTableCell, previous, nullptr);
+                } else if (NodeDisplay::IsRowGroup(previousDisplay)) {
+                    // A cell never stands in a row group by itself: it gets its row.
+                    cell = MakeAnonymous(kDisplayTableCell, MakeAnonymous(kDisplayTableRow, previous, nullptr), nullptr);
+                } else {
+                    Node* row = MakeAnonymous(kDisplayTableRow, table, moving);
+                    cell = MakeAnonymous(kDisplayTableCell, row, nullptr);
+                }
+                MoveToEnd(moving, cell);
+                // In the cell the content is placed as any new content: inline content in a run.
+                AdjustInlineAndBlockNesting(moving, state, true);
+                if (state.current && (*state.current == parent || *state.current == table)) *state.current = cell;
+                return;
+            }
         }
-        Node* table = parent->IsInlineContainer() ? parent->GetParent() : parent;
-        const int16_t tableDisplay = NodeDisplay::Of(table);
-        if ((tableDisplay == kDisplayTable || tableDisplay == kDisplayInlineTable) && !HasTag(node, kTagForm) &&
-            display != kDisplayTableColumn && display != kDisplayTableColumnGroup && !IsWhiteSpaceText(node))
-            Unbuilt("anonymous table cells");
+
+        // Row groups and rows hold only rows and cells.
+        if (parent && !HasTag(node, kTagForm)) {
+            if (NodeDisplay::IsRowGroup(NodeDisplay::Of(parent)) && display != kDisplayTableRow &&
+                display != kDisplayTableCell) {
+                Node* row = MakeAnonymous(kDisplayTableRow, parent, nullptr);
+                MoveToEnd(node, row);
+                if (state.current && *state.current == parent) *state.current = row;
+                parent = row;
+            }
+            if (NodeDisplay::Of(parent) == kDisplayTableRow && display != kDisplayTableCaption &&
+                display != kDisplayTableColumn && display != kDisplayTableColumnGroup && display != kDisplayTableCell &&
+                !NodeDisplay::IsRowGroup(display) && display != kDisplayTableRow) {
+                Node* cell = MakeAnonymous(kDisplayTableCell, parent, nullptr);
+                MoveToEnd(node, cell);
+                AdjustInlineAndBlockNesting(node, state, true);
+                if (state.current && *state.current == parent) *state.current = cell;
+                parent = ParentElement(node);
+            }
+        }
+
+        // A block inside an inline element: the inline element is carried on past it in a
+        // nesting correction.
+        if (NodeDisplay::IsInline(node) || state.fragment || !parent) return;
+        if (node->IsPositioned() || NodeDisplay::IsFloated(node)) return;
+        if (!parent->IsInlineContainer() && (NodeDisplay::IsBlock(parent) || !NodeDisplay::IsInline(parent))) return;
+        Node* grand = ParentElement(parent);
+        if (!grand) return;
+        Node* continued = node->IsNestingContainer() ? node->GetRealParent() : parent;
+        auto* correction = new NodeNestingCorrection(node->GetDocument(), continued->GetTag(), continued);
+        if (state.correctionCount) ++*state.correctionCount;
+        grand->AddChildAfter(correction, parent);
+        Node* inlineRun = nullptr;
+        for (Node* sibling = node; sibling;) {
+            Node* next = sibling->GetNextSibling();
+            if (!NodeDisplay::IsInline(sibling) ||
+                (sibling->IsHidden() && !sibling->IsInlineContainer() && !sibling->IsNestingContainer())) {
+                MoveToEnd(sibling, correction);
+                if (moved) *moved = true;
+            } else if (parent->IsInlineContainer()) {
+                if (!inlineRun) {
+                    inlineRun = new NodeInlineContainer(node->GetDocument());
+                    grand->AddChildAfter(inlineRun, correction);
+                }
+                MoveToEnd(sibling, inlineRun);
+                sibling->ResetInlineContainer();
+            }
+            sibling = next;
+        }
+        if (inlineRun) {
+            inlineRun->ApplyStyleSheets(0, 0, false);
+            inlineRun->Initialize(true, true);
+        }
+        if (state.current && *state.current == parent) *state.current = correction;
+        correction->ApplyStyleSheets(0, 0, false);
+        correction->Initialize(true, true);
+        moved = nullptr;
+        node = correction;
     }
-    if (parent && !HasTag(node, kTagForm)) {
-        if (NodeDisplay::IsRowGroup(parentDisplay) && display != kDisplayTableRow && display != kDisplayTableCell)
-            Unbuilt("anonymous rows in row groups");
-        if (parentDisplay == kDisplayTableRow && display != kDisplayTableCaption && display != kDisplayTableColumn &&
-            display != kDisplayTableColumnGroup && display != kDisplayTableCell && !NodeDisplay::IsRowGroup(display) &&
-            display != kDisplayTableRow)
-            Unbuilt("anonymous cells in rows");
-    }
-    if (NodeDisplay::IsInline(node) || state.fragment || !parent) return;
-    if (node->IsPositioned() || NodeDisplay::IsFloated(node)) return;
-    if (!parent->IsInlineContainer() && (NodeDisplay::IsBlock(parent) || !NodeDisplay::IsInline(parent))) return;
-    Unbuilt("block-in-inline splitting");
 }
 
-Node* NestingRepair::CorrectNestingP(Node*, NestingState&) { Unbuilt("paragraph corrections"); }
-void NestingRepair::DisplayHasChanged(Node*, bool, bool*) { Unbuilt("display changes"); }
-void NestingRepair::AddLayoutProperties(Node*, Node*, Node*) { Unbuilt("inherited style"); }
+// ---- Paragraph corrections ----
+
+Node* NestingRepair::CorrectNestingP(Node* block, NestingState& state) {
+    if (!block || state.dataDocument || !state.current || !*state.current) return nullptr;
+    Node* current = *state.current;
+    NodeNestingCorrection* correction;
+    if (NodeDisplay::IsTableCell(block)) {
+        correction = new NodeNestingCorrection(block->GetDocument(), current->GetTag(), current);
+        block->AddLastChild(correction);
+    } else {
+        Node* grand = block->GetParent();
+        if (!grand) return nullptr;
+        if (grand->IsNestingContainer()) return grand;
+        correction = new NodeNestingCorrection(block->GetDocument(), block->GetTag(), current);
+        grand->AddChildAfter(correction, block);
+    }
+    if (state.correctionCount) ++*state.correctionCount;
+    correction->ApplyStyleSheets(0, 0, false);
+    correction->Initialize(true, true);
+    AddLayoutProperties(current, block, correction);
+    return correction;
+}
+
+// ---- Display changes ----
+
+namespace {
+
+// Every node of the subtree in document order, outside list markers skipped with their content.
+template <typename Visit>
+void WalkForStacking(Node* node, Visit visit) {
+    NodeIterator walk(node, nullptr);
+    Node* n = node;
+    while (n) {
+        const bool marker = n->HasFlag(Node::kFlagOutsideListMarker);
+        if (!marker) visit(n);
+        n = walk.GetNext(!marker, nullptr);
+    }
+}
+
+}  // namespace
+
+void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
+    if (!node) return;
+    if (restack && node->HasFlag(Node::kFlagHasPositioned)) {
+        WalkForStacking(node, [](Node* n) { n->RemoveStackContext(false); });
+    } else {
+        restack = false;
+    }
+
+    Node* parent = node->GetParent();
+    const bool block = NodeDisplay::IsBlock(node) && !NodeDisplay::IsInline(node);
+    if (block && parent && parent->IsInlineContainer() && parent->GetFirstChild() == node &&
+        parent->GetLastChild() == node && parent->GetParent()) {
+        // The block's container held nothing else: the block takes its place.
+        Node* grand = parent->GetParent();
+        parent->RemoveChild(node);
+        grand->AddChildBefore(node, parent);
+        grand->RemoveChild(parent);
+        delete parent;
+        grand->ResetInlineContainer();
+    } else if (NodeDisplay::Of(node) == kDisplayInline && node->GetFirstChild() &&
+               node->GetFirstChild() == node->GetLastChild() && node->GetFirstChild()->IsInlineContainer()) {
+        // An inline element holds its inline content directly.
+        Node* container = node->GetFirstChild();
+        while (Node* child = container->GetFirstChild()) {
+            container->RemoveChild(child);
+            node->AddChildBefore(child, container);
+        }
+        node->RemoveChild(container);
+        Node::DisposeRemovedNode(container, container->GetDocument());
+        node->ResetInlineContainer();
+    }
+
+    NestingState none;
+    AdjustInlineAndBlockNesting(node, none, false);
+    CorrectNesting(node, none, moved);
+    node->Initialize(false, true);
+
+    if (restack) WalkForStacking(node, [](Node* n) { n->InitStackContext(false, false); });
+}
+
+// ---- Inherited style ----
+
+void NestingRepair::AddLayoutProperties(Node* from, Node* to, Node* target) {
+    if (!from || !target) return;
+    // Outermost first, so that nearer elements override what farther ones gave.
+    std::vector<Node*> chain;
+    for (Node* n = from; n; n = n->GetParent()) {
+        if (n->IsElement()) chain.push_back(n);
+        if (n == to) break;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) GetTreeServices().InheritStyle(*it, target);
+}
