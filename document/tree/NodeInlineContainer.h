@@ -4,8 +4,8 @@
 // run of inline content inside a block, so that layout sees the run as one inline formatting
 // context. Nesting repair makes and removes these; the factory never does.
 //
-// The text layout the container owns belongs to the layout subsystem and is added with it;
-// until then the container keeps only its cached extent and the mark that it is valid.
+// The text layout the container owns, and the content extent it measures with it, belong to
+// the layout subsystem and are added with it.
 
 #include "document/tree/NodeElement.h"
 
@@ -19,14 +19,4 @@ public:
     // Only a deep clone gives something: a fragment of deep copies of the children (the
     // container itself is not copied).
     Node* Clone(bool deep, TreeDocument* document, NodeForm* form) override;
-
-    bool IsCacheValid() const { return mCacheValid; }
-
-protected:
-    void ResetCachedContent() override { mCacheValid = false; }
-
-private:
-    int32_t mCachedWidth = 0;
-    int32_t mCachedHeight = 0;
-    bool mCacheValid = false;
 };

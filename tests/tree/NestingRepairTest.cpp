@@ -585,3 +585,24 @@ TEST_F(NestingRepairTest, SpansAreReadFromTheAttributesAndCapped) {
     cell->ApplyStyleSheets(0, 0, true);
     EXPECT_EQ(cell->GetColSpan(), 4);
 }
+
+TEST_F(NestingRepairTest, LeavesTheContentOfTextHoldersWhereItIs) {
+    // Text in a textarea, an option, a hidden title, a script or a style takes no part in
+    // inline runs, however their boxes lay out.
+    for (int16_t tag : {kTagTextarea, kTagOption, kTagTitle, kTagScript, kTagStyle}) {
+        Node* holder = Open(root.get(), tag, "display: block");
+        if (tag == kTagTitle) holder->SetHidden(true);
+        Node* text = Text(holder, "x");
+        EXPECT_EQ(text->GetParent(), holder) << tag;
+    }
+    // The body in the html element stays where it is.
+    std::unique_ptr<Node> html(Make(kTagHtml));
+    Node* body = Make(kTagBody);
+    html->AddLastChild(body);
+    html->ApplyStyleSheets(0, 0, true);
+    body->ApplyStyleSheets(0, 0, true);
+    Restyle(body, "display: inline");
+    NestingState state = State();
+    NestingRepair::AdjustInlineAndBlockNesting(body, state, true);
+    EXPECT_EQ(body->GetParent(), html.get());
+}

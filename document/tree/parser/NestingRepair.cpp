@@ -407,6 +407,8 @@ void WalkForStacking(Node* node, Visit visit) {
 
 }  // namespace
 
+// Runs after a parse (restyling, tree cloning): no current node, no correction count, and
+// a data document never gets here because its nodes are never styled.
 void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
     if (!node) return;
     if (restack && node->HasFlag(Node::kFlagHasPositioned)) {
@@ -449,6 +451,9 @@ void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
 
 // ---- Inherited style ----
 
+// The walk is the tree's; what is inherited is the style engine's (TreeServices::InheritStyle):
+// until computed style exists that service fails clearly, and the tests' style has no
+// inherited properties, so there only the order of the calls is seen.
 void NestingRepair::AddLayoutProperties(Node* from, Node* to, Node* target) {
     if (!from || !target) return;
     // Outermost first, so that nearer elements override what farther ones gave.
