@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -528,6 +529,11 @@ TEST_F(NestingRepairTest, ParagraphCorrectionsCarryOpenInlineElementsPastTheBloc
     EXPECT_EQ(inCell->GetParent(), td);
     EXPECT_EQ(inCell->GetTag(), kTagI);
     EXPECT_EQ(inCell->GetRealParent(), i);
+
+    // The parse's 16-bit count stops at its top instead of wrapping.
+    corrections = INT16_MAX;
+    NestingRepair::CorrectNestingP(td, state);
+    EXPECT_EQ(corrections, INT16_MAX);
 
     // Nothing in a data document.
     state.dataDocument = true;

@@ -13,6 +13,7 @@
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -66,6 +67,12 @@ void ClearInlineContainersBelow(Node* node) {
          n = walk.GetNext(EntersForInlineContent(n), nullptr)) {
         TellInlineContainer(n, nullptr);
     }
+}
+
+// The parse's count of corrections is 16-bit: it stops at its top rather than wrap to a
+// negative count that end tags would misread.
+void CountCorrection(NestingState& state) {
+    if (state.correctionCount && *state.correctionCount < INT16_MAX) ++*state.correctionCount;
 }
 
 bool IsInlineContainerWithOnlyWhiteSpace(Node* node) {
@@ -335,7 +342,7 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
         if (!grand) return;
         Node* continued = node->IsNestingContainer() ? node->GetRealParent() : parent;
         auto* correction = new NodeNestingCorrection(node->GetDocument(), continued->GetTag(), continued);
-        if (state.correctionCount) ++*state.correctionCount;
+        CountCorrection(state);
         grand->AddChildAfter(correction, parent);
         Node* inlineRun = nullptr;
         for (Node* sibling = node; sibling;) {
@@ -382,7 +389,7 @@ Node* NestingRepair::CorrectNestingP(Node* block, NestingState& state) {
         correction = new NodeNestingCorrection(block->GetDocument(), block->GetTag(), current);
         grand->AddChildAfter(correction, block);
     }
-    if (state.correctionCount) ++*state.correctionCount;
+    CountCorrection(state);
     correction->ApplyStyleSheets(0, 0, false);
     correction->Initialize(true, true);
     AddLayoutProperties(current, block, correction);
