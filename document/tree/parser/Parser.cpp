@@ -8,6 +8,7 @@
 #include "document/tree/parser/HTMLParser.h"
 #include "document/tree/parser/ParserMessages.h"
 #include "document/tree/parser/TextParser.h"
+#include "document/tree/parser/TreeBuilder.h"
 #include "document/tree/parser/XHTMLParser.h"
 #include "document/tree/parser/XMLParser.h"
 #include "foundation/UnicodeText.h"
@@ -17,7 +18,9 @@
 #include <new>
 #include <string>
 
-TreeConstructionMaker Parser::sDefaultTreeConstructionMaker;
+TreeConstructionMaker Parser::sDefaultTreeConstructionMaker = [](DocumentParser& thread) {
+    return std::unique_ptr<TreeConstruction>(std::make_unique<TreeBuilder>(thread));
+};
 
 Parser::Parser(ParserDocument* document, LListener* listener, UnicodeText* text, ElementList* vocabulary,
                Download* download, unsigned char fragmentMode, unsigned char forceXML, Node** result,

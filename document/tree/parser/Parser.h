@@ -44,7 +44,7 @@ public:
     // The tree construction for the parse thread this parser makes; without one, the first
     // NewData that would make the thread throws TreeConstructionMissing.
     void SetTreeConstructionMaker(TreeConstructionMaker maker) { mMakeTree = std::move(maker); }
-    // What every new Parser starts with (installed by the program at start-up).
+    // What every new Parser starts with: the tree builder.
     static TreeConstructionMaker sDefaultTreeConstructionMaker;
 
     ParserDocument* GetDocument() const { return mDocument; }

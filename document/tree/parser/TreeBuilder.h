@@ -92,6 +92,10 @@ private:
     void AddHeadOnlyNode(NodeElement* element, bool closed);
     void AddFragmentHeadOnlyNode(NodeElement* element, bool closed);
     NodeElement* MakeHead();
+    // Whether a body other than the fragment exists (a fragment stands in for the body).
+    bool HasOwnBody() const { return mBody && mBody != mHTML; }
+    // Forgets every pointer of the tree state into a subtree that leaves the tree.
+    void ForgetStateInside(Node* subtree);
     void AddBodyNode(NodeElement* body);
     void AddFrameNode(NodeElement* element, bool closed);
     // The deepest node new content may be appended to (the cap above).
@@ -173,6 +177,7 @@ private:
     bool mFramesetAnnounced = false;
     bool mLargeDocument = false;
     bool mDepthCapReported = false;
+    bool mDocumentStartSeen = false;  // a declaration or the first start tag was handled
 
     PrefsDisplay mDisplay;        // the page's display settings, copied at construction
 };
