@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-
 TEST(TreeBuilderStartTags, IsTheTreeConstructionOfEveryPageParse) {
     TreePage page;
     page.Parse("<frameset rows=\"50%,50%\"><frameset cols=\"50%,50%\">");
