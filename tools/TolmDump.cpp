@@ -1,11 +1,18 @@
 // tolm-dump: what the markup parser makes of a file.
 //
 //   tolm-dump --tokens [--charset NAME] [--type html|xhtml|xml|text] FILE|-
+//   tolm-dump --tree [--charset NAME] [--type html|xhtml|xml|text] FILE|-
 //
-// Prints the constructs the tokenizer hands to tree construction, one a line with the line
-// and column reached, and writes the validity reports to standard error as
+// --tokens prints the constructs the tokenizer hands to tree construction, one a line with
+// the line and column reached; --tree prints the repaired tree the parser builds, one node a
+// line indented by depth (DumpTree). Both write the validity reports to standard error as
 // "line:column kind code tag attribute text". The charset is sniffed from the bytes as a page
 // load does, unless --charset names one.
+//
+// The tree's repairs follow each element's display. FIXME: until the style engine computes
+// it, --tree takes the HTML 4 default display of each tag, overridden by display, position
+// and float in the style attribute (the test fakes' FakeTreeServices); style sheets are not
+// read. A build without the test fakes has no --tree.
 
 #include "document/tree/Node.h"
 #include "document/tree/parser/DocumentParser.h"
@@ -13,6 +20,7 @@
 #include "document/tree/parser/Parser.h"
 #include "document/tree/parser/ParserDocument.h"
 #include "document/tree/parser/ParserTokenDump.h"
+#include "document/tree/parser/ParserTreeDump.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LListener.h"
@@ -27,6 +35,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef TOLM_DUMP_DEFAULT_DISPLAY
+#include "tests/fakes/FakeTreeServices.h"
+#endif
 
 namespace {
 
@@ -61,7 +73,13 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: tolm-dump --tokens [--charset NAME] [--type html|xhtml|xml|text] FILE|-\n");
+    std::fprintf(stderr,
+                 "usage: tolm-dump --tokens|--tree [--charset NAME] [--type html|xhtml|xml|text] FILE|-\n"
+                 "  --tokens  the tokenizer's constructs, one a line\n"
+                 "  --tree    the repaired tree, one node a line, indented by depth; each element's\n"
+                 "            display is its HTML 4 default (or display/position/float in its style\n"
+                 "            attribute): style sheets are not applied yet\n"
+                 "  reports go to standard error as \"line:column kind code tag attribute text\"\n");
     return 2;
 }
 
@@ -69,6 +87,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     bool tokens = false;
+    bool tree = false;
     std::string charset;
     std::string type = "html";
     std::string file;
@@ -81,15 +100,25 @@ int main(int argc, char** argv) {
         } else if (arg == "--type" && i + 1 < argc) {
             type = argv[++i];
         } else if (arg == "--tree") {
-            std::fprintf(stderr, "tolm-dump: --tree needs tree construction, which this build does not have\n");
-            return 2;
+            tree = true;
         } else if (file.empty() && (arg == "-" || arg[0] != '-')) {
             file = arg;
         } else {
             return Usage();
         }
     }
-    if (!tokens || file.empty()) return Usage();
+    if (tokens == tree || file.empty()) return Usage();
+    if (tree) {
+#ifndef TOLM_DUMP_DEFAULT_DISPLAY
+        std::fprintf(stderr, "tolm-dump: --tree needs the default display of the test fakes, which this build "
+                             "does not have (configure with TOLM_BUILD_TESTS)\n");
+        return 2;
+#endif
+        if (!Parser::sDefaultTreeConstructionMaker) {
+            std::fprintf(stderr, "tolm-dump: --tree needs tree construction, which this build does not have\n");
+            return 2;
+        }
+    }
 
     std::vector<char> bytes;
     if (file == "-") {
@@ -125,14 +154,30 @@ int main(int argc, char** argv) {
     document.mURL = file == "-" ? "stdin" : file;
     document.mServedAsXHTML = elementType == kElementTypeXHTML;
     std::string out;
+    std::string failure;
+#ifdef TOLM_DUMP_DEFAULT_DISPLAY
+    FakeTreeServices services;  // the default display (see the FIXME above)
+#endif
     {
         Parser parser(&document, &document, &text, &vocabulary, nullptr, 0, 0, nullptr, 0);
-        parser.SetTreeConstructionMaker(
-            [&out](DocumentParser& thread) { return std::make_unique<ParserTokenDump>(thread, out); });
+        if (tokens) {
+            parser.SetTreeConstructionMaker(
+                [&out](DocumentParser& thread) { return std::make_unique<ParserTokenDump>(thread, out); });
+        } else {
+            parser.SetTreeConstructionMaker([&failure](DocumentParser& thread) {
+                return std::make_unique<TreeConstructionWatch>(Parser::sDefaultTreeConstructionMaker(thread), failure);
+            });
+        }
         parser.NewData();
         parser.DataFinished(0);
-        while (!parser.IsFinished()) LThread::Yield();
+        while (!parser.IsFinished() && failure.empty()) LThread::Yield();
     }
+    if (!failure.empty()) {
+        // The parse ended half-way: its tree would be wrong.
+        std::fprintf(stderr, "tolm-dump: tree construction failed: %s\n", failure.c_str());
+        return 1;
+    }
+    if (tree) out = DumpTree(document.mRoot, &vocabulary);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

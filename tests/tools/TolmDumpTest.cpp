@@ -59,3 +59,13 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     const DumpRun missing = Dump("--tokens /nonexistent/page.html");
     EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos);
 }
+
+// Until tree construction is installed as the parser's default, --tree refuses rather than
+// print a tree cut short.
+TEST(TolmDump, RefusesTheTreeWithoutTreeConstruction) {
+    const DumpRun run = Dump("--tree -", "<p>one");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("tree construction"), std::string::npos) << run.err;
+    EXPECT_NE(Dump("--tree --tokens -", "<p>").status, 0);
+}

@@ -10,6 +10,7 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 
 #include <cctype>
+#include <exception>
 #include <cstdio>
 
 namespace {
@@ -203,4 +204,51 @@ std::string DumpTree(Node* root, ElementList* vocabulary) {
         node = node->GetNextSibling();
     }
     return out;
+}
+
+// ---- TreeConstructionWatch ----
+
+TreeConstructionWatch::TreeConstructionWatch(std::unique_ptr<TreeConstruction> inner, std::string& failure)
+    : mInner(std::move(inner)), mFailure(failure) {}
+
+template <typename Call>
+auto TreeConstructionWatch::Watch(Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        if (mFailure.empty()) mFailure = *e.what() ? e.what() : "tree construction failed";
+        throw;
+    }
+}
+
+short TreeConstructionWatch::AddTagNode(const UniChar* name, long length, const AttributeValues* attributes,
+                                        short count, unsigned char selfClosing) {
+    return Watch([&] { return mInner->AddTagNode(name, length, attributes, count, selfClosing); });
+}
+void TreeConstructionWatch::AddEndTagNode(const UniChar* name, long length) {
+    Watch([&] { mInner->AddEndTagNode(name, length); });
+}
+void TreeConstructionWatch::AddTextNode(UniChar* text, long length, unsigned char owned) {
+    Watch([&] { mInner->AddTextNode(text, length, owned); });
+}
+void TreeConstructionWatch::AddCommentNode(const UniChar* text, long length) {
+    Watch([&] { mInner->AddCommentNode(text, length); });
+}
+void TreeConstructionWatch::AddCDATANode(const UniChar* text, long length, long column, long line) {
+    Watch([&] { mInner->AddCDATANode(text, length, column, line); });
+}
+void TreeConstructionWatch::AddProcessingInfo(const UniChar* text, long length) {
+    Watch([&] { mInner->AddProcessingInfo(text, length); });
+}
+void TreeConstructionWatch::DocumentTypeRead(const UniChar* text, long length) {
+    Watch([&] { mInner->DocumentTypeRead(text, length); });
+}
+void TreeConstructionWatch::EndOfText() {
+    Watch([&] { mInner->EndOfText(); });
+}
+void TreeConstructionWatch::FinishOpenElements() {
+    Watch([&] { mInner->FinishOpenElements(); });
+}
+bool TreeConstructionWatch::TakeIgnoredObjectEnd() {
+    return Watch([&] { return mInner->TakeIgnoredObjectEnd(); });
 }

@@ -32,3 +32,34 @@ std::string DumpTree(Node* root, ElementList* vocabulary);
 
 // The CSS name of a display keyword id ("" when it is not one).
 const char* DisplayKeywordName(int16_t display);
+
+#include "document/tree/parser/TreeConstruction.h"
+
+#include <memory>
+
+// Hands every construct on to another tree construction and remembers the first exception
+// that comes back through it (the parse thread ends on one, leaving a tree cut short), so
+// that a dump can refuse to show that tree. The exception goes on as before.
+class TreeConstructionWatch : public TreeConstruction {
+public:
+    TreeConstructionWatch(std::unique_ptr<TreeConstruction> inner, std::string& failure);
+
+    short AddTagNode(const UniChar* name, long length, const AttributeValues* attributes, short count,
+                     unsigned char selfClosing) override;
+    void AddEndTagNode(const UniChar* name, long length) override;
+    void AddTextNode(UniChar* text, long length, unsigned char owned) override;
+    void AddCommentNode(const UniChar* text, long length) override;
+    void AddCDATANode(const UniChar* text, long length, long column, long line) override;
+    void AddProcessingInfo(const UniChar* text, long length) override;
+    void DocumentTypeRead(const UniChar* text, long length) override;
+    void EndOfText() override;
+    void FinishOpenElements() override;
+    bool TakeIgnoredObjectEnd() override;
+
+private:
+    template <typename Call>
+    auto Watch(Call call) -> decltype(call());
+
+    std::unique_ptr<TreeConstruction> mInner;
+    std::string& mFailure;  // empty while nothing failed
+};
