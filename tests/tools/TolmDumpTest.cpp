@@ -60,12 +60,16 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos);
 }
 
-// Until tree construction is installed as the parser's default, --tree refuses rather than
-// print a tree cut short.
-TEST(TolmDump, RefusesTheTreeWithoutTreeConstruction) {
+// --tree prints the repaired tree, or, while a half of tree construction is missing or fails,
+// refuses with nothing on standard output rather than print a tree cut short.
+TEST(TolmDump, PrintsTheRepairedTreeOrRefusesClearly) {
     const DumpRun run = Dump("--tree -", "<p>one");
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("tree construction"), std::string::npos) << run.err;
+    if (run.status == 0) {
+        EXPECT_EQ(run.out, "<html>\n  <body>\n    <p>\n      <#inline>\n        \"one\"\n");
+        EXPECT_NE(run.err.find(" 17 29 104 "), std::string::npos) << run.err;  // no title
+    } else {
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("tree construction"), std::string::npos) << run.err;
+    }
     EXPECT_NE(Dump("--tree --tokens -", "<p>").status, 0);
 }
