@@ -8,4 +8,11 @@
 class NodeForm : public NodeElement {
 public:
     explicit NodeForm(TreeDocument* document) : NodeElement(document, kTagForm) {}
+
+    // Whether the form was closed by its own end tag (not left open or closed by a repair).
+    bool HadEndTag() const { return mHadEndTag; }
+    void SetHadEndTag(bool on) { mHadEndTag = on; }
+
+private:
+    bool mHadEndTag = false;
 };

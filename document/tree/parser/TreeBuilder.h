@@ -56,12 +56,13 @@ public:
     NodeElement* GetTitleElement() const { return mTitle; }
 
 private:
-    // What a placement rule decides for a misplaced element.
+    // What a placement rule decides for a misplaced element. A rule may report and may move
+    // the current node before it answers; AddNode carries the answer out.
     enum class Outcome {
         kAppend,  // the node becomes the current node and the element is appended to it
         kInsert,  // the element is inserted under the node; the current node stays
-        kDrop,    // the element is dropped (reported 27 by AddNode)
-        kDone,    // the rule placed or dropped the element itself, with its own reports
+        kDrop,    // the element is dropped (reported 27 by AddNode); also kAppend or kInsert without a node
+        kDone,    // the rule placed the element (through AddToTree) or deleted it: AddNode does nothing more
     };
     struct Placement {
         Outcome outcome;
@@ -110,6 +111,8 @@ private:
     void AddIsIndex(NodeElement* isindex);
 
     // ---- Misplaced start tags (TreeBuilderPlacement.cpp) ----
+    // The element's own rule, falling back to the parent's rule where the tag has none or
+    // its rule defers; parent is the current node, or the block an inline container is in.
     Placement PlaceByTagRule(NodeElement* element, Node* parent);
     Placement PlaceByParentRule(NodeElement* element, Node* parent);
     Placement PlaceListItem(NodeElement* element, Node* parent);
@@ -138,7 +141,9 @@ private:
 
     // ---- End tags (TreeBuilderClose.cpp) ----
     void CloseNode(short tag);
-    Node* CloseLevelUntil(short tag);
+    // The node an end tag closes, or null. Reports the elements left open; when it reported
+    // any it finishes the nodes below the answer and sets finished.
+    Node* CloseLevelUntil(short tag, bool& finished);
     void EndTagFinished(Node* from, Node* until);
     Node* FindParentNode(short tag);
     void LiftPastAnonymousLevels(short tag, Node* continued);
