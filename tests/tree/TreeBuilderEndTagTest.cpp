@@ -2,6 +2,7 @@
 // after it. Real markup through the real parser and tree construction.
 
 #include "document/tree/NodeIterator.h"
+#include "foundation/UnicodeText.h"
 #include "document/tree/forms/NodeForm.h"
 #include "tests/tree/TreeBuilderCases.h"
 
@@ -61,6 +62,20 @@ TEST(TreeBuilderEndTag, EndTagsCloseTheElementsLeftOpenInside) {
          "<body>\n  <a href=\"1\">\n    <ins>\n    <a href=\"2\">\n      <b>\n        \"x\"\n  \"y\"\n", "31 b"},
         // The table made up for a row group may be closed across.
         {"<div><thead></div>x", "<body>\n  <div>\n    <table>\n      <thead>\n  \"x\"\n", "29 table; 31 table"},
+    };
+    Check(cases, std::size(cases));
+}
+
+TEST(TreeBuilderEndTag, TheInsertionPointLeavesTheLevelsRepairsMade) {
+    const Case cases[] = {
+        // Past the anonymous row and table around a cell: what follows is not put in them.
+        {"<span style=\"display:table-cell\">x</span>y",
+         "<body>\n  <#anonymous table>\n    <#anonymous table-row>\n      <span style=\"display:table-cell\">\n"
+         "        \"x\"\n  \"y\"\n",
+         ""},
+        // Block content ends an open anchor: a later one is not nested in it (no report 30).
+        {"<a name=1>x<div>y</div><a name=2>z",
+         "<body>\n  <a name=\"1\">\n    \"x\"\n  <div>\n    \"y\"\n  <a name=\"2\">\n    \"z\"\n", "31 a"},
     };
     Check(cases, std::size(cases));
 }
@@ -158,4 +173,26 @@ TEST(TreeBuilderEndTag, AtMostSixteenElementsLeftOpenAreReported) {
     EXPECT_EQ(result.errors, expected);
     // All twenty are closed all the same: the text after the div is not in a span.
     EXPECT_NE(result.body.find("\n  \"y\"\n"), std::string::npos) << result.body;
+}
+
+TEST(TreeBuilderEndTag, InAFragmentTheClimbsStopAtTheFragment) {
+    // Inner markup: the fragment stands for the body, and nothing above it may be closed.
+    FakeTreeServices services;
+    FakeParserDocument document;
+    UnicodeText text(false);
+    text.SetInputEncoding("utf-8");
+    text.StartConverting();
+    const std::string markup = "<li>a<li>b</ul>c</p>d<b>e<td>f";
+    text.AddData(markup.data(), long(markup.size()));
+    text.DataFinished();
+    ElementList vocabulary(1);
+    Node* root = nullptr;
+    Parser parser(&document, &document, &text, &vocabulary, nullptr, 1, 0, &root, 0);
+    parser.NewData();
+    ASSERT_TRUE(parser.IsFinished());
+    EXPECT_EQ(WithoutInlineContainers(DumpTree(root, &vocabulary)),
+              "#fragment\n  <li>\n    \"a\"\n  <li>\n    \"b\"\n  \"cd\"\n  <b>\n    \"e\"\n  <td>\n    \"f\"\n");
+    std::string codes;
+    for (const FakeParserDocument::Report& r : document.mReportRecords) codes += std::to_string(r.code) + " ";
+    EXPECT_EQ(codes, "31 ");  // the b the cell's climb passed; the end tags close nothing and say nothing
 }
