@@ -228,3 +228,26 @@ TEST(TreeBuilderPlacement, ABlockInARepeatedFontGoesToTheOuterFont) {
     EXPECT_EQ(carried("<font color=red><font color=blue>a<div>x</div></font></font>"), "blue");
     EXPECT_EQ(carried("<font color=red><font color=red size=2>a<div>x</div></font></font>"), "red");
 }
+
+TEST(TreeBuilderPlacement, ABlockEndsAParagraphUnlessTheSyntaxIsXML) {
+    const TreeBuilderResult html = ParseWithTreeBuilder("<p>a<div>b</div>c</p>");
+    EXPECT_EQ(html.body, "<body>\n  <p>\n    \"a\"\n  <div>\n    \"b\"\n  \"c\"\n  <br>\n");
+    EXPECT_EQ(html.errors, "33 p");
+
+    // XHTML served as XHTML keeps what the markup nests, and a page without a body start tag
+    // is not taken for one that leaves elements open.
+    TreePage xml(kElementTypeXHTML);
+    xml.load.mDocument.mServedAsXHTML = true;
+    xml.Parse(std::string(kXHTMLProlog) + "<p>a<div>b</div>c</p>");
+    EXPECT_NE(xml.Elements().find("  <body>\n    <p>\n      \"a\"\n      <div>\n        \"b\"\n      \"c\"\n"),
+              std::string::npos)
+        << xml.Elements();
+    EXPECT_EQ(xml.Elements().find("not well-formed"), std::string::npos) << xml.Elements();
+    EXPECT_EQ(xml.Reports(), "");
+
+    TreePage unclosed(kElementTypeXHTML);
+    unclosed.load.mDocument.mServedAsXHTML = true;
+    unclosed.Parse(std::string(kXHTMLProlog) + "<body><p>a<p>b</p></body>");
+    EXPECT_EQ(unclosed.Reports(), "17 31 p 0\n");
+    EXPECT_NE(unclosed.Elements().find("not well-formed"), std::string::npos) << unclosed.Elements();
+}

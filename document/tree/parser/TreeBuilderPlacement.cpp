@@ -492,9 +492,11 @@ Node* TreeBuilder::PopLevelP(bool& foundP) {
             Node* parent = n->GetParent();
             if (n->IsInlineContainer() && parent && parent->GetTag() == kTagP) continue;
             climbedOver = recorded.count;
-            if (mParser.mXHTMLRules) {
+            // The body a paragraph goes into is not left open by it (a page without a body
+            // start tag gets here): it is neither reported nor counted as unclosed.
+            if (mParser.mXHTMLRules && n != mBody) {
                 Record(recorded, n, false);
-                mUnclosedReported = true;
+                if (recorded.count > climbedOver) mUnclosedReported = true;
             }
             if (tag == kTagP) foundP = true;
             end = n;
