@@ -13,9 +13,25 @@
 #include "tests/fakes/FakeParserDocument.h"
 #include "tests/fakes/FakeTreeServices.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
+
+inline const char kStrictDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+inline const char kTransitionalDoctype[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">";
+
+// The reports every page without a declaration and a title opens with, for the tag the body
+// content starts with: no declaration (38), content before a title (39), a body made without
+// a title (29 with the title tag).
+inline std::string Untitled(const std::string& tag) {
+    return "17 38 " + tag + " 0\n17 39 " + tag + " 0\n17 29 title 0\n";
+}
+
+// A declared page with a title, so that only the reports a case is about remain.
+inline const std::string kPrologue = std::string(kTransitionalDoctype) + "<title>T</title>";
+inline std::string Titled(const std::string& body) { return "<html>\n  <head>\n    <title>\n      \"T\"\n  <body>\n" + body; }
 
 // The dump with every inline container line left out and its content moved up a level.
 inline std::string WithoutInlineContainers(const std::string& dump) {
@@ -87,3 +103,19 @@ private:
         return s;
     }
 };
+
+// One case of a table: markup, the tree it gives without inline containers, its reports.
+struct TreeCase {
+    const char* name;
+    std::string markup;
+    std::string elements;
+    std::string reports;
+};
+
+inline void CheckTree(const TreeCase& c) {
+    SCOPED_TRACE(c.name);
+    TreePage page;
+    page.Parse(c.markup);
+    EXPECT_EQ(page.Elements(), c.elements);
+    EXPECT_EQ(page.Reports(), c.reports);
+}
