@@ -196,3 +196,15 @@ TEST(TreeBuilderEndTag, InAFragmentTheClimbsStopAtTheFragment) {
     for (const FakeParserDocument::Report& r : document.mReportRecords) codes += std::to_string(r.code) + " ";
     EXPECT_EQ(codes, "31 ");  // the b the cell's climb passed; the end tags close nothing and say nothing
 }
+
+TEST(TreeBuilderEndTag, ClosingTablesAndControlsTakesThemOffTheDocumentsCount) {
+    TreePage closed;
+    closed.Parse(std::string(kTransitionalProlog) +
+                 "<table><tr><td><select><option>a</select><textarea>x</textarea><button>b</button></table>");
+    EXPECT_EQ(closed.load.mDocument.mOpenTablesAndControls, 0);
+
+    // A table weighs 1, a control 4; what is still open stays counted.
+    TreePage open;
+    open.Parse(std::string(kTransitionalProlog) + "<table><tr><td><select><option>a");
+    EXPECT_EQ(open.load.mDocument.mOpenTablesAndControls, 5);
+}

@@ -176,6 +176,8 @@ TEST(TreeBuilderPlacement, BlocksInInlineElementsCloseThemUnlessTheyAreLinks) {
         {"<a name=n><div>d</div></a>", "<body>\n  <a name=\"n\">\n  <div>\n    \"d\"\n", "31 a; 33 a"},
         {"<b>x<div>y</b>z</div>", "<body>\n  <b>\n    \"x\"\n  <div>\n    \"yz\"\n", "31 b; 33 b"},
         {"<h1>a<h2>b</h2>", "<body>\n  <h1>\n    \"a\"\n  <h2>\n    \"b\"\n", "30 h2"},
+        // Found past the inline run it is in, too.
+        {"<h1><b>a<h2>b</h2>", "<body>\n  <h1>\n    <b>\n      \"a\"\n  <h2>\n    \"b\"\n", "30 h2"},
         {"<a href=1>x<a href=2>y</a>", "<body>\n  <a href=\"1\">\n    \"x\"\n  <a href=\"2\">\n    \"y\"\n", "30 a"},
     };
     Check(cases, std::size(cases));
