@@ -78,10 +78,11 @@ void TreeBuilder::CloseNode(short tag) {
     if (mParser.IsStopRequested() || !mCurrent) return;
     Node* old = mCurrent;
 
-    if (!mParser.IsFragment() &&
+    // The amount the insertion added to the document's count of open tables and controls.
+    ParserDocument* document = mParser.GetDocument();
+    if (document && !mParser.IsFragment() &&
         (tag == kTagSelect || tag == kTagButton || tag == kTagTable || tag == kTagTextarea))
-        if (ParserDocument* document = mParser.GetDocument())
-            document->AddOpenTablesAndControls(tag == kTagTable && !mLargeDocument ? -1 : -4);
+        document->AddOpenTablesAndControls(tag == kTagTable && !mLargeDocument ? -1 : -4);
 
     Node* continued = nullptr;
     Node* finishFrom = old;
