@@ -146,7 +146,10 @@ TEST(TreeGolden, EveryFixtureGivesItsExpectedTreeAndReports) {
         const std::vector<std::string> expectedReports(separator + 1, expected.end());
 
         const Parsed parsed = ParseFixture(fixture);
-        ASSERT_EQ(parsed.failure, "") << "tree construction failed";
+        if (!parsed.failure.empty()) {
+            ADD_FAILURE() << "tree construction failed: " << parsed.failure;
+            continue;
+        }
         const std::vector<std::string> tree = Lines(parsed.dump);
         EXPECT_EQ(tree, expectedTree) << "tree (- expected, + actual):\n" << Diff(expectedTree, tree, SameLine);
         const bool reportsMatch =
