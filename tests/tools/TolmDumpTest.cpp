@@ -60,16 +60,15 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos);
 }
 
-// --tree prints the repaired tree, or, while a half of tree construction is missing or fails,
-// refuses with nothing on standard output rather than print a tree cut short.
-TEST(TolmDump, PrintsTheRepairedTreeOrRefusesClearly) {
-    const DumpRun run = Dump("--tree -", "<p>one");
-    if (run.status == 0) {
-        EXPECT_EQ(run.out, "<html>\n  <body>\n    <p>\n      <#inline>\n        \"one\"\n");
-        EXPECT_NE(run.err.find(" 17 29 104 "), std::string::npos) << run.err;  // no title
-    } else {
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("tree construction"), std::string::npos) << run.err;
-    }
+// --tree on a golden fixture of the tree tests: the tree as its expected file has it, the
+// reports on standard error.
+TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
+    const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/tree/";
+    const DumpRun run = Dump("--tree " + fixtures + "list-items.html");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = ReadAll(fixtures + "list-items.expected");
+    EXPECT_EQ(run.out, expected.substr(0, expected.find("--- reports\n")));
+    // line:column kind code tag attribute text: the missing ul of the third item
+    EXPECT_NE(run.err.find("1:42 17 29 108 "), std::string::npos) << run.err;
     EXPECT_NE(Dump("--tree --tokens -", "<p>").status, 0);
 }
