@@ -55,7 +55,8 @@ void BuildTree(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
 }
-BENCHMARK(BuildTree)->Unit(benchmark::kMillisecond);
+// The parse runs on its own thread: the time that counts is the wall clock's.
+BENCHMARK(BuildTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
