@@ -183,6 +183,15 @@ TEST(TreeBuilderPlacement, BlocksInInlineElementsCloseThemUnlessTheyAreLinks) {
     Check(cases, std::size(cases));
 }
 
+TEST(TreeBuilderPlacement, ABlockInALinkStaysInTheLink) {
+    // The link is carried on around the block by nesting repair; nothing is reported.
+    const TreeBuilderResult result = ParseWithTreeBuilder("<a href=x>a<div>d</div>e</a>f");
+    EXPECT_EQ(result.errors, "");
+    const size_t correction = result.body.find("<#correction a>");
+    ASSERT_NE(correction, std::string::npos) << result.body;
+    EXPECT_GT(result.body.find("<div>"), correction) << result.body;
+}
+
 TEST(TreeBuilderPlacement, ElementsThatBelongElsewhereGoThereOrAreDropped) {
     const Case cases[] = {
         {"<p>a<area href=x>b", "<body>\n  <p>\n    \"ab\"\n", "27 area"},
