@@ -55,6 +55,7 @@ public:
         kFlagBeforeContentBox = 1u << 13,
         kFlagAfterContentBox = 1u << 14,
         kFlagOutsideListMarker = 1u << 15,
+        kFlagParseFinished = 1u << 16,      // the parser finished the element (exactly once)
         kFlagFontSizeCached = 1u << 18,
         kFlagLineHeightCached = 1u << 19,
         kFlagHasFloats = 1u << 20,

@@ -23,6 +23,14 @@
 
 namespace {
 
+// Whether `ancestor` lies on the real-parent climb from `node` (the node itself excluded).
+bool IsRealAncestor(Node* ancestor, Node* node) {
+    for (Node* n = node ? node->GetRealParent() : nullptr; n; n = n->GetRealParent()) {
+        if (n == ancestor) return true;
+    }
+    return false;
+}
+
 bool IsHeading(int16_t tag) { return tag >= kTagH1 && tag <= kTagH6; }
 
 short Clamp16(long value) { return short(std::clamp<long>(value, -32768, 32767)); }
@@ -367,10 +375,15 @@ void TreeBuilder::AddNode(NodeElement* element, bool closed) {
         return;
     }
 
+    Node* const before = mCurrent;
     const Placement placement = PlaceByTagRule(element, parent);
     switch (placement.outcome) {
         case Outcome::kAppend:
             if (placement.node) {
+                // The open elements the rule left behind (an li ended by the next li, an
+                // anchor beside which a new one goes) are finished now, whether or not the
+                // climb had anything to report; none is finished twice.
+                if (IsRealAncestor(placement.node, before)) EndTagFinished(before, placement.node);
                 mCurrent = placement.node;
                 // Markup elements left between the element and the node the rule chose are
                 // finished; a helper the nesting repair just wrapped the element in is not.

@@ -277,6 +277,10 @@ void TreeBuilder::EndTagFinished(Node* from, Node* until) {
         if (!n) stop = CommonRealAncestor(from, until);
     }
     for (Node* n = from; n && n != stop; n = n->GetRealParent()) {
+        // Several closings can pass one node (a climb, then the end tag's own walk); it is
+        // finished by the first.
+        if (n->HasFlag(Node::kFlagParseFinished)) continue;
+        n->SetFlag(Node::kFlagParseFinished, true);
         if (n->GetTag() == kTagFont && !n->IsNestingContainer() && mOpenFonts > 0) --mOpenFonts;
         if (n == mOpenAnchor) mOpenAnchor = nullptr;
         if (n == mOpenHeading) mOpenHeading = nullptr;
