@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -124,12 +125,22 @@ int main(int argc, char** argv) {
     if (file == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
+        std::error_code error;
+        if (std::filesystem::is_directory(file, error)) {
+            std::fprintf(stderr, "tolm-dump: cannot read %s: it is a folder\n", file.c_str());
+            return 1;
+        }
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "tolm-dump: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
             return 1;
         }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        try {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tolm-dump: cannot read %s: %s\n", file.c_str(), e.what());
+            return 1;
+        }
     }
 
     ElementType elementType = kElementTypeHTML;

@@ -58,6 +58,10 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     EXPECT_NE(Dump("--bogus x").status, 0);
     const DumpRun missing = Dump("--tokens /nonexistent/page.html");
     EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos);
+    // A folder opens like a file but cannot be read: a clear refusal, not an abort.
+    const DumpRun folder = Dump("--tree /tmp");
+    EXPECT_NE(folder.status, 0);
+    EXPECT_NE(folder.err.find("cannot read /tmp"), std::string::npos) << folder.err;
 }
 
 // --tree on a golden fixture of the tree tests: the tree as its expected file has it, the

@@ -121,7 +121,12 @@ Parsed ParseFixture(const std::filesystem::path& path) {
 
 std::vector<std::filesystem::path> Fixtures() {
     std::vector<std::filesystem::path> paths;
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("TOLM_SOURCE_DIR")) / "tests/fixtures/tree";
+    const char* top = std::getenv("TOLM_SOURCE_DIR");
+    if (!top) {
+        ADD_FAILURE() << "TOLM_SOURCE_DIR is not set: run the tests through ctest";
+        return paths;
+    }
+    const std::filesystem::path folder = std::filesystem::path(top) / "tests/fixtures/tree";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto extension = entry.path().extension();
         if (extension == ".html" || extension == ".xhtml") paths.push_back(entry.path());

@@ -110,16 +110,18 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
         } else {
             if (parent->IsInlineContainer()) return;
             Node* previous = node->GetPrevNonPosOrFloatElementNode(false);
-            if (outOfContent) {
-                // A hidden block drops the white space left waiting before it.
-                if (node->IsElement() && ElementList::IsBlockElement(node->GetTag()) &&
-                    IsInlineContainerWithOnlyWhiteSpace(previous)) {
+            if (outOfContent && node->IsElement() && ElementList::IsBlockElement(node->GetTag())) {
+                // A hidden block drops the white space left waiting before it, and joins no
+                // inline run.
+                if (IsInlineContainerWithOnlyWhiteSpace(previous)) {
                     if (state.current && *state.current == previous) *state.current = parent;
                     parent->RemoveChild(previous);
                     Node::DisposeRemovedNode(previous, previous->GetDocument());
                 }
                 return;
             }
+            // Comments, scripts and hidden inline content stay in the inline run they stand
+            // in, so that they do not split one line into several anonymous blocks.
             Node* container = previous;
             if (inlineTable && container && !container->IsInlineContainer() && container->GetLastChild() &&
                 container->GetLastChild()->IsInlineContainer()) {
