@@ -108,6 +108,13 @@ NodeText* NodeText::SplitText(long offset) {
     return tail;
 }
 
+bool NodeText::IsWhiteSpaceOnly(const UniChar* text, long length) {
+    for (long i = 0; text && i < length; ++i) {
+        if (!IsTextWhiteSpace(text[i])) return false;
+    }
+    return true;
+}
+
 bool NodeText::ContainsOnlyWhiteSpace() {
     if (!(mLengthAndFlags & kWhiteSpaceCached)) {
         bool only = true;

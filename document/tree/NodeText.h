@@ -27,6 +27,8 @@ public:
     // Tab, form feed, carriage return and space only (a line feed is not white space here:
     // text nodes carry line breaks as carriage returns); an empty or null text is white space.
     bool ContainsOnlyWhiteSpace();
+    // The same question of a run of text that is not a node yet.
+    static bool IsWhiteSpaceOnly(const UniChar* text, long length);
 
     bool Normalize() override;
     bool IsHidden() override;

@@ -318,10 +318,15 @@ namespace {
 short Clamp16(long value) { return short(std::clamp<long>(value, -32768, 32767)); }
 }  // namespace
 
+void DocumentParser::AddToErrorReportHere(unsigned char kind, short code, short tag, short attribute,
+                                          const char* text, long length) {
+    AddToErrorReport(kind, Clamp16(mColumn), Clamp16(mLine), code, tag, attribute, text, length);
+}
+
 void DocumentParser::SetHTMLError(short code, short tag, short attribute, const char* text) {
     if (code == 33 && tag == kTagObject && mTree && mTree->TakeIgnoredObjectEnd()) return;
     if (code == 31 && (tag == kTagMap || tag == kTagBody)) return;
-    AddToErrorReport(kReportError, Clamp16(mColumn), Clamp16(mLine), code, tag, attribute, text, 0);
+    AddToErrorReportHere(kReportError, code, tag, attribute, text, 0);
 }
 
 void DocumentParser::SetHTMLError(short code, const UniChar* text, long length) {
@@ -333,7 +338,7 @@ void DocumentParser::SetHTMLError(short code, const UniChar* text, long length) 
     }
     copy[n] = 0;
     if (n == 0) return;
-    AddToErrorReport(kReportError, Clamp16(mColumn), Clamp16(mLine), code, 0, 0, copy, n);
+    AddToErrorReportHere(kReportError, code, 0, 0, copy, n);
 }
 
 void DocumentParser::BroadcastToOwner(MessageT message) {

@@ -94,6 +94,9 @@ public:
     // ---- Reports (the tokenizer and tree construction) ----
     void AddToErrorReport(unsigned char kind, short column, short line, short code, short tag,
                           short attribute, const char* text, long length);
+    // A report at the current line and column.
+    void AddToErrorReportHere(unsigned char kind, short code, short tag, short attribute, const char* text,
+                              long length);
     void SetHTMLError(short code, short tag, short attribute, const char* text);
     void SetHTMLError(short code, const UniChar* text, long length);
 

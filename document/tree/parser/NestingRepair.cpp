@@ -181,10 +181,8 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
             grand->AddChildAfter(after, node);
             while (rest) {
                 Node* next = rest->GetNextSibling();
-                parent->RemoveChild(rest);
-                after->AddLastChild(rest);
+                MoveToEnd(rest, after);
                 rest->ResetInlineContainer();
-                rest->InitStackContext(false, true);
                 rest = next;
             }
             after->ApplyStyleSheets(0, 0, false);

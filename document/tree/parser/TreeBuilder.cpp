@@ -31,10 +31,6 @@ bool IsRealAncestor(Node* ancestor, Node* node) {
     return false;
 }
 
-bool IsHeading(int16_t tag) { return tag >= kTagH1 && tag <= kTagH6; }
-
-short Clamp16(long value) { return short(std::clamp<long>(value, -32768, 32767)); }
-
 // More decoded text than this makes a document large: its tables then weigh as much as the
 // form controls in the document's count of open tables and controls.
 constexpr long kLargeDocumentText = 65536;
@@ -66,13 +62,11 @@ void TreeBuilder::Error(short code, short tag, short context, const char* text) 
 }
 
 void TreeBuilder::Warning(short code, short tag, short attribute) {
-    mParser.AddToErrorReport(DocumentParser::kReportWarning, Clamp16(mParser.GetColumn()), Clamp16(mParser.GetLine()),
-                             code, tag, attribute, nullptr, 0);
+    mParser.AddToErrorReportHere(DocumentParser::kReportWarning, code, tag, attribute, nullptr, 0);
 }
 
 void TreeBuilder::Hint(short code, short tag, short attribute) {
-    mParser.AddToErrorReport(DocumentParser::kReportLeftOut, Clamp16(mParser.GetColumn()), Clamp16(mParser.GetLine()),
-                             code, tag, attribute, nullptr, 0);
+    mParser.AddToErrorReportHere(DocumentParser::kReportLeftOut, code, tag, attribute, nullptr, 0);
 }
 
 // ---- The parse's beginning and end ----
@@ -351,9 +345,7 @@ void TreeBuilder::AddNode(NodeElement* element, bool closed) {
         }
         // Styled once under the node it will most likely go into, so that the placement
         // rules see its display.
-        mCurrent->AddLastChild(element);
-        element->ApplyStyleSheets(0, 0, false);
-        mCurrent->RemoveChild(element);
+        StyleUnderCurrentNode(element);
     }
 
     if (isAllowed) {
@@ -660,6 +652,14 @@ bool TreeBuilder::StartTagFinished(Node* node) {
     return true;
 }
 
+void TreeBuilder::StyleUnderCurrentNode(NodeElement* element) {
+    mCurrent->AddLastChild(element);
+    element->ApplyStyleSheets(0, 0, false);
+    mCurrent->RemoveChild(element);
+}
+
+bool TreeBuilder::IsFragment(Node* node) { return node && node->GetNodeType() == kNodeTypeFragment; }
+
 NestingState TreeBuilder::MakeNestingState() {
     NestingState state;
     state.current = &mCurrent;
@@ -751,10 +751,7 @@ void TreeBuilder::AddFrameNode(NodeElement* element, bool closed) {
         if (Node* parent = body->GetParent()) parent->RemoveChild(body);
         mBody = nullptr;
         ForgetStateInside(body);
-        if (mDocument)
-            mDocument->AddRemovedNode(body, false, nullptr, nullptr);
-        else
-            delete body;
+        Node::DisposeRemovedNode(body, mDocument);
     }
     if (tag == kTagFrame && !mFrameset) {
         delete element;

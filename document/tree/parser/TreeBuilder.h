@@ -15,6 +15,7 @@
 // Runs on the parse thread only; nothing else touches the tree while it builds.
 
 #include "document/tree/Forward.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
 #include "document/tree/parser/TreeConstruction.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -102,6 +103,11 @@ private:
     // The deepest node new content may be appended to (the cap above).
     bool AtDepthCap(Node* node) const;
     NestingState MakeNestingState();
+    // Styles the element once as a last child of the current node and takes it out again, so
+    // that a placement decision can ask its display before it is placed.
+    void StyleUnderCurrentNode(NodeElement* element);
+    static bool IsHeading(int16_t tag) { return tag >= kTagH1 && tag <= kTagH6; }
+    static bool IsFragment(Node* node);
 
     // ---- Text and the rest (TreeBuilderText.cpp) ----
     bool AddNode(NodeText* text);
@@ -142,8 +148,10 @@ private:
     // ---- End tags (TreeBuilderClose.cpp) ----
     void CloseNode(short tag);
     // The node an end tag closes, or null. Reports the elements left open; when it reported
-    // any it finishes the nodes below the answer and sets finished.
-    Node* CloseLevelUntil(short tag, bool& finished);
+    // any it finishes the nodes below the answer.
+    Node* CloseLevelUntil(short tag);
+    // Finishes the nodes from `from` up to `until`; a node the parse finished already is
+    // passed over, so every node is finished once however many closings pass it.
     void EndTagFinished(Node* from, Node* until);
     Node* FindParentNode(short tag);
     void LiftPastAnonymousLevels(short tag, Node* continued);

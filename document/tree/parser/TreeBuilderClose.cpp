@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsFragment(Node* node) { return node && node->GetNodeType() == kNodeTypeFragment; }
-
-bool IsHeading(int16_t tag) { return tag >= kTagH1 && tag <= kTagH6; }
-
 // The element a nesting correction carries on (null for any other node).
 Node* ContinuedNode(Node* node) {
     if (!node || !node->IsNestingContainer()) return nullptr;
@@ -85,7 +81,6 @@ void TreeBuilder::CloseNode(short tag) {
         document->AddOpenTablesAndControls(tag == kTagTable && !mLargeDocument ? -1 : -4);
 
     Node* continued = nullptr;
-    Node* finishFrom = old;
     if (mCurrent->GetTag() == tag) {
         Node* closed = mCurrent;
         mCurrent = closed->GetParent();
@@ -94,9 +89,7 @@ void TreeBuilder::CloseNode(short tag) {
         }
         if (closed->GetRealParent() != closed->GetParent()) continued = closed->GetRealParent();
     } else {
-        bool finished = false;
-        Node* found = CloseLevelUntil(tag, finished);
-        if (finished) finishFrom = found;  // the nodes below it are finished already
+        Node* found = CloseLevelUntil(tag);
         if (!found) {
             if (tag > 0 && mCorrectionCount == 0 && !(tag == kTagForm && mOpenForm)) Error(33, tag, 0);
             if (tag == kTagBr || tag == kTagP) {
@@ -152,7 +145,7 @@ void TreeBuilder::CloseNode(short tag) {
     if (mOpenAnchor && old->IsElement() && ElementList::IsBlockContentAllowed(tag)) mOpenAnchor = nullptr;
 
     if (!mCurrent || (!mParser.IsFragment() && mCurrent == mHTML && mBody)) mCurrent = mBody ? mBody : mHTML;
-    EndTagFinished(finishFrom, mCurrent);
+    EndTagFinished(old, mCurrent);
 }
 
 // After a close, the insertion point leaves the anonymous levels nesting repair made around
@@ -195,8 +188,7 @@ void TreeBuilder::LiftPastAnonymousLevels(short tag, Node* continued) {
     if (countedDown) mCorrectionCount = 0;
 }
 
-Node* TreeBuilder::CloseLevelUntil(short tag, bool& finished) {
-    finished = false;
+Node* TreeBuilder::CloseLevelUntil(short tag) {
     RecordedTags recorded;
     const bool tagIsBlock = ElementList::IsBlockElement(tag);
     const bool tagTakesBlocks = ElementList::IsBlockContentAllowed(tag);
@@ -259,10 +251,7 @@ Node* TreeBuilder::CloseLevelUntil(short tag, bool& finished) {
     for (int i = 0; i < recorded.count; ++i) Error(31, recorded.tags[i], 0);
     if ((tag == kTagBody || tag == kTagHtml) && recorded.count > 3) return nullptr;
     if (crossedImpliedTable) mImpliedTable = nullptr;
-    if (recorded.count > 0) {
-        EndTagFinished(mCurrent, answer);
-        finished = true;
-    }
+    if (recorded.count > 0) EndTagFinished(mCurrent, answer);
     return answer;
 }
 

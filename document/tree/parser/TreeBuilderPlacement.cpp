@@ -21,13 +21,9 @@
 
 namespace {
 
-bool IsFragment(Node* node) { return node && node->GetNodeType() == kNodeTypeFragment; }
-
 bool IsOneOf(int16_t tag, short t1, short t2 = -1, short t3 = -1, short t4 = -1, short t5 = -1, short t6 = -1) {
     return tag == t1 || tag == t2 || tag == t3 || tag == t4 || tag == t5 || tag == t6;
 }
-
-bool IsHeading(int16_t tag) { return tag >= kTagH1 && tag <= kTagH6; }
 
 // The element's attribute with that id as an attribute node, or null.
 NodeAttr* AttributeOf(Node* element, int16_t id) { return element ? element->GetAttribute(id) : nullptr; }
@@ -367,9 +363,7 @@ TreeBuilder::Placement TreeBuilder::PlaceInTableContent(NodeElement* element, No
     if (tag == kTagSpan) {
         // Whether the span is a table cell is a matter of its style, so it is styled once with
         // the current node as a provisional parent.
-        mCurrent->AddLastChild(element);
-        element->ApplyStyleSheets(0, 0, false);
-        mCurrent->RemoveChild(element);
+        StyleUnderCurrentNode(element);
     }
     if (IsOneOf(tag, kTagUl, kTagOl, kTagDl, kTagFont, kTagCenter, kTagP) ||
         (tag == kTagSpan && !NodeDisplay::IsTableCell(element)))

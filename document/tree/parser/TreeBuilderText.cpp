@@ -24,12 +24,9 @@ namespace {
 constexpr SInt16 kDocumentStrings = 129;
 constexpr SInt16 kIsIndexPromptItem = 21;
 
-bool IsWhiteSpace(const UniChar* text, long length) {
-    for (long i = 0; i < length; ++i) {
-        const UniChar c = text[i];
-        if (c != 9 && c != 12 && c != 13 && c != 32) return false;
-    }
-    return true;
+// Table structure by display: text may not stand in it.
+bool IsTableStructure(int16_t display) {
+    return display == kDisplayTable || display == kDisplayTableRow || NodeDisplay::IsRowGroup(display);
 }
 
 bool IsListContainer(int16_t tag) {
@@ -47,7 +44,7 @@ void TreeBuilder::AddTextNode(UniChar* text, long length, unsigned char owned) {
     }
     // A run that follows text goes into that text node.
     if (Node* last = GetCurrentNode(); last && last->GetNodeType() == kNodeTypeText) {
-        if (!mVisibleContentSeen && HasOwnBody() && !IsWhiteSpace(text, length)) mVisibleContentSeen = true;
+        if (!mVisibleContentSeen && HasOwnBody() && !NodeText::IsWhiteSpaceOnly(text, length)) mVisibleContentSeen = true;
         static_cast<NodeText*>(last)->AppendText(text, length);
         if (owned) UnicodeText::FreeUniCharString(text);
         return;
@@ -69,8 +66,7 @@ bool TreeBuilder::TextIsAllowed() {
     const int16_t tag = mCurrent->GetTag();
     if (tag == kTagTitle || tag == kTagOption) return true;
     if (!mBody || mFrameset) return false;
-    const int16_t display = NodeDisplay::Of(mCurrent);
-    if (display == kDisplayTable || display == kDisplayTableRow || NodeDisplay::IsRowGroup(display)) return false;
+    if (IsTableStructure(NodeDisplay::Of(mCurrent))) return false;
     if (tag == kTagUl || tag == kTagOl) {
         Node* first = mCurrent->GetFirstChild();
         if (first && first == mCurrent->GetLastChild() && first->IsInlineContainer()) return true;
@@ -137,8 +133,7 @@ bool TreeBuilder::AddNode(NodeText* text) {
         delete text;
         return false;
     }
-    const int16_t display = NodeDisplay::Of(mCurrent);
-    if (display == kDisplayTable || display == kDisplayTableRow || NodeDisplay::IsRowGroup(display)) {
+    if (IsTableStructure(NodeDisplay::Of(mCurrent))) {
         // Table structure made by style: the nesting repair gives the text a row and a cell.
         return AddToTree(text, true);
     }
