@@ -19,6 +19,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <memory>
+#include <string>
 
 class LStream;
 class PlatformConverter;
@@ -202,6 +203,10 @@ public:
 
     // ---- Converting out of UTF-16 ----
 
+    // The UTF-8 bytes of one code point (at most U+10FFFF; a surrogate value gets the
+    // three-byte form); returns how many of the four it wrote.
+    static int CodePointToUTF8(unsigned long codePoint, unsigned char bytes[4]);
+    static void AppendUTF8(std::string& out, unsigned long codePoint);
     // Writes at most size bytes including the terminator; returns the bytes written.
     static long UniCharToUTF8(const UniChar* text, long n, char* buffer, long size);
     static char* UnicodeToUTF8(const UniChar* text, long n = -1);

@@ -39,26 +39,7 @@ long EncodeUTF8(const UniChar* text, long n, char* buffer, long size, Boolean* r
                     *replaced = true;
             }
             unsigned char bytes[4];
-            long length;
-            if (c < 0x80) {
-                bytes[0] = static_cast<unsigned char>(c);
-                length = 1;
-            } else if (c < 0x800) {
-                bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-                bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                length = 2;
-            } else if (c < 0x10000) {
-                bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-                bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-                bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                length = 3;
-            } else {
-                bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-                bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-                bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-                bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                length = 4;
-            }
+            const long length = UnicodeText::CodePointToUTF8(c, bytes);
             if (out + length + 1 > size)
                 break;
             std::memcpy(buffer + out, bytes, static_cast<size_t>(length));
@@ -77,6 +58,34 @@ UniChar* NewUnits(long units) {
 }  // namespace
 
 // ---- UTF-8 ----
+
+int UnicodeText::CodePointToUTF8(unsigned long c, unsigned char bytes[4]) {
+    if (c < 0x80) {
+        bytes[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void UnicodeText::AppendUTF8(std::string& out, unsigned long codePoint) {
+    unsigned char bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), size_t(CodePointToUTF8(codePoint, bytes)));
+}
 
 long UnicodeText::UniCharToUTF8(const UniChar* text, long n, char* buffer, long size) {
     return EncodeUTF8(text, n, buffer, size, nullptr);

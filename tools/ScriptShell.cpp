@@ -7,6 +7,7 @@
 // Files are UTF-8; characters beyond Latin-1 reach the engine as \uXXXX escapes, as the
 // browser hands script text over.
 
+#include "foundation/UnicodeText.h"
 #include "platform/framework/LListener.h"
 #include "platform/toolbox/Resources.h"
 #include "zeph/ZeEvaluator.h"
@@ -38,21 +39,7 @@ std::string ToUTF8(const char16_t* units, int32_t length)
         uint32_t c = units[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        UnicodeText::AppendUTF8(out, c);
     }
     return out;
 }

@@ -39,19 +39,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
-void AppendUTF8(std::string& out, UniChar c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
 CSS2Color RGB(int r, int g, int b) {
     CSS2Color c;
     c.red = ColorDefinition::Widen(uint32_t(r));
@@ -260,7 +247,7 @@ long CSS2Parser::ParseKeyword(long pos, std::string& out) const {
             bool produced;
             pos = ParseEscape(pos, e, produced);
             if (produced)
-                AppendUTF8(out, e);
+                UnicodeText::AppendUTF8(out, e);
         } else if (IsKeywordChar(c)) {
             out.push_back(char(c));
             ++pos;

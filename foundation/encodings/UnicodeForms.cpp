@@ -1,5 +1,6 @@
 // The Unicode forms: UTF-8, UTF-16 in both byte orders and UTF-7.
 
+#include "foundation/UnicodeText.h"
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/EncodingCodes.h"
 
@@ -157,34 +158,25 @@ long Unicode_to_UTF8(EncodeStep& step) {
     long written = 0;
     for (long i = step.first; i <= step.last; ++i) {
         const UniChar unit = step.text[i];
-        if (unit < 0x80) {
-            if (size - written < 1) break;
-            out[written++] = UInt8(unit);
-        } else if (unit < 0x800) {
-            if (size - written < 2) break;
-            out[written++] = UInt8(0xC0 | unit >> 6);
-            out[written++] = UInt8(0x80 | (unit & 0x3F));
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        UInt32 code = unit;
+        bool pair = false;
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
             // A surrogate pair is one four-byte character; a lone surrogate has no UTF-8 form.
             if (unit <= 0xDBFF && i < step.last && step.text[i + 1] >= 0xDC00 && step.text[i + 1] <= 0xDFFF) {
-                if (size - written < 4) break;
-                const UInt32 code = 0x10000 + (UInt32(unit - 0xD800) << 10) + (step.text[i + 1] - 0xDC00);
-                out[written++] = UInt8(0xF0 | code >> 18);
-                out[written++] = UInt8(0x80 | ((code >> 12) & 0x3F));
-                out[written++] = UInt8(0x80 | ((code >> 6) & 0x3F));
-                out[written++] = UInt8(0x80 | (code & 0x3F));
-                ++i;
+                code = 0x10000 + (UInt32(unit - 0xD800) << 10) + (step.text[i + 1] - 0xDC00);
+                pair = true;
             } else {
                 if (size - written < 1) break;
                 out[written++] = '?';
                 step.replaced = true;
+                continue;
             }
-        } else {
-            if (size - written < 3) break;
-            out[written++] = UInt8(0xE0 | unit >> 12);
-            out[written++] = UInt8(0x80 | ((unit >> 6) & 0x3F));
-            out[written++] = UInt8(0x80 | (unit & 0x3F));
         }
+        unsigned char bytes[4];
+        const int length = UnicodeText::CodePointToUTF8(code, bytes);
+        if (size - written < length) break;
+        for (int b = 0; b < length; ++b) out[written++] = bytes[b];
+        if (pair) ++i;
     }
     return written;
 }

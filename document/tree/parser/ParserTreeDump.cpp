@@ -8,6 +8,7 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
 
 #include <cctype>
 #include <exception>
@@ -40,24 +41,6 @@ constexpr DisplayKeyword kDisplayKeywords[] = {
     {kDisplayTableRowGroup, "table-row-group"},
 };
 
-void AppendUTF8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
 void AppendEscaped(std::string& out, const UniChar* text, long length) {
     char buffer[12];
     for (long i = 0; text && i < length; ++i) {
@@ -73,14 +56,14 @@ void AppendEscaped(std::string& out, const UniChar* text, long length) {
             std::snprintf(buffer, sizeof buffer, "\\x%02X", unsigned(c));
             out += buffer;
         } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            AppendUTF8(out, 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
+            UnicodeText::AppendUTF8(out, 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
             // A lone surrogate has no UTF-8; show its value so that it is not lost.
             std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(c));
             out += buffer;
         } else {
-            AppendUTF8(out, c);
+            UnicodeText::AppendUTF8(out, c);
         }
     }
 }
