@@ -207,6 +207,12 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
     }
     // Exception recovery: an exception raised anywhere inside the statement becomes its
     // throw record.
+    return takeException(c);
+}
+
+bool ZeEvaluator::takeException(ZeCompletion& c)
+{
+    Zeph& e = mEngine;
     if (!e.exception || e.fatalFlag)
         return false;
     c = ZeCompletion{cpThrow, e.exception, nullptr};
@@ -234,11 +240,8 @@ bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labe
     case ZeNodeKind::VarList:
         return evalVarList(n);
     case ZeNodeKind::If: {
-        ZephType* condition = eval(n->a);
-        if (!condition)
-            return false;
-        const bool yes = condition->toBoolValue();
-        if (IsError(e))
+        bool yes;
+        if (!evalCondition(n->a, yes))
             return false;
         const ZeNode* branch = yes ? n->b : n->c;
         if (!branch)
@@ -310,16 +313,8 @@ bool ZeEvaluator::evalVarList(const ZeNode* n)
         if (!declaration->a)
             continue;
         Ref ref;
-        ref.isReference = true;
-        ref.name = declaration->text.c_str();
-        for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
-            if (scope->object->HasProperty(ref.name, false)) {
-                ref.base = scope->object;
-                break;
-            }
-            if (IsError(e))
-                return false;
-        }
+        if (!resolveName(declaration->text.c_str(), ref))
+            return false;
         ZephType* value = eval(declaration->a);
         if (!value)
             return false;
@@ -342,12 +337,8 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
 {
     Zeph& e = mEngine;
     ZeCompletion result;
-    if (!evalStatement(n->a, result, nullptr)) {
-        if (!e.exception || e.fatalFlag)
-            return false;
-        result = ZeCompletion{cpThrow, e.exception, nullptr};
-        ZephErrors::resetError();
-    }
+    if (!evalStatement(n->a, result, nullptr) && !takeException(result))
+        return false;
     bool caught = result.type == cpThrow;
     for (const ZeNode* clause : n->list) {
         if (!caught)
@@ -362,23 +353,16 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
         ZephContext* context = ZephContexts::context;
         context->pushScope(scope);
         bool runs = true;
-        if (clause->a) {
-            ZephType* guard = eval(clause->a);
-            if (!guard || (runs = guard->toBoolValue(), IsError(e))) {
-                // The exception of a guard ends the try statement; it stays pending.
-                context->popScope();
-                return false;
-            }
+        if (clause->a && !evalCondition(clause->a, runs)) {
+            // The exception of a guard ends the try statement; it stays pending.
+            context->popScope();
+            return false;
         }
         if (runs) {
             ZeCompletion r;
-            if (!evalStatement(clause->b, r, nullptr)) {
-                if (!e.exception || e.fatalFlag) {
-                    context->popScope();
-                    return false;
-                }
-                r = ZeCompletion{cpThrow, e.exception, nullptr};
-                ZephErrors::resetError();
+            if (!evalStatement(clause->b, r, nullptr) && !takeException(r)) {
+                context->popScope();
+                return false;
             }
             result = r;
             caught = false;
@@ -387,12 +371,8 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
     }
     if (n->b) {
         ZeCompletion r;
-        if (!evalStatement(n->b, r, nullptr)) {
-            if (!e.exception || e.fatalFlag)
-                return false;
-            r = ZeCompletion{cpThrow, e.exception, nullptr};
-            ZephErrors::resetError();
-        }
+        if (!evalStatement(n->b, r, nullptr) && !takeException(r))
+            return false;
         if (r.type != cpNormal)
             result = r;
     }
@@ -400,48 +380,44 @@ bool ZeEvaluator::evalTry(const ZeNode* n, ZeCompletion& c)
     return true;
 }
 
-bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result,
-                             bool& done)
+// Whether a break or continue with this label (none: the innermost) is aimed at the
+// statement carrying these labels.
+static bool LabelMatches(const std::string* label, const std::vector<const std::string*>* labels)
+{
+    if (!label)
+        return true;
+    if (!labels)
+        return false;
+    for (const std::string* own : *labels) {
+        if (*own == *label)
+            return true;
+    }
+    return false;
+}
+
+bool ZeEvaluator::bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result)
 {
     if (r.value)
         v = ZeCompletion{cpNormal, r.value, nullptr};
-    auto matches = [&]() {
-        if (!r.label)
-            return true;
-        if (!labels)
-            return false;
-        for (const std::string* label : *labels) {
-            if (*label == *r.label)
-                return true;
-        }
-        return false;
-    };
-    done = false;
-    if (r.type == cpBreak && matches()) {
+    if (r.type == cpBreak && LabelMatches(r.label, labels)) {
         result = v;
-        done = true;
-        return false;
-    }
-    if (r.type == cpContinue && matches())
         return true;
+    }
+    if (r.type == cpContinue && LabelMatches(r.label, labels))
+        return false;
     if (r.type != cpNormal) {
         result = r;
-        done = true;
-        return false;
+        return true;
     }
-    return true;
+    return false;
 }
 
 bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
-    Zeph& e = mEngine;
     ZeCompletion v;
     for (;;) {
-        ZephType* condition = eval(n->a);
-        if (!condition)
-            return false;
-        const bool yes = condition->toBoolValue();
-        if (IsError(e))
+        bool yes;
+        if (!evalCondition(n->a, yes))
             return false;
         if (!yes) {
             c = v;
@@ -450,30 +426,22 @@ bool ZeEvaluator::evalWhile(const ZeNode* n, ZeCompletion& c, const Labels* labe
         ZeCompletion r;
         if (!evalStatement(n->b, r, nullptr))
             return false;
-        bool done;
-        bodyRecord(r, labels, v, c, done);
-        if (done)
+        if (bodyRecord(r, labels, v, c))
             return true;
     }
 }
 
 bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
-    Zeph& e = mEngine;
     ZeCompletion v;
     for (;;) {
         ZeCompletion r;
         if (!evalStatement(n->a, r, nullptr))
             return false;
-        bool done;
-        bodyRecord(r, labels, v, c, done);
-        if (done)
+        if (bodyRecord(r, labels, v, c))
             return true;
-        ZephType* condition = eval(n->b);
-        if (!condition)
-            return false;
-        const bool yes = condition->toBoolValue();
-        if (IsError(e))
+        bool yes;
+        if (!evalCondition(n->b, yes))
             return false;
         if (!yes) {
             c = v;
@@ -484,7 +452,6 @@ bool ZeEvaluator::evalDoWhile(const ZeNode* n, ZeCompletion& c, const Labels* la
 
 bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
-    Zeph& e = mEngine;
     if (n->a) {
         if (n->flags & zfForVar) {
             if (!evalVarList(n->a))
@@ -496,11 +463,8 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
     ZeCompletion v;
     for (;;) {
         if (n->b) {
-            ZephType* condition = eval(n->b);
-            if (!condition)
-                return false;
-            const bool yes = condition->toBoolValue();
-            if (IsError(e))
+            bool yes;
+            if (!evalCondition(n->b, yes))
                 return false;
             if (!yes) {
                 c = v;
@@ -510,9 +474,7 @@ bool ZeEvaluator::evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels
         ZeCompletion r;
         if (!evalStatement(n->d, r, nullptr))
             return false;
-        bool done;
-        bodyRecord(r, labels, v, c, done);
-        if (done)
+        if (bodyRecord(r, labels, v, c))
             return true;
         if (n->c && !eval(n->c))
             return false;
@@ -579,9 +541,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
         ZeCompletion r;
         if (!evalStatement(n->d, r, nullptr))
             return false;
-        bool done;
-        bodyRecord(r, labels, v, c, done);
-        if (done)
+        if (bodyRecord(r, labels, v, c))
             return true;
     }
     c = v;
@@ -590,7 +550,6 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
 
 bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
-    Zeph& e = mEngine;
     ZephType* discriminant = eval(n->a);
     if (!discriminant)
         return false;
@@ -638,40 +597,36 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
             return false;
     }
     c = result;
-    if (c.type == cpBreak) {
-        bool matches = !c.label;
-        if (c.label && labels) {
-            for (const std::string* label : *labels)
-                matches = matches || *label == *c.label;
-        }
-        if (matches)
-            c = ZeCompletion{cpNormal, c.value, nullptr};
-    }
-    (void)e;
+    if (c.type == cpBreak && LabelMatches(c.label, labels))
+        c = ZeCompletion{cpNormal, c.value, nullptr};
     return true;
 }
 
 // Expressions.
 
+bool ZeEvaluator::resolveName(const char* name, Ref& ref)
+{
+    ref.isReference = true;
+    ref.name = name;
+    ref.base = nullptr;
+    for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+        // Host objects answer for themselves: asked through the virtual HasProperty.
+        if (scope->object->HasProperty(name, false)) {
+            ref.base = scope->object;
+            break;
+        }
+        if (IsError(mEngine))
+            return false;
+    }
+    return true;
+}
+
 bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
 {
     Zeph& e = mEngine;
     switch (n->kind) {
-    case ZeNodeKind::Identifier: {
-        ref.isReference = true;
-        ref.name = n->text.c_str();
-        ref.base = nullptr;
-        for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
-            // Host objects answer for themselves: asked through the virtual HasProperty.
-            if (scope->object->HasProperty(ref.name, false)) {
-                ref.base = scope->object;
-                break;
-            }
-            if (IsError(e))
-                return false;
-        }
-        return !IsError(e);
-    }
+    case ZeNodeKind::Identifier:
+        return resolveName(n->text.c_str(), ref) && !IsError(e);
     case ZeNodeKind::Member: {
         ZephType* object = eval(n->a);
         if (!object)
@@ -747,6 +702,15 @@ bool ZeEvaluator::putValue(Ref& ref, ZephType* value)
     return !IsError(mEngine);
 }
 
+bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes)
+{
+    ZephType* condition = eval(n);
+    if (!condition)
+        return false;
+    yes = condition->toBoolValue();
+    return !IsError(mEngine);
+}
+
 ZephType* ZeEvaluator::eval(const ZeNode* n)
 {
     Zeph& e = mEngine;
@@ -789,11 +753,8 @@ ZephType* ZeEvaluator::eval(const ZeNode* n)
     case ZeNodeKind::Assign:
         return evalAssign(n);
     case ZeNodeKind::Conditional: {
-        ZephType* condition = eval(n->a);
-        if (!condition)
-            return nullptr;
-        const bool yes = condition->toBoolValue();
-        if (IsError(e))
+        bool yes;
+        if (!evalCondition(n->a, yes))
             return nullptr;
         return eval(yes ? n->b : n->c);
     }
@@ -1160,15 +1121,11 @@ ZephTypeCompletion* ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& fu
                 record = MakeRecord(e, c);
         }
     }
-    if (!ok) {
-        if (e.fatalFlag) {
-            record = nullptr;
-        } else if (e.lineOffset == -1) {
+    if (!ok && !e.fatalFlag) {
+        // A body without a line of its own reports where its caller stands.
+        if (e.lineOffset == -1)
             saved.restore(e);
-            record = SyntaxErrorRecord(e);
-        } else {
-            record = SyntaxErrorRecord(e);
-        }
+        record = SyntaxErrorRecord(e);
     }
     ZephControl::setCallID(previousCallID);
     saved.restore(e);

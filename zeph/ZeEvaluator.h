@@ -53,11 +53,19 @@ private:
     bool evalFor(const ZeNode* n, ZeCompletion& c, const Labels* labels);
     bool evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labels);
     bool evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels);
-    // One loop body's record; true when the loop goes on.
-    bool bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result, bool& done);
+    // One loop body's record; true when the loop ends, its record then in result.
+    bool bodyRecord(const ZeCompletion& r, const Labels* labels, ZeCompletion& v, ZeCompletion& result);
+    // Evaluates a condition to yes; false after an error.
+    bool evalCondition(const ZeNode* n, bool& yes);
+    // Makes a pending exception (not a fatal error) the record c and clears it; false when
+    // there is none to take.
+    bool takeException(ZeCompletion& c);
 
     ZephType* eval(const ZeNode* n);
     bool evalRef(const ZeNode* n, Ref& ref);
+    // A reference to a name in the first scope holding it (none: the global base); false
+    // after an error while asking the scopes.
+    bool resolveName(const char* name, Ref& ref);
     ZephType* getValue(Ref& ref);
     bool putValue(Ref& ref, ZephType* value);
     ZephType* evalCall(const ZeNode* n);
