@@ -29,17 +29,11 @@ constexpr uintptr_t kStackMargin = 256 * 1024;
 // made while another is being made goes out without text instead of recursing.
 bool sReporting = false;
 
-struct Positions {
-    int32_t documentID = -1;
-    int32_t startLine = -1;
-    int32_t startColumn = -1;
-    int32_t endLine = -1;
-    int32_t endColumn = -1;
-};
+}  // namespace
 
-Positions CurrentPositions()
+ZephErrorPositions ZephErrors::currentPositions()
 {
-    Positions p;
+    ZephErrorPositions p;
     Zeph* active = ZephControl::activeDocument;
     if (!active)
         return p;
@@ -54,11 +48,13 @@ Positions CurrentPositions()
     return p;
 }
 
+namespace {
+
 // Sends 80000 or 80001 with the text of the code from the list; on the active engine's
 // broadcaster, or the application's for warnings.
 void Report(int32_t message, int32_t kind, uint16_t listID, int32_t code, const char* name, bool application)
 {
-    const Positions p = CurrentPositions();
+    const ZephErrorPositions p = ZephErrors::currentPositions();
     char16_t* text = nullptr;
     int32_t length = 0;
     if (!sReporting) {

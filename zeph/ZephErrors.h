@@ -17,8 +17,20 @@ enum ZephStringList : uint16_t {
     kZephWarningList = 10011,
 };
 
+// Where the active engine stands, for a report or an error object: its document (none, -1,
+// inside a call) and the span from the last token's start to the current position (-1 when
+// the engine has no line offset).
+struct ZephErrorPositions {
+    int32_t documentID = -1;
+    int32_t startLine = -1;
+    int32_t startColumn = -1;
+    int32_t endLine = -1;
+    int32_t endColumn = -1;
+};
+
 class ZephErrors {
 public:
+    static ZephErrorPositions currentPositions();
     static bool isError();
     static bool isFatalError();
     static bool isException();

@@ -23,14 +23,12 @@ ZephNativeError* ZephNativeError::createException(Zeph* engine, ZephTypeObject* 
         error->Put("message", message, prDontEnum, false);
     if (name)
         error->Put("name", ZephGlobals::getString(engine, name), prDontEnum, false);
-    Zeph* active = ZephControl::activeDocument;
-    error->documentID = (ZephControl::callid || !active) ? -1 : active->getDocumentID();
-    if (active && active->lineOffset != -1) {
-        error->startLine = active->lineOffset + active->prevTokenStartLine;
-        error->startColumn = active->prevTokenStartColumn;
-        error->endLine = active->lineOffset + active->currentLine;
-        error->endColumn = active->currentColumn;
-    }
+    const ZephErrorPositions p = ZephErrors::currentPositions();
+    error->documentID = p.documentID;
+    error->startLine = p.startLine;
+    error->startColumn = p.startColumn;
+    error->endLine = p.endLine;
+    error->endColumn = p.endColumn;
     error->callID = ZephControl::callid;
     return error;
 }
