@@ -92,6 +92,25 @@ bool IsAssignmentOperator(int32_t code)
     }
 }
 
+// The value of the current number token, read in its radix.
+double NumberTokenValue(const Zeph& e)
+{
+    if (e.tokenCode == nrOctal)
+        return ZephTypeNumber::octChar2Number(e.tokenText);
+    if (e.tokenCode == nrHexadecimal)
+        return ZephTypeNumber::hexChar2Number(e.tokenText);
+    return ZephTypeNumber::decChar2Number(e.tokenText);
+}
+
+// A body's warnings, kept to be reported again on each call: those from first on.
+void CollectWarnings(const std::vector<ZeDiagnostic>& diagnostics, size_t first, std::vector<ZeDiagnostic>& warnings)
+{
+    for (size_t i = first; i < diagnostics.size(); ++i) {
+        if (diagnostics[i].warning)
+            warnings.push_back(diagnostics[i]);
+    }
+}
+
 }  // namespace
 
 ZeNode* ZeTree::newNode(ZeNodeKind kind)
@@ -173,10 +192,7 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
         ZeNode* block = nullptr;
         parser.parseBlock(p, block, nullptr);
         info->body = block;
-        for (const ZeDiagnostic& d : tree->diagnostics) {
-            if (d.warning)
-                info->warnings.push_back(d);
-        }
+        CollectWarnings(tree->diagnostics, 0, info->warnings);
         if (block)
             tree->elements.push_back(block);
     }
@@ -217,7 +233,7 @@ bool ZeParser::parseParameterText(Zeph& engine, const char* text, std::vector<st
 
 const char* ZeParser::next(const char* p, bool regExpAllowed)
 {
-    return mTokenizer.getNextToken(p, false, regExpAllowed);
+    return mTokenizer.getNextToken(p, regExpAllowed);
 }
 
 bool ZeParser::isPunct(int32_t code) const
@@ -318,7 +334,7 @@ const char* ZeParser::parseStatement(const char* p, ZeNode*& out, Labels* labels
         case kwDebugger:
             out = node(ZeNodeKind::Debugger);
             p = next(p, true);
-            p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+            p = mTokenizer.parseAutomaticSemicolon(p, false);
             finish(out);
             break;
         default: p = parseExpressionStatement(p, out); break;
@@ -367,7 +383,7 @@ const char* ZeParser::parseExpressionStatement(const char* p, ZeNode*& out)
         return p;
     out = node(ZeNodeKind::ExpressionStatement);
     out->a = expression;
-    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(out);
     return p;
 }
@@ -390,7 +406,7 @@ const char* ZeParser::parseVariableStatement(const char* p, ZeNode*& out, int32_
             break;
         p = next(p, false);
     }
-    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(list);
     out = list;
     return p;
@@ -418,22 +434,26 @@ const char* ZeParser::parseVariableDeclaration(const char* p, ZeNode*& out, bool
     return p;
 }
 
-const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
+const char* ZeParser::parseParenthesized(const char* p, ZeNode*& out, bool inCondition)
 {
-    ZeNode* n = node(ZeNodeKind::If);
     p = next(p, false);
     if (!isPunct(pLeftParen)) {
         mTokenizer.parseError(10);
         return p;
     }
     p = next(p, true);
-    p = parseExpression(p, n->a, true, true);
+    p = parseExpression(p, out, true, inCondition);
+    if (!failed() && !isPunct(pRightParen))
+        mTokenizer.parseError(11);
+    return p;
+}
+
+const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
+{
+    ZeNode* n = node(ZeNodeKind::If);
+    p = parseParenthesized(p, n->a, true);
     if (failed())
         return p;
-    if (!isPunct(pRightParen)) {
-        mTokenizer.parseError(11);
-        return p;
-    }
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -448,19 +468,9 @@ const char* ZeParser::parseIfStatement(const char* p, ZeNode*& out)
 const char* ZeParser::parseWithStatement(const char* p, ZeNode*& out)
 {
     ZeNode* n = node(ZeNodeKind::With);
-    p = next(p, false);
-    if (!isPunct(pLeftParen)) {
-        mTokenizer.parseError(10);
-        return p;
-    }
-    p = next(p, true);
-    p = parseExpression(p, n->a, true, false);
+    p = parseParenthesized(p, n->a, false);
     if (failed())
         return p;
-    if (!isPunct(pRightParen)) {
-        mTokenizer.parseError(11);
-        return p;
-    }
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -486,7 +496,7 @@ const char* ZeParser::parseReturnStatement(const char* p, ZeNode*& out)
     p = parseExpression(p, n->a, true, false);
     if (failed())
         return p;
-    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(n);
     out = n;
     return p;
@@ -503,7 +513,7 @@ const char* ZeParser::parseThrowStatement(const char* p, ZeNode*& out)
     p = parseExpression(p, n->a, true, false);
     if (failed())
         return p;
-    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(n);
     out = n;
     return p;
@@ -518,7 +528,7 @@ const char* ZeParser::parseBreakStatement(const char* p, ZeNode*& out, ZeNodeKin
         n->op = 1;  // labelled
         p = next(p, true);
     }
-    p = mTokenizer.parseAutomaticSemicolon(p, false, false);
+    p = mTokenizer.parseAutomaticSemicolon(p, false);
     finish(n);
     out = n;
     return p;
@@ -613,10 +623,7 @@ const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info)
     if (failed())
         return p;
     info->bodyText.assign(bodyStart, size_t(bodyEnd - bodyStart));
-    for (size_t i = firstDiagnostic; i < mTree.diagnostics.size(); ++i) {
-        if (mTree.diagnostics[i].warning)
-            info->warnings.push_back(mTree.diagnostics[i]);
-    }
+    CollectWarnings(mTree.diagnostics, firstDiagnostic, info->warnings);
     return p;
 }
 
@@ -703,19 +710,9 @@ const char* ZeParser::parseLabelledStatement(const char* p, ZeNode*& out, Labels
 const char* ZeParser::parseWhileStatement(const char* p, ZeNode*& out)
 {
     ZeNode* n = node(ZeNodeKind::While);
-    p = next(p, false);
-    if (!isPunct(pLeftParen)) {
-        mTokenizer.parseError(10);
-        return p;
-    }
-    p = next(p, true);
-    p = parseExpression(p, n->a, true, true);
+    p = parseParenthesized(p, n->a, true);
     if (failed())
         return p;
-    if (!isPunct(pRightParen)) {
-        mTokenizer.parseError(11);
-        return p;
-    }
     finish(n);
     p = next(p, true);
     p = parseStatement(p, n->b, nullptr);
@@ -734,22 +731,12 @@ const char* ZeParser::parseDoStatement(const char* p, ZeNode*& out)
         mTokenizer.parseError(23);
         return p;
     }
-    p = next(p, false);
-    if (!isPunct(pLeftParen)) {
-        mTokenizer.parseError(10);
-        return p;
-    }
-    p = next(p, true);
-    p = parseExpression(p, n->b, true, true);
+    p = parseParenthesized(p, n->b, true);
     if (failed())
         return p;
-    if (!isPunct(pRightParen)) {
-        mTokenizer.parseError(11);
-        return p;
-    }
     finish(n);
     p = next(p, true);
-    p = mTokenizer.parseAutomaticSemicolon(p, false, true);
+    p = mTokenizer.parseAutomaticSemicolon(p, true);
     out = n;
     return p;
 }
@@ -851,19 +838,9 @@ const char* ZeParser::parseForStatement(const char* p, ZeNode*& out)
 const char* ZeParser::parseSwitchStatement(const char* p, ZeNode*& out)
 {
     ZeNode* n = node(ZeNodeKind::Switch);
-    p = next(p, false);
-    if (!isPunct(pLeftParen)) {
-        mTokenizer.parseError(10);
-        return p;
-    }
-    p = next(p, true);
-    p = parseExpression(p, n->a, true, false);
+    p = parseParenthesized(p, n->a, false);
     if (failed())
         return p;
-    if (!isPunct(pRightParen)) {
-        mTokenizer.parseError(11);
-        return p;
-    }
     p = next(p, false);
     if (!isPunct(pLeftBrace)) {
         mTokenizer.parseError(12);
@@ -1179,12 +1156,7 @@ const char* ZeParser::parseMemberExpression(const char* p, ZeNode*& out)
         break;
     case tkNumber:
         n = node(ZeNodeKind::Number);
-        if (e.tokenCode == nrOctal)
-            n->number = ZephTypeNumber::octChar2Number(e.tokenText);
-        else if (e.tokenCode == nrHexadecimal)
-            n->number = ZephTypeNumber::hexChar2Number(e.tokenText);
-        else
-            n->number = ZephTypeNumber::decChar2Number(e.tokenText);
+        n->number = NumberTokenValue(e);
         p = next(p, false);
         break;
     case tkString: {
@@ -1331,10 +1303,7 @@ const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
             property->text = text ? text : "";
             ZephMemory::freeChar(text);
         } else if (e.tokenKind == tkNumber) {
-            double value = e.tokenCode == nrOctal ? ZephTypeNumber::octChar2Number(e.tokenText)
-                : e.tokenCode == nrHexadecimal   ? ZephTypeNumber::hexChar2Number(e.tokenText)
-                                                 : ZephTypeNumber::decChar2Number(e.tokenText);
-            property->text = ZephTypeNumber::toText(value);
+            property->text = ZephTypeNumber::toText(NumberTokenValue(e));
         } else {
             mTokenizer.parseError(9);
             return p;

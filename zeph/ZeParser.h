@@ -72,6 +72,9 @@ private:
     const char* parseSwitchStatement(const char* p, ZeNode*& out);
 
     const char* parseExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition);
+    // `( expression )` after a statement's keyword, up to the closing parenthesis (the current
+    // token then); the caller tests failed().
+    const char* parseParenthesized(const char* p, ZeNode*& out, bool inCondition);
     const char* parseAssignmentExpression(const char* p, ZeNode*& out, bool allowIn, bool inCondition);
     const char* parseConditionalExpression(const char* p, ZeNode*& out, bool allowIn);
     const char* parseBinary(const char* p, ZeNode*& out, int level, bool allowIn);

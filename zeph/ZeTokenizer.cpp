@@ -5,11 +5,13 @@
 #include "zeph/ZephMemory.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
+// Lengths are kept with the texts: the tables are scanned for every token.
 struct ReservedWord {
-    const char* word;
+    std::string_view word;
     int32_t kind;
     int32_t code;
 };
@@ -40,7 +42,7 @@ constexpr ReservedWord kReservedWords[] = {
 };
 
 struct PunctuatorText {
-    const char* text;
+    std::string_view text;
     int32_t code;
 };
 
@@ -172,7 +174,7 @@ const char* ZeTokenizer::skipSingleLineComment(const char* p)
     return p;
 }
 
-const char* ZeTokenizer::getNextToken(const char* p, bool executing, bool regExpAllowed)
+const char* ZeTokenizer::getNextToken(const char* p, bool regExpAllowed)
 {
     Zeph& e = mEngine;
     e.prevTokenStartLine = e.tokenStartLine;
@@ -249,18 +251,18 @@ const char* ZeTokenizer::getNextToken(const char* p, bool executing, bool regExp
             return getStringLiteral(p + 1, c);
         case '.':
             if (IsDigit(p[1]))
-                return getNumericLiteral(p, executing);
+                return getNumericLiteral(p);
             break;
         default:
             if (IsDigit(c))
-                return getNumericLiteral(p, executing);
+                return getNumericLiteral(p);
             if (IsIdentifierStart(c))
-                return getIdentifierOrReservedWord(p, executing);
+                return getIdentifierOrReservedWord(p);
             break;
         }
         for (const PunctuatorText& punctuator : kPunctuators) {
-            const size_t n = std::strlen(punctuator.text);
-            if (std::strncmp(p, punctuator.text, n) == 0) {
+            const size_t n = punctuator.text.size();
+            if (std::strncmp(p, punctuator.text.data(), n) == 0) {
                 e.tokenKind = tkPunctuator;
                 e.tokenCode = punctuator.code;
                 e.currentColumn += int32_t(n);
@@ -274,7 +276,7 @@ const char* ZeTokenizer::getNextToken(const char* p, bool executing, bool regExp
     }
 }
 
-const char* ZeTokenizer::getIdentifierOrReservedWord(const char* p, bool executing)
+const char* ZeTokenizer::getIdentifierOrReservedWord(const char* p)
 {
     Zeph& e = mEngine;
     int32_t length = 0;
@@ -291,8 +293,7 @@ const char* ZeTokenizer::getIdentifierOrReservedWord(const char* p, bool executi
     if (lowerOnly && length >= 2 && length <= 12) {
         checkReservedWord(length);
         if (e.tokenKind == tkFutureReserved) {
-            if (!executing)
-                warning(9, e.tokenText);
+            warning(9, e.tokenText);
             e.tokenKind = tkIdentifier;
         }
     }
@@ -302,7 +303,7 @@ const char* ZeTokenizer::getIdentifierOrReservedWord(const char* p, bool executi
 void ZeTokenizer::checkReservedWord(int32_t length)
 {
     for (const ReservedWord& row : kReservedWords) {
-        if (int32_t(std::strlen(row.word)) == length && std::strcmp(row.word, mEngine.tokenText) == 0) {
+        if (row.word.size() == size_t(length) && std::strcmp(row.word.data(), mEngine.tokenText) == 0) {
             mEngine.tokenKind = row.kind;
             mEngine.tokenCode = row.code;
             return;
@@ -310,7 +311,7 @@ void ZeTokenizer::checkReservedWord(int32_t length)
     }
 }
 
-const char* ZeTokenizer::getNumericLiteral(const char* p, bool executing)
+const char* ZeTokenizer::getNumericLiteral(const char* p)
 {
     Zeph& e = mEngine;
     e.tokenKind = tkNumber;
@@ -347,8 +348,7 @@ const char* ZeTokenizer::getNumericLiteral(const char* p, bool executing)
         }
         if (decimal) {
             e.tokenCode = nrDecimal;
-            if (!executing)
-                warning(6, e.tokenText);
+            warning(6, e.tokenText);
         }
         return p;
     }
@@ -509,26 +509,16 @@ const char* ZeTokenizer::getRegExpLiteral(const char* p)
     return p;
 }
 
-const char* ZeTokenizer::parseAutomaticSemicolon(const char* p, bool executing, bool alwaysInsert)
+const char* ZeTokenizer::parseAutomaticSemicolon(const char* p, bool alwaysInsert)
 {
     Zeph& e = mEngine;
     if (e.errorFlag)
         return p;
     if (e.tokenKind == tkPunctuator && e.tokenCode == pSemicolon)
-        return getNextToken(p, executing, true);
+        return getNextToken(p, true);
     if (e.newlineBefore || alwaysInsert || e.tokenKind == tkEnd
         || (e.tokenKind == tkPunctuator && e.tokenCode == pRightBrace))
         return p;
     parseError(13);
     return p;
-}
-
-bool ZeTokenizer::isPunctuator(int32_t code) const
-{
-    return mEngine.tokenKind == tkPunctuator && mEngine.tokenCode == code;
-}
-
-bool ZeTokenizer::isKeyword(int32_t code) const
-{
-    return mEngine.tokenKind == tkKeyword && mEngine.tokenCode == code;
 }

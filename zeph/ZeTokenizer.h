@@ -104,9 +104,9 @@ public:
 
     // Reads the token at position into the engine's token state and answers the position
     // after it. With the error flag set it answers at once, leaving the end token.
-    const char* getNextToken(const char* position, bool executing, bool regExpAllowed);
-    const char* getIdentifierOrReservedWord(const char* position, bool executing);
-    const char* getNumericLiteral(const char* position, bool executing);
+    const char* getNextToken(const char* position, bool regExpAllowed);
+    const char* getIdentifierOrReservedWord(const char* position);
+    const char* getNumericLiteral(const char* position);
     const char* getStringLiteral(const char* position, char quote);
     const char* getRegExpLiteral(const char* position);
     void checkReservedWord(int32_t length);
@@ -115,16 +115,11 @@ public:
     const char* skipSingleLineComment(const char* position);
     // Ends a statement: consumes `;`, or accepts a line break before the current token, `}`,
     // the end of the text or alwaysInsert; otherwise parse error 13.
-    const char* parseAutomaticSemicolon(const char* position, bool executing, bool alwaysInsert);
-
-    bool isPunctuator(int32_t code) const;
-    bool isKeyword(int32_t code) const;
+    const char* parseAutomaticSemicolon(const char* position, bool alwaysInsert);
 
     // Reports through ZephErrors and records the report.
     void parseError(int32_t code, const char* name = nullptr);
     void warning(int32_t code, const char* name = nullptr);
-
-    Zeph& engine() const { return mEngine; }
 
 private:
     bool append(int32_t& length, char byte);

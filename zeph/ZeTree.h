@@ -50,7 +50,6 @@ enum : int32_t {
     zfForEach = 1,         // for each (... in ...)
     zfForVar = 2,          // for (var x in ...) / for (var ...; ...)
     zfLeadingStatements = 4,  // a switch body with statements before its first clause
-    zfHasUpdate = 8,
 };
 
 // One item of a hoisting list: a var or const name, or a function declaration.
