@@ -170,35 +170,27 @@ ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind
 
 void Zeph::Call(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
 {
-    RunState state;
-    if (!beginRun("Call", text, callID, state))
-        return;
-    lineOffset = lineOffsetArg;
-    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::Call);
-    ZephErrors::displayException(completion, true, true);
-    endRun(state);
-    ZephControl::GC(false);
+    runEntry("Call", text, lineOffsetArg, startColumn, callID, RunKind::Call);
 }
 
 void Zeph::callStyle(const char* text, int32_t lineOffsetArg, int32_t startColumn, const char* callID)
 {
-    RunState state;
-    if (!beginRun("callStyle", text, callID, state))
-        return;
-    lineOffset = lineOffsetArg;
-    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::Style);
-    ZephErrors::displayException(completion, true, true);
-    endRun(state);
-    ZephControl::GC(false);
+    runEntry("callStyle", text, lineOffsetArg, startColumn, callID, RunKind::Style);
 }
 
 void Zeph::callDebug(const char* text, const char* callID)
 {
+    runEntry("callDebug", text, -1, 0, callID, RunKind::Debug);
+}
+
+void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, int32_t startColumn,
+                    const char* callID, RunKind kind)
+{
     RunState state;
-    if (!beginRun("callDebug", text, callID, state))
+    if (!beginRun(name, text, callID, state))
         return;
-    lineOffset = -1;
-    ZephTypeCompletion* completion = runText(text, 0, RunKind::Debug);
+    lineOffset = lineOffsetArg;
+    ZephTypeCompletion* completion = runText(text, startColumn, kind);
     ZephErrors::displayException(completion, true, true);
     endRun(state);
     ZephControl::GC(false);

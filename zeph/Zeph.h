@@ -143,4 +143,7 @@ private:
     bool beginRun(const char* name, const char* text, const char* callID, RunState& state);
     void endRun(RunState& state);
     ZephTypeCompletion* runText(const char* text, int32_t startColumn, RunKind kind);
+    // Call, callStyle and callDebug: a run of text that reports its uncaught exception.
+    void runEntry(const char* name, const char* text, int32_t lineOffset, int32_t startColumn, const char* callID,
+                  RunKind kind);
 };

@@ -19,11 +19,16 @@ ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) :
     ZephTypeObject::Put("length", ZephGlobals::getNumber(engine, double(length)), prDontEnum | prDontDelete, false);
 }
 
+// The length held by the array's "length" record (0 when there is none or it cannot be read).
+static uint32_t LengthOf(ZephProperty* lengthRecord)
+{
+    ZephType* value = lengthRecord ? lengthRecord->getValue() : nullptr;
+    return value ? value->ToUint32() : 0;
+}
+
 uint32_t ZephArray::getLength()
 {
-    ZephProperty* record = findProperty("length");
-    ZephType* value = record ? record->getValue() : nullptr;
-    return value ? value->ToUint32() : 0;
+    return LengthOf(findProperty("length"));
 }
 
 void ZephArray::setLength(uint32_t length)
@@ -34,12 +39,14 @@ void ZephArray::setLength(uint32_t length)
 
 void ZephArray::addArrayElement(ZephType* value)
 {
-    if (!findProperty("length"))
+    // One look-up of "length" per element: literals and built-ins add many.
+    ZephProperty* lengthRecord = findProperty("length");
+    if (!lengthRecord)
         return;
-    const uint32_t length = getLength();
+    const uint32_t length = LengthOf(lengthRecord);
     if (auto* record = new ZephProperty(getEngine(), length, value, 0))
         addProperty(record);
-    setLength(length + 1);
+    lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
 }
 
 void ZephArray::Put(const char* name, ZephType* value, int32_t attributes, bool checkCanPut)

@@ -116,11 +116,9 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         if (ZephProperty* existing = activation->findProperty(name)) {
             existing->clearSharedProperty();
             existing->setValue(value);
-            existing->setSharedProperty(indexRecord);
-            indexRecord->setSharedProperty(existing);
+            existing->setSharedProperty(indexRecord);  // links both ways
         } else if (auto* record = new ZephProperty(engine, name, value, prDontDelete, indexRecord)) {
-            activation->addProperty(record);
-            indexRecord->setSharedProperty(record);
+            activation->addProperty(record);  // the constructor linked both ways
         }
     }
     for (size_t i = size_t(count); i < mParameters.size(); ++i)

@@ -45,7 +45,7 @@ ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephType* value, int3
     setSharedProperty(alias);
     if (ParseArrayIndex(name, &mIndex)) {
         mIsIndex = true;
-        mHash = mIndex * 0x9E3779B1u;
+        mHash = indexHash(mIndex);
     } else {
         mName = name ? name : "";
         mHash = ZephTypeObject::hashCode(mName.c_str());
@@ -68,7 +68,7 @@ ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_
     } else {
         mIsIndex = true;
         mIndex = index;
-        mHash = mIndex * 0x9E3779B1u;
+        mHash = indexHash(mIndex);
     }
     if (mValue)
         mValue->gcMark();

@@ -68,6 +68,8 @@ public:
 
     // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
     static bool ParseArrayIndex(const char* name, uint32_t* index);
+    // The table hash of an index record: multiplicative, so consecutive indices spread.
+    static uint32_t indexHash(uint32_t index) { return index * 0x9E3779B1u; }
 
 protected:
     ZephType* mValue;

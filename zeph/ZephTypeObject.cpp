@@ -43,11 +43,6 @@ static_assert(sizeof kClassNames / sizeof kClassNames[0] == 104);
 // most objects are small, and a bucket array would cost more than it saves.
 constexpr int32_t kLinearLimit = 8;
 
-uint32_t IndexHash(uint32_t index)
-{
-    return index * 0x9E3779B1u;
-}
-
 }  // namespace
 
 struct ZephTypeObject::WatchRecord {
@@ -120,13 +115,9 @@ ZephType* ZephTypeObject::DefaultValue(int32_t hint)
     const bool stringFirst = hint == zeString || (hint != zeNumber && mClassID == zcDate);
     const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
     for (const char* name : order) {
-        ZephType* method = getPropertyValue(name);
-        if (ZephErrors::isError())
-            return nullptr;
-        if (!method || method->getType() != zeObject)
-            continue;
+        // A missing or uncallable method answers null without an error: the next one is tried.
         ZephList arguments(getEngine());
-        ZephType* result = static_cast<ZephTypeObject*>(method)->Call(&arguments, this, nullptr);
+        ZephType* result = invokeMethod(name, &arguments);
         if (ZephErrors::isError())
             return nullptr;
         if (result && result->isPrimitive())
@@ -258,7 +249,7 @@ ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const
 {
     if (index == 0xFFFFFFFFu)
         return findProperty("4294967295");
-    const uint32_t hash = IndexHash(index);
+    const uint32_t hash = ZephProperty::indexHash(index);
     if (mBuckets) {
         for (ZephProperty* r = mBuckets[hash & (mBucketCount - 1)]; r; r = r->mNextInBucket) {
             if (r->mIsIndex && r->mIndex == index)
