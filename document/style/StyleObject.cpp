@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/style/CSSIdentifiers.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/TextFonts.h"
@@ -12,32 +13,6 @@
 StyleCache* StyleObject::sStyleCache = nullptr;
 
 namespace {
-
-// Keyword ids of the CSS keyword table that these setters read.
-enum : SInt32 {
-    kKeywordCapitalize = 23,
-    kKeywordCondensed = 31,
-    kKeywordCursive = 35,
-    kKeywordExtraCondensed = 48,
-    kKeywordFantasy = 50,
-    kKeywordLighter = 77,
-    kKeywordLowercase = 84,
-    kKeywordMonospace = 91,
-    kKeywordNarrower = 94,
-    kKeywordNone = 99,
-    kKeywordNormal = 100,
-    kKeywordNowrap = 101,
-    kKeywordPre = 110,
-    kKeywordPreLine = 111,
-    kKeywordPreWrap = 112,
-    kKeywordSansSerif = 123,
-    kKeywordSemiCondensed = 126,
-    kKeywordSerif = 129,
-    kKeywordUltraCondensed = 158,
-    kKeywordUppercase = 164,
-    kKeywordCellNowrap = 185,  // internal: a cell's nowrap attribute
-    kKeywordDefaultSerif = 186,  // internal: the document's default family when serif is the text font
-};
 
 // Font ids of the search: -1 no font attribute (no list), -2 not found.
 constexpr SInt32 kNoFontID = -1;
@@ -96,11 +71,11 @@ SInt32 LookUpFamilyName(const UniChar* inName) {
 
 SInt16 GenericFamilyNumber(SInt32 inGeneric) {
     switch (inGeneric) {
-        case kKeywordMonospace: return Preferences::sFontTTIndex;
-        case kKeywordCursive: return Preferences::sFontCIndex;
-        case kKeywordFantasy: return Preferences::sFontFIndex;
-        case kKeywordSerif:
-        case kKeywordDefaultSerif: return Preferences::sFontSIndex;
+        case kCSSValueMonospace: return Preferences::sFontTTIndex;
+        case kCSSValueCursive: return Preferences::sFontCIndex;
+        case kCSSValueFantasy: return Preferences::sFontFIndex;
+        case kCSSValueSerif:
+        case kCSSValueDefaultFamilyText: return Preferences::sFontSIndex;
         default: return Preferences::sFontSSIndex;
     }
 }
@@ -144,7 +119,7 @@ void StyleObject::SetFont(SInt32 inGenericKeyword, std::span<const UniChar* cons
     SInt32 generic = inGenericKeyword;
     SInt32 id = kNoFontID;
     if (inFamilyNames.empty() && inGenericKeyword == 0) {
-        generic = kKeywordSansSerif;
+        generic = kCSSValueSansSerif;
     } else {
         for (const UniChar* name : inFamilyNames) {
             if (!name) continue;
@@ -174,7 +149,7 @@ void StyleObject::SetFontSize(SInt16 inPoints) {
 
 void StyleObject::SetWeight(SInt32 inKeyword) {
     // 600 to 900 (ids 6 to 9), bold and bolder are bold; 100 to 500, normal and lighter are not.
-    const bool bold = inKeyword >= 6 && inKeyword != kKeywordNormal && inKeyword != kKeywordLighter;
+    const bool bold = inKeyword >= kCSSValueW600 && inKeyword != kCSSValueNormal && inKeyword != kCSSValueLighter;
     if (key.GetBold() == bold) return;
     key.SetBold(bold);
     DropHandle();
@@ -182,7 +157,7 @@ void StyleObject::SetWeight(SInt32 inKeyword) {
 }
 
 void StyleObject::SetStyle(SInt32 inKeyword) {
-    const bool italic = inKeyword != kKeywordNormal;
+    const bool italic = inKeyword != kCSSValueNormal;
     if (key.GetItalic() == italic) return;
     key.SetItalic(italic);
     DropHandle();
@@ -194,16 +169,16 @@ void StyleObject::SetStretch(SInt32 inKeyword) {
     key.SetCondensed(false);
     key.SetExtended(false);
     ClearWidths();
-    if (inKeyword == kKeywordNormal) {
+    if (inKeyword == kCSSValueNormal) {
         if (hadStretch) DropHandle();
         return;
     }
     switch (inKeyword) {
-        case kKeywordCondensed:
-        case kKeywordUltraCondensed:
-        case kKeywordNarrower:
-        case kKeywordExtraCondensed:
-        case kKeywordSemiCondensed:
+        case kCSSValueCondensed:
+        case kCSSValueUltraCondensed:
+        case kCSSValueNarrower:
+        case kCSSValueExtraCondensed:
+        case kCSSValueSemiCondensed:
             key.SetCondensed(true);
             break;
         default:
@@ -245,9 +220,9 @@ RGBColor StyleObject::GetColor() const {
 
 void StyleObject::SetTransform(SInt32 inKeyword) {
     switch (inKeyword) {
-        case kKeywordLowercase: transform = 3; break;
-        case kKeywordUppercase: transform = 2; break;
-        case kKeywordCapitalize: transform = 1; break;
+        case kCSSValueLowercase: transform = 3; break;
+        case kCSSValueUppercase: transform = 2; break;
+        case kCSSValueCapitalize: transform = 1; break;
         default: transform = 0; break;
     }
     ClearWidths();  // the handle stays: transform is not in the key
@@ -255,32 +230,32 @@ void StyleObject::SetTransform(SInt32 inKeyword) {
 
 SInt32 StyleObject::GetTransform() const {
     switch (transform) {
-        case 3: return kKeywordLowercase;
-        case 2: return kKeywordUppercase;
-        case 1: return kKeywordCapitalize;
-        default: return kKeywordNone;
+        case 3: return kCSSValueLowercase;
+        case 2: return kCSSValueUppercase;
+        case 1: return kCSSValueCapitalize;
+        default: return kCSSValueNone;
     }
 }
 
 void StyleObject::SetWhiteSpace(SInt32 inKeyword) {
     switch (inKeyword) {
-        case kKeywordNowrap: whiteSpace = 2; break;
-        case kKeywordPre: whiteSpace = 1; break;
-        case kKeywordPreLine: whiteSpace = 4; break;
-        case kKeywordPreWrap: whiteSpace = 3; break;
-        case kKeywordCellNowrap: whiteSpace = 5; break;
+        case kCSSValueNowrap: whiteSpace = 2; break;
+        case kCSSValuePre: whiteSpace = 1; break;
+        case kCSSValuePreLine: whiteSpace = 4; break;
+        case kCSSValuePreWrap: whiteSpace = 3; break;
+        case kCSSValueCellNoWrap: whiteSpace = 5; break;
         default: whiteSpace = 0; break;
     }
 }
 
 SInt32 StyleObject::GetWhiteSpace() const {
     switch (whiteSpace) {
-        case 1: return kKeywordPre;
-        case 2: return kKeywordNowrap;
-        case 3: return kKeywordPreWrap;
-        case 4: return kKeywordPreLine;
-        case 5: return kKeywordCellNowrap;
-        default: return kKeywordNormal;
+        case 1: return kCSSValuePre;
+        case 2: return kCSSValueNowrap;
+        case 3: return kCSSValuePreWrap;
+        case 4: return kCSSValuePreLine;
+        case 5: return kCSSValueCellNoWrap;
+        default: return kCSSValueNormal;
     }
 }
 
