@@ -7,19 +7,12 @@
 #include "document/style/StyleDocument.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
-#include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 
 namespace {
 
 UniChar Fold(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
-
-long Length(const UniChar* text) {
-    long n = 0;
-    while (text && text[n])
-        ++n;
-    return n;
-}
 
 bool EqualNoCase(const UniChar* a, long an, const UniChar* b, long bn) {
     if (an != bn)
@@ -34,7 +27,7 @@ bool IsWhite(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 // Whether word is one of the white-space separated words of text.
 bool HasWord(const UniChar* text, const UniChar* word, bool caseSensitive) {
-    const long wn = Length(word);
+    const long wn = UnicodeText::UniCharStringLength(word);
     if (!text || wn == 0)
         return false;
     for (long i = 0; text[i];) {
@@ -55,9 +48,9 @@ bool HasWord(const UniChar* text, const UniChar* word, bool caseSensitive) {
 }
 
 bool AttributeMatches(const CSS2AttributeTest& test, const UniChar* value) {
-    const long vn = Length(value);
+    const long vn = UnicodeText::UniCharStringLength(value);
     const UniChar* t = test.value.data();
-    const long tn = Length(t);
+    const long tn = UnicodeText::UniCharStringLength(t);
     switch (test.op) {
     case 0:
         return EqualNoCase(value, vn, t, tn);
@@ -83,8 +76,6 @@ bool IsGeneratedBox(const Node* node) {
     return node->HasFlag(Node::kFlagBeforeContentBox) || node->HasFlag(Node::kFlagAfterContentBox) ||
            node->HasFlag(Node::kFlagOutsideListMarker);
 }
-
-int16_t TagID(const char* name) { return ElementList::FindTag(name, 0); }
 
 }  // namespace
 
@@ -128,7 +119,8 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
         if (!own)
             return false;
         const bool same = caseSensitive ? UnicodeText::UniCharStringCompare(own, id.data()) == 0
-                                        : EqualNoCase(own, Length(own), id.data(), Length(id.data()));
+                                        : EqualNoCase(own, UnicodeText::UniCharStringLength(own), id.data(),
+                                                      UnicodeText::UniCharStringLength(id.data()));
         if (!same)
             return false;
     }
@@ -145,8 +137,6 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
     }
 
     const bool standards = document && document->IsStandardsMode();
-    static const int16_t kTagA = TagID("a");
-    static const int16_t kTagObject = TagID("object");
     for (int16_t pseudo : mPseudo) {
         switch (pseudo) {
         case kCSSPseudoActive:
@@ -199,12 +189,11 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
     }
 
     if (mHasLanguage) {
-        static const int16_t kLang = ElementList::FindAttribute("lang", 0);
         const UniChar* language = nullptr;
         for (Node* n = node; n && !language; n = n->GetRealParent()) {
             if (n->GetNodeType() != kNodeTypeElement)
                 break;
-            if (NodeAttr* attribute = n->GetAttribute(kLang))
+            if (NodeAttr* attribute = n->GetAttribute(kAttrLang))
                 if (attribute->GetSourceValue() && attribute->GetSourceValue()[0])
                     language = attribute->GetSourceValue();
         }
