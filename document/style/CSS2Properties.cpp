@@ -187,21 +187,6 @@ long Bisect(const char* const* names, long low, long high, const char* name) {
     return 0;
 }
 
-long BisectRows(const char* name) {
-    long low = 1, high = kCSSPropertyEnd - 1;
-    while (low <= high) {
-        const long middle = low + (high - low) / 2;
-        const int order = CompareNoCase(name, kPropertyRows[middle].name);
-        if (order == 0)
-            return middle;
-        if (order < 0)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    return 0;
-}
-
 bool InList(const int8_t* list, int n, int value) {
     for (int i = 0; i < n && list[i] > 0; ++i)
         if (list[i] == value)
@@ -234,7 +219,7 @@ CSSPropertyID CSS2Properties::GetPropertyID(const char* name) {
     // "-moz" followed by anything but "-" is looked up whole and finds nothing.
     if (std::strncmp(name, "-moz-", 5) == 0)
         name += 5;
-    return CSSPropertyID(BisectRows(name));
+    return CSSPropertyID(Bisect(kPropertyName, 1, kCSSPropertyEnd - 1, name));
 }
 
 CSSValueID CSS2Properties::GetValueID(const char* name) {
