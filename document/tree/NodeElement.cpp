@@ -125,11 +125,7 @@ void NodeElement::GetAttributesFrom(NodeElement* other) {
     if (!other || other == this) return;
     while (NodeAttr* attribute = other->mFirstAttribute) {
         other->RemoveAttribute(attribute);
-        if (GetAttribute(attribute->GetID())) {
-            DisposeRemovedNode(attribute, mDocument);
-        } else {
-            AddAttribute(attribute, false);
-        }
+        AddAttribute(attribute, true);  // an attribute this element already has is disposed of
     }
 }
 
