@@ -85,12 +85,12 @@ TextStyle* MakeStyle(const StyleKey& k) {
 }  // namespace
 
 TextStyleRef StyleCache::CreateStyle(const StyleKey& inKey) {
-    auto it = std::lower_bound(mEntries.begin(), mEntries.begin() + mCount, inKey,
+    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), inKey,
                                [](const Entry& e, const StyleKey& k) { return e.key < k; });
-    if (it != mEntries.begin() + mCount && it->key == inKey) return it->style;
+    if (it != mEntries.end() && it->key == inKey) return it->style;
     const size_t position = size_t(it - mEntries.begin());
-    if (mCount == mCapacity) {
-        if (mCapacity > 0 && mCount > kGrowthLimit) return nullptr;
+    if (mEntries.size() == mCapacity) {
+        if (mCapacity > 0 && mEntries.size() > kGrowthLimit) return nullptr;
         const UInt32 grown = std::max<UInt32>(UInt32(mCapacity) * 2, 32);
         try {
             mEntries.reserve(grown);
@@ -102,7 +102,6 @@ TextStyleRef StyleCache::CreateStyle(const StyleKey& inKey) {
     TextStyleRef style = MakeStyle(inKey);
     if (!style) return nullptr;
     mEntries.insert(mEntries.begin() + std::ptrdiff_t(position), Entry{inKey, style});
-    ++mCount;
     return style;
 }
 
@@ -110,6 +109,5 @@ void StyleCache::Free() {
     for (Entry& e : mEntries) delete e.style;
     mEntries.clear();
     mEntries.shrink_to_fit();
-    mCount = 0;
     mCapacity = 0;
 }

@@ -73,7 +73,7 @@ public:
     // Disposes of every style and empties the table (count and capacity back to 0).
     void Free();
 
-    UInt16 GetCount() const { return mCount; }
+    UInt16 GetCount() const { return UInt16(mEntries.size()); }  // at most 32768
     UInt16 GetCapacity() const { return mCapacity; }
 
     // Past this many entries a full table does not grow: with doubling from 32 the largest
@@ -86,7 +86,6 @@ private:
         TextStyleRef style;
     };
     std::vector<Entry> mEntries;  // ascending by key, no key twice
-    UInt16 mCount = 0;
     UInt16 mCapacity = 0;
 };
 
