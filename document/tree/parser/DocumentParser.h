@@ -171,6 +171,8 @@ private:
 
     // ---- Tokenizer (DocumentParserTokenizer.cpp) ----
     void AdjustCurrentPosition(UniChar c, long& position);
+    // Counts the next count characters of the window (a known delimiter) and moves past them.
+    void Advance(long& position, int count);
     void SkipWhiteSpace(long& position);
     void ParseText(long& position);
     void LtAndAmpParseText(long& position);

@@ -60,6 +60,13 @@ void DocumentParser::AdjustCurrentPosition(UniChar c, long& position) {
     }
 }
 
+void DocumentParser::Advance(long& position, int count) {
+    for (int i = 0; i < count; ++i) {
+        AdjustCurrentPosition(mWindow[position], position);
+        ++position;
+    }
+}
+
 void DocumentParser::SkipWhiteSpace(long& position) {
     UniChar c;
     while (ReadChar(position, c) && IsSpace(c)) {
@@ -155,14 +162,8 @@ void DocumentParser::SpliceWrittenText() {
 }
 
 void DocumentParser::EndOfParse() {
-    if (!mDocument) {
-        // Without a document there are no notices, but open elements still end.
-        mStopRequested = true;
-        if (mTree) mTree->FinishOpenElements();
-        if (!mFramesetAnnounced) AnnounceContentStarted();
-        return;
-    }
-    if (mTree) mTree->EndOfText();
+    // Without a document there are no notices, but open elements still end.
+    if (mDocument && mTree) mTree->EndOfText();
     mStopRequested = true;  // the tree is complete; later repairs are off
     if (mTree) mTree->FinishOpenElements();
     if (!mFramesetAnnounced) AnnounceContentStarted();
@@ -470,7 +471,6 @@ void DocumentParser::ParseETag(long& position) {
     }
     const long nameLength = position - nameStart;
     bool extra = false;
-    bool ended = false;
     for (;;) {
         if (!ReadChar(position, c)) {
             SetHTMLError(32, 0, 0, nullptr);
@@ -482,13 +482,9 @@ void DocumentParser::ParseETag(long& position) {
         }
         AdjustCurrentPosition(c, position);
         ++position;
-        if (c == '>') {
-            ended = true;
-            break;
-        }
+        if (c == '>') break;
         if (!IsSpace(c) && c != '/') extra = true;
     }
-    (void)ended;
     if (extra) SetHTMLError(18, 0, 0, nullptr);
     mEndOfLastTag = position;
     AddEndTagNode(mWindow + nameStart, nameLength);
@@ -499,10 +495,7 @@ void DocumentParser::ParseETag(long& position) {
 
 void DocumentParser::ParseComment(long& position) {
     UniChar c;
-    for (int i = 0; i < 4; ++i) {
-        AdjustCurrentPosition(mWindow[position], position);
-        ++position;
-    }
+    Advance(position, 4);
     const long textStart = position;
     const bool sgml = mStrict || mXHTMLRules || mXMLSyntax;
     if (sgml) {
@@ -560,10 +553,7 @@ void DocumentParser::ParseComment(long& position) {
             ++pairs;
             UniChar third;
             if (ReadChar(position + 2, third) && third == '>') {
-                for (int i = 0; i < 3; ++i) {
-                    AdjustCurrentPosition(mWindow[position], position);
-                    ++position;
-                }
+                Advance(position, 3);
                 if (pairs % 2 == 0) SetHTMLError(5, 0, 0, nullptr);
                 AddCommentNode(mWindow + textStart, position - textStart);
                 return;
@@ -597,18 +587,12 @@ void DocumentParser::ParseCDATA(long& position) {
     const long startColumn = mColumn;
     const long startLine = mLine;
     if (MatchesAt(position, "<![CDATA[", false)) {
-        for (int i = 0; i < 9; ++i) {
-            AdjustCurrentPosition(mWindow[position], position);
-            ++position;
-        }
+        Advance(position, 9);
         const long contentStart = position;
         while (ReadChar(position, c)) {
             if (c == ']' && MatchesAt(position, "]]>", false)) {
                 const long contentEnd = position;
-                for (int i = 0; i < 3; ++i) {
-                    AdjustCurrentPosition(mWindow[position], position);
-                    ++position;
-                }
+                Advance(position, 3);
                 AddCDATANode(mWindow + contentStart, contentEnd - contentStart, startColumn, startLine);
                 return;
             }
@@ -620,10 +604,7 @@ void DocumentParser::ParseCDATA(long& position) {
         return;
     }
 
-    for (int i = 0; i < 2; ++i) {
-        AdjustCurrentPosition(mWindow[position], position);
-        ++position;
-    }
+    Advance(position, 2);
     const long textStart = position;
     const bool doctype = MatchesAt(textStart, "doctype", true);
     bool subsetOpen = false;
@@ -658,10 +639,7 @@ void DocumentParser::ParseCDATA(long& position) {
 
 void DocumentParser::ParseProcessingInformation(long& position) {
     UniChar c;
-    for (int i = 0; i < 2; ++i) {
-        AdjustCurrentPosition(mWindow[position], position);
-        ++position;
-    }
+    Advance(position, 2);
     const long textStart = position;
     while (ReadChar(position, c)) {
         AdjustCurrentPosition(c, position);
@@ -678,19 +656,13 @@ void DocumentParser::ParseProcessingInformation(long& position) {
 void DocumentParser::ParseServerInformation(long& position) {
     SetHTMLError(10, 0, 0, nullptr);
     UniChar c;
-    for (int i = 0; i < 2; ++i) {
-        AdjustCurrentPosition(mWindow[position], position);
-        ++position;
-    }
+    Advance(position, 2);
     const long textStart = position;
     long textEnd = -1;
     while (ReadChar(position, c)) {
         if (c == '%' && MatchesAt(position, "%>", false)) {
             textEnd = position;
-            for (int i = 0; i < 2; ++i) {
-                AdjustCurrentPosition(mWindow[position], position);
-                ++position;
-            }
+            Advance(position, 2);
             break;
         }
         AdjustCurrentPosition(c, position);
@@ -705,16 +677,10 @@ void DocumentParser::ParseMSStuff(long& position) {
     UniChar c;
     bool haveGreater = false;
     SavedPosition afterGreater{};
-    for (int i = 0; i < 3; ++i) {
-        AdjustCurrentPosition(mWindow[position], position);
-        ++position;
-    }
+    Advance(position, 3);
     while (ReadChar(position, c)) {
         if (c == ']' && MatchesAt(position, "]>", false)) {
-            for (int i = 0; i < 2; ++i) {
-                AdjustCurrentPosition(mWindow[position], position);
-                ++position;
-            }
+            Advance(position, 2);
             return;
         }
         AdjustCurrentPosition(c, position);
@@ -754,10 +720,7 @@ void DocumentParser::ParseScriptStyle(long& position, short tag) {
     while (ReadChar(position, c)) {
         if (inComment) {
             if (c == '-' && MatchesAt(position, "-->", false)) {
-                for (int i = 0; i < 3; ++i) {
-                    AdjustCurrentPosition(mWindow[position], position);
-                    ++position;
-                }
+                Advance(position, 3);
                 inComment = false;
                 continue;
             }
