@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 long CSS2Parser::sCSSID = CSS2Parser::kCounterIDStart;
 
@@ -1330,36 +1331,40 @@ long CSS2Parser::ParseValue(long pos, CSS2Declaration* d, bool& reported) {
 
 // ---- Script requests ----
 
-CSS2Selector* CSS2Parser::GetSelector(StyleDocument* document, const UniChar* text) {
+template <typename Parse>
+auto CSS2Parser::ParseScriptText(StyleDocument* document, const UniChar* text, Parse parse) {
+    using Result = decltype(parse(std::declval<CSS2Parser&>()));
     if (!document || !document->GetElementList() || !text)
-        return nullptr;
+        return Result(nullptr);
     CSS2Parser parser(document, kCSSMediaAll, 0);
     parser.SetElementList(document->GetElementList());
     parser.mText = MakeCSSText(text, -1);
     parser.mLength = long(parser.mText.size()) - 1;
-    auto* selector = new CSS2Selector(false);
-    parser.ParseSelector(parser.SkipWhiteSpaceAndComments(0), selector);
-    if (!selector->IsValid()) {
-        delete selector;
-        return nullptr;
-    }
-    return selector;
+    return parse(parser);
+}
+
+CSS2Selector* CSS2Parser::GetSelector(StyleDocument* document, const UniChar* text) {
+    return ParseScriptText(document, text, [](CSS2Parser& parser) -> CSS2Selector* {
+        auto* selector = new CSS2Selector(false);
+        parser.ParseSelector(parser.SkipWhiteSpaceAndComments(0), selector);
+        if (!selector->IsValid()) {
+            delete selector;
+            return nullptr;
+        }
+        return selector;
+    });
 }
 
 CSS2Declaration* CSS2Parser::GetDeclaration(StyleDocument* document, const UniChar* text) {
-    if (!document || !document->GetElementList() || !text)
-        return nullptr;
-    CSS2Parser parser(document, kCSSMediaAll, 0);
-    parser.SetElementList(document->GetElementList());
-    parser.mText = MakeCSSText(text, -1);
-    parser.mLength = long(parser.mText.size()) - 1;
-    auto* declaration = new CSS2Declaration();
-    parser.ParseDeclaration(0, declaration);
-    if (!declaration->IsValid()) {
-        CSS2Declaration::DeleteChain(declaration);
-        return nullptr;
-    }
-    return declaration;
+    return ParseScriptText(document, text, [](CSS2Parser& parser) -> CSS2Declaration* {
+        auto* declaration = new CSS2Declaration();
+        parser.ParseDeclaration(0, declaration);
+        if (!declaration->IsValid()) {
+            CSS2Declaration::DeleteChain(declaration);
+            return nullptr;
+        }
+        return declaration;
+    });
 }
 
 // ---- Messages ----

@@ -69,6 +69,11 @@ public:
     int16_t GetImportMedia(long index) const { return mImportMedia[size_t(index)]; }
 
 private:
+    // Runs parse on a parser set up over a script's text for the document; null when there is
+    // no document, vocabulary or text. Serves GetSelector and GetDeclaration.
+    template <typename Parse>
+    static auto ParseScriptText(StyleDocument* document, const UniChar* text, Parse parse);
+
     // Scanner primitives.
     UniChar At(long pos) const { return pos < mLength ? mText[size_t(pos)] : UniChar(0); }
     bool IsWhite(long pos) const;
