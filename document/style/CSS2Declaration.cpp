@@ -1,5 +1,6 @@
 #include "document/style/CSS2Declaration.h"
 
+#include "document/style/CSS2Chain.h"
 #include "document/style/CSS2Properties.h"
 
 #include <optional>
@@ -77,13 +78,7 @@ CSS2Declaration::CSS2Declaration(const CSS2Declaration* source)
 
 CSS2Declaration::~CSS2Declaration() = default;
 
-void CSS2Declaration::DeleteChain(CSS2Declaration* first) {
-    while (first) {
-        CSS2Declaration* next = first->mNext;
-        delete first;
-        first = next;
-    }
-}
+void CSS2Declaration::DeleteChain(CSS2Declaration* first) { DeleteLinks(first); }
 
 bool CSS2Declaration::IsValid() const {
     return mProperty != kCSSPropertyUnknown && !mInvalid && (!mValues.empty() || mInherit);

@@ -1,5 +1,6 @@
 #include "document/style/CSS2Parser.h"
 
+#include "document/style/CSS2Chain.h"
 #include "document/style/CSS2Declaration.h"
 #include "document/style/CSS2Properties.h"
 #include "document/style/CSS2Ruleset.h"
@@ -91,11 +92,7 @@ CSS2Parser::CSS2Parser(const CSS2Parser* source, StyleDocument* document)
 CSS2Parser::~CSS2Parser() {
     if (mErrorList)
         mErrorList->Remove(mCSSID);
-    for (CSS2Ruleset* r = mFirstRuleset; r;) {
-        CSS2Ruleset* next = r->mNext;
-        delete r;
-        r = next;
-    }
+    DeleteLinks(mFirstRuleset);
 }
 
 void CSS2Parser::SetMedia(short media) {
@@ -928,12 +925,7 @@ void CSS2Parser::AddRuleset(CSS2Ruleset* ruleset) {
         delete ruleset;
         return;
     }
-    ruleset->mPrevious = mLastRuleset;
-    if (mLastRuleset)
-        mLastRuleset->mNext = ruleset;
-    else
-        mFirstRuleset = ruleset;
-    mLastRuleset = ruleset;
+    AppendLink(mFirstRuleset, mLastRuleset, ruleset);
 }
 
 void CSS2Parser::ImportStyleSheet(std::string url, short media) {

@@ -1,5 +1,6 @@
 #include "document/style/CSS2Selector.h"
 
+#include "document/style/CSS2Chain.h"
 #include "document/style/CSS2Ruleset.h"
 #include "document/style/CSS2Declaration.h"
 #include "document/style/CSS2Properties.h"
@@ -26,18 +27,6 @@ bool SameTexts(const std::vector<CSSText>& a, const std::vector<CSSText>& b) {
         if (!EqualNoCase(a[i], b[i]))
             return false;
     return true;
-}
-
-// Appends item to a list held by its first and last members, linked through mNext and
-// mPrevious.
-template <typename T>
-void AppendLink(T*& first, T*& last, T* item) {
-    item->mPrevious = last;
-    if (last)
-        last->mNext = item;
-    else
-        first = item;
-    last = item;
 }
 
 }  // namespace
@@ -170,11 +159,7 @@ CSS2SelectorScope::CSS2SelectorScope(const CSS2SelectorScope* source) {
 
 CSS2SelectorScope::~CSS2SelectorScope() {
     delete mCurrent;
-    for (CSS2SelectorElement* p = mFirst; p;) {
-        CSS2SelectorElement* next = p->mNext;
-        delete p;
-        p = next;
-    }
+    DeleteLinks(mFirst);
 }
 
 void CSS2SelectorScope::Finished() {
@@ -221,11 +206,7 @@ CSS2Selector::CSS2Selector(const CSS2Selector* source) : mFlags(source->mFlags) 
 
 CSS2Selector::~CSS2Selector() {
     delete mCurrent;
-    for (CSS2SelectorScope* s = mFirst; s;) {
-        CSS2SelectorScope* next = s->mNext;
-        delete s;
-        s = next;
-    }
+    DeleteLinks(mFirst);
 }
 
 CSS2SelectorScope* CSS2Selector::Scope() {
@@ -315,12 +296,7 @@ void CSS2Ruleset::AddDeclaration(CSS2Declaration* first) {
         if (!first->IsValid()) {
             delete first;
         } else {
-            first->mPrevious = mLastDeclaration;
-            if (mLastDeclaration)
-                mLastDeclaration->mNext = first;
-            else
-                mFirstDeclaration = first;
-            mLastDeclaration = first;
+            AppendLink(mFirstDeclaration, mLastDeclaration, first);
         }
         first = next;
     }
