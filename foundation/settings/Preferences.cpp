@@ -17,6 +17,7 @@
 #include "platform/text/TextFonts.h"
 #include "platform/toolbox/Endian.h"
 #include "platform/toolbox/Memory.h"
+#include "platform/toolbox/PString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,15 +181,13 @@ void ReadAs(LStream* stream, OSType key, T& member) {
         Preferences::Read(stream, name);
         if (index < 5 && !sLoad.fontSeen[index]) {
             sLoad.fontSeen[index] = true;
-            member = GetFNum(std::string_view(reinterpret_cast<const char*>(name + 1), name[0]));
+            member = GetFNum(PStringView(name));
         }
     } else if constexpr (K == Kind::MinFontSize) {
         UInt8 value = member;
         Preferences::Read(stream, value);
         if (!sLoad.olderFile)
             member = value;
-    } else if constexpr (K == Kind::OwnVersion) {
-        Preferences::Read(stream, member);
     } else {
         Preferences::Read(stream, member);
     }
@@ -214,20 +213,27 @@ void WriteAs(LStream* stream, OSType key, T& member) {
 
 // ---- Records that need code of their own ----
 
-void ReadFormStringsUTF16(LStream* stream) {
+// A UTF-16 list is one record per non-empty text.
+void ReadUTF16Item(LStream* stream, UnicodeList& list) {
     UniChar* text = nullptr;
     Preferences::Read(stream, &text);
-    sLoad.sawUnicodeFormStrings = true;
     if (text && text[0])
-        Preferences::sFormStrings.Add(text, -1);
+        list.Add(text, -1);
     UnicodeText::FreeUniCharString(text);
 }
 
-void WriteFormStringsUTF16(LStream* stream, OSType key) {
-    for (UInt16 i = 1; i <= Preferences::sFormStrings.Count(); ++i)
-        if (const auto* text = static_cast<const UniChar*>(Preferences::sFormStrings.Get(i)); text && text[0])
+void WriteUTF16List(LStream* stream, OSType key, const UnicodeList& list) {
+    for (UInt16 i = 1; i <= list.Count(); ++i)
+        if (const auto* text = static_cast<const UniChar*>(list.Get(i)); text && text[0])
             Preferences::Write(stream, key, text);
 }
+
+void ReadFormStringsUTF16(LStream* stream) {
+    ReadUTF16Item(stream, Preferences::sFormStrings);
+    sLoad.sawUnicodeFormStrings = true;
+}
+
+void WriteFormStringsUTF16(LStream* stream, OSType key) { WriteUTF16List(stream, key, Preferences::sFormStrings); }
 
 void ReadFormStringsPString(LStream* stream) {
     unsigned char text[256];
@@ -245,19 +251,8 @@ void WriteFormStringsPString(LStream* stream, OSType key) {
     }
 }
 
-void ReadFormGeneralStrings(LStream* stream) {
-    UniChar* text = nullptr;
-    Preferences::Read(stream, &text);
-    if (text && text[0])
-        Preferences::sFormGeneralStrings.Add(text, -1);
-    UnicodeText::FreeUniCharString(text);
-}
-
-void WriteFormGeneralStrings(LStream* stream, OSType key) {
-    for (UInt16 i = 1; i <= Preferences::sFormGeneralStrings.Count(); ++i)
-        if (const auto* text = static_cast<const UniChar*>(Preferences::sFormGeneralStrings.Get(i)); text && text[0])
-            Preferences::Write(stream, key, text);
-}
+void ReadFormGeneralStrings(LStream* stream) { ReadUTF16Item(stream, Preferences::sFormGeneralStrings); }
+void WriteFormGeneralStrings(LStream* stream, OSType key) { WriteUTF16List(stream, key, Preferences::sFormGeneralStrings); }
 
 // Form contents in the settings file come from older versions: they are taken and marked
 // changed, so the next Save moves them into the keychain and drops them from the file.
@@ -311,13 +306,7 @@ void WriteSearchEngines(LStream* stream, OSType key) {
         }
 }
 
-void ReadSearchKeyword(LStream* stream) {
-    UniChar* text = nullptr;
-    Preferences::Read(stream, &text);
-    if (text && text[0])
-        Preferences::sSearchEngineKeywords.Add(text, -1);
-    UnicodeText::FreeUniCharString(text);
-}
+void ReadSearchKeyword(LStream* stream) { ReadUTF16Item(stream, Preferences::sSearchEngineKeywords); }
 
 void ReadSearchKeywordPString(LStream* stream) {
     unsigned char text[256];
@@ -326,11 +315,7 @@ void ReadSearchKeywordPString(LStream* stream) {
         Preferences::sSearchEngineKeywords.Add(text);
 }
 
-void WriteSearchKeywords(LStream* stream, OSType key) {
-    for (UInt16 i = 1; i <= Preferences::sSearchEngineKeywords.Count(); ++i)
-        if (const auto* text = static_cast<const UniChar*>(Preferences::sSearchEngineKeywords.Get(i)); text && text[0])
-            Preferences::Write(stream, key, text);
-}
+void WriteSearchKeywords(LStream* stream, OSType key) { WriteUTF16List(stream, key, Preferences::sSearchEngineKeywords); }
 
 void ReadIDNWhiteList(LStream* stream) {
     unsigned char host[256];
@@ -370,25 +355,22 @@ void ReadTrust(LStream* stream, std::vector<UInt8>& trust) {
 void ReadUserRootCerts(LStream* stream) { ReadTrust(stream, Preferences::sUserRootCertTrust); }
 void ReadBuiltInRootCerts(LStream* stream) { ReadTrust(stream, Preferences::sBuiltInRootCertTrust); }
 
-void WriteUserRootCerts(LStream* stream, OSType key) {
-    for (UInt8 value : Preferences::sUserRootCertTrust)
+void WriteTrust(LStream* stream, OSType key, const std::vector<UInt8>& trust) {
+    for (UInt8 value : trust)
         Preferences::Write(stream, key, value);
 }
 
-void WriteBuiltInRootCerts(LStream* stream, OSType key) {
-    for (UInt8 value : Preferences::sBuiltInRootCertTrust)
-        Preferences::Write(stream, key, value);
+void WriteUserRootCerts(LStream* stream, OSType key) { WriteTrust(stream, key, Preferences::sUserRootCertTrust); }
+void WriteBuiltInRootCerts(LStream* stream, OSType key) { WriteTrust(stream, key, Preferences::sBuiltInRootCertTrust); }
+
+// A later record replaces the handle an earlier one left.
+void ReadHandleRecord(LStream* stream, Handle& record) {
+    DisposeHandle(record);
+    Preferences::Read(stream, &record);
 }
 
-void ReadPageFormatRecord(LStream* stream) {
-    DisposeHandle(Preferences::sPageFormatRecord);
-    Preferences::Read(stream, &Preferences::sPageFormatRecord);
-}
-
-void ReadPrintSettingsRecord(LStream* stream) {
-    DisposeHandle(Preferences::sPrintSettingsRecord);
-    Preferences::Read(stream, &Preferences::sPrintSettingsRecord);
-}
+void ReadPageFormatRecord(LStream* stream) { ReadHandleRecord(stream, Preferences::sPageFormatRecord); }
+void ReadPrintSettingsRecord(LStream* stream) { ReadHandleRecord(stream, Preferences::sPrintSettingsRecord); }
 
 void ReadOldScriptSwitches(LStream* stream) {
     Preferences::Read(stream, Preferences::sScript.mSwitches);
@@ -467,10 +449,7 @@ const KeyEntry* FindKey(OSType key) {
 // what was read. Records are independent, so an unknown or damaged one costs only itself.
 void ReadRecords(LStream& stream) {
     while (!stream.AtEnd()) {
-        unsigned char bytes[4] = {0, 0, 0, 0};
-        SInt64 count = 4;
-        stream.GetBytes(bytes, count);
-        const OSType key = ReadBigEndian32(bytes);
+        const OSType key = ReadRecordKey(stream);
         // The fourth record of a credential group is keyed by its port, so 'Auth' is found
         // before any port could be mistaken for a key.
         if (const KeyEntry* entry = FindKey(key))

@@ -44,9 +44,9 @@ void ReplaceText(char*& text, const char* value) {
 }
 
 std::string ListItem(SInt16 list, SInt16 item) {
-    Str255 text = {0};
-    GetIndString(text, list, item);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    std::string text;
+    GetIndexedString(list, item, text);
+    return text;
 }
 
 // The system language's two-letter code from the locale variables, as the C library reads them.

@@ -8,6 +8,15 @@
 #include <string_view>
 
 class FSSpec;
+class LStream;
+
+// The record framing (PreferencesRecordIO.cpp): a 32-bit key, a 16-bit length and that many
+// value bytes, all numbers big-endian.
+// Reads a record's key; missing bytes at the end of the data read as 0.
+OSType ReadRecordKey(LStream& stream);
+// Reads a record's value: the whole record, or what is left of the data. The buffer is
+// reused by the next call.
+const std::string& GetValue(LStream* stream);
 
 // An alias record is the file's absolute path (UTF-8): the file is found again as long as it
 // stays where it is, and a moved file reads as unresolved, which every reader handles.

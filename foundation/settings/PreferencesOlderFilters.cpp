@@ -5,8 +5,10 @@
 #include "foundation/settings/PreferencesOlderFilters.h"
 
 #include "foundation/settings/Preferences.h"
+#include "foundation/settings/PreferencesInternal.h"
 #include "platform/framework/LStream.h"
 #include "platform/toolbox/Endian.h"
+#include "platform/toolbox/PString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,25 +16,10 @@
 
 namespace {
 
-// Reads a record's length and then at most size bytes of it into the buffer (the rest is
-// skipped); answers the bytes taken.
-size_t ReadRaw(LStream* stream, void* buffer, size_t size) {
-    unsigned char lengthBytes[2] = {0, 0};
-    SInt64 count = 2;
-    stream->GetBytes(lengthBytes, count);
-    const size_t length = count == 2 ? ReadBigEndian16(lengthBytes) : 0;
-    SInt64 taken = SInt64(std::min(length, size));
-    if (taken)
-        stream->GetBytes(buffer, taken);
-    for (size_t rest = length - size_t(std::min(length, size)); rest > 0;) {
-        char skip[256];
-        SInt64 n = SInt64(std::min(rest, sizeof skip));
-        stream->GetBytes(skip, n);
-        if (n <= 0)
-            break;
-        rest -= size_t(n);
-    }
-    return size_t(taken);
+// Reads a record into the zeroed buffer: at most size bytes of it, the rest is skipped.
+void ReadRaw(LStream* stream, void* buffer, size_t size) {
+    const std::string& value = GetValue(stream);
+    std::memcpy(buffer, value.data(), std::min(value.size(), size));
 }
 
 std::string Wrapped(const std::string& pattern) {
@@ -65,7 +52,7 @@ void Preferences::Read(LStream* stream, SizeFilter& filter) {
 }
 
 std::string OlderFilterObjectPattern(const PathFilter& filter) {
-    const std::string pattern(reinterpret_cast<const char*>(filter.pattern + 1), filter.pattern[0]);
+    const std::string pattern(PStringView(filter.pattern));
     const bool anywhere = filter.match == 2;
     switch (filter.mode) {
     case 1:
@@ -109,10 +96,7 @@ OlderFilterRules ReadOlderFilters(LStream& stream) {
     std::vector<SInt32> flags;
     std::vector<std::string> patterns;
     while (!stream.AtEnd()) {
-        unsigned char keyBytes[4] = {0, 0, 0, 0};
-        SInt64 count = 4;
-        stream.GetBytes(keyBytes, count);
-        const OSType key = ReadBigEndian32(keyBytes);
+        const OSType key = ReadRecordKey(stream);
         if (key == FOUR_CHAR_CODE("FilP") || key == FOUR_CHAR_CODE("FilJ")) {
             PathFilter filter;
             Preferences::Read(&stream, filter);
@@ -134,7 +118,7 @@ OlderFilterRules ReadOlderFilters(LStream& stream) {
             unsigned char pattern[256];
             Preferences::Read(&stream, pattern);
             rules.found = true;
-            patterns.emplace_back(reinterpret_cast<const char*>(pattern + 1), pattern[0]);
+            patterns.emplace_back(PStringView(pattern));
         } else {
             Preferences::Read(&stream);
         }

@@ -16,6 +16,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Endian.h"
 #include "platform/toolbox/Memory.h"
+#include "platform/toolbox/PString.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,7 +48,24 @@ UInt16 GetLength(LStream* stream) {
     return count == 2 ? ReadBigEndian16(bytes) : 0;
 }
 
-// Reads a record's value into the buffer: the whole record, or what is left of the data.
+template <typename T>
+bool GetExact(LStream* stream, unsigned char (&bytes)[sizeof(T)]) {
+    const std::string& value = GetValue(stream);
+    if (value.size() != sizeof(T))
+        return false;
+    std::memcpy(bytes, value.data(), sizeof(T));
+    return true;
+}
+
+}  // namespace
+
+OSType ReadRecordKey(LStream& stream) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    SInt64 count = 4;
+    stream.GetBytes(bytes, count);
+    return ReadBigEndian32(bytes);
+}
+
 // The buffer is reused from record to record; the loader reads thousands of them.
 const std::string& GetValue(LStream* stream) {
     static std::string buffer;
@@ -59,17 +77,6 @@ const std::string& GetValue(LStream* stream) {
     buffer.resize(size_t(count));
     return buffer;
 }
-
-template <typename T>
-bool GetExact(LStream* stream, unsigned char (&bytes)[sizeof(T)]) {
-    const std::string& value = GetValue(stream);
-    if (value.size() != sizeof(T))
-        return false;
-    std::memcpy(bytes, value.data(), sizeof(T));
-    return true;
-}
-
-}  // namespace
 
 // ---- Writers ----
 
@@ -126,16 +133,7 @@ void Preferences::Write(LStream* stream, OSType key, const unsigned char* pstrin
 
 void Preferences::Write(LStream* stream, OSType key, const char* text) {
     unsigned char pstring[256];
-    size_t n = text ? std::strlen(text) : 0;
-    if (n > 255) {
-        // Texts are UTF-8: cut on a character boundary, never inside a sequence.
-        n = 255;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    pstring[0] = static_cast<unsigned char>(n);
-    if (n)
-        std::memcpy(pstring + 1, text, n);
+    SetPString(pstring, text ? text : "");
     Write(stream, key, pstring);
 }
 

@@ -13,7 +13,7 @@
 #include "foundation/StringTools.h"
 #include "platform/framework/LStream.h"
 #include "platform/services/Keychain.h"
-#include "platform/toolbox/Endian.h"
+#include "platform/toolbox/PString.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -34,17 +34,6 @@ OSStatus sKeychainError = noErr;
 void NoteKeychainError(OSStatus err) {
     if (err != noErr && sKeychainError == noErr)
         sKeychainError = err;
-}
-
-std::string PStringText(const unsigned char* text) {
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-void ReadKey(LStream* stream, OSType& key) {
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    SInt64 count = 4;
-    stream->GetBytes(bytes, count);
-    key = ReadBigEndian32(bytes);
 }
 
 // A credential of the list: three strings, "host" or "host:port"; user, LF, password and a
@@ -129,25 +118,25 @@ void ReadCredentials(LStream* stream) {
     unsigned char host[256], user[256] = {0}, password[256] = {0}, realm[256] = {0};
     OSType key = 0;
     Preferences::Read(stream, host);
-    ReadKey(stream, key);
+    key = ReadRecordKey(*stream);
     Preferences::Read(stream, user);
-    ReadKey(stream, key);
+    key = ReadRecordKey(*stream);
     Preferences::Read(stream, password);
-    ReadKey(stream, key);
+    key = ReadRecordKey(*stream);
     Preferences::Read(stream, realm);
 
     Credential credential;
-    credential.host = PStringText(host);
+    credential.host = PStringView(host);
     // Older files keyed the realm 'Auth' too: port 0.
     credential.port = key == kAuthKey || key > 0xFFFF ? 0 : UInt16(key);
-    credential.user = PStringText(user);
-    credential.realm = PStringText(realm);
+    credential.user = PStringView(user);
+    credential.realm = PStringView(realm);
     credential.remember = true;
     const std::string account = CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
     if (password[0]) {
         // A scrambled password of an older file: moved to the keychain.
         DeCrypt(password);
-        credential.password = PStringText(password);
+        credential.password = PStringView(password);
         NoteKeychainError(Keychain::AddGenericPassword(kCredentialService, account, credential.password));
     } else if (Keychain::FindGenericPassword(kCredentialService, account, credential.password) != noErr) {
         credential.password.clear();
@@ -270,7 +259,7 @@ void ReadKioskPassword(LStream* stream) {
     if (scrambled[0]) {
         // The scrambled password of an older file becomes a hash in the keychain.
         DeCrypt(scrambled);
-        NoteKeychainError(Preferences::SetKioskPassword(PStringText(scrambled).c_str()));
+        NoteKeychainError(Preferences::SetKioskPassword(std::string(PStringView(scrambled)).c_str()));
         std::memset(scrambled, 0, sizeof scrambled);
         return;
     }
