@@ -49,6 +49,7 @@ void FSSpecList::Remove(UInt16 index) {
 }
 
 void FSSpecList::RemoveAll() {
-    while (Count() > 0)
-        FSSpecList::Remove(UInt16(1));
+    for (UInt16 i = 1; i <= Count(); ++i)
+        delete Get(i);
+    List::RemoveAll();
 }
