@@ -8,6 +8,7 @@
 
 #include "foundation/MemoryPtr.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/StringTools.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/files/Files.h"
@@ -18,6 +19,7 @@
 #include "platform/services/Launch.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/DebugOutput.h"
+#include "platform/toolbox/Endian.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 
@@ -26,16 +28,6 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;   // what the file systems here allow in one name
 constexpr size_t kMaxExtensionBytes = 10;
 constexpr SInt64 kStreamBlock = 4096;
-
-int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Length of the well-formed UTF-8 sequence at inText, or 0.
 size_t UTF8SequenceLength(std::string_view inText) {
@@ -94,12 +86,8 @@ bool ReadPkgInfo(const FSSpec& inItem, OSType& outType, OSType& outCreator) {
     std::string bytes;
     if (ReadWholeFile(inItem.MakeChild("Contents/PkgInfo"), bytes) != noErr || bytes.size() < 8)
         return false;
-    auto code = [&](size_t at) {
-        return (OSType(UInt8(bytes[at])) << 24) | (OSType(UInt8(bytes[at + 1])) << 16) |
-               (OSType(UInt8(bytes[at + 2])) << 8) | OSType(UInt8(bytes[at + 3]));
-    };
-    outType = code(0);
-    outCreator = code(4);
+    outType = ReadBigEndian32(bytes.data());
+    outCreator = ReadBigEndian32(bytes.data() + 4);
     return true;
 }
 
@@ -128,15 +116,15 @@ FSSpec RecordSidecar(const FSSpec& inFile) {
 // and the text, all big-endian.
 std::string PackRecords(const RecordFile& inFile) {
     std::string out;
-    auto put = [&](UInt32 value, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i)
-            out.push_back(char(value >> (8 * i)));
-    };
+    char number[4];
     for (const auto& [id, record] : inFile.records) {
-        put(UInt16(id), 2);
-        put(UInt32(record.first.size()), 2);
+        WriteBigEndian16(number, UInt16(id));
+        out.append(number, 2);
+        WriteBigEndian16(number, UInt16(record.first.size()));
+        out.append(number, 2);
         out += record.first;
-        put(UInt32(record.second.size()), 4);
+        WriteBigEndian32(number, UInt32(record.second.size()));
+        out.append(number, 4);
         out += record.second;
     }
     return out;
@@ -147,9 +135,8 @@ void UnpackRecords(std::string_view inBytes, RecordFile& outFile) {
     auto get = [&](int bytes, UInt32& value) {
         if (inBytes.size() - at < size_t(bytes))
             return false;
-        value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | UInt8(inBytes[at++]);
+        value = bytes == 2 ? ReadBigEndian16(inBytes.data() + at) : ReadBigEndian32(inBytes.data() + at);
+        at += size_t(bytes);
         return true;
     };
     while (at < inBytes.size()) {
@@ -290,8 +277,8 @@ void GetFileName(const unsigned char* inURL, unsigned char* outName, Boolean inD
     std::string name;
     for (size_t i = 0; i < url.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (inDecode && c == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0) {
-            name.push_back(char(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])));
+        if (inDecode && c == '%' && i + 2 < url.size() && Dec(url[i + 1], 0) >= 0 && Dec(url[i + 2], 0) >= 0) {
+            name.push_back(char(Dec(url[i + 1], 0) * 16 + Dec(url[i + 2], 0)));
             i += 2;
         } else {
             name.push_back(char(c));

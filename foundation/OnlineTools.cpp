@@ -24,11 +24,10 @@ namespace {
 constexpr SInt16 kProgressStrings = 133;
 constexpr const char* kOwnDesktopEntry = "tolm.desktop";
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 struct IdentityTables {
-    IdentityTables() {
-        for (int i = 0; i < 256; ++i)
-            Mac_ISO[i] = ISO_Mac[i] = static_cast<unsigned char>(i);
-    }
+    IdentityTables() { IConfigGetCharTable(); }
 };
 
 std::string Lower(std::string_view inText) {
@@ -168,7 +167,6 @@ OnlineToolsHost* sHost = &sDefaultHost;
 
 // Encodes every byte outside the unreserved set of RFC 3986.
 std::string PercentEncode(std::string_view inText) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : inText) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -689,7 +687,6 @@ OSErr IConfigGetDownloadFolder(FSSpec* outFolder) {
 // ---- Network texts ----
 
 void SMTPEncode(std::string& ioBody) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(ioBody.size() + ioBody.size() / 8);
     long count = 0;
@@ -721,7 +718,6 @@ void HeaderToQuotedPrintable(unsigned char* ioText) {
     const std::string text(PStringView(ioText));
     if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; }))
         return;
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out = "=?UTF-8?Q?";
     for (size_t i = 0; i < text.size();) {
         // One character at a time, so none is split between what fits and what does not.
@@ -758,9 +754,8 @@ long ReadURLCodedString(const char* inText, std::string& outText) {
     long read = 0;
     while (inText[read] != 0 && inText[read] != '&') {
         const char c = inText[read];
-        if (c == '%' && inText[read + 1] != 0 && inText[read + 2] != 0 && HexDigit(inText[read + 1]) >= 0 &&
-            HexDigit(inText[read + 2]) >= 0 && std::isalnum(static_cast<unsigned char>(inText[read + 1])) &&
-            std::isalnum(static_cast<unsigned char>(inText[read + 2]))) {
+        // HexDigit answers -1 for the terminator, so the second digit is read only after a first.
+        if (c == '%' && HexDigit(inText[read + 1]) >= 0 && HexDigit(inText[read + 2]) >= 0) {
             char decoded = char(HexDigit(inText[read + 1]) * 16 + HexDigit(inText[read + 2]));
             if (decoded == '\n')
                 decoded = '\r';
