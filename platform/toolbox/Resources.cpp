@@ -27,6 +27,8 @@ const char* FolderOf(ResType inType) {
         return "string/";
     case kTextType:
         return "texts/";
+    case kViewType:
+        return "views/";
     default:
         return nullptr;
     }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/EmbeddedFiles.h"
 #include "platform/framework/LException.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
 
@@ -297,13 +297,10 @@ ViewData ParseOrThrow(std::string_view text) {
 }
 
 std::string_view ViewResourceText(SInt16 resID) {
-    const std::string path = "views/" + std::to_string(resID) + ".json";
-    for (size_t i = 0; i < kEmbeddedFileCount; ++i) {
-        if (path == kEmbeddedFiles[i].path) {
-            return std::string_view(reinterpret_cast<const char*>(kEmbeddedFiles[i].data), kEmbeddedFiles[i].size);
-        }
-    }
-    ThrowOSErr(resNotFound);
+    std::string_view text;
+    if (!GetResourceBytes(kViewType, resID, text))
+        ThrowOSErr(resNotFound);
+    return text;
 }
 
 }  // namespace
