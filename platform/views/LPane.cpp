@@ -200,10 +200,15 @@ bool LPane::FocusDraw() {
 }
 
 void LPane::Draw(RgnHandle inSuperDrawRgn) {
-    if (!IsVisible()) return;
+    DrawIfRevealed(inSuperDrawRgn);
+}
+
+bool LPane::DrawIfRevealed(RgnHandle inSuperDrawRgn) {
+    if (!IsVisible()) return false;
     const Rect revealed = CalcRevealedRect();
-    if (EmptyRect(&revealed) || (inSuperDrawRgn && !inSuperDrawRgn->Intersects(revealed))) return;
-    if (!FocusDraw()) return;
+    if (EmptyRect(&revealed) || (inSuperDrawRgn && !inSuperDrawRgn->Intersects(revealed))) return false;
+    // Revealed but without a port: nothing to draw into here, yet a view's subpanes still try.
+    if (!FocusDraw()) return true;
     if (inSuperDrawRgn) {
         GrafPort* port = GetMacPort();
         Region clip = *inSuperDrawRgn;
@@ -211,6 +216,7 @@ void LPane::Draw(RgnHandle inSuperDrawRgn) {
         port->clipRgn = Intersect(port->clipRgn, clip);
     }
     DrawSelf();
+    return true;
 }
 
 void LPane::DrawSelf() {}

@@ -133,6 +133,9 @@ protected:
     friend class LView;  // keeps mSuperView in step with its subpane list
 
     virtual void DrawSelf();
+    // Draw's work for the pane itself; false when it is hidden or its revealed frame misses
+    // inSuperDrawRgn, so a view can skip its subpanes as well.
+    bool DrawIfRevealed(RgnHandle inSuperDrawRgn);
     virtual void ClickSelf(const SMouseDownEvent& inMouseDown);
     virtual void ShowSelf() {}
     virtual void HideSelf() {}

@@ -135,15 +135,8 @@ void LView::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inR
     for (LPane* sub : subs) sub->AdaptToSuperFrameSize(inWidthDelta, inHeightDelta, inRefresh);
 }
 
-bool LView::FocusDraw() {
-    return LPane::FocusDraw();
-}
-
 void LView::Draw(RgnHandle inSuperDrawRgn) {
-    if (!IsVisible()) return;
-    const Rect revealed = CalcRevealedRect();
-    if (EmptyRect(&revealed) || (inSuperDrawRgn && !inSuperDrawRgn->Intersects(revealed))) return;
-    LPane::Draw(inSuperDrawRgn);
+    if (!DrawIfRevealed(inSuperDrawRgn)) return;
     const std::vector<LPane*> subs = mSubPanes;
     for (LPane* sub : subs) sub->Draw(inSuperDrawRgn);
 }

@@ -42,7 +42,6 @@ public:
 
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
     void Draw(RgnHandle inSuperDrawRgn) override;
-    bool FocusDraw() override;
     void Click(SMouseDownEvent& inMouseDown) override;
     void Activate() override;
     void Deactivate() override;
