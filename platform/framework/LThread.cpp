@@ -385,8 +385,7 @@ void* ThreadEntry(void* inRecord) {
     LThread* object = nullptr;
     {
         std::unique_lock<std::mutex> lock(scheduler.mLock);
-        scheduler.mChanged.wait(lock, [&] { return scheduler.mHolder == record; });
-        LThread::sThread = record->mObject;
+        WaitForBaton(scheduler, lock, record, false);
         if (!record->mKillRequested)
             object = record->mObject;
     }
