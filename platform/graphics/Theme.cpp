@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/graphics/CairoPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/toolbox/PString.h"
 
 namespace {
 
@@ -346,11 +346,7 @@ OSStatus GetThemeFont(ThemeFontID fontID, ScriptCode, StringPtr outName, SInt16*
         case kThemeLabelFont: size = 10; break;
         default: return paramErr;
     }
-    if (outName) {
-        const size_t n = std::strlen(family);
-        outName[0] = static_cast<unsigned char>(n);
-        std::memcpy(outName + 1, family, n);
-    }
+    if (outName) SetPString(outName, family);
     if (outSize) *outSize = size;
     if (outStyle) *outStyle = style;
     return noErr;
