@@ -35,11 +35,18 @@ LWindow::LWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttr
 LWindow::~LWindow() {
     // Panes go first (their destructors may still refresh through the window).
     while (!mSubPanes.empty()) delete mSubPanes.back();
+    LeaveWindowList([this] {
+        AllWindows().erase(std::remove(AllWindows().begin(), AllWindows().end(), this), AllWindows().end());
+        if (GetPort() == GetWindowPort()) SetPort(nullptr);
+        GetDisplay().DestroyWindow(mDisplayWindow);
+    });
+}
+
+template <typename Then>
+void LWindow::LeaveWindowList(Then inThen) {
     const bool wasFront = IsFront();
     sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), this), sWindows.end());
-    AllWindows().erase(std::remove(AllWindows().begin(), AllWindows().end(), this), AllWindows().end());
-    if (GetPort() == GetWindowPort()) SetPort(nullptr);
-    GetDisplay().DestroyWindow(mDisplayWindow);
+    inThen();
     if (wasFront && !sWindows.empty()) sWindows.front()->Select();
 }
 
@@ -92,10 +99,7 @@ void LWindow::Hide() {
     if (!mVisible) return;
     mVisible = false;
     GetDisplay().ShowWindow(mDisplayWindow, false);
-    const bool wasFront = IsFront();
-    sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), this), sWindows.end());
-    Deactivate();
-    if (wasFront && !sWindows.empty()) sWindows.front()->Select();
+    LeaveWindowList([this] { Deactivate(); });
 }
 
 void LWindow::PutInFront() {

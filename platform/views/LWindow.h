@@ -86,6 +86,10 @@ protected:
 
 private:
     void PutInFront();
+    // Takes the window out of the front-to-back list, runs inThen, and then brings the next
+    // window forward if this one was in front. Defined and used in LWindow.cpp only.
+    template <typename Then>
+    void LeaveWindowList(Then inThen);
 
     static std::vector<LWindow*> sWindows;
 
