@@ -57,12 +57,15 @@ DisplayEventSource::DisplayEventSource() : mDisplay(GetDisplay()) {}
 DisplayEventSource::DisplayEventSource(Display& inDisplay) : mDisplay(inDisplay) {}
 DisplayEventSource::~DisplayEventSource() = default;
 
+void DisplayEventSource::PopPending(EventRecord& outEvent) {
+    outEvent = mPending.front().first;
+    sKeyText = std::move(mPending.front().second);
+    mPending.pop_front();
+}
+
 bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) {
     if (!mPending.empty()) {
-        outEvent = mPending.front();
-        mPending.pop_front();
-        sKeyText = mPendingText.front();
-        mPendingText.pop_front();
+        PopPending(outEvent);
         return true;
     }
     LWindow::UpdateAllWindows();
@@ -76,9 +79,10 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
     outEvent = EventRecord{};
     outEvent.when = TickCount();
     outEvent.where = mDisplay.MouseLocation();
-    outEvent.modifiers = ModifiersOf(0, mDisplay.MouseButtonDown());
+    const bool buttonDown = mDisplay.MouseButtonDown();
+    outEvent.modifiers = ModifiersOf(0, buttonDown);
     if (!got) return false;
-    outEvent.modifiers = ModifiersOf(e.modifiers, mDisplay.MouseButtonDown());
+    outEvent.modifiers = ModifiersOf(e.modifiers, buttonDown);
     const Rect bounds = mDisplay.WindowBounds(e.window);
     switch (e.kind) {
         case DisplayEventKind::MouseDown:
@@ -105,13 +109,9 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
                 std::u16string one(1, text[i]);
                 if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) one.push_back(text[++i]);
                 key.message = one.size() == 1 && one[0] < 0x100 ? uintptr_t(one[0]) : uintptr_t('?');
-                mPending.push_back(key);
-                mPendingText.push_back(one);
+                mPending.emplace_back(key, std::move(one));
             }
-            outEvent = mPending.front();
-            mPending.pop_front();
-            sKeyText = mPendingText.front();
-            mPendingText.pop_front();
+            PopPending(outEvent);
             return true;
         }
         case DisplayEventKind::MouseMoved:

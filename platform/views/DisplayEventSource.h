@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/framework/EventSource.h"
 
@@ -25,8 +26,11 @@ public:
     static const std::u16string& GetKeyText() { return sKeyText; }
 
 private:
+    // Delivers the first pending key event and makes its text the key text.
+    void PopPending(EventRecord& outEvent);
+
     Display& mDisplay;
-    std::deque<EventRecord> mPending;        // key events of one typed text, still to deliver
-    std::deque<std::u16string> mPendingText;
+    // Key events of one typed text, still to deliver, each with its text.
+    std::deque<std::pair<EventRecord, std::u16string>> mPending;
     static std::u16string sKeyText;
 };
