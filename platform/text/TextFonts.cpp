@@ -20,6 +20,7 @@ namespace {
 // One installed face as fontconfig lists it.
 struct InstalledFace {
     std::vector<std::string> families;  // first is the primary family name
+    std::vector<std::string> lowerFamilies;  // the same, lower case, for lookups by name
     std::string fullName;
     std::string file;
     int index = 0;
@@ -82,6 +83,7 @@ Registry& TheRegistry() {
                 f.families.emplace_back(reinterpret_cast<char*>(s));
             }
             if (FcPatternGetString(p, FC_FILE, 0, &s) != FcResultMatch || f.families.empty()) continue;
+            for (const std::string& family : f.families) f.lowerFamilies.push_back(Lower(family));
             f.file = reinterpret_cast<char*>(s);
             if (FcPatternGetString(p, FC_FULLNAME, 0, &s) == FcResultMatch) f.fullName = reinterpret_cast<char*>(s);
             FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
@@ -110,10 +112,18 @@ Registry& TheRegistry() {
 }
 
 bool HasFamily(const InstalledFace& f, const std::string& lowerFamily) {
-    for (const std::string& fam : f.families) {
-        if (Lower(fam) == lowerFamily) return true;
+    return std::find(f.lowerFamilies.begin(), f.lowerFamilies.end(), lowerFamily) != f.lowerFamilies.end();
+}
+
+// The family name lowerFamily as the first installed face that has it spells it; null when
+// no face has it.
+const std::string* FindInstalledFamily(const std::string& lowerFamily) {
+    for (const InstalledFace& f : TheRegistry().installed) {
+        for (size_t k = 0; k < f.families.size(); ++k) {
+            if (f.lowerFamilies[k] == lowerFamily) return &f.families[k];
+        }
     }
-    return false;
+    return nullptr;
 }
 
 uint8_t FaceFlagsOf(const InstalledFace& f) {
@@ -139,7 +149,7 @@ const InstalledFace* BestFace(const std::string& lowerFamily, uint8_t face) {
         int score = std::abs(f.weight - wantWeight) * 4 + std::abs(f.width - wantWidth) * 2;
         if (italic != bool(face & kFaceItalic)) score += 1000;
         // The family's own name first: "DejaVu Sans" is the plain family of its condensed faces.
-        if (Lower(f.families[0]) != lowerFamily) score += 1;
+        if (f.lowerFamilies[0] != lowerFamily) score += 1;
         if (score < bestScore) {
             bestScore = score;
             best = &f;
@@ -180,15 +190,9 @@ OSStatus FindFontFromName(std::string_view name, TextFontID* id) {
             return noErr;
         }
     }
-    for (const InstalledFace& f : r.installed) {
-        if (HasFamily(f, want)) {
-            for (const std::string& fam : f.families) {
-                if (Lower(fam) == want) {
-                    *id = IdFor(fam, 0);
-                    return noErr;
-                }
-            }
-        }
+    if (const std::string* family = FindInstalledFamily(want)) {
+        *id = IdFor(*family, 0);
+        return noErr;
     }
     return kTextInvalidFontErr;
 }
@@ -197,17 +201,12 @@ int16_t GetFNum(std::string_view familyName) {
     Registry& r = TheRegistry();
     const std::string want = Lower(familyName);
     if (auto it = r.numberByFamily.find(want); it != r.numberByFamily.end()) return it->second;
-    for (const InstalledFace& f : r.installed) {
-        for (const std::string& fam : f.families) {
-            if (Lower(fam) == want) {
-                const int16_t n = r.nextNumber++;
-                r.numberByFamily.emplace(want, n);
-                r.familyByNumber.emplace(n, fam);
-                return n;
-            }
-        }
-    }
-    return 0;
+    const std::string* family = FindInstalledFamily(want);
+    if (family == nullptr) return 0;
+    const int16_t n = r.nextNumber++;
+    r.numberByFamily.emplace(want, n);
+    r.familyByNumber.emplace(n, *family);
+    return n;
 }
 
 std::string GetFontName(int16_t familyNumber) {
