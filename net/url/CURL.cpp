@@ -22,13 +22,10 @@ bool IsHierarchical(EURLType type) {
 
 // Escapes what must never reach a request line raw: controls, space, DEL and bytes above 0x7F.
 void AppendWireSafe(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            AppendPercentByte(out, c);
         } else {
             out += ch;
         }
@@ -37,8 +34,8 @@ void AppendWireSafe(std::string& out, std::string_view text) {
 
 // Reads one character of a URL text for the comparison: "%XX" counts as the byte it names.
 unsigned char NextComparable(std::string_view s, size_t& i) {
-    if (s[i] == '%' && i + 2 < s.size() && IsHexDigit(s[i + 1]) && IsHexDigit(s[i + 2])) {
-        const unsigned char c = static_cast<unsigned char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+    unsigned char c = 0;
+    if (PercentByteAt(s, i, c)) {
         i += 3;
         return c;
     }

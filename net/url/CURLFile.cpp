@@ -27,14 +27,11 @@ constexpr size_t kShortcutReadLimit = 2040;
 // with lower-case digits. "%" is escaped too, or a name such as "a%20b" would read back as
 // "a b".
 std::string EscapeForPrinting(std::string_view path) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     for (char ch : path) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c < 33 || c > 127 || c == '?' || c == '#' || c == '%') {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            AppendPercentByte(out, c, HexCase::Lower);
         } else {
             out += ch;
         }
@@ -51,7 +48,6 @@ void CURL::SetURL(const FSSpec& file) {
 }
 
 void CURL::MacPathToURL(const FSSpec& file, CURL& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string& full = file.GetPath();
     std::string text = "file://localhost";
     for (char ch : full) {
@@ -59,9 +55,7 @@ void CURL::MacPathToURL(const FSSpec& file, CURL& url) {
         if (IsAlpha(c) || IsDigit(c) || c == '.' || c == '-' || c == '_' || c == '/') {
             text += ch;
         } else {
-            text += '%';
-            text += kHex[c >> 4];
-            text += kHex[c & 15];
+            AppendPercentByte(text, c);
         }
     }
     url.SetURL(text.c_str(), long(text.size()));
@@ -123,9 +117,9 @@ bool CURL::URLtoMacPath(CURL& url, std::string& path) {
     path.clear();
     for (size_t i = 0; i < p.size(); ++i) {
         // "%00" stays as written: a NUL would cut the path short.
-        if (p[i] == '%' && i + 2 < p.size() && IsHexDigit(p[i + 1]) && IsHexDigit(p[i + 2]) &&
-            !(p[i + 1] == '0' && p[i + 2] == '0')) {
-            path += char(HexValue(p[i + 1]) * 16 + HexValue(p[i + 2]));
+        unsigned char byte = 0;
+        if (PercentByteAt(p, i, byte) && byte != 0) {
+            path += char(byte);
             i += 2;
         } else {
             path += p[i];

@@ -136,8 +136,9 @@ std::string DecodeEscapes(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && IsHexDigit(s[i + 1]) && IsHexDigit(s[i + 2])) {
-            out += char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+        unsigned char byte = 0;
+        if (PercentByteAt(s, i, byte)) {
+            out += char(byte);
             i += 2;
         } else {
             out += s[i];
@@ -412,24 +413,26 @@ void LURL::DecodeReservedChars(char* text, unsigned char decodeEscapes) {
     if (!text) return;
     char* out = text;
     char* const start = text;
-    for (const char* in = text; *in;) {
-        if (*in == '\r' || *in == '\n') {
+    // Read ahead of the writes: out never passes the byte being read.
+    const std::string_view source(text);
+    for (size_t in = 0; in < source.size();) {
+        if (source[in] == '\r' || source[in] == '\n') {
             if (out > start + 1 && out[-1] == ' ') --out;
             ++in;
             continue;
         }
-        if (decodeEscapes && in[0] == '%' && IsHexDigit(in[1]) && IsHexDigit(in[2])) {
-            *out++ = char(HexValue(in[1]) * 16 + HexValue(in[2]));
+        unsigned char byte = 0;
+        if (decodeEscapes && PercentByteAt(source, in, byte)) {
+            *out++ = char(byte);
             in += 3;
             continue;
         }
-        *out++ = *in++;
+        *out++ = source[in++];
     }
     *out = 0;
 }
 
 void LURL::EncodeReservedChars(const char* text, std::string& out, EncodingMask mask) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     if (!text) return;
     for (const char* p = text; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -438,9 +441,7 @@ void LURL::EncodeReservedChars(const char* text, std::string& out, EncodingMask 
         if (keep) {
             out += char(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            AppendPercentByte(out, c);
         }
     }
 }

@@ -18,6 +18,13 @@ struct FreeDeleter {
 
 }  // namespace
 
+void AppendPercentByte(std::string& out, unsigned char c, HexCase digits) {
+    const char* hex = digits == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
 bool EqualsIC(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (a.empty() || _strnicmp(a.data(), b.data(), long(a.size())) == 0);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/toolbox/Types.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +40,20 @@ std::u16string Widen(std::string_view text);
 // UTF-16 text in a named charset (ISO Latin 1 for a name the converter does not know);
 // characters the charset cannot hold become "?".
 std::string EncodeInCharset(std::u16string_view text, const char* charset);
-// Length-prefixed strings. SetPascal cuts at 255 bytes, never inside a UTF-8 sequence.
+// Length-prefixed strings (read them with PStringView). SetPascal cuts at 255 bytes, never
+// inside a UTF-8 sequence.
 void SetPascal(unsigned char* out, std::string_view text);
-inline std::string_view PascalView(const unsigned char* p) {
-    return p ? std::string_view(reinterpret_cast<const char*>(p + 1), p[0]) : std::string_view();
+
+// Escapes: each caller picks which bytes to escape and which escapes to leave alone.
+enum class HexCase : uint8_t { Upper, Lower };
+// Appends c as "%XX".
+void AppendPercentByte(std::string& out, unsigned char c, HexCase digits = HexCase::Upper);
+// True when text[i] begins "%" and two hex digits; outByte is then the byte they name.
+inline bool PercentByteAt(std::string_view text, size_t i, unsigned char& outByte) {
+    if (text[i] != '%' || i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2]))
+        return false;
+    outByte = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    return true;
 }
 
 // Drops every CR and LF: a URL never carries a line end into a request.
