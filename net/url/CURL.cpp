@@ -5,6 +5,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
 #include "platform/net/PublicSuffix.h"
+#include "platform/toolbox/PString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,7 +129,7 @@ void CURL::SetURL(const char* text, long length) {
 }
 
 void CURL::SetURL(const unsigned char* pascalText) {
-    const std::string text(PascalView(pascalText));
+    const std::string text(PStringView(pascalText));
     SetURL(text.c_str(), long(text.size()));
 }
 
@@ -151,8 +152,8 @@ void CURL::SetURL(const char* base, const char* relative) {
 }
 
 void CURL::SetURL(const unsigned char* base, const unsigned char* relative) {
-    const std::string b(PascalView(base));
-    const std::string r(PascalView(relative));
+    const std::string b(PStringView(base));
+    const std::string r(PStringView(relative));
     SetURL(b.c_str(), r.c_str());
 }
 
@@ -300,7 +301,7 @@ void CURL::GetURLForDisplay(unsigned char* out) {
     const char* text = GetURL();
     Str255 clean;
     RemovePasswd(text ? text : "", clean);
-    std::string s(PascalView(clean));
+    std::string s(PStringView(clean));
     RemoveLineEnds(s);
     SetPascal(out, s);
 }
@@ -370,7 +371,7 @@ void CURL::GetPathForOnline(std::string& out) {
 void CURL::GetFile(unsigned char* out) {
     Str255 path;
     GetPath(path);
-    std::string_view p = PascalView(path);
+    std::string_view p = PStringView(path);
     const size_t end = p.find_first_of("#?");
     p = p.substr(0, end);
     const size_t slash = p.find_last_of("/\\:");
@@ -583,7 +584,7 @@ bool CURL::IsRemote(const char* urlText) {
 
 bool CURL::IsRemote(const unsigned char* pascalText) {
     if (!pascalText) return false;
-    const std::string text(PascalView(pascalText));
+    const std::string text(PStringView(pascalText));
     return IsRemote(text.c_str());
 }
 
@@ -700,7 +701,7 @@ bool CURL::RemovePasswd(const unsigned char* text, unsigned char* out) {
         SetPascal(out, "");
         return false;
     }
-    const std::string s(PascalView(text));
+    const std::string s(PStringView(text));
     return RemovePasswd(s.c_str(), out);
 }
 

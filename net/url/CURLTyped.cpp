@@ -5,6 +5,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
+#include "platform/toolbox/PString.h"
 
 #include <algorithm>
 
@@ -48,13 +49,13 @@ std::string CompleteHost(std::string text) {
         Str255 pascal;
         SetPascal(pascal, name);
         CURL::DNSResolve(pascal);
-        name = std::string(PascalView(pascal));
+        name = std::string(PStringView(pascal));
         dots = size_t(std::count(name.begin(), name.end(), '.'));
     }
     const std::string prefix = (dots > 0 && StartsWithIC(name, "ftp.")) ? "ftp://" : "http://";
     if (dots == 0 && Preferences::sURLAutoComplete) {
-        const std::string_view first = PascalView(Preferences::sURLAutoCompleteFirst);
-        const std::string_view last = PascalView(Preferences::sURLAutoCompleteLast);
+        const std::string_view first = PStringView(Preferences::sURLAutoCompleteFirst);
+        const std::string_view last = PStringView(Preferences::sURLAutoCompleteLast);
         if (!first.empty()) name = std::string(first) + "." + name;
         if (!last.empty()) name += "." + std::string(last);
     }
@@ -75,7 +76,7 @@ bool CURL::IsComplete(const UniChar* text) {
 
 bool CURL::AutoComplete(unsigned char* pascalText) {
     if (!pascalText) return false;
-    const std::string text(PascalView(pascalText));
+    const std::string text(PStringView(pascalText));
     // Nothing typed is nothing to complete.
     if (text.empty()) return false;
     if (text.substr(0, 11).find(':') != std::string::npos) return false;
@@ -110,7 +111,7 @@ bool CURL::AutoComplete(std::u16string& text) {
 
 bool CURL::DNSResolve(unsigned char* pascalName) {
     if (!pascalName) return false;
-    std::string name(PascalView(pascalName));
+    std::string name(PStringView(pascalName));
     if (!GetURLServices().ResolveHostName(name)) return false;
     SetPascal(pascalName, name);
     return true;

@@ -9,6 +9,7 @@
 #include "platform/files/Files.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LStream.h"
+#include "platform/toolbox/PString.h"
 
 #include <cstring>
 #include <fstream>
@@ -209,7 +210,7 @@ const char* MIMEType::GetType(const UniChar* text, long length) {
 }
 
 std::optional<std::string> MIMEType::GetEncoding(const unsigned char* name) {
-    const std::string_view n = PascalView(name);
+    const std::string_view n = PStringView(name);
     if (n.empty()) return std::nullopt;
     const std::string text(n);
     long encoding = 0;
@@ -220,7 +221,7 @@ std::optional<std::string> MIMEType::GetEncoding(const unsigned char* name) {
 }
 
 const char* MIMEType::GetTypeFromExtension(const unsigned char* nameIn, std::string* charset) {
-    const std::string_view name = PascalView(nameIn);
+    const std::string_view name = PStringView(nameIn);
     std::string_view ext = Extension(name);
     if (charset) {
         charset->clear();
