@@ -62,6 +62,14 @@ std::string CompleteHost(std::string text) {
     return prefix + name + rest;
 }
 
+// The completion of a text without a scheme. Whether it is an absolute path the caller decides
+// on the text as typed (UTF-8 or UTF-16).
+std::string CompleteSchemeless(const std::string& text, bool isAbsolutePath) {
+    if (EqualsIC(text, "localhost")) return "http://localhost/";
+    if (isAbsolutePath) return "file://" + text;
+    return CompleteHost(text);
+}
+
 }  // namespace
 
 bool CURL::IsComplete(const char* text) {
@@ -80,15 +88,7 @@ bool CURL::AutoComplete(unsigned char* pascalText) {
     // Nothing typed is nothing to complete.
     if (text.empty()) return false;
     if (text.substr(0, 11).find(':') != std::string::npos) return false;
-    std::string result;
-    if (EqualsIC(text, "localhost")) {
-        result = "http://localhost/";
-    } else if (text.size() >= 2 && text[0] == '/' && text[1] != '/') {
-        result = "file://" + text;
-    } else {
-        result = CompleteHost(text);
-    }
-    SetPascal(pascalText, result);
+    SetPascal(pascalText, CompleteSchemeless(text, text.size() >= 2 && text[0] == '/' && text[1] != '/'));
     return true;
 }
 
@@ -96,16 +96,7 @@ bool CURL::AutoComplete(std::u16string& text) {
     if (text.empty()) return false;
     const size_t letters = SchemeLetters(text);
     if (letters > 0 && letters <= 13) return false;
-    const std::string utf8 = ToUTF8(text);
-    std::string result;
-    if (EqualsIC(utf8, "localhost")) {
-        result = "http://localhost/";
-    } else if (text.size() >= 2 && text[0] == u'/' && text[1] != u'/') {
-        result = "file://" + utf8;
-    } else {
-        result = CompleteHost(utf8);
-    }
-    text = FromUTF8(result);
+    text = FromUTF8(CompleteSchemeless(ToUTF8(text), text.size() >= 2 && text[0] == u'/' && text[1] != u'/'));
     return true;
 }
 
