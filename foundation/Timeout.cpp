@@ -15,7 +15,7 @@ void Timeout::SpendTime(const EventRecord&) {
     if (SInt32(TickCount() - mDue) <= 0)
         return;
     if (mRepeat)
-        mDue = TickCount() + mInterval;  // the period runs from this pass, not from the old due time
+        Rearm();  // the period runs from this pass, not from the old due time
     else
         StopIdling();
     TimeoutAction();

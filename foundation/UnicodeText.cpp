@@ -22,10 +22,6 @@ unsigned long AlignedSize(unsigned long bytes) {
     return bytes == 0 ? 1 : bytes;
 }
 
-UniChar* NewUnits(long units) {
-    return static_cast<UniChar*>(UnicodeText::MAlloc(static_cast<unsigned long>(units + 1) * sizeof(UniChar)));
-}
-
 UniChar Fold(UniChar unit, Boolean ignoreCase) {
     return ignoreCase ? UnicodeText::ToUpper(unit) : unit;
 }

@@ -266,6 +266,9 @@ public:
 private:
     static UniChar sUniText[2048];
 
+    // A block from MAlloc for units units and their terminator.
+    static UniChar* NewUnits(long units);
+
     // The decoder object's own steps (foundation/encodings/UnicodeTextDecoder.cpp).
     void ConvertInput();
     Boolean GrowInput(long count);

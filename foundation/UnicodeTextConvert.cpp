@@ -51,11 +51,11 @@ long EncodeUTF8(const UniChar* text, long n, char* buffer, long size, Boolean* r
     return out;
 }
 
-UniChar* NewUnits(long units) {
-    return static_cast<UniChar*>(UnicodeText::MAlloc(static_cast<unsigned long>(units + 1) * sizeof(UniChar)));
-}
-
 }  // namespace
+
+UniChar* UnicodeText::NewUnits(long units) {
+    return static_cast<UniChar*>(MAlloc(static_cast<unsigned long>(units + 1) * sizeof(UniChar)));
+}
 
 // ---- UTF-8 ----
 

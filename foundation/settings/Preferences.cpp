@@ -493,16 +493,16 @@ void ApplyDependentSettings() {
 
 void Preferences::Load() {
     FSSpec file;
-    sLoad = LoadState();
+    bool olderFile = false;
     if (GetPrefsFile(&file, kSettingsItem, false) != noErr) {
         if (GetPrefsFile(&file, kOlderSettingsFileItem, false) != noErr || FSpIsFolder(file))
             return;  // no settings yet: the defaults stay
-        sLoad.olderFile = true;
+        olderFile = true;
     }
     std::string bytes;
     if (ReadWholeFile(file, bytes) != noErr)
         return;
-    LoadFromBytes(bytes, sLoad.olderFile);
+    LoadFromBytes(bytes, olderFile);
     // FIXME: the older site-settings file (store item 16) is read with ReadOlderFilters and its
     // rules handed to the site settings once their manager exists; until then it is left in
     // place, unread, so that nothing in it is lost.

@@ -9,6 +9,7 @@
 #include "foundation/StringList.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/StoreFiles.h"
+#include "foundation/ToolboxTools.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/text/TextFonts.h"
@@ -228,15 +229,9 @@ bool Preferences::IsJavaEnabled(unsigned char force) {
 }
 
 UInt32 Preferences::GetJSVersion() {
-    // "major.minor.bugfix" of the program's version text.
-    unsigned parts[3] = {0, 0, 0};
-    const char* text = GetTolmVersionText();
-    for (int i = 0; i < 3 && text && *text; ++i) {
-        parts[i] = unsigned(std::strtoul(text, const_cast<char**>(&text), 10));
-        if (*text == '.')
-            ++text;
-    }
-    const unsigned major = parts[0] % 100;
+    unsigned char parts[3] = {0, 0, 0};
+    GetVersion(parts[0], parts[1], parts[2]);
+    const unsigned major = parts[0] % 100u;
     const UInt32 tens = major >= 10 ? UInt32('0' + major / 10) : 0;
     return tens << 24 | UInt32('0' + major % 10) << 16 | UInt32('0' + parts[1] % 10) << 8 | UInt32('0' + parts[2] % 10);
 }
