@@ -1,7 +1,7 @@
 #pragma once
 
-// The CSS value records that attribute readers fill in. They belong to the style
-// subsystem's vocabulary; they live here until style sheets land, which then own them.
+// The CSS value records of the style engine that the tree's attribute readers fill in too;
+// kept apart from CSSValue.h so the tree's headers stay light.
 
 #include <cstdint>
 
