@@ -40,4 +40,11 @@ public:
     // Loads the sheets named by @import rules; owner is the importing parser.
     virtual void AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base,
                                CSS2Parser* owner, bool disabled) = 0;
+    // The doctype level (0 none recognised, above 3 standards mode): sheets made for the
+    // document match ids and classes exactly unless it is 0.
+    virtual long GetDoctypeLevel() { return IsStandardsMode() ? 4 : 0; }
+    // The page view's error list for sheets that report problems; null without a page view.
+    virtual StyleErrorList* GetErrorList() { return nullptr; }
+    // The id under which a style attribute files its problems.
+    virtual long GetDocumentID() { return 1; }
 };

@@ -19,6 +19,7 @@ class TreeServices;
 
 // Types of other subsystems that nodes only point at.
 class Download;
+class LayoutProperties;
 class StyleSheet;
 class TextLayoutObject;
 class Zeph;

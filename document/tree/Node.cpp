@@ -1,5 +1,6 @@
 #include "document/tree/Node.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"
@@ -23,11 +24,20 @@ Node::Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind box
     if (type != kNodeTypeAttribute) mLayout.reset(GetTreeServices().CreateLayoutBox(this, boxKind));
 }
 
+LayoutProperties* Node::GetLayoutProperties() {
+    if (!mLayoutProperties) mLayoutProperties = std::make_unique<LayoutProperties>(this);
+    return mLayoutProperties.get();
+}
+
+LayoutProperties* Node::GetPseudoElementProperties(short) { return nullptr; }
+LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
+
 Node::~Node() {
     NodeRef::Release(mNodeReference);
     if (mDocument && (mParent || mFirstChild)) mDocument->RemoveNode(this);
     DestroySubtree();
     mLayout.reset();
+    mLayoutProperties.reset();
     // A correction clears its own link as it dies, so a link left here is that of a continued
     // node: its corrections must not keep pointing at it.
     if (mNestingCorrection) NodeNestingCorrection::ForgetContinuedNode(this);

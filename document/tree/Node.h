@@ -210,6 +210,17 @@ public:
     virtual Node* Clone(bool deep, TreeDocument* document, NodeForm* form);
     virtual void UpdateDataURL();
 
+    // ---- Computed style ----
+    // The node's computed style, made empty on first use; owned by the node.
+    LayoutProperties* GetLayoutProperties();
+    // The computed style as it stands: null until made.
+    LayoutProperties* GetLayoutPropertiesIfAny() const { return mLayoutProperties.get(); }
+    // The style of a pseudo-element (2 after, 3 before, 5 first-letter, 6 first-line); null
+    // for other ids, for nodes without pseudo-element styles, or until made.
+    virtual LayoutProperties* GetPseudoElementProperties(short pseudo);
+    // The same, made on first use; null for an id without a style slot.
+    virtual LayoutProperties* CreatePseudoElementProperties(short pseudo);
+
     // ---- Tree edits (none deletes anything) ----
     Node* AddChildAfter(Node* child, Node* reference);
     Node* AddChildBefore(Node* child, Node* reference);
@@ -289,6 +300,7 @@ protected:
     ZephTypeObject* mScriptWrapper = nullptr;  // made on first demand; owned by the script engine
     TreeDocument* mDocument = nullptr;         // the owning document; not owned
     std::unique_ptr<NodeLayoutBox> mLayout;    // null for attributes and while layout is absent
+    std::unique_ptr<LayoutProperties> mLayoutProperties;  // the computed style, made on first use
     int16_t mTag = 0;                          // tag id (attribute id for attributes); 0 otherwise
     NodeType mNodeType;
     float mLineHeight = 0;                     // valid while kFlagLineHeightCached is set

@@ -1,5 +1,6 @@
 #include "document/tree/NodeElement.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeLayoutBox.h"
@@ -254,6 +255,33 @@ void NodeElement::Initialize(bool load, bool handlers) {
 void NodeElement::Finalize() {
     FinishRenderLayoutProperties();
     if (mTag != kTagImg && mTag != kTagImage && mTag != kTagIframe) LoadObject(false);
+}
+
+namespace {
+
+// The style slot of a pseudo-element id: 2 after, 3 before, 5 first-letter, 6 first-line.
+int PseudoSlot(short pseudo) {
+    switch (pseudo) {
+    case 2: return 0;
+    case 3: return 1;
+    case 5: return 2;
+    case 6: return 3;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+LayoutProperties* NodeElement::GetPseudoElementProperties(short pseudo) {
+    const int slot = PseudoSlot(pseudo);
+    return slot < 0 ? nullptr : mPseudoElementProperties[slot].get();
+}
+
+LayoutProperties* NodeElement::CreatePseudoElementProperties(short pseudo) {
+    const int slot = PseudoSlot(pseudo);
+    if (slot < 0) return nullptr;
+    if (!mPseudoElementProperties[slot]) mPseudoElementProperties[slot] = std::make_unique<LayoutProperties>(this);
+    return mPseudoElementProperties[slot].get();
 }
 
 StyleSheet* NodeElement::GetInlineStyleSheet() { return mInlineStyleSheet; }

@@ -79,6 +79,9 @@ public:
     void Initialize(bool load, bool handlers) override;
     void Finalize() override;
 
+    LayoutProperties* GetPseudoElementProperties(short pseudo) override;
+    LayoutProperties* CreatePseudoElementProperties(short pseudo) override;
+
     StyleSheet* GetInlineStyleSheet() override;
     void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;
 
@@ -91,6 +94,8 @@ private:
     NodeAttr* mFirstAttribute = nullptr;
     NodeAttr* mLastAttribute = nullptr;
     StyleSheet* mInlineStyleSheet = nullptr;   // parsed from the style attribute; owned
+    // Styles of after, before, first-letter and first-line, made when a rule needs one.
+    std::unique_ptr<LayoutProperties> mPseudoElementProperties[4];
     const UniChar* mCachedID = nullptr;        // valid while kElementFlagIDCached is set
     const UniChar* mCachedClass = nullptr;
     const UniChar* mCachedName = nullptr;

@@ -1,0 +1,239 @@
+// Computed style: initial values, groups made on demand, inheritance through the ancestors,
+// pseudo-element styles and the copies between styles.
+
+#include "document/style/LayoutProperties.h"
+#include "document/tree/NodeElement.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+NodeElement* Element(int16_t tag) { return NodeElement::CreateNode(nullptr, tag, nullptr, nullptr); }
+
+NodeElement* Append(Node* parent, int16_t tag) {
+    NodeElement* child = Element(tag);
+    parent->AddLastChild(child);
+    return child;
+}
+
+// div > p > span, owned by the div, each with its style made as the element's style pass
+// makes it: inheritance reads the styles as they stand and makes none.
+struct Chain {
+    Chain() {
+        for (Node* n : {static_cast<Node*>(div.get()), static_cast<Node*>(p), static_cast<Node*>(span)})
+            n->GetLayoutProperties();
+    }
+    std::unique_ptr<NodeElement> div{Element(kTagDiv)};
+    NodeElement* p = Append(div.get(), kTagP);
+    NodeElement* span = Append(p, kTagSpan);
+};
+
+bool SameUnit(const CSS2Unit* u, float value, int32_t unit) { return u && u->value == value && u->unit == unit; }
+
+}  // namespace
+
+TEST(LayoutProperties, UnsetPropertiesReadTheirInitialValues) {
+    Chain t;
+    const LayoutProperties* s = t.span->GetLayoutProperties();
+    EXPECT_EQ(s->GetDisplay(), kCSSValueInline);  // the node's own display
+    EXPECT_EQ(s->GetPosition(), kCSSValueStatic);
+    EXPECT_EQ(s->GetFloat(), kCSSValueNone);
+    EXPECT_EQ(s->GetWidth(), nullptr);
+    EXPECT_TRUE(SameUnit(s->GetMarginTop(), 0, kCSSUnitPixels));
+    EXPECT_TRUE(SameUnit(s->GetPaddingLeft(), 0, kCSSUnitPixels));
+    EXPECT_TRUE(SameUnit(s->GetBorderWidthBottom(), 3, kCSSUnitPixels));
+    EXPECT_EQ(s->GetBorderStyleRight(), kCSSValueNone);
+    EXPECT_TRUE(SameUnit(s->GetBackgroundPositionX(), 0, kCSSUnitPercent));
+    EXPECT_TRUE(s->GetBackgroundRepeatX() && s->GetBackgroundRepeatY() && s->GetBackgroundScrolling());
+    EXPECT_EQ(s->GetVAlign()->keyword, kCSSValueBaseline);
+    EXPECT_EQ(s->GetTextAlign(), kCSSValueLeft);
+    EXPECT_EQ(s->GetWhiteSpace(), kCSSValueNormal);
+    EXPECT_EQ(s->GetColor(), nullptr);  // the document's text colour
+    EXPECT_EQ(s->GetLineHeight(), nullptr);
+    EXPECT_TRUE(s->IsEmpty());
+    // Text-align at the root is left, below it the parent's.
+    t.div->GetLayoutProperties()->SetTextAlign(kCSSValueRight);
+    EXPECT_EQ(s->GetTextAlign(), kCSSValueRight);
+}
+
+TEST(LayoutProperties, MakesOnlyTheGroupOfThePropertySet) {
+    LayoutProperties s(nullptr);
+    const CSS2Color red{0, 0xFFFF, 0, 0};
+    s.SetBackgroundColor(&red);
+    EXPECT_NE(s.GetBackgroundGroup(), nullptr);
+    EXPECT_EQ(s.GetFontGroup(), nullptr);
+    EXPECT_EQ(s.GetBackgroundColor()->red, 0xFFFF);
+    // Null stored with the mark set is auto, as unset is.
+    s.SetWidth(nullptr);
+    EXPECT_TRUE(s.IsSet(StyleBit::Width));
+    EXPECT_EQ(s.GetWidth(), nullptr);
+    // Setting a margin to auto and back.
+    s.SetMarginLeft(nullptr);
+    EXPECT_EQ(s.GetMarginLeft(), nullptr);
+    s.Reset();
+    EXPECT_TRUE(SameUnit(s.GetMarginLeft(), 0, kCSSUnitPixels));
+    EXPECT_EQ(s.GetBackgroundGroup(), nullptr);
+}
+
+// Each inherited property set on the div reaches the span; each non-inherited one does not.
+TEST(LayoutProperties, InheritedPropertiesReachDescendantsAndOthersDoNot) {
+    const CSS2Unit px5{5, kCSSUnitPixels};
+    const CSS2Color blue{0, 0, 0, 0xFFFF};
+    FontFamilyList family;
+    family.generic = kCSSValueSerif;
+    family.names.push_back(MakeCSSText("Times"));
+    QuotesList quotes{MakeCSSText("<"), MakeCSSText(">")};
+    struct Case {
+        const char* name;
+        std::function<void(LayoutProperties*)> set;
+        std::function<bool(const LayoutProperties*)> readsSet;  // true when the span reads the set value
+        bool inherited;
+    };
+    const Case cases[] = {
+        {"font-style", [](LayoutProperties* s) { s->SetFontStyle(kCSSValueItalic); },
+         [](const LayoutProperties* s) { return s->GetFontStyle() == kCSSValueItalic; }, true},
+        {"font-weight", [](LayoutProperties* s) { s->SetFontWeight(kCSSValueBold); },
+         [](const LayoutProperties* s) { return s->GetFontWeight() == kCSSValueBold; }, true},
+        {"font-variant", [](LayoutProperties* s) { s->SetFontVariant(kCSSValueSmallCaps); },
+         [](const LayoutProperties* s) { return s->GetFontVariant() == kCSSValueSmallCaps; }, true},
+        {"font-stretch", [](LayoutProperties* s) { s->SetFontStretch(kCSSValueCondensed); },
+         [](const LayoutProperties* s) { return s->GetFontStretch() == kCSSValueCondensed; }, true},
+        {"font-family", [&](LayoutProperties* s) { s->SetFontFamily(&family); },
+         [&](const LayoutProperties* s) { return s->GetFontFamily() && *s->GetFontFamily() == family; }, true},
+        {"text-transform", [](LayoutProperties* s) { s->SetTextTransform(kCSSValueUppercase); },
+         [](const LayoutProperties* s) { return s->GetTextTransform() == kCSSValueUppercase; }, true},
+        {"text-indent", [&](LayoutProperties* s) { s->SetTextIndent(&px5); },
+         [](const LayoutProperties* s) { return SameUnit(s->GetTextIndent(), 5, kCSSUnitPixels); }, true},
+        {"letter-spacing", [&](LayoutProperties* s) { s->SetLetterSpacing(&px5); },
+         [](const LayoutProperties* s) { return SameUnit(s->GetLetterSpacing(), 5, kCSSUnitPixels); }, true},
+        {"word-spacing", [&](LayoutProperties* s) { s->SetWordSpacing(&px5); },
+         [](const LayoutProperties* s) { return SameUnit(s->GetWordSpacing(), 5, kCSSUnitPixels); }, true},
+        {"list-style-type", [](LayoutProperties* s) { s->SetListStyleType(kCSSValueSquare); },
+         [](const LayoutProperties* s) { return s->GetListStyleType() == kCSSValueSquare; }, true},
+        {"list-style-position", [](LayoutProperties* s) { s->SetListStylePosition(kCSSValueInside); },
+         [](const LayoutProperties* s) { return s->GetListStylePosition() == kCSSValueInside; }, true},
+        {"list-style-image", [](LayoutProperties* s) { s->SetListStyleImage("http://x.test/b.png"); },
+         [](const LayoutProperties* s) { return s->GetListStyleImage() && std::string(s->GetListStyleImage()) == "http://x.test/b.png"; }, true},
+        {"border-collapse", [](LayoutProperties* s) { s->SetBorderCollapse(true); },
+         [](const LayoutProperties* s) { return s->GetBorderCollapse(); }, true},
+        {"border-spacing", [&](LayoutProperties* s) { s->SetBorderSpacing(&px5, &px5); },
+         [](const LayoutProperties* s) { return SameUnit(s->GetBorderSpacingV(), 5, kCSSUnitPixels); }, true},
+        {"caption-side", [](LayoutProperties* s) { s->SetCaptionSide(kCSSValueBottom); },
+         [](const LayoutProperties* s) { return s->GetCaptionSide() == kCSSValueBottom; }, true},
+        {"empty-cells", [](LayoutProperties* s) { s->SetShowEmptyCells(false); },
+         [](const LayoutProperties* s) { return !s->GetShowEmptyCells(); }, true},
+        {"color", [&](LayoutProperties* s) { s->SetColor(&blue); },
+         [](const LayoutProperties* s) { return s->GetColor() && s->GetColor()->blue == 0xFFFF; }, true},
+        {"cursor", [](LayoutProperties* s) { s->SetCursor(kCSSValuePointer); },
+         [](const LayoutProperties* s) { return s->GetCursor() == kCSSValuePointer; }, true},
+        {"direction", [](LayoutProperties* s) { s->SetLTRDirection(false); },
+         [](const LayoutProperties* s) { return !s->GetLTRDirection(); }, true},
+        {"visibility", [](LayoutProperties* s) { s->SetVisibility(kCSSValueHidden); },
+         [](const LayoutProperties* s) { return s->GetVisibility() == kCSSValueHidden; }, true},
+        {"quotes", [&](LayoutProperties* s) { s->SetQuotes(&quotes); },
+         [](const LayoutProperties* s) { return s->GetQuotes() && s->GetQuotes()->size() == 2; }, true},
+        {"white-space", [](LayoutProperties* s) { s->SetWhiteSpace(kCSSValuePre); },
+         [](const LayoutProperties* s) { return s->GetWhiteSpace() == kCSSValuePre; }, true},
+        {"text-shadow", [&](LayoutProperties* s) { TextShadowList l(1); s->SetTextShadow(&l); },
+         [](const LayoutProperties* s) { return s->GetTextShadow() != nullptr; }, true},
+        {"margin-top", [&](LayoutProperties* s) { s->SetMarginTop(&px5); },
+         [](const LayoutProperties* s) { return SameUnit(s->GetMarginTop(), 5, kCSSUnitPixels); }, false},
+        {"width", [&](LayoutProperties* s) { s->SetWidth(&px5); },
+         [](const LayoutProperties* s) { return s->GetWidth() != nullptr; }, false},
+        {"position", [](LayoutProperties* s) { s->SetPosition(kCSSValueRelative); },
+         [](const LayoutProperties* s) { return s->GetPosition() == kCSSValueRelative; }, false},
+        {"overflow", [](LayoutProperties* s) { s->SetOverflow(kCSSValueHidden); },
+         [](const LayoutProperties* s) { return s->GetOverflow() == kCSSValueHidden; }, false},
+        {"text-decoration", [](LayoutProperties* s) { s->SetTextDecoration(kDecorationUnderline); },
+         [](const LayoutProperties* s) { return s->GetTextDecoration() == kDecorationUnderline; }, false},
+        {"table-layout", [](LayoutProperties* s) { s->SetFixedTableLayout(true); },
+         [](const LayoutProperties* s) { return s->GetFixedTableLayout(); }, false},
+        {"background-color", [&](LayoutProperties* s) { s->SetBackgroundColor(&blue); },
+         [](const LayoutProperties* s) { return s->GetBackgroundColor() != nullptr; }, false},
+        {"font-size", [](LayoutProperties* s) { CSS2Length l{kCSSValueLarge, 0, 0}; s->SetFontSize(&l); },
+         [](const LayoutProperties* s) { return s->GetFontSize() != nullptr; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain t;
+        c.set(t.div->GetLayoutProperties());
+        // The span's own style groups, made before and after, must not matter.
+        t.span->GetLayoutProperties()->SetOutlineStyle(kCSSValueSolid);
+        EXPECT_EQ(c.readsSet(t.span->GetLayoutProperties()), c.inherited);
+        EXPECT_TRUE(c.readsSet(t.div->GetLayoutProperties()));
+    }
+}
+
+TEST(LayoutProperties, LineHeightInheritsOnlyAsANumber) {
+    Chain t;
+    const CSS2Unit number{1.5f, kCSSUnitNumber};
+    t.div->GetLayoutProperties()->SetLineHeight(&number);
+    EXPECT_TRUE(SameUnit(t.span->GetLayoutProperties()->GetLineHeight(), 1.5f, kCSSUnitNumber));
+    // The p's font group, made after the div's line height, carries a copy of it.
+    const CSS2Length large{kCSSValueLarge, 0, 0};
+    t.p->GetLayoutProperties()->SetFontSize(&large);
+    EXPECT_TRUE(SameUnit(t.span->GetLayoutProperties()->GetLineHeight(), 1.5f, kCSSUnitNumber));
+
+    Chain u;
+    const CSS2Unit px20{20, kCSSUnitPixels};
+    u.div->GetLayoutProperties()->SetLineHeight(&px20);
+    EXPECT_EQ(u.span->GetLayoutProperties()->GetLineHeight(), nullptr);
+    EXPECT_TRUE(SameUnit(u.div->GetLayoutProperties()->GetLineHeight(), 20, kCSSUnitPixels));
+}
+
+TEST(LayoutProperties, PseudoElementStylesInheritFromTheirElementButColourFromItsParent) {
+    Chain t;
+    const CSS2Color red{0, 0xFFFF, 0, 0};
+    const CSS2Color green{0, 0, 0xFFFF, 0};
+    t.div->GetLayoutProperties()->SetColor(&red);
+    t.p->GetLayoutProperties()->SetColor(&green);
+    t.p->GetLayoutProperties()->SetFontWeight(kCSSValueBold);
+    LayoutProperties* before = t.p->CreatePseudoElementProperties(3);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(t.p->GetPseudoElementProperties(3), before);
+    EXPECT_EQ(t.p->CreatePseudoElementProperties(4), nullptr);  // first-child has no style
+    EXPECT_EQ(before->GetFontWeight(), kCSSValueBold);
+    EXPECT_EQ(before->GetColor()->red, 0xFFFF);
+}
+
+TEST(LayoutProperties, AddToCopiesSetPropertiesButNotTheBorderColourLists) {
+    Chain t;
+    LayoutProperties* from = t.p->GetLayoutProperties();
+    from->SetDisplay(kCSSValueBlock);
+    const CSS2Unit px7{7, kCSSUnitPixels};
+    from->SetMarginBottom(&px7, true);
+    from->SetFontStyle(kCSSValueItalic);
+    ColorList colors{{0, 1, 2, 3}};
+    from->SetBorderColorsTop(&colors);
+    LayoutProperties to(t.span);
+    from->AddTo(&to);
+    EXPECT_EQ(to.GetDisplay(), kCSSValueBlock);
+    EXPECT_TRUE(SameUnit(to.GetMarginBottom(), 7, kCSSUnitPixels));
+    EXPECT_TRUE(to.GetAuthorMarginBottom());
+    EXPECT_EQ(to.GetFontStyle(), kCSSValueItalic);
+    EXPECT_FALSE(to.IsSet(StyleBit::BorderColorsTop));
+    // Reset keeps display inline until the style pass sets it again.
+    from->Reset();
+    EXPECT_EQ(from->GetDisplay(), kCSSValueInline);
+}
+
+// Inherited reads walk the ancestors in a loop: a tree deeper than any stack still answers.
+TEST(LayoutProperties, InheritedReadsOfVeryDeepTreesDoNotRecurse) {
+    std::unique_ptr<NodeElement> root(Element(kTagDiv));
+    root->GetLayoutProperties()->SetCursor(kCSSValueHelp);
+    const CSS2Unit number{1.25f, kCSSUnitNumber};
+    root->GetLayoutProperties()->SetLineHeight(&number);
+    Node* leaf = root.get();
+    for (int i = 0; i < 200000; ++i) {
+        leaf = Append(leaf, kTagSpan);
+        leaf->GetLayoutProperties();
+    }
+    EXPECT_EQ(leaf->GetLayoutProperties()->GetCursor(), kCSSValueHelp);
+    EXPECT_TRUE(SameUnit(leaf->GetLayoutProperties()->GetLineHeight(), 1.25f, kCSSUnitNumber));
+    EXPECT_EQ(leaf->GetLayoutProperties()->GetColor(), nullptr);
+}
