@@ -515,7 +515,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
             if (!item || IsError(e))
                 return false;
         } else {
-            item = ZephGlobals::getString(&e, name);
+            item = ZephTypeString::fromName(&e, name);
         }
         Ref ref;
         if (declaration) {
@@ -659,7 +659,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
             else
                 ref.computed = ZephTypeNumber::toText(d);
         } else {
-            char* text = index->toCharArray();
+            char* text = index->toPropertyName();
             if (!text || IsError(e)) {
                 ZephMemory::freeChar(text);
                 return false;
@@ -923,7 +923,7 @@ ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
             ZephErrors::throwRuntimeError(29);
             return nullptr;
         }
-        char* name = left->toCharArray();
+        char* name = left->toPropertyName();
         if (!name || IsError(e)) {
             ZephMemory::freeChar(name);
             return nullptr;

@@ -1299,7 +1299,7 @@ const char* ZeParser::parseObjectLiteral(const char* p, ZeNode*& out)
             property->text = e.tokenText;
         } else if (e.tokenKind == tkString) {
             ZephTypeString* s = ZephTypeString::sourceString2Unicode(&e, e.tokenText, e.tokenStringLength);
-            char* text = s ? s->getChar() : nullptr;
+            char* text = s ? s->getName() : nullptr;
             property->text = text ? text : "";
             ZephMemory::freeChar(text);
         } else if (e.tokenKind == tkNumber) {

@@ -14,6 +14,7 @@
 ZephType* ZephControl::gcList = nullptr;
 ZephControl::LockRecord* ZephControl::lockList = nullptr;
 std::size_t ZephControl::sValueCount = 0;
+bool ZephControl::gcCycleOpen = false;
 
 struct ZephControl::LockRecord {
     LockRecord* prev;
@@ -141,6 +142,7 @@ void ZephControl::sweep()
         }
         engine = next;
     }
+    gcCycleOpen = false;
 }
 
 void ZephControl::GC(bool full)
@@ -157,6 +159,7 @@ void ZephControl::GC(bool full)
         for (ZephType* value = gcList; value; value = value->mGCNext)
             value->mMark = 0;
     }
+    gcCycleOpen = true;
     // Incremental calls mark the roots of one window engine each; the marks stay until the
     // call that finds no unprocessed root left finishes the cycle.
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
@@ -206,6 +209,7 @@ void ZephControl::shutdown()
     callid = nullptr;
     uaCallFlags = 0;
     gcRequested = false;
+    gcCycleOpen = false;
     Zeph::anyActive = 0;
     sMarkStack.clear();
     sMarkStack.shrink_to_fit();

@@ -51,7 +51,7 @@ ZephType* ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     case kHasOwnProperty: {
         if (!arguments || arguments->getCount() < 1)
             return ZephGlobals::globalFalse;
-        char* name = arguments->getValue(0)->toCharArray();
+        char* name = arguments->getValue(0)->toPropertyName();
         if (!name || ZephErrors::isError()) {
             ZephMemory::freeChar(name);
             return nullptr;

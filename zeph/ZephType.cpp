@@ -29,10 +29,14 @@ void ZephType::operator delete(void* block, std::size_t size) noexcept
 
 ZephType::ZephType(Zeph* engine, int32_t type) : mEngine(engine), mType(type)
 {
-    // Born marked: a value made while a collection cycle is under way survives its sweep.
-    mMark = 1;
-    if (mEngine)
-        mEngine->gcReached = 1;
+    // Born marked only while a collection cycle is under way, so a value made between its
+    // marking calls survives their sweep. Outside a cycle values are born unmarked: the next
+    // sweep frees them unless its marking reaches them.
+    if (ZephControl::gcCycleOpen) {
+        mMark = 1;
+        if (mEngine)
+            mEngine->gcReached = 1;
+    }
     ZephControl::addToGCList(this);
 }
 
@@ -83,6 +87,14 @@ char* ZephType::toCharArray()
     if (!string || ZephErrors::isError())
         return nullptr;
     return string->getChar();
+}
+
+char* ZephType::toPropertyName()
+{
+    ZephTypeString* string = ToString();
+    if (!string || ZephErrors::isError())
+        return nullptr;
+    return string->getName();
 }
 
 ZephTypeNumber* ZephType::ToInteger(double nanValue)
@@ -159,7 +171,9 @@ const char* ZephType::getTypeName() const
 
 void ZephType::gcMark()
 {
-    if (mMark)
+    // Outside a cycle there is nothing to keep: a mark set now would outlive the value's last
+    // reference and spare it from the next sweep.
+    if (mMark || !ZephControl::gcCycleOpen)
         return;
     mMark = 1;
     if (mEngine)

@@ -63,6 +63,8 @@ public:
 
     // ToString, then the 8-bit form (ZephTypeString::getChar); free with ZephMemory::freeChar.
     char* toCharArray();
+    // ToString, then the property-name form (ZephTypeString::getName); free with freeChar.
+    char* toPropertyName();
     // sign x floor(|ToNumber|) as a number value; NaN gives a number holding nanValue.
     ZephTypeNumber* ToInteger(double nanValue);
     int32_t ToInt32();

@@ -427,7 +427,7 @@ bool ZephTypeObject::watch(const char* name, ZephType*& value)
     if (!record)
         return false;
     ZephList arguments(getEngine());
-    arguments.addValue(new ZephTypeString(getEngine(), name));
+    arguments.addValue(ZephTypeString::fromName(getEngine(), name));
     arguments.addValue(Get(name));
     arguments.addValue(value);
     if (ZephErrors::isError())

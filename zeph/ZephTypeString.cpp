@@ -7,6 +7,7 @@
 #include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephTypeNumber.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -72,11 +73,17 @@ double ZephTypeString::toNumValue()
     return value;
 }
 
-char* ZephTypeString::getChar() const
+namespace {
+
+// The 8-bit form of units: 1-255 as one byte, every other unit as "\uXXXX"; with
+// escapeBackslash a backslash becomes two, which makes the form reversible.
+char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash)
 {
     std::size_t size = 1;
-    for (int32_t i = 0; i < mLength; ++i)
-        size += (mUnits[i] >= 1 && mUnits[i] <= 255) ? 1 : 6;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = units[i];
+        size += (unit >= 1 && unit <= 255) ? 1 + (escapeBackslash && unit == '\\') : 6;
+    }
     if (size > 0x7FFFFFFF) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
@@ -86,10 +93,12 @@ char* ZephTypeString::getChar() const
         return nullptr;
     static const char kHex[] = "0123456789ABCDEF";
     char* out = text;
-    for (int32_t i = 0; i < mLength; ++i) {
-        const char16_t unit = mUnits[i];
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = units[i];
         if (unit >= 1 && unit <= 255) {
             *out++ = char(unit);
+            if (escapeBackslash && unit == '\\')
+                *out++ = '\\';
             continue;
         }
         *out++ = '\\';
@@ -101,6 +110,46 @@ char* ZephTypeString::getChar() const
     }
     *out = '\0';
     return text;
+}
+
+}  // namespace
+
+char* ZephTypeString::getChar() const
+{
+    return UnitsToChar(mUnits, mLength, false);
+}
+
+char* ZephTypeString::getName() const
+{
+    return UnitsToChar(mUnits, mLength, true);
+}
+
+ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
+{
+    if (!name || !std::strchr(name, '\\'))
+        return ZephGlobals::getString(engine, name);
+    const std::size_t size = std::strlen(name);
+    char16_t* units = ZephMemory::allocUnicode(int32_t(size));
+    if (!units)
+        return nullptr;
+    int32_t count = 0;
+    for (const char* p = name; *p;) {
+        if (p[0] == '\\' && p[1] == '\\') {
+            units[count++] = '\\';
+            p += 2;
+        } else if (p[0] == '\\' && p[1] == 'u' && std::isxdigit(static_cast<unsigned char>(p[2])) &&
+                   std::isxdigit(static_cast<unsigned char>(p[3])) && std::isxdigit(static_cast<unsigned char>(p[4])) &&
+                   std::isxdigit(static_cast<unsigned char>(p[5]))) {
+            char16_t unit = 0;
+            for (int i = 2; i < 6; ++i)
+                unit = char16_t(unit * 16 + hexToInt(p[i]));
+            units[count++] = unit;
+            p += 6;
+        } else {
+            units[count++] = static_cast<unsigned char>(*p++);
+        }
+    }
+    return new ZephTypeString(engine, units, count, false);
 }
 
 bool ZephTypeString::equals(const ZephTypeString* other) const

@@ -30,6 +30,14 @@ public:
     // A new NUL-terminated text to free with ZephMemory::freeChar; null when memory is short.
     char* getChar() const;
 
+    // The string as a property name: like getChar, but a backslash is doubled, so the name of
+    // one string is never the name of another ("\u4E2D" and U+4E2D stay two properties).
+    // Names made of units 1-255 other than the backslash are their 8-bit text unchanged.
+    char* getName() const;
+    // The string a property name stands for (the inverse of getName); bytes outside the
+    // escapes are units of the same value.
+    static ZephTypeString* fromName(Zeph* engine, const char* name);
+
     bool equals(const ZephTypeString* other) const;
     bool smallerThan(const ZephTypeString* other) const;
 

@@ -1,9 +1,12 @@
 #include "tests/zeph/ZephTestSupport.h"
 
+#include "zeph/ZeEvaluator.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
+#include "zeph/ZephWorld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -145,6 +148,49 @@ TEST_F(ZephCollector, StoringIntoAMarkedObjectDuringACycleKeepsTheValue)
     EXPECT_TRUE(inner->isMarked());
     FinishCycle();
     EXPECT_TRUE(freed.empty());
+}
+
+TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
+{
+    ZeEvaluator::Install();
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
+    engine->Call("var kept = {count: 0};", 0, 0, nullptr);
+    // Objects, strings, numbers, calls with their activations: all dropped by the end.
+    const char* script =
+        "kept.count++;"
+        "for (var i = 0; i < 3000; i++) { var o = {a: i, b: 'x' + i}; o.self = o; }"
+        "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(12); o = null;";
+    ZephControl::GC(true);
+    const std::size_t baseline = ZephControl::getValueCount();
+
+    // The run's own collection starts a cycle; the sweep that ends it frees what the run made
+    // and dropped, since nothing was marked while no cycle was under way.
+    engine->Call(script, 0, 0, nullptr);
+    ASSERT_TRUE(document.reports.empty());
+    EXPECT_GT(ZephControl::getValueCount(), baseline + 10000);
+    FinishCycle();
+    EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
+
+    // Twenty runs, collected only by the entry point's calls: garbage lives at most through
+    // the cycle it was made in, so the peak stays where the first runs put it.
+    std::size_t peakOfFirstRuns = 0;
+    std::size_t peak = 0;
+    for (int run = 1; run <= 20; ++run) {
+        engine->Call(script, 0, 0, nullptr);
+        ASSERT_TRUE(document.reports.empty());
+        peak = std::max(peak, ZephMemory::getUsed());
+        if (run == 6)
+            peakOfFirstRuns = peak;
+    }
+    EXPECT_LE(peak, peakOfFirstRuns);
+    EXPECT_EQ(engine->globalObject->Get("kept")->getType(), zeObject);
+    ZephControl::GC(true);
+    EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
 }
 
 TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
