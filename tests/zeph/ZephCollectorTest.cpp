@@ -2,12 +2,14 @@
 
 #include "zeph/ZeEvaluator.h"
 #include "zeph/ZephContext.h"
+#include "zeph/ZephFunction.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephWorld.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -26,6 +28,21 @@ private:
 };
 
 }  // namespace
+
+// A host function that runs a callback: a browser call made during a run.
+class HostFunction final : public ZephFunction {
+public:
+    HostFunction(Zeph* engine, std::function<void()> body)
+        : ZephFunction(engine, "callback", nullptr, 0), mBody(std::move(body)) {}
+    ZephType* Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override
+    {
+        mBody();
+        return ZephGlobals::globalUndefined;
+    }
+
+private:
+    std::function<void()> mBody;
+};
 
 class ZephCollector : public ZephTest {
 protected:
@@ -195,16 +212,15 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
 
 TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
 {
-    FakeZephEvaluator::Install();
+    ZeEvaluator::Install();
     FakeZephDocument document(1);
     Make(document.GetEngine(), "garbage");
-    FakeZephEvaluator::callback = [&](Zeph&) { ZephControl::GC(true); };
     std::size_t freedDuringRun = 99;
-    FakeZephEvaluator::callback = [&](Zeph&) {
+    document.GetEngine()->globalObject->Put("callback", new HostFunction(document.GetEngine(), [&] {
         ZephControl::GC(true);
         freedDuringRun = freed.size();
-    };
-    document.GetEngine()->Call("callback", 0, 0, nullptr);
+    }));
+    document.GetEngine()->Call("callback()", 0, 0, nullptr);
     EXPECT_EQ(freedDuringRun, 0u);
     ZephControl::GC(true);
     EXPECT_TRUE(Freed("garbage"));
@@ -331,28 +347,19 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
 
 TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
 {
-    FakeZephEvaluator::Install();
+    ZeEvaluator::Install();
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
     ZephControl::GC(true);
     const std::size_t savedLimit = ZephMemory::getLimit();
     ZephMemory::setLimit(ZephMemory::getUsed() + 8 * 1024 * 1024);
-    int made = 0;
-    bool refused = false;
-    FakeZephEvaluator::callback = [&](Zeph& running) {
-        // A script filling an array: every value kept, so nothing could be collected anyway.
-        while (!ZephErrors::isFatalError()) {
-            auto* object = new ZephTypeObject(&running, nullptr);
-            if (!object) {
-                refused = true;
-                break;
-            }
-            running.globalObject->Put(std::to_string(made++).c_str(), object);
-        }
-    };
-    engine->Call("callback; set after 1", 0, 0, nullptr);
-    EXPECT_GT(made, 1000);
-    EXPECT_FALSE(refused);  // the run was stopped before allocations had to fail
+    // A script filling an array: every value kept, so nothing could be collected anyway.
+    engine->Call("var kept = []; for (var i = 0; ; i++) kept[i] = {n: i}; after = 1", 0, 0, nullptr);
+    EXPECT_GT(engine->globalObject->Get("i")->toNumValue(), 1000);
     EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
     ASSERT_FALSE(document.reports.empty());
     EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 1));

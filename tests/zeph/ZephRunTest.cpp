@@ -1,13 +1,16 @@
 #include "tests/zeph/ZephTestSupport.h"
 
 #include "platform/toolbox/Clock.h"
+#include "zeph/ZeEvaluator.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephNativeError.h"
+#include "zeph/ZephParser.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
+#include "zeph/ZephWorld.h"
 
 #include <functional>
 #include <string>
@@ -49,9 +52,20 @@ protected:
     void SetUp() override
     {
         ZephTest::SetUp();
-        FakeZephEvaluator::Install();
+        ZeEvaluator::Install();
     }
     static ZephType* Int(Zeph* engine, int32_t n) { return ZephGlobals::getInt(engine, n); }
+    // The built-in world of an engine, as a window gets it.
+    static void MakeWorld(Zeph* engine)
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
+    // A host function the scripts call by name.
+    static void Define(Zeph* engine, const char* name, std::function<ZephType*(ZephList*)> body)
+    {
+        engine->globalObject->Put(name, new TestFunction(engine, std::move(body)));
+    }
 };
 
 TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
@@ -117,7 +131,7 @@ TEST_F(ZephRun, DeclaredVariablesResistDeleteUnlikeImplicitGlobals)
 {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
-    engine->Call("var declared; set declared 1; set implicit 2; value 0", 0, 0, nullptr);
+    engine->Call("var declared; declared = 1; implicit = 2; 0", 0, 0, nullptr);
     ZephTypeObject* global = engine->globalObject;
     ASSERT_NE(global->findProperty("declared"), nullptr);
     EXPECT_EQ(global->findProperty("declared")->getAttributes(), prVar | prDontDelete);
@@ -141,7 +155,7 @@ TEST_F(ZephRun, ConsoleInputDeclaresInItsOwnActivationObject)
 {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
-    engine->callDebug("var local; set local 5", nullptr);
+    engine->callDebug("var local; local = 5", nullptr);
     EXPECT_EQ(engine->globalObject->findProperty("local"), nullptr);
     engine->Call("var kept", 0, 0, nullptr);
     EXPECT_NE(engine->globalObject->findProperty("kept"), nullptr);
@@ -193,53 +207,46 @@ TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions)
     FakeZephDocument document(4);
     document.url = "http://127.0.0.1/page.html";
     Zeph* engine = document.GetEngine();
+    MakeWorld(engine);
     std::vector<std::string> offered;
-    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+    Define(engine, "onerror", [&](ZephList* arguments) -> ZephType* {
         offered.push_back(Text(arguments->getValue(1)) + "|" + Text(arguments->getValue(2)->ToString()));
         return ZephGlobals::globalFalse;
-    }));
-    // An error object whose message is its text: its toString as the library will give it.
-    engine->prototypes[kProtoError] = new ZephTypeObject(engine, nullptr);
-    engine->prototypes[kProtoError]->Put("toString", new TestFunction(engine, [&](ZephList*) -> ZephType* {
-        return new ZephTypeString(engine, "RuntimeError");
-    }));
-    engine->currentLine = 2;
-    engine->currentColumn = 9;
-    engine->prevTokenStartLine = 2;
-    engine->prevTokenStartColumn = 4;
-    engine->Call("error 23", 10, 0, nullptr);
+    });
+    // The text's first line is line 10 of the page; the error is on its third line.
+    engine->Call("var a = 1;\nvar b = 2;\n  b = null.x;\nafter = 1;", 10, 0, nullptr);
 
     EXPECT_EQ(offered, (std::vector<std::string>{"http://127.0.0.1/page.html|12"}));
+    EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
     ASSERT_EQ(document.reports.size(), 1u);
     const FakeZephReport& report = document.reports[0];
     EXPECT_EQ(report.documentID, 4);
     EXPECT_EQ(report.startLine, 12);
-    EXPECT_EQ(report.startColumn, 4);
     EXPECT_EQ(report.endLine, 12);
-    EXPECT_EQ(report.endColumn, 9);
-    EXPECT_EQ(Utf8(report), "RuntimeError");
+    EXPECT_GT(report.endColumn, report.startColumn);
+    EXPECT_EQ(Utf8(report), "TypeError: " + ResourceText(10010, 3));
 }
 
 TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
 {
     FakeZephDocument document(2);
     Zeph* engine = document.GetEngine();
-    engine->prototypes[kProtoSyntaxError] = new ZephTypeObject(engine, nullptr);
+    MakeWorld(engine);
     std::vector<ZephType*> offered;
-    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+    Define(engine, "onerror", [&](ZephList* arguments) -> ZephType* {
         offered.push_back(arguments->getValue(0));
         return ZephGlobals::globalFalse;
-    }));
-    engine->Call("set ran 1; syntax", 3, 0, nullptr);
+    });
+    engine->Call("ran = 1; x y", 3, 0, nullptr);
     EXPECT_EQ(engine->globalObject->findProperty("ran"), nullptr);
     ASSERT_EQ(document.reports.size(), 1u);
     EXPECT_EQ(document.reports[0].message, 80000);
     EXPECT_EQ(document.reports[0].documentID, 2);
-    EXPECT_EQ(Utf8(document.reports[0]), "\"x\": " + ResourceText(10000, 15));
+    EXPECT_EQ(document.reports[0].endLine, 3);  // the text starts on line 3
+    EXPECT_EQ(Utf8(document.reports[0]), ResourceText(10000, 13));
     ASSERT_EQ(offered.size(), 1u);
     auto* error = static_cast<ZephTypeObject*>(offered[0]);
     EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoSyntaxError]);
-    EXPECT_EQ(error->findProperty("message"), nullptr);
 }
 
 TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
@@ -247,15 +254,16 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     int nestedRuns = 0;
-    FakeZephEvaluator::callback = [&](Zeph& running) {
+    Define(engine, "callback", [&](ZephList*) -> ZephType* {
         ++nestedRuns;
-        running.Call("set nested 1", 0, 0, nullptr);
+        engine->Call("nested = 1", 0, 0, nullptr);
         const char16_t* text = nullptr;
-        EXPECT_EQ(running.resolveJavaScriptURL("value 1", &text, 0, 0, 0), 0);
-        running.callStyle("set nested 1", 0, 0, nullptr);
-        running.callDebug("set nested 1", nullptr);
-    };
-    engine->Call("callback; set after 1", 0, 0, nullptr);
+        EXPECT_EQ(engine->resolveJavaScriptURL("1", &text, 0, 0, 0), 0);
+        engine->callStyle("nested = 1", 0, 0, nullptr);
+        engine->callDebug("nested = 1", nullptr);
+        return ZephGlobals::globalUndefined;
+    });
+    engine->Call("callback(); after = 1", 0, 0, nullptr);
     EXPECT_EQ(nestedRuns, 1);
     EXPECT_EQ(engine->globalObject->findProperty("nested"), nullptr);
     EXPECT_NE(engine->globalObject->findProperty("after"), nullptr);  // the outer run went on
@@ -273,8 +281,11 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
 
     // Another engine may run inside this one's run.
     FakeZephDocument other(2);
-    FakeZephEvaluator::callback = [&](Zeph&) { other.GetEngine()->Call("set inner 1", 0, 0, nullptr); };
-    engine->Call("callback", 0, 0, nullptr);
+    Define(engine, "callback", [&](ZephList*) -> ZephType* {
+        other.GetEngine()->Call("inner = 1", 0, 0, nullptr);
+        return ZephGlobals::globalUndefined;
+    });
+    engine->Call("callback()", 0, 0, nullptr);
     EXPECT_NE(other.GetEngine()->globalObject->findProperty("inner"), nullptr);
     engine->Call(nullptr, 0, 0, nullptr);  // nothing to run: nothing happens
     EXPECT_EQ(global.reports.size(), 4u);
@@ -284,15 +295,17 @@ TEST_F(ZephRun, TopLevelBreakOrReturnIsRuntimeErrorThirtyFour)
 {
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
-    engine->prototypes[kProtoSyntaxError] = new ZephTypeObject(engine, nullptr);
-    engine->Call("set before 1; return; set after 1", 0, 0, nullptr);
-    EXPECT_NE(engine->globalObject->findProperty("before"), nullptr);
-    EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
-    ASSERT_EQ(document.reports.size(), 1u);
-    EXPECT_EQ(document.reports[0].kind, 0);
-    // The error object has no toString yet: that failure stays pending and the report has no text.
-    EXPECT_TRUE(document.reports[0].text.empty());
-    EXPECT_TRUE(engine->errorFlag);
+    MakeWorld(engine);
+    for (const char* script : {"before = 1; break; after = 1", "before = 2; return; after = 2"}) {
+        SCOPED_TRACE(script);
+        document.reports.clear();
+        engine->Call(script, 0, 0, nullptr);
+        EXPECT_NE(engine->globalObject->findProperty("before"), nullptr);
+        EXPECT_EQ(engine->globalObject->findProperty("after"), nullptr);
+        ASSERT_EQ(document.reports.size(), 1u);
+        EXPECT_EQ(document.reports[0].kind, 0);
+        EXPECT_EQ(Utf8(document.reports[0]), "SyntaxError: " + ResourceText(10010, 34));
+    }
 }
 
 TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
@@ -304,12 +317,13 @@ TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
         const char* text;  // null: no text
         std::size_t reports;
     } cases[] = {
-        {"value 2", "2", 0},
-        {"text hello", "hello", 0},
-        {"undefined", nullptr, 0},
-        {"set x 1", nullptr, 0},
+        {"1 + 1", "2", 0},
+        {"'hel' + 'lo'", "hello", 0},
+        {"void 0", nullptr, 0},
+        {"var x = 1", nullptr, 0},
         {"throw 3", nullptr, 1},
         {"break", nullptr, 1},
+        {"x y", nullptr, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -330,7 +344,7 @@ TEST_F(ZephRun, JavaScriptURLsAnswerTheirValueAsText)
 
 TEST_F(ZephRun, WithoutAnEvaluatorEveryRunStopsWithAWarning)
 {
-    FakeZephEvaluator::Uninstall();
+    SetZephParser(nullptr);
     FakeZephDocument document(1);
     document.GetEngine()->Call("anything", 0, 0, nullptr);
     ASSERT_EQ(global.reports.size(), 1u);
@@ -349,13 +363,16 @@ TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit)
 
     // Each statement takes a tenth of a second of the virtual clock.
     int statements = 0;
-    FakeZephEvaluator::onStatement = [&] {
-        ++statements;
-        clock.AdvanceTicks(6);
-    };
+    for (FakeZephDocument* document : {&shortLimit, &longLimit}) {
+        Define(document->GetEngine(), "tick", [&](ZephList*) -> ZephType* {
+            ++statements;
+            clock.AdvanceTicks(6);
+            return ZephGlobals::globalUndefined;
+        });
+    }
     for (FakeZephDocument* document : {&shortLimit, &longLimit}) {
         statements = 0;
-        document->GetEngine()->Call("loop; set after 1", 0, 0, nullptr);
+        document->GetEngine()->Call("for (;;) tick(); after = 1", 0, 0, nullptr);
         EXPECT_EQ(document->slowScriptQuestions, 1);
         ASSERT_EQ(document->reports.size(), 1u);
         EXPECT_EQ(FakeZephUTF8(document->reports[0].text), ResourceText(10010, 19));
@@ -375,12 +392,13 @@ TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing)
     StPlatformClock installed(clock);
     FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 1);
     document.slowScriptStop = false;
-    FakeZephEvaluator::onStatement = [&] {
+    Define(document.GetEngine(), "tick", [&](ZephList*) -> ZephType* {
         clock.AdvanceTicks(1);
         if (document.slowScriptQuestions == 2)
             document.slowScriptStop = std::nullopt;  // unanswered: the preset stops the run
-    };
-    document.GetEngine()->Call("loop", 0, 0, nullptr);
+        return ZephGlobals::globalUndefined;
+    });
+    document.GetEngine()->Call("for (;;) tick();", 0, 0, nullptr);
     EXPECT_EQ(document.slowScriptQuestions, 3);
     ASSERT_EQ(document.reports.size(), 1u);
     EXPECT_EQ(FakeZephUTF8(document.reports[0].text), ResourceText(10010, 19));

@@ -6,12 +6,12 @@
 
 #include "platform/toolbox/Resources.h"
 #include "tests/fakes/FakeZephDocument.h"
-#include "tests/fakes/FakeZephEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
+#include "zeph/ZephParser.h"
 #include "zeph/ZephType.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override { ZephControl::init(&global); }
     void TearDown() override
     {
-        FakeZephEvaluator::Uninstall();
+        SetZephParser(nullptr);
         ZephControl::shutdown();
     }
 
