@@ -10,6 +10,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// Concatenations up to this many units are copied at once.
+constexpr int64_t kShortText = 64;
+
+}  // namespace
 
 ZephTypeString::ZephTypeString(Zeph* engine) : ZephType(engine, zeString) {}
 
@@ -51,6 +59,48 @@ ZephTypeString::ZephTypeString(Zeph* engine, char16_t* units, int32_t length, bo
         return;
     std::memcpy(mUnits, units, std::size_t(length) * sizeof(char16_t));
     mLength = length;
+}
+
+ZephTypeString::ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length)
+    : ZephType(engine, zeString), mLength(length), mLeft(left), mRight(right)
+{
+    left->gcMark();
+    right->gcMark();
+}
+
+void ZephTypeString::gcMarkReferences()
+{
+    if (mLeft) {
+        mLeft->gcMark();
+        mRight->gcMark();
+    }
+}
+
+void ZephTypeString::flatten() const
+{
+    char16_t* units = ZephMemory::allocUnicode(mLength);
+    if (!units) {
+        // Fatal error 1 is pending and stops the run; an empty text is safer than a half one.
+        const_cast<ZephTypeString*>(this)->mLength = 0;
+        mLeft = mRight = nullptr;
+        return;
+    }
+    std::vector<const ZephTypeString*> pending{mRight, mLeft};
+    int32_t at = 0;
+    while (!pending.empty()) {
+        const ZephTypeString* piece = pending.back();
+        pending.pop_back();
+        if (piece->mLeft) {
+            pending.push_back(piece->mRight);
+            pending.push_back(piece->mLeft);
+            continue;
+        }
+        if (piece->mLength)
+            std::memcpy(units + at, piece->mUnits, std::size_t(piece->mLength) * sizeof(char16_t));
+        at += piece->mLength;
+    }
+    mUnits = units;
+    mLeft = mRight = nullptr;
 }
 
 ZephTypeString::~ZephTypeString()
@@ -116,12 +166,12 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash)
 
 char* ZephTypeString::getChar() const
 {
-    return UnitsToChar(mUnits, mLength, false);
+    return UnitsToChar(units(), mLength, false);
 }
 
 char* ZephTypeString::getName() const
 {
-    return UnitsToChar(mUnits, mLength, true);
+    return UnitsToChar(units(), mLength, true);
 }
 
 ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
@@ -155,15 +205,17 @@ ZephTypeString* ZephTypeString::fromName(Zeph* engine, const char* name)
 bool ZephTypeString::equals(const ZephTypeString* other) const
 {
     return other && mLength == other->mLength &&
-           (mLength == 0 || std::memcmp(mUnits, other->mUnits, std::size_t(mLength) * sizeof(char16_t)) == 0);
+           (mLength == 0 || std::memcmp(units(), other->units(), std::size_t(mLength) * sizeof(char16_t)) == 0);
 }
 
 bool ZephTypeString::smallerThan(const ZephTypeString* other) const
 {
     const int32_t common = std::min(mLength, other->mLength);
+    const char16_t* mine = units();
+    const char16_t* theirs = other->units();
     for (int32_t i = 0; i < common; ++i) {
-        if (mUnits[i] != other->mUnits[i])
-            return mUnits[i] < other->mUnits[i];
+        if (mine[i] != theirs[i])
+            return mine[i] < theirs[i];
     }
     return mLength < other->mLength;
 }
@@ -177,13 +229,16 @@ ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
     }
     if (total == 0)
         return ZephGlobals::globalEmptyString;
+    // Short results are copied at once: a halves record would cost more than the copy.
+    if (total > kShortText && a->mLength && b->mLength)
+        return new ZephTypeString(a->getEngine(), a, b, int32_t(total));
     char16_t* units = ZephMemory::allocUnicode(int32_t(total));
     if (!units)
         return nullptr;
     if (a->mLength)
-        std::memcpy(units, a->mUnits, std::size_t(a->mLength) * sizeof(char16_t));
+        std::memcpy(units, a->units(), std::size_t(a->mLength) * sizeof(char16_t));
     if (b->mLength)
-        std::memcpy(units + a->mLength, b->mUnits, std::size_t(b->mLength) * sizeof(char16_t));
+        std::memcpy(units + a->mLength, b->units(), std::size_t(b->mLength) * sizeof(char16_t));
     return new ZephTypeString(a->getEngine(), units, int32_t(total), false);
 }
 
@@ -207,8 +262,8 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other)
     if (!units)
         return nullptr;
     if (mLength)
-        std::memcpy(units, mUnits, std::size_t(mLength) * sizeof(char16_t));
-    std::memcpy(units + mLength, other->mUnits, std::size_t(other->mLength) * sizeof(char16_t));
+        std::memcpy(units, this->units(), std::size_t(mLength) * sizeof(char16_t));
+    std::memcpy(units + mLength, other->units(), std::size_t(other->mLength) * sizeof(char16_t));
     ZephMemory::freeUnicode(mUnits);
     mUnits = units;
     mLength = int32_t(total);

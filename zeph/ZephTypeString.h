@@ -3,6 +3,9 @@
 // String values: UTF-16 code units, not NUL-terminated, any unit allowed (NUL included).
 // The buffer comes from ZephMemory::allocUnicode and is freed when the string is collected,
 // so a buffer the browser returned in a message can be adopted without a copy.
+//
+// A long concatenation is kept as its two halves and flattened on the first read of its units,
+// so building a text by repeated `+=` copies each piece once instead of the whole text each time.
 
 #include "zeph/ZephType.h"
 
@@ -21,7 +24,7 @@ public:
     bool toBoolValue() override { return mLength > 0; }
     double toNumValue() override;
 
-    const char16_t* getUnicode() const { return mUnits; }
+    const char16_t* getUnicode() const { return units(); }
     int32_t getLength() const { return mLength; }
     bool isConstant() const { return mConstant; }
     void setConstant() { mConstant = true; }
@@ -50,8 +53,25 @@ public:
     // the tokenizer counted (runtime error 18 when the text decodes to another length).
     static ZephTypeString* sourceString2Unicode(Zeph* engine, const char* text, int32_t expectedLength);
 
+protected:
+    void gcMarkReferences() override;
+
 private:
-    char16_t* mUnits = nullptr;
+    // A concatenation of left and right, flattened on first read.
+    ZephTypeString(Zeph* engine, ZephTypeString* left, ZephTypeString* right, int32_t length);
+    const char16_t* units() const
+    {
+        if (mLeft)
+            flatten();
+        return mUnits;
+    }
+    // Copies the halves' units into one buffer (without recursion: a text built piece by
+    // piece is a chain as long as its pieces) and lets the halves go.
+    void flatten() const;
+
+    mutable char16_t* mUnits = nullptr;
     int32_t mLength = 0;
+    mutable ZephTypeString* mLeft = nullptr;  // a concatenation not yet flattened
+    mutable ZephTypeString* mRight = nullptr;
     bool mConstant = false;
 };

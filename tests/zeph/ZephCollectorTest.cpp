@@ -210,6 +210,23 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
 }
 
+TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead)
+{
+    ZeEvaluator::Install();
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    engine->Call("var s = ''; for (var i = 0; i < 2000; i++) s += 'piece' + (i % 10) + ';';", 0, 0, nullptr);
+    ZephControl::GC(true);
+    ZephControl::GC(true);
+    std::string expected;
+    for (int i = 0; i < 2000; ++i)
+        expected += "piece" + std::to_string(i % 10) + ";";
+    EXPECT_EQ(Text(engine->globalObject->Get("s")), expected);
+    ZephControl::GC(true);
+    EXPECT_EQ(Text(engine->globalObject->Get("s")), expected);  // read once, now whole
+    EXPECT_TRUE(document.reports.empty());
+}
+
 TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
 {
     ZeEvaluator::Install();
