@@ -1,0 +1,526 @@
+// The fetchers that need no network: local files and folders (file:), inline data (data:),
+// script URLs (javascript:, zeph:), the built-in pages (about:, help:) and the error pages
+// of failed requests.
+
+#include "net/load/Download.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "foundation/CHandleStream.h"
+#include "foundation/DateTools.h"
+#include "foundation/FileTools.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/StringTools.h"
+#include "foundation/settings/Preferences.h"
+#include "net/load/HTMLText.h"
+#include "net/load/LoadServices.h"
+#include "net/url/MIMEType.h"
+#include "platform/framework/LException.h"
+#include "platform/files/Files.h"
+#include "platform/framework/LFileStream.h"
+#include "platform/toolbox/Resources.h"
+
+namespace {
+
+constexpr SInt16 kProgressStrings = 133;
+constexpr SInt16 kNetErrorStrings = 144;
+constexpr SInt16 kOKButton = 900;
+constexpr SInt16 kLaunchDialog = 161;
+constexpr OSType kApplicationType = FOUR_CHAR_CODE("APPL");
+
+// A data: URL larger than this is refused: its text is already in memory once, and the
+// decoded copy would double it.
+constexpr size_t kMaxDataURLLength = 16 * 1024 * 1024;
+
+// The built-in page texts, by resource number.
+enum : SInt16 {
+    kTextDefault = 128,
+    kTextFileError = 132,
+    kTextOffline = 133,
+    kTextHelpMissing = 135,
+};
+
+std::string IndexedString(SInt16 inList, SInt16 inItem) {
+    std::string text;
+    GetIndexedString(inList, inItem, text);
+    return text;
+}
+
+// Replaces the first "@" by inFirst and every later one by inLater.
+std::string ReplaceAt(const std::string& inPattern, const std::string& inFirst, const std::string& inLater) {
+    std::string text;
+    bool replaced = false;
+    for (const char c : inPattern) {
+        if (c != '@')
+            text += c;
+        else
+            text += replaced ? inLater : inFirst, replaced = true;
+    }
+    return text;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// %XX (two hexadecimal digits) decoded; any other "%" kept.
+std::string PercentDecode(std::string_view inText) {
+    std::string out;
+    out.reserve(inText.size());
+    for (size_t i = 0; i < inText.size(); ++i) {
+        if (inText[i] == '%' && i + 2 < inText.size() && HexValue(inText[i + 1]) >= 0 && HexValue(inText[i + 2]) >= 0) {
+            out += char(HexValue(inText[i + 1]) * 16 + HexValue(inText[i + 2]));
+            i += 2;
+        } else {
+            out += inText[i];
+        }
+    }
+    return out;
+}
+
+// Strict Base64: white space is allowed between groups, padding only at the end; any other
+// character, or a group that cannot be complete, fails.
+bool DecodeBase64Strictly(std::string_view inText, std::string& outBytes) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    UInt32 group = 0;
+    int count = 0;    // characters in the current group, padding included
+    int padding = 0;
+    for (size_t i = 0; i < inText.size(); ++i) {
+        const char c = inText[i];
+        if (isBlank(c))
+            continue;
+        if (c == '=') {
+            if (count < 2)
+                return false;
+            ++padding;
+        } else if (GetBase64Value(c) < 0 || padding > 0) {
+            return false;
+        }
+        group = (group << 6) | UInt32(c == '=' ? 0 : GetBase64Value(c));
+        if (++count < 4)
+            continue;
+        outBytes += char(group >> 16);
+        if (padding < 2)
+            outBytes += char(group >> 8);
+        if (padding < 1)
+            outBytes += char(group);
+        if (padding > 0) {
+            // Padding ends the data; only white space may follow.
+            for (size_t j = i + 1; j < inText.size(); ++j)
+                if (!isBlank(inText[j]))
+                    return false;
+            return true;
+        }
+        group = 0;
+        count = 0;
+    }
+    if (padding > 0)
+        return false;  // a padded group that never completed
+    // Unpadded ends are common in the wild: two or three characters still make whole bytes.
+    if (count == 1)
+        return false;
+    if (count > 1) {
+        group <<= 6 * (4 - count);
+        outBytes += char(group >> 16);
+        if (count == 3)
+            outBytes += char(group >> 8);
+    }
+    return true;
+}
+
+std::unique_ptr<LStream> StreamOfText(std::string_view inText) {
+    auto stream = std::make_unique<CHandleStream>();
+    stream->WriteData(inText.data(), SInt64(inText.size()));
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
+
+// The text of a built-in page resource, loaded once; TEXT 128 stands in for a missing one, and
+// "<title></title>" when even that is missing.
+std::string_view PageText(SInt16 inID) {
+    std::string_view text;
+    if (GetTextResource(inID, text) || GetTextResource(kTextDefault, text))
+        return text;
+    return "<title></title>";
+}
+
+}  // namespace
+
+// file: ------------------------------------------------------------------------------------------------
+
+bool Download::GetFromFILE() {
+    const std::string reading = IndexedString(kProgressStrings, 15);
+    BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(reading.c_str()));
+
+    // A remote page may not reach local files, neither by a link nor for its images, sheets
+    // or scripts: only typed addresses, bookmarks, the command line and local pages load them.
+    if ((!mReferer.empty() && CURL::IsRemote(mReferer.c_str())) ||
+        (!mAskerURL.empty() && CURL::IsRemote(mAskerURL.c_str())))
+        return FailWithErrorPage();
+
+    FSSpec file;
+    if (!mURL.GetFSSpec(file, 0))
+        return FailWithErrorPage();
+    ResolveAliasFile(file);
+
+    if (file.GetPath() == "/")
+        return SendBuiltin(GetLoadServices().VolumesPage()) || FailWithErrorPage();
+
+    // The URL is rebuilt from the file, keeping what followed the path.
+    const std::string fragment = mURL.GetFragment();
+    const std::string query = mURL.HasQuery() ? std::string(mURL.GetSearchPart()) : std::string();
+    const bool hadQuery = mURL.HasQuery();
+    mURL.SetURL(file);
+    if (hadQuery)
+        mURL.SetSearchPart(query.c_str());
+    if (!fragment.empty())
+        mURL.SetFragment(fragment);
+
+    struct stat info {};
+    if (stat(file.GetPath().c_str(), &info) != 0)
+        return FailWithErrorPage();
+    if (S_ISDIR(info.st_mode))
+        return SendBuiltin(GetLoadServices().FolderPage(mURL)) || FailWithErrorPage();
+    if (RunExternal(file) || OpenInFinder(file)) {
+        mStatusCode = 0;
+        return true;
+    }
+    BroadcastMessage(msg_DownloadURLChanged, &mURL);
+    return DeliverFile(file) || FailWithErrorPage();
+}
+
+bool Download::DeliverFile(const FSSpec& inFile) {
+    std::string charset;
+    const char* type = MIMEType::GetType(inFile, mPage ? &charset : nullptr, nullptr);
+    std::string fullType = type != nullptr ? type : "";
+    if (mPage && !charset.empty() && type != nullptr)
+        fullType += ";charset=" + charset;
+    SetContentType(fullType.empty() ? nullptr : fullType.c_str());
+    mLastModified = GetModificationDate(inFile) + GMTOffset();
+    LFileStream stream(inFile);
+    try {
+        stream.OpenDataFork(fsRdPerm);
+    } catch (const LException&) {
+        return false;
+    }
+    mStatusCode = 200;
+    SendData(&stream);
+    BroadcastStatus(mStatusCode);
+    return true;
+}
+
+bool Download::SendBuiltin(std::unique_ptr<LStream> inPage) {
+    if (inPage == nullptr)
+        return false;
+    mStatusCode = 200;
+    SetContentType(mt_texthtml);
+    SendData(inPage.get());
+    BroadcastStatus(mStatusCode);
+    return true;
+}
+
+bool Download::FailWithErrorPage() {
+    mStatusCode = 404;
+    if (GetFromInternal(nullptr))
+        BroadcastStatus(mStatusCode);
+    return true;
+}
+
+bool Download::CheckFILE() {
+    FSSpec file;
+    struct stat info {};
+    const bool exists = mURL.GetFSSpec(file, 0) && stat(file.GetPath().c_str(), &info) == 0;
+    mStatusCode = exists ? 200 : 404;
+    mLastModified = exists ? GetModificationDate(file) : 0;
+    return true;
+}
+
+bool Download::RunExternal(FSSpec& inFile) {
+    if (GetFileType(inFile) != kApplicationType)
+        return false;
+    enum Decision { kLaunch, kAsk, kRefuse };
+    const bool noReferer = mReferer.empty();
+    const bool remote = !noReferer && CURL::IsRemote(mReferer.c_str());
+    Decision decision = kAsk;
+    switch (Preferences::sSecurePrgStart) {
+    case 0:
+    case 1: decision = noReferer ? kAsk : remote ? kRefuse : kLaunch; break;
+    case 2: decision = kLaunch; break;
+    case 3: decision = !noReferer && !remote ? kLaunch : kAsk; break;
+    case 4: decision = kAsk; break;
+    default: decision = kRefuse; break;
+    }
+    if (decision == kAsk)
+        decision = GetLoadServices().DialogDo(kLaunchDialog) == kOKButton ? kLaunch : kRefuse;
+    if (decision == kLaunch)
+        (void)LaunchApplication(inFile, nullptr);
+    return true;
+}
+
+bool Download::OpenInFinder(FSSpec& inFile) {
+    if (mInline || mSilent || mDownloadManager || GetLoadServices().IsKioskMode())
+        return false;
+    const char* type = MIMEType::GetType(inFile, nullptr, nullptr);
+    if (type == nullptr || MIMEType::IsImage(type) || MIMEType::IsText(type) || MIMEType::IsHTML(type) ||
+        MIMEType::IsXML(type) || MIMEType::IsJavaScript(type) || MIMEType::IsCSS(type) || MIMEType::IsPluginData(type))
+        return false;
+    return IConfigStartHelper(inFile, true, nullptr);
+}
+
+// data: ----------------------------------------------------------------------------------------------------
+
+bool Download::GetFromDATA() {
+    const char* text = mURL.GetURL();
+    const std::string_view all = text != nullptr ? std::string_view(text) : std::string_view();
+    const size_t comma = all.find(',');
+    if (all.size() < 5 || comma == std::string_view::npos || all.size() > kMaxDataURLLength)
+        return FailWithErrorPage();
+    const std::string_view header = all.substr(5, comma - 5);
+    const size_t typeEnd = header.find_first_of(",; \t\r\n");
+    std::string type(header.substr(0, typeEnd));
+    bool base64 = false;
+    bool binary = false;
+    std::string charset;
+    if (typeEnd != std::string_view::npos) {
+        size_t start = header.find(';', typeEnd);
+        while (start != std::string_view::npos) {
+            const size_t end = header.find(';', start + 1);
+            std::string parameter;
+            for (const char c : header.substr(start + 1, end == std::string_view::npos ? end : end - start - 1))
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                    parameter += c;
+            if (_strnicmp(parameter.c_str(), "charset=", 8) == 0)
+                charset = parameter.substr(8);
+            else if (_strnicmp(parameter.c_str(), "binary", 6) == 0)
+                binary = true;
+            else if (_strnicmp(parameter.c_str(), "base64", 6) == 0)
+                base64 = true;
+            start = end;
+        }
+    }
+    if (type.empty())
+        type = mt_texthtml;
+    if (!charset.empty())
+        type += ";charset=" + charset;
+    SetContentType(type.c_str());
+
+    const std::string_view data = all.substr(comma + 1);
+    std::string bytes;
+    if (base64) {
+        const std::string decoded = data.find('%') != std::string_view::npos ? PercentDecode(data) : std::string(data);
+        if (!DecodeBase64Strictly(decoded, bytes)) {
+            mStatusCode = 0;
+            return GetFromInternal("The data: URL holds malformed Base64 data.");
+        }
+    } else {
+        bytes = binary ? std::string(data) : PercentDecode(data);
+    }
+    mStatusCode = 200;
+    SendData(bytes.data(), long(bytes.size()));
+    BroadcastStatus(mStatusCode);
+    return true;
+}
+
+// javascript:, zeph: -------------------------------------------------------------------------------------
+
+bool Download::GetFromZEPH(bool inZephScheme) {
+    mStatusCode = 200;
+    void* document = nullptr;
+    BroadcastMessage(msg_DownloadAskingDocument, &document);
+    if (document == nullptr) {
+        mStatusCode = 404;
+        return true;
+    }
+    const char* text = mURL.GetURL();
+    const char* colon = text != nullptr ? std::strchr(text, ':') : nullptr;
+    const std::string script = PercentDecode(colon != nullptr ? colon + 1 : "");
+    // A referer starting with byte 1 marks a script URL the page view opened itself.
+    const bool fromPageView = !inZephScheme && !mReferer.empty() && mReferer[0] == 1;
+    std::u16string result;
+    if (!GetLoadServices().ResolveScriptURL(document, inZephScheme, script.c_str(), fromPageView, result) ||
+        result.empty()) {
+        // Nothing to show: the page stays; the end of data is still announced.
+        mSending = true;
+        mStatusCode = 404;
+        return true;
+    }
+    const char* sniffed = MIMEType::GetType(reinterpret_cast<const UniChar*>(result.data()), long(result.size()));
+    std::string type;
+    if (sniffed != nullptr && _stricmp(sniffed, mt_textplain) == 0)
+        type = "text/plain;charset=UTF-16";
+    else if (sniffed == nullptr || _strnicmp(sniffed, mt_texthtml, 9) == 0)
+        type = "text/html;charset=UTF-16";
+    else
+        type = sniffed;
+    SetContentType(type.c_str());
+    SendData(reinterpret_cast<const char*>(result.data()), long(result.size() * 2));
+    return true;
+}
+
+// Built-in pages and error pages ----------------------------------------------------------------------------
+
+bool Download::GetFromInternal(const char* inDetail) {
+    mGzipBody = false;
+    const char* scheme = mURL.GetScheme();
+    const std::string url = mURL.GetURL() != nullptr ? mURL.GetURL() : "";
+    if (scheme != nullptr && _stricmp(scheme, "about") == 0) {
+        mStatusCode = 200;
+        GetAboutPage(url.size() > 6 ? url.c_str() + 6 : "");
+    } else if (scheme != nullptr && _stricmp(scheme, "help") == 0) {
+        mStatusCode = 200;
+        if (!GetHelpPage(url.size() > 5 ? url.c_str() + 5 : ""))
+            return false;
+    } else if (!mAborted) {
+        const EURLType type = mURL.GetSchemeType();
+        if (type == kURLFile || (Preferences::sOfflineMode != 0 && mURL.IsRemote())) {
+            DownloadNetworkError error;
+            error.code = mStatusCode;
+            error.host = mURL.GetHost();
+            BroadcastMessage(msg_DownloadNetworkError, &error);
+            if (mPage) {
+                SetContentType(mt_texthtml);
+                const std::string_view page = PageText(type == kURLFile ? kTextFileError : kTextOffline);
+                SendData(page.data(), long(page.size()));
+            } else {
+                BroadcastLong(msg_DownloadEndData, mAborted ? 1 : 0);
+            }
+        } else {
+            SInt16 item = 0;
+            if (type == kURLFTP)
+                item = mStatusCode == 0 ? 34 : 31;
+            else if (type == kURLMailto)
+                item = mStatusCode == -2 ? 43 : mStatusCode == -1 ? 42 : 22;
+            else
+                item = mStatusCode == 0 ? 33 : 30;
+            std::string message = IndexedString(kProgressStrings, item);
+            if (mStatusCode > 0)
+                message += std::to_string(mStatusCode);
+            const std::string escaped = EscapeHTML(message);
+            std::string page = "<title>" + escaped + "</title><h2>" + escaped + "</h2>";
+            if (inDetail != nullptr)
+                page += "<pre>" + EscapeHTML(inDetail) + "</pre>";
+            SetContentType(mt_texthtml);
+            SendData(page.data(), long(page.size()));
+        }
+    }
+    BroadcastStatus(mStatusCode);
+    return true;
+}
+
+bool Download::GetAboutPage(const char* inWhat) {
+    struct AboutRow {
+        const char* prefix;
+        SInt16 text;  // 0: a generated page
+    };
+    static constexpr AboutRow kRows[] = {
+        {"mozilla", 129}, {"authors", 130}, {"blank", 131},   {"support", 134}, {"logo", 136},
+        {"javalogo", 137}, {"qtlogo", 138}, {"cache", 0},     {"recursion", 139}, {"plugins", 0},
+        {"filtered", 0},  {"", 128},
+    };
+    LoadServices& services = GetLoadServices();
+    for (const AboutRow& row : kRows) {
+        if (_strnicmp(inWhat, row.prefix, long(std::strlen(row.prefix))) != 0)
+            continue;
+        std::unique_ptr<LStream> page;
+        if (std::strcmp(row.prefix, "cache") == 0) {
+            page = services.WebCachePage(inWhat);
+        } else if (std::strcmp(row.prefix, "plugins") == 0) {
+            page = services.PluginsPage();
+        } else if (std::strcmp(row.prefix, "filtered") == 0) {
+            const char* query = mURL.HasQuery() ? mURL.GetSearchPart() : std::strchr(inWhat, '?');
+            if (query != nullptr && *query == '?')
+                ++query;
+            page = services.FilteredFramePage(query != nullptr ? query : "");
+        } else {
+            page = StreamOfText(PageText(row.text));
+        }
+        if (page == nullptr)
+            page = StreamOfText(PageText(kTextDefault));
+        SetContentType(mt_texthtml);
+        SendData(page.get());
+        return true;
+    }
+    return true;
+}
+
+bool Download::GetHelpPage(const char* inWhat) {
+    // Menu commands by help:open= and the help book in the support folder are not available
+    // here: "open=" does nothing, and any other help: URL shows the missing-help page.
+    if (_strnicmp(inWhat, "open=", 5) == 0)
+        return true;
+    SetContentType(mt_texthtml);
+    const std::string_view page = PageText(kTextHelpMissing);
+    SendData(page.data(), long(page.size()));
+    return true;
+}
+
+bool Download::GetInternalNetError(DownloadNetworkError& inError, bool inBare) {
+    const std::string host = inError.host != nullptr ? inError.host : "";
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'\r'http://www.w3.org/TR/REC-html40/loose.dtd'>\r"
+        "<meta name='http-equiv' content='text/html; charset=utf-8'>\r<html>\r"
+        "<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>\r<title>\r";
+    page += EscapeHTML(host) + "</title>\r<body>\r";
+    if (!inBare) {
+        page += "<div style='border: #bb0 thin solid; padding: 1ex; margin: 2em; float:left; "
+                "background-color: #ffd;'>";
+        page += "<img align='left' src='internal-icon-syserror' style='margin: 8px; margin-bottom:60px'>\r<h2>";
+        const std::string code = std::to_string(inError.code);
+        const std::string codeText = ReplaceAt(IndexedString(kNetErrorStrings, 7), code, "0");
+        if (inError.kind == 7) {
+            page += EscapeHTML(codeText) + "</h2>\r";
+        } else {
+            const std::string heading = ReplaceAt(IndexedString(kNetErrorStrings, inError.kind), host, "");
+            const size_t cr = heading.size() > 1 ? heading.find('\r', 1) : std::string::npos;
+            if (cr != std::string::npos)
+                page += EscapeHTML(heading.substr(0, cr)) + "</h2><p>" + EscapeHTML(heading.substr(cr + 1));
+            else
+                page += EscapeHTML(heading) + "</h2>";
+        }
+        page += "<p><small>(" + EscapeHTML(codeText) + ")</small>\r</div>";
+    }
+    SetContentType("text/html;charset=utf-8");
+    SendData(page.data(), long(page.size()));
+    return true;
+}
+
+bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* outName) {
+    outName[0] = 0;
+    const char* found = inDisposition != nullptr ? stristr(inDisposition, "filename=") : nullptr;
+    if (found == nullptr)
+        return false;
+    const char* value = found + 9;
+    const char* end = nullptr;
+    if (*value == '"' || *value == '\'') {
+        const char quote = *value++;
+        end = std::strchr(value, quote);
+    } else {
+        end = std::strchr(value, ';');
+    }
+    if (end == nullptr)
+        end = value + std::strlen(value);
+    std::string name;
+    for (const char* p = value; p < end; ++p) {
+        const char c = *p;
+        if (c == ' ' || !IsSpace(c)) {
+            name += c;
+        } else if (p + 1 < end && IsSpace(p[1])) {
+            continue;
+        } else {
+            name += '_';
+        }
+    }
+    PStrCopy(outName, name.c_str(), 255);
+    ValidatefileName(outName, 31);
+    return outName[0] != 0;
+}

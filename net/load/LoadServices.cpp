@@ -1,0 +1,96 @@
+#include "net/load/LoadServices.h"
+
+#include <string>
+
+#include "net/load/Download.h"
+#include "platform/framework/LStream.h"
+#include "platform/toolbox/DebugOutput.h"
+
+namespace {
+
+constexpr SInt16 kCancelButton = 901;
+
+// A fetch whose fetcher is not part of this build fails visibly, with the built-in error page.
+bool Unavailable(Download& ioDownload, const char* inWhat) {
+    ioDownload.SetStatusCode(0);
+    return ioDownload.GetFromInternal(inWhat);
+}
+
+LoadServices sDefaults;
+LoadServices* sInstalled = nullptr;
+
+}  // namespace
+
+LoadServices::~LoadServices() = default;
+
+bool LoadServices::IsKioskMode() { return false; }
+
+void LoadServices::SendMailTo(CURL&) {
+    DebugMessage("There is no mail window yet: the mailto: link was not opened.\n");
+}
+
+SInt16 LoadServices::DialogDo(SInt16 inResourceID) {
+    DebugMessage(("There is no dialog library yet: dialog " + std::to_string(inResourceID) + " was not shown.\n").c_str());
+    return kCancelButton;
+}
+
+void LoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {
+    DebugMessage(("Network error (kind " + std::to_string(inKind) + ", code " + std::to_string(inCode) + "): " +
+                  (inText != nullptr ? inText : "") + "\n").c_str());
+}
+
+SInt16 LoadServices::Authenticate(const char*, const char*, std::string&, std::string&, bool&) {
+    return kCancelButton;
+}
+
+void LoadServices::ConsolePrint(const char* inText) {
+    DebugMessage((std::string(inText != nullptr ? inText : "") + "\n").c_str());
+}
+
+void LoadServices::StoreCookie(CURL&, const char*) {
+    DebugMessage("There is no cookie store yet: a cookie was dropped.\n");
+}
+
+std::unique_ptr<LStream> LoadServices::FolderPage(CURL&) { return nullptr; }
+std::unique_ptr<LStream> LoadServices::VolumesPage() { return nullptr; }
+std::unique_ptr<LStream> LoadServices::WebCachePage(const char*) { return nullptr; }
+std::unique_ptr<LStream> LoadServices::PluginsPage() { return nullptr; }
+std::unique_ptr<LStream> LoadServices::FilteredFramePage(const char*) { return nullptr; }
+
+bool LoadServices::ResolveScriptURL(void*, bool, const char*, bool, std::u16string&) { return false; }
+
+bool LoadServices::IsWebArchive(const FSSpec&) { return false; }
+
+std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec&, CURL&, SInt64&) { return nullptr; }
+
+bool LoadServices::GetFromHTTP(Download& ioDownload) {
+    return Unavailable(ioDownload, "HTTP is not available in this build.");
+}
+
+bool LoadServices::GetFromFTP(Download& ioDownload) {
+    return Unavailable(ioDownload, "FTP is not available in this build.");
+}
+
+bool LoadServices::GetFromMAILTO(Download& ioDownload) {
+    return Unavailable(ioDownload, "Sending mail is not available in this build.");
+}
+
+bool LoadServices::CheckHTTP(Download&) { return true; }
+
+bool LoadServices::FTPGoesThroughHTTPProxy(CURL&) { return false; }
+
+void LoadServices::HTTPProcessMessage(Download&, MessageT, void*) {}
+
+bool LoadServices::NeedAutoConfigScript() { return false; }
+
+bool LoadServices::IsDownloadingAutoConfigScript() { return false; }
+
+LListener* LoadServices::StartAutoConfigScript() { return nullptr; }
+
+LoadServices& GetLoadServices() {
+    return sInstalled != nullptr ? *sInstalled : sDefaults;
+}
+
+void SetLoadServices(LoadServices* inServices) {
+    sInstalled = inServices;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the loading code asks of subsystems that stand above it (the document, the dialog
+// library, the mail window, the built-in page generators, the kiosk) or that are not built
+// yet (the HTTP, FTP and mail fetchers, the cookie store, web archives, the proxy selector).
+// One object answers all of them; the program installs the real one as each subsystem
+// starts, and tests install their own.
+//
+// The default answers are the honest ones for an absent subsystem: no dialog can be shown
+// (Cancel), nothing is stored, no page is generated, and a fetch that needs a missing
+// fetcher fails with an error page that says so.
+
+#include <memory>
+#include <string>
+
+#include "platform/toolbox/Types.h"
+
+class CURL;
+class Download;
+class FSSpec;
+class LStream;
+
+class LoadServices {
+public:
+    virtual ~LoadServices();
+
+    // Application and windows ---------------------------------------------------------------
+    virtual bool IsKioskMode();
+    // Opens the program's mail window for a mailto: link.
+    virtual void SendMailTo(CURL& inURL);
+    // Shows a modal alert or dialog and answers the button that ended it (900 OK, 901 Cancel).
+    virtual SInt16 DialogDo(SInt16 inResourceID);
+    // The network error alert: kind 7 shows the code, the other kinds the text.
+    virtual void NetError(SInt16 inKind, const char* inText, long inCode);
+    // Asks for credentials; 900 with the answer filled in, or another button.
+    virtual SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser,
+                                std::string& outPassword, bool& outSave);
+    // The script console, when it is enabled.
+    virtual void ConsolePrint(const char* inText);
+
+    // Stores (main thread only) -----------------------------------------------------------------
+    virtual void StoreCookie(CURL& inURL, const char* inSetCookie);
+
+    // Built-in pages: each a new stream owned by the caller, or null ---------------------------
+    virtual std::unique_ptr<LStream> FolderPage(CURL& inFolderURL);
+    virtual std::unique_ptr<LStream> VolumesPage();
+    virtual std::unique_ptr<LStream> WebCachePage(const char* inTextAfterAbout);
+    virtual std::unique_ptr<LStream> PluginsPage();
+    virtual std::unique_ptr<LStream> FilteredFramePage(const char* inBlockedURL);
+
+    // Script URLs: evaluates the text after the scheme in the document (an opaque handle the
+    // listener gave); false when there is no result.
+    virtual bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript,
+                                  bool inFromPageView, std::u16string& outResult);
+
+    // Web archives -------------------------------------------------------------------------------
+    virtual bool IsWebArchive(const FSSpec& inFile);
+    // The archive's entry for the URL (its date in outModified), or null.
+    virtual std::unique_ptr<LStream> GetArchiveEntry(const FSSpec& inArchive, CURL& inURL, SInt64& outModified);
+
+    // Network fetchers (each returns true when the download is done) -----------------------------
+    virtual bool GetFromHTTP(Download& ioDownload);
+    virtual bool GetFromFTP(Download& ioDownload);
+    virtual bool GetFromMAILTO(Download& ioDownload);
+    virtual bool CheckHTTP(Download& ioDownload);
+    // Whether an HTTP proxy that takes FTP serves the URL (the FTP URL then goes to HTTP).
+    virtual bool FTPGoesThroughHTTPProxy(CURL& inURL);
+    // Connection messages 603, 605, 610... that belong to the HTTP side.
+    virtual void HTTPProcessMessage(Download& ioDownload, MessageT inMessage, void* ioParam);
+
+    // Proxy selection -----------------------------------------------------------------------------
+    // Whether a proxy auto-config script must be loaded before remote requests start.
+    virtual bool NeedAutoConfigScript();
+    virtual bool IsDownloadingAutoConfigScript();
+    // Called when the scheduler starts loading the script; the listener hears its download.
+    virtual class LListener* StartAutoConfigScript();
+};
+
+// The services in use; never null.
+LoadServices& GetLoadServices();
+// Installs services (null puts back the defaults); the caller keeps ownership.
+void SetLoadServices(LoadServices* inServices);
