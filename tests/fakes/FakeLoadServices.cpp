@@ -101,6 +101,17 @@ bool FakeLoadServices::RunScript(Download& ioDownload) {
                 ioDownload.Suspend();
             break;
         }
+        case FetchStep::kErrorPage:
+            ioDownload.SetStatusCode(step.status);
+            return ioDownload.GetFromInternal(step.text.c_str());
+        case FetchStep::kNetErrorPage: {
+            DownloadNetworkError error;
+            error.code = step.code;
+            error.host = step.text.c_str();
+            error.kind = SInt16(step.status);
+            ioDownload.SetStatusCode(404);
+            return ioDownload.GetInternalNetError(error, false);
+        }
         case FetchStep::kAskCredentials:
             if (ioDownload.AddRequest(nullptr, kRequestCredentials, url.c_str(), step.text.c_str(), -1) != nullptr)
                 ioDownload.Suspend();

@@ -25,6 +25,8 @@ struct FetchStep {
         kThrow,         // throws an LException with code
         kStoreCookies,  // queues one request with the blocks as Set-Cookie texts and suspends
         kAskCredentials,  // queues one credentials request (realm = text) and suspends
+        kErrorPage,     // the built-in error page with status and the detail text
+        kNetErrorPage,  // the network-error page for code, with text as the host and status as the kind
     };
     Kind kind = kDeliver;
     long status = 200;

@@ -1,0 +1,168 @@
+#include "document/controller/InternalHTML.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/CHandleStream.h"
+#include "foundation/DateTools.h"
+#include "foundation/FileIcons.h"
+#include "net/load/HTMLText.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+
+namespace {
+
+constexpr std::string_view kDocType =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
+constexpr std::string_view kContentTypeUTF8 = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
+// Name and size text together fill this many characters, so the dates line up.
+constexpr size_t kListingColumn = 50;
+
+void Write(LStream* inStream, std::string_view inText) {
+    inStream->WriteData(inText.data(), SInt64(inText.size()));
+}
+
+size_t CountCharacters(std::string_view inText) {
+    return size_t(std::count_if(inText.begin(), inText.end(), [](char c) { return (UInt8(c) & 0xC0) != 0x80; }));
+}
+
+// The picture of a listing item, by kind; the image cache draws these built-in names.
+std::string IconURL(SInt16 inKind) {
+    std::string name = GetFileIconResourceName(inKind) != nullptr ? GetFileIconResourceName(inKind) : "icons/document.png";
+    name = name.substr(name.find('/') + 1);
+    name = name.substr(0, name.rfind('.'));
+    return "internal-icon-" + name;
+}
+
+// "scheme://" and then each "/"-ended segment, all but the last as links to themselves.
+void WriteHeadingPath(LStream* inStream, const std::string& inURL) {
+    const size_t slashes = inURL.find("//");
+    size_t start = slashes == std::string::npos ? 0 : slashes + 2;
+    Write(inStream, InternalHTML::EncodeSpecialChars(inURL.substr(0, start)));
+    std::vector<size_t> ends;
+    for (size_t at = inURL.find('/', start); at != std::string::npos; at = inURL.find('/', at + 1))
+        ends.push_back(at);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const std::string segment = inURL.substr(start, ends[i] - start);
+        if (i + 1 < ends.size()) {
+            Write(inStream, "<A HREF=\"" + InternalHTML::EncodeSpecialChars(inURL.substr(0, ends[i] + 1)) + "\">" +
+                                InternalHTML::EncodeSpecialChars(segment) + "</A>");
+        } else {
+            Write(inStream, InternalHTML::EncodeSpecialChars(segment));
+        }
+        Write(inStream, "/");
+        start = ends[i] + 1;
+    }
+}
+
+std::string DateText(SInt64 inDate) {
+    Str255 text;
+    DateTimeString(inDate, text, true);
+    std::string result(reinterpret_cast<const char*>(text + 1), text[0]);
+    // The long form ends in seconds, which a listing leaves out.
+    const size_t colon = result.rfind(':');
+    if (colon != std::string::npos && colon > result.find(':'))
+        result.erase(colon);
+    return result;
+}
+
+std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL) {
+    DIR* folder = opendir(inPath.c_str());
+    if (folder == nullptr)
+        return nullptr;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.')  // hidden items, "." and ".."
+            names.emplace_back(entry->d_name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+
+    if (inURL.empty() || inURL.back() != '/')
+        inURL += '/';
+    auto stream = std::make_unique<CHandleStream>();
+    InternalHTML::WriteHeader(stream.get(), inURL);
+    Write(stream.get(), "<BASE HREF=\"" + InternalHTML::EncodeSpecialChars(inURL) + "\">\r<H3>");
+    WriteHeadingPath(stream.get(), inURL);
+    Write(stream.get(), "</H3>\r<HR>\r<PRE>\r");
+    if (inPath != "/")
+        Write(stream.get(), "<A HREF=\"..\"><IMG BORDER=0 SRC=\"" + IconURL(kGenericFolderIconResource) +
+                                "\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>..</A>\r");
+    const FSSpec parent(inPath);
+    for (const std::string& name : names) {
+        const FSSpec item = parent.MakeChild(name);
+        struct stat info {};
+        if (stat(item.GetPath().c_str(), &info) != 0)
+            continue;  // gone since it was listed, or a dangling link
+        const bool isFolder = S_ISDIR(info.st_mode);
+        std::string shown;
+        for (const char c : name) {
+            if (UInt8(c) < 32) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                shown += '%';
+                shown += kHex[UInt8(c) >> 4];
+                shown += kHex[UInt8(c) & 15];
+            } else {
+                shown += c;
+            }
+        }
+        const std::string size = isFolder ? "-          " : std::to_string(info.st_size) + " Bytes,   ";
+        Write(stream.get(), "<A HREF=\"" + InternalHTML::EncodeURL(name) + "\"><IMG BORDER=0 SRC=\"" +
+                                IconURL(GetFileIconKind(item)) + "\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>" +
+                                InternalHTML::EncodeSpecialChars(shown) + "</A>");
+        const size_t used = CountCharacters(shown) + size.size();
+        if (used < kListingColumn)
+            Write(stream.get(), std::string(kListingColumn - used, ' '));
+        Write(stream.get(), size + InternalHTML::EncodeSpecialChars(DateText(Unix2MacDate(info.st_mtime))) + "\r");
+    }
+    Write(stream.get(), "</PRE>\r<HR>\r");
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
+
+}  // namespace
+
+void InternalHTML::WriteHeader(LStream* inStream, std::string_view inTitle) {
+    Write(inStream, kDocType);
+    Write(inStream, "<!--Tolm-->\r");
+    Write(inStream, kContentTypeUTF8);
+    Write(inStream, "<TITLE>" + EncodeSpecialChars(inTitle) + "</TITLE>\r");
+}
+
+std::string InternalHTML::EncodeSpecialChars(std::string_view inText) {
+    return EscapeHTML(inText);
+}
+
+std::string InternalHTML::EncodeURL(std::string_view inName) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : inName) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[UInt8(c) >> 4];
+            out += kHex[UInt8(c) & 15];
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<LStream> InternalHTML::Folder(CURL& inURL) {
+    std::string path;
+    CURL::URLtoMacPath(inURL, path);
+    Str255 display;
+    inURL.GetURLForDisplay(display);
+    std::string url(reinterpret_cast<const char*>(display + 1), display[0]);
+    if (const char* full = inURL.GetURLwoFragment(); full != nullptr && std::string_view(full).size() > 255)
+        url = full;  // the display form is cut at 255 bytes
+    return ListFolder(path.empty() ? "/" : path, url);
+}
+
+std::unique_ptr<LStream> InternalHTML::MacVolumes() {
+    return ListFolder("/", "file:///");
+}

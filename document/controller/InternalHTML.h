@@ -1,0 +1,30 @@
+#pragma once
+
+// Pages the browser makes itself. Each generator writes HTML (UTF-8) into a new memory
+// stream, set back to its start, which the caller owns; null when the page cannot be made.
+// Every text taken from outside (file names, URLs) is escaped, so it can never add markup.
+//
+// Only the local listings are here so far; the cache, plug-in, FTP, link-manager, wrapper and
+// history pages come with the subsystems they show.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CURL;
+class LStream;
+
+class InternalHTML {
+public:
+    // The listing of a local folder, given its file: URL.
+    static std::unique_ptr<LStream> Folder(CURL& inURL);
+    // The listing for "file:///": here the one root of the file system.
+    static std::unique_ptr<LStream> MacVolumes();
+
+    // The document type line, a marker comment, the encoding line and the title.
+    static void WriteHeader(LStream* inStream, std::string_view inTitle);
+    // "<", ">", "&", '"' and "'" as entities.
+    static std::string EncodeSpecialChars(std::string_view inText);
+    // Letters, digits and "." kept; every other byte as "%XX" (upper-case digits).
+    static std::string EncodeURL(std::string_view inName);
+};

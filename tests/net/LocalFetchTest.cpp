@@ -1,0 +1,256 @@
+// Local fetches end to end through the scheduler: files, folder listings, data:, about:,
+// script URLs and the built-in error pages.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <string_view>
+
+#include "document/controller/InternalHTML.h"
+#include "foundation/DateTools.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LStream.h"
+#include "platform/toolbox/Resources.h"
+#include "tests/net/LoadTestSupport.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/support/TimeZone.h"
+
+namespace {
+
+class LocalFetchTest : public LoadTest {
+protected:
+    void Fetch(const std::string& inURL, RecordingListener& ioListener, const char* inReferer = nullptr,
+               bool inInline = false) {
+        ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), inReferer, &ioListener, nullptr, 0, inInline));
+        ASSERT_TRUE(PumpUntil([&] { return ioListener.gone; }));
+    }
+    static std::string FileURL(const std::string& inPath) { return "file://localhost" + inPath; }
+    static std::string Text(SInt16 inID) {
+        std::string_view text;
+        EXPECT_TRUE(GetTextResource(inID, text));
+        return std::string(text);
+    }
+    static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
+        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+    }
+
+    TempFolder mFolder;
+};
+
+void SetModified(const std::string& inPath, time_t inWhen) {
+    const struct timeval times[2] = {{inWhen, 0}, {inWhen, 0}};
+    ASSERT_EQ(utimes(inPath.c_str(), times), 0);
+}
+
+// The blanks after a listed name: name and size text fill 50 characters.
+std::string Pad(std::string_view inName, std::string_view inSize) {
+    return std::string(50 - inName.size() - inSize.size(), ' ');
+}
+
+}  // namespace
+
+TEST_F(LocalFetchTest, FileIsDeliveredWithItsType) {
+    const std::string path = mFolder.Make("page.html", "<p>local</p>");
+    RecordingListener listener;
+    Fetch(FileURL(path), listener);
+    EXPECT_EQ(listener.body, "<p>local</p>");
+    EXPECT_TRUE(Has(listener, "75009 text/html"));
+    EXPECT_TRUE(Has(listener, "75003"));
+    EXPECT_EQ(listener.messages.back(), "75001 200");
+}
+
+TEST_F(LocalFetchTest, MissingFileGetsTheFileErrorPage) {
+    RecordingListener listener;
+    Fetch(FileURL(mFolder.Path() + "/nothing-here.html"), listener);
+    EXPECT_EQ(listener.body, Text(132));
+    EXPECT_TRUE(Has(listener, "75019 404"));
+    EXPECT_EQ(listener.messages.back(), "75001 404");
+}
+
+TEST_F(LocalFetchTest, RemotePagesCannotReachLocalFiles) {
+    const std::string path = mFolder.Make("secret.txt", "do not read");
+    RecordingListener page;
+    Fetch(FileURL(path), page, "http://evil.test/page.html");
+    EXPECT_EQ(page.body, Text(132));
+    RecordingListener image;  // an inline request only fails
+    Fetch(FileURL(path), image, "https://evil.test/", true);
+    EXPECT_EQ(image.body, "");
+    EXPECT_TRUE(Has(image, "75006 0"));
+    RecordingListener local;  // a local page may
+    Fetch(FileURL(path), local, FileURL(mFolder.Path() + "/index.html").c_str());
+    EXPECT_EQ(local.body, "do not read");
+}
+
+TEST_F(LocalFetchTest, FolderListingEscapesNamesAndLinks) {
+    StTimeZone utc("UTC");
+    mFolder.Make("folder/a&b<i>.txt", "12345");
+    mFolder.Make("folder/\"q'.html", "");
+    mFolder.Make("folder/.hidden", "x");
+    mFolder.Make("folder/sub/inner", "x");
+    const std::string folder = mFolder.Path() + "/folder";
+    SetModified(folder + "/a&b<i>.txt", 1700000000);  // 2023-11-14 22:13:20 UTC
+    SetModified(folder + "/\"q'.html", 1700000000);
+    SetModified(folder + "/sub", 1700000000);
+    mServices.folderPage = [](CURL& url) { return InternalHTML::Folder(url); };
+    RecordingListener listener;
+    Fetch(FileURL(folder + "/"), listener);
+
+    const std::string url = FileURL(folder + "/");
+    std::string heading = "file://";
+    size_t start = 7;
+    for (size_t at = url.find('/', start); at != std::string::npos; at = url.find('/', at + 1)) {
+        const std::string segment = url.substr(start, at - start);
+        heading += url.find('/', at + 1) == std::string::npos
+                       ? segment + "/"
+                       : "<A HREF=\"" + url.substr(0, at + 1) + "\">" + segment + "</A>/";
+        start = at + 1;
+    }
+    Str255 date;
+    DateTimeString(Unix2MacDate(1700000000), date, true);
+    std::string when(reinterpret_cast<const char*>(date + 1), date[0]);
+    when.erase(when.rfind(':'));
+    const std::string expected =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r"
+        "<!--Tolm-->\r<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r"
+        "<TITLE>" + url + "</TITLE>\r<BASE HREF=\"" + url + "\">\r<H3>" + heading + "</H3>\r<HR>\r<PRE>\r"
+        "<A HREF=\"..\"><IMG BORDER=0 SRC=\"internal-icon-folder\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>..</A>\r"
+        "<A HREF=\"%22q%27.html\"><IMG BORDER=0 SRC=\"internal-icon-html\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>"
+        "&quot;q&#39;.html</A>" + Pad("\"q'.html", "0 Bytes,   ") + "0 Bytes,   " + when + "\r"
+        "<A HREF=\"a%26b%3Ci%3E.txt\"><IMG BORDER=0 SRC=\"internal-icon-text\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>"
+        "a&amp;b&lt;i&gt;.txt</A>" + Pad("a&b<i>.txt", "5 Bytes,   ") + "5 Bytes,   " + when + "\r"
+        "<A HREF=\"sub\"><IMG BORDER=0 SRC=\"internal-icon-folder\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>sub</A>" +
+        Pad("sub", "-          ") + "-          " + when + "\r"
+        "</PRE>\r<HR>\r";
+    EXPECT_EQ(listener.body, expected);
+    EXPECT_TRUE(Has(listener, "75009 text/html"));
+}
+
+TEST_F(LocalFetchTest, DataURLsDecodeStrictly) {
+    struct Case {
+        const char* url;
+        const char* type;  // null: the load fails with the error page
+        std::string body;
+    };
+    const Case cases[] = {
+        {"data:,A%20B", "text/html", "A B"},
+        {"data:text/plain;base64,SGVsbG8=", "text/plain", "Hello"},
+        {"data:text/plain;base64,SGVs%62G8=", "text/plain", "Hello"},  // escapes decoded first
+        {"data:text/plain;base64,SGVsbG8", "text/plain", "Hello"},     // unpadded end
+        {"data:text/plain;binary,%41", "text/plain", "%41"},
+        {"data:text/plain;charset=utf-8,x", "text/plain;charset=utf-8", "x"},
+        {"data:text/plain;base64,SGV!bG8=", nullptr, ""},
+        {"data:text/plain;base64,SGVsbG8=QQ==", nullptr, ""},  // data after the padding
+        {"data:text/plain;base64,S", nullptr, ""},
+        {"data:no-comma", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        RecordingListener listener;
+        Fetch(c.url, listener);
+        if (c.type != nullptr) {
+            EXPECT_EQ(listener.body, c.body);
+            EXPECT_TRUE(Has(listener, std::string("75009 ") + c.type));
+            EXPECT_EQ(listener.messages.back(), "75001 200");
+        } else {
+            EXPECT_NE(listener.body.find("<h2>"), std::string::npos);
+            EXPECT_NE(listener.messages.back(), "75001 200");
+        }
+    }
+}
+
+TEST_F(LocalFetchTest, AboutPagesMatchByPrefix) {
+    const std::pair<const char*, SInt16> cases[] = {
+        {"about:blank", 131}, {"about:Blank", 131}, {"about:blankety", 131},
+        {"about:", 128},      {"about:nothing", 128}, {"about:authors", 130},
+        {"about:logo", 128},  // no picture page: the default one
+    };
+    for (const auto& [url, text] : cases) {
+        SCOPED_TRACE(url);
+        RecordingListener listener;
+        Fetch(url, listener);
+        EXPECT_EQ(listener.body, Text(text));
+        EXPECT_EQ(listener.messages.back(), "75001 200");
+    }
+}
+
+TEST_F(LocalFetchTest, ScriptURLsDeliverTheirResultAsUTF16) {
+    RecordingListener noDocument;
+    Fetch("javascript:1", noDocument, nullptr, true);
+    EXPECT_EQ(noDocument.body, "");
+    EXPECT_EQ(noDocument.messages.back(), "75001 404");
+    EXPECT_TRUE(mServices.scriptURLs.empty());
+
+    int document = 0;
+    mServices.scriptResults["'<b>'+x"] = u"<b>hi</b>";
+    RecordingListener result;
+    result.document = &document;
+    Fetch("javascript:'%3Cb%3E'+x", result, nullptr, true);
+    EXPECT_EQ(mServices.scriptURLs, std::vector<std::string>{"js:'<b>'+x"});
+    EXPECT_TRUE(Has(result, "75009 text/html;charset=UTF-16"));
+    const std::u16string expected = u"<b>hi</b>";
+    EXPECT_EQ(result.body, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2));
+
+    RecordingListener nothing;
+    nothing.document = &document;
+    Fetch("zeph:void(0)", nothing, nullptr, true);
+    EXPECT_EQ(nothing.Trace(), "75035, 75044, 75045, 75000, 75024, 75046, 75006 0, 75001 404");
+}
+
+TEST_F(LocalFetchTest, ErrorPagesEscapeWhatTheyQuote) {
+    FetchStep page;
+    page.kind = FetchStep::kErrorPage;
+    page.status = 503;
+    page.text = "</pre><script>alert(1)</script>";
+    mServices.scripts["http://a.test/e"] = {page};
+    RecordingListener listener;
+    Fetch("http://a.test/e", listener);
+    EXPECT_EQ(listener.body.find("<script>"), std::string::npos);
+    EXPECT_NE(listener.body.find("&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(listener.body.find("503"), std::string::npos);
+
+    FetchStep net;
+    net.kind = FetchStep::kNetErrorPage;
+    net.code = -3170;
+    net.status = 1;  // host not found
+    net.text = "<img src=x onerror='alert(1)'>";
+    mServices.scripts["http://a.test/n"] = {net};
+    RecordingListener netListener;
+    Fetch("http://a.test/n", netListener);
+    EXPECT_EQ(netListener.body.find("<img src=x"), std::string::npos);
+    EXPECT_NE(netListener.body.find("&lt;img src=x onerror=&#39;alert(1)&#39;&gt;"), std::string::npos);
+    EXPECT_NE(netListener.body.find("-3170"), std::string::npos);
+}
+
+TEST_F(LocalFetchTest, MissingFetchersFailWithAPageThatSaysSo) {
+    SetLoadServices(nullptr);  // the program's defaults: no HTTP in this build
+    RecordingListener listener;
+    Fetch("http://a.test/", listener);
+    SetLoadServices(&mServices);
+    EXPECT_NE(listener.body.find("HTTP is not available"), std::string::npos);
+    EXPECT_NE(listener.messages.back(), "75001 200");
+}
+
+TEST_F(LocalFetchTest, ContentTypesAreCorrectedByTheFileName) {
+    struct Case {
+        const char* url;
+        const char* type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http://a.test/x.zip", "text/plain", "application/octet-stream"},
+        {"http://a.test/x.php", "text/plain", "text/html"},
+        {"http://a.test/x.txt", "text/plain", "text/plain"},
+        {"http://a.test/x", "", "text/html"},
+        {"feed://a.test/x", "text/xml", "application/rss+xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        FetchStep step;
+        step.text = c.type;
+        mServices.scripts[c.url] = {step};
+        RecordingListener listener;
+        Fetch(c.url, listener);
+        EXPECT_TRUE(Has(listener, std::string("75009 ") + c.expected));
+    }
+}
