@@ -1,0 +1,237 @@
+#include "platform/net/LTCPEndpoint.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/framework/LException.h"
+#include "platform/framework/StUnlockBaton.h"
+#include "platform/net/NetErrors.h"
+
+namespace {
+
+constexpr SInt8 kReplyAborted = 2;
+
+int PollTimeout(UInt32 inSeconds) {
+    return inSeconds == LTCPEndpoint::kNoTimeout ? -1 : int(std::min<UInt32>(inSeconds, 0x7FFFFFFF / 1000) * 1000);
+}
+
+// One lookup, shared by the waiting endpoint and the worker: whoever finishes last frees it.
+struct Lookup {
+    std::string host;
+    std::string port;
+    int doneEvent = -1;
+    int result = 0;
+    addrinfo* addresses = nullptr;
+    ~Lookup() {
+        if (addresses != nullptr)
+            freeaddrinfo(addresses);
+        if (doneEvent >= 0)
+            close(doneEvent);
+    }
+};
+
+ExceptionCode LookupError(int inResult) {
+    switch (inResult) {
+    case EAI_MEMORY: return kENOMEMErr;
+    case EAI_SYSTEM: return TransportErrorFromErrno(errno);
+    default: return kOTBadNameErr;  // no such name, no address, no answer from the resolver
+    }
+}
+
+}  // namespace
+
+LTCPEndpoint::LTCPEndpoint() {
+    mAbortEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (mAbortEvent < 0)
+        ThrowOSErr(TransportErrorFromErrno(errno));
+}
+
+LTCPEndpoint::~LTCPEndpoint() {
+    Disconnect();
+    close(mAbortEvent);
+}
+
+void LTCPEndpoint::AbortThreadOperation() {
+    mAborted.store(true);
+    const uint64_t one = 1;
+    (void)!write(mAbortEvent, &one, sizeof one);
+}
+
+void LTCPEndpoint::ThrowIfAborted() const {
+    if (mAborted.load())
+        ThrowOSErr(kRequestAbortedErr);
+}
+
+void LTCPEndpoint::Wait(short inEvents, UInt32 inTimeoutSeconds) {
+    ThrowIfAborted();
+    pollfd fds[2] = {{mSocket, inEvents, 0}, {mAbortEvent, POLLIN, 0}};
+    int ready = 0;
+    {
+        StUnlockBaton unlocked;
+        do {
+            ready = poll(fds, 2, PollTimeout(inTimeoutSeconds));
+        } while (ready < 0 && errno == EINTR);
+    }
+    ThrowIfAborted();
+    if (ready == 0)
+        ThrowOSErr(kReadTimedOutErr);
+    if (ready < 0)
+        ThrowOSErr(TransportErrorFromErrno(errno));
+}
+
+void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSeconds) {
+    Disconnect();
+    ThrowIfAborted();
+
+    auto lookup = std::make_shared<Lookup>();
+    lookup->host = inHost != nullptr ? inHost : "";
+    lookup->port = std::to_string(inPort);
+    lookup->doneEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (lookup->doneEvent < 0)
+        ThrowOSErr(TransportErrorFromErrno(errno));
+    std::thread([lookup] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG;
+        lookup->result = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &lookup->addresses);
+        const uint64_t one = 1;
+        (void)!write(lookup->doneEvent, &one, sizeof one);
+    }).detach();
+    {
+        pollfd fds[2] = {{lookup->doneEvent, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
+        StUnlockBaton unlocked;
+        while (!mAborted.load() && poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+    }
+    ThrowIfAborted();
+    if (lookup->result != 0) {
+        if (mReplyState != nullptr && *mReplyState == kReplyAborted)
+            ThrowOSErr(kRequestAbortedErr);
+        ThrowOSErr(LookupError(lookup->result));
+    }
+
+    ExceptionCode failure = kOTBadNameErr;
+    for (const addrinfo* address = lookup->addresses; address != nullptr; address = address->ai_next) {
+        mSocket = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        if (mSocket < 0) {
+            failure = TransportErrorFromErrno(errno);
+            continue;
+        }
+        if (connect(mSocket, address->ai_addr, address->ai_addrlen) == 0)
+            break;
+        if (errno == EINPROGRESS) {
+            try {
+                Wait(POLLOUT, inTimeoutSeconds);
+            } catch (...) {
+                Disconnect();
+                throw;
+            }
+            int error = 0;
+            socklen_t size = sizeof error;
+            getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error == 0)
+                break;
+            errno = error;
+        }
+        failure = errno == ECONNRESET ? kOTCanceledErr : TransportErrorFromErrno(errno);
+        Disconnect();
+    }
+    if (mSocket < 0)
+        ThrowOSErr(failure);
+    const int on = 1;
+    setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void LTCPEndpoint::SendData(const void* inData, UInt32 inLength, UInt32 inTimeoutSeconds) {
+    const char* data = static_cast<const char*>(inData);
+    while (inLength > 0) {
+        ThrowIfAborted();
+        if (mSocket < 0)
+            ThrowOSErr(kENOTCONNErr);
+        const ssize_t sent = send(mSocket, data, inLength, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            inLength -= UInt32(sent);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            Wait(POLLOUT, inTimeoutSeconds);
+        } else if (errno != EINTR) {
+            ThrowOSErr(errno == EPIPE || errno == ECONNRESET ? kPeerDroppedErr : TransportErrorFromErrno(errno));
+        }
+    }
+}
+
+UInt32 LTCPEndpoint::ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds) {
+    for (;;) {
+        ThrowIfAborted();
+        if (mSocket < 0)
+            ThrowOSErr(kENOTCONNErr);
+        const ssize_t count = recv(mSocket, outBuffer, inLength, 0);
+        if (count > 0)
+            return UInt32(count);
+        if (count == 0)
+            ThrowOSErr(kPeerClosedErr);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            Wait(POLLIN, inTimeoutSeconds);
+        else if (errno != EINTR)
+            ThrowOSErr(errno == ECONNRESET ? kPeerDroppedErr : TransportErrorFromErrno(errno));
+    }
+}
+
+UInt32 LTCPEndpoint::ReceiveData(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds) {
+    if (inLength == 0)
+        return 0;
+    if (!mPending.empty()) {
+        const UInt32 count = std::min<UInt32>(inLength, UInt32(mPending.size()));
+        std::memcpy(outBuffer, mPending.data(), count);
+        mPending.erase(0, count);
+        return count;
+    }
+    return ReadSome(outBuffer, inLength, inTimeoutSeconds);
+}
+
+bool LTCPEndpoint::ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeoutSeconds) {
+    const UInt32 capacity = ioLength;
+    ioLength = 0;
+    while (ioLength < capacity) {
+        if (mPending.empty()) {
+            char block[4096];
+            try {
+                mPending.assign(block, ReadSome(block, sizeof block, inTimeoutSeconds));
+            } catch (const LException& e) {
+                if (e.GetErrorCode() == kPeerClosedErr && ioLength > 0)
+                    return false;  // the peer ended the line by closing
+                throw;
+            }
+        }
+        // Bytes are taken up to the LF only; the rest waits for the next read.
+        const size_t lf = mPending.find('\n');
+        const size_t take = std::min<size_t>(capacity - ioLength, lf == std::string::npos ? mPending.size() : lf + 1);
+        std::memcpy(outBuffer + ioLength, mPending.data(), take);
+        mPending.erase(0, take);
+        ioLength += UInt32(take);
+        if (outBuffer[ioLength - 1] == '\n')
+            return true;
+    }
+    return false;
+}
+
+void LTCPEndpoint::Disconnect() {
+    if (mSocket >= 0) {
+        close(mSocket);
+        mSocket = -1;
+    }
+    mPending.clear();
+}

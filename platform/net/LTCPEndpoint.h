@@ -1,0 +1,63 @@
+#pragma once
+
+// A TCP connection for the network clients: non-blocking socket, waits through poll() with
+// the cooperative baton given up (so other threads run while this one waits), a time-out on
+// connect and on every read, and an abort that any thread may call to end the wait under way
+// at once. Failures are LExceptions with the codes of platform/net/NetErrors.h:
+//   kReadTimedOutErr   nothing arrived (or no connection came) within the time-out
+//   kRequestAbortedErr AbortThreadOperation was called (also for a lookup that failed after it)
+//   kPeerClosedErr     the peer closed the connection (a read found its end)
+//   kPeerDroppedErr    the peer reset the connection
+//   kOTCanceledErr     the connection was reset while it was being opened
+//   kOTBadNameErr      the host name does not resolve
+//   kECONNREFUSEDErr and the other errno codes for the rest.
+//
+// Name lookups run getaddrinfo on a worker thread, so that an abort need not wait for the
+// resolver; an abandoned lookup finishes on its own and frees what it found.
+
+#include <atomic>
+#include <string>
+
+#include "platform/toolbox/Types.h"
+
+class LTCPEndpoint {
+public:
+    static constexpr UInt32 kNoTimeout = 0xFFFFFFFF;  // wait as long as it takes
+
+    LTCPEndpoint();
+    LTCPEndpoint(const LTCPEndpoint&) = delete;
+    LTCPEndpoint& operator=(const LTCPEndpoint&) = delete;
+    virtual ~LTCPEndpoint();
+
+    // The owner's reply state: a lookup that fails while it reads 2 (aborted) is reported as aborted.
+    void SetReplyState(const volatile SInt8* inState) { mReplyState = inState; }
+
+    // Looks the host up and connects to the first address that answers, within the time-out.
+    virtual void Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSeconds);
+    // Sends everything (waiting while the socket is full).
+    virtual void SendData(const void* inData, UInt32 inLength, UInt32 inTimeoutSeconds = kNoTimeout);
+    // What has arrived, at most inLength bytes, waiting for at least one.
+    virtual UInt32 ReceiveData(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds);
+    // Bytes up to and including LF, or until the buffer is full; ioLength is its size in and the
+    // count read out. True only when the LF was read. A line the peer ends by closing is
+    // returned (false) when it is not empty.
+    bool ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeoutSeconds);
+    virtual void Disconnect();
+    bool IsConnected() const { return mSocket >= 0; }
+
+    // From any thread: the wait under way, and every later one, fails with kRequestAbortedErr.
+    void AbortThreadOperation();
+    bool IsAborted() const { return mAborted.load(); }
+
+private:
+    // Waits until the socket is ready for inEvents (POLLIN, POLLOUT) or the time-out passes.
+    void Wait(short inEvents, UInt32 inTimeoutSeconds);
+    void ThrowIfAborted() const;
+    UInt32 ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds);
+
+    int mSocket = -1;
+    int mAbortEvent = -1;  // an eventfd: written by AbortThreadOperation
+    std::atomic<bool> mAborted{false};
+    const volatile SInt8* mReplyState = nullptr;
+    std::string mPending;  // read ahead by ReceiveLine
+};
