@@ -1,0 +1,36 @@
+#pragma once
+
+// Network errors of page loads are shown to the user one at a time, from the main thread's
+// idle time, so that download threads and message handlers never block on a dialog. A report
+// of the same code and kind that already waits is not queued again: a page with many failing
+// images shows its error once.
+
+#include <string>
+#include <vector>
+
+#include "platform/framework/LPeriodical.h"
+
+class NetworkError : public LPeriodical {
+public:
+    NetworkError();
+    ~NetworkError() override;
+
+    // The owner is the reporting document's id. Kind 7 shows the code, kind 0 nothing.
+    void Add(long inOwner, long inCode, const char* inText, SInt16 inKind);
+    // Drops the waiting reports of a document (it stopped).
+    void Remove(long inOwner);
+    // Shows at most one report per call.
+    void SpendTime(const EventRecord& inMacEvent) override;
+
+    size_t CountWaiting() const { return mReports.size(); }
+
+private:
+    struct Report {
+        long owner;
+        long code;
+        std::string text;
+        SInt16 kind;
+    };
+    std::vector<Report> mReports;
+    bool mBusy = false;  // the dialog runs a loop of its own, which gives periodicals time
+};
