@@ -53,8 +53,6 @@ std::string StatusText(SInt16 inItem, const std::string& inName) {
 
 }  // namespace
 
-LInternetProtocol::~LInternetProtocol() = default;
-
 List Download::sDownloads;
 Queue Download::sRequests;
 UInt32 Download::sTransactionID = 1;

@@ -18,6 +18,7 @@
 #include "net/load/DownloadMessages.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/net/LInternetProtocol.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -25,13 +26,6 @@
 
 class LStream;
 class Request;
-
-// A connection a download can abort from the main thread (the framework's protocol objects).
-class LInternetProtocol {
-public:
-    virtual ~LInternetProtocol();
-    virtual void Abort() = 0;
-};
 
 class Download : public LThread, public LListener, public LBroadcaster, public LPeriodical {
 public:

@@ -103,9 +103,3 @@ struct DownloadProgress {
     long bytesDone = 0;
     long total = 0;
 };
-
-// The connection objects' progress record: byte counts of the transfer under way.
-struct SProgressMessage {
-    long total = 0;
-    long done = 0;
-};

@@ -17,6 +17,7 @@
 
 #include "platform/framework/LException.h"
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/net/LInternetProtocol.h"
 #include "platform/net/NetErrors.h"
 
 namespace {
@@ -235,3 +236,5 @@ void LTCPEndpoint::Disconnect() {
     }
     mPending.clear();
 }
+
+LInternetProtocol::~LInternetProtocol() = default;
