@@ -89,6 +89,19 @@ public:
     // The Windows-1252 character of a byte 0x80 to 0xFF; 0 where there is none.
     static UniChar Win1252ToUniChar(UniChar byte);
 
+    // ---- Lookups of the Japanese and Korean converters ----
+
+    // The JIS X 0212 character of a 7-bit code (row + 0x20 << 8 | cell + 0x20); U+FFFD where
+    // there is none.
+    static UniChar JISX212_to_UniChar(unsigned short code);
+    // The 7-bit JIS X 0208 / JIS X 0212 / KS X 1001 code of a character, or 0. Each inverts
+    // its whole decode table; the JIS X 0208 lookup also gives 0x2140 for U+005C.
+    static unsigned short UniChar_to_JISX208(unsigned short unit);
+    static unsigned short UniChar_to_JISX212(unsigned short unit);
+    static unsigned short UniChar_to_KSC5601(unsigned short unit);
+    // The two bytes of a character of Mac Japanese's extension rows (85 to 88), or 0.
+    static unsigned short UniChar_to_JISApple(unsigned short unit);
+
     // ---- The platform converter path ----
 
     // Decides once whether a platform decode converter exists for the encoding.

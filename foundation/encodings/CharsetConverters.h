@@ -61,3 +61,34 @@ void FullMap_to_Unicode(DecodeStep& step, const UniChar* table);
 // The Windows-1252 character of a byte 0x80 to 0xFF (only the low 7 bits are used); 0 where
 // the table has none.
 UniChar Win1252ToUniChar(UniChar byte);
+
+// ---- Japanese charsets (JapaneseConverters.cpp) ----
+
+void ShiftJIS_to_Unicode(DecodeStep& step);
+void EUCJP_to_Unicode(DecodeStep& step);
+void JIS_to_Unicode(DecodeStep& step);  // ISO-2022-JP; the carry is the designated set
+void MacJapanese_to_Unicode(DecodeStep& step);
+long Unicode_to_ShiftJIS(EncodeStep& step);
+long Unicode_to_EUCJP(EncodeStep& step);
+long Unicode_to_JIS(EncodeStep& step);
+long Unicode_to_MacJapanese(EncodeStep& step);
+
+// ---- Chinese charsets (ChineseConverters.cpp) ----
+
+void GB2312_to_Unicode(DecodeStep& step);  // EUC-CN
+void MacSimpChinese_to_Unicode(DecodeStep& step);
+void Big5_to_Unicode(DecodeStep& step);    // Big5 and Big5-HKSCS
+void MacTradChinese_to_Unicode(DecodeStep& step);
+long Unicode_to_GB2312(EncodeStep& step);
+long Unicode_to_MacSimpChinese(EncodeStep& step);
+long Unicode_to_Big5(EncodeStep& step);
+long Unicode_to_MacTradChinese(EncodeStep& step);
+
+// ---- Korean charsets (KoreanConverters.cpp) ----
+
+void EUCKR_to_Unicode(DecodeStep& step);
+void ISO2022KR_to_Unicode(DecodeStep& step);  // the carry holds the designator and shift
+void MacKorean_to_Unicode(DecodeStep& step);
+long Unicode_to_EUCKR(EncodeStep& step);
+long Unicode_to_ISO2022KR(EncodeStep& step);
+long Unicode_to_MacKorean(EncodeStep& step);

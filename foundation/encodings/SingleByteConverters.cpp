@@ -1,5 +1,5 @@
 // The single-byte charsets: table decoders and encoders, the Mac Indic pairs, and the
-// choice of own converter for every encoding code.
+// choice of own converter for every encoding code (the multi-byte ones included).
 
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/EncodingCodes.h"
@@ -204,8 +204,28 @@ constexpr OwnConverters kSingleByteConverters[] = {
 
 #undef TOLM_SINGLE_BYTE
 
-const OwnConverters* FindSingleByteConverters(SInt32 encoding) {
+constexpr OwnConverters kMultiByteConverters[] = {
+    {kEncodingShiftJIS, ShiftJIS_to_Unicode, Unicode_to_ShiftJIS},
+    {kEncodingEUCJP, EUCJP_to_Unicode, Unicode_to_EUCJP},
+    {kEncodingISO2022JP, JIS_to_Unicode, Unicode_to_JIS},
+    {kEncodingMacJapanese, MacJapanese_to_Unicode, Unicode_to_MacJapanese},
+    {kEncodingEUCCN, GB2312_to_Unicode, Unicode_to_GB2312},
+    {kEncodingMacSimpChinese, MacSimpChinese_to_Unicode, Unicode_to_MacSimpChinese},
+    {kEncodingBig5, Big5_to_Unicode, Unicode_to_Big5},
+    {kEncodingBig5HKSCS, Big5_to_Unicode, Unicode_to_Big5},  // its Hong Kong rows have no table
+    {kEncodingMacTradChinese, MacTradChinese_to_Unicode, Unicode_to_MacTradChinese},
+    {kEncodingEUCKR, EUCKR_to_Unicode, Unicode_to_EUCKR},
+    {kEncodingISO2022KR, ISO2022KR_to_Unicode, Unicode_to_ISO2022KR},
+    {kEncodingMacKorean, MacKorean_to_Unicode, Unicode_to_MacKorean},
+};
+
+const OwnConverters* FindOwnConverters(SInt32 encoding) {
     for (const OwnConverters& converters : kSingleByteConverters) {
+        if (converters.encoding == encoding) {
+            return &converters;
+        }
+    }
+    for (const OwnConverters& converters : kMultiByteConverters) {
         if (converters.encoding == encoding) {
             return &converters;
         }
@@ -272,7 +292,7 @@ OwnDecoder FindOwnDecoder(SInt32 encoding, SInt32 format) {
             default: return nullptr;
         }
     }
-    const OwnConverters* converters = FindSingleByteConverters(encoding);
+    const OwnConverters* converters = FindOwnConverters(encoding);
     return converters ? converters->decoder : nullptr;
 }
 
@@ -286,6 +306,6 @@ OwnEncoder FindOwnEncoder(SInt32 encoding, SInt32 format) {
             default: return nullptr;
         }
     }
-    const OwnConverters* converters = FindSingleByteConverters(encoding);
+    const OwnConverters* converters = FindOwnConverters(encoding);
     return converters ? converters->encoder : nullptr;
 }

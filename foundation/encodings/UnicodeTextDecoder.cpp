@@ -29,8 +29,8 @@ bool IsOwnOnlyCode(SInt32 encoding) {
            encoding == kEncodingBig5HKSCS;
 }
 
-// FIXME: the Japanese, Chinese and Korean charsets have no own converters yet; until they
-// do, those codes go through the platform converter although they belong to the own set.
+// An own-only code without an own converter (a Unicode code in a format no own decoder
+// reads) still goes to the platform rather than decode nothing.
 bool DecodesOwnOnly(SInt32 encoding, SInt32 format) {
     return IsOwnOnlyCode(encoding) && FindOwnDecoder(encoding, format);
 }

@@ -255,10 +255,10 @@ TEST(UnicodeTextDecoder, BadInputGivesTheDocumentedReplacement) {
         {"UTF-8", "\x80\xBF" "b\xFE", {'b'}, false},
         {"UTF-16LE", std::string("a\0b", 3), {'a'}, false},
         {"UTF-7", "+AOk", {0xE9}, false},
+        {"Shift_JIS", "a\x82\x01" "b", {'a', 0x01, 'b'}, false},  // a lead without its trail
+        {"EUC-JP", "a\xA4", {'a'}, false},                    // a split character at the end: nothing
         // The platform path writes "?" for each bad byte.
         {"ISO-8859-3", "a\xA5" "b", {'a', '?', 'b'}, true},
-        {"Shift_JIS", "a\x82\x01" "b", {'a', '?', 0x01, 'b'}, true},
-        {"EUC-JP", "a\xA4", {'a'}, false},                    // a split character at the end: nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.charset << " " << testing::PrintToString(c.bytes));
@@ -309,7 +309,9 @@ TEST(UnicodeTextDecoder, EncodesRangesOfTheText) {
     EXPECT_EQ(std::string(out, 3), "a\xE9?");
     EXPECT_TRUE(decoder.mReplaced);
     // A target nothing can write.
-    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, kEncodingMacJapanese, 0, 0), 0);
+    PlatformConverter::SetAvailable(false);
+    EXPECT_EQ(decoder.ConvertToSingleEncoding(0, 2, out, sizeof out, kEncodingISO2022CN, 0, 0), 0);
+    PlatformConverter::SetAvailable(true);
 
     EXPECT_EQ(UnicodeText::CalcApproxBufferLength(0, 9, kEncodingISO2022JP, 0, 0), 84);
     EXPECT_EQ(UnicodeText::CalcApproxBufferLength(0, 9, 259, kFormatUTF8, 0), 33);
