@@ -393,3 +393,161 @@ TEST(CJKCharsets, LookupsAnswerByCode) {
     EXPECT_EQ(UnicodeText::UniChar_to_KSC5601(0xD7A3), 0);
     EXPECT_EQ(UnicodeText::UniChar_to_KSC5601(0x0041), 0);
 }
+
+namespace {
+
+// Sample texts, each in every charset that can hold it all.
+const std::string kJapanese =
+    "<p class=\"ja\">\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+    "\xE3\x83\x88\xE3\x80\x81\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3 \xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8"
+    "\xE3\x80\x8D\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82</p>\r\n\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81"
+    "\xAA\xE4\xBA\xA4\xE3\x81\x98\xE3\x82\x8A\xE6\x96\x87 a+b=c\n";
+const std::string kHalfwidthKana = "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3";  // U+FF71 to U+FF73
+const std::string kJISX0212 = "\xE4\xB8\x82";                               // U+4E02
+const std::string kSimplified =
+    "<p>\xE4\xB8\xAD\xE6\x96\x87\xE7\xAE\x80\xE4\xBD\x93\xE5\xAD\x97\xEF\xBC\x8C\xE6\xB1\x89\xE8\xAF\xAD"
+    "\xE6\x8B\xBC\xE9\x9F\xB3\xE3\x80\x82</p>\r\n100 \xC3\x97 2\n";
+const std::string kTraditional =
+    "<p>\xE4\xB8\xAD\xE6\x96\x87\xE7\xB9\x81\xE9\xAB\x94\xE5\xAD\x97\xEF\xBC\x8C\xE6\xBC\xA2\xE8\xAA\x9E"
+    "\xE3\x80\x82</p>\r\na\n";
+const std::string kKorean =
+    "<p>\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xED\x85\x8D\xEC\x8A\xA4\xED\x8A\xB8\xEC\x9E\x85\xEB\x8B\x88"
+    "\xEB\x8B\xA4. \xE6\xBC\xA2\xE5\xAD\x97</p>\r\nabc\n";
+
+struct Sample {
+    const char* charset;  // the name the decoder object resolves
+    SInt32 encoding;
+    const char* codec;    // Python's codec for the bytes; "" where our own encoder writes them
+    std::string utf8;
+};
+
+const Sample kSamples[] = {
+    {"Shift_JIS", kEncodingShiftJIS, "shift_jis", kJapanese + kHalfwidthKana},
+    {"EUC-JP", kEncodingEUCJP, "euc_jp", kJapanese + kHalfwidthKana + kJISX0212},
+    {"ISO-2022-JP", kEncodingISO2022JP, "iso2022_jp_1", kJapanese + kJISX0212},
+    {"x-mac-japanese", kEncodingMacJapanese, "", kJapanese + kHalfwidthKana + "\xE2\x91\xA0"},
+    {"GB2312", kEncodingEUCCN, "gb2312", kSimplified},
+    {"x-mac-simpchinese", kEncodingMacSimpChinese, "", kSimplified + "\xC9\x91"},
+    {"Big5", kEncodingBig5, "big5", kTraditional + "\xE3\x81\x82"},  // kana: Mac has none
+    {"x-mac-tradchinese", kEncodingMacTradChinese, "", kTraditional + "\xE2\x84\xA2"},
+    {"EUC-KR", kEncodingEUCKR, "euc_kr", kKorean},
+    {"ISO-2022-KR", kEncodingISO2022KR, "iso2022_kr", kKorean},
+    {"x-mac-korean", kEncodingMacKorean, "", kKorean},
+};
+
+// The bytes of every sample, from Python where it has the codec, else from our encoder.
+std::vector<std::string> MakeSampleBytes() {
+    std::string script = "import sys\n";
+    for (const Sample& s : kSamples) {
+        if (*s.codec) {
+            script += "print(bytes.fromhex('" + ToHex(s.utf8) + "').decode('utf-8').encode('" + s.codec + "').hex())\n";
+        }
+    }
+    std::istringstream lines(RunPython(script));
+    std::vector<std::string> bytes;
+    for (const Sample& s : kSamples) {
+        std::string hex;
+        if (*s.codec) {
+            lines >> hex;
+            bytes.push_back(FromHex(hex));
+        } else {
+            bytes.push_back(Encode(s.encoding, UnitsOfUTF8(s.utf8), 4096));
+        }
+    }
+    return bytes;
+}
+
+const std::vector<std::string>& SampleBytes() {
+    static const std::vector<std::string> bytes = MakeSampleBytes();
+    return bytes;
+}
+
+// Broken input after a sample: every byte value, then sequences cut short by the end.
+std::string NoisyTail() {
+    std::string tail;
+    for (int b = 1; b < 256; ++b) tail += char(b);
+    return tail + "\x1B$B\x30\x21" "\x0E\x30\x21\x1B$)C\x0E\x30\x21" "\xA4\xA2\x8F\xB0\xA1\x81\x40\xB0";
+}
+
+}  // namespace
+
+TEST(CJKCharsets, SamplesDecodeToTheirTextHoweverTheBytesArrive) {
+    const std::vector<std::string>& bytes = SampleBytes();
+    ASSERT_EQ(bytes.size(), std::size(kSamples));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const Sample& sample = kSamples[i];
+        SCOPED_TRACE(sample.charset);
+        ASSERT_FALSE(bytes[i].empty());
+        EXPECT_EQ(DecodeFed(sample.charset, bytes[i], 0), UnitsOfUTF8(sample.utf8));
+        for (const std::string& input : {bytes[i], bytes[i] + NoisyTail() + bytes[i]}) {
+            const Units whole = DecodeFed(sample.charset, input, 0);
+            EXPECT_EQ(DecodeFed(sample.charset, input, 1), whole);
+            EXPECT_EQ(DecodeFed(sample.charset, input, 2), whole);
+        }
+    }
+}
+
+TEST(CJKCharsets, DataCutAnywhereDecodesToAPrefixAndWaitsForTheRest) {
+    const std::vector<std::string>& bytes = SampleBytes();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const Sample& sample = kSamples[i];
+        SCOPED_TRACE(sample.charset);
+        const std::string input = bytes[i] + NoisyTail();
+        const Units whole = Decode(sample.encoding, input);
+        for (size_t cut = 0; cut <= input.size(); ++cut) {
+            long left;
+            UInt32 carry = 0;
+            Units text = Decode(sample.encoding, input.substr(0, cut), &left, &carry);
+            ASSERT_LE(text.size(), whole.size()) << cut;
+            ASSERT_TRUE(std::equal(text.begin(), text.end(), whole.begin())) << cut;
+            // The waiting bytes and the rest, with the carried state, finish the text.
+            const Units rest = Decode(sample.encoding, input.substr(cut - left), nullptr, &carry);
+            text.insert(text.end(), rest.begin(), rest.end());
+            ASSERT_EQ(text, whole) << cut;
+        }
+    }
+}
+
+TEST(CJKCharsets, EncodersStopBeforeACharacterThatDoesNotFitAndEndInASCII) {
+    for (const Sample& sample : kSamples) {
+        SCOPED_TRACE(sample.charset);
+        const Units text = UnitsOfUTF8(sample.utf8);
+        const std::string full = Encode(sample.encoding, text, 4096);
+        ASSERT_EQ(Decode(sample.encoding, full), text);
+        for (long size = 0; size <= long(full.size()); ++size) {
+            const std::string part = Encode(sample.encoding, text, size);
+            ASSERT_LE(long(part.size()), size);
+            long left;
+            UInt32 carry = 0;
+            const Units decoded = Decode(sample.encoding, part, &left, &carry);
+            EXPECT_EQ(left, 0) << size;
+            EXPECT_TRUE(decoded.size() <= text.size() && std::equal(decoded.begin(), decoded.end(), text.begin()))
+                << size;
+            EXPECT_EQ(carry & 0xFF, 0u) << size;  // ASCII, or shifted in, at the end
+        }
+    }
+}
+
+TEST(CJKCharsets, PythonReadsWhatTheEscapeEncodersWrite) {
+    struct Case {
+        SInt32 encoding;
+        const char* codec;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {kEncodingISO2022JP, "iso2022_jp", kJapanese},
+        {kEncodingISO2022JP, "iso2022_jp_1", kJapanese + kJISX0212 + "x"},
+        {kEncodingISO2022KR, "iso2022_kr", kKorean},
+    };
+    std::string script;
+    for (const Case& c : cases) {
+        script += "print(bytes.fromhex('" + ToHex(Encode(c.encoding, UnitsOfUTF8(c.utf8), 4096)) + "').decode('" +
+                  c.codec + "').encode('utf-8').hex())\n";
+    }
+    std::istringstream lines(RunPython(script));
+    for (const Case& c : cases) {
+        std::string hex;
+        lines >> hex;
+        EXPECT_EQ(FromHex(hex), c.utf8) << c.codec;
+    }
+}
