@@ -1,11 +1,14 @@
-// Decoding speed of the charset decoder on 50 MB of windows-1252, UTF-8 and UTF-16 text,
-// fed in 64 KB chunks as a download delivers it, beside glibc's iconv(3) converting the
-// same bytes to UTF-16 the same way. Run: build/bench/bench_CharsetBench
+// Decoding speed of the charset decoder on 50 MB of windows-1252, UTF-8, UTF-16 and
+// Japanese, Chinese and Korean text, fed in 64 KB chunks as a download delivers it, beside
+// glibc's iconv(3) converting the same bytes to UTF-16 the same way. The multi-byte charsets
+// run with the platform converter switched off, so that the own converters are measured for
+// ISO-2022-JP and ISO-2022-KR too. Run: build/bench/bench_CharsetBench
 
 #include <benchmark/benchmark.h>
 
 #include "foundation/UnicodeText.h"
 #include "foundation/encodings/EncodingCodes.h"
+#include "platform/encodings/PlatformConverter.h"
 
 #include <iconv.h>
 
@@ -35,9 +38,39 @@ std::vector<UniChar> Paragraph(bool latinOnly) {
     return std::vector<UniChar>(text.begin(), text.end());
 }
 
+// Paragraphs of page text in each script: markup around sentences of the language.
+enum class Script { kJapanese, kSimplified, kTraditional, kKorean };
+
+std::vector<UniChar> CJKParagraph(Script script) {
+    std::u16string text;
+    switch (script) {
+        case Script::kJapanese:
+            text = u"<p class=\"ja\">\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002"
+                   u"\u6771\u4EAC\u90FD\u306E\u5929\u6C17\u306F\u6674\u308C\u3001\u6C17\u6E29\u306F"
+                   u"\uFF12\uFF15\u5EA6\u3067\u3057\u305F\u3002\u300C\u5F15\u7528\u300D\u3068\u6F22"
+                   u"\u5B57\u304B\u306A\u4EA4\u3058\u308A\u6587\u3002</p>\n";
+            break;
+        case Script::kSimplified:
+            text = u"<p>\u4E2D\u6587\u7B80\u4F53\u5B57\u7684\u7F51\u9875\u5185\u5BB9\uFF0C\u5317\u4EAC"
+                   u"\u4ECA\u5929\u5929\u6C14\u6674\u6717\uFF0C\u6C14\u6E29\u4E8C\u5341\u4E94\u5EA6"
+                   u"\u3002</p>\n";
+            break;
+        case Script::kTraditional:
+            text = u"<p>\u4E2D\u6587\u7E41\u9AD4\u5B57\u7684\u7DB2\u9801\u5167\u5BB9\uFF0C\u53F0\u5317"
+                   u"\u4ECA\u5929\u5929\u6C23\u6674\u6717\uFF0C\u6C23\u6EAB\u4E8C\u5341\u4E94\u5EA6"
+                   u"\u3002</p>\n";
+            break;
+        case Script::kKorean:
+            text = u"<p>\uD55C\uAD6D\uC5B4 \uC6F9 \uD398\uC774\uC9C0 \uB0B4\uC6A9\uC785\uB2C8\uB2E4. "
+                   u"\uC11C\uC6B8\uC758 \uB0A0\uC528\uB294 \uB9D1\uACE0 \uAE30\uC628\uC740 \uC774"
+                   u"\uC2ED\uC624 \uB3C4\uC785\uB2C8\uB2E4.</p>\n";
+            break;
+    }
+    return std::vector<UniChar>(text.begin(), text.end());
+}
+
 // About kDataBytes of the paragraph in the given encoding, written by the program's encoder.
-std::string MakeData(SInt32 encoding, SInt32 format, bool latinOnly) {
-    const std::vector<UniChar> units = Paragraph(latinOnly);
+std::string MakeData(SInt32 encoding, SInt32 format, const std::vector<UniChar>& units) {
     UnicodeText source(true);
     source.SetInputEncoding(kEncodingUnicodeDefault, kFormatUTF16, 0);
     source.AddData(units.data(), long(units.size() * sizeof(UniChar)));
@@ -56,13 +89,23 @@ std::string MakeData(SInt32 encoding, SInt32 format, bool latinOnly) {
 struct Sample {
     const char* charset;  // for our decoder and for iconv
     std::string data;
+    bool ownOnly;         // decoded with the platform converter switched off
 };
 
+constexpr int kSampleCount = 10;
+
 Sample& SampleFor(int which) {
-    static Sample samples[] = {
-        {"windows-1252", MakeData(kEncodingWindowsLatin1, 0, true)},
-        {"UTF-8", MakeData(kEncodingUnicodeDefault, kFormatUTF8, false)},
-        {"UTF-16LE", MakeData(kEncodingUnicodeDefault, kFormatUTF16LittleEndian, false)},
+    static Sample samples[kSampleCount] = {
+        {"windows-1252", MakeData(kEncodingWindowsLatin1, 0, Paragraph(true)), false},
+        {"UTF-8", MakeData(kEncodingUnicodeDefault, kFormatUTF8, Paragraph(false)), false},
+        {"UTF-16LE", MakeData(kEncodingUnicodeDefault, kFormatUTF16LittleEndian, Paragraph(false)), false},
+        {"SHIFT_JIS", MakeData(kEncodingShiftJIS, 0, CJKParagraph(Script::kJapanese)), true},
+        {"EUC-JP", MakeData(kEncodingEUCJP, 0, CJKParagraph(Script::kJapanese)), true},
+        {"ISO-2022-JP", MakeData(kEncodingISO2022JP, 0, CJKParagraph(Script::kJapanese)), true},
+        {"GB2312", MakeData(kEncodingEUCCN, 0, CJKParagraph(Script::kSimplified)), true},
+        {"BIG5", MakeData(kEncodingBig5, 0, CJKParagraph(Script::kTraditional)), true},
+        {"EUC-KR", MakeData(kEncodingEUCKR, 0, CJKParagraph(Script::kKorean)), true},
+        {"ISO-2022-KR", MakeData(kEncodingISO2022KR, 0, CJKParagraph(Script::kKorean)), true},
     };
     return samples[which];
 }
@@ -71,6 +114,7 @@ void DecodeWithUnicodeText(benchmark::State& state) {
     const Sample& sample = SampleFor(int(state.range(0)));
     state.SetLabel(sample.charset);
     long units = 0;
+    PlatformConverter::SetAvailable(!sample.ownOnly);
     for (auto _ : state) {
         UnicodeText decoder(true);
         decoder.SetInputEncoding(sample.charset);
@@ -82,6 +126,7 @@ void DecodeWithUnicodeText(benchmark::State& state) {
         units = decoder.mTextLength;
         benchmark::DoNotOptimize(decoder.mText);
     }
+    PlatformConverter::SetAvailable(true);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.data.size()));
     state.counters["units"] = double(units);
 }
@@ -128,7 +173,7 @@ void DecodeWithIconv(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(DecodeWithUnicodeText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeWithIconv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeWithUnicodeText)->DenseRange(0, kSampleCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeWithIconv)->DenseRange(0, kSampleCount - 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

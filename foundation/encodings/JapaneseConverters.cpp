@@ -70,17 +70,15 @@ UInt16 JISCode(long index) {
     return UInt16((index / 94 + 0x21) << 8 | (index % 94 + 0x21));
 }
 
-UniChar ShiftJISPair(UInt8 c, UInt8 t) {
+inline UniChar ShiftJISPair(UInt8 c, UInt8 t) {
     const unsigned place = TrailPlace(t);
-    if (c >= 0xF0 && c <= 0xF9) {
-        return UniChar(kPrivateUse + (c - 0xF0) * 188 + place);
+    if (c >= 0xF0) {
+        return c <= 0xF9 ? UniChar(kPrivateUse + (c - 0xF0) * 188 + place) : kNone;
     }
-    if (c > 0xEA) {
-        return kNone;
-    }
-    // Each lead covers two JIS rows: the first 94 trails the odd row, the rest the even one.
-    const unsigned row = 2 * (c - (c < 0xA0 ? 0x81 : 0xC1)) + place / 94;
-    return row < 84 ? kJISX0208[row * 94 + place % 94] : kNone;
+    // Each lead covers two JIS rows, which follow each other in the table: the first 94
+    // trails are the odd row, the rest the even one.
+    const unsigned index = (c - (c < 0xA0 ? 0x81 : 0xC1)) * 188 + place;
+    return index < std::size(kJISX0208) ? kJISX0208[index] : kNone;
 }
 
 // Mac Japanese's own single bytes, or 0.
