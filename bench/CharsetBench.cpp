@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/UnicodeText.h"
+#include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/EncodingCodes.h"
 #include "platform/encodings/PlatformConverter.h"
 
@@ -131,6 +132,34 @@ void DecodeWithUnicodeText(benchmark::State& state) {
     state.counters["units"] = double(units);
 }
 
+// The own converter alone, without the decoder object's copy of the input: the same work
+// iconv does below, to compare the conversion loops themselves.
+void DecodeWithOwnConverter(benchmark::State& state) {
+    const Sample& sample = SampleFor(int(state.range(0)));
+    state.SetLabel(sample.charset);
+    long encoding = 0, format = 0, variant = 0;
+    if (!UnicodeText::GetEncodingValues(sample.charset, encoding, format, variant)) {
+        state.SkipWithError("no alias for this charset");
+        return;
+    }
+    // (UTF-16LE's alias row gives the machine's order, which is little-endian here.)
+    const OwnDecoder decoder = FindOwnDecoder(SInt32(encoding), SInt32(format));
+    const auto* input = reinterpret_cast<const UInt8*>(sample.data.data());
+    long units = 0;
+    for (auto _ : state) {
+        std::unique_ptr<UniChar[]> text(new UniChar[sample.data.size() + 16]);
+        DecodeStep step{input, 0, 0, text.get(), 0, 0, SInt32(format)};
+        for (size_t at = 0; at < sample.data.size(); at += kChunkBytes) {
+            step.inputLength = long(std::min(at + kChunkBytes, sample.data.size()));
+            decoder(step);
+        }
+        units = step.textLength;
+        benchmark::DoNotOptimize(text.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.data.size()));
+    state.counters["units"] = double(units);
+}
+
 void DecodeWithIconv(benchmark::State& state) {
     const Sample& sample = SampleFor(int(state.range(0)));
     state.SetLabel(sample.charset);
@@ -174,6 +203,7 @@ void DecodeWithIconv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(DecodeWithUnicodeText)->DenseRange(0, kSampleCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeWithOwnConverter)->DenseRange(0, kSampleCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeWithIconv)->DenseRange(0, kSampleCount - 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
