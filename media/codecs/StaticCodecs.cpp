@@ -58,6 +58,7 @@ struct StaticCodec {
 };
 
 const StaticCodec static_codec_list[] = {
+    {MakeCodecInfo(kCodecClassImage, CodecCode("jpeg"), "JPEG-Codec", &jpeg_file_types), &jpeg_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("png "), "PNG-Codec", &png_file_types), &png_interface},
 };
 constexpr size_t kStaticCodecCount = std::size(static_codec_list);

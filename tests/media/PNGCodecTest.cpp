@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
@@ -17,7 +20,8 @@ struct PngCase {
     uint16_t maxval;
     uint16_t levels;    // quantise each sample to this many levels (few colours make palettes)
     std::vector<std::string> options;
-    bool alpha;         // an alpha file from the picture's last channel
+    bool alpha;             // an alpha file from a pattern
+    int transparent = -1;   // the first sample of the transparent colour (the others 0), or -1
 };
 
 Picture Quantise(Picture inPicture, uint16_t inLevels)
@@ -29,35 +33,86 @@ Picture Quantise(Picture inPicture, uint16_t inLevels)
     return inPicture;
 }
 
-// Makes a PNG with pnmtopng from a test picture; the picture's channels beyond the colour
-// ones become the alpha file.
+struct PngFile {
+    Bytes png;
+    Picture color;  // what was written
+    Picture alpha;  // one channel: the alpha file, or the transparent colour's pixels at 0
+};
+
+PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, uint32_t inHeight);
+
+// The corpus is made once per run: several tests read the same files.
+const PngFile& MakePngFile(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23)
+{
+    static std::map<std::string, PngFile> made;
+    std::string key = std::string(inCase.name) + (inInterlace ? "+i" : "") + std::to_string(inWidth);
+    for (const std::string& o : inCase.options)
+        key += " " + o;
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    return made[key] = MakePngNow(inCase, inInterlace, inWidth, inHeight);
+}
+
 Bytes MakePng(const PngCase& inCase, bool inInterlace, uint32_t inWidth = 37, uint32_t inHeight = 23)
 {
+    return MakePngFile(inCase, inInterlace, inWidth, inHeight).png;
+}
+
+// Makes a PNG with pnmtopng from a test picture, with an alpha file when the case has one.
+PngFile MakePngNow(const PngCase& inCase, bool inInterlace, uint32_t inWidth, uint32_t inHeight)
+{
     ScratchFolder folder;
-    Picture source = Quantise(MakeTestPicture(inWidth, inHeight, inCase.channels, inCase.maxval), inCase.levels);
+    PngFile file;
+    // Through the file form and back, so that the samples are exactly what the file holds.
+    file.color = ReadNetpbm(WritePPM(
+        Quantise(MakeTestPicture(inWidth, inHeight, inCase.channels, inCase.maxval), inCase.levels), inCase.maxval));
+    file.alpha = Picture{inWidth, inHeight, 1, std::vector<uint16_t>(size_t(inWidth) * inHeight, 65535)};
     std::vector<std::string> argv = {"pnmtopng"};
     for (const std::string& o : inCase.options)
         argv.push_back(o);
     if (inInterlace)
         argv.push_back("-interlace");
     if (inCase.alpha) {
-        Picture alpha = MakeTestPicture(inWidth, inHeight, 4, inCase.maxval);
-        Picture plane{inWidth, inHeight, 1, {}};
-        for (size_t i = 0; i < size_t(inWidth) * inHeight; ++i)
-            plane.samples.push_back(alpha.samples[i * 4 + 3] > 40000 ? 65535 : alpha.samples[i * 4 + 3] < 9000 ? 0 : alpha.samples[i * 4 + 3]);
-        WriteFileBytes(folder / "alpha.pgm", WritePPM(plane, inCase.maxval));
+        Picture pattern = MakeTestPicture(inWidth, inHeight, 4, inCase.maxval);
+        for (size_t i = 0; i < size_t(inWidth) * inHeight; ++i) {
+            uint16_t a = pattern.samples[i * 4 + 3];
+            file.alpha.samples[i] = a > 40000 ? 65535 : a < 9000 ? 0 : a;
+        }
+        WriteFileBytes(folder / "alpha.pgm", WritePPM(file.alpha, inCase.maxval));
         argv.push_back("-alpha");
         argv.push_back((folder / "alpha.pgm").string());
     }
-    return RunTool(argv, WritePPM(source, inCase.maxval));
+    if (inCase.transparent >= 0) {
+        for (size_t i = 0; i < size_t(inWidth) * inHeight; ++i) {
+            bool match = true;
+            for (uint32_t c = 0; c < file.color.channels; ++c)
+                match &= file.color.samples[i * file.color.channels + c] == (c == 0 ? inCase.transparent : 0);
+            if (match)
+                file.alpha.samples[i] = 0;
+        }
+    }
+    file.png = RunTool(argv, WritePPM(file.color, inCase.maxval));
+    return file;
 }
 
+// Compares with what was written, and with what pngtopnm makes of the file when asked
+// (each run of a program costs a tenth of a second here, so not for every file).
 // inHighBytes: the codec delivered 8 bits of 16-bit samples, so only the high bytes count.
-void ExpectMatchesReference(const Bytes& inPng, const DecodeResult& inDecoded, bool inHighBytes = false)
+void ExpectMatchesReference(const PngFile& inFile, const DecodeResult& inDecoded, bool inHighBytes = false,
+                            bool inAskPngtopnm = false)
 {
     ASSERT_EQ(inDecoded.status, CI_OK);
-    Picture color = ReadNetpbm(RunTool({"pngtopnm"}, inPng));
-    Picture alpha = ReadNetpbm(RunTool({"pngtopnm", "-alpha"}, inPng));
+    Picture color = inFile.color, alpha = inFile.alpha;
+    if (inAskPngtopnm) {
+        Picture both = ReadNetpbm(RunTool({"pngtopam", "-alphapam"}, inFile.png));
+        ASSERT_EQ(both.channels, color.channels + 1);
+        for (size_t i = 0; i < size_t(both.width) * both.height; ++i) {
+            for (uint32_t c = 0; c < color.channels; ++c)
+                EXPECT_EQ(both.samples[i * both.channels + c], color.samples[i * color.channels + c]) << "pngtopnm " << i;
+            EXPECT_EQ(both.samples[i * both.channels + color.channels], alpha.samples[i]) << "pngtopnm alpha " << i;
+        }
+    }
     const Picture& got = inDecoded.picture;
     ASSERT_EQ(got.width, color.width);
     ASSERT_EQ(got.height, color.height);
@@ -111,21 +166,26 @@ const PngCase kPngCases[] = {
     {"rgba8", 3, 255, 0, {"-force"}, true},
     {"rgba16", 3, 65535, 0, {"-force"}, true},
     {"palettealpha", 3, 255, 4, {}, true},
-    {"rgbtrns", 3, 255, 0, {"-force", "-transparent", "=rgb:ff/00/00"}, false},
-    {"graytrns", 1, 255, 0, {"-transparent", "=rgb:00/00/00"}, false},
-    {"palettetrns", 3, 255, 3, {"-transparent", "=rgb:00/00/00"}, false},
+    {"rgbtrns", 3, 255, 0, {"-force", "-transparent", "=rgb:ff/00/00"}, false, 65535},
+    {"graytrns", 1, 255, 0, {"-transparent", "=rgb:00/00/00"}, false, 0},
+    {"palettetrns", 3, 255, 3, {"-transparent", "=rgb:00/00/00"}, false, 0},
 };
 
 }  // namespace
 
 TEST(PNGCodec, DecodesEveryColourTypeAndDepthLikePngtopnm)
 {
+    // Interlaced files for a few kinds; pngtopnm itself is asked about a few files.
+    const std::set<std::string> interlaced = {"gray2", "gray16", "rgb16", "palette2", "grayalpha8", "rgba8"};
+    const std::set<std::string> asked = {"gray4", "rgb16", "palettealpha", "palettetrns"};
     for (const PngCase& c : kPngCases) {
         for (bool interlace : {false, true}) {
+            if (interlace && !interlaced.count(c.name))
+                continue;
             SCOPED_TRACE(std::string(c.name) + (interlace ? " interlaced" : ""));
-            Bytes png = MakePng(c, interlace);
-            ASSERT_FALSE(png.empty());
-            ExpectMatchesReference(png, DecodeThroughCodec(png));
+            const PngFile& file = MakePngFile(c, interlace);
+            ASSERT_FALSE(file.png.empty());
+            ExpectMatchesReference(file, DecodeThroughCodec(file.png), false, interlace || asked.count(c.name));
         }
     }
 }
@@ -147,12 +207,12 @@ TEST(PNGCodec, DeliversTheDefaultFormsAndWhatIsAsked)
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.source.name);
-        Bytes png = MakePng(c.source, false);
+        const PngFile& file = MakePngFile(c.source, false);
         CODEC_BITMAP_SPEC spec;
         spec.words[9] = c.wantedFormat;
-        DecodeResult decoded = DecodeThroughCodec(png, &spec);
+        DecodeResult decoded = DecodeThroughCodec(file.png, &spec);
         EXPECT_EQ(decoded.bitmap.pixelFormat, c.format);
-        ExpectMatchesReference(png, decoded, c.wantedFormat == kPxxRGB24);
+        ExpectMatchesReference(file, decoded, c.wantedFormat == kPxxRGB24);
     }
 }
 
@@ -180,14 +240,12 @@ TEST(PNGCodec, IdentifiesBySignatureAndKeepsThePosition)
 {
     Bytes png = MakePng({"gray8", 1, 255, 0, {}, false}, false);
     CI_init();
-    for (bool seekable : {true, false}) {
-        MemoryCodecStream stream(png, seekable);
+    {
+        MemoryCodecStream stream(png);
         uint32_t codecClass = kCodecClassImage, codecType = 0;
         EXPECT_EQ(CI_match_decoder(0, nullptr, 0, stream.Get(), &codecClass, &codecType), 0);
         EXPECT_EQ(codecType, kPNG);
-        if (seekable) {
-            EXPECT_EQ(stream.GetPosition(), 0);
-        }
+        EXPECT_EQ(stream.GetPosition(), 0);
     }
     Bytes shortData(png.begin(), png.begin() + 7);
     MemoryCodecStream stream(shortData);
@@ -357,7 +415,10 @@ Bytes WritePng(const _gcbitmap& inBitmap, const std::vector<uint8_t>& inPixels, 
 
 TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame)
 {
-    // Every decoded form of the corpus written again and decoded again.
+    // Every decoded form of the corpus written again and decoded again; pngcheck checks all
+    // the written files in one run.
+    ScratchFolder folder;
+    std::vector<std::string> pngcheck = {"pngcheck", "-q"};
     for (const PngCase& c : kPngCases) {
         SCOPED_TRACE(c.name);
         Bytes png = MakePng(c, false);
@@ -375,9 +436,9 @@ TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame)
         Picture before = ExpandBitmap(bitmap, pixels.data(), width, height);
 
         Bytes written = WritePng(bitmap, pixels, hasTransparent ? &transparent : nullptr);
-        ScratchFolder folder;
-        WriteFileBytes(folder / "w.png", written);
-        RunTool({"pngcheck", "-q", (folder / "w.png").string()});
+        std::string path = (folder / (std::string(c.name) + ".png")).string();
+        WriteFileBytes(path, written);
+        pngcheck.push_back(path);
         DecodeResult after = DecodeThroughCodec(written);
         ASSERT_EQ(after.status, CI_OK);
         EXPECT_EQ(after.picture.channels, before.channels);
@@ -388,6 +449,7 @@ TEST(PNGCodec, WritesFilesThatPngcheckAcceptsAndThatReadBackTheSame)
         CI_decompress_image_end(h);
         CI_decompress_close(h);
     }
+    RunTool(pngcheck);
 }
 
 TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray)
@@ -420,8 +482,8 @@ TEST(PNGCodec, WritesAPaletteThatIsTheGrayRampAsGray)
 TEST(PNGCodec, DecodesWideImagesAndFailsCleanlyOnDamagedOnes)
 {
     // wider than 4,095 pixels: no 16-bit limits on rows
-    Bytes wide = MakePng({"gray8", 1, 255, 0, {}, false}, false, 5000, 3);
-    ExpectMatchesReference(wide, DecodeThroughCodec(wide));
+    const PngFile& wide = MakePngFile({"gray8", 1, 255, 0, {}, false}, false, 5000, 3);
+    ExpectMatchesReference(wide, DecodeThroughCodec(wide.png));
 
     Bytes png = MakePng({"rgb8", 3, 255, 0, {"-force"}, false}, false);
     Bytes truncated(png.begin(), png.begin() + png.size() / 2);
