@@ -73,6 +73,7 @@ bool FakeLoadServices::RunScript(Download& ioDownload) {
             ioDownload.SetStatusCode(step.status);
             ioDownload.SetContentType(step.text.empty() ? nullptr : step.text.c_str());
             ioDownload.BeginSendData(nullptr);
+            ioDownload.SetExpectedLength(step.expected);
             for (const std::string& block : step.blocks) {
                 if (ioDownload.IsAborted())
                     break;
@@ -111,6 +112,13 @@ bool FakeLoadServices::RunScript(Download& ioDownload) {
             error.kind = SInt16(step.status);
             ioDownload.SetStatusCode(404);
             return ioDownload.GetInternalNetError(error, false);
+        }
+        case FetchStep::kConnectionMessage: {
+            SProgressMessage progress;
+            progress.total = step.status;
+            progress.done = step.expected;
+            ioDownload.ListenToMessage(MessageT(step.code), &progress);
+            break;
         }
         case FetchStep::kAskCredentials:
             if (ioDownload.AddRequest(nullptr, kRequestCredentials, url.c_str(), step.text.c_str(), -1) != nullptr)

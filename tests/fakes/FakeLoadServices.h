@@ -27,12 +27,14 @@ struct FetchStep {
         kAskCredentials,  // queues one credentials request (realm = text) and suspends
         kErrorPage,     // the built-in error page with status and the detail text
         kNetErrorPage,  // the network-error page for code, with text as the host and status as the kind
+        kConnectionMessage,  // a connection's progress message code, with {status, expected} as its byte counts
     };
     Kind kind = kDeliver;
     long status = 200;
     std::string text;                 // type, redirect target or realm
     std::vector<std::string> blocks;  // body blocks or cookie texts
     long code = 0;
+    long expected = 0;  // the expected length a delivery announces, or the done count of a progress message
 };
 
 class FakeLoadServices : public LoadServices {

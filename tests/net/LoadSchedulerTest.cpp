@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "net/load/LoadServices.h"
+#include "platform/toolbox/Clock.h"
 #include "net/url/CURL.h"
 #include "tests/net/LoadTestSupport.h"
 
@@ -255,4 +256,52 @@ TEST_F(LoadTest, NoRemoteRequestStartsWhileTheAutoConfigScriptLoads) {
     EXPECT_EQ(Running(), 0);
     mServices.needAutoConfig = false;
     ASSERT_TRUE(PumpUntil([&] { return remote.gone; }));
+}
+
+TEST_F(LoadTest, RateFallsToStalledAfterFifteenSecondsWithoutBytes) {
+    VirtualClock clock;
+    StPlatformClock useClock(clock);
+    FetchStep data = Deliver(200, "text/html", {std::string(6000, 'x')});
+    data.expected = 12000;
+    mServices.scripts["http://a.test/stall"] = {data, Step(FetchStep::kWaitRelease)};
+    RecordingListener listener;
+    GlobalDownloadManager::Add("http://a.test/stall", nullptr, &listener);
+    ASSERT_TRUE(PumpUntil([&] { return !listener.body.empty(); }));
+    // One second per step: the first sample comes about three seconds in, then one a second.
+    for (int second = 0; second < 30; ++second) {
+        clock.AdvanceTicks(61);
+        Turn();
+    }
+    ASSERT_GE(listener.rates.size(), 20u);
+    EXPECT_GT(listener.rates.front(), 0);                      // bytes arrived within the window
+    EXPECT_EQ(listener.timesLeft.front(), 6000 / listener.rates.front());
+    EXPECT_EQ(listener.rates.back(), -1);                      // nothing new for more than 900 ticks
+    EXPECT_EQ(listener.timesLeft.back(), -1);
+    const auto firstZero = std::find(listener.rates.begin(), listener.rates.end(), 0);
+    ASSERT_NE(firstZero, listener.rates.end());
+    // The rate stays 0 for 15 seconds (about 15 samples) before it reads as stalled.
+    EXPECT_GE(std::count(listener.rates.begin(), listener.rates.end(), 0), 14);
+    mServices.Release("http://a.test/stall");
+    ASSERT_TRUE(PumpUntil([&] { return listener.gone; }));
+}
+
+TEST_F(LoadTest, ConnectionMessagesBecomeStatusTextsAndProgress) {
+    auto message = [](long code, long total = 0, long done = 0) {
+        FetchStep step;
+        step.kind = FetchStep::kConnectionMessage;
+        step.code = code;
+        step.status = total;
+        step.expected = done;
+        return step;
+    };
+    mServices.scripts["http://a.test/dir/file.html"] = {message(601), message(602), message(604, 100, 40),
+                                                        message(604), message(608), message(619)};
+    RecordingListener listener;
+    GlobalDownloadManager::Add("http://a.test/dir/file.html", nullptr, &listener);
+    ASSERT_TRUE(PumpUntil([&] { return listener.gone; }));
+    EXPECT_EQ(listener.statusTexts, (std::vector<std::string>{"Connecting to a.test…", "Connected to a.test",
+                                                              "Receiving data:", "Loaded “file.html”"}));
+    EXPECT_TRUE(std::find(listener.messages.begin(), listener.messages.end(), "75041 40/100") !=
+                listener.messages.end());
+    EXPECT_EQ(listener.messages.back(), "75001 200");  // 608 makes the status 200
 }

@@ -43,6 +43,20 @@ public:
         case msg_DownloadMIMEType:
             entry += " " + std::string(ioParam != nullptr ? static_cast<const char*>(ioParam) : "(null)");
             break;
+        case msg_DownloadRate:
+            rates.push_back(*static_cast<long*>(ioParam));
+            break;
+        case msg_DownloadTimeLeft:
+            timesLeft.push_back(*static_cast<long*>(ioParam));
+            break;
+        case msg_DownloadStatusText:
+            statusTexts.push_back(static_cast<const char*>(ioParam));
+            break;
+        case msg_DownloadProgress: {
+            const auto* progress = static_cast<const DownloadProgress*>(ioParam);
+            entry += " " + std::to_string(progress->bytesDone) + "/" + std::to_string(progress->total);
+            break;
+        }
         case msg_DownloadNetworkError: {
             const auto* error = static_cast<const DownloadNetworkError*>(ioParam);
             entry += " " + std::to_string(error->code);
@@ -59,7 +73,7 @@ public:
         default:
             break;
         }
-        if (inMessage != msg_DownloadBytesDone && inMessage != msg_DownloadRate &&
+        if (inMessage != msg_DownloadBytesDone && inMessage != msg_DownloadRate && inMessage != msg_DownloadTimeLeft &&
             inMessage != msg_DownloadStatusText && inMessage != msg_DownloadExpectedLength)
             messages.push_back(entry);
         if (inMessage == msg_DownloadGone)
@@ -75,6 +89,9 @@ public:
     }
 
     std::vector<std::string> messages;
+    std::vector<long> rates;
+    std::vector<long> timesLeft;
+    std::vector<std::string> statusTexts;
     std::string body;
     bool gone = false;
     void* document = nullptr;
