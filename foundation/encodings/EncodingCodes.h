@@ -46,6 +46,9 @@ enum : SInt32 {
     kEncodingBig5 = 2563,
     kEncodingBig5HKSCS = 2566,
     kEncodingKOI8U = 2568,
+    kEncodingGBK = 1585,         // these three only the platform converter reads and writes
+    kEncodingGB18030 = 1586,
+    kEncodingHZ = 2565,
     kEncodingISO885911 = -2,   // the program's own codes
     kEncodingISO885916 = -3,
     kEncodingISO88598I = -4,

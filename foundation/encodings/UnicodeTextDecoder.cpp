@@ -478,7 +478,13 @@ long UnicodeText::CalcApproxBufferLength(long first, long last, long encoding, l
         case kEncodingShiftJIS:
         case kEncodingBig5:
         case kEncodingBig5HKSCS:
+        case kEncodingGBK:
             return units * 2;
+        // Four bytes a character in GB 18030; HZ needs at most "~{", a pair and "~}" for a
+        // character between two ASCII ones.
+        case kEncodingGB18030:
+        case kEncodingHZ:
+            return units * 4;
         default:
             return units;
     }
@@ -583,13 +589,25 @@ long UnicodeText::ConvertToSingleEncodingTEC(long first, long last, void* output
                                             static_cast<size_t>(outputSize - written), wrote, flushing);
         written += static_cast<long>(wrote);
         if (lastResult == PlatformConverter::Result::kBadInput) {
-            position = std::max(0L, position + read) + 1;
+            // The character is skipped (both halves of a surrogate pair) and "?" is written
+            // through the converter, which still knows its shift state: a raw byte would land
+            // inside the two-byte mode of an HZ or ISO-2022 text.
+            position = std::max(0L, position + read);
+            const UniChar bad = mText[first + position];
+            position += bad >= 0xD800 && bad <= 0xDBFF && position + 1 < count &&
+                                mText[first + position + 1] >= 0xDC00 && mText[first + position + 1] <= 0xDFFF
+                            ? 2
+                            : 1;
             mReplaced = true;
-            if (written >= outputSize) {
+            static constexpr UniChar kQuestionMark = '?';
+            long questionRead = 0;
+            size_t questionWrote = 0;
+            lastResult = converter->FromUnicode(&kQuestionMark, 1, questionRead, out + written,
+                                                static_cast<size_t>(outputSize - written), questionWrote, false);
+            written += static_cast<long>(questionWrote);
+            if (lastResult != PlatformConverter::Result::kDone) {
                 break;
             }
-            out[written++] = '?';
-            lastResult = PlatformConverter::Result::kDone;
             continue;
         }
         position += read;

@@ -81,6 +81,10 @@ constexpr KnownEncoding kKnownEncodings[] = {
     {2563, 0, "Big5"},
     {2566, 0, "Big5-HKSCS"},
     {2568, 0, "KOI8-U"},
+    // Chinese pages are often labelled with these rather than GB2312.
+    {1585, 0, "GBK"},
+    {1586, 0, "GB18030"},
+    {2565, 0, "HZ-GB-2312"},
 };
 
 bool IsUnicodeCode(SInt32 encoding) {
@@ -143,8 +147,34 @@ bool IsBadInput(UErrorCode err) {
 
 }  // namespace
 
+// ICU's HZ encoder leaves its output in GB mode when the text ends in Chinese; the program's
+// encoded texts always end in ASCII, so the mode of HZ output is followed here to close it.
+class HZModeTracker {
+public:
+    bool InGBMode() const { return mState == State::kGB || mState == State::kGBSecond || mState == State::kGBTilde; }
+
+    void Follow(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const char c = bytes[i];
+            switch (mState) {
+                case State::kASCII: mState = c == '~' ? State::kASCIITilde : State::kASCII; break;
+                case State::kASCIITilde: mState = c == '{' ? State::kGB : State::kASCII; break;
+                case State::kGB: mState = c == '~' ? State::kGBTilde : State::kGBSecond; break;
+                case State::kGBSecond: mState = State::kGB; break;
+                case State::kGBTilde: mState = c == '}' ? State::kASCII : State::kGB; break;
+            }
+        }
+    }
+
+private:
+    enum class State { kASCII, kASCIITilde, kGB, kGBSecond, kGBTilde };
+    State mState = State::kASCII;
+};
+
 struct PlatformConverter::Impl {
     UConverter* converter = nullptr;
+    bool hz = false;
+    HZModeTracker hzMode;  // of the output written, for HZ encoders
     ~Impl() {
         if (converter) {
             ucnv_close(converter);
@@ -193,6 +223,7 @@ std::unique_ptr<PlatformConverter> PlatformConverter::CreateDecoder(SInt32 encod
     }
     auto impl = std::make_unique<Impl>();
     impl->converter = converter;
+    impl->hz = std::strcmp(known->icuName, "HZ-GB-2312") == 0;
     return std::unique_ptr<PlatformConverter>(new PlatformConverter(std::move(impl)));
 }
 
@@ -246,6 +277,17 @@ PlatformConverter::Result PlatformConverter::FromUnicode(const UniChar* input, s
                      flush, &err);
     read = source - reinterpret_cast<const UChar*>(input);
     written = target - reinterpret_cast<char*>(output);
+    if (mImpl->hz) {
+        mImpl->hzMode.Follow(reinterpret_cast<const char*>(output), written);
+        if (U_SUCCESS(err) && flush && mImpl->hzMode.InGBMode()) {
+            if (outputBytes - written < 2) {
+                return Result::kOutputFull;
+            }
+            output[written++] = '~';
+            output[written++] = '}';
+            mImpl->hzMode.Follow("~}", 2);
+        }
+    }
     if (U_SUCCESS(err)) {
         return Result::kDone;
     }
@@ -268,7 +310,6 @@ PlatformConverter::Result PlatformConverter::FromUnicode(const UniChar* input, s
         if (U_SUCCESS(badErr)) {
             read -= badLength;
         }
-        Reset();
         return Result::kBadInput;
     }
     return Result::kFailed;

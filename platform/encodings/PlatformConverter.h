@@ -46,9 +46,12 @@ public:
     // output elements (bytes or units). A character split at the end of the input is kept in
     // the converter until the next call; `flush` says no more input will come (a split
     // character left then produces nothing).
-    // On kBadInput the converter is reset and `read` is the offset of the bad sequence's first
-    // element, which lies before the input (negative) when the sequence began in an earlier
-    // call: those elements were held by the converter, and the caller still has them.
+    // On kBadInput `read` is the offset of the bad sequence's first element, which lies before
+    // the input (negative) when the sequence began in an earlier call: those elements were
+    // held by the converter, and the caller still has them. A decoder is reset; an encoder
+    // keeps its shift state, so that the replacement the caller writes through it next comes
+    // out in the right mode (a reset HZ or ISO-2022 encoder would no longer know which mode
+    // its output is in).
     Result ToUnicode(const UInt8* input, size_t inputBytes, long& read, UniChar* output, size_t outputUnits,
                      size_t& written, bool flush);
     Result FromUnicode(const UniChar* input, size_t inputUnits, long& read, UInt8* output, size_t outputBytes,

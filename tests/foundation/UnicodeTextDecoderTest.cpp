@@ -72,7 +72,8 @@ const Charset kCharsets[] = {
     {"UTF-16LE", "utf-16-le"},     {"UTF-7", "utf-7"},            {"Shift_JIS", "shift_jis"},
     {"EUC-JP", "euc_jp"},          {"ISO-2022-JP", "iso2022_jp"}, {"GB2312", "gb2312"},
     {"EUC-KR", "euc_kr"},          {"ISO-2022-KR", "iso2022_kr"}, {"Big5", "big5"},
-    {"Big5-HKSCS", "big5hkscs"},   {"ISO-2022-CN", ""},
+    {"Big5-HKSCS", "big5hkscs"},   {"ISO-2022-CN", ""},           {"GBK", "gbk"},
+    {"GB18030", "gb18030"},        {"HZ-GB-2312", "hz"},
 };
 
 // A text in many scripts, with a character beyond the Basic Multilingual Plane.
@@ -367,4 +368,44 @@ TEST(UnicodeTextDecoder, PrefsToEncodingNamesTheMenuEntries) {
     EXPECT_STREQ(UnicodeText::PrefsToEncoding(30), "ISO-8859-1");
     EXPECT_STREQ(UnicodeText::PrefsToEncoding(200), "ISO-8859-1");
     EXPECT_STREQ(UnicodeText::PrefsToEncoding(-1), "ISO-8859-1");
+}
+
+TEST(UnicodeTextDecoder, ChineseLabelsBeyondGB2312GoThroughThePlatform) {
+    // U+4E1F is in GBK but not GB 2312; U+20000 needs GB 18030's four-byte form.
+    const std::string text = "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\x9F \xF0\xA0\x80\x80 a~b";
+    const auto samples = PythonEncode(text, std::vector<std::string>{"gbk", "gb18030"});
+    const Units units = {0x4E2D, 0x6587, ' ', 0x4E1F, ' ', 0xD840, 0xDC00, ' ', 'a', '~', 'b'};
+    EXPECT_EQ(DecodeAll("GBK", samples.at("gbk"), 2).text, (Units{0x4E2D, 0x6587, ' ', 0x4E1F, ' ', ' ', 'a', '~', 'b'}));
+    EXPECT_EQ(DecodeAll("GB18030", samples.at("gb18030"), 2).text, units);
+    EXPECT_EQ(DecodeAll("HZ-GB-2312", "~{VPND~}a~~b", 1).text, (Units{0x4E2D, 0x6587, 'a', '~', 'b'}));
+    // HZ knows only "~{", "~}", "~~" and a line continuation: another escape is bad input.
+    const Result unknown = DecodeAll("HZ-GB-2312", "a~xb", 0);
+    EXPECT_EQ(unknown.text, (Units{'a', '?', 'x', 'b'}));
+    EXPECT_TRUE(unknown.replaced);
+
+    // Encoding: what Python reads back from each output, checked in one run at the end.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    std::vector<std::string> expected;
+    auto encode = [&](const Units& source, long encoding, const char* codec, const std::string& utf8, bool replaced) {
+        UnicodeText decoder(true);
+        decoder.SetInputEncoding(kEncodingUnicodeDefault, 0, 0);
+        decoder.AddData(source.data(), long(source.size() * sizeof(UniChar)));
+        const long last = long(source.size()) - 1;
+        std::string out(size_t(UnicodeText::CalcApproxBufferLength(0, last, encoding, 0, 0)), '\0');
+        out.resize(size_t(decoder.ConvertToSingleEncoding(0, last, out.data(), long(out.size()), encoding, 0, 0)));
+        EXPECT_EQ(decoder.mReplaced != 0, replaced) << codec;
+        outputs.push_back({out, codec});
+        expected.push_back(utf8);
+        return out;
+    };
+    EXPECT_EQ(encode(units, kEncodingGB18030, "gb18030", text, false), samples.at("gb18030"));
+    // HZ has no U+4E1F and no U+20000: one "?" each, written in ASCII mode.
+    encode(units, kEncodingHZ, "hz", "\xE4\xB8\xAD\xE6\x96\x87 ? ? a~b", true);
+    // A text ending in Chinese ends in ASCII again.
+    EXPECT_EQ(encode({0x4E2D, 0x6587}, kEncodingHZ, "hz", "\xE4\xB8\xAD\xE6\x96\x87", false), "~{VPND~}");
+    // "?" between two Chinese characters is written in ASCII, by HZ and by ISO-2022-JP.
+    const Units between = {0x4E2D, 0x4E1F, 0x6587};
+    encode(between, kEncodingHZ, "hz", "\xE4\xB8\xAD?\xE6\x96\x87", true);
+    encode(between, kEncodingISO2022JP, "iso2022_jp", "\xE4\xB8\xAD?\xE6\x96\x87", true);
+    EXPECT_EQ(PythonDecode(outputs), expected);
 }
