@@ -58,6 +58,7 @@ struct StaticCodec {
 };
 
 const StaticCodec static_codec_list[] = {
+    {MakeCodecInfo(kCodecClassImage, CodecCode("gif "), "GIF 87/89-Codec", &gif_file_types), &gif_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("jpeg"), "JPEG-Codec", &jpeg_file_types), &jpeg_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("png "), "PNG-Codec", &png_file_types), &png_interface},
 };
