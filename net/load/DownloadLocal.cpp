@@ -237,11 +237,14 @@ bool Download::FailWithErrorPage() {
 }
 
 bool Download::CheckFILE() {
+    const std::string url = mURL.GetURL() != nullptr ? mURL.GetURL() : "";
+    GetLoadServices().StartBookmarkCheck(url.c_str());
     FSSpec file;
     struct stat info {};
     const bool exists = mURL.GetFSSpec(file, 0) && stat(file.GetPath().c_str(), &info) == 0;
     mStatusCode = exists ? 200 : 404;
     mLastModified = exists ? GetModificationDate(file) : 0;
+    GetLoadServices().SetBookmarkCheckResults(url.c_str(), mLastModified, mStatusCode);
     return true;
 }
 

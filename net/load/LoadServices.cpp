@@ -51,6 +51,12 @@ void LoadServices::StoreCookie(CURL&, const char*) {
     DebugMessage("There is no cookie store yet: a cookie was dropped.\n");
 }
 
+void LoadServices::StartBookmarkCheck(const char*) {}
+
+void LoadServices::SetBookmarkCheckResults(const char*, SInt64, long) {
+    DebugMessage("There is no bookmark store yet: a bookmark check result was dropped.\n");
+}
+
 std::unique_ptr<LStream> LoadServices::FolderPage(CURL&) { return nullptr; }
 std::unique_ptr<LStream> LoadServices::VolumesPage() { return nullptr; }
 std::unique_ptr<LStream> LoadServices::WebCachePage(const char*) { return nullptr; }

@@ -40,6 +40,10 @@ public:
 
     // Stores (main thread only) -----------------------------------------------------------------
     virtual void StoreCookie(CURL& inURL, const char* inSetCookie);
+    // Bookmark checks: the bookmarks of the URL are being checked; then the result (the
+    // modification date in platform seconds, 0 when unknown, and the status).
+    virtual void StartBookmarkCheck(const char* inURL);
+    virtual void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus);
 
     // Built-in pages: each a new stream owned by the caller, or null ---------------------------
     virtual std::unique_ptr<LStream> FolderPage(CURL& inFolderURL);

@@ -50,6 +50,10 @@ public:
                         bool& outSave) override;
     void ConsolePrint(const char* inText) override { console.push_back(inText != nullptr ? inText : ""); }
     void StoreCookie(CURL& inURL, const char* inSetCookie) override;
+    void StartBookmarkCheck(const char* inURL) override { checks.push_back(std::string("start ") + inURL); }
+    void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) override {
+        checks.push_back(std::string(inURL) + " " + std::to_string(inStatus) + (inModified != 0 ? " dated" : ""));
+    }
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
     bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript, bool inFromPageView,
                           std::u16string& outResult) override;
@@ -71,6 +75,7 @@ public:
     // What happened, in order.
     std::vector<std::string> dialogs;   // "dialog 204", "net 7 code", "auth url realm"
     std::vector<std::string> cookies;   // "url|text"
+    std::vector<std::string> checks;    // "start url", then "url status [dated]"
     std::vector<std::string> mails;
     std::vector<std::string> console;
     std::vector<std::string> fetches;   // URL text of every scripted pass

@@ -254,3 +254,13 @@ TEST_F(LocalFetchTest, ContentTypesAreCorrectedByTheFileName) {
         EXPECT_TRUE(Has(listener, std::string("75009 ") + c.expected));
     }
 }
+
+TEST_F(LocalFetchTest, BookmarkChecksOfFilesReportDateAndStatus) {
+    const std::string present = FileURL(mFolder.Make("here.html", "x"));
+    const std::string missing = FileURL(mFolder.Path() + "/gone.html");
+    GlobalDownloadManager::StartCheck(present.c_str(), "", "", "");
+    GlobalDownloadManager::StartCheck(missing.c_str(), "", "", "");
+    ASSERT_TRUE(PumpUntil([&] { return mServices.checks.size() == 4; }));
+    EXPECT_EQ(mServices.checks, (std::vector<std::string>{"start " + present, present + " 200 dated",
+                                                          "start " + missing, missing + " 404"}));
+}
