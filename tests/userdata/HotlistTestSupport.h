@@ -1,0 +1,56 @@
+#pragma once
+
+// A clean bookmark store in a fresh profile for each test.
+
+#include "foundation/settings/Preferences.h"
+#include "tests/support/TemporaryProfile.h"
+#include "tests/support/TimeZone.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/bookmarks/HotlistSaver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class HotlistTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        mSavedMark = Preferences::sHotlistMark;
+        mSavedCheck = Preferences::sHotlistCheck;
+    }
+    void TearDown() override {
+        Reset();
+        Preferences::sHotlistMark = mSavedMark;
+        Preferences::sHotlistCheck = mSavedCheck;
+    }
+
+    static void Reset() {
+        GlobalHotlist::Finalize();
+        GlobalHotlist::sFavorites = nullptr;
+        GlobalHotlist::sDirty = 0;
+        GlobalHotlist::sBackup = 1;
+        GlobalHotlist::sImportFavorites = 1;
+        GlobalHotlist::sCheckService = nullptr;
+        GlobalHotlist::sImportChooser = nullptr;
+        GlobalHotlist::sSaver.StopIdling();
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::string StorePath(const char* name) const { return mProfile.GetPath() + "/config/tolm/" + name; }
+
+    TemporaryProfile mProfile;
+    StTimeZone mZone{"UTC"};
+    UInt16 mSavedMark = 0;
+    UInt8 mSavedCheck = 0;
+};
