@@ -9,7 +9,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,21 +196,18 @@ TEST_F(HotlistTest, AFailedSaveKeepsTheStoreDirtyAndTheOldFile) {
     const std::string path = StorePath("bookmarks.html");
     GlobalHotlist::Add(nullptr, -1, "http://one/", u"one", nullptr, false);
     ASSERT_EQ(GlobalHotlist::Save(), noErr);
+    // The file becomes an alias of a file nobody may replace, not even root: the write fails.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink("/proc/version", path.c_str()), 0);
     const std::string before = ReadFile(path);
-    // A folder in the way of the temporary file makes the write fail.
     GlobalHotlist::Add(nullptr, -1, "http://two/", u"two", nullptr, false);
-    const std::string folder = mProfile.GetPath() + "/config/tolm";
-    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
-    const bool root = geteuid() == 0;  // permissions do not stop root
-    const OSErr err = GlobalHotlist::Save();
-    chmod(folder.c_str(), 0700);
-    if (root)
-        GTEST_SKIP() << "running as root: the folder cannot be made read-only";
-    EXPECT_NE(err, noErr);
+    EXPECT_NE(GlobalHotlist::Save(), noErr);
     EXPECT_EQ(GlobalHotlist::sDirty, 1);
     EXPECT_EQ(ReadFile(path), before);
+    ASSERT_EQ(unlink(path.c_str()), 0);
     EXPECT_EQ(GlobalHotlist::Save(), noErr);
     EXPECT_EQ(GlobalHotlist::sDirty, 0);
+    EXPECT_NE(ReadFile(path).find("http://two/"), std::string::npos);
 }
 
 TEST_F(HotlistTest, ScrambledPasswordsOfOlderFilesMoveToTheKeychain) {
