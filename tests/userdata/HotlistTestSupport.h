@@ -33,7 +33,6 @@ protected:
         GlobalHotlist::sDirty = 0;
         GlobalHotlist::sBackup = 1;
         GlobalHotlist::sImportFavorites = 1;
-        GlobalHotlist::sCheckService = nullptr;
         GlobalHotlist::sImportChooser = nullptr;
         GlobalHotlist::sSaver.StopIdling();
     }

@@ -28,6 +28,7 @@
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 #include "userdata/bookmarks/BinaryPropertyList.h"
+#include "userdata/bookmarks/ChromiumBookmarks.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 
 #include <charconv>
@@ -860,6 +861,11 @@ void GlobalHotlist::Read(std::string_view data, bool import, const unsigned char
         reader.ReadSafari(target);
     } else if (text.starts_with("Opera")) {
         reader.ReadOpera(target);
+    } else if (ChromiumBookmarks::IsChromiumBookmarks(text)) {
+        if (ChromiumBookmarks::ToHTML(text, converted)) {
+            HotlistFileReader html(converted);
+            html.ReadHTML(target);
+        }
     } else {
         reader.ReadHTML(target);
     }
@@ -914,5 +920,5 @@ bool GlobalHotlist::IsHotlist(const FSSpec& file) {
         c = urltext::ToUpperASCII(c);
     return head.find("<!DOCTYPE NETSCAPE-BOOKMARK-FILE") != npos ||
            head.find("<!DOCTYPE PLIST PUBLIC \"-//APPLE COMPUTER") != npos || head.starts_with("OPERA ") ||
-           head.starts_with("BPLIST");
+           head.starts_with("BPLIST") || ChromiumBookmarks::IsChromiumBookmarks(data);
 }

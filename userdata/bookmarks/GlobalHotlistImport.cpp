@@ -5,7 +5,11 @@
 // folder is $HOME):
 //   Firefox        ~/.mozilla/firefox/<profile>/bookmarks.html   (the HTML export it keeps)
 //   SeaMonkey      ~/.mozilla/seamonkey/<profile>/bookmarks.html
+//   Chromium       ~/.config/chromium/<profile>/Bookmarks          (JSON)
+//   Google Chrome  ~/.config/google-chrome/<profile>/Bookmarks
 //   Opera          ~/.opera/bookmarks.adr                        (the hotlist text)
+// Firefox keeps its bookmarks in a database and writes bookmarks.html only when asked to; the
+// user can export one and open it.
 // A folder of profiles may give several sources of the same name, one per profile.
 
 #include "userdata/bookmarks/GlobalHotlist.h"
@@ -32,6 +36,8 @@ struct SourceRow {
 constexpr SourceRow kSources[] = {
     {".mozilla/firefox", "Firefox", true, "bookmarks.html"},
     {".mozilla/seamonkey", "SeaMonkey", true, "bookmarks.html"},
+    {".config/chromium", "Chromium", true, "Bookmarks"},
+    {".config/google-chrome", "Google Chrome", true, "Bookmarks"},
     {".opera/bookmarks.adr", "Opera", false, nullptr},
 };
 
