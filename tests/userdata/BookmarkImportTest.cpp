@@ -110,7 +110,8 @@ TEST_F(ImportTest, TheFirstStartTakesAnotherBrowsersBookmarksIntoTheRoot) {
 
 TEST_F(ImportTest, BinaryPropertyListsAreReadInProcess) {
     // Made by Python's plistlib (tools/make-bookmark-plist-fixture.py).
-    const std::string path = std::string(getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/userdata/Bookmarks.plist";
+    const char* source = getenv("TOLM_SOURCE_DIR");
+    const std::string path = std::string(source ? source : ".") + "/tests/fixtures/userdata/Bookmarks.plist";
     const std::string data = ReadFile(path);
     ASSERT_TRUE(GlobalHotlist::IsHotlist(FSSpec(path)));
     ASSERT_TRUE(GlobalHotlist::Import(FSSpec(path)));

@@ -41,6 +41,7 @@ constexpr SInt32 kMenuCounterEnd = 19998;
 // Command numbers in use, made once the counter has run out; index = command - 10000.
 std::vector<UInt8> sMenuIDArray;
 size_t sMenuIDsInUse = 0;
+size_t sFirstFreeMenuID = 1;  // no free slot lies below it
 
 bool IsFolderKind(UInt16 kind) { return (kind & (kHotlistOpenFolder | kHotlistFoldedFolder)) != 0; }
 
@@ -205,10 +206,11 @@ SInt32 GlobalHotlist::GetFreeMenuID() {
     // Numbers run out long before the store does: items beyond get 0 and stay out of menus.
     if (sMenuIDsInUse >= sMenuIDArray.size() - 1)
         return 0;
-    for (size_t i = 1; i < sMenuIDArray.size(); ++i)
+    for (size_t i = sFirstFreeMenuID; i < sMenuIDArray.size(); ++i)
         if (!sMenuIDArray[i]) {
             sMenuIDArray[i] = 1;
             ++sMenuIDsInUse;
+            sFirstFreeMenuID = i + 1;
             return kFirstMenuCommand + SInt32(i);
         }
     return 0;
@@ -221,6 +223,7 @@ void GlobalHotlist::ForgetMenuID(SInt32 command) {
     if (mark) {
         mark = 0;
         --sMenuIDsInUse;
+        sFirstFreeMenuID = std::min(sFirstFreeMenuID, size_t(command - kFirstMenuCommand));
     }
 }
 

@@ -32,6 +32,7 @@
 #include "userdata/bookmarks/HotlistSaver.h"
 
 #include <charconv>
+#include <unordered_map>
 #include <cstdio>
 #include <cstring>
 
@@ -395,6 +396,7 @@ private:
 
     std::string_view mText;
     bool mStopped = false;
+    std::unordered_map<HotlistEntry*, HotlistEntry*> mLastChild;
     Needle mDL{"<DL>"};
     Needle mEndDL{"</DL>"};
     Needle mDT{"<DT>"};
@@ -406,10 +408,13 @@ private:
 };
 
 HotlistEntry* HotlistFileReader::Append(HotlistEntry* parent) {
-    HotlistEntry* last = parent->firstChild;
+    // The reader only appends, so each folder's last child is remembered rather than sought.
+    auto [at, fresh] = mLastChild.try_emplace(parent, nullptr);
+    HotlistEntry* last = fresh ? parent->firstChild : at->second;
     while (last && last->next)
         last = last->next;
-    return GlobalHotlist::NewItem(parent, last);
+    at->second = GlobalHotlist::NewItem(parent, last);
+    return at->second;
 }
 
 void HotlistFileReader::MakeFolder(HotlistEntry* item, bool folded) {
