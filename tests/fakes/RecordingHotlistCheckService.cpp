@@ -1,11 +1,10 @@
 #include "tests/fakes/RecordingHotlistCheckService.h"
 
-RecordingHotlistCheckService::RecordingHotlistCheckService() { GlobalHotlist::SetCheckService(this); }
-
-RecordingHotlistCheckService::~RecordingHotlistCheckService() {
-    if (GlobalHotlist::sCheckService == this)
-        GlobalHotlist::SetCheckService(nullptr);
+RecordingHotlistCheckService::RecordingHotlistCheckService() : mPrevious(GlobalHotlist::sCheckService) {
+    GlobalHotlist::SetCheckService(this);
 }
+
+RecordingHotlistCheckService::~RecordingHotlistCheckService() { GlobalHotlist::SetCheckService(mPrevious); }
 
 bool RecordingHotlistCheckService::StartCheck(const char* url, const char* user, const char* password,
                                               const char* realm) {

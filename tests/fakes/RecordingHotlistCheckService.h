@@ -3,7 +3,7 @@
 // A stand-in for the load scheduler's bookmark check requests, built from what the bookmark
 // checks ask of it: it records each request (URL, user, password, realm) and answers nothing
 // on its own; the test reports results through GlobalHotlist::StartCheck and SetCheckResults
-// as the scheduler would. Constructing one installs it; destroying it removes it.
+// as the scheduler would. Constructing one installs it; destroying it puts the previous back.
 
 #include "userdata/bookmarks/GlobalHotlist.h"
 
@@ -29,4 +29,7 @@ public:
     std::vector<Request> requests;
     int stops = 0;
     bool checking = false;
+
+private:
+    HotlistCheckService* mPrevious;
 };

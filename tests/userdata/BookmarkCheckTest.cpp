@@ -5,6 +5,10 @@
 
 #include "foundation/DateTools.h"
 #include "platform/toolbox/Clock.h"
+#include "net/load/Download.h"
+#include "net/load/GlobalDownloadManager.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
 #include "platform/toolbox/DebugOutput.h"
 
 namespace {
@@ -168,9 +172,37 @@ TEST_F(CheckTest, RequestsCarryTheCredentials) {
     EXPECT_EQ(mScheduler.requests[0].realm, "Members");
 }
 
-TEST_F(CheckTest, WithoutTheSchedulerChecksAreRefused) {
-    GlobalHotlist::SetCheckService(nullptr);
-    HotlistEntry* item = Subscribed("http://page/", kPeriodic | kMinutes | kAllDays | 1);
-    EXPECT_FALSE(GlobalHotlist::Check(item, Now()));
-    EXPECT_FALSE(GlobalHotlist::IsChecking());
+TEST_F(HotlistTest, ChecksGoThroughTheLoadScheduler) {
+    // Before the scheduler runs, requests are refused rather than lost silently.
+    HotlistEntry* missing = GlobalHotlist::Add(nullptr, -1, "file:///nonexistent/tolm-check", u"m", nullptr, false);
+    missing->subscribe = 1;
+    missing->flags = 0x1000000;
+    missing->lastModified = 0;
+    GlobalHotlist::Check(0x1000000);
+    EXPECT_EQ(missing->lastUpdate, 0);
+
+    const std::string path = mProfile.GetPath() + "/page.html";
+    WriteFile(path, "<p>page");
+    HotlistEntry* present = GlobalHotlist::Add(nullptr, -1, ("file://" + path).c_str(), u"p", nullptr, false);
+    present->subscribe = 1;
+    present->flags = 0x1000000;
+    GlobalDownloadManager::Initialize();
+    GlobalHotlist::Check(0x1000000);
+    EventRecord event{};
+    for (int turn = 0; turn < 20000 && (missing->lastUpdate == 0 || present->lastUpdate == 0); ++turn) {
+        LPeriodical::DevoteTimeToRepeaters(event);
+        LPeriodical::DevoteTimeToIdlers(event);
+        LThread::Yield();
+    }
+    for (int turn = 0; turn < 2000 && (Download::sDownloads.Count() != 0 || GlobalDownloadManager::sStarter->IsBusy());
+         ++turn) {
+        LPeriodical::DevoteTimeToRepeaters(event);
+        LPeriodical::DevoteTimeToIdlers(event);
+        LThread::Yield();
+    }
+    GlobalDownloadManager::Finalize();
+    EXPECT_EQ(missing->lastResult, kHotlistResultError);  // 404
+    EXPECT_EQ(present->lastResult, kHotlistResultChanged);  // a new modification date
+    EXPECT_NE(present->lastModified, 0);
+    EXPECT_EQ(present->checking, 0);
 }

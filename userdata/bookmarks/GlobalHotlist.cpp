@@ -28,7 +28,6 @@ LBroadcaster GlobalHotlist::sNotify;
 HotlistSaver GlobalHotlist::sSaver;
 HotlistChecker* GlobalHotlist::sChecker = nullptr;
 std::vector<HotlistEntry*> GlobalHotlist::sMoveItems;
-HotlistCheckService* GlobalHotlist::sCheckService = nullptr;
 OSErr GlobalHotlist::sLastSaveError = noErr;
 
 namespace {

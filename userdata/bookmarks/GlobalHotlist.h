@@ -89,9 +89,9 @@ struct HotlistEntry {
     UInt8 checking = 0;
 };
 
-// What the bookmark checks need of the load scheduler. The network side installs one; the
-// requests report back through GlobalHotlist::StartCheck and SetCheckResults on the main
-// thread. Without one, checks cannot run and StartCheck requests are refused.
+// What the bookmark checks need of the load scheduler; the requests report back through
+// GlobalHotlist::StartCheck and SetCheckResults. The one in use passes them to
+// GlobalDownloadManager (refusing them until it runs); tests put a recording one in its place.
 class HotlistCheckService {
 public:
     virtual ~HotlistCheckService();

@@ -15,6 +15,7 @@
 #include "foundation/DateTools.h"
 #include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
 #include "net/url/URLText.h"
 #include "platform/framework/LBroadcaster.h"
@@ -22,6 +23,10 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "userdata/bookmarks/HotlistChecker.h"
+
+#include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -45,18 +50,65 @@ SInt64 UnitSeconds(UInt32 flags) {
 }
 
 bool RequestCheck(HotlistEntry* item) {
-    if (!GlobalHotlist::sCheckService) {
-        // The load scheduler is not there to carry the request: say so rather than pretend.
-        DebugMessage("Bookmark checks need the load scheduler, which is not available.");
-        return false;
-    }
-    return GlobalHotlist::sCheckService->StartCheck(
-        item->url.c_str(), item->user.empty() ? nullptr : item->user.c_str(),
-        item->password.empty() ? nullptr : item->password.c_str(), item->realm.empty() ? nullptr : item->realm.c_str());
+    const bool queued = GlobalHotlist::sCheckService &&
+                        GlobalHotlist::sCheckService->StartCheck(item->url.c_str(), item->user.empty() ? nullptr : item->user.c_str(),
+                                                                 item->password.empty() ? nullptr : item->password.c_str(),
+                                                                 item->realm.empty() ? nullptr : item->realm.c_str());
+    if (!queued)
+        DebugMessage("A bookmark check could not be given to the load scheduler.\n");
+    return queued;
 }
+
+// The load scheduler carries the requests and reports back; installed before main. It reports
+// the URL as its URL value writes it ("file:///x" comes back as "file://localhost/x"), so the
+// texts the bookmarks gave are remembered by that form, and the report names those again.
+class LoadSchedulerChecks final : public HotlistCheckService, public CheckReporter {
+public:
+    LoadSchedulerChecks() { GlobalDownloadManager::sCheckReporter = this; }
+    ~LoadSchedulerChecks() override {
+        if (GlobalDownloadManager::sCheckReporter == this)
+            GlobalDownloadManager::sCheckReporter = nullptr;
+    }
+
+    bool StartCheck(const char* url, const char* user, const char* password, const char* realm) override {
+        if (!GlobalDownloadManager::sStarter || !GlobalDownloadManager::StartCheck(url, user, password, realm))
+            return false;
+        CURL value(url);
+        const char* text = value.GetURL();
+        mAsked[text ? text : url].insert(url);
+        return true;
+    }
+    void StopCheck() override {
+        if (GlobalDownloadManager::sStarter)
+            GlobalDownloadManager::StopCheck();
+    }
+    bool IsChecking() override { return GlobalDownloadManager::sStarter && GlobalDownloadManager::IsChecking(); }
+
+    void CheckBegins(const char* url) override {
+        for (const std::string& asked : Asked(url))
+            GlobalHotlist::StartCheck(asked.c_str());
+    }
+    void CheckEnds(const char* url, SInt64 lastModified, SInt32 status) override {
+        const std::set<std::string> asked = Asked(url);
+        mAsked.erase(url);
+        for (const std::string& text : asked)
+            GlobalHotlist::SetCheckResults(text.c_str(), lastModified, status);
+    }
+
+private:
+    std::set<std::string> Asked(const char* url) const {
+        const auto found = mAsked.find(url);
+        return found == mAsked.end() ? std::set<std::string>{url} : found->second;
+    }
+
+    std::map<std::string, std::set<std::string>> mAsked;  // the scheduler's form to the texts given
+};
+
+LoadSchedulerChecks sLoadSchedulerChecks;
 
 }  // namespace
 
+HotlistCheckService* GlobalHotlist::sCheckService = &sLoadSchedulerChecks;
 GlobalHotlist::ConnectQuestion GlobalHotlist::sAskConnect = nullptr;
 
 void GlobalHotlist::Check(UInt32 bit) {
