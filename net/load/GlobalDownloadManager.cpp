@@ -35,9 +35,6 @@ Queue GlobalDownloadManagerStarter::sHotlistCheckRequests;
 Queue GlobalDownloadManagerStarter::sDownloads;
 
 GlobalDownloadManagerStarter* GlobalDownloadManager::sStarter = nullptr;
-CheckReporter* GlobalDownloadManager::sCheckReporter = nullptr;
-
-CheckReporter::~CheckReporter() = default;
 
 // DownloadOptions ---------------------------------------------------------------------------------
 
@@ -58,20 +55,14 @@ GlobalDownloadManagerListener::GlobalDownloadManagerListener(DownloadOptions* in
 
 GlobalDownloadManagerListener::~GlobalDownloadManagerListener() = default;
 
-void GlobalDownloadManagerListener::ListenToMessage(MessageT inMessage, void* ioParam) {
+void GlobalDownloadManagerListener::ListenToMessage(MessageT inMessage, void*) {
     if (mRecord == nullptr)
         return;
-    CheckReporter* reporter = mRecord->kind == kDownloadCheck ? GlobalDownloadManager::sCheckReporter : nullptr;
     switch (inMessage) {
     case msg_DownloadStart:
         mFinished = false;
-        if (reporter)
-            reporter->CheckBegins(mRecord->url->GetURL());
         break;
     case msg_DownloadGone: {
-        const long status = ioParam ? *static_cast<long*>(ioParam) : 0;
-        if (reporter && status != 0 && mRecord->download)
-            reporter->CheckEnds(mRecord->url->GetURL(), mRecord->download->GetLastModified(), SInt32(status));
         // The download is being destroyed: the record ends with it. Stop may delete this relay,
         // so nothing of it is touched afterwards.
         DownloadOptions* record = mRecord;

@@ -120,16 +120,6 @@ private:
     bool mMemoryAlertArmed = true;  // alert 204 once per low-memory episode
 };
 
-// What bookmark checks report to the bookmark store, a higher layer that installs it: when a
-// check begins, and when it ends with the page's status and last-modified date (platform
-// seconds, 0 when none). A check that did nothing (offline) reports no end.
-class CheckReporter {
-public:
-    virtual ~CheckReporter();
-    virtual void CheckBegins(const char* inURL) = 0;
-    virtual void CheckEnds(const char* inURL, SInt64 inLastModified, SInt32 inStatus) = 0;
-};
-
 // The static facade.
 class GlobalDownloadManager {
 public:
@@ -151,5 +141,4 @@ public:
     static void Stop(LListener* inListener);
 
     static GlobalDownloadManagerStarter* sStarter;
-    static CheckReporter* sCheckReporter;  // not owned; null: nobody listens
 };

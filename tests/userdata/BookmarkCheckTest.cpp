@@ -7,6 +7,7 @@
 #include "platform/toolbox/Clock.h"
 #include "net/load/Download.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/load/LoadServices.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -186,6 +187,14 @@ TEST_F(HotlistTest, ChecksGoThroughTheLoadScheduler) {
     HotlistEntry* present = GlobalHotlist::Add(nullptr, -1, ("file://" + path).c_str(), u"p", nullptr, false);
     present->subscribe = 1;
     present->flags = 0x1000000;
+    // The loading services pass the reports to the store, as the application's do.
+    struct BookmarkReports : LoadServices {
+        void StartBookmarkCheck(const char* url) override { GlobalHotlist::StartCheck(url); }
+        void SetBookmarkCheckResults(const char* url, SInt64 modified, long status) override {
+            GlobalHotlist::SetCheckResults(url, modified, SInt32(status));
+        }
+    } reports;
+    SetLoadServices(&reports);
     GlobalDownloadManager::Initialize();
     GlobalHotlist::Check(0x1000000);
     EventRecord event{};
@@ -201,6 +210,7 @@ TEST_F(HotlistTest, ChecksGoThroughTheLoadScheduler) {
         LThread::Yield();
     }
     GlobalDownloadManager::Finalize();
+    SetLoadServices(nullptr);
     EXPECT_EQ(missing->lastResult, kHotlistResultError);  // 404
     EXPECT_EQ(present->lastResult, kHotlistResultChanged);  // a new modification date
     EXPECT_NE(present->lastModified, 0);

@@ -89,9 +89,10 @@ struct HotlistEntry {
     UInt8 checking = 0;
 };
 
-// What the bookmark checks need of the load scheduler; the requests report back through
-// GlobalHotlist::StartCheck and SetCheckResults. The one in use passes them to
-// GlobalDownloadManager (refusing them until it runs); tests put a recording one in its place.
+// What the bookmark checks need of the load scheduler. The one in use passes the requests to
+// GlobalDownloadManager (refusing them until it runs); the scheduler reports back through its
+// loading services, which call GlobalHotlist::StartCheck and SetCheckResults. Tests put a
+// recording one in its place.
 class HotlistCheckService {
 public:
     virtual ~HotlistCheckService();

@@ -24,9 +24,7 @@
 #include "platform/toolbox/DebugOutput.h"
 #include "userdata/bookmarks/HotlistChecker.h"
 
-#include <map>
-#include <set>
-#include <string>
+#include <cstring>
 
 namespace {
 
@@ -59,50 +57,30 @@ bool RequestCheck(HotlistEntry* item) {
     return queued;
 }
 
-// The load scheduler carries the requests and reports back; installed before main. It reports
-// the URL as its URL value writes it ("file:///x" comes back as "file://localhost/x"), so the
-// texts the bookmarks gave are remembered by that form, and the report names those again.
-class LoadSchedulerChecks final : public HotlistCheckService, public CheckReporter {
+// The load scheduler carries the requests; it reports back through its loading services
+// (LoadServices::StartBookmarkCheck and SetBookmarkCheckResults), which pass the reports to
+// GlobalHotlist::StartCheck and SetCheckResults.
+class LoadSchedulerChecks final : public HotlistCheckService {
 public:
-    LoadSchedulerChecks() { GlobalDownloadManager::sCheckReporter = this; }
-    ~LoadSchedulerChecks() override {
-        if (GlobalDownloadManager::sCheckReporter == this)
-            GlobalDownloadManager::sCheckReporter = nullptr;
-    }
-
     bool StartCheck(const char* url, const char* user, const char* password, const char* realm) override {
-        if (!GlobalDownloadManager::sStarter || !GlobalDownloadManager::StartCheck(url, user, password, realm))
-            return false;
-        CURL value(url);
-        const char* text = value.GetURL();
-        mAsked[text ? text : url].insert(url);
-        return true;
+        return GlobalDownloadManager::sStarter && GlobalDownloadManager::StartCheck(url, user, password, realm);
     }
     void StopCheck() override {
         if (GlobalDownloadManager::sStarter)
             GlobalDownloadManager::StopCheck();
     }
     bool IsChecking() override { return GlobalDownloadManager::sStarter && GlobalDownloadManager::IsChecking(); }
-
-    void CheckBegins(const char* url) override {
-        for (const std::string& asked : Asked(url))
-            GlobalHotlist::StartCheck(asked.c_str());
-    }
-    void CheckEnds(const char* url, SInt64 lastModified, SInt32 status) override {
-        const std::set<std::string> asked = Asked(url);
-        mAsked.erase(url);
-        for (const std::string& text : asked)
-            GlobalHotlist::SetCheckResults(text.c_str(), lastModified, status);
-    }
-
-private:
-    std::set<std::string> Asked(const char* url) const {
-        const auto found = mAsked.find(url);
-        return found == mAsked.end() ? std::set<std::string>{url} : found->second;
-    }
-
-    std::map<std::string, std::set<std::string>> mAsked;  // the scheduler's form to the texts given
 };
+
+// A report names the URL as the scheduler's URL value writes it ("file:///x" comes back as
+// "file://localhost/x"): a bookmark matches when its URL is that text or writes as it.
+bool SameCheckURL(const HotlistEntry* item, const char* url) {
+    if (item->url == url)
+        return true;
+    CURL value(item->url.c_str());
+    const char* text = value.GetURL();
+    return text && std::strcmp(text, url) == 0;
+}
 
 LoadSchedulerChecks sLoadSchedulerChecks;
 
@@ -167,7 +145,7 @@ void GlobalHotlist::StartCheck(const char* url) {
     if (!url)
         return;
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
-        if (!item->subscribe || item->url != url)
+        if (!item->subscribe || !SameCheckURL(item, url))
             continue;
         item->checking = 1;
         RefreshCheck(item, false);
@@ -179,7 +157,7 @@ void GlobalHotlist::SetCheckResults(const char* url, SInt64 lastModified, SInt32
         return;
     const SInt64 now = GetDateTime64();
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
-        if (!item->subscribe || item->url != url)
+        if (!item->subscribe || !SameCheckURL(item, url))
             continue;
         item->checking = 0;
         item->lastResult = kHotlistResultNone;
