@@ -61,6 +61,9 @@ const StaticCodec static_codec_list[] = {
     {MakeCodecInfo(kCodecClassImage, CodecCode("gif "), "GIF 87/89-Codec", &gif_file_types), &gif_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("jpeg"), "JPEG-Codec", &jpeg_file_types), &jpeg_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("png "), "PNG-Codec", &png_file_types), &png_interface},
+    {MakeCodecInfo(kCodecClassImage, CodecCode("xbm "), "XBM-Codec", &xbm_file_types), &xbm_interface},
+    {MakeCodecInfo(kCodecClassData, CodecCode("zip "), "ZIP-Codec", nullptr), &zip_interface},
+    {MakeCodecInfo(kCodecClassData, CodecCode("pack"), "PackBits-Codec", nullptr), &packbits_interface},
 };
 constexpr size_t kStaticCodecCount = std::size(static_codec_list);
 
