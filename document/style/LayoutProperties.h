@@ -19,6 +19,8 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Node;
 
@@ -67,6 +69,9 @@ public:
     void Reset();
 
     bool IsSet(StyleBit bit) const { return mSet[size_t(bit)]; }
+    // Clears one mark, so that the property inherits or reads its initial value again (an
+    // inherit declaration for font-size or line-height).
+    void Unset(StyleBit bit) { mSet.reset(size_t(bit)); }
     // Whether any property is set at all.
     bool IsEmpty() const { return mSet.none(); }
 
@@ -307,6 +312,16 @@ public:
     static bool IsEqual(const FontFamilyList* a, const FontFamilyList* b);
     static bool IsEqual(const ContentList* a, const ContentList* b);
     static bool IsEqualArray(const ColorList* a, const ColorList* b);
+
+    // The property's value as CSS text: with computed false only a property set here (null
+    // otherwise), with computed true the value its getter reads. Null for properties without
+    // a text form (aural and paged ones, content, counters, quotes, shadows, most shorthands).
+    // The result lies in one shared buffer that the next call overwrites.
+    const UniChar* GetPropertyValue(CSSPropertyID property, bool computed) const;
+    // The same as UTF-8; false where GetPropertyValue gives null.
+    bool GetPropertyText(CSSPropertyID property, bool computed, std::string& out) const;
+    static std::vector<UniChar> sPropValBuffer;
+
     // One process-wide switch, on only while DifferenceCausesReflow runs: unset inherited
     // properties of both styles then resolve through the real parent's style.
     static bool sCheckReflow;

@@ -19,6 +19,8 @@ class TreeServices;
 
 // Types of other subsystems that nodes only point at.
 class Download;
+struct CSS2Length;
+struct CSS2Unit;
 class LayoutProperties;
 class StyleSheet;
 class TextLayoutObject;

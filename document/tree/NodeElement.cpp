@@ -1,13 +1,18 @@
 #include "document/tree/NodeElement.h"
 
+#include "document/style/CascadeDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
+
+#include <algorithm>
 
 NodeElement::NodeElement(TreeDocument* document, int16_t tag) : Node(document, tag, kNodeTypeElement) {
     if (tag == kTagMap && mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kMaps);
@@ -285,6 +290,27 @@ LayoutProperties* NodeElement::CreatePseudoElementProperties(short pseudo) {
 }
 
 StyleSheet* NodeElement::GetInlineStyleSheet() { return mInlineStyleSheet; }
+
+float NodeElement::ComputeFontSize(float parentSize) {
+    SetFlag(kFlagFontSizeCached, true);
+    CascadeDocument* document = GetCascadeDocument(this);
+    const float base = std::max(document ? document->GetFontSize() : float(Preferences::sFontSize),
+                                float(Preferences::sFontMinSize));
+    const LayoutProperties* style = GetLayoutProperties();
+    // In quirks mode a table does not take the font size around it, unless a table cell
+    // around it sets one.
+    if (mComputedDisplay == kCSSValueTable && !style->IsSet(StyleBit::FontSize) &&
+        (!document || document->GetDoctypeLevel() < 4)) {
+        bool cellSetsSize = false;
+        for (Node* n = GetParent(); n && !cellSetsSize; n = n->GetParent()) {
+            const LayoutProperties* s = n->GetLayoutPropertiesIfAny();
+            cellSetsSize = NodeDisplay::IsTableCell(n) && s && s->IsSet(StyleBit::FontSize);
+        }
+        if (!cellSetsSize) parentSize = base;
+    }
+    mCachedFontSize = CalcFontSize(style->GetFontSize(), base, parentSize);
+    return mCachedFontSize;
+}
 
 void NodeElement::SetInlineStyleSheet(StyleSheet* sheet, bool) {
     if (sheet == mInlineStyleSheet) return;

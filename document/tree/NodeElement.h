@@ -75,6 +75,15 @@ public:
     void ResetComputedDisplayType() override;
     void SetComputedDisplay(int16_t display) { mComputedDisplay = display; }
 
+    // ---- Font size (Node::GetFontSize walks the ancestors and calls these) ----
+    bool GetCachedFontSize(float& size) const {
+        if (!HasFlag(kFlagFontSizeCached)) return false;
+        size = mCachedFontSize;
+        return true;
+    }
+    // The size from the element's style and its parent's size; cached.
+    float ComputeFontSize(float parentSize);
+
     // ---- Life cycle ----
     void Initialize(bool load, bool handlers) override;
     void Finalize() override;

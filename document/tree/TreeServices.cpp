@@ -1,5 +1,12 @@
 #include "document/tree/TreeServices.h"
 
+#include "document/style/ColorDefinition.h"
+#include "document/style/LayoutProperties.h"
+#include "document/style/StyleApplication.h"
+#include "document/style/StyleDocument.h"
+#include "document/style/StyleSheet.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeElement.h"
 #include "document/tree/TreeDocument.h"
 #include "net/url/CURL.h"
 
@@ -29,18 +36,38 @@ ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, in
     return cache ? *cache : nullptr;
 }
 
-bool TreeServices::ResolveColorName(const UniChar*, long, RGBColor&, bool) { Missing("Colour names"); }
-bool TreeServices::ResolveColorHex(const UniChar*, long, RGBColor&) { Missing("Colour values"); }
+// Colours and style are the style engine's own.
 
-void TreeServices::ApplyStyleSheets(Node*, long, long, bool) { Missing("Computed style"); }
-void TreeServices::CopyComputedStyle(Node*, Node*) { Missing("Computed style"); }
-void TreeServices::InheritStyle(Node*, Node*) { Missing("Computed style"); }
-
-StyleSheet* TreeServices::CopyStyleSheet(StyleSheet*, TreeDocument*) { Missing("Style sheets"); }
-
-void TreeServices::DeleteStyleSheet(StyleSheet* sheet) {
-    if (sheet) Missing("Style sheets");
+bool TreeServices::ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) {
+    return ColorDefinition::ResolveName(text, length, rgb, strict);
 }
+
+bool TreeServices::ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) {
+    return ColorDefinition::ResolveHex(text, length, rgb);
+}
+
+void TreeServices::ApplyStyleSheets(Node* node, long line, long column, bool) {
+    ApplyElementStyleSheets(node, line, column);
+}
+
+void TreeServices::CopyComputedStyle(Node* from, Node* to) {
+    if (!from || !to) return;
+    from->GetLayoutProperties()->AddTo(to->GetLayoutProperties());
+    if (to->IsElement()) {
+        static_cast<NodeElement*>(to)->SetComputedDisplay(from->GetDisplayComputedType());
+        to->SetHidden(from->IsHidden());
+    }
+}
+
+void TreeServices::InheritStyle(Node* from, Node* to) {
+    if (from && to) from->GetLayoutProperties()->InheritTo(to->GetLayoutProperties());
+}
+
+StyleSheet* TreeServices::CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) {
+    return sheet ? new StyleSheet(sheet, dynamic_cast<StyleDocument*>(document)) : nullptr;
+}
+
+void TreeServices::DeleteStyleSheet(StyleSheet* sheet) { delete sheet; }
 
 // URLs are the URL value's own (CURL); these only adapt the calls.
 

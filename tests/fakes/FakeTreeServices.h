@@ -1,9 +1,13 @@
 #pragma once
 
-// The services of layout, style, the script engine and images as their contracts describe
-// them to the tree, small enough to check by eye; URLs are the real URL value's. Installed for the life of the
-// object (the unbuilt services come back when it is destroyed).
+// The services of layout, the script engine and images as their contracts describe them to
+// the tree, small enough to check by eye; style, colours and URLs are the real ones. Layout
+// boxes are FakeLayoutObjects that take their kinds, position and float from the computed
+// style. Installed for the life of the object (the unbuilt services come back when it is
+// destroyed), together with a StyleSheetSet as the cascade document of trees without a
+// document: the built-in sheets, in quirks mode.
 
+#include "document/style/StyleSheetSet.h"
 #include "document/tree/TreeServices.h"
 
 #include <map>
@@ -20,17 +24,15 @@ public:
     NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind) override;
     ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
                                      int32_t domType) override;
-    bool ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) override;
-    bool ResolveColorHex(const UniChar* text, long length, RGBColor& rgb) override;
-    // Computed display from the HTML 4 defaults and the style attribute (FakeDefaultDisplay).
+    // The real cascade, then the fake box takes the kinds of the computed display.
     void ApplyStyleSheets(Node* node, long line, long column, bool full) override;
-    // Copies what the test style knows (display, hidden flag, box kinds, position, float).
     void CopyComputedStyle(Node* from, Node* to) override;
-    // The test style has no inherited properties: only the calls are recorded.
     void InheritStyle(Node* from, Node* to) override;
-    StyleSheet* CopyStyleSheet(StyleSheet* sheet, TreeDocument* document) override;
     void DeleteStyleSheet(StyleSheet* sheet) override;
     bool IsInternalImageURL(const UniChar* text) override;
+
+    // The sheets of trees without a document.
+    StyleSheetSet mSheets;
 
     // What the tree asked for.
     int mLayoutBoxesMade = 0;

@@ -76,3 +76,23 @@ TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
     EXPECT_NE(run.err.find("1:42 17 29 108 "), std::string::npos) << run.err;
     EXPECT_NE(Dump("--tree --tokens -", "<p>").status, 0);
 }
+
+// --style on small pages: the computed values of every element as the cascade leaves them
+// (the page's style elements, its style attributes, the built-in sheets by the page's mode).
+TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
+    const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/style/";
+    for (const char* page : {"cascade", "inherit", "quirks-table"}) {
+        SCOPED_TRACE(page);
+        const DumpRun run = Dump(std::string("--style ") + fixtures + page + ".html");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadAll(fixtures + page + ".expected"));
+    }
+    // A --css file is one more page sheet, after the page's own.
+    const std::string css = ::testing::TempDir() + "tolm-dump-extra.css";
+    std::ofstream(css) << "p { text-indent: 3px !important; color: #123456 }";
+    const DumpRun extra = Dump("--style --css " + css + " " + fixtures + "cascade.html");
+    EXPECT_NE(extra.out.find("text-indent: 3px"), std::string::npos) << extra.out;
+    EXPECT_EQ(extra.out.find("rgb(18, 52, 86)"), std::string::npos) << "the page's important colour stays";
+    EXPECT_NE(Dump("--style --css /nonexistent.css " + fixtures + "cascade.html").status, 0);
+    EXPECT_NE(Dump("--tree --css " + css + " " + fixtures + "cascade.html").status, 0);
+}

@@ -257,10 +257,13 @@ TEST_F(AttributeReader, EvaluatesScriptEntitiesOnlyWhenGivenALength) {
     EXPECT_EQ(Narrow(static_cast<NodeAttr*>(clone.get())->GetSourceValue()), "&{1+1};");
 }
 
-TEST_F(AttributeReader, FailsClearlyWithoutTheSubsystemsItNeeds) {
+// Colours are the style engine's, which every program links: the base services read them.
+TEST_F(AttributeReader, ReadsColoursWithTheBaseServices) {
     NodeAttr* colour = Attribute(kAttrBgcolor, "red", kTagBody);
-    SetTreeServices(nullptr);  // as in a program without style sheets linked in
+    SetTreeServices(nullptr);
     CSS2Color color;
-    EXPECT_THROW(colour->GetValue(color), TreeServiceMissing);
+    EXPECT_TRUE(colour->GetValue(color));
+    EXPECT_EQ(color.red, 0xFFFF);
+    EXPECT_EQ(color.green, 0);
     SetTreeServices(&services);
 }

@@ -80,6 +80,8 @@ protected:
         auto* attribute = new NodeAttr(&document, kAttrStyle);
         attribute->SetSourceValue(style);
         node->AddAttribute(attribute, false);
+        // The old attribute's parsed sheet goes with it, as when a script sets the attribute.
+        node->SetInlineStyleSheet(nullptr, true);
         node->ApplyStyleSheets(0, 0, true);
     }
 };

@@ -159,20 +159,23 @@ const char* DisplayKeywordName(int16_t display) {
     return "";
 }
 
+std::string DumpNodeLabel(Node* node, ElementList* vocabulary) {
+    std::string out;
+    if (node) AppendNode(out, node, vocabulary);
+    return out;
+}
+
 std::string DumpTree(Node* root) {
     TreeDocument* document = root ? root->GetDocument() : nullptr;
     return DumpTree(root, document ? document->GetElementList(0) : nullptr);
 }
 
-std::string DumpTree(Node* root, ElementList* vocabulary) {
-    std::string out;
-    if (!root) return out;
+void ForEachNodeWithDepth(Node* root, const std::function<void(Node*, long)>& visit) {
+    if (!root) return;
     Node* node = root;
     long depth = 0;
     for (;;) {
-        out.append(size_t(depth) * 2, ' ');
-        AppendNode(out, node, vocabulary);
-        out += '\n';
+        visit(node, depth);
         if (Node* child = node->GetFirstChild()) {
             node = child;
             ++depth;
@@ -186,6 +189,15 @@ std::string DumpTree(Node* root, ElementList* vocabulary) {
         if (node == root) break;
         node = node->GetNextSibling();
     }
+}
+
+std::string DumpTree(Node* root, ElementList* vocabulary) {
+    std::string out;
+    ForEachNodeWithDepth(root, [&](Node* node, long depth) {
+        out.append(size_t(depth) * 2, ' ');
+        AppendNode(out, node, vocabulary);
+        out += '\n';
+    });
     return out;
 }
 

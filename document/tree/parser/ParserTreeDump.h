@@ -23,12 +23,20 @@
 
 #include <cstdint>
 
+#include <functional>
 #include <string>
 
 // Names of custom tags and attributes come from the root's document's vocabulary.
 std::string DumpTree(Node* root);
 // The same with the vocabulary given (a parse without a document has one of its own).
 std::string DumpTree(Node* root, ElementList* vocabulary);
+
+// Visits the root and every node below it in document order with its depth below the root;
+// the walk follows the tree's links, so any depth is fine.
+void ForEachNodeWithDepth(Node* root, const std::function<void(Node*, long)>& visit);
+
+// One node as DumpTree shows it, without indentation or line break.
+std::string DumpNodeLabel(Node* node, ElementList* vocabulary);
 
 // The CSS name of a display keyword id ("" when it is not one).
 const char* DisplayKeywordName(int16_t display);

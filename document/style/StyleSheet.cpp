@@ -1,0 +1,126 @@
+#include "document/style/StyleSheet.h"
+
+#include "document/style/CSS2Parser.h"
+#include "document/style/CSS2Ruleset.h"
+#include "document/style/CSS2Selector.h"
+#include "document/style/StyleDocument.h"
+#include "foundation/CHandleStream.h"
+#include "foundation/UnicodeText.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+
+namespace {
+
+// Ids and classes match exactly in every document with a recognised doctype.
+uint8_t StrictFor(StyleDocument* document) {
+    return document && document->GetDoctypeLevel() != 0 ? StyleSheet::kFlagStrict : 0;
+}
+
+}  // namespace
+
+StyleSheet::StyleSheet(const char* text, long length, StyleDocument* document, short media, bool report)
+    : mDocument(document), mMedia(media), mFlags(uint8_t((report ? kFlagReport : 0) | StrictFor(document))) {
+    SetData(text, length, nullptr);
+}
+
+StyleSheet::StyleSheet(const UniChar* text, long length, StyleDocument* document, short media, const char* url,
+                       bool isInline, long startLine, long startColumn, bool report)
+    : mDocument(document), mMedia(media), mFlags(uint8_t((report ? kFlagReport : 0) | StrictFor(document))) {
+    SetData(text, length, url, isInline, startLine, startColumn);
+}
+
+StyleSheet::StyleSheet(const FSSpec& file, StyleDocument* document, short media, bool report)
+    : mDocument(document), mMedia(media), mFlags(uint8_t((report ? kFlagReport : 0) | StrictFor(document))) {
+    SetData(file);
+}
+
+StyleSheet::StyleSheet(StyleDocument* document, short media) : mDocument(document), mMedia(media), mFlags(kFlagReport) {
+    // Style elements and loaded sheets: exact matching unless the page is plain HTML in
+    // quirks mode.
+    if (document && (document->UsesStrictStyleSheets() || document->IsStandardsMode())) mFlags |= kFlagStrict;
+}
+
+StyleSheet::StyleSheet(const StyleSheet* source, StyleDocument* document)
+    : mTitle(source->mTitle),
+      mDocument(document ? document : source->mDocument),
+      mMedia(source->mMedia),
+      mFlags(uint8_t((source->mFlags & kFlagDisabled) | StrictFor(document ? document : source->mDocument))) {
+    if (source->mParser) mParser = std::make_unique<CSS2Parser>(source->mParser.get(), mDocument);
+}
+
+StyleSheet::~StyleSheet() = default;
+
+void StyleSheet::SetTitle(const UniChar* title) {
+    mTitle.clear();
+    if (title) mTitle = MakeCSSText(title, UnicodeText::UniCharStringLength(title));
+}
+
+void StyleSheet::SetMedia(short media) {
+    mMedia = media;
+    if (mParser) mParser->SetMedia(media);
+}
+
+void StyleSheet::SetDisabled(bool disabled) {
+    mFlags = disabled ? uint8_t(mFlags | kFlagDisabled) : uint8_t(mFlags & ~kFlagDisabled);
+}
+
+void StyleSheet::SetData(const UniChar* text, long length, const char* url, bool isInline, long startLine,
+                         long startColumn) {
+    if (!mParser) {
+        const long documentID = isInline && mDocument ? mDocument->GetDocumentID() : 0;
+        mParser = std::make_unique<CSS2Parser>(mDocument, mMedia, documentID);
+        if (IsDisabled()) mParser->SetFlags(uint8_t(mParser->GetFlags() | CSS2Parser::kFlagImportsDisabled));
+        if (mDocument) {
+            mParser->SetElementList(mDocument->GetElementList());
+            if (mFlags & kFlagReport) mParser->SetErrorList(mDocument->GetErrorList());
+        }
+    }
+    mParser->SetStyleSheet(text, length, isInline, url, startLine, startColumn);
+}
+
+void StyleSheet::SetData(const char* text, long length, const char* url) {
+    UnicodeText decoder;
+    decoder.SetInputEncoding("macintosh");
+    decoder.AddData(text, length);
+    decoder.DataFinished();
+    SetData(decoder.mText, decoder.mText ? decoder.mTextLength : 0, url, false, 0, 0);
+}
+
+void StyleSheet::SetData(const FSSpec& file) {
+    CHandleStream stream(file);
+    CURL url(file);
+    const Handle data = stream.GetDataHandle();
+    const long length = data && *data ? long(stream.GetLength()) : 0;
+    SetData(length ? *data : "", length, url.GetURL());
+}
+
+CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* node, StyleSheetType,
+                                                 long& specificity, short& pseudoFlags, short media,
+                                                 CSS2SelectorScope** cursor) const {
+    if (!mParser || IsDisabled() || !(media & mMedia)) return nullptr;
+    CSS2Ruleset* ruleset = previous;
+    CSS2SelectorScope* chain = nullptr;
+    if (!ruleset) {
+        ruleset = mParser->GetFirstRuleset();
+    } else if (cursor && *cursor) {
+        chain = *cursor;
+    } else {
+        ruleset = ruleset->mNext;
+    }
+    const bool caseSensitive = IsStrict();
+    for (; ruleset; ruleset = ruleset->mNext, chain = nullptr) {
+        CSS2Selector* selector = ruleset->GetSelector();
+        if (!selector || !(media & ruleset->GetMedia() & mMedia)) continue;
+        for (CSS2SelectorScope* c = chain ? chain : selector->mFirst; c; c = c->mNext) {
+            if (!c->mLast) continue;
+            short flags = 0;
+            if (!c->mLast->Match(node, caseSensitive, mDocument, flags)) continue;
+            specificity = c->mLast->GetSpecificity();
+            pseudoFlags = flags;
+            if (cursor) *cursor = c->mNext;
+            return ruleset;
+        }
+    }
+    if (cursor) *cursor = nullptr;
+    return nullptr;
+}
