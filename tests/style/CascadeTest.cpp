@@ -330,7 +330,7 @@ TEST_F(Cascade, StyleChangesAreClassedByWhatMustBeRedone) {
         NodeElement* p = Page(kTagP, nullptr, c.before);
         auto old = std::make_unique<LayoutProperties>(p);
         p->GetLayoutProperties()->AddTo(old.get());
-        p->RemoveAttribute(int16_t(kAttrStyle));
+        delete p->RemoveAttribute(int16_t(kAttrStyle));
         p->SetInlineStyleSheet(nullptr, true);
         SetAttribute(p, kAttrStyle, c.after);
         ApplyElementStyleSheets(p, 1, 0);
