@@ -1,5 +1,6 @@
 #include "userdata/history/GlobalHistory.h"
 
+#include "document/controller/HistoryDocument.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 #include "platform/toolbox/Clock.h"
@@ -65,6 +66,14 @@ TEST_F(HistoryTest, AVisitAgainMovesTheURLToTodayAsItsNewest) {
     SInt32 index = 0;
     EXPECT_EQ(GlobalHistory::Contains("http://a/", index), reinterpret_cast<HistoryHandle>(1));
     EXPECT_EQ(index, 1);  // the newest
+}
+
+TEST_F(HistoryTest, AFinishedPageEntersWithItsTitle) {
+    HistoryDocument page("http://ann:pw@example.com/page", u"The page");
+    GlobalHistory::Add(page);
+    ASSERT_EQ(GlobalHistory::sHistory[0].size(), 1u);
+    EXPECT_EQ(GlobalHistory::sHistory[0][0]->url, "http://example.com/page");
+    EXPECT_EQ(GlobalHistory::sHistory[0][0]->title, u"The page");
 }
 
 TEST_F(HistoryTest, SkipsScriptURLsCaseSensitively) {

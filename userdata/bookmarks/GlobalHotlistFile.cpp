@@ -821,7 +821,7 @@ OSErr GlobalHotlist::Save() {
         // Kept dirty, so the next save or the one at quit tries again; reported once.
         if (err != sLastSaveError) {
             char message[96];
-            std::snprintf(message, sizeof message, "The bookmarks could not be saved (error %d).", int(err));
+            std::snprintf(message, sizeof message, "The bookmarks could not be saved (error %d).\n", int(err));
             DebugMessage(message);
         }
         sLastSaveError = err;

@@ -1,5 +1,6 @@
 #include "userdata/history/GlobalHistory.h"
 
+#include "document/controller/HistoryDocument.h"
 #include "foundation/DateTools.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
@@ -160,6 +161,11 @@ void GlobalHistory::Add(std::string_view url, std::u16string_view title, SInt64 
     SetMaxCount(sMaxCount, broadcast);
     if (saveDue)
         (void)Save();  // a failure keeps the history modified; the save at quit tries again
+}
+
+void GlobalHistory::Add(HistoryDocument& entry) {
+    const char* url = entry.GetURL().GetURL();
+    Add(url ? url : "", entry.GetTitle(), 0, true);
 }
 
 bool GlobalHistory::Contains(std::u16string_view url) { return sByURL.count(urltext::ToUTF8(url)) != 0; }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <unordered_map>
 
+class HistoryDocument;
 class LBroadcaster;
 
 struct HistoryEntry {
@@ -53,6 +54,8 @@ public:
     static void Initialize();
     // A visit; time 0 means now.
     static void Add(std::string_view url, std::u16string_view title, SInt64 time, bool broadcast);
+    // A top-level page that finished loading, from its back/forward entry: now, announced.
+    static void Add(HistoryDocument& entry);
     static bool Contains(std::u16string_view url);
     // The visited-link test: the link resolved against the base is in the history.
     static bool Contains(const char* baseURL, std::u16string_view link, const char* charset);
