@@ -64,14 +64,19 @@ void AppendEscapedText(std::string& out, std::u16string_view text) {
 }
 
 void AppendEscapedValue(std::string& out, std::string_view value) {
-    for (char c : value) {
-        switch (c) {
+    // Runs without a character to escape are copied whole.
+    for (size_t at = 0; at < value.size();) {
+        const size_t special = value.find_first_of("&\"<>", at);
+        out.append(value.substr(at, special == std::string_view::npos ? std::string_view::npos : special - at));
+        if (special == std::string_view::npos)
+            break;
+        switch (value[special]) {
         case '&': out += "&amp;"; break;
         case '"': out += "&quot;"; break;
         case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        default: out += "&gt;"; break;
         }
+        at = special + 1;
     }
 }
 
@@ -760,7 +765,10 @@ size_t HotlistFileReader::ReadOperaLevel(size_t position, HotlistEntry* folder) 
 // ---- The store's file functions ----
 
 std::string GlobalHotlist::Write(HotlistEntry* folder) {
+    // The last file's size is a good guess for this one and spares the copies of growing.
+    static size_t sLastSize = 0;
     std::string out;
+    out.reserve(sLastSize + sLastSize / 8);
     for (SInt16 item = 1; item <= 3; ++item) {
         std::string line;
         (void)GetIndexedString(kHeaderStrings, item, line);
@@ -770,6 +778,7 @@ std::string GlobalHotlist::Write(HotlistEntry* folder) {
     out += "<DL><p>\r";
     AppendFolder(out, GetFolder(folder));
     out += "</DL><p>\r";
+    sLastSize = out.size();
     return out;
 }
 

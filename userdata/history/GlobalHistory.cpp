@@ -348,6 +348,11 @@ std::string GlobalHistory::Write() {
     std::string out;
     if (Preferences::sHCacheDelete)
         return out;
+    size_t size = 0;
+    for (const auto& list : sHistory)
+        for (const auto& entry : list)
+            size += 12 + entry->url.size() + std::min(3 * entry->title.size(), kMaxTitleBytes);
+    out.reserve(size);
     for (const auto& list : sHistory)
         for (const auto& entry : list) {
             AppendBigEndian32(out, ClampPlatformSeconds(entry->time));
