@@ -194,6 +194,7 @@ bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* 
         return false;
     if (e.checkTimeout())
         return false;
+    ZephControl::safePoint();
     c = ZeCompletion{};
     const bool ok = evalStatementBody(n, c, labels);
     if (ok && !IsError(e))

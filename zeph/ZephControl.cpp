@@ -9,6 +9,7 @@
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephTypeObject.h"
 
+#include <cstdlib>
 #include <cstring>
 
 Zeph* ZephControl::activeDocument = nullptr;
@@ -27,6 +28,8 @@ bool ZephControl::init(LListener* listener)
     if (globalBroadcaster && listener)
         globalBroadcaster->AddListener(listener);
     ZephGlobals::init(listener);
+    gcStress = std::getenv("TOLM_ZEPH_GC_STRESS") != nullptr;
+    scheduleRunCollection();
     return globalBroadcaster != nullptr && listener != nullptr;
 }
 

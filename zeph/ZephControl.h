@@ -5,6 +5,7 @@
 // the engine list, and the collector with its value list and pins.
 
 #include "zeph/Forward.h"
+#include "zeph/ZephMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,18 @@ public:
 
     // The collector.
     static void GC(bool full);
+    // A point inside a run where a collection may happen (the evaluator calls it before each
+    // statement): it collects when the heap has grown past the mark the last collection set,
+    // and at every call in stress mode. Values held by the running code are found on the
+    // thread's stack, in argument lists and in the context stack.
+    static void safePoint()
+    {
+        if (gcStress || ZephMemory::getUsed() > sNextRunCollection)
+            collectInRun();
+    }
+    // Stress mode (environment variable TOLM_ZEPH_GC_STRESS, read by init): a collection at
+    // every safe point, so that a value in use but not reachable from a root fails at once.
+    static bool gcStress;
     static void gcLock(ZephType* value);
     static void gcUnlock(ZephType* value);
     static void resolveRef(ZephType*& value);
@@ -72,6 +85,9 @@ private:
     static void gcPushMark(ZephType* value);
     static void markEngineRoots();
     static void sweep();
+    static void collectInRun();
+    static void scheduleRunCollection();
+    static std::size_t sNextRunCollection;
 
     static LockRecord* lockList;
     static std::size_t sValueCount;

@@ -2,19 +2,26 @@
 // and a sweep of values and then of engines nothing reached.
 
 #include "platform/framework/LBroadcaster.h"
+#include "platform/threads/StackBounds.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
 #include "zeph/ZephType.h"
 
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
 #include <vector>
 
 ZephType* ZephControl::gcList = nullptr;
 ZephControl::LockRecord* ZephControl::lockList = nullptr;
 std::size_t ZephControl::sValueCount = 0;
 bool ZephControl::gcCycleOpen = false;
+bool ZephControl::gcStress = false;
+std::size_t ZephControl::sNextRunCollection = 0;
 
 struct ZephControl::LockRecord {
     LockRecord* prev;
@@ -28,6 +35,46 @@ namespace {
 // million objects costs a million entries of this vector, not a million stack frames.
 std::vector<ZephType*> sMarkStack;
 bool sTracing = false;
+
+// The heap may grow to twice what survived the last collection, and by at least this much,
+// before a run collects.
+constexpr std::size_t kRunGrowth = std::size_t(16) << 20;
+
+std::size_t NextRunCollection(std::size_t used)
+{
+    return std::max(used * 2, used + kRunGrowth);
+}
+
+// A word on the stack that points at or just after the start of a value keeps it: code may
+// hold a value through a pointer a little inside it. A false match keeps garbage one
+// collection longer, nothing worse.
+constexpr uintptr_t kValueSpan = 512;
+
+// Reads every word of the stack from this function's frame up to high and marks the values
+// they point at. It reads slots the sanitizer poisons, so it goes unchecked.
+__attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high, const std::vector<uintptr_t>& starts)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t(sizeof(uintptr_t) - 1);
+    for (; at + sizeof(uintptr_t) <= high; at += sizeof(uintptr_t)) {
+        const uintptr_t word = *reinterpret_cast<const uintptr_t*>(at);
+        auto next = std::upper_bound(starts.begin(), starts.end(), word);
+        if (next == starts.begin())
+            continue;
+        const uintptr_t start = *(next - 1);
+        if (word - start < kValueSpan)
+            reinterpret_cast<ZephType*>(start)->gcMark();
+    }
+}
+
+// Spills the registers that may hold values onto the stack, then scans it.
+__attribute__((noinline)) void MarkFromStack(uintptr_t high, const std::vector<uintptr_t>& starts)
+{
+    __builtin_unwind_init();
+    std::jmp_buf registers;
+    setjmp(registers);
+    ScanStack(high, starts);
+    asm volatile("" : : "r"(&registers) : "memory");
+}
 
 }  // namespace
 
@@ -143,6 +190,41 @@ void ZephControl::sweep()
         engine = next;
     }
     gcCycleOpen = false;
+    scheduleRunCollection();
+}
+
+void ZephControl::scheduleRunCollection()
+{
+    sNextRunCollection = NextRunCollection(ZephMemory::getUsed());
+}
+
+void ZephControl::collectInRun()
+{
+    uintptr_t low = 0, high = 0;
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (!GetCurrentStackBounds(&low, &high) || here < low || here >= high) {
+        // A stack this code cannot see whole: collect between runs only.
+        sNextRunCollection = SIZE_MAX;
+        return;
+    }
+    // A full collection: marks of an incremental cycle under way are dropped and made again.
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
+        engine->gcReached = engine->gcProcessed = 0;
+    std::vector<uintptr_t> starts;
+    starts.reserve(sValueCount);
+    for (ZephType* value = gcList; value; value = value->mGCNext) {
+        value->mMark = 0;
+        starts.push_back(reinterpret_cast<uintptr_t>(value));
+    }
+    std::sort(starts.begin(), starts.end());
+    gcCycleOpen = true;
+    MarkFromStack(high, starts);
+    ZephList::gcMarkAll();
+    // Every engine's roots, reached or not: no engine is deleted while code may still use it.
+    for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
+        engine->gcProcess();
+    markEngineRoots();
+    sweep();
 }
 
 void ZephControl::GC(bool full)
@@ -210,6 +292,7 @@ void ZephControl::shutdown()
     uaCallFlags = 0;
     gcRequested = false;
     gcCycleOpen = false;
+    gcStress = false;
     Zeph::anyActive = 0;
     sMarkStack.clear();
     sMarkStack.shrink_to_fit();

@@ -7,6 +7,31 @@
 #include "zeph/ZephType.h"
 #include "zeph/ZephTypeObject.h"
 
+ZephList* ZephList::sLists = nullptr;
+
+ZephList::ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
+{
+    if (sLists)
+        sLists->mPreviousList = this;
+    sLists = this;
+}
+
+ZephList::~ZephList()
+{
+    if (mPreviousList)
+        mPreviousList->mNextList = mNextList;
+    else
+        sLists = mNextList;
+    if (mNextList)
+        mNextList->mPreviousList = mPreviousList;
+}
+
+void ZephList::gcMarkAll()
+{
+    for (ZephList* list = sLists; list; list = list->mNextList)
+        list->gcMark();
+}
+
 void ZephList::addValue(ZephType* value)
 {
     if (!value)

@@ -13,7 +13,10 @@
 
 class ZephList {
 public:
-    explicit ZephList(Zeph* engine) : mEngine(engine) {}
+    explicit ZephList(Zeph* engine);
+    ~ZephList();
+    ZephList(const ZephList&) = delete;
+    ZephList& operator=(const ZephList&) = delete;
 
     // Ignores null; resolves a reference first and adds nothing when that raised an error.
     void addValue(ZephType* value);
@@ -23,9 +26,15 @@ public:
     int32_t getCount() const { return static_cast<int32_t>(mValues.size()); }
     Zeph* getEngine() const { return mEngine; }
     void gcMark();
+    // Marks the values of every list alive: a collection inside a run keeps the argument
+    // lists being built or passed further up the stack.
+    static void gcMarkAll();
 
 private:
     Zeph* mEngine;
+    ZephList* mPreviousList = nullptr;  // every list alive, newest first
+    ZephList* mNextList;
+    static ZephList* sLists;
     std::vector<ZephType*> mValues;
 };
 

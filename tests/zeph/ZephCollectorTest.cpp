@@ -178,18 +178,21 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     }
     engine->Call("var kept = {count: 0};", 0, 0, nullptr);
     // Objects, strings, numbers, calls with their activations: all dropped by the end.
-    const char* script =
-        "kept.count++;"
-        "for (var i = 0; i < 3000; i++) { var o = {a: i, b: 'x' + i}; o.self = o; }"
-        "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(12); o = null;";
+    // Stress mode collects before every statement, so it gets a smaller run.
+    const std::string script = std::string("kept.count++;") + "for (var i = 0; i < " +
+                               (ZephControl::gcStress ? "300" : "3000") +
+                               "; i++) { var o = {a: i, b: 'x' + i}; o.self = o; }"
+                               "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(" +
+                               (ZephControl::gcStress ? "8" : "12") + "); o = null;";
     ZephControl::GC(true);
     const std::size_t baseline = ZephControl::getValueCount();
 
     // The run's own collection starts a cycle; the sweep that ends it frees what the run made
     // and dropped, since nothing was marked while no cycle was under way.
-    engine->Call(script, 0, 0, nullptr);
+    engine->Call(script.c_str(), 0, 0, nullptr);
     ASSERT_TRUE(document.reports.empty());
-    EXPECT_GT(ZephControl::getValueCount(), baseline + 10000);
+    if (!ZephControl::gcStress)  // which collects it inside the run already
+        EXPECT_GT(ZephControl::getValueCount(), baseline + 10000);
     FinishCycle();
     EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
 
@@ -198,13 +201,13 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     std::size_t peakOfFirstRuns = 0;
     std::size_t peak = 0;
     for (int run = 1; run <= 20; ++run) {
-        engine->Call(script, 0, 0, nullptr);
+        engine->Call(script.c_str(), 0, 0, nullptr);
         ASSERT_TRUE(document.reports.empty());
         peak = std::max(peak, ZephMemory::getUsed());
         if (run == 6)
             peakOfFirstRuns = peak;
     }
-    EXPECT_LE(peak, peakOfFirstRuns);
+    EXPECT_LE(peak, peakOfFirstRuns + peakOfFirstRuns / 16);  // one run's garbage is a third of it
     EXPECT_EQ(engine->globalObject->Get("kept")->getType(), zeObject);
     ZephControl::GC(true);
     EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
@@ -234,13 +237,66 @@ TEST_F(ZephCollector, DoesNothingWhileAScriptRuns)
     Make(document.GetEngine(), "garbage");
     std::size_t freedDuringRun = 99;
     document.GetEngine()->globalObject->Put("callback", new HostFunction(document.GetEngine(), [&] {
+        const std::size_t before = freed.size();  // a safe point before the call may collect
         ZephControl::GC(true);
-        freedDuringRun = freed.size();
+        freedDuringRun = freed.size() - before;
     }));
     document.GetEngine()->Call("callback()", 0, 0, nullptr);
     EXPECT_EQ(freedDuringRun, 0u);
     ZephControl::GC(true);
     EXPECT_TRUE(Freed("garbage"));
+}
+
+TEST_F(ZephCollector, LongRunsCollectTheirGarbageAndKeepWhatTheyStillUse)
+{
+    ZeEvaluator::Install();
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
+    ZephControl::GC(true);
+    const std::size_t baseline = ZephMemory::getUsed();
+    std::size_t peak = 0;
+    engine->globalObject->Put("sample", new HostFunction(engine, [&] { peak = std::max(peak, ZephMemory::getUsed()); }));
+    // Two hundred thousand objects, strings and numbers, each dropped at once: far more than
+    // the bound below if nothing were freed before the run ends.
+    const std::string loops = ZephControl::gcStress ? "2000" : "200000";
+    engine->Call(("var last; for (var i = 0; i < " + loops + "; i++) {"
+                 "  last = {n: i, s: 'v' + i, f: i / 3};"
+                 "  if (i % 1000 == 0) sample();"
+                 "}").c_str(), 0, 0, nullptr);
+    ASSERT_TRUE(document.reports.empty());
+    EXPECT_GT(peak, baseline);
+    EXPECT_LT(peak - baseline, std::size_t(48) << 20);
+
+    // Values held only by the running code: a partly built argument list, the left side of
+    // an expression while its right side runs statements, a for-in's object, a completion.
+    // Stress mode collects before every statement, so it gets smaller sizes.
+    const int kept = ZephControl::gcStress ? 300 : 30000;
+    const int churn = ZephControl::gcStress ? 50 : 5000;
+    const std::string n = std::to_string(churn);
+    const std::string script =
+        "function churn(n) { var t = 0; for (var j = 0; j < n; j++) t += ({v: j}).v; return t; }"
+        "var kept = [];"
+        "for (var i = 0; i < " + std::to_string(kept) + "; i++) kept[i] = {n: i, s: 'k' + i};"
+        "var sum = 0, texts = 0;"
+        "for (var i = 0; i < kept.length; i++) { sum += kept[i].n; texts += kept[i].s.length; }"
+        "var pair = ('left' + churn(" + n + ")) + ('right' + churn(" + n + "));"
+        "var seen = 0; for (var k in {a: churn(" + n + "), b: 2, c: churn(" + n + ")}) { churn(" + n + "); seen++; }"
+        "var args = (function (a, b, c) { return a + b + c; })('x' + churn(1), churn(" + n + "), 'z');";
+    engine->Call(script.c_str(), 0, 0, nullptr);
+    ASSERT_TRUE(document.reports.empty());
+    double texts = 0;
+    for (int i = 0; i < kept; ++i)
+        texts += double(std::to_string(i).size() + 1);
+    const std::string churned = std::to_string(int64_t(churn) * (churn - 1) / 2);
+    EXPECT_EQ(engine->globalObject->Get("sum")->toNumValue(), double(kept - 1) * kept / 2);
+    EXPECT_EQ(engine->globalObject->Get("texts")->toNumValue(), texts);
+    EXPECT_EQ(Text(engine->globalObject->Get("pair")), "left" + churned + "right" + churned);
+    EXPECT_EQ(engine->globalObject->Get("seen")->toNumValue(), 3);
+    EXPECT_EQ(Text(engine->globalObject->Get("args")), "x0" + churned + "z");
 }
 
 TEST_F(ZephCollector, XMLEnginesLiveWhileAWindowReachesThem)
@@ -365,6 +421,8 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
 TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
 {
     ZeEvaluator::Install();
+    if (ZephControl::gcStress)
+        GTEST_SKIP() << "a collection at each of its statements makes the run quadratic";
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     {
