@@ -353,6 +353,8 @@ TEST_F(ZephCollector, CloseWindowCollectsOnlyWhenAFullCollectionWasRequested)
 
 TEST_F(ZephCollector, MarksAMillionLinkedObjectsWithoutDeepRecursion)
 {
+    if (ZephControl::gcStress)
+        GTEST_SKIP() << "runs no script: nothing for stress mode to add";
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     // Linked through prototypes, the cheapest link: recursive marking would need a million
