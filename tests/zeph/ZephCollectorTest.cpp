@@ -191,8 +191,9 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     // and dropped, since nothing was marked while no cycle was under way.
     engine->Call(script.c_str(), 0, 0, nullptr);
     ASSERT_TRUE(document.reports.empty());
-    if (!ZephControl::gcStress)  // which collects it inside the run already
+    if (!ZephControl::gcStress) {  // which collects it inside the run already
         EXPECT_GT(ZephControl::getValueCount(), baseline + 10000);
+    }
     FinishCycle();
     EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
 
