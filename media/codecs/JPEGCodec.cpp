@@ -69,6 +69,7 @@ struct _JPEG_REF {
     bool writeAllTables = false;
     uint32_t rowsWritten = 0;
     uint8_t* writeRow = nullptr;
+    uint8_t* rgbRow = nullptr;  // the library's row before it is padded
     uint32_t sourceBits = 0;
 
     JPEGError error;
@@ -332,6 +333,7 @@ int32_t JPEG_close(CodecState inState)
     CI_mfree(ref->handle, ref->profile);
     CI_mfree(ref->handle, ref->progressiveBuffer);
     CI_mfree(ref->handle, ref->writeRow);
+    CI_mfree(ref->handle, ref->rgbRow);
     if (ref->streamOpen)
         CIS_close_as_buffer(ref->handle, &ref->stream);
     CodecReleaseProc release = ref->release;
@@ -502,6 +504,13 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
         components = 4;
     }
     ref->stride = (d.output_width * (components == 1 ? 1 : 4) + 31) / 32 * 32;
+    CI_mfree(ref->handle, ref->rgbRow);
+    ref->rgbRow = nullptr;
+    if (ref->padToFour) {
+        ref->rgbRow = static_cast<uint8_t*>(CI_malloc(ref->handle, size_t(d.output_width) * 3 + 16));
+        if (!ref->rgbRow)
+            return CI_ERR_FAILED;
+    }
     ref->rowsDelivered = 0;
     CI_mfree(ref->handle, ref->progressiveBuffer);
     ref->progressiveBuffer = nullptr;
@@ -531,13 +540,27 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     return CI_OK;
 }
 
-uint8_t* WidenToXRGB(uint8_t* ioRow, uint32_t inWidth)
+// RGB rows from the library become xRGB rows with a 0 pad byte; from a separate row, so
+// that the loop runs forward over memory that does not overlap.
+void WidenToXRGB(uint8_t* __restrict outRow, const uint8_t* __restrict inRow, uint32_t inWidth)
 {
-    for (uint32_t i = inWidth; i-- > 0;) {
-        uint8_t r = ioRow[3 * i], g = ioRow[3 * i + 1], b = ioRow[3 * i + 2];
-        ioRow[4 * i] = 0, ioRow[4 * i + 1] = r, ioRow[4 * i + 2] = g, ioRow[4 * i + 3] = b;
+    for (uint32_t i = 0; i < inWidth; ++i) {
+        outRow[4 * i] = 0;
+        outRow[4 * i + 1] = inRow[3 * i];
+        outRow[4 * i + 2] = inRow[3 * i + 1];
+        outRow[4 * i + 3] = inRow[3 * i + 2];
     }
-    return ioRow + 4 * inWidth;
+}
+
+// One output row into inRow (widened when the codec pads); false when the library gave none.
+bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow)
+{
+    JSAMPROW r = ref->padToFour ? ref->rgbRow : inRow;
+    if (jpeg_read_scanlines(&ref->decompress, &r, 1) != 1)
+        return false;
+    if (ref->padToFour)
+        WidenToXRGB(inRow, ref->rgbRow, ref->decompress.output_width);
+    return true;
 }
 
 // Decodes every output pass of a progressive image into consecutive rows; true when the
@@ -556,13 +579,10 @@ bool read_interlace_jpeg(_JPEG_REF* ref, uint8_t* outRows, uint32_t inRowBytes, 
         bool stopped = false;
         for (uint32_t y = 0; y < d.output_height; ++y) {
             uint8_t* row = outRows + size_t(y) * inRowBytes;
-            JSAMPROW r = row;
-            if (jpeg_read_scanlines(&d, &r, 1) != 1) {
+            if (!ReadOneRow(ref, row)) {
                 stopped = true;
                 break;
             }
-            if (ref->padToFour)
-                WidenToXRGB(row, d.output_width);
             if (jpeg_input_complete(&d))
                 ref->progressInfo.passes = ref->progressInfo.pass;
             ref->progressInfo.rowsDone = y + 1;
@@ -599,12 +619,8 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
             n = 0;
         uint32_t done = 0;
         for (; done < n; ++done) {
-            uint8_t* row = outPixels + size_t(done) * inRowBytes;
-            JSAMPROW r = row;
-            if (jpeg_read_scanlines(&d, &r, 1) != 1)
+            if (!ReadOneRow(ref, outPixels + size_t(done) * inRowBytes))
                 break;
-            if (ref->padToFour)
-                WidenToXRGB(row, d.output_width);
             ref->progressInfo.rowsDone = done + 1;
             if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
                 ++done;
