@@ -60,6 +60,7 @@ struct StaticCodec {
 const StaticCodec static_codec_list[] = {
     {MakeCodecInfo(kCodecClassImage, CodecCode("gif "), "GIF 87/89-Codec", &gif_file_types), &gif_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("jpeg"), "JPEG-Codec", &jpeg_file_types), &jpeg_interface},
+    {MakeCodecInfo(kCodecClassImage, CodecCode("tiff"), "TIFF-Codec", &tiff_file_types), &tiff_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("png "), "PNG-Codec", &png_file_types), &png_interface},
     {MakeCodecInfo(kCodecClassImage, CodecCode("xbm "), "XBM-Codec", &xbm_file_types), &xbm_interface},
     {MakeCodecInfo(kCodecClassData, CodecCode("zip "), "ZIP-Codec", nullptr), &zip_interface},

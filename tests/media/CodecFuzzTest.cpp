@@ -78,6 +78,7 @@ std::vector<Sample> MakeSamples()
         {"jpeg", kCodecClassImage, CodecCode("jpeg"), RunTool({"cjpeg"}, picture)},
         {"progressive jpeg", kCodecClassImage, CodecCode("jpeg"), RunTool({"cjpeg", "-progressive"}, picture)},
         {"gif", kCodecClassImage, CodecCode("gif "), RunTool({"pamtogif", "-interlace"}, WritePPM(MakeTestPicture(21, 13, 3, 3), 3))},
+        {"tiff", kCodecClassImage, CodecCode("tiff"), RunTool({"pnmtotiff", "-truecolor", "-lzw", "-rowsperstrip", "4"}, picture)},
         {"xbm", kCodecClassImage, CodecCode("xbm "), RunTool({"pbmtoxbm"}, Bytes(pbm.begin(), pbm.end()))},
         {"zip", kCodecClassData, CodecCode("zip "),
          RunTool({"python3", "-c", "import sys,zlib;sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"},
