@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include <zlib.h>
+
 #include "media/codecs/CodecClient.h"
 #include "tests/media/CodecTestSupport.h"
 
@@ -64,6 +66,15 @@ struct Sample {
     Bytes bytes;
 };
 
+Bytes Compressed(const Bytes& inText)
+{
+    Bytes out(compressBound(inText.size()));
+    uLongf size = out.size();
+    compress(out.data(), &size, inText.data(), inText.size());
+    out.resize(size);
+    return out;
+}
+
 std::vector<Sample> MakeSamples()
 {
     Bytes picture = WritePPM(MakeTestPicture(21, 13, 3, 255), 255);
@@ -80,9 +91,7 @@ std::vector<Sample> MakeSamples()
         {"gif", kCodecClassImage, CodecCode("gif "), RunTool({"pamtogif", "-interlace"}, WritePPM(MakeTestPicture(21, 13, 3, 3), 3))},
         {"tiff", kCodecClassImage, CodecCode("tiff"), RunTool({"pnmtotiff", "-truecolor", "-lzw", "-rowsperstrip", "4"}, picture)},
         {"xbm", kCodecClassImage, CodecCode("xbm "), RunTool({"pbmtoxbm"}, Bytes(pbm.begin(), pbm.end()))},
-        {"zip", kCodecClassData, CodecCode("zip "),
-         RunTool({"python3", "-c", "import sys,zlib;sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))"},
-                 text)},
+        {"zip", kCodecClassData, CodecCode("zip "), Compressed(text)},
         {"packbits", kCodecClassData, CodecCode("pack"), Bytes{0xFE, 0xAA, 0x02, 0x80, 0x00, 0x2A, 0x81, 0x7F, 1, 2}},
     };
     return samples;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -151,12 +153,13 @@ TEST(ZIPCodec, InflatesWhatGzipWroteAndTellsWhereTheStreamEnded)
     EXPECT_EQ(run.status, 2u);
     EXPECT_EQ(run.leftover, 8);
 
-    // zlib framing, written by the codec and read back; python's zlib agrees
+    // zlib framing, written by the codec and read back; zlib's own one-call reader agrees
     Bytes framed = WriteData(CodecCode("zip "), text, false);
     EXPECT_EQ(ReadData(CodecCode("zip "), framed, false).output, text);
-    Bytes checked = RunTool({"python3", "-c",
-                             "import sys,zlib;sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"},
-                            framed);
+    Bytes checked(text.size() + 10);
+    uLongf checkedSize = checked.size();
+    ASSERT_EQ(uncompress(checked.data(), &checkedSize, framed.data(), framed.size()), Z_OK);
+    checked.resize(checkedSize);
     EXPECT_EQ(checked, text);
 
     // damaged data: reading stops with status 0
