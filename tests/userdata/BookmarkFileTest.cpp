@@ -228,7 +228,19 @@ TEST_F(HotlistTest, ScrambledPasswordsOfOlderFilesMoveToTheKeychain) {
 
     Reset();
     GlobalHotlist::Load();  // the next start finds it again
-    EXPECT_EQ(GlobalHotlist::GetItem(nullptr, 1)->password, "s3cret");
+    HotlistEntry* item = GlobalHotlist::GetItem(nullptr, 1);
+    EXPECT_EQ(item->password, "s3cret");
+
+    // A changed password replaces the keychain's at the next save; removing the bookmark
+    // removes it from the keychain.
+    Str255 changed;
+    SetPString(changed, "n3w");
+    GlobalHotlist::SetPassword(item, changed);
+    ASSERT_EQ(GlobalHotlist::Save(), noErr);
+    ASSERT_EQ(Keychain::FindGenericPassword(kHotlistPasswordService, "ann\nhttp://site/", secret), noErr);
+    EXPECT_EQ(secret, "n3w");
+    GlobalHotlist::Remove(nullptr, 1, false);
+    EXPECT_EQ(Keychain::FindGenericPassword(kHotlistPasswordService, "ann\nhttp://site/", secret), errKCItemNotFound);
 }
 
 TEST_F(HotlistTest, OldCheckMarksExpire) {

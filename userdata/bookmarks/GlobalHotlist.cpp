@@ -6,6 +6,7 @@
 #include "net/url/URLText.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LCommander.h"
+#include "platform/services/Keychain.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 #include "userdata/bookmarks/HotlistChecker.h"
@@ -375,6 +376,15 @@ void GlobalHotlist::Remove(HotlistEntry* folder, SInt32 index, bool broadcast) {
         return;
     HotlistEntry* parent = item->parent;
     const bool touchesFavorites = item == sFavorites || (parent && parent == GetFavorites());
+    // Bookmarks the user removes take their check passwords out of the keychain (the store
+    // emptied at quit keeps them).
+    const auto forgetPasswords = [](const auto& self, const HotlistEntry* at) -> void {
+        if (at->passwordStored)
+            (void)Keychain::DeleteGenericPassword(kHotlistPasswordService, at->user + "\n" + at->url);
+        for (const HotlistEntry* child = at->firstChild; child; child = child->next)
+            self(self, child);
+    };
+    forgetPasswords(forgetPasswords, item);
     Unlink(item);
     Destroy(item);
     sDirty = 1;
@@ -448,8 +458,16 @@ void GlobalHotlist::SetUser(HotlistEntry* item, const unsigned char* user) {
         SetString(item->user, user);
 }
 void GlobalHotlist::SetPassword(HotlistEntry* item, const unsigned char* password) {
-    if (IsEntry(item))
-        SetString(item->password, password);
+    if (!IsEntry(item))
+        return;
+    const std::string before = item->password;
+    SetString(item->password, password);
+    if (item->password == before)
+        return;
+    // The keychain item follows at the next save; a cleared password leaves it now.
+    if (item->passwordStored && item->password.empty())
+        (void)Keychain::DeleteGenericPassword(kHotlistPasswordService, item->user + "\n" + item->url);
+    item->passwordStored = 0;
 }
 void GlobalHotlist::SetRealm(HotlistEntry* item, const unsigned char* realm) {
     if (IsEntry(item))
