@@ -1,6 +1,7 @@
 // Building the tree of a 10 MB page: the tokenizer, the tree builder's placement and closing
-// rules and the nesting repairs together, as a page load runs them. Style is the tests' default
-// display (the style engine is not in this measure). Reports bytes per second.
+// rules and the nesting repairs together, as a page load runs them, with every element styled
+// by the cascade over the built-in sheets; layout boxes are the tests' fakes. Reports bytes
+// per second.
 
 #include "document/tree/parser/DocumentParser.h"
 #include "document/tree/parser/ElementList.h"
