@@ -1,0 +1,357 @@
+#include "net/http/CHTTPConnection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/framework/LException.h"
+#include "platform/net/LTCPEndpoint.h"
+#include "platform/net/NetErrors.h"
+#include "platform/toolbox/Clock.h"
+
+namespace {
+
+// A POST may keep the server busy for long, but not for ever.
+constexpr UInt32 kPostTimeout = 3600;
+constexpr int kMaxDroppedPieces = 32;
+constexpr UInt32 kDroppedPieceSize = 255;
+
+bool StartsWithNoCase(const std::string& inText, const char* inStart) {
+    const size_t first = inText.find_first_not_of(" \t");
+    return first != std::string::npos && strncasecmp(inText.c_str() + first, inStart, std::strlen(inStart)) == 0;
+}
+
+}  // namespace
+
+// Decodes a chunked body as it arrives, in pieces of any size. Size lines may end in CR LF or
+// a bare LF; extensions (quoted values may hold ";") and the trailer are dropped.
+class CHTTPConnection::ChunkDecoder {
+public:
+    // Appends the data bytes of inData to outData; true once the last chunk has begun.
+    bool Feed(const char* inData, size_t inLength, LDynamicBuffer& outData) {
+        size_t i = 0;
+        while (i < inLength && mState != kDone) {
+            const char c = inData[i];
+            switch (mState) {
+            case kSize:
+                if (std::isxdigit(static_cast<unsigned char>(c))) {
+                    if (mSize > (SInt64(1) << 56))
+                        ThrowOSErr(kAssertErr);  // no body is that long
+                    mSize = mSize * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+                    mSawDigit = true;
+                } else if (c == '\n') {
+                    EndSizeLine();
+                } else if (c != '\r' && c != ' ' && c != '\t') {
+                    mState = kExtension;
+                }
+                ++i;
+                break;
+            case kExtension:
+                if (c == '"' || c == '\'') {
+                    mQuote = c;
+                    mState = kQuoted;
+                } else if (c == '\n') {
+                    EndSizeLine();
+                }
+                ++i;
+                break;
+            case kQuoted:
+                if (c == mQuote)
+                    mState = kExtension;
+                else if (c == '\n')
+                    EndSizeLine();
+                ++i;
+                break;
+            case kData: {
+                const size_t count = size_t(std::min<SInt64>(mSize, SInt64(inLength - i)));
+                outData.Append(inData + i, SInt64(count));
+                mSize -= SInt64(count);
+                i += count;
+                if (mSize == 0)
+                    mState = kDataEnd;
+                break;
+            }
+            case kDataEnd:
+                if (c == '\r' || c == '\n') {
+                    ++i;
+                    if (c == '\n')
+                        Restart();
+                } else {
+                    Restart();  // a size line right after the data: taken as it stands
+                }
+                break;
+            case kDone:
+                break;
+            }
+        }
+        return mState == kDone;
+    }
+
+private:
+    enum EState { kSize, kExtension, kQuoted, kData, kDataEnd, kDone };
+
+    void Restart() {
+        mState = kSize;
+        mSize = 0;
+        mSawDigit = false;
+    }
+    void EndSizeLine() {
+        if (!mSawDigit)
+            Restart();  // an empty line between chunks
+        else
+            mState = mSize == 0 ? kDone : kData;
+    }
+
+    EState mState = kSize;
+    SInt64 mSize = 0;
+    bool mSawDigit = false;
+    char mQuote = 0;
+};
+
+CHTTPConnection::CHTTPConnection() = default;
+
+CHTTPConnection::~CHTTPConnection() = default;
+
+std::unique_ptr<LTCPEndpoint> CHTTPConnection::CreateEndpoint() { return std::make_unique<LTCPEndpoint>(); }
+
+void CHTTPConnection::Abort() {
+    if (mReplyState <= kComplete) {
+        mReplyState = kAborted;
+        if (mEndpoint)
+            mEndpoint->AbortThreadOperation();
+    }
+    mReplyState = kAborted;
+}
+
+void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
+    if (mConnected)
+        return;
+    mEndpoint = CreateEndpoint();
+    mEndpoint->SetReplyState(&mReplyState);
+    if (mReplyState == kAborted)
+        mEndpoint->AbortThreadOperation();
+    mEndpoint->Connect(inHost, inPort, mTimeout);
+    mConnected = true;
+}
+
+void CHTTPConnection::Disconnect() {
+    if (mEndpoint)
+        mEndpoint->Disconnect();
+    mConnected = false;
+}
+
+void CHTTPConnection::BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce) {
+    const UInt32 now = TickCount();
+    if (!inForce && now - mLastBroadcast <= kMinBroadcastTicks)
+        return;
+    mLastBroadcast = now;
+    BroadcastMessage(inMessage, &ioProgress);
+}
+
+void CHTTPConnection::Complete() {
+    if (mReplyState == kReceiving)
+        mReplyState = kComplete;
+}
+
+void CHTTPConnection::RequestResource(const char* inHost, const char* inPath, LHTTPMessage& inMessage,
+                                      LHTTPResponse& outResponse, EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11) {
+    mUseHTTP11 = inHTTP11;
+    DoHTTPMethod(inMethod, inHost, inPath, inMessage, outResponse, inPort);
+}
+
+void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath,
+                                   LHTTPMessage& inMessage, LHTTPResponse& outResponse, UInt16 inPort) {
+    if (mReplyState <= kComplete)
+        mReplyState = kReceiving;
+    static const char* const kMethods[] = {"GET", "HEAD", "POST", "PUT"};
+    if (inMethod < kHTTPGet || inMethod > kHTTPPut || inPath == nullptr || *inPath == '\0')
+        ThrowOSErr(kAssertErr);
+    // The path goes on the request line as it stands: a blank or control byte in it would
+    // change what the server reads, so such a path is refused.
+    for (const char* p = inPath; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) <= 0x20 || *p == 0x7F)
+            ThrowOSErr(kAssertErr);
+    mMethod = inMethod;
+    if (inMethod == kHTTPPost)
+        mTimeout = kPostTimeout;
+
+    SProgressMessage progress;
+    BroadcastProgress(msg_HTTPConnecting, progress, true);
+    Connect(inHost, inPort);
+    if (mReplyState != kReceiving)
+        ThrowOSErr(kRequestAbortedErr);
+    BroadcastProgress(msg_HTTPConnected, progress, true);
+    if (mCertificateCheck)
+        mCertificateCheck();
+
+    std::string request = kMethods[inMethod];
+    request += ' ';
+    request += inPath;
+    request += mUseHTTP11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
+    request += inMessage.GetMessage();
+    outResponse.ResetResponse();
+    progress.total = long(request.size());
+    BroadcastProgress(msg_HTTPSending, progress, false);
+    mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
+    WaitResponse(outResponse, progress);
+
+    const SInt32 code = outResponse.GetResponseCode();
+    BroadcastProgress(code >= 200 && code <= 299 ? msg_HTTPSucceeded : msg_HTTPFailed, progress, true);
+    Disconnect();
+    BroadcastProgress(msg_HTTPDisconnected, progress, true);
+}
+
+std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& outNoStatusLine) {
+    outNoStatusLine = false;
+    char line[kLineSize + 1];
+    UInt32 length = kLineSize;
+    const bool ended = mEndpoint->ReceiveLine(line, length, mTimeout);
+    std::string text(line, length);
+
+    // No status line: an HTML body from the first byte on (blank lines before it skipped).
+    size_t start = 0;
+    while (text.size() - start > 3 && (text[start] == '\r' || text[start] == '\n'))
+        ++start;
+    if (start < text.size() && text[start] == '<' && (start + 1 >= text.size() || text[start + 1] != '<')) {
+        outNoStatusLine = true;
+        ioResponse.SetResponse("HTTP/1.1 200 OK\r\n");
+        return text.substr(start);
+    }
+
+    if (!ended && length == kLineSize) {
+        // An over-long status line: the rest is dropped, in pieces, if it ends at all.
+        for (int piece = 0;; ++piece) {
+            if (piece == kMaxDroppedPieces)
+                ThrowOSErr(kAssertErr);
+            char dropped[kDroppedPieceSize];
+            UInt32 count = kDroppedPieceSize;
+            if (mEndpoint->ReceiveLine(dropped, count, mTimeout))
+                break;
+            if (count < kDroppedPieceSize)
+                ThrowOSErr(kAssertErr);
+        }
+        text += '\n';
+    }
+    ioResponse.SetResponse(text.c_str());
+    if (ioResponse.GetResponseCode() != 100)
+        return std::string();
+
+    // An interim reply: its fields are skipped up to the final status line.
+    for (bool afterEmptyLine = false;;) {
+        length = kLineSize;
+        if (!mEndpoint->ReceiveLine(line, length, mTimeout))
+            ThrowOSErr(kAssertErr);
+        line[length] = '\0';
+        ioResponse.SetResponse(line);
+        if (afterEmptyLine || ioResponse.GetResponseCode() > 199)
+            break;
+        afterEmptyLine = length == 2 && line[0] == '\r';
+    }
+    return std::string();
+}
+
+void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMessage& ioProgress) {
+    mHeaderReceived = true;
+    LInternetMessage& reply = ioResponse.GetReturnMessage();
+    const SInt32 code = ioResponse.GetResponseCode();
+    const std::optional<std::string> encoding = reply.GetArbitraryField("Transfer-Encoding");
+    const bool chunked = encoding && StartsWithNoCase(*encoding, "chunked");
+    if (const auto length = reply.GetArbitraryField("Content-Length"); length && !chunked) {
+        char* end = nullptr;
+        const long long value = std::strtoll(length->c_str(), &end, 10);
+        if (end != length->c_str() && value >= 0) {
+            ioProgress.total = long(value) + long(reply.GetInternalHeaderString().size());
+            if (value == 0)
+                Complete();
+        }
+    }
+    // These answers have no body whatever their fields say.
+    if (code == 304 || code == 204 || mMethod == kHTTPHead)
+        Complete();
+    if (!mHeaderOnly)
+        BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
+    else
+        Complete();
+    if (chunked && mReplyState == kReceiving) {
+        mChunks = std::make_unique<ChunkDecoder>();
+        LDynamicBuffer& body = reply.GetInternalMessageBody();
+        const std::string pending = body.GetBytes();
+        body.ResetBuffer();
+        if (mChunks->Feed(pending.data(), pending.size(), body))
+            Complete();
+    }
+}
+
+void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& ioProgress) {
+    LDynamicBuffer raw(kBufferMemoryLimit);
+    ioProgress.total = 0;
+    ioProgress.done = 0;
+    mHeaderReceived = false;
+    mChunks.reset();
+    LInternetMessage& reply = ioResponse.GetReturnMessage();
+    reply.ResetMessage();
+    reply.GetInternalMessageBody().SetMemoryLimit(kBufferMemoryLimit);
+
+    const auto take = [&](const char* inData, size_t inLength) {
+        ioProgress.done += long(inLength);
+        LDynamicBuffer& body = reply.GetInternalMessageBody();
+        if (!mHeaderReceived) {
+            raw.Append(inData, SInt64(inLength));
+            reply.SetPartialMessage(raw);
+            if (reply.HasCustomHeader())
+                HeaderJustCompleted(ioResponse, ioProgress);
+        } else if (mChunks) {
+            if (mChunks->Feed(inData, inLength, body))
+                Complete();
+        } else {
+            body.Append(inData, SInt64(inLength));
+        }
+        // The body is complete once its announced length is in.
+        if (ioProgress.total != 0 && ioProgress.done >= ioProgress.total)
+            Complete();
+    };
+
+    try {
+        bool noStatusLine = false;
+        const std::string firstBytes = ReadStatusLine(ioResponse, noStatusLine);
+        if (noStatusLine) {
+            static const char kHTMLHeader[] = "Content-Type: text/html\r\n\r\n";
+            take(kHTMLHeader, sizeof kHTMLHeader - 1);
+            ioProgress.done = 0;
+            take(firstBytes.data(), firstBytes.size());
+        }
+        char block[kReceiveSize];
+        while (mReplyState == kReceiving) {
+            const UInt32 count = mEndpoint->ReceiveData(block, kReceiveSize, mTimeout);
+            take(block, count);
+            if (!mHeaderOnly)
+                BroadcastProgress(msg_HTTPReceiving, ioProgress, false);
+        }
+    } catch (const LException& e) {
+        const ExceptionCode code = e.GetErrorCode();
+        if (code == kRequestAbortedErr && mReplyState == kAborted) {
+            // ended by Abort: the reply stays as far as it came
+        } else if ((code == kPeerClosedErr || code == kPeerDroppedErr) && !mHeaderOnly) {
+            // The peer ended the reply: a header block it cut off is ended here.
+            if (!mHeaderReceived) {
+                // Only the line ends that are missing: no stray bytes become body.
+                const std::string pending = raw.GetBytes();
+                const char* end = pending.empty() || pending.back() == '\n' ? "\r\n" : "\r\n\r\n";
+                raw.Append(end, SInt64(std::strlen(end)));
+                ioProgress.done += long(std::strlen(end));
+                reply.SetPartialMessage(raw);
+                if (reply.HasCustomHeader()) {
+                    mHeaderReceived = true;
+                    BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
+                }
+            }
+            Complete();
+        } else {
+            throw;
+        }
+    }
+    if (!mHeaderOnly)
+        BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// One HTTP/1.0 or HTTP/1.1 request on one TCP connection: connect, send the request line, the
+// message's header block and body, read the whole response into an LHTTPResponse while the
+// body goes to the listeners piece by piece, and close. A connection serves one request.
+//
+// Listeners hear, with the SProgressMessage: 601 before connecting, 602 when connected, 604
+// while sending, 605 while receiving (at most once a second, and once forced at the end),
+// 608 for a final status 200-299 or 609 for any other, 603 after disconnecting; and 700 with
+// the LHTTPResponse once the response's header block is complete. A listener takes the body
+// bytes out of the reply's body buffer at every 605.
+//
+// The response reader copes with replies without status line (an HTML body is taken as
+// "200 OK", text/html), interim "100" replies, over-long status lines, chunked bodies (with
+// extensions, trailers and lines ended by a bare LF), replies that end when their length is
+// reached, and replies that end when the peer closes the connection.
+//
+// Abort may be called from another thread: the wait under way ends and the reply stays
+// aborted. Failures are LExceptions with the codes of platform/net/NetErrors.h.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/framework/LBroadcaster.h"
+#include "platform/net/LHTTPMessage.h"
+#include "platform/net/LInternetMessage.h"
+#include "platform/net/LInternetProtocol.h"
+#include "platform/toolbox/Types.h"
+
+class LTCPEndpoint;
+
+enum EHTTPMethod : SInt16 { kHTTPGet = 0, kHTTPHead = 1, kHTTPPost = 2, kHTTPPut = 3 };
+
+// Numbers of the connection's messages.
+enum : MessageT {
+    msg_HTTPConnecting = 601,
+    msg_HTTPConnected = 602,
+    msg_HTTPDisconnected = 603,
+    msg_HTTPSending = 604,
+    msg_HTTPReceiving = 605,
+    msg_HTTPSucceeded = 608,
+    msg_HTTPFailed = 609,
+    msg_HTTPHeaderComplete = 700,
+};
+
+class CHTTPConnection : public LInternetProtocol, public LBroadcaster {
+public:
+    static constexpr UInt32 kDefaultTimeout = 300;     // seconds, for connect and every read
+    static constexpr UInt32 kReceiveSize = 3800;       // bytes of every body read
+    static constexpr UInt32 kLineSize = 513;           // a status or header line
+    static constexpr SInt64 kBufferMemoryLimit = 0x10000;
+    static constexpr UInt32 kMinBroadcastTicks = 60;
+
+    enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
+
+    CHTTPConnection();
+    ~CHTTPConnection() override;
+
+    // Connects to inHost:inPort (the origin server, or a proxy) and asks for inPath (a path, or
+    // a whole URL for a proxy). inHTTP11 chooses the version on the request line.
+    void RequestResource(const char* inHost, const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse,
+                         EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11);
+    void DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath, LHTTPMessage& inMessage,
+                      LHTTPResponse& outResponse, UInt16 inPort);
+
+    // Run once the connection is open and before the first request byte is written; it throws
+    // to refuse the server.
+    void SetCertificateCheck(std::function<void()> inCheck) { mCertificateCheck = std::move(inCheck); }
+
+    void Abort() override;
+    SInt8 GetReplyState() const { return mReplyState; }
+    UInt32 GetTimeoutSeconds() const { return mTimeout; }
+    void SetTimeoutSeconds(UInt32 inSeconds) { mTimeout = inSeconds; }
+    LTCPEndpoint* GetEndpoint() const { return mEndpoint.get(); }
+
+    // Reads a response on the open connection (public for the request sender and the tests).
+    void WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& ioProgress);
+
+protected:
+    // A new endpoint for Connect; a TLS connection makes its own kind.
+    virtual std::unique_ptr<LTCPEndpoint> CreateEndpoint();
+
+private:
+    class ChunkDecoder;
+
+    void Connect(const char* inHost, UInt16 inPort);
+    void Disconnect();
+    void BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce);
+    void Complete();
+    // The status line, after interim replies; answers the body bytes of a reply without one.
+    std::string ReadStatusLine(LHTTPResponse& ioResponse, bool& outNoStatusLine);
+    void HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMessage& ioProgress);
+
+    std::unique_ptr<LTCPEndpoint> mEndpoint;
+    std::function<void()> mCertificateCheck;
+    std::unique_ptr<ChunkDecoder> mChunks;
+    UInt32 mTimeout = kDefaultTimeout;
+    UInt32 mLastBroadcast = 0;
+    volatile SInt8 mReplyState = kComplete;
+    bool mConnected = false;
+    bool mHeaderReceived = false;
+    bool mHeaderOnly = false;
+    bool mUseHTTP11 = true;
+    EHTTPMethod mMethod = kHTTPGet;
+};

@@ -1,0 +1,346 @@
+// The HTTP connection against small servers on 127.0.0.1 that each test starts: the request
+// bytes as the server receives them, and replies of every awkward shape (no status line,
+// interim replies, chunked with extensions and trailers, bare LF, no length, cut-off header),
+// sent in pieces so that they cross read boundaries.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/http/CHTTPConnection.h"
+#include "platform/framework/LException.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LThread.h"
+#include "platform/net/LHTTPMessage.h"
+#include "platform/net/NetErrors.h"
+
+namespace {
+
+// One connection's worth of server on 127.0.0.1: it reads the request (through its empty
+// line and the body its Content-Length announces), sends the reply pieces with a pause
+// between them, and then either closes or waits for the client to close.
+class ScriptedServer {
+public:
+    ScriptedServer(std::vector<std::string> inPieces, bool inCloseAfter) {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
+        mPort = ntohs(address.sin_port);
+        listen(mListener, 4);
+        mThread = std::thread([this, pieces = std::move(inPieces), inCloseAfter] {
+            const int client = accept(mListener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            mAccepted = true;
+            ReadRequest(client);
+            for (const std::string& piece : pieces) {
+                send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+            if (!inCloseAfter) {
+                pollfd wait{client, POLLIN, 0};
+                char byte;
+                while (poll(&wait, 1, 5000) > 0 && recv(client, &byte, 1, 0) > 0) {
+                }
+            }
+            close(client);
+        });
+    }
+    ~ScriptedServer() {
+        shutdown(mListener, SHUT_RDWR);
+        close(mListener);
+        mThread.join();
+    }
+    UInt16 Port() const { return mPort; }
+    // What the server received; a server that no client reached answers "".
+    std::string Request() {
+        const auto start = std::chrono::steady_clock::now();
+        while (!mAccepted && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shutdown(mListener, SHUT_RDWR);
+        mThread.join();
+        mThread = std::thread([] {});
+        return mRequest;
+    }
+
+private:
+    void ReadRequest(int inClient) {
+        char block[4096];
+        size_t wanted = std::string::npos;
+        pollfd wait{inClient, POLLIN, 0};
+        while (mRequest.size() < wanted && poll(&wait, 1, 3000) > 0) {
+            const ssize_t count = recv(inClient, block, sizeof block, 0);
+            if (count <= 0)
+                return;
+            mRequest.append(block, size_t(count));
+            const size_t end = mRequest.find("\r\n\r\n");
+            if (end != std::string::npos && wanted == std::string::npos) {
+                wanted = end + 4;
+                const size_t length = mRequest.find("Content-Length: ");
+                if (length != std::string::npos && length < end)
+                    wanted += std::stoul(mRequest.substr(length + 16));
+            }
+        }
+    }
+
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::thread mThread;
+    std::atomic<bool> mAccepted{false};
+    std::string mRequest;
+};
+
+// What the connection tells its listener: message numbers, and the body taken out of the
+// reply at every 605 as the request object does.
+class ConnectionListener : public LListener {
+public:
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        if (inMessage == msg_BroadcasterDied)
+            return;
+        if (inMessage != msg_HTTPReceiving || messages.empty() || messages.back() != msg_HTTPReceiving)
+            messages.push_back(inMessage);
+        if (inMessage == msg_HTTPHeaderComplete)
+            response = static_cast<LHTTPResponse*>(ioParam);
+        if (inMessage == msg_HTTPReceiving && response != nullptr) {
+            LDynamicBuffer& buffer = response->GetReturnMessage().GetInternalMessageBody();
+            body += buffer.GetBytes();
+            buffer.ResetBuffer();
+        }
+    }
+    std::vector<MessageT> messages;
+    std::string body;
+    LHTTPResponse* response = nullptr;
+};
+
+class BodyThread : public LThread {
+public:
+    BodyThread(std::function<void()> inBody, std::atomic<long>* outCode, std::atomic<bool>* outDone)
+        : mBody(std::move(inBody)), mCode(outCode), mDone(outDone) {}
+
+protected:
+    void* Run() override {
+        try {
+            mBody();
+            *mCode = 0;
+        } catch (const LException& e) {
+            *mCode = e.GetErrorCode();
+        }
+        *mDone = true;
+        return nullptr;
+    }
+
+private:
+    std::function<void()> mBody;
+    std::atomic<long>* mCode;
+    std::atomic<bool>* mDone;
+};
+
+// Runs the body on a cooperative thread; inWhileWaiting runs on the main thread after 100 ms.
+long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr) {
+    std::atomic<long> code{-1};
+    std::atomic<bool> done{false};
+    (new BodyThread(std::move(inBody), &code, &done))->Resume();
+    const auto start = std::chrono::steady_clock::now();
+    bool called = false;
+    while (!done) {
+        LThread::Yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!called && inWhileWaiting && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
+            called = true;
+            inWhileWaiting();
+        }
+    }
+    while (LThread::CountThreads() > 0)
+        LThread::Yield();
+    return code;
+}
+
+struct Fetched {
+    long code = -1;
+    SInt32 status = -1;
+    std::string statusLine;
+    std::string body;
+    std::string contentType;
+    std::vector<MessageT> messages;
+    SInt8 replyState = -1;
+};
+
+// One GET of "/page" against the server, with a 3 s time-out so that a reply the connection
+// fails to see the end of shows as kReadTimedOutErr.
+Fetched Fetch(ScriptedServer& ioServer, LHTTPMessage inMessage = LHTTPMessage(), EHTTPMethod inMethod = kHTTPGet,
+              const char* inPath = "/page", std::function<void(CHTTPConnection&)> inSetUp = nullptr) {
+    Fetched result;
+    CHTTPConnection connection;
+    ConnectionListener listener;
+    connection.AddListener(&listener);
+    connection.SetTimeoutSeconds(3);
+    if (inSetUp)
+        inSetUp(connection);
+    LHTTPResponse response;
+    result.code = RunOnThread([&] {
+        connection.RequestResource("127.0.0.1", inPath, inMessage, response, inMethod, ioServer.Port(), true);
+    });
+    result.status = response.GetResponseCode();
+    result.statusLine = response.GetResponse();
+    result.body = listener.body;
+    result.contentType = response.GetReturnMessage().GetArbitraryField("Content-Type").value_or("");
+    result.messages = listener.messages;
+    result.replyState = connection.GetReplyState();
+    return result;
+}
+
+}  // namespace
+
+TEST(LHTTPMessage, HeaderBlockFollowsTheFieldOrder) {
+    LHTTPMessage message;
+    message.SetArbitraryField("Host", "example.org:8080");
+    message.SetArbitraryField("Accept", "text/html");
+    message.SetArbitraryField("Connection", "close");
+    message.SetArbitraryField("accept", "text/html, text/xml");  // set again: moves to the end
+    message.SetArbitraryField("Connection", nullptr);           // null only removes
+    message.SetArbitraryField("X-Injected", "a\r\nEvil: yes");
+    message.SetUserAgent("Tolm/1.0");
+    message.SetContentType("application/x-www-form-urlencoded");
+    message.SetModSince(784111777);
+    message.SetMessageBody("a=1", 3);
+    EXPECT_EQ(message.GetMessage(),
+              "Host: example.org:8080\r\n"
+              "accept: text/html, text/xml\r\n"
+              "X-Injected: a  Evil: yes\r\n"
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "User-Agent: Tolm/1.0\r\n"
+              "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+              "Content-Length: 3\r\n"
+              "\r\n"
+              "a=1");
+}
+
+TEST(CHTTPConnection, SendsTheRequestByteForByteAndReportsInOrder) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}, false);
+    LHTTPMessage message;
+    message.SetArbitraryField("Host", "127.0.0.1");
+    message.SetArbitraryField("Connection", "close");
+    message.SetMessageBody("q=1", 3);
+    const Fetched fetched = Fetch(server, message, kHTTPPost, "/form?x=1");
+    EXPECT_EQ(fetched.code, 0);
+    EXPECT_EQ(server.Request(),
+              "POST /form?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 3\r\n\r\nq=1");
+    // The server keeps the connection open: the reply ends by its length, not by a time-out.
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, "hello");
+    const std::vector<MessageT> expected = {msg_HTTPConnecting, msg_HTTPConnected, msg_HTTPHeaderComplete,
+                                            msg_HTTPReceiving, msg_HTTPSucceeded, msg_HTTPDisconnected};
+    std::vector<MessageT> seen = fetched.messages;
+    std::erase(seen, msg_HTTPSending);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(CHTTPConnection, ReadsRepliesOfEveryShape) {
+    const std::string longLine = "HTTP/1.1 203 " + std::string(600, 'x') + "\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool closeAfter;
+        SInt32 status;
+        const char* body;
+        const char* contentType;
+    };
+    const Case cases[] = {
+        {"chunked, extensions and a trailer, across reads",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=\"a;b\";x=y\r\nhel",
+          "lo\r\n6\r\n world\r\n0\r\nTrailer: dropped\r\n\r\n"},
+         false, 200, "hello world", ""},
+        {"chunked, lines ended by a bare LF",
+         {"HTTP/1.1 200 OK\nTransfer-Encoding: Chunked\n\n3\nabc\n2 \nde\n0\n\n"}, false, 200, "abcde", ""},
+        {"no status line: an HTML body", {"<html>hi", "</html>\r\n"}, true, 200, "<html>hi</html>\r\n", "text/html"},
+        {"no status line, not HTML", {"<<odd>>\r\n"}, true, 0, "", ""},
+        {"interim 100, then the final reply",
+         {"HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false, 200,
+         "ok", ""},
+        {"101 is final", {"HTTP/1.1 101 Switching\r\n\r\n"}, true, 101, "", ""},
+        {"no length: ends when the peer closes", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nab", "cd"},
+         true, 200, "abcd", "text/plain"},
+        {"header cut off by the close", {"HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n"}, true, 404, "",
+         "text/plain"},
+        {"nothing at all", {}, true, 0, "", ""},
+        {"304 ends at its header", {"HTTP/1.1 304 Not Modified\r\nContent-Length: 100\r\n\r\n"}, false, 304, "", ""},
+        {"length 0 ends at the header", {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, false, 200, "", ""},
+        {"over-long status line", {longLine + "Content-Length: 1\r\n\r\nz"}, false, 203, "z", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.pieces, c.closeAfter);
+        const Fetched fetched = Fetch(server);
+        EXPECT_EQ(fetched.code, 0);
+        EXPECT_EQ(fetched.status, c.status);
+        EXPECT_EQ(fetched.body, c.body);
+        EXPECT_EQ(fetched.contentType, c.contentType);
+        EXPECT_EQ(fetched.replyState, CHTTPConnection::kComplete);
+    }
+}
+
+TEST(CHTTPConnection, HeadEndsAtTheHeaderWhateverItsLength) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n"}, false);
+    const Fetched fetched = Fetch(server, LHTTPMessage(), kHTTPHead);
+    EXPECT_EQ(fetched.code, 0);
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_TRUE(server.Request().starts_with("HEAD /page HTTP/1.1\r\n"));
+}
+
+TEST(CHTTPConnection, MalformedRepliesAndRequestsFailWithAssert) {
+    {
+        SCOPED_TRACE("a status line that never ends");
+        ScriptedServer server({"HTTP/1.1 200 " + std::string(513 + 40 * 255, 'y')}, false);
+        EXPECT_EQ(Fetch(server).code, kAssertErr);
+    }
+    {
+        SCOPED_TRACE("a line after 100 that the peer cuts off");
+        ScriptedServer server({"HTTP/1.1 100 Continue\r\nX-Half"}, true);
+        EXPECT_EQ(Fetch(server).code, kAssertErr);
+    }
+    for (const char* path : {"", "/a b", "/a\r\nX: y", "/a\t"}) {
+        SCOPED_TRACE(path);
+        ScriptedServer server({"HTTP/1.1 200 OK\r\n\r\n"}, true);
+        EXPECT_EQ(Fetch(server, LHTTPMessage(), kHTTPGet, path).code, kAssertErr);
+        EXPECT_EQ(server.Request(), "");
+    }
+}
+
+TEST(CHTTPConnection, RefusedServerGetsNoRequestByte) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\n\r\n"}, true);
+    const Fetched fetched = Fetch(server, LHTTPMessage(), kHTTPGet, "/secret",
+                                  [](CHTTPConnection& c) { c.SetCertificateCheck([] { ThrowOSErr(-6999); }); });
+    EXPECT_EQ(fetched.code, -6999);
+    EXPECT_EQ(server.Request(), "");
+}
+
+TEST(CHTTPConnection, AbortEndsTheReadWithStateAborted) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nstart"}, false);
+    CHTTPConnection connection;
+    ConnectionListener listener;
+    connection.AddListener(&listener);
+    LHTTPMessage message;
+    LHTTPResponse response;
+    const auto start = std::chrono::steady_clock::now();
+    const long code = RunOnThread(
+        [&] { connection.RequestResource("127.0.0.1", "/", message, response, kHTTPGet, server.Port(), true); },
+        [&] { connection.Abort(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(connection.GetReplyState(), CHTTPConnection::kAborted);
+    EXPECT_EQ(listener.body, "start");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
