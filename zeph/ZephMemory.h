@@ -3,8 +3,8 @@
 // Memory of the script heap: buffers passed with host messages and the blocks of values and
 // property records, all counted against one budget.
 //
-// The engine never runs the collector inside a run, so a script that allocates without bound
-// would otherwise take the whole process down. Once the count passes the limit, the next
+// A run collects its garbage as it goes, but a script that keeps everything it makes would
+// otherwise take the whole process down. Once the count passes the limit, the next
 // allocation reports fatal runtime error 1 (the run stops at its next check) and allocation
 // still succeeds; past the limit plus an eighth, allocations answer null.
 
