@@ -12,6 +12,7 @@
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/Preferences.h"
+#include "tests/fakes/FakeTreeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -356,4 +357,30 @@ TEST_F(Cascade, ComputedValuesReadAsScriptsSeeThem) {
     EXPECT_FALSE(s->GetPropertyText(kCSSPropertyClip, false, out));  // not set here
     EXPECT_TRUE(s->GetPropertyText(kCSSPropertyClip, true, out));
     EXPECT_EQ(out, "auto");
+}
+
+// White-space set outside a table reaches into it only while the ComN setting is on.
+TEST(CascadeWhiteSpace, ReachesIntoTablesOnlyWithTheCompatibilitySetting) {
+    for (const UInt8 comN : {UInt8(0), UInt8(1)}) {
+        SCOPED_TRACE(int(comN));
+        FakeTreeServices services;  // boxes that know they are tables
+        services.mSheets.mCompatibility.mComN = comN;
+        services.mSheets.AddPageStyleSheet("body { white-space: pre }");
+        std::unique_ptr<NodeElement> html(NodeElement::CreateNode(nullptr, kTagHtml, nullptr, nullptr));
+        Node* parent = html.get();
+        NodeElement* span = nullptr;
+        for (int16_t tag : {kTagBody, kTagTable, kTagTbody, kTagTr, kTagTd, kTagSpan}) {
+            NodeElement* e = NodeElement::CreateNode(nullptr, tag, nullptr, nullptr);
+            parent->AddLastChild(e);
+            parent = e;
+            span = e;
+        }
+        html->ApplyStyleSheets(1, 0, true);
+        for (Node* n = html->GetFirstChild(); n; n = n->GetFirstChild()) n->ApplyStyleSheets(1, 0, true);
+        EXPECT_EQ(span->GetLayoutProperties()->GetWhiteSpace(true), comN ? kCSSValuePre : kCSSValueNormal);
+        EXPECT_EQ(span->GetParent()->GetParent()->GetParent()->GetParent()->GetLayoutProperties()->GetWhiteSpace(true),
+                  comN ? kCSSValuePre : kCSSValueNormal);  // the table box itself reads as inside
+        EXPECT_EQ(span->GetParent()->GetParent()->GetParent()->GetParent()->GetParent()->GetLayoutProperties()->GetWhiteSpace(true),
+                  kCSSValuePre);  // the body
+    }
 }
