@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -22,9 +25,23 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A folder of this process's own, removed at exit: test runs of other builds may run at the
+// same time and must not read each other's output.
+const std::string& ScratchFolder() {
+    struct Folder {
+        std::string path;
+        Folder() : path(::testing::TempDir() + "tolm-dump-test-XXXXXX") {
+            if (!mkdtemp(path.data())) std::abort();
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
 DumpRun Dump(const std::string& arguments, const std::string& input = {}) {
     const std::string binary = std::string(std::getenv("TOLM_BINARY_DIR")) + "/tools/tolm-dump";
-    const std::string base = ::testing::TempDir() + "tolm-dump-test";
+    const std::string base = ScratchFolder() + "/run";
     std::string command = binary + " " + arguments + " >" + base + ".out 2>" + base + ".err";
     if (!input.empty()) {
         std::ofstream(base + ".in", std::ios::binary) << input;
@@ -88,7 +105,7 @@ TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
         EXPECT_EQ(run.out, ReadAll(fixtures + page + ".expected"));
     }
     // A --css file is one more page sheet, after the page's own.
-    const std::string css = ::testing::TempDir() + "tolm-dump-extra.css";
+    const std::string css = ScratchFolder() + "/extra.css";
     std::ofstream(css) << "p { text-indent: 3px !important; color: #123456 }";
     const DumpRun extra = Dump("--style --css " + css + " " + fixtures + "cascade.html");
     EXPECT_NE(extra.out.find("text-indent: 3px"), std::string::npos) << extra.out;
