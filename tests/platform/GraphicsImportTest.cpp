@@ -1,0 +1,112 @@
+// The platform's image import: a Windows bitmap and a PNG are measured and drawn scaled and
+// clipped into an offscreen world; other data have no importer.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/GWorld.h"
+#include "platform/graphics/GraphicsImport.h"
+
+namespace {
+
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::vector<uint8_t>& inBytes)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolm-import-XXXXXX").string();
+        int fd = mkstemp(pattern.data());
+        close(fd);
+        mPath = pattern;
+        std::ofstream(mPath, std::ios::binary).write(reinterpret_cast<const char*>(inBytes.data()),
+                                                      std::streamsize(inBytes.size()));
+    }
+    ~ScratchFile() { std::filesystem::remove(mPath); }
+    FSSpec Spec() const { return FSSpec(mPath); }
+
+private:
+    std::string mPath;
+};
+
+void Put(std::vector<uint8_t>& ioBytes, uint32_t inValue, int inSize)
+{
+    for (int i = 0; i < inSize; ++i)
+        ioBytes.push_back(uint8_t(inValue >> (8 * i)));
+}
+
+// A 2 x 2 24-bit bitmap, stored bottom row first: red, green above blue, white.
+std::vector<uint8_t> TwoByTwoBmp()
+{
+    std::vector<uint8_t> b = {'B', 'M'};
+    Put(b, 54 + 16, 4);
+    Put(b, 0, 4);
+    Put(b, 54, 4);
+    Put(b, 40, 4);
+    Put(b, 2, 4);
+    Put(b, 2, 4);
+    Put(b, 1, 2);
+    Put(b, 24, 2);
+    Put(b, 0, 4);
+    Put(b, 16, 4);
+    for (int i = 0; i < 16; ++i)
+        b.push_back(0);
+    // bottom row: blue, white (B, G, R order), padded to 8 bytes
+    const uint8_t rows[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+    b.insert(b.end(), rows, rows + 16);
+    return b;
+}
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+}  // namespace
+
+TEST(GraphicsImport, DrawsABitmapScaledAndClipped)
+{
+    ScratchFile file(TwoByTwoBmp());
+    FSSpec spec = file.Spec();
+    GraphicsImportComponent importer = nullptr;
+    ASSERT_EQ(GetGraphicsImporterForFile(&spec, &importer), noErr);
+    Rect bounds;
+    ASSERT_EQ(GraphicsImportGetBoundsRect(importer, &bounds), noErr);
+    EXPECT_EQ(bounds.right, 2);
+    EXPECT_EQ(bounds.bottom, 2);
+
+    GWorldPtr world = nullptr;
+    Rect area{0, 0, 40, 40};
+    ASSERT_EQ(NewGWorld(&world, 32, &area), noErr);
+    Rect dest{0, 0, 20, 20};  // each source pixel becomes 10 x 10
+    GraphicsImportSetGWorld(importer, world, nullptr);
+    GraphicsImportSetDestRect(importer, &dest);
+    Region leftPart(Rect{0, 0, 40, 15});
+    GraphicsImportSetClip(importer, &leftPart);
+    ASSERT_EQ(GraphicsImportDraw(importer), noErr);
+    EXPECT_EQ(world->GetPixel(2, 2), kRed);
+    EXPECT_EQ(world->GetPixel(12, 2), kGreen);
+    EXPECT_EQ(world->GetPixel(2, 17), kBlue);
+    EXPECT_EQ(world->GetPixel(17, 2), kWhite);   // clipped: the world's own white
+    EXPECT_EQ(world->GetPixel(30, 30), kWhite);  // outside the destination
+    CloseComponent(importer);
+    DisposeGWorld(world);
+}
+
+TEST(GraphicsImport, HasNoImporterForOtherData)
+{
+    ScratchFile text(std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    FSSpec spec = text.Spec();
+    GraphicsImportComponent importer = reinterpret_cast<GraphicsImportComponent>(1);
+    EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
+    EXPECT_EQ(importer, nullptr);
+    std::vector<uint8_t> bmp = TwoByTwoBmp();
+    bmp.resize(60);  // the pixels cut off
+    ScratchFile cut(bmp);
+    spec = cut.Spec();
+    EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
+    FSSpec missing("/nonexistent/picture.bmp");
+    EXPECT_EQ(GetGraphicsImporterForFile(&missing, &importer), fnfErr);
+}
