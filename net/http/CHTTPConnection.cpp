@@ -308,9 +308,17 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         } else {
             body.Append(inData, SInt64(inLength));
         }
-        // The body is complete once its announced length is in.
-        if (ioProgress.total != 0 && ioProgress.done >= ioProgress.total)
+        // The body is complete once its announced length is in; bytes after it are not its own.
+        if (ioProgress.total != 0 && ioProgress.done >= ioProgress.total) {
+            if (ioProgress.done > ioProgress.total && !mChunks && mHeaderReceived) {
+                const std::string bytes = body.GetBytes();
+                const size_t excess = size_t(ioProgress.done - ioProgress.total);
+                body.ResetBuffer();
+                body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
+                ioProgress.done = ioProgress.total;
+            }
             Complete();
+        }
     };
 
     try {

@@ -1,5 +1,7 @@
 #include "net/load/LoadServices.h"
 
+#include "net/http/HTTPFetch.h"
+
 #include <string>
 
 #include "net/load/Download.h"
@@ -70,7 +72,9 @@ bool LoadServices::IsWebArchive(const FSSpec&) { return false; }
 std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec&, CURL&, SInt64&) { return nullptr; }
 
 bool LoadServices::GetFromHTTP(Download& ioDownload) {
-    return Unavailable(ioDownload, "HTTP is not available in this build.");
+    if (ioDownload.GetURL().GetSchemeType() != kURLHTTP)
+        return Unavailable(ioDownload, "HTTPS and feeds are not available in this build.");
+    return FetchHTTP(ioDownload);
 }
 
 bool LoadServices::GetFromFTP(Download& ioDownload) {

@@ -1,0 +1,9 @@
+#pragma once
+
+// One pass of an http: request on the request's own thread: the request header block, one
+// connection, the answer delivered to the request's listeners as it arrives, and redirects
+// (true when the request is done, false when a redirect asks for another pass).
+
+class Download;
+
+bool FetchHTTP(Download& ioDownload);
