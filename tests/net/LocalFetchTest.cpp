@@ -223,11 +223,11 @@ TEST_F(LocalFetchTest, ErrorPagesEscapeWhatTheyQuote) {
 }
 
 TEST_F(LocalFetchTest, MissingFetchersFailWithAPageThatSaysSo) {
-    SetLoadServices(nullptr);  // the program's defaults: no HTTP in this build
+    SetLoadServices(nullptr);  // the program's defaults: no HTTPS in this build
     RecordingListener listener;
-    Fetch("http://a.test/", listener);
+    Fetch("https://a.test/", listener);
     SetLoadServices(&mServices);
-    EXPECT_NE(listener.body.find("HTTP is not available"), std::string::npos);
+    EXPECT_NE(listener.body.find("HTTPS and feeds are not available"), std::string::npos);
     EXPECT_NE(listener.messages.back(), "75001 200");
 }
 
