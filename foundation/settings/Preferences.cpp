@@ -503,9 +503,8 @@ void Preferences::Load() {
     if (ReadWholeFile(file, bytes) != noErr)
         return;
     LoadFromBytes(bytes, olderFile);
-    // FIXME: the older site-settings file (store item 16) is read with ReadOlderFilters and its
-    // rules handed to the site settings once their manager exists; until then it is left in
-    // place, unread, so that nothing in it is lost.
+    // The older site-settings file (store item 16) is not read here: the site settings convert
+    // its rules (ReadOlderFilters) when they start without a store file of their own.
 }
 
 void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
