@@ -97,8 +97,68 @@ SitePattern::SitePattern(std::string_view pattern) {
         }
         part->push_back(c);
     }
-    mHostLiteral = !HasWildcard(mHost);
+    CompileHost();
     mPathOpen = !mPath.empty() && mPath.back() == '*';
+}
+
+void SitePattern::CompileHost() {
+    if (!HasWildcard(mHost)) {
+        mHostForm = HostForm::kLiteral;
+        return;
+    }
+    std::string_view run = mHost;
+    mHostForm = HostForm::kFixed;
+    if (run.front() == '*') {
+        mHostForm = HostForm::kStarThenFixed;
+        run.remove_prefix(1);
+    }
+    for (size_t i = 0; i < run.size(); ++i) {
+        std::bitset<256> set;
+        const char c = run[i];
+        if (c == '*') {
+            mHostForm = HostForm::kGeneral;
+            mHostRun.clear();
+            return;
+        }
+        if (c == '?') {
+            set.set();
+        } else if (c == '[') {
+            const size_t close = run.find(']', i + 1);
+            if (close == std::string_view::npos || close == i + 1) {  // strwildmatch's own readings
+                mHostForm = HostForm::kGeneral;
+                mHostRun.clear();
+                return;
+            }
+            for (size_t k = i + 1; k < close; ++k)
+                set.set(static_cast<unsigned char>(run[k]));
+            i = close;
+        } else {
+            set.set(static_cast<unsigned char>(c));
+        }
+        mHostRun.push_back(set);
+    }
+}
+
+bool SitePattern::HostMatches(const std::string& host) const {
+    switch (mHostForm) {
+    case HostForm::kLiteral:
+        return host == mHost;
+    case HostForm::kGeneral:
+        return strwildmatch(host.c_str(), mHost.c_str());
+    case HostForm::kFixed:
+        if (host.size() != mHostRun.size())
+            return false;
+        break;
+    case HostForm::kStarThenFixed:
+        if (host.size() < mHostRun.size())
+            return false;
+        break;
+    }
+    const size_t start = host.size() - mHostRun.size();
+    for (size_t i = mHostRun.size(); i-- > 0;)
+        if (!mHostRun[i].test(static_cast<unsigned char>(host[start + i])))
+            return false;
+    return true;
 }
 
 bool SitePattern::Matches(const SiteURL& url) const {
@@ -106,7 +166,7 @@ bool SitePattern::Matches(const SiteURL& url) const {
         return strwildmatch(url.text.c_str(), mWhole.c_str());
     if (!url.hierarchical && !url.scheme.empty() && mHost != "*" && !mHost.empty())
         return false;
-    if (mHostLiteral ? url.host != mHost : !strwildmatch(url.host.c_str(), mHost.c_str()))
+    if (!HostMatches(url.host))
         return false;
     if (!strwildmatch(url.scheme.c_str(), mScheme.c_str()))
         return false;

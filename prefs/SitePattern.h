@@ -7,8 +7,10 @@
 // "http://ok.example@evil.net/". Each part uses the wildcards of strwildmatch ("*", "?", "[..]").
 // A pattern without "://" is matched as a whole against the URL text without its user name.
 
+#include <bitset>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The parts of a URL that patterns look at.
 struct SiteURL {
@@ -31,11 +33,18 @@ public:
     bool Matches(std::string_view url) const { return Matches(ParseSiteURL(url)); }
 
 private:
+    void CompileHost();
+    bool HostMatches(const std::string& host) const;
+
     bool mSplit = false;          // the pattern names a scheme
     std::string mWhole;           // pattern without "://": matched against the whole text
     std::string mScheme;
     std::string mHost;
-    bool mHostLiteral = false;    // no wildcard in the host: compared as a plain string
+    // How the host is tested: most hosts are literal, or one "*" followed by a run of fixed
+    // length ("*.example.com", "*[Ee]xample.com"), which needs no backtracking.
+    enum class HostForm { kLiteral, kFixed, kStarThenFixed, kGeneral };
+    HostForm mHostForm = HostForm::kGeneral;
+    std::vector<std::bitset<256>> mHostRun;  // the characters each position takes
     std::string mPort;            // empty: any port
     std::string mTail;            // after a host that ends in a class holding ':' or '/'
     std::string mPath;            // empty: any path

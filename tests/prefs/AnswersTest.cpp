@@ -22,6 +22,10 @@ TEST(SitePatternTest, MatchesSchemeHostPortAndPathBoundary) {
         {"http*://ok.example", "https://ok.example/", true},
         {"http://*.example.com", "http://www.example.com/a", true},
         {"http://*.example.com", "http://example.com.evil.net/", false},
+        {"http://?k.example", "http://ok.example/", true},
+        {"http://?k.example", "http://look.example/", false},
+        {"http://o*.ex?mple", "http://odd.example/", true},  // more than one star
+        {"http://[]ok.example", "http://ok.example/", true},  // an empty class is skipped
         {"http://ok.example:8080", "http://ok.example:8080/x", true},
         {"http://ok.example:8080", "http://ok.example/x", false},
         {"http://ok.example:80", "http://ok.example/x", true},  // the scheme's default port
