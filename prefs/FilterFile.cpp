@@ -290,9 +290,7 @@ void ReadNetwork(PrefsNetwork& n, OSType tag, const Value& v) {
     if (tag == Tag("NeAN")) {
         FreePrefsNetwork(n);
         const std::string text = v.Text();
-        PrefsNetwork from;
-        from.mUserAgent = text.empty() ? nullptr : const_cast<char*>(text.c_str());
-        CopyPrefsNetwork(from, n);
+        n.mUserAgent = text.empty() ? nullptr : strdup(text.c_str());
     }
 }
 

@@ -643,12 +643,11 @@ void GlobalFilterManager::DoMoveURL(UInt16 configIndex, UInt16 panel, UInt16 tar
     URLRef* moved = GetURLRef(config, panel, source);
     if (!set || !moved)
         return;
-    // The window stores what it shows before the order changes under it.
-    gUI->UpdateWindow();
     URLRef* after = target ? GetURLRef(config, panel, target) : nullptr;
     Unlink(*set, moved);
     InsertAfter(*set, moved, after);
     sModified = true;
+    UpdateWindow();
 }
 
 void CopyRecord(const URLRef* from, URLRef& to) {

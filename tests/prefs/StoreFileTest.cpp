@@ -33,6 +33,8 @@ void FillStore() {
     s.mSwitches = 0x3F;
     GFM::SetPrefs(GFM::GetURLRef(a, GFM::kScript, 1), s);
     PrefsNetwork n;
+    n.mReferrer = 2;
+    n.mIdentity = 7;
     n.mUserAgent = strdup("Agent/2");
     GFM::SetPrefs(GFM::GetURLRef(a, GFM::kNetwork, 1), n);
     Configuration* b = GFM::AddConfig("Plain", nullptr, nullptr, 256, 3, 0, 0);
@@ -76,6 +78,10 @@ TEST_F(FilterTest, TheStoreRoundTripsByteForByte) {
     PrefsScript s;
     GFM::GetPrefs(GFM::GetURLRef(a, GFM::kScript, 1), s);
     EXPECT_EQ(s.mVersion, kOwnVersion);
+    PrefsNetwork n;
+    GFM::GetPrefs(GFM::GetURLRef(a, GFM::kNetwork, 1), n);
+    EXPECT_EQ(n.mIdentity, 7);  // the text after it leaves the other fields alone
+    EXPECT_STREQ(n.mUserAgent, "Agent/2");
     URLRef* bare = GFM::GetURLRef(GFM::GetConfig(2), GFM::kCookie, 1);
     EXPECT_FALSE(bare->mHasRecord);
 }
