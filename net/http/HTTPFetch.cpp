@@ -1,11 +1,13 @@
 #include "net/http/HTTPFetch.h"
 
 #include <cctype>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "net/http/CHTTPConnection.h"
+#include "net/http/GUnZip.h"
 #include "net/load/Download.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LListener.h"
@@ -49,9 +51,24 @@ private:
             mDownload.SetETag(tag->c_str());
         if (handOver)
             return;
-        const std::string sample = reply.GetInternalMessageBody().GetBytes();
+        std::string sample = reply.GetInternalMessageBody().GetBytes();
+        if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
+            encoding && (strncasecmp(encoding->c_str(), "gzip", 4) == 0 || strcasecmp(encoding->c_str(), "x-gzip") == 0)) {
+            mGzip = std::make_unique<GUnZip>();
+            std::string decoded;
+            mGzip->AddCompressed(sample.data(), long(sample.size()), decoded);
+            sample = decoded;
+            reply.GetInternalMessageBody().ResetBuffer();
+            mPending = std::move(decoded);
+        }
         mDownload.BeginSendData(Download::GetSampleData(sample.data(), long(sample.size())));
         mBegan = true;
+        if (mGzip) {
+            if (!mPending.empty())
+                mDownload.ReceiveBuffer(mPending.data(), long(mPending.size()), -1);
+            mPending.clear();
+            return;  // the announced length is the compressed one
+        }
         if (const auto length = reply.GetArbitraryField("Content-Length")) {
             const long value = std::strtol(length->c_str(), nullptr, 10);
             if (value > 0) {
@@ -67,12 +84,31 @@ private:
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
         const std::string bytes = body.GetBytes();
         body.ResetBuffer();
-        if (!bytes.empty())
-            mDownload.ReceiveBuffer(bytes.data(), long(bytes.size()), -1);
+        if (bytes.empty())
+            return;
+        if (mGzip) {
+            std::string decoded;
+            mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
+            if (!decoded.empty())
+                mDownload.ReceiveBuffer(decoded.data(), long(decoded.size()), -1);
+            return;
+        }
+        mDownload.ReceiveBuffer(bytes.data(), long(bytes.size()), -1);
     }
+
+public:
+    // A compressed body must have ended whole.
+    void Finish() const {
+        if (mGzip)
+            mGzip->Finish();
+    }
+
+private:
 
     Download& mDownload;
     LHTTPResponse& mResponse;
+    std::unique_ptr<GUnZip> mGzip;
+    std::string mPending;
     bool mBegan = false;
 };
 
@@ -164,10 +200,17 @@ bool FetchHTTP(Download& ioDownload) {
     ioDownload.SetConnection(&connection);
     try {
         connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port, true);
+        if (connection.GetReplyState() == CHTTPConnection::kComplete)
+            reader.Finish();
     } catch (const LException& e) {
         ioDownload.SetConnection(nullptr);
         if (reader.Began()) {
+            // What arrived stays delivered; the listeners learn that the body is not whole.
             ioDownload.EndSendData();
+            DownloadNetworkError error;
+            error.code = e.GetErrorCode();
+            error.host = host.c_str();
+            ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
             return true;
         }

@@ -5,7 +5,9 @@
 
 #include "net/http/HTTPFetch.h"
 #include "tests/net/HTTPTestServer.h"
+#include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
@@ -93,4 +95,37 @@ TEST_F(HTTPFetchTest, UnreachableServerGivesTheErrorPageWithItsCode) {
     RecordingListener listener;
     Fetch("http://127.0.0.1:" + std::to_string(port) + "/", listener);
     EXPECT_NE(listener.body.find("-3260"), std::string::npos) << listener.body;
+}
+
+TEST_F(HTTPFetchTest, GzipBodiesAreDecodedAndChecked) {
+    std::string page;
+    for (int i = 0; i < 2000; ++i)
+        page += "<p>line " + std::to_string(i) + "</p>\n";
+    const std::string packed = RunWithInput("gzip -9 -c", page);
+    ASSERT_GT(packed.size(), 20u);
+    std::string badCRC = packed;
+    badCRC[badCRC.size() - 6] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string body;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole", packed, true},
+        {"CRC changed", badCRC, false},
+        {"cut before its trailer", packed.substr(0, packed.size() - 4), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n\r\n";
+        ScriptedServer server({head + c.body.substr(0, 100), c.body.substr(100)}, true);
+        RecordingListener listener;
+        Fetch(Base(server) + "/z", listener);
+        if (c.whole) {
+            EXPECT_EQ(listener.body, page);
+            EXPECT_FALSE(Has(listener, "75019 " + std::to_string(kAssertErr)));
+        } else {
+            EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr)));
+        }
+    }
 }
