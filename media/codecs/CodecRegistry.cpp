@@ -175,6 +175,18 @@ struct Loader {
     std::mutex timerMutex;
     std::condition_variable timerWake;
     bool stopTimer = false;
+    // The timer thread must be gone before the program's statics are.
+    ~Loader()
+    {
+        if (timer.joinable()) {
+            {
+                std::lock_guard<std::mutex> guard(timerMutex);
+                stopTimer = true;
+            }
+            timerWake.notify_all();
+            timer.join();
+        }
+    }
 };
 Loader& TheLoader()
 {
@@ -647,7 +659,7 @@ uint32_t SLBI_open_count()
 std::string CodecPlugInFolder()
 {
     FSSpec support;
-    if (FindProfileFolder(ProfileFolder::ApplicationSupport, false, &support) != noErr)
+    if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &support) != noErr)
         return {};
     return support.MakeChild("tolm/codecs").GetPath();
 }

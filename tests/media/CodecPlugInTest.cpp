@@ -1,0 +1,51 @@
+// Codec plug-ins: loaded only as "*.so" files of the user's own from the private codecs
+// folder, and kept a short grace time after their last user closed them.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "media/codecs/CodecClient.h"
+#include "media/codecs/CodecRegistry.h"
+#include "tests/media/CodecTestSupport.h"
+#include "tests/support/TemporaryProfile.h"
+
+TEST(CodecPlugIn, LoadsOnlyFromThePrivateFolderAndReusesALibraryWithinItsGraceTime)
+{
+    const char* built = getenv("TOLM_TEST_CODEC_PLUGIN");
+    ASSERT_NE(built, nullptr);
+    TemporaryProfile profile;
+    CI_init();
+    std::filesystem::path folder = CodecPlugInFolder();
+    std::filesystem::create_directories(folder);
+    // Offered while the folder can be written by others: not loaded.
+    chmod(folder.c_str(), 0777);
+    std::filesystem::copy_file(built, folder / "test-codec.so");
+    chmod((folder / "test-codec.so").c_str(), 0600);
+    std::filesystem::copy_file(built, folder / "test-codec.dat");  // not a "*.so" name
+    CI_rescan();
+    MemoryCodecStream stream(Bytes{1, 2, 3});
+    EXPECT_EQ(CI_decompress_open(0, kCodecClassImage, CodecCode("tst "), stream.Get(), nullptr), nullptr);
+
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(CI_rescan(), 1);
+    EXPECT_EQ(CI_rescan(), 0);  // offered again: already registered
+    uint32_t opened = SLBI_open_count();
+    CodecHandle h = CI_decompress_open(0, kCodecClassImage, CodecCode("tst "), stream.Get(), nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(CI_decompress_close(h), CI_OK);
+    h = CI_decompress_open(0, kCodecClassImage, CodecCode("tst "), stream.Get(), nullptr);
+    ASSERT_NE(h, nullptr);
+    CI_decompress_close(h);
+    // The library closed by the last user was taken again within its grace time.
+    EXPECT_LE(SLBI_open_count(), opened + 1);
+
+    // The built-in codecs still match as before.
+    MemoryCodecStream png(Bytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A});
+    uint32_t codecClass = kCodecClassImage, codecType = 0;
+    EXPECT_EQ(CI_match_decoder(0, nullptr, 0, png.Get(), &codecClass, &codecType), 0);
+    EXPECT_EQ(codecType, CodecCode("png "));
+}
