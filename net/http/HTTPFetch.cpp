@@ -27,11 +27,19 @@ class AnswerReader : public LListener {
 public:
     AnswerReader(Download& ioDownload, LHTTPResponse& inResponse) : mDownload(ioDownload), mResponse(inResponse) {}
 
+    // Nothing may be thrown through the connection's broadcast: a failure is kept, decoding
+    // stops, and Finish raises it once the connection is done.
     void ListenToMessage(MessageT inMessage, void*) override {
-        if (inMessage == msg_HTTPHeaderComplete)
-            HeaderComplete();
-        else if (inMessage == msg_HTTPReceiving)
-            BodyArrived();
+        if (mFailure != 0)
+            return;
+        try {
+            if (inMessage == msg_HTTPHeaderComplete)
+                HeaderComplete();
+            else if (inMessage == msg_HTTPReceiving)
+                BodyArrived();
+        } catch (const LException& e) {
+            mFailure = e.GetErrorCode();
+        }
     }
     bool Began() const { return mBegan; }
 
@@ -99,6 +107,8 @@ private:
 public:
     // A compressed body must have ended whole.
     void Finish() const {
+        if (mFailure != 0)
+            ThrowOSErr(mFailure);
         if (mGzip)
             mGzip->Finish();
     }
@@ -109,6 +119,7 @@ private:
     LHTTPResponse& mResponse;
     std::unique_ptr<GUnZip> mGzip;
     std::string mPending;
+    ExceptionCode mFailure = 0;
     bool mBegan = false;
 };
 
@@ -200,7 +211,7 @@ bool FetchHTTP(Download& ioDownload) {
     ioDownload.SetConnection(&connection);
     try {
         connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port, true);
-        if (connection.GetReplyState() == CHTTPConnection::kComplete)
+        if (connection.GetReplyState() != CHTTPConnection::kAborted)
             reader.Finish();
     } catch (const LException& e) {
         ioDownload.SetConnection(nullptr);
