@@ -21,6 +21,7 @@ class TreeServices;
 class Download;
 struct CSS2Length;
 struct CSS2Unit;
+class LayoutDocument;
 class LayoutProperties;
 class StyleSheet;
 class TextLayoutObject;

@@ -249,6 +249,19 @@ public:
     bool IsPositioned() const;
     bool IsInlineBlock() const;
     bool IsInlineTable() const;
+    // The node whose box is this node's containing block (the node itself at the top). With
+    // a stop node, or for static and relative boxes, the nearest ancestor that is the stop
+    // node, a block, table cell, caption or inline-block box, or has no parent; without one,
+    // an absolute box takes the nearest positioned or relatively positioned ancestor (else the
+    // topmost) and a fixed box the topmost ancestor.
+    Node* GetContainingBlock(Node* stop);
+    // The box whose floats affect this node: the nearest root element (body counted), table
+    // cell, caption, positioned box or inline-block from the node up, or floating ancestor.
+    Node* GetFloatBaseNode();
+    // Gives the node a box of the kind (with the inline flag of an inline-block or inline
+    // table): the present box stays when it has the kind's layout id, else a new one replaces
+    // it. A box of another class keeps none of the old one's layout state.
+    void SetLayoutBoxKind(LayoutBoxKind kind, bool inlineFlag);
     void Refresh(bool flag);
     // The node's 32-bit reference (see NodeRef), made on first demand.
     int32_t GetNodeReference();

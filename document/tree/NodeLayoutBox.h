@@ -2,18 +2,36 @@
 
 // NodeLayoutBox: what a node needs of its layout box. The layout subsystem's boxes
 // (LayoutObject and its kinds) implement it; a node owns its box and deletes it with itself.
-// Until layout is linked in, TreeServices makes no boxes and a node without one answers as
-// an unpositioned, unfloated box of no size that was never laid out.
+// Layout installs the maker of its boxes (SetLayoutBoxMaker) when it starts; until then
+// TreeServices makes no boxes and a node without one answers as an unpositioned, unfloated
+// box of no size that was never laid out.
 
 #include "document/tree/Forward.h"
 
 #include <cstdint>
 
-// The kinds of box the tree asks for when it makes a node.
+// The kinds of box the tree asks for: kPlain and kInline when it makes a node, the others
+// when an element's computed display picks its box class. The value is the box's layout id.
 enum class LayoutBoxKind : int32_t {
-    kPlain,   // every node, unless its class asks for another kind
-    kInline,  // text, comments and CDATA sections
+    kBlock = 1,           // block, and inline-block with the inline flag
+    kRunIn = 2,
+    kMarker = 3,
+    kCompact = 4,
+    kTableRowGroup = 5,
+    kPlain = 6,           // every node, unless its class asks for another kind
+    kTableRow = 7,
+    kTable = 8,           // table, and inline-table with the inline flag
+    kTableColumn = 9,
+    kTableCell = 10,
+    kInline = 12,         // inline elements, text, comments and CDATA sections
+    kTableCaption = 13,
+    kListItem = 14,
 };
+
+// Makes a new box of a kind for a node (owned by the node); installed by layout.
+using LayoutBoxMaker = NodeLayoutBox* (*)(Node* node, LayoutBoxKind kind);
+void SetLayoutBoxMaker(LayoutBoxMaker maker);
+LayoutBoxMaker GetLayoutBoxMaker();
 
 class NodeLayoutBox {
 public:
@@ -42,4 +60,10 @@ public:
     virtual long GetContentHeight() const = 0;
     virtual void GetMinMaxWidth(long* minimum, long* maximum, bool flag) = 0;
     virtual long CountTextLines() const = 0;  // the line count of the box's own text layout, -1 without one
+
+    // The box's class as its layout id (LayoutBoxKind's values); boxes made elsewhere than by
+    // layout answer kPlain.
+    virtual int32_t GetLayoutID() const;
+    // The inline flag of a block or table box (inline-block, inline-table); others ignore it.
+    virtual void SetInlineFlag(bool isInline);
 };

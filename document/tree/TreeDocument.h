@@ -62,4 +62,8 @@ public:
                                          long& resultLength) = 0;
     // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX.
     virtual std::string UnicodeToZeph(const UniChar* text, long length) = 0;
+
+    // What layout asks of the page (its float registry, layout scheduling, view and scroll
+    // position); null for a document that is never laid out.
+    virtual LayoutDocument* GetLayoutDocument();
 };

@@ -20,14 +20,23 @@ namespace {
 
 TreeServices gUnbuilt;
 TreeServices* gServices = &gUnbuilt;
+LayoutBoxMaker gLayoutBoxMaker = nullptr;
 
 }  // namespace
 
 NodeLayoutBox::~NodeLayoutBox() = default;
+int32_t NodeLayoutBox::GetLayoutID() const { return int32_t(LayoutBoxKind::kPlain); }
+void NodeLayoutBox::SetInlineFlag(bool) {}
+void SetLayoutBoxMaker(LayoutBoxMaker maker) { gLayoutBoxMaker = maker; }
+LayoutBoxMaker GetLayoutBoxMaker() { return gLayoutBoxMaker; }
+
 TreeDocument::~TreeDocument() = default;
+LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
 TreeServices::~TreeServices() = default;
 
-NodeLayoutBox* TreeServices::CreateLayoutBox(Node*, LayoutBoxKind) { return nullptr; }
+NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {
+    return gLayoutBoxMaker ? gLayoutBoxMaker(node, kind) : nullptr;
+}
 
 // Without layout there is no text layout to finish (GetTextLayout answers null).
 void TreeServices::FinishTextLayout(TextLayoutObject*, NodeText*) {}

@@ -26,7 +26,8 @@ class TreeServices {
 public:
     virtual ~TreeServices();
 
-    // Layout: a new box of the kind for the node, owned by the node; null when none.
+    // Layout: a new box of the kind for the node, owned by the node; null when none. The base
+    // asks the maker layout installed (SetLayoutBoxMaker).
     virtual NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind);
 
     // Layout: a text node is complete; its inline container's text layout makes a floating

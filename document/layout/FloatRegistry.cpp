@@ -1,0 +1,263 @@
+#include "document/layout/FloatRegistry.h"
+
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+
+#include <algorithm>
+
+namespace {
+
+int KindOf(const FloatRegistry::FloatRecord& record) {
+    const LayoutObject* box = LayoutObject::Of(record.floatNode);
+    return box ? box->GetFloatKind() : LayoutObject::kFloatNone;
+}
+
+// The record's bottom, moved down by a negative bottom margin: a float pulled up by its own
+// margin still keeps its box's height free.
+int32_t BottomWithoutNegativeMargin(const FloatRegistry::FloatRecord& record) {
+    const LayoutObject* box = LayoutObject::Of(record.floatNode);
+    const int32_t margin = box ? box->GetMarginBottom() : 0;
+    return margin < 0 ? record.bottom - margin : record.bottom;
+}
+
+// Whether the float counts against self: walking up from the float, reaching the context or
+// the top counts, reaching self (the float is inside self) does not.
+bool OutsideSelf(Node* floatNode, Node* self, Node* context) {
+    if (!self) return true;
+    for (Node* n = floatNode->GetParent(); n; n = n->GetParent()) {
+        if (n == self) return false;
+        if (n == context) return true;
+    }
+    return true;
+}
+
+// Whether context is the float's base or one of the boxes between the float and its base.
+bool Encloses(Node* context, const FloatRegistry::FloatRecord& record) {
+    if (context == record.baseNode) return true;
+    for (Node* n = record.floatNode->GetParent(); n; n = n->GetParent()) {
+        if (n == context) return true;
+        if (n == record.baseNode) return false;
+    }
+    return false;
+}
+
+Node* FloatContextOf(Node* node) { return node ? node->GetFloatBaseNode() : nullptr; }
+
+}  // namespace
+
+FloatRegistry::FloatRegistry() = default;
+FloatRegistry::~FloatRegistry() = default;
+
+FloatRegistry::FloatRecord* FloatRegistry::Find(Node* floatNode) {
+    for (FloatRecord& record : mRecords) {
+        if (record.floatNode == floatNode) return &record;
+    }
+    return nullptr;
+}
+
+void FloatRegistry::Measure(FloatRecord& record) {
+    const LayoutObject* box = LayoutObject::Of(record.floatNode);
+    if (!box) {
+        record.top = 0;
+        record.bottom = 0;
+        return;
+    }
+    record.top = box->GetTop();
+    // A float never sits inside the margin gap above it.
+    if (Node* previous = record.floatNode->GetPrevNonPosOrFloatElementNode(false)) {
+        const LayoutObject* previousBox = LayoutObject::Of(previous);
+        const int32_t margin = previousBox ? previousBox->GetMarginBottom() : 0;
+        if (margin > 0) record.top -= margin;
+    }
+    record.bottom = box->GetBottom();
+}
+
+void FloatRegistry::AddFloatNode(Node* floatNode) {
+    if (!floatNode || Find(floatNode)) return;
+    FloatRecord record{floatNode, floatNode->GetFloatBaseNode(), 0, 0};
+    Measure(record);
+    record.bottom = std::max(record.bottom, record.top);
+    if (mRecords.capacity() == 0) mRecords.reserve(4);
+    mRecords.push_back(record);
+}
+
+void FloatRegistry::UpdateFloatNode(Node* floatNode) {
+    if (FloatRecord* record = Find(floatNode)) Measure(*record);
+}
+
+void FloatRegistry::RemoveFloatNode(Node* floatNode) {
+    auto it = std::find_if(mRecords.begin(), mRecords.end(),
+                           [floatNode](const FloatRecord& r) { return r.floatNode == floatNode; });
+    if (it == mRecords.end()) return;
+    mRecords.erase(it);
+    if (mRecords.empty()) std::vector<FloatRecord>().swap(mRecords);
+}
+
+int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool left, bool right, Node* self) {
+    if (mRecords.empty()) return y;
+    Node* floatContext = FloatContextOf(self ? self : context);
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        const FloatRecord* previous = nullptr;
+        for (const FloatRecord& record : mRecords) {
+            if (record.floatNode == self) continue;
+            // Floats that touch the one before them count as one block from its top.
+            int32_t top = record.top;
+            if (previous && previous->top < record.top && record.top <= previous->bottom) top = previous->top;
+            previous = &record;
+            const int kind = KindOf(record);
+            const bool side = (left && kind == LayoutObject::kFloatLeft) || (right && kind == LayoutObject::kFloatRight);
+            if (!side || top > y || y >= record.bottom || record.baseNode != floatContext) continue;
+            if (!OutsideSelf(record.floatNode, self, floatContext)) continue;
+            y = record.bottom;
+            moved = true;
+            break;
+        }
+    }
+    return y;
+}
+
+int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool encloseAll, bool anyTop) {
+    if (encloseAll) {
+        for (const FloatRecord& record : mRecords) {
+            if (record.bottom > y && Encloses(context, record)) y = record.bottom;
+        }
+        return y;
+    }
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (const FloatRecord& record : mRecords) {
+            if (y < record.bottom && (anyTop || record.top <= y) && Encloses(context, record)) {
+                y = record.bottom;
+                moved = true;
+                break;
+            }
+        }
+    }
+    return y;
+}
+
+int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width, Node* self, int32_t height) {
+    if (mRecords.empty()) return y;
+    const LayoutObject* block = LayoutObject::Of(containingBlock);
+    const int32_t bandLeft = block ? block->GetContentLeft() : 0;
+    const int32_t bandRight = block ? block->GetContentRight() : 0;
+    Node* floatContext = FloatContextOf(self ? self : containingBlock);
+    while (true) {
+        int32_t left = bandLeft;
+        int32_t right = bandRight;
+        const FloatRecord* limitLeft = nullptr;
+        const FloatRecord* limitRight = nullptr;
+        for (const FloatRecord& record : mRecords) {
+            if (record.floatNode == self || record.baseNode != floatContext) continue;
+            const int32_t bottom = BottomWithoutNegativeMargin(record);
+            // A float that ends at or above y leaves the band from y down free, also when it
+            // starts inside the height asked for: moving to its bottom would not move on.
+            if (bottom <= y) continue;
+            const bool applies = record.top <= y || (height > 0 && record.top < y + height);
+            if (!applies) continue;
+            const LayoutObject* box = LayoutObject::Of(record.floatNode);
+            if (!box) continue;
+            if (KindOf(record) == LayoutObject::kFloatLeft && box->GetRight() > left) {
+                left = box->GetRight();
+                limitLeft = &record;
+            } else if (KindOf(record) == LayoutObject::kFloatRight && box->GetLeft() < right) {
+                right = box->GetLeft();
+                limitRight = &record;
+            }
+        }
+        if ((!limitLeft && !limitRight) || right - left >= width) return y;
+        if (limitLeft && limitRight) {
+            const int32_t leftBottom = BottomWithoutNegativeMargin(*limitLeft);
+            const int32_t rightBottom = BottomWithoutNegativeMargin(*limitRight);
+            y = rightBottom < leftBottom ? rightBottom : leftBottom;
+        } else {
+            y = BottomWithoutNegativeMargin(limitLeft ? *limitLeft : *limitRight);
+        }
+    }
+}
+
+int32_t FloatRegistry::Clearance(int32_t y, Node* node) {
+    Node* floatContext = FloatContextOf(node);
+    for (const FloatRecord& record : mRecords) {
+        if (record.baseNode != floatContext) continue;
+        y = std::max(y, BottomWithoutNegativeMargin(record));
+    }
+    return y;
+}
+
+bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_t& right, Node* self,
+                                 int32_t height) {
+    left = kNoFloat;
+    right = kNoFloat;
+    if (mRecords.empty() || (self && self->IsRootElement(true))) return false;
+    Node* floatContext = FloatContextOf(context);
+    const LayoutObject* contextBox = LayoutObject::Of(floatContext);
+    bool seenLeft = false;
+    bool seenRight = false;
+    for (const FloatRecord& record : mRecords) {
+        if (record.floatNode == self || record.baseNode != floatContext) continue;
+        const bool covers = (record.top <= y && y < record.bottom) ||
+                            (height > 0 && y <= record.top && record.top < y + height);
+        const LayoutObject* box = LayoutObject::Of(record.floatNode);
+        if (!covers || !box) continue;
+        if (KindOf(record) == LayoutObject::kFloatLeft) {
+            if (!seenLeft || box->GetRight() > left) left = box->GetRight();
+            seenLeft = true;
+            if (contextBox) left = std::max(left, contextBox->GetLeft() + contextBox->GetMarginLeft());
+        } else if (KindOf(record) == LayoutObject::kFloatRight) {
+            if (!seenRight || box->GetLeft() < right) right = box->GetLeft();
+            seenRight = true;
+        }
+    }
+    return seenLeft || seenRight;
+}
+
+int32_t FloatRegistry::GetMaxWidthFloats(Node* base, bool left, bool right) const {
+    if (mRecords.empty()) return 0;
+    int32_t leftStart = kNoneYet, leftEnd = kNoneYet, rightStart = kNoneYet, rightEnd = kNoneYet;
+    bool anyLeft = false;
+    bool anyRight = false;
+    for (const FloatRecord& record : mRecords) {
+        if (record.baseNode != base) continue;
+        const LayoutObject* box = LayoutObject::Of(record.floatNode);
+        if (!box) continue;
+        const int kind = box->GetFloatKind();
+        if (left && kind == LayoutObject::kFloatLeft) {
+            leftStart = anyLeft ? std::min(leftStart, box->GetLeft()) : box->GetLeft();
+            leftEnd = anyLeft ? std::max(leftEnd, box->GetRight()) : box->GetRight();
+            anyLeft = true;
+        } else if (right && kind == LayoutObject::kFloatRight) {
+            rightStart = anyRight ? std::min(rightStart, box->GetLeft()) : box->GetLeft();
+            rightEnd = anyRight ? std::max(rightEnd, box->GetRight()) : box->GetRight();
+            anyRight = true;
+        }
+    }
+    const int32_t leftSpan = anyLeft ? leftEnd - leftStart : 0;
+    const int32_t rightSpan = anyRight && rightEnd - rightStart > 0 ? rightEnd - rightStart : 0;
+    if (!anyLeft || rightStart < leftEnd) return std::max(leftSpan, rightSpan);
+    return leftSpan + rightSpan;
+}
+
+void FloatRegistry::RemoveStackContext(Node* stackingContext, Node* node, Node* other) {
+    if (!stackingContext || !node) return;
+    // Pre-order: every descendant first drops its own stacking context. Then, in the reverse
+    // order, each leaves the given context's lists, so descendants go before their ancestors
+    // (no recursion: the subtree may be deeper than the stack).
+    std::vector<Node*> order;
+    NodeIterator walk(node, nullptr);
+    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+        if (n == node) continue;
+        n->RemoveStackContext(false);
+        order.push_back(n);
+    }
+    order.push_back(node);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        stackingContext->RemoveStackContextNode(*it, other);
+        stackingContext->RemoveStackContextPositioned(*it, other);
+        stackingContext->RemoveStackContextFloat(*it, other);
+    }
+}

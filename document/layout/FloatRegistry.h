@@ -1,0 +1,88 @@
+#pragma once
+
+// FloatRegistry: the floating boxes placed in one document, in the order they were finally
+// placed, each with the float context that holds it (Node::GetFloatBaseNode) and its vertical
+// extent. Block layout, line breaking and table cells ask it where floats are: the height
+// below which a cleared box starts, the bottom of the floats a box must enclose, the first
+// height at which a band of a given width is free, the band's edges at a height, and the
+// widest extent of a context's floats for intrinsic widths. Queries only see the floats of
+// the asker's context.
+//
+// Every query is a linear scan of the records; the clearance queries start again from the
+// first record after each move, so their cost grows with the square of the floats that
+// actually push the answer down, not with the square of all floats.
+//
+// The document owns the registry; a float leaves it when its box is invalidated, so each
+// layout pass records the floats it places again.
+
+#include "document/layout/Forward.h"
+#include "document/tree/Forward.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class FloatRegistry {
+public:
+    // The edge GetFloatInfo leaves on a side without floats.
+    static constexpr int32_t kNoFloat = -100000;
+    // The extent GetMaxWidthFloats starts from on a side without floats.
+    static constexpr int32_t kNoneYet = -10000;
+
+    struct FloatRecord {
+        Node* floatNode;  // the floating element; not owned
+        Node* baseNode;   // its float context when it was recorded; not owned
+        int32_t top;      // the outer top, less a positive bottom margin of the sibling above
+        int32_t bottom;   // the outer bottom (bottom margin included)
+    };
+
+    FloatRegistry();
+    ~FloatRegistry();
+
+    // Records a float after its final placement; null and floats already recorded are ignored.
+    void AddFloatNode(Node* floatNode);
+    // Takes a moved float's top and bottom from its box again; unrecorded nodes are ignored.
+    void UpdateFloatNode(Node* floatNode);
+    // Drops a float's record, keeping the order of the others.
+    void RemoveFloatNode(Node* floatNode);
+
+    // The clear property: the top from y down that is below every left (right) float of
+    // self's float context (of context's when self is null) that y lies beside. Floats inside
+    // self do not count; floats that touch count as one block from the first one's top.
+    int32_t Clearance(int32_t y, Node* context, bool left, bool right, Node* self);
+    // The bottom a box must reach to enclose the floats of context (and of the boxes between
+    // them and context): with encloseAll every such float below y, else the floats y lies
+    // beside (anyTop: also those that start below y).
+    int32_t Clearance(int32_t y, Node* context, bool encloseAll, bool anyTop);
+    // The first height from y down where a band at least width wide is free of the floats of
+    // self's context (of the containing block's when self is null) over the given height,
+    // inside the containing block's content box.
+    int32_t Clearance(int32_t y, Node* containingBlock, int32_t width, Node* self, int32_t height);
+    // The lowest float bottom below y in the node's float context (table cells).
+    int32_t Clearance(int32_t y, Node* node);
+
+    // The band edges at y (over the height when it is above 0): the right edge of the left
+    // floats and the left edge of the right floats of the context's float context, kNoFloat
+    // for a side without floats. False when no float was seen.
+    bool GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_t& right, Node* self, int32_t height);
+    // The widest extent of the floats of one context (intrinsic widths): the larger span of
+    // the left and the right floats, or their sum when the two groups stand side by side.
+    int32_t GetMaxWidthFloats(Node* base, bool left, bool right) const;
+
+    // Removes a subtree from a stacking context's lists, descendants before their ancestors;
+    // other is the fallback for nodes already unlinked from the tree.
+    static void RemoveStackContext(Node* stackingContext, Node* node, Node* other);
+
+    int32_t GetCount() const { return int32_t(mRecords.size()); }
+    // Room for records: 0 while there is no float, 4 at the first, doubling when full.
+    int32_t GetCapacity() const { return int32_t(mRecords.capacity()); }
+    const FloatRecord& GetRecord(int32_t index) const { return mRecords[std::size_t(index)]; }
+
+private:
+    // The record of a node, or null.
+    FloatRecord* Find(Node* floatNode);
+    // Fills top and bottom from the float's box.
+    static void Measure(FloatRecord& record);
+
+    std::vector<FloatRecord> mRecords;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+// LayoutBlock: the box of a block-level element (and of an inline-block with the inline flag),
+// and the base of the list-item, run-in, marker, compact and table boxes. It keeps the
+// geometry the root class lacks: edges, collapsed-margin maxima, the initial horizontal
+// margins, content size, outer position, scroll offsets and a cache of absolute offsets.
+//
+// Collapsed margins are four running maxima (top and bottom, positive and negative magnitude);
+// a collapsed margin is its positive maximum minus its negative one.
+
+#include "document/layout/LayoutObject.h"
+
+class LayoutBlock : public LayoutObject {
+public:
+    explicit LayoutBlock(Node* node) : LayoutObject(node) {}
+    ~LayoutBlock() override;
+
+    bool IsBlock() const override { return true; }
+    bool IsInline() const override { return mInline; }
+    int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kBlock); }
+    void SetInlineFlag(bool isInline) override { mInline = isInline; }
+
+    void Layout(bool childrenOnly) override;
+
+    int32_t GetTop() const override { return mTop; }
+    int32_t GetLeft() const override { return mLeft; }
+    int32_t ContentWidth() const override { return mContentWidth; }
+    int32_t ContentHeight() const override { return mContentHeight; }
+    int32_t GetMarginTop() const override { return mMargin.top; }
+    int32_t GetMarginLeft() const override { return mMargin.left; }
+    int32_t GetMarginBottom() const override { return mMargin.bottom; }
+    int32_t GetMarginRight() const override { return mMargin.right; }
+    int32_t GetMarginInitLeft() const override { return mMarginInitLeft; }
+    int32_t GetMarginInitRight() const override { return mMarginInitRight; }
+    int32_t GetBorderTop() const override { return mBorder.top; }
+    int32_t GetBorderLeft() const override { return mBorder.left; }
+    int32_t GetBorderBottom() const override { return mBorder.bottom; }
+    int32_t GetBorderRight() const override { return mBorder.right; }
+    int32_t GetPaddingTop() const override { return mPadding.top; }
+    int32_t GetPaddingLeft() const override { return mPadding.left; }
+    int32_t GetPaddingBottom() const override { return mPadding.bottom; }
+    int32_t GetPaddingRight() const override { return mPadding.right; }
+    int32_t GetMarginTopMaxPositive() const override { return mTopMaxPositive; }
+    int32_t GetMarginTopMaxNegative() const override { return mTopMaxNegative; }
+    int32_t GetMarginBottomMaxPositive() const override { return mBottomMaxPositive; }
+    int32_t GetMarginBottomMaxNegative() const override { return mBottomMaxNegative; }
+    int32_t GetVerticalScrollOffset() const override { return mScrollVertical; }
+    int32_t GetHorizontalScrollOffset() const override { return mScrollHorizontal; }
+
+    void SetTop(int32_t top) override { mTop = top; }
+    void SetLeft(int32_t left) override { mLeft = left; }
+    void SetContentWidth(int32_t width) override { mContentWidth = width; }
+    void SetContentHeight(int32_t height) override { mContentHeight = height; }
+    void SetMarginTop(int32_t m) override { mMargin.top = m; }
+    void SetMarginLeft(int32_t m) override { mMargin.left = m; }
+    void SetMarginBottom(int32_t m) override { mMargin.bottom = m; }
+    void SetMarginRight(int32_t m) override { mMargin.right = m; }
+    void SetBorderTop(int32_t b) override { mBorder.top = b; }
+    void SetBorderLeft(int32_t b) override { mBorder.left = b; }
+    void SetBorderBottom(int32_t b) override { mBorder.bottom = b; }
+    void SetBorderRight(int32_t b) override { mBorder.right = b; }
+    void SetPaddingTop(int32_t p) override { mPadding.top = p; }
+    void SetPaddingLeft(int32_t p) override { mPadding.left = p; }
+    void SetPaddingBottom(int32_t p) override { mPadding.bottom = p; }
+    void SetPaddingRight(int32_t p) override { mPadding.right = p; }
+    void SetMarginTopMaxPositive(int32_t m) override { if (m > mTopMaxPositive) mTopMaxPositive = m; }
+    void SetMarginTopMaxNegative(int32_t m) override { if (m > mTopMaxNegative) mTopMaxNegative = m; }
+    void SetMarginBottomMaxPositive(int32_t m) override { if (m > mBottomMaxPositive) mBottomMaxPositive = m; }
+    void SetMarginBottomMaxNegative(int32_t m) override { if (m > mBottomMaxNegative) mBottomMaxNegative = m; }
+    void SetVerticalScrollOffset(int32_t offset) override { mScrollVertical = offset; }
+    void SetHorizontalScrollOffset(int32_t offset) override { mScrollHorizontal = offset; }
+    void SetBaselineOffset(int32_t offset) override;
+    void SetMarginInit(int32_t left, int32_t right) {
+        mMarginInitLeft = left;
+        mMarginInitRight = right;
+    }
+
+    // The four maxima back to 0, before a layout pass feeds them.
+    void ResetMarginMaxima();
+    // Feeds one margin into the top (or bottom) maxima by its sign.
+    void FeedTopMargin(int32_t margin);
+    void FeedBottomMargin(int32_t margin);
+    int32_t GetCollapsedTopMargin() const { return mTopMaxPositive - mTopMaxNegative; }
+    int32_t GetCollapsedBottomMargin() const { return mBottomMaxPositive - mBottomMaxNegative; }
+
+    // Which margins are lengths rather than auto, as the margin computation found them.
+    enum : uint8_t { kDefiniteTop = 1, kDefiniteBottom = 2, kDefiniteLeft = 4, kDefiniteRight = 8 };
+    bool IsMarginDefinite(uint8_t side) const { return (mDefiniteMargins & side) != 0; }
+    void SetMarginDefinite(uint8_t side, bool on) {
+        mDefiniteMargins = on ? uint8_t(mDefiniteMargins | side) : uint8_t(mDefiniteMargins & ~side);
+    }
+
+    int32_t GetVerticalOffset(bool withRelative) override;
+    int32_t GetHorizontalOffset(bool withRelative) override;
+    // The cached offset when it is valid for the document's present position generation.
+    bool KnownOffset(bool vertical, bool withRelative, int32_t& offset);
+
+private:
+    struct Edges {
+        int32_t top = 0;
+        int32_t left = 0;
+        int32_t bottom = 0;
+        int32_t right = 0;
+    };
+    // Absolute offsets, kept for one position generation of the document and only for values
+    // computed while the box was laid out (a box under layout recomputes every time).
+    struct OffsetCache {
+        int32_t generation = 0;
+        int32_t value[4] = {0, 0, 0, 0};  // vertical and horizontal, with and without relative
+        uint8_t valid = 0;                 // one bit per value
+    };
+    int32_t CachedOffset(bool vertical, bool withRelative);
+    static int Slot(bool vertical, bool withRelative) { return (vertical ? 0 : 2) + (withRelative ? 0 : 1); }
+    int32_t CurrentGeneration() const;
+
+    Edges mPadding;
+    Edges mBorder;
+    Edges mMargin;
+    int32_t mTopMaxPositive = 0;
+    int32_t mTopMaxNegative = 0;
+    int32_t mBottomMaxPositive = 0;
+    int32_t mBottomMaxNegative = 0;
+    int32_t mMarginInitLeft = 0;
+    int32_t mMarginInitRight = 0;
+    int32_t mContentWidth = 0;
+    int32_t mContentHeight = 0;
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    int32_t mScrollVertical = 0;
+    int32_t mScrollHorizontal = 0;
+    OffsetCache mOffsets;
+    uint8_t mDefiniteMargins = 0;
+    bool mInline = false;  // an inline-block or inline-table
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// LayoutDocument: what layout asks of the page it lays out. The page document (the document
+// controller's Document) implements it beside TreeDocument and hands it out through
+// TreeDocument::GetLayoutDocument; boxes of a node without one lay out alone (nothing is
+// scheduled, no float is recorded, the view has no size and never scrolls).
+
+#include "document/layout/Forward.h"
+#include "document/tree/Forward.h"
+
+#include <cstdint>
+
+class LayoutDocument {
+public:
+    virtual ~LayoutDocument();
+
+    // The floats placed in the page (one registry per document).
+    virtual FloatRegistry& GetFloatRegistry() = 0;
+    // Asks for a layout run: of the whole page (null) or from a positioned node down.
+    virtual void ScheduleLayout(Node* partialRoot) = 0;
+    // A counter that moves whenever cached absolute offsets go stale (scrolling, fragment
+    // jumps, searches, script reflows).
+    virtual int32_t GetPositionGeneration() const = 0;
+    // The page's scroll position and the size of its view, in document pixels.
+    virtual void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const = 0;
+    virtual void GetViewSize(int32_t& width, int32_t& height) const = 0;
+
+    // The layout side of a node's document, or null.
+    static LayoutDocument* Of(Node* node);
+};

@@ -1,0 +1,10 @@
+#include "document/layout/LayoutInline.h"
+
+#include "document/tree/Node.h"
+
+LayoutInline::~LayoutInline() = default;
+
+void LayoutInline::Layout(bool) {
+    if (IsLayouted() || mNode->IsHidden()) return;
+    throw LayoutNotBuilt("inline layout is not built yet: the page holds inline content");
+}

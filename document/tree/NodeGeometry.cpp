@@ -1,0 +1,77 @@
+// Node's structural questions of the box model: containing blocks and float contexts. The
+// answers come from the tree and from the layout boxes built so far.
+
+#include "document/tree/Node.h"
+
+#include "document/tree/TreeServices.h"
+
+namespace {
+
+enum : uint8_t { kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3 };
+
+int PositionOf(const Node* node) {
+    const NodeLayoutBox* box = node->GetLayoutObject();
+    return box ? int(box->mPosition) : int(kStatic);
+}
+
+bool IsCaption(const NodeLayoutBox* box) { return box->GetLayoutID() == int32_t(LayoutBoxKind::kTableCaption); }
+
+// A box that holds the static and relative boxes inside it.
+bool HoldsFlow(Node* node) {
+    const NodeLayoutBox* box = node->GetLayoutObject();
+    return box && (box->IsBlock() || box->IsTableCell() || IsCaption(box) || node->IsInlineBlock());
+}
+
+}  // namespace
+
+Node* Node::GetContainingBlock(Node* stop) {
+    if (!mParent) return this;
+    if (!stop) {
+        switch (PositionOf(this)) {
+        case kAbsolute: {
+            Node* top = mParent;
+            for (Node* n = mParent; n; n = n->mParent) {
+                if (PositionOf(n) != kStatic) return n;
+                top = n;
+            }
+            return top;
+        }
+        case kFixed: {
+            Node* top = mParent;
+            while (top->mParent) top = top->mParent;
+            return top;
+        }
+        case kStatic:
+        case kRelative:
+            break;
+        default:
+            return mParent;
+        }
+    }
+    for (Node* n = mParent; n; n = n->mParent) {
+        if (!n->mParent || n == stop || HoldsFlow(n)) return n;
+    }
+    return nullptr;
+}
+
+// FIXME: a box whose overflow is not visible holds its floats too; overflow is read from the
+// computed style, which is not built yet.
+Node* Node::GetFloatBaseNode() {
+    for (Node* n = this; n; n = n->mParent) {
+        if (n->IsRootElement(true)) return n;
+        const NodeLayoutBox* box = n->GetLayoutObject();
+        if (!box) continue;
+        if (box->IsTableCell() || IsCaption(box) || n->IsPositioned() || n->IsInlineBlock()) return n;
+        if (n != this && box->GetFloatKind() != 0) return n;
+    }
+    return nullptr;
+}
+
+void Node::SetLayoutBoxKind(LayoutBoxKind kind, bool inlineFlag) {
+    if (!mLayout || mLayout->GetLayoutID() != int32_t(kind)) {
+        NodeLayoutBox* made = GetTreeServices().CreateLayoutBox(this, kind);
+        if (!made) return;
+        mLayout.reset(made);
+    }
+    mLayout->SetInlineFlag(inlineFlag);
+}

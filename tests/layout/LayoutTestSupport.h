@@ -1,0 +1,61 @@
+#pragma once
+
+// Helpers for layout's tests: the tree's fake services with layout's own boxes, and small
+// trees of elements whose box kinds, positions and geometry the test sets by hand.
+
+#include "document/layout/LayoutBlock.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/NodeElement.h"
+#include "tests/fakes/FakeLayoutDocument.h"
+#include "tests/fakes/FakeTreeServices.h"
+
+#include <memory>
+
+// The tree's fake services, except that nodes get layout's real boxes.
+class LayoutBoxServices : public FakeTreeServices {
+public:
+    NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind) override { return LayoutObject::Make(node, kind); }
+};
+
+class LayoutTree {
+public:
+    LayoutTree() {
+        mRoot.reset(NodeElement::CreateNode(&mDocument, kTagHtml, nullptr, nullptr));
+        mRoot->SetLayoutBoxKind(LayoutBoxKind::kBlock, false);
+    }
+    ~LayoutTree() { mRoot.reset(); }
+
+    Node* Root() const { return mRoot.get(); }
+
+    // A div with a box of the kind, appended to the parent.
+    Node* Add(Node* parent, LayoutBoxKind kind = LayoutBoxKind::kBlock, int16_t tag = kTagDiv) {
+        Node* node = NodeElement::CreateNode(&mDocument, tag, nullptr, nullptr);
+        node->SetLayoutBoxKind(kind, false);
+        parent->AddLastChild(node);
+        return node;
+    }
+
+    static LayoutObject* Box(Node* node) { return LayoutObject::Of(node); }
+    static LayoutBlock* Block(Node* node) { return dynamic_cast<LayoutBlock*>(LayoutObject::Of(node)); }
+
+    // Places a block: outer position, content size and vertical margins.
+    static void Place(Node* node, int32_t left, int32_t top, int32_t width, int32_t height, int32_t marginTop = 0,
+                      int32_t marginBottom = 0) {
+        LayoutObject* box = Box(node);
+        box->SetLeft(left);
+        box->SetTop(top);
+        box->SetContentWidth(width);
+        box->SetContentHeight(height);
+        box->SetMarginTop(marginTop);
+        box->SetMarginBottom(marginBottom);
+    }
+
+    LayoutBoxServices mServices;  // first: the nodes below need it while they are made and deleted
+    FakeLayoutDocument mDocument;
+
+private:
+    struct NodeDeleter {
+        void operator()(Node* node) const { delete node; }
+    };
+    std::unique_ptr<Node, NodeDeleter> mRoot;
+};
