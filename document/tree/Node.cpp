@@ -222,7 +222,7 @@ long Node::GetStackContextNodeCount() { return 0; }
 Node* Node::GetStackContextNode(long, long*) { return nullptr; }
 void Node::AddStackContextNode(Node*, long, bool) {}
 void Node::RemoveStackContextNode(Node*, Node*) {}
-long Node::GetStackLevel() { return 0; }
+const int32_t* Node::GetStackLevel() { return nullptr; }
 void Node::UpdateStackContext() {}
 bool Node::StackContextHasPositioned() { return false; }
 long Node::GetStackContextPositionedCount() { return 0; }

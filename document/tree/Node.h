@@ -182,7 +182,8 @@ public:
     virtual Node* GetStackContextNode(long index, long* level);
     virtual void AddStackContextNode(Node* node, long level, bool flag);
     virtual void RemoveStackContextNode(Node* node, Node* other);
-    virtual long GetStackLevel();
+    // The z level of a stacking context (null: none, or z-index auto).
+    virtual const int32_t* GetStackLevel();
     virtual void UpdateStackContext();
     virtual bool StackContextHasPositioned();
     virtual long GetStackContextPositionedCount();

@@ -11,6 +11,8 @@
 #include "document/tree/Node.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
+#include <vector>
+
 class NodeElement : public Node {
 public:
     // Element flags, lowest bit first.
@@ -94,10 +96,47 @@ public:
     StyleSheet* GetInlineStyleSheet() override;
     void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;
 
+    // ---- Stacking contexts (NodeStacking.cpp) ----
+    // A stacking context keeps the boxes painted in its passes: positioned boxes with a
+    // z-index (by level, ties in document order), positioned boxes without one, and floats
+    // (kept by the nearest float holder: a stacking context, a positioned, relatively
+    // positioned, floating or inline-block element). The lists do not own their nodes.
+    void InitStackContext(bool append, bool recurse) override;
+    void RemoveStackContext(bool recurse) override;
+    void UpdateStackContext() override;
+    bool IsStackContext() override { return HasElementFlag(kElementFlagStackContext); }
+    const int32_t* GetStackLevel() override;
+    long GetStackContextNodeCount() override;
+    Node* GetStackContextNode(long index, long* level) override;
+    void AddStackContextNode(Node* node, long level, bool append) override;
+    void RemoveStackContextNode(Node* node, Node* fallback) override;
+    bool StackContextHasPositioned() override { return GetStackContextPositionedCount() > 0; }
+    long GetStackContextPositionedCount() override;
+    Node* GetStackContextPositioned(long index) override;
+    void AddStackContextPositioned(Node* node, bool append) override;
+    void RemoveStackContextPositioned(Node* node, Node* fallback) override;
+    bool StackContextHasFloats() override { return GetStackContextFloatCount() > 0; }
+    long GetStackContextFloatCount() override;
+    Node* GetStackContextFloat(long index) override;
+    void AddStackContextFloat(Node* node, bool append) override;
+    void RemoveStackContextFloat(Node* node, Node* fallback) override;
+
 protected:
     Node* CloneSelf(TreeDocument* document, NodeForm* form) override;
 
 private:
+    struct StackContextLists {
+        struct Entry {
+            Node* node;
+            int32_t level;
+        };
+        std::vector<Entry> zOrdered;
+        std::vector<Node*> positioned;
+        std::vector<Node*> floats;
+    };
+    // Made on first use: most elements hold no list.
+    StackContextLists& StackLists();
+
     const UniChar* CachedValue(int16_t id, uint8_t flag, const UniChar*& cache, bool tellDocument);
 
     NodeAttr* mFirstAttribute = nullptr;
@@ -105,6 +144,7 @@ private:
     StyleSheet* mInlineStyleSheet = nullptr;   // parsed from the style attribute; owned
     // Styles of after, before, first-letter and first-line, made when a rule needs one.
     std::unique_ptr<LayoutProperties> mPseudoElementProperties[4];
+    std::unique_ptr<StackContextLists> mStackLists;
     const UniChar* mCachedID = nullptr;        // valid while kElementFlagIDCached is set
     const UniChar* mCachedClass = nullptr;
     const UniChar* mCachedName = nullptr;
