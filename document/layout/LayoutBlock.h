@@ -75,6 +75,10 @@ public:
         mMarginInitRight = right;
     }
 
+    // The four margins from the style against the containing block's width (all four), with
+    // the HTML alignment of the parent, the root's page margins and the definite flags.
+    void CalcMargins(int32_t cbWidth, int32_t cbHeight);
+
     // The four maxima back to 0, before a layout pass feeds them.
     void ResetMarginMaxima();
     // Feeds one margin into the top (or bottom) maxima by its sign.

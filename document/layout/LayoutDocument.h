@@ -25,6 +25,16 @@ public:
     virtual void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const = 0;
     virtual void GetViewSize(int32_t& width, int32_t& height) const = 0;
 
+    // The page's margins from the body or frame margin attributes (-1: none given).
+    virtual void GetMargins(int32_t& horizontal, int32_t& vertical) const = 0;
+    // The document marks percentage heights depend on: standards mode (a strict doctype
+    // above level 3), an XHTML doctype, and XHTML as the served content type.
+    virtual bool IsStandardsMode() const = 0;
+    virtual bool IsXHTMLDoctype() const = 0;
+    virtual bool IsServedAsXHTML() const = 0;
+    // The per-site switch that keeps explicitly placed blocks out of HTML alignment.
+    virtual bool GetAlignCompatibility() const = 0;
+
     // The layout side of a node's document, or null.
     static LayoutDocument* Of(Node* node);
 };

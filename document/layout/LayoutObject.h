@@ -17,6 +17,8 @@
 #include "document/layout/Forward.h"
 #include "document/tree/NodeLayoutBox.h"
 
+struct CSS2Unit;
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -194,6 +196,37 @@ public:
     // placed against, up to the page, whose scroll position is taken off.
     virtual int32_t GetVerticalOffset(bool withRelative);
     virtual int32_t GetHorizontalOffset(bool withRelative);
+
+    // ---- Box dimensions from the computed style (LayoutDimensions.cpp) ----
+    // The used width and height with their bounds; -1 stands for none.
+    struct SizeBounds {
+        int32_t width = -1;
+        int32_t minWidth = -1;
+        int32_t maxWidth = -1;
+        int32_t height = -1;
+        int32_t minHeight = -1;
+        int32_t maxHeight = -1;
+    };
+    // A length in whole pixels against a reference size: a percentage of it, a plain number
+    // times it, ems times the node's font size; truncated toward zero and kept inside 32 bits.
+    int32_t GetPixels(const CSS2Unit* value, int32_t reference) const;
+    // Horizontal borders (none and hidden count 0) and paddings, with the margins unless
+    // noMargins; percentages against 0, auto margins 0.
+    int32_t GetMBP(bool noMargins) const;
+    // The four borders and paddings; paddings of all four sides against cbWidth.
+    void CalcBorderPadding(int32_t cbWidth);
+    // The horizontal margins that are not auto (both stay when both are auto).
+    void CalcHMargin(int32_t cbWidth);
+    // The relative offsets of a relatively positioned box; the caller passes cbHeight 0 when
+    // the containing block's height is not fixed.
+    void CalcRelativePosition(int32_t cbWidth, int32_t cbHeight);
+    void CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth, int32_t cbHeight, SizeBounds& size,
+                               bool ignoreStyle);
+    // A replaced element's used size from its intrinsic size, the given lengths and bounds.
+    // An intrinsic size of 0 never divides: the other dimension then follows unscaled.
+    void CalcReplacedElementDimensions(const CSS2Unit* width, const CSS2Unit* height, const CSS2Unit* minWidth,
+                                       const CSS2Unit* maxWidth, const CSS2Unit* minHeight, const CSS2Unit* maxHeight,
+                                       int32_t cbWidth, int32_t cbHeight, int32_t& w, int32_t& h);
 
     // ---- Baselines and lines (blocks answer from their inline content) ----
     virtual int32_t GetBottomToBaseline(bool first);

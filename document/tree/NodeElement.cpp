@@ -30,7 +30,10 @@ NodeElement::~NodeElement() {
         delete attribute;
     }
     mLastAttribute = nullptr;
-    if (Node* parent = GetParent()) {
+    // Only an element that was ever listed can be on a list: the walk up is skipped for the
+    // rest, which keeps destroying a deep tree linear.
+    Node* parent = GetParent();
+    if (parent && HasElementFlag(kElementFlagStackListed)) {
         parent->RemoveStackContextNode(this, nullptr);
         parent->RemoveStackContextPositioned(this, nullptr);
         parent->RemoveStackContextFloat(this, nullptr);

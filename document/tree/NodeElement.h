@@ -24,6 +24,7 @@ public:
         kElementFlagNameCached = 16,
         kElementFlagClassCached = 32,
         kElementFlagAttributeScripted = 64,   // some attribute has a script wrapper
+        kElementFlagStackListed = 128,        // was put on some stacking context's list
     };
 
     NodeElement(TreeDocument* document, int16_t tag);

@@ -4,6 +4,7 @@
 
 #include "document/tree/Node.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"
@@ -238,12 +239,13 @@ void Node::RemoveEmptyTextNodes(bool beforeNode) {
 
 void Node::SetHasFloats(bool has) {
     // Floats are contained by the nearest root, cell, caption, positioned, floating or
-    // inline-block box. (A box whose overflow is not visible contains them too; overflow
-    // comes with computed style.)
+    // inline-block box, or box whose overflow is not visible.
     for (Node* n = this; n; n = n->mParent) {
         if (n->HasFlag(kFlagHasFloats) == has) return;
         n->SetFlag(kFlagHasFloats, has);
         if (n->IsRootElement(true) || n->IsPositioned() || Floats(n) || n->IsInlineBlock()) return;
+        const LayoutProperties* style = n->GetLayoutPropertiesIfAny();
+        if (style && style->GetOverflow() != kCSSValueVisible) return;
         const int16_t display = NodeDisplay::Of(n);
         if (display == kDisplayTableCaption || display == kDisplayTableCell) return;
     }

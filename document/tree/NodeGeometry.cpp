@@ -3,6 +3,7 @@
 
 #include "document/tree/Node.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/TreeServices.h"
 
 namespace {
@@ -20,6 +21,12 @@ bool IsCaption(const NodeLayoutBox* box) { return box->GetLayoutID() == int32_t(
 bool HoldsFlow(Node* node) {
     const NodeLayoutBox* box = node->GetLayoutObject();
     return box && (box->IsBlock() || box->IsTableCell() || IsCaption(box) || node->IsInlineBlock());
+}
+
+// A box whose overflow is not visible starts its own float context.
+bool ClipsOverflow(Node* node) {
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    return style && style->GetOverflow() != kCSSValueVisible;
 }
 
 }  // namespace
@@ -54,15 +61,13 @@ Node* Node::GetContainingBlock(Node* stop) {
     return nullptr;
 }
 
-// FIXME: a box whose overflow is not visible holds its floats too; overflow is read from the
-// computed style, which is not built yet.
 Node* Node::GetFloatBaseNode() {
     for (Node* n = this; n; n = n->mParent) {
         if (n->IsRootElement(true)) return n;
         const NodeLayoutBox* box = n->GetLayoutObject();
         if (!box) continue;
         if (box->IsTableCell() || IsCaption(box) || n->IsPositioned() || n->IsInlineBlock()) return n;
-        if (n != this && box->GetFloatKind() != 0) return n;
+        if (n != this && (box->GetFloatKind() != 0 || ClipsOverflow(n))) return n;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "document/tree/NodeElement.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeIterator.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ bool IsFloating(Node* node) {
 }
 
 NodeElement* AsElement(Node* node) { return node && node->IsElement() ? static_cast<NodeElement*>(node) : nullptr; }
+
+// Marks a node put on a list, so that its destruction knows to take it off again.
+void MarkListed(Node* node) {
+    if (NodeElement* element = AsElement(node)) element->SetElementFlag(NodeElement::kElementFlagStackListed, true);
+}
 
 bool IsFloatHolder(NodeElement* element) {
     return element->IsStackContext() || IsParticipant(element) || IsFloating(element) || element->IsInlineBlock();
@@ -56,11 +62,10 @@ size_t DocumentOrderSlot(Node* holder, Node* node, size_t from, Listed listedAt)
 }
 
 // The computed z-index: false without a computed style; a null level is auto.
-// FIXME: the z-index comes from the computed style, which is not built yet: every element
-// answers as one without style.
-bool ComputedZIndex(NodeElement*, const int32_t*& level) {
-    level = nullptr;
-    return false;
+bool ComputedZIndex(NodeElement* element, const int32_t*& level) {
+    const LayoutProperties* style = element->GetLayoutPropertiesIfAny();
+    level = style ? style->GetZIndex() : nullptr;
+    return style != nullptr;
 }
 
 constexpr int32_t kRootLevel = 0;
@@ -131,6 +136,7 @@ void NodeElement::AddStackContextNode(Node* node, long level, bool append) {
         });
     }
     list.insert(list.begin() + long(slot), StackContextLists::Entry{node, z});
+    MarkListed(node);
 }
 
 namespace {
@@ -139,6 +145,7 @@ namespace {
 // behind the listed nodes that precede it in document order.
 template <typename Counts>
 void AddInDocumentOrder(NodeElement* holder, std::vector<Node*>& list, Node* node, bool append, Counts counts) {
+    MarkListed(node);
     if (append) {
         list.push_back(node);
         return;
@@ -270,6 +277,7 @@ void NodeElement::UpdateStackContext() {
     for (Node* n = this; n; n = walk.GetNext()) {
         NodeElement* element = AsElement(n);
         if (!element) continue;
+        if (!element->GetLayoutPropertiesIfAny()) element->ApplyStyleSheets(0, 0, false);
         element->InitStackContext(false, false);
     }
 }

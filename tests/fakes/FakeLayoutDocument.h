@@ -25,7 +25,22 @@ public:
         height = mViewHeight;
     }
 
+    void GetMargins(int32_t& horizontal, int32_t& vertical) const override {
+        horizontal = mMarginH;
+        vertical = mMarginV;
+    }
+    bool IsStandardsMode() const override { return mStandards; }
+    bool IsXHTMLDoctype() const override { return mXHTMLDoctype; }
+    bool IsServedAsXHTML() const override { return mServedAsXHTML; }
+    bool GetAlignCompatibility() const override { return mAlignCompatibility; }
+
     FloatRegistry mFloats;
+    int32_t mMarginH = 0;
+    int32_t mMarginV = 0;
+    bool mStandards = false;
+    bool mXHTMLDoctype = false;
+    bool mServedAsXHTML = false;
+    bool mAlignCompatibility = false;
     std::vector<Node*> mScheduled;  // null: the whole page
     int32_t mGeneration = 1;
     int32_t mScrollH = 0;

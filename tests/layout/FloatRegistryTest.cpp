@@ -4,6 +4,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
 #include "document/layout/FloatRegistry.h"
+#include "document/style/LayoutProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,16 @@ TEST_F(FloatRegistryTest, FloatsInsideTheClearedBoxOrAnotherContextDoNotPushItDo
     Node* insideSibling = mTree.Add(positioned);
     EXPECT_EQ(Registry().Clearance(10, positioned, true, false, insideSibling), 400);
     EXPECT_EQ(Registry().Clearance(10, positioned, true, false, inner), 10) << "a float does not clear itself";
+}
+
+TEST_F(FloatRegistryTest, ABoxWithOverflowNotVisibleHoldsItsFloats) {
+    Node* clipping = mTree.Add(mBody);
+    clipping->GetLayoutProperties()->SetOverflow(kCSSValueHidden);
+    Float(clipping, LayoutObject::kFloatLeft, 0, 0, 100, 100);
+    EXPECT_EQ(Registry().GetRecord(0).baseNode, clipping);
+    clipping->GetLayoutProperties()->SetOverflow(kCSSValueVisible);
+    Float(clipping, LayoutObject::kFloatLeft, 100, 0, 100, 100);
+    EXPECT_EQ(Registry().GetRecord(1).baseNode, mBody);
 }
 
 TEST_F(FloatRegistryTest, EnclosingReachesTheFloatsOfTheBoxAndOfTheBoxesInside) {

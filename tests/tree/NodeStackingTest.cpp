@@ -1,6 +1,7 @@
 // Stacking contexts: the z-ordered, positioned and float lists, their order, where each node
 // registers, and removal through ancestors and fallbacks.
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "tests/fakes/FakeLayoutObject.h"
 #include "tests/fakes/FakeTreeDocument.h"
@@ -89,6 +90,26 @@ TEST_F(NodeStacking, PositionedBoxesWithoutLevelAndFloatsGoToTheirHolders) {
     pageFloat->InitStackContext(false, false);
     EXPECT_EQ(mBody->GetStackContextFloat(0), pageFloat);
     EXPECT_TRUE(mBody->StackContextHasFloats());
+}
+
+TEST_F(NodeStacking, AStyledParticipantRegistersByItsZIndex) {
+    NodeElement* levelled = Add(mBody, kTagDiv, 2);
+    const int32_t z = 3;
+    levelled->GetLayoutProperties()->SetZIndex(&z);
+    NodeElement* autoLevel = Add(mBody, kTagDiv, 1);
+    autoLevel->GetLayoutProperties();
+    NodeElement* unstyled = Add(mBody, kTagDiv, 2);  // without a style: not a participant yet
+    mBody->InitStackContext(false, true);
+
+    ASSERT_EQ(mBody->GetStackContextNodeCount(), 1);
+    EXPECT_EQ(mBody->GetStackContextNode(0, nullptr), levelled);
+    EXPECT_TRUE(levelled->IsStackContext());
+    ASSERT_NE(levelled->GetStackLevel(), nullptr);
+    EXPECT_EQ(*levelled->GetStackLevel(), 3);
+    ASSERT_EQ(mBody->GetStackContextPositionedCount(), 1);
+    EXPECT_EQ(mBody->GetStackContextPositioned(0), autoLevel);
+    EXPECT_FALSE(autoLevel->IsStackContext()) << "z-index auto makes no stacking context";
+    EXPECT_FALSE(unstyled->IsStackContext());
 }
 
 TEST_F(NodeStacking, RemovalWalksUpAndFallsBackForUnlinkedNodes) {
