@@ -25,7 +25,9 @@ bool IsFloating(Node* node) {
     return box && box->GetFloatKind() != 0;
 }
 
-NodeElement* AsElement(Node* node) { return node && node->IsElement() ? static_cast<NodeElement*>(node) : nullptr; }
+// A dynamic cast: an ancestor whose destruction is under way (it deletes its subtree from its
+// Node part) is no longer an element and holds no list.
+NodeElement* AsElement(Node* node) { return node && node->IsElement() ? dynamic_cast<NodeElement*>(node) : nullptr; }
 
 // Marks a node put on a list, so that its destruction knows to take it off again.
 void MarkListed(Node* node) {
