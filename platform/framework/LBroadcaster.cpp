@@ -62,20 +62,29 @@ SInt32 LBroadcaster::CountListeners() const {
 void LBroadcaster::BroadcastMessage(MessageT inMessage, void* ioParam) {
     if (!mIsBroadcasting)
         return;
-    BroadcastFrame frame{mFrames, false};
-    mFrames = &frame;
+    // The frame leaves the chain however the broadcast ends: a listener may throw, and a
+    // frame left behind would point into a stack that is gone.
+    struct FrameScope {
+        LBroadcaster& broadcaster;
+        BroadcastFrame frame;
+        ~FrameScope() {
+            if (frame.mBroadcasterDied)
+                return;  // a listener deleted the broadcaster: nothing of it may be touched
+            broadcaster.mFrames = frame.mOuter;
+            if (broadcaster.mFrames == nullptr)
+                broadcaster.Compact();
+        }
+    } scope{*this, {mFrames, false}};
+    mFrames = &scope.frame;
     const size_t count = mListeners.size();  // listeners added from here on wait for the next message
     for (size_t i = 0; i < count; ++i) {
         LListener* listener = mListeners[i];
         if (listener == nullptr || !listener->IsListening())
             continue;
         listener->ListenToMessage(inMessage, ioParam);
-        if (frame.mBroadcasterDied)
-            return;  // a listener deleted this broadcaster: nothing here may be touched
+        if (scope.frame.mBroadcasterDied)
+            return;
     }
-    mFrames = frame.mOuter;
-    if (mFrames == nullptr)
-        Compact();
 }
 
 void LBroadcaster::Compact() {

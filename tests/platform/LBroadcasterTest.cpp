@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,4 +122,36 @@ TEST(LListener, StoppedListenerHearsNothingAndDestroyedOneIsForgotten) {
     a.StartListening();
     broadcaster.BroadcastMessage(3);
     EXPECT_TRUE(log.empty());
+}
+
+// A listener that throws ends the broadcast at the caller; the broadcaster forgets that
+// broadcast (its frame was on the thrower's stack), so later broadcasts, removals and even
+// its deletion by a listener go on as if nothing had happened.
+TEST(LBroadcaster, AListenerThatThrowsLeavesTheBroadcasterUsable) {
+    std::vector<std::string> log;
+    auto* broadcaster = new LBroadcaster;
+    LoggingListener a("a", log), b("b", log), c("c", log);
+    broadcaster->AddListener(&a);
+    broadcaster->AddListener(&b);
+    broadcaster->AddListener(&c);
+    b.mOnMessage = [](MessageT m) {
+        if (m == 1)
+            throw std::runtime_error("listener failed");
+    };
+    EXPECT_THROW(broadcaster->BroadcastMessage(1), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1"}));
+
+    log.clear();
+    broadcaster->RemoveListener(&a);  // outside any broadcast now: gone at once
+    broadcaster->BroadcastMessage(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:2", "c:2"}));
+    EXPECT_EQ(broadcaster->CountListeners(), 2);
+
+    log.clear();
+    b.mOnMessage = [&](MessageT m) {
+        if (m == 3)
+            delete broadcaster;
+    };
+    broadcaster->BroadcastMessage(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:3", "b:-1", "c:-1"}));
 }
