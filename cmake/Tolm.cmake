@@ -1,14 +1,43 @@
 # Build helpers shared by every folder.
 #
-# tolm_library(NAME DIR [EXCLUDE subdir...] [DEPS lib...] [PACKAGES pkg-config-module...])
-#   One static library from every .cpp under DIR (recursively), except the listed
-#   sub-folders, which are libraries of their own. Headers are included by their path
-#   from the top of the tree ("foundation/List.h"). An empty folder makes no target,
+# Layers. Each library declares the libraries it uses (DEPS, followed transitively) and the
+# system packages it calls (PACKAGES). Its sources see only the folders of those libraries:
+# every library gets an include root of its own in the build folder, holding links to its
+# own folder and to those of what it declared, so "#include "browser/X.h"" in net/ does not
+# build. Libraries that call each other both ways (the document's tree, style, layout and
+# controller) name one GROUP and see each other. tools/check-layers.py, run by the tests,
+# lists every include that crosses into a folder not declared, and every system library
+# header included outside the libraries that declare its package.
+#
+# tolm_library(NAME DIR [EXCLUDE subdir...] [GROUP name] [DEPS lib-or-group...] [PACKAGES module...])
+#   One static library from every .cpp under DIR (recursively), except the listed sub-folders,
+#   which are libraries of their own. Headers are included by their path from the top of the
+#   tree ("foundation/List.h"). An empty folder makes no target yet, but its declaration holds,
 #   so a layout folder becomes a library as soon as it holds code.
+# tolm_layer(NAME DIR [DEPS ...])
+#   The same declaration for a folder that is not a library (tools/): its programs take the
+#   include root with tolm_use_layer(TARGET NAME).
+# tolm_finish_layers()
+#   After every declaration: makes the include roots, links each library to what it declared
+#   and writes the declarations for the check (layers.txt in the build folder).
 find_package(PkgConfig REQUIRED)
 
+function(tolm_layer NAME DIR)
+  cmake_parse_arguments(ARG "" "GROUP" "EXCLUDE;DEPS;PACKAGES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TOLM_LAYERS ${NAME})
+  set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_DIR ${DIR})
+  set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_DEPS ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_PACKAGES ${ARG_PACKAGES})
+  set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_EXCLUDE ${ARG_EXCLUDE})
+  if(ARG_GROUP)
+    set_property(GLOBAL APPEND PROPERTY TOLM_GROUP_${ARG_GROUP} ${NAME})
+    set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_GROUP ${ARG_GROUP})
+  endif()
+endfunction()
+
 function(tolm_library NAME DIR)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PACKAGES" ${ARGN})
+  cmake_parse_arguments(ARG "" "GROUP" "EXCLUDE;DEPS;PACKAGES" ${ARGN})
+  tolm_layer(${NAME} ${DIR} ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_SOURCE_DIR}/${DIR}/*.cpp" "${CMAKE_SOURCE_DIR}/${DIR}/*.c")
   foreach(ex IN LISTS ARG_EXCLUDE)
@@ -19,17 +48,99 @@ function(tolm_library NAME DIR)
   endif()
   add_library(${NAME} STATIC ${sources})
   set_property(GLOBAL APPEND PROPERTY TOLM_ALL_LIBRARIES ${NAME})
-  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(${NAME} PUBLIC ${CMAKE_BINARY_DIR}/layers/${NAME} ${CMAKE_BINARY_DIR}/generated)
+  tolm_precompile_std(${NAME})
   foreach(pkg IN LISTS ARG_PACKAGES)
     string(MAKE_C_IDENTIFIER "${pkg}" var)
     pkg_check_modules(PKG_${var} REQUIRED IMPORTED_TARGET ${pkg})
     target_link_libraries(${NAME} PUBLIC PkgConfig::PKG_${var})
   endforeach()
-  foreach(dep IN LISTS ARG_DEPS)
-    if(TARGET ${dep})
-      target_link_libraries(${NAME} PUBLIC ${dep})
+endfunction()
+
+# The declared libraries a name stands for: a group's members, or the library itself.
+function(tolm_expand_layer NAME OUT)
+  get_property(members GLOBAL PROPERTY TOLM_GROUP_${NAME})
+  if(members)
+    set(${OUT} ${members} PARENT_SCOPE)
+  else()
+    set(${OUT} ${NAME} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Everything a layer may use: its group and what it declared, followed transitively.
+function(tolm_layer_closure NAME OUT)
+  set(done "")
+  set(todo ${NAME})
+  while(todo)
+    list(POP_FRONT todo current)
+    if(current IN_LIST done)
+      continue()
     endif()
+    list(APPEND done ${current})
+    get_property(group GLOBAL PROPERTY TOLM_LAYER_${current}_GROUP)
+    get_property(deps GLOBAL PROPERTY TOLM_LAYER_${current}_DEPS)
+    if(group)
+      list(APPEND deps ${group})
+    endif()
+    foreach(dep IN LISTS deps)
+      get_property(known GLOBAL PROPERTY TOLM_LAYER_${dep}_DIR SET)
+      get_property(isgroup GLOBAL PROPERTY TOLM_GROUP_${dep} SET)
+      if(NOT known AND NOT isgroup)
+        message(FATAL_ERROR "${current} depends on ${dep}, which is no declared library or group")
+      endif()
+      tolm_expand_layer(${dep} expanded)
+      list(APPEND todo ${expanded})
+    endforeach()
+  endwhile()
+  set(${OUT} ${done} PARENT_SCOPE)
+endfunction()
+
+function(tolm_finish_layers)
+  get_property(layers GLOBAL PROPERTY TOLM_LAYERS)
+  set(table "# name\tfolder\texcluded sub-folders\tfolders it may include\tpackages it may include\n")
+  foreach(name IN LISTS layers)
+    tolm_layer_closure(${name} closure)
+    set(root ${CMAKE_BINARY_DIR}/layers/${name})
+    file(REMOVE_RECURSE ${root})
+    set(dirs "")
+    set(packages "")
+    foreach(used IN LISTS closure)
+      get_property(dir GLOBAL PROPERTY TOLM_LAYER_${used}_DIR)
+      get_property(pkgs GLOBAL PROPERTY TOLM_LAYER_${used}_PACKAGES)
+      list(APPEND dirs ${dir})
+      if(used STREQUAL name)
+        list(APPEND packages ${pkgs})
+      endif()
+      get_filename_component(parent ${root}/${dir} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+      if(TARGET ${name} AND TARGET ${used} AND NOT used STREQUAL name)
+        target_link_libraries(${name} PUBLIC ${used})
+      endif()
+    endforeach()
+    get_property(dir GLOBAL PROPERTY TOLM_LAYER_${name}_DIR)
+    get_property(excluded GLOBAL PROPERTY TOLM_LAYER_${name}_EXCLUDE)
+    list(JOIN excluded " " excluded)
+    list(JOIN dirs " " dirs)
+    list(JOIN packages " " packages)
+    string(APPEND table "${name}\t${dir}\t${excluded}\t${dirs}\t${packages}\n")
   endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
+endfunction()
+
+# tolm_use_layer(TARGET LAYER)
+#   A program that is not a library sees what a declared layer sees.
+function(tolm_use_layer TARGET LAYER)
+  target_include_directories(${TARGET} PRIVATE ${CMAKE_BINARY_DIR}/layers/${LAYER} ${CMAKE_BINARY_DIR}/generated)
+endfunction()
+
+# tolm_precompile_std(TARGET)
+#   The standard headers nearly every source includes, parsed once per target instead of
+#   once per source.
+function(tolm_precompile_std TARGET)
+  if(TOLM_PRECOMPILED_HEADERS)
+    target_precompile_headers(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/StdHeaders.h)
+  endif()
 endfunction()
 
 # tolm_test_folder(LABEL)
@@ -49,19 +160,28 @@ function(tolm_test_folder LABEL)
   endif()
   tolm_link_all(${exe})
   target_link_libraries(${exe} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
+  tolm_precompile_tests(${exe})
   add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${LABEL} PROPERTIES LABELS ${LABEL}
     ENVIRONMENT "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless")
 endfunction()
 
+# tolm_precompile_tests(TARGET)
+#   A test program parses GoogleTest, GoogleMock and the standard headers once.
+function(tolm_precompile_tests TARGET)
+  if(TOLM_PRECOMPILED_HEADERS)
+    target_precompile_headers(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TestHeaders.h)
+  endif()
+endfunction()
+
 # tolm_link_all(TARGET)
 #   Links every Tolm library into a program. The libraries call each other both ways
 #   in places (the tree and layout, the script engine and its bridge), so they are
-#   linked as one group that the linker rescans.
+#   linked as one group that the linker rescans. The program's own include path is set
+#   by its caller (tolm_use_layer, or the whole tree for tests).
 function(tolm_link_all TARGET)
   get_property(libs GLOBAL PROPERTY TOLM_ALL_LIBRARIES)
-  target_include_directories(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   if(libs)
     list(JOIN libs "," joined)
     target_link_libraries(${TARGET} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")

@@ -11,7 +11,6 @@
 #include "foundation/StringTools.h"
 #include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
-#include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/services/Launch.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr SInt16 kProgressStrings = 133;
 constexpr const char* kOwnDesktopEntry = "tolm.desktop";
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -647,12 +645,6 @@ Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean in
     return true;
 }
 
-Boolean IConfigOpenURL(CURL& inURL, Boolean inRefuseSelf) {
-    const char* text = inURL.GetURL();
-    const bool mail = inURL.GetSchemeType() == kURLMailto;
-    return IConfigOpenURLText(text, mail ? inURL.GetPostData() : nullptr, inRefuseSelf);
-}
-
 OSErr IConfigGetDownloadFolder(FSSpec* outFolder) {
     FSSpec folder;
     if (UsesSingleProfileFolder()) {
@@ -784,48 +776,6 @@ void GetRealFilename(const unsigned char* inName, unsigned char* outName) {
         name.find_first_not_of("0123456789", last + 1) == std::string::npos)
         name.erase(last);
     SetPString(outName, name);
-}
-
-void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, long inBytesDone, long inBytesTotal,
-                                    unsigned char* outText) {
-    Str255 name;
-    if (inURL == nullptr) {
-        SetPString(name, " ");
-    } else {
-        CURL::GetFile(inURL, name);
-        if (name[0] == 0)
-            SetPString(name, "/");
-    }
-    Str255 pattern, empty = {0};
-    GetIndString(pattern, kProgressStrings, inURL != nullptr ? 5 : 9);
-    PStrReplace(pattern, outText, '@', name, empty);
-
-    std::string sizes;
-    if (inBytesDone > 0) {
-        const long divisor = inBytesDone > 10240 || inBytesTotal > 10240 ? 1024 : 1;
-        sizes = std::to_string(inBytesDone / divisor);
-        if (inBytesTotal > 0)
-            sizes += "/" + std::to_string(inBytesTotal / divisor);
-        std::string unit;
-        GetIndexedString(kProgressStrings, divisor == 1024 ? 37 : 38, unit);
-        sizes += unit;
-    }
-    std::string word;
-    if (inBytesPerSecond > 1024) {
-        GetIndexedString(kProgressStrings, 39, word);
-        sizes += " (" + std::to_string(inBytesPerSecond / 1024) + word + ")";
-    } else if (inBytesPerSecond >= 1) {
-        GetIndexedString(kProgressStrings, 40, word);
-        sizes += " (" + std::to_string(inBytesPerSecond) + word + ")";
-    } else if (inBytesPerSecond < 0) {
-        GetIndexedString(kProgressStrings, 41, word);
-        sizes += " (" + word + ")";
-    }
-    std::string text(PStringView(outText));
-    if (!sizes.starts_with(' '))
-        text += ' ';
-    text += sizes;
-    SetPString(outText, text);
 }
 
 // ---- User agents ----

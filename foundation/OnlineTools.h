@@ -19,7 +19,6 @@
 
 #include "platform/toolbox/Types.h"
 
-class CURL;
 class FSSpec;
 struct PrefsNetwork;
 
@@ -118,11 +117,10 @@ UInt32 IConfigGetDefaultApp(const char* inScheme);
 // mimeapps.list. Other creators name no program here: false.
 Boolean IConfigSetDefaultApp(UInt32 inCreator, const char* inScheme, const char* inSecondScheme);
 void GetApplicationNameForType(UInt32 inCreator, unsigned char* outName);
-// Hands a URL to the desktop's handler of its scheme (see the policy above); mail form data
-// becomes the body. With inRefuseSelf, false when this program is the handler. True when
-// handed over (or in kiosk mode, where nothing happens).
-Boolean IConfigOpenURL(CURL& inURL, Boolean inRefuseSelf);
-// The same on URL text; inFormData (may be null) is the POST body of a mailto: URL.
+// Hands URL text to the desktop's handler of its scheme (see the policy above); inFormData
+// (may be null) is the POST body of a mailto: URL and becomes the mail's body. With
+// inRefuseSelf, false when this program is the handler. True when handed over (or in kiosk
+// mode, where nothing happens). IConfigOpenURL (net/url/URLOnlineTools.h) takes a URL value.
 Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean inRefuseSelf);
 // A mailto: URL with form data: the data percent-encoded after "body=".
 std::string AttachMailBody(std::string_view inURL, std::string_view inFormData);
@@ -148,9 +146,6 @@ long ReadURLCodedString(const char* inText, unsigned char* outText);
 long ReadURLCodedString(const char* inText, std::string& outText);
 // A file name without a numbered-copy suffix: "page.html.2" becomes "page.html".
 void GetRealFilename(const unsigned char* inName, unsigned char* outName);
-// The transfer progress text in the wording of string list 133.
-void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, long inBytesDone, long inBytesTotal,
-                                    unsigned char* outText);
 
 // The settings of the mail fetcher: the user's e-mail address, SMTP host and extra headers.
 class UInternetConfig {

@@ -3,6 +3,7 @@
 
 #include "foundation/UnicodeText.h"
 
+#include "foundation/cstringtools.h"
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/CharsetGuess.h"
 #include "foundation/encodings/CharsetMap.h"
@@ -14,7 +15,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -166,7 +166,7 @@ SInt32 UnicodeText::SetInputEncoding(const char* charset) {
         char normalised[kCharsetNameLength + 1];
         NormaliseName(mCharsetName, length, normalised);
 
-        if (strcasecmp(mCharsetName, "unicode") == 0 || !GetEncodingTEC()) {
+        if (stricmp(mCharsetName, "unicode") == 0 || !GetEncodingTEC()) {
             if (const CharsetMapEntry* entry = FindCharsetMapEntry(normalised)) {
                 mEncoding = entry->encoding;
                 mFormat = entry->format;

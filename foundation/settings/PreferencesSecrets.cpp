@@ -12,12 +12,9 @@
 #include "foundation/UnicodeList.h"
 #include "foundation/StringTools.h"
 #include "platform/framework/LStream.h"
+#include "platform/services/Crypto.h"
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/PString.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -192,9 +189,7 @@ bool Unhex(std::string_view text, std::string& bytes) {
 }
 
 bool Derive(std::string_view password, std::string_view salt, int iterations, unsigned char* hash) {
-    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
-                             reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size()), iterations,
-                             EVP_sha256(), int(kHashBytes), hash) == 1;
+    return CryptoPBKDF2SHA256(password, salt, iterations, hash, kHashBytes);
 }
 
 void SetKioskRecord(const std::string& record) {
@@ -206,7 +201,7 @@ void SetKioskRecord(const std::string& record) {
 
 std::string HashKioskPassword(std::string_view password) {
     unsigned char salt[kSaltBytes], hash[kHashBytes];
-    if (password.empty() || RAND_bytes(salt, int(sizeof salt)) != 1)
+    if (password.empty() || !CryptoRandomBytes(salt, sizeof salt))
         return {};
     const std::string saltBytes(reinterpret_cast<const char*>(salt), sizeof salt);
     if (!Derive(password, saltBytes, kPBKDF2Iterations, hash))
@@ -233,7 +228,7 @@ bool KioskPasswordMatches(std::string_view record, std::string_view password) {
         expected.size() != kHashBytes)
         return false;
     unsigned char hash[kHashBytes];
-    return Derive(password, salt, iterations, hash) && CRYPTO_memcmp(hash, expected.data(), kHashBytes) == 0;
+    return Derive(password, salt, iterations, hash) && CryptoEqual(hash, expected.data(), kHashBytes);
 }
 
 OSStatus Preferences::SetKioskPassword(const char* password) {

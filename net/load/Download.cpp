@@ -12,6 +12,7 @@
 #include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
 #include "net/url/MIMEType.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LHandleStream.h"
 #include "platform/framework/LStream.h"

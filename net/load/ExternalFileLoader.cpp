@@ -6,6 +6,7 @@
 #include "net/load/DownloadMessages.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
 
 ExternalFileLoader::ExternalFileLoader(ExternalFileDocument* inDocument, const char* inURL, const char* inReferer,

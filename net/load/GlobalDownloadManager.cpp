@@ -8,6 +8,7 @@
 #include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
 #include "net/url/CURL.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/DebugOutput.h"

@@ -1,6 +1,5 @@
 #include "net/url/MIMEType.h"
 
-#include "document/tree/parser/ElementList.h"
 #include "net/url/CURL.h"
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
@@ -127,7 +126,7 @@ const char* SniffText(std::string_view chars) {
                     ++end;
                 }
                 const std::string name(scan.substr(i + 1, end - i - 1));
-                if (ElementList::FindTag(name.c_str(), 0) != 0) ++markup;
+                if (GetURLServices().IsMarkupTagName(name.c_str())) ++markup;
             }
         }
     }

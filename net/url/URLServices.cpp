@@ -26,6 +26,8 @@ bool URLServices::PluginTypeForFileName(const char*, std::string&) { return fals
 
 bool URLServices::PluginHandlesType(const char*) { return false; }
 
+bool URLServices::IsMarkupTagName(const char*) { return false; }
+
 URLServices& GetURLServices() { return sInstalled ? *sInstalled : DefaultServices(); }
 
 void SetURLServices(URLServices* services) { sInstalled = services; }

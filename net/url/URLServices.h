@@ -1,11 +1,14 @@
 #pragma once
 
 // What the URL value and the media-type rules ask of subsystems that are started after them or
-// stand above them: the disk cache, the name lookup and the plug-in registry. One object answers all of them; the program installs the real one as each
-// subsystem starts, and tests install their own. Settings are read from Preferences.
+// stand above them: the disk cache, the name lookup, the plug-in registry and the markup
+// vocabulary of the document tree. One object answers all of them; the program installs the
+// real one as each subsystem starts, and tests install their own. Settings are read from
+// Preferences.
 //
 // Until a subsystem is there the default answers are the honest ones for its absence: nothing
-// is cached, no plug-in is installed, no name resolves.
+// is cached, no plug-in is installed, no name resolves, no tag name is known (so the content
+// sniffer counts only "<!" as markup).
 
 #include <string>
 
@@ -27,6 +30,8 @@ public:
     virtual bool PluginTypeForFileName(const char* name, std::string& type);
     // Whether an installed plug-in handles a media type.
     virtual bool PluginHandlesType(const char* type);
+    // Whether a name (as written after "<", any case) is a tag of the markup vocabulary.
+    virtual bool IsMarkupTagName(const char* name);
 };
 
 // The services in use; never null.

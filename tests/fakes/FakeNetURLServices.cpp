@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeNetURLServices.h"
 
+#include "document/tree/parser/ElementList.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -46,3 +48,5 @@ bool FakeNetURLServices::PluginTypeForFileName(const char* name, std::string& ty
 }
 
 bool FakeNetURLServices::PluginHandlesType(const char* type) { return type && pluginTypes.count(Lower(type)) != 0; }
+
+bool FakeNetURLServices::IsMarkupTagName(const char* name) { return name && ElementList::FindTag(name, 0) != 0; }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for what the URL code asks of other subsystems (disk cache, name lookup,
-// plug-ins), answering from tables the test fills. Constructing one
+// plug-ins), answering from tables the test fills; tag names come from the real element list. Constructing one
 // installs it; destroying it puts the defaults back.
 
 #include "net/url/URLServices.h"
@@ -21,6 +21,8 @@ public:
     bool ResolveHostName(std::string& name) override;
     bool PluginTypeForFileName(const char* name, std::string& type) override;
     bool PluginHandlesType(const char* type) override;
+    // The document tree's own vocabulary.
+    bool IsMarkupTagName(const char* name) override;
 
     std::string specialCompletionHost = "tolm.localhost";
     std::map<std::string, std::string> cachedFiles;  // URL text to data file

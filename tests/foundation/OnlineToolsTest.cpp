@@ -360,7 +360,7 @@ TEST(OnlineTools, EncodedHeaderWords) {
     EXPECT_TRUE(word.ends_with("=C3=A9?="));  // whole characters only, and a closed word
 }
 
-TEST(OnlineTools, FormValuesNamesAndProgressTexts) {
+TEST(OnlineTools, FormValuesAndFileNames) {
     Str255 value;
     EXPECT_EQ(ReadURLCodedString("a%20b+c%0Ad&next=1", value), 11);
     EXPECT_EQ(P(value), "a b+c\rd");
@@ -379,16 +379,6 @@ TEST(OnlineTools, FormValuesNamesAndProgressTexts) {
         GetRealFilename(name, real);
         EXPECT_EQ(P(real), out) << in;
     }
-
-    Str255 progress;
-    CreateStringFileBytesPerSecond("http://host/dir/file.zip", 2048, 20480, 40960, progress);
-    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 20/40 KB (2 KB/s)");
-    CreateStringFileBytesPerSecond("http://host/dir/file.zip", 500, 5000, 8000, progress);
-    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 5000/8000 bytes (500 bytes/s)");
-    CreateStringFileBytesPerSecond(nullptr, -1, 0, 0, progress);
-    EXPECT_EQ(P(progress), "Receiving data: (stalled)");
-    CreateStringFileBytesPerSecond("http://host/", 0, 10, 0, progress);
-    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c/\xe2\x80\x9d: 10 bytes");
 }
 
 TEST(OnlineTools, UserAgentsOfTheIdentities) {

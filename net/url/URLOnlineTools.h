@@ -1,0 +1,18 @@
+#pragma once
+
+// The Internet-settings calls that take a URL value or read a URL's parts; the rest of them,
+// on plain text, are in foundation/OnlineTools.h.
+
+#include "platform/toolbox/Types.h"
+
+class CURL;
+
+// Hands a URL to the desktop's handler of its scheme (IConfigOpenURLText on its text); the POST
+// data of a mailto: URL becomes the mail's body. With inRefuseSelf, false when this program is
+// the handler. True when handed over (or in kiosk mode, where nothing happens).
+Boolean IConfigOpenURL(CURL& inURL, Boolean inRefuseSelf);
+
+// The transfer progress text in the wording of string list 133: the URL's file name (inURL
+// may be null), bytes done and in all, and the rate (negative: stalled).
+void CreateStringFileBytesPerSecond(const char* inURL, long inBytesPerSecond, long inBytesDone, long inBytesTotal,
+                                    unsigned char* outText);

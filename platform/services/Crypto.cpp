@@ -1,0 +1,21 @@
+#include "platform/services/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <climits>
+
+bool CryptoRandomBytes(unsigned char* bytes, size_t count) {
+    return count <= size_t(INT_MAX) && RAND_bytes(bytes, int(count)) == 1;
+}
+
+bool CryptoPBKDF2SHA256(std::string_view password, std::string_view salt, int iterations, unsigned char* key,
+                        size_t count) {
+    if (iterations < 1 || password.size() > size_t(INT_MAX) || salt.size() > size_t(INT_MAX) || count > size_t(INT_MAX))
+        return false;
+    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                             int(salt.size()), iterations, EVP_sha256(), int(count), key) == 1;
+}
+
+bool CryptoEqual(const void* a, const void* b, size_t count) { return CRYPTO_memcmp(a, b, count) == 0; }

@@ -1,0 +1,56 @@
+#include "net/url/CURL.h"
+#include "net/url/URLOnlineTools.h"
+#include "platform/services/Launch.h"
+#include "platform/toolbox/PString.h"
+#include "tests/support/TemporaryProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string P(const unsigned char* text) { return std::string(PStringView(text)); }
+
+class RecordingLauncher final : public ProgramLauncher {
+public:
+    RecordingLauncher() { SetProgramLauncher(this); }
+    ~RecordingLauncher() override { SetProgramLauncher(nullptr); }
+    OSErr Launch(const std::vector<std::string>& arguments) override {
+        launched.push_back(arguments);
+        return noErr;
+    }
+    std::vector<std::vector<std::string>> launched;
+};
+
+}  // namespace
+
+TEST(URLOnlineTools, ProgressTextsNameTheURLsFile) {
+    Str255 progress;
+    CreateStringFileBytesPerSecond("http://host/dir/file.zip", 2048, 20480, 40960, progress);
+    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 20/40 KB (2 KB/s)");
+    CreateStringFileBytesPerSecond("http://host/dir/file.zip?x=1#top", 500, 5000, 8000, progress);
+    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c" "file.zip\xe2\x80\x9d: 5000/8000 bytes (500 bytes/s)");
+    CreateStringFileBytesPerSecond(nullptr, -1, 0, 0, progress);
+    EXPECT_EQ(P(progress), "Receiving data: (stalled)");
+    CreateStringFileBytesPerSecond("http://host/", 0, 10, 0, progress);
+    EXPECT_EQ(P(progress), "Receiving \xe2\x80\x9c/\xe2\x80\x9d: 10 bytes");
+}
+
+// A URL value goes out as its text; only a mailto: URL's POST data becomes the mail's body.
+TEST(URLOnlineTools, OpeningAURLValue) {
+    TemporaryProfile profile;
+    RecordingLauncher launcher;
+    CURL mail("mailto:a@b.c");
+    mail.SetPost("x=1", 3);
+    ASSERT_TRUE(IConfigOpenURL(mail, false));
+    CURL news("news:comp.lang.c");
+    news.SetPost("ignored", 7);
+    ASSERT_TRUE(IConfigOpenURL(news, false));
+    CURL script("javascript:alert(1)");
+    EXPECT_FALSE(IConfigOpenURL(script, false));
+    ASSERT_EQ(launcher.launched.size(), 2u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", "mailto:a@b.c?body=x%3D1"}));
+    EXPECT_EQ(launcher.launched[1], (std::vector<std::string>{"xdg-open", "news:comp.lang.c"}));
+}

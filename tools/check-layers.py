@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Lists every include that crosses into a layer its library does not declare.
+
+    check-layers.py LAYERS.TXT [SOURCE-DIR]
+
+LAYERS.TXT is written by CMake (tolm_finish_layers in cmake/Tolm.cmake): one line per
+library with its folder, the sub-folders that are libraries of their own, the folders it may
+include (its own, its group's and those of what it declared, transitively) and the system
+packages it declares. Every source under a library's folder is read:
+
+  - "#include "dir/File.h"" must name a file under a folder the library may include;
+  - "#include <...>" of a system library's headers needs that library's package in the
+    declaring library (only the platform, and the named dependencies of net and media);
+    system interfaces other than the C and C++ standard libraries are the platform's alone.
+
+tests/ and bench/ sit above everything and are not checked. A crossing that is known and
+waits for other work carries "layer-exception: why" in a comment on its line: it is listed as
+a note and does not fail. Exits 1 and prints one line per crossing ("file:line: ...") when
+there is any other.
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# Headers of system libraries, by the pkg-config package that provides them.
+PACKAGE_HEADERS = [
+    (re.compile(r'^openssl/'), 'openssl'),
+    (re.compile(r'^(zlib|zconf)\.h$'), 'zlib'),
+    (re.compile(r'^png(conf)?\.h$'), 'libpng'),
+    (re.compile(r'^(jpeglib|jerror|jconfig|jmorecfg)\.h$'), 'libjpeg'),
+    (re.compile(r'^tiff[a-z]*\.h$'), 'libtiff-4'),
+    (re.compile(r'^cairo'), 'cairo'),
+    (re.compile(r'^(hb[-a-z]*\.h|harfbuzz/)'), 'harfbuzz'),
+    (re.compile(r'^(ft2build\.h|freetype/)'), 'freetype2'),
+    (re.compile(r'^fontconfig/'), 'fontconfig'),
+    (re.compile(r'^SDL2?[/_.]'), 'sdl2'),
+    (re.compile(r'^unicode/'), 'icu-uc'),
+    (re.compile(r'^libpsl\.h$'), 'libpsl'),
+]
+ICU_PACKAGES = {'icu-uc', 'icu-i18n'}
+
+# The C standard library's headers: any layer may use them (as may it the C++ library's).
+C_HEADERS = {
+    'assert.h', 'complex.h', 'ctype.h', 'errno.h', 'fenv.h', 'float.h', 'inttypes.h', 'iso646.h',
+    'limits.h', 'locale.h', 'math.h', 'setjmp.h', 'signal.h', 'stdalign.h', 'stdarg.h',
+    'stdatomic.h', 'stdbool.h', 'stddef.h', 'stdint.h', 'stdio.h', 'stdlib.h', 'stdnoreturn.h',
+    'string.h', 'tgmath.h', 'time.h', 'uchar.h', 'wchar.h', 'wctype.h',
+}
+
+SOURCE_SUFFIXES = ('.cpp', '.c', '.h', '.hpp', '.def', '.inc')
+
+
+class Layer:
+    def __init__(self, fields):
+        self.name = fields[0]
+        self.folder = fields[1]
+        self.allowed = fields[3].split()
+        self.packages = set(fields[4].split())
+
+
+def read_layers(path):
+    layers = []
+    with open(path, encoding='utf-8') as table:
+        for line in table:
+            if line.startswith('#') or not line.strip():
+                continue
+            layers.append(Layer(line.rstrip('\n').split('\t')))
+    return layers
+
+
+def under(path, folder):
+    return path == folder or path.startswith(folder + '/')
+
+
+def owner(path, layers):
+    """The layer whose folder holds a path, or None. A sub-folder that is a library of its own
+    is a layer of its own; one that is not (app/main) belongs to its folder's layer."""
+    best = None
+    for layer in layers:
+        if under(path, layer.folder) and (best is None or len(layer.folder) > len(best.folder)):
+            best = layer
+    return best
+
+
+def system_problem(header, layer):
+    """Why the layer may not include a system header, or None."""
+    if '.' not in header and '/' not in header:
+        return None  # the C++ standard library
+    if header in C_HEADERS:
+        return None
+    for pattern, package in PACKAGE_HEADERS:
+        if pattern.search(header):
+            allowed = layer.packages & ICU_PACKAGES if package == 'icu-uc' else package in layer.packages
+            if allowed:
+                return None
+            return f'includes <{header}> of the package {package}, which {layer.name} does not declare'
+    if layer.name == 'platform':
+        return None
+    return f'includes the system interface <{header}>: only the platform layer calls the system'
+
+
+def project_problem(header, layer, layers):
+    """Why the layer may not include a header of the project, or None."""
+    target = owner(header, layers)
+    if target is not None and target.folder in layer.allowed:
+        return None
+    where = f'{target.name} ({target.folder})' if target else header.split('/')[0] + '/'
+    return f'includes "{header}" of {where}, which {layer.name} does not declare'
+
+
+def check(source_dir, layers):
+    problems = []
+    notes = []
+    for layer in layers:
+        root = os.path.join(source_dir, layer.folder)
+        for folder, subfolders, files in os.walk(root):
+            subfolders.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(folder, name), source_dir)
+                if owner(path, layers) is not layer:
+                    continue
+                with open(os.path.join(source_dir, path), encoding='utf-8', errors='replace') as text:
+                    for number, line in enumerate(text, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        quote, header = match.groups()
+                        if quote == '<':
+                            why = system_problem(header, layer)
+                        else:
+                            why = project_problem(header, layer, layers)
+                        if why and 'layer-exception:' in line:
+                            notes.append(f'{path}:{number}: {why} (' + line.split('layer-exception:')[1].strip() + ')')
+                        elif why:
+                            problems.append(f'{path}:{number}: {why}')
+    return problems, notes
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        return 2
+    source_dir = argv[2] if len(argv) == 3 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems, notes = check(source_dir, read_layers(argv[1]))
+    for note in notes:
+        print('note: ' + note)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f'{len(problems)} include(s) cross into undeclared layers; declare the dependency in '
+              'CMakeLists.txt if it runs down the layers, else move the code or add a seam', file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
