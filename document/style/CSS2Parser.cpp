@@ -1400,10 +1400,13 @@ void CSS2Parser::ErrorReport(short number, long pos, short kind, const char* tex
 }
 
 void CSS2Parser::SetError(long quotePos, short number, long pos) {
-    char quote[65];
-    long n = 0;
-    for (long p = quotePos; n < 64 && p < mLength && !IsWhite(p) && At(p) != ';'; ++p)
-        quote[n++] = char(At(p) & 0xFF);
-    quote[n] = 0;
+    // Up to 64 units of the source, as UTF-8; a character split by the limit is taken whole.
+    long end = quotePos;
+    while (end - quotePos < 64 && end < mLength && !IsWhite(end) && At(end) != ';')
+        ++end;
+    if (end > quotePos && end < mLength && (At(end - 1) & 0xFC00) == 0xD800 && (At(end) & 0xFC00) == 0xDC00)
+        ++end;
+    char quote[64 * 3 + 4 + 1];
+    const long n = end > quotePos ? UnicodeText::UniCharToUTF8(mText.data() + quotePos, end - quotePos, quote, sizeof quote) : 0;
     ErrorReport(number, pos, kKindError, n ? quote : nullptr, n);
 }

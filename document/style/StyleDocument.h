@@ -17,7 +17,7 @@ public:
     // Registers a sheet's id with a copy of its URL unless present.
     virtual void AddDocument(long id, const char* url) = 0;
     // kind: low four bits 1 error, 3 hint; 32 marks a style-sheet message. The text is the
-    // quoted source (8-bit), possibly null.
+    // quoted source (UTF-8), possibly null.
     virtual void AddError(long id, unsigned char kind, long column, long line, short number, const char* text,
                           long length) = 0;
     // Drops the record of one id with its messages.

@@ -15,6 +15,7 @@
 #include "platform/framework/LHandleStream.h"
 #include "platform/services/Keychain.h"
 #include "platform/text/TextFonts.h"
+#include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/Endian.h"
 #include "platform/toolbox/Memory.h"
 #include "platform/toolbox/PString.h"
@@ -103,6 +104,12 @@ struct LoadState {
 };
 
 LoadState sLoad;
+
+// Whether the last LoadFromBytes read every record.
+bool sLastLoadComplete = true;
+// The settings file that Load found but could not read completely: Save keeps it as a backup
+// before it writes, so that defaults or half the settings never replace the user's file.
+std::string sUnreadFile;
 
 enum class Kind {
     Byte, Short, UShort, Long, ULong, Float, Colour, PString, CString, Alias, AliasList,
@@ -459,6 +466,18 @@ void ReadRecords(LStream& stream) {
     }
 }
 
+// Whether the bytes are whole records (key, 16-bit length, value) up to their very end: a file
+// cut short, or grown by garbage, fails this even where every reader copes.
+bool RecordsAreWhole(std::string_view bytes) {
+    size_t at = 0;
+    while (bytes.size() - at >= 6) {
+        at += 6 + ReadBigEndian16(bytes.data() + at + 4);
+        if (at > bytes.size())
+            return false;
+    }
+    return at == bytes.size();
+}
+
 void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
     // FIXME: the other components that take settings after loading are not built yet; each
@@ -492,6 +511,7 @@ void ApplyDependentSettings() {
 // ---- Load and Save ----
 
 void Preferences::Load() {
+    sUnreadFile.clear();
     FSSpec file;
     bool olderFile = false;
     if (GetPrefsFile(&file, kSettingsItem, false) != noErr) {
@@ -500,9 +520,15 @@ void Preferences::Load() {
         olderFile = true;
     }
     std::string bytes;
-    if (ReadWholeFile(file, bytes) != noErr)
+    // The older file is never written, so only the current one needs keeping.
+    if (const OSErr err = ReadWholeFile(file, bytes); err != noErr) {
+        if (!olderFile)
+            sUnreadFile = file.GetPath();
         return;
+    }
     LoadFromBytes(bytes, olderFile);
+    if (!sLastLoadComplete && !olderFile)
+        sUnreadFile = file.GetPath();
     // The older site-settings file (store item 16) is not read here: the site settings convert
     // its rules (ReadOlderFilters) when they start without a store file of their own.
 }
@@ -510,6 +536,7 @@ void Preferences::Load() {
 void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
     sLoad = LoadState();
     sLoad.olderFile = olderFile;
+    sLastLoadComplete = false;
     sIDNWhiteList.RemoveAll();
     sSearchEngineKeywords.RemoveAll();
     sUserRootCertTrust.clear();
@@ -520,6 +547,7 @@ void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
     LHandleStream stream(data);  // takes the block
     try {
         ReadRecords(stream);
+        sLastLoadComplete = RecordsAreWhole(bytes);
     } catch (const LException&) {
         // A read that raised ends the loading; what was read stays.
     }
@@ -540,6 +568,19 @@ std::string Preferences::SaveToBytes() {
 OSErr Preferences::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kSettingsItem, true);
+    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
+        // Once: the file Load could not read goes aside, and the user hears where.
+        FSSpec backup;
+        err = KeepAsBackup(file, &backup);
+        if (err == noErr) {
+            sUnreadFile.clear();
+            DebugMessage(("The settings file could not be read completely; it is kept as " + backup.GetPath() +
+                          " and a new one is written.\n").c_str());
+        } else if (err == fnfErr) {
+            sUnreadFile.clear();  // gone meanwhile: nothing left to keep
+            err = noErr;
+        }
+    }
     if (err == noErr) {
         try {
             (void)TakeKeychainError();

@@ -56,7 +56,9 @@ public:
     // every record that can be read.
     static void Load();
     // Writes every stored setting, atomically: on failure the old file stays, the store stays
-    // dirty and the platform error is returned.
+    // dirty and the platform error is returned. A settings file that Load could not read
+    // completely is first kept beside it as "... .bak" (replacing an older backup) and this
+    // is reported once; when it cannot be moved aside, nothing is written.
     [[nodiscard]] static OSErr Save();
     // At quit, after the last Save: empties the lists, releases the texts and print records.
     static void Finalize();

@@ -4,6 +4,7 @@
 #include "net/url/URLText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
+#include "platform/framework/LException.h"
 #include "platform/net/PublicSuffix.h"
 #include "platform/toolbox/PString.h"
 
@@ -14,8 +15,8 @@ using namespace urltext;
 
 namespace {
 
-// Thrown for a request form of a value without host.
-constexpr long kAssertCode = long(FOUR_CHAR_CODE("asrt"));
+// The error of the LException thrown for a request form of a value without host.
+constexpr ExceptionCode kAssertCode = ExceptionCode(FOUR_CHAR_CODE("asrt"));
 
 bool IsHierarchical(EURLType type) {
     return type == kURLHTTP || type == kURLFile || type == kURLHTTPS || type == kURLFeed;
@@ -333,7 +334,7 @@ std::u16string CURL::GetUnicodeURL() {
 }
 
 void CURL::GetURLForOnline(std::string& out, unsigned char withCredentials) {
-    if (mHost.empty()) throw kAssertCode;
+    if (mHost.empty()) ThrowOSErr(kAssertCode);
     const EURLType type = GetSchemeType();
     out = mScheme.empty() ? LowerASCII(GetScheme()) : mScheme;
     out += ":";

@@ -328,6 +328,16 @@ OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inByt
     return noErr;
 }
 
+OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup) {
+    FSSpec backup(inFile.GetPath() + ".bak");
+    // rename replaces the older backup in one step; the file itself is never copied.
+    if (rename(inFile.GetPath().c_str(), backup.GetPath().c_str()) != 0)
+        return ErrorFor(inFile, errno);
+    if (outBackup != nullptr)
+        *outBackup = backup;
+    return noErr;
+}
+
 OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes, OSType inFileType) {
     return WriteFileAtomically(inFile, std::as_bytes(std::span<const char>(inBytes.data(), inBytes.size())),
                                inFileType);

@@ -76,5 +76,10 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 [[nodiscard]] OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes,
                                         OSType inFileType = FOUR_CHAR_CODE("TEXT"));
 
+// Moves a file a store could not read aside, to its name plus ".bak" in the same folder, so that
+// the next save does not overwrite it; an older backup of the same name is replaced. The
+// backup is answered in outBackup (may be null).
+[[nodiscard]] OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup);
+
 // Reads a whole file (fnfErr when missing).
 [[nodiscard]] OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes);

@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -394,8 +396,13 @@ void* ThreadEntry(void* inRecord) {
             object->Run();
         } catch (const ThreadKilled&) {
             // Deleted while it waited: the stack is unwound, which is all that was wanted.
+        } catch (const abi::__forced_unwind&) {
+            throw;  // the C library ends the OS thread: it must unwind on
         } catch (const std::exception& e) {
             DebugMessage((std::string("A thread ended with an uncaught exception: ") + e.what() + "\n").c_str());
+        } catch (...) {
+            // Whatever Run lets escape ends this thread only, never the program.
+            DebugMessage("A thread ended with an uncaught exception of an unknown type\n");
         }
     }
 

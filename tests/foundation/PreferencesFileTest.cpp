@@ -7,6 +7,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
 #include "platform/services/Keychain.h"
+#include "platform/toolbox/DebugOutput.h"
 #include "tests/foundation/PreferencesTestSupport.h"
 
 #include <csignal>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace PreferencesTestSupport;
@@ -425,4 +428,58 @@ TEST_F(PreferencesProfile, TheStoredFixtureLoadsAndSavesUnchanged) {
     EXPECT_STREQ(Preferences::sNetwork.mUserAgent, "Custom/1.0");
     EXPECT_EQ(Preferences::sPaths.Count(), 2);
     EXPECT_EQ(Hex(Preferences::SaveToBytes()), Hex(fixture));
+}
+
+namespace {
+
+std::vector<std::string> sDebugMessages;
+
+void CollectDebugMessage(const char* text) { sDebugMessages.emplace_back(text); }
+
+}  // namespace
+
+// A settings file that Load could not read completely is moved aside, not overwritten, by the
+// next Save (newest backup only), and that is reported once.
+TEST_F(PreferencesProfile, AFileThatDidNotLoadCleanlyIsKeptBesideTheNewOne) {
+    ChangeSettingsOfEveryEncoding(MakeFolder("cache"));
+    const std::string good = Preferences::SaveToBytes();
+    const std::string path = mProfile + "/config/tolm/settings";
+    ASSERT_EQ(Preferences::Save(), noErr);
+    sDebugMessages.clear();
+    SetDebugMessageHandler(CollectDebugMessage);
+
+    // Loaded cleanly: saved over, no backup.
+    Preferences::Finalize();
+    Preferences::Load();
+    ASSERT_EQ(Preferences::Save(), noErr);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+
+    // Cut inside its last record: what was read is kept, the file too.
+    for (const size_t cut : {good.size() - 3, good.size() / 2}) {
+        SCOPED_TRACE(cut);
+        const std::string damaged = good.substr(0, cut);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        Preferences::Finalize();
+        Preferences::Load();
+        ASSERT_EQ(Preferences::Save(), noErr);
+        EXPECT_EQ(Hex(ReadFile(path + ".bak")), Hex(damaged));  // the newest backup only
+        EXPECT_FALSE(ReadFile(path).empty());
+        ASSERT_EQ(Preferences::Save(), noErr);  // later saves write over the new file only
+        EXPECT_EQ(Hex(ReadFile(path + ".bak")), Hex(damaged));
+    }
+    ASSERT_EQ(sDebugMessages.size(), 2u);
+    EXPECT_NE(sDebugMessages[0].find(path + ".bak"), std::string::npos) << sDebugMessages[0];
+
+    // A settings file that cannot be read at all (here a folder in its place) is kept too.
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".bak");
+    std::filesystem::create_directory(path);
+    std::ofstream(path + "/inside", std::ios::binary) << "x";
+    Preferences::Finalize();
+    Preferences::Load();
+    ASSERT_EQ(Preferences::Save(), noErr);
+    EXPECT_EQ(ReadFile(path + ".bak/inside"), "x");
+    EXPECT_FALSE(ReadFile(path).empty());
+    SetDebugMessageHandler(nullptr);
+    EXPECT_EQ(sDebugMessages.size(), 3u);
 }

@@ -1,6 +1,7 @@
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
+#include "platform/framework/LException.h"
 #include "tests/fakes/FakeNetURLServices.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -103,7 +104,12 @@ TEST(CURL, RefusesHostsThatCouldInjectIntoARequest) {
         CURL url(text);
         EXPECT_STREQ(url.GetHost(), "");
         std::string wire;
-        EXPECT_THROW(url.GetURLForOnline(wire, false), long);
+        try {
+            url.GetURLForOnline(wire, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const LException& e) {
+            EXPECT_EQ(e.GetErrorCode(), ExceptionCode(FOUR_CHAR_CODE("asrt")));
+        }
     }
 }
 
@@ -524,8 +530,8 @@ TEST(CURL, ThrowsForARequestFormWithoutHost) {
     try {
         url.GetURLForOnline(out, false);
         FAIL() << "no exception";
-    } catch (long code) {
-        EXPECT_EQ(code, long(FOUR_CHAR_CODE("asrt")));
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), ExceptionCode(FOUR_CHAR_CODE("asrt")));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "net/url/CURL.h"
 #include "net/url/MIMEType.h"
+#include "platform/framework/LException.h"
 #include "tests/net/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ TEST(URLFuzz, RandomTextNeverBreaksTheParserOrTheWireForms) {
                 std::string path;
                 u->GetPathForOnline(path);
                 ExpectWireSafe(wire, path);
-            } catch (long code) {
-                EXPECT_EQ(code, long(FOUR_CHAR_CODE("asrt")));
+            } catch (const LException& e) {
+                EXPECT_EQ(e.GetErrorCode(), ExceptionCode(FOUR_CHAR_CODE("asrt")));
                 EXPECT_STREQ(u->GetHost(), "");
             }
         }

@@ -9,6 +9,7 @@
 
 #include "platform/framework/LThread.h"
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/toolbox/DebugOutput.h"
 
 namespace {
 
@@ -239,4 +240,28 @@ TEST(LThread, SleepingThreadLetsOthersRunAndWakesLater) {
         usleep(1000);
     }
     EXPECT_GT(mainTurns, 1);
+}
+
+// Whatever a thread lets escape, of any type, ends that thread only; the program runs on.
+TEST(LThread, AnExceptionOfAnyTypeEndsOnlyItsThread) {
+    static std::vector<std::string> messages;
+    messages.clear();
+    SetDebugMessageHandler([](const char* text) { messages.emplace_back(text); });
+    bool deleted = false;
+    bool afterThrow = false;
+    (new FunctionThread(
+         [&] {
+             throw 42L;  // not an exception class at all
+             afterThrow = true;
+         },
+         &deleted))
+        ->Resume();
+    bool otherRan = false;
+    (new FunctionThread([&] { otherRan = true; }))->Resume();
+    YieldUntil([&] { return deleted && otherRan; });
+    SetDebugMessageHandler(nullptr);
+    EXPECT_FALSE(afterThrow);
+    EXPECT_EQ(LThread::CountThreads(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("unknown type"), std::string::npos) << messages[0];
 }

@@ -86,6 +86,8 @@ TEST(CSS2Selector, BuildsTheSamePartsWithOrWithoutSpaceAroundCombinators) {
 }
 
 TEST(CSS2Selector, DropsInvalidPartsAndGroups) {
+    // 63 units, then a surrogate pair (written as its two halves) across the 64-unit limit.
+    const std::string kLongQuote = "=" + std::string(62, 'x') + "\xed\xa0\xbd\xed\xb8\x80y";
     struct Case {
         const char* text;
         long chains;   // 0: the ruleset is dropped
@@ -107,6 +109,10 @@ TEST(CSS2Selector, DropsInvalidPartsAndGroups) {
         {"p::first-line:hover", 0, 0, {}},
         {"a[href@x]", 0, 0, {"6:href"}},
         {"=p", 0, 0, {"10:=p"}},
+        // Quotes are UTF-8; a character the 64-unit limit would split is quoted whole.
+        {"p:\xd1\x85\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80", 0, 0, {"10:", "10:\xd1\x85\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80"}},
+        {"p:\xe6\x82\xac\xe5\x81\x9c", 0, 0, {"10:", "10:\xe6\x82\xac\xe5\x81\x9c"}},
+        {kLongQuote.c_str(), 0, 0, {"10:=" + std::string(62, 'x') + "\xf0\x9f\x98\x80"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
