@@ -1,7 +1,7 @@
 #include "document/controller/InternalHTML.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <dirent.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
+#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "media/codecs/CodecClient.h"
 
-#include <dirent.h>
+#include <dirent.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include <atomic>
 #include <cstring>

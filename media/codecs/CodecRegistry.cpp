@@ -1,8 +1,8 @@
 #include "media/codecs/CodecRegistry.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <dlfcn.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
+#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
+#include <unistd.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "net/load/Download.h"
 
-#include <sys/stat.h>
+#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include <cstring>
 #include <memory>
