@@ -39,6 +39,7 @@ PACKAGE_HEADERS = [
     (re.compile(r'^SDL2?[/_.]'), 'sdl2'),
     (re.compile(r'^unicode/'), 'icu-uc'),
     (re.compile(r'^libpsl\.h$'), 'libpsl'),
+    (re.compile(r'^zip\.h$'), 'libzip'),
 ]
 ICU_PACKAGES = {'icu-uc', 'icu-i18n'}
 

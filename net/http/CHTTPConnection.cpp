@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <strings.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include "platform/framework/LException.h"
 #include "platform/net/LTCPEndpoint.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <strings.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
 #include "net/http/CHTTPConnection.h"
 #include "net/http/GUnZip.h"
