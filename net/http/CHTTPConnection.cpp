@@ -134,6 +134,11 @@ void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
         mEndpoint->AbortThreadOperation();
     mEndpoint->Connect(inHost, inPort, mTimeout);
     mConnected = true;
+    if (mUseTLS) {
+        mEndpoint->StartTLS(mTLSServerName.c_str(), mTimeout);
+        long secure = 1;
+        BroadcastMessage(msg_HTTPSecure, &secure);
+    }
 }
 
 void CHTTPConnection::Disconnect() {

@@ -42,6 +42,7 @@ enum : MessageT {
     msg_HTTPSucceeded = 608,
     msg_HTTPFailed = 609,
     msg_HTTPHeaderComplete = 700,
+    msg_HTTPSecure = 5537,  // long*: 1, once the TLS handshake is done
 };
 
 class CHTTPConnection : public LInternetProtocol, public LBroadcaster {
@@ -63,6 +64,10 @@ public:
                          EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11);
     void DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath, LHTTPMessage& inMessage,
                       LHTTPResponse& outResponse, UInt16 inPort);
+
+    // Makes the connection a TLS one to the named server (SNI and the host check use it).
+    void UseTLS(const char* inServerName) { mTLSServerName = inServerName != nullptr ? inServerName : ""; mUseTLS = true; }
+    bool UsesTLS() const { return mUseTLS; }
 
     // Run once the connection is open and before the first request byte is written; it throws
     // to refuse the server.
@@ -94,6 +99,8 @@ private:
 
     std::unique_ptr<LTCPEndpoint> mEndpoint;
     std::function<void()> mCertificateCheck;
+    std::string mTLSServerName;
+    bool mUseTLS = false;
     std::unique_ptr<ChunkDecoder> mChunks;
     UInt32 mTimeout = kDefaultTimeout;
     UInt32 mLastBroadcast = 0;

@@ -72,8 +72,6 @@ bool LoadServices::IsWebArchive(const FSSpec&) { return false; }
 std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec&, CURL&, SInt64&) { return nullptr; }
 
 bool LoadServices::GetFromHTTP(Download& ioDownload) {
-    if (ioDownload.GetURL().GetSchemeType() != kURLHTTP)
-        return Unavailable(ioDownload, "HTTPS and feeds are not available in this build.");
     return FetchHTTP(ioDownload);
 }
 

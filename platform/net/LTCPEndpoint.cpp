@@ -1,5 +1,7 @@
 #include "platform/net/LTCPEndpoint.h"
 
+#include "platform/net/LTLSSession.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -156,12 +158,35 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
     setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void LTCPEndpoint::StartTLS(const char* inServerName, UInt32 inTimeoutSeconds) {
+    ThrowIfAborted();
+    if (mSocket < 0)
+        ThrowOSErr(kENOTCONNErr);
+    mTLS = std::make_unique<LTLSSession>(mSocket, inServerName);
+    for (;;) {
+        ThrowIfAborted();
+        const short wait = mTLS->Handshake();
+        if (wait == LTLSSession::kNoWait)
+            return;
+        Wait(wait == LTLSSession::kWaitRead ? POLLIN : POLLOUT, inTimeoutSeconds);
+    }
+}
+
 void LTCPEndpoint::SendData(const void* inData, UInt32 inLength, UInt32 inTimeoutSeconds) {
     const char* data = static_cast<const char*>(inData);
     while (inLength > 0) {
         ThrowIfAborted();
         if (mSocket < 0)
             ThrowOSErr(kENOTCONNErr);
+        if (mTLS) {
+            short wait = 0;
+            const UInt32 sent = mTLS->Write(data, inLength, wait);
+            data += sent;
+            inLength -= sent;
+            if (wait != LTLSSession::kNoWait)
+                Wait(wait == LTLSSession::kWaitRead ? POLLIN : POLLOUT, inTimeoutSeconds);
+            continue;
+        }
         const ssize_t sent = send(mSocket, data, inLength, MSG_NOSIGNAL);
         if (sent > 0) {
             data += sent;
@@ -179,6 +204,14 @@ UInt32 LTCPEndpoint::ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeout
         ThrowIfAborted();
         if (mSocket < 0)
             ThrowOSErr(kENOTCONNErr);
+        if (mTLS) {
+            short wait = 0;
+            const UInt32 count = mTLS->Read(outBuffer, inLength, wait);
+            if (count > 0)
+                return count;
+            Wait(wait == LTLSSession::kWaitWrite ? POLLOUT : POLLIN, inTimeoutSeconds);
+            continue;
+        }
         const ssize_t count = recv(mSocket, outBuffer, inLength, 0);
         if (count > 0)
             return UInt32(count);
@@ -230,6 +263,7 @@ bool LTCPEndpoint::ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeo
 }
 
 void LTCPEndpoint::Disconnect() {
+    mTLS.reset();
     if (mSocket >= 0) {
         close(mSocket);
         mSocket = -1;

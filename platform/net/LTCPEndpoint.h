@@ -16,9 +16,12 @@
 // resolver; an abandoned lookup finishes on its own and frees what it found.
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/toolbox/Types.h"
+
+class LTLSSession;
 
 class LTCPEndpoint {
 public:
@@ -45,6 +48,13 @@ public:
     virtual void Disconnect();
     bool IsConnected() const { return mSocket >= 0; }
 
+    // Runs the TLS handshake on the open connection; from then on every send and receive is
+    // encrypted. The handshake completes whatever the server's chain is: the caller checks
+    // it through GetTLSSession before it sends anything.
+    void StartTLS(const char* inServerName, UInt32 inTimeoutSeconds);
+    // The TLS session, or null on a plain connection.
+    LTLSSession* GetTLSSession() const { return mTLS.get(); }
+
     // From any thread: the wait under way, and every later one, fails with kRequestAbortedErr.
     void AbortThreadOperation();
     bool IsAborted() const { return mAborted.load(); }
@@ -60,4 +70,5 @@ private:
     std::atomic<bool> mAborted{false};
     const volatile SInt8* mReplyState = nullptr;
     std::string mPending;  // read ahead by ReceiveLine
+    std::unique_ptr<LTLSSession> mTLS;
 };

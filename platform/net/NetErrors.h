@@ -13,6 +13,15 @@ inline constexpr ExceptionCode kPeerDroppedErr = 0x10000066;     // the peer res
 inline constexpr ExceptionCode kPeerClosedErr = 0x10000067;      // the peer closed it (or TLS failed)
 inline constexpr ExceptionCode kAssertErr = FOUR_CHAR_CODE("asrt");  // malformed request or reply, failed set-up
 
+// The server certificate check's codes.
+enum : ExceptionCode {
+    kCertUntrustedErr = -7001,     // the chain does not lead to a trusted root
+    kCertSelfSignedErr = -7000,    // a self-signed certificate
+    kCertInvalidErr = -6999,       // invalid, or it does not name the host
+    kCertBadSignatureErr = -6996,  // a signature does not verify
+    kCertExpiredErr = -6986,       // outside its validity period
+};
+
 // The transport's codes.
 enum : ExceptionCode {
     kOTBadAddressErr = -3150,

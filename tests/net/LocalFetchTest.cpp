@@ -223,11 +223,11 @@ TEST_F(LocalFetchTest, ErrorPagesEscapeWhatTheyQuote) {
 }
 
 TEST_F(LocalFetchTest, MissingFetchersFailWithAPageThatSaysSo) {
-    SetLoadServices(nullptr);  // the program's defaults: no HTTPS in this build
+    SetLoadServices(nullptr);  // the program's defaults: no FTP in this build
     RecordingListener listener;
-    Fetch("https://a.test/", listener);
+    Fetch("ftp://a.test/", listener);
     SetLoadServices(&mServices);
-    EXPECT_NE(listener.body.find("HTTPS and feeds are not available"), std::string::npos);
+    EXPECT_NE(listener.body.find("FTP is not available"), std::string::npos);
     EXPECT_NE(listener.messages.back(), "75001 200");
 }
 

@@ -1,0 +1,321 @@
+#include "platform/net/LTLSSession.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "platform/framework/LException.h"
+#include "platform/net/NetErrors.h"
+
+namespace {
+
+constexpr int kVerifyDepth = 32;
+
+struct StoreState {
+    std::string systemFile = "/etc/ssl/certs/ca-certificates.crt";
+    std::set<std::string> distrusted;
+    std::vector<std::string> userRoots;
+    std::vector<UInt8> userFlags;  // a root beyond the flags set so far is trusted
+    X509_STORE* store = nullptr;   // built on first use after every change
+    int systemCount = -1;
+};
+
+// Changed on the main thread and read when a session starts; the lock only guards against a
+// test or tool that does both from real threads.
+std::mutex sLock;
+StoreState sState;
+
+void Invalidate() {
+    if (sState.store != nullptr) {
+        X509_STORE_free(sState.store);
+        sState.store = nullptr;
+    }
+}
+
+std::string Fingerprint(X509* inCert) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(inCert, EVP_sha256(), digest, &length) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+// Every certificate of a PEM text, in order; inAdd is called with each.
+template <typename F> int ForEachCertificate(const char* inData, size_t inLength, F inAdd) {
+    BIO* bio = BIO_new_mem_buf(inData, int(std::min<size_t>(inLength, 0x7FFFFFFF)));
+    if (bio == nullptr)
+        return 0;
+    int count = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        inAdd(cert);
+        X509_free(cert);
+        ++count;
+    }
+    ERR_clear_error();  // the end of the text reads as an error
+    BIO_free(bio);
+    return count;
+}
+
+// The store for sessions starting now: the user's trusted roots, then the system roots the
+// user did not distrust.
+X509_STORE* CurrentStore() {
+    std::lock_guard<std::mutex> hold(sLock);
+    if (sState.store == nullptr) {
+        X509_STORE* store = X509_STORE_new();
+        if (store == nullptr)
+            ThrowOSErr(kAssertErr);
+        for (size_t i = 0; i < sState.userRoots.size(); ++i) {
+            if (i < sState.userFlags.size() && sState.userFlags[i] == 0)
+                continue;
+            const std::string& text = sState.userRoots[i];
+            ForEachCertificate(text.data(), text.size(), [&](X509* cert) { X509_STORE_add_cert(store, cert); });
+        }
+        int systemCount = 0;
+        if (!sState.systemFile.empty()) {
+            if (FILE* file = std::fopen(sState.systemFile.c_str(), "rb")) {
+                std::string bundle;
+                char block[65536];
+                size_t got;
+                while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+                    bundle.append(block, got);
+                std::fclose(file);
+                systemCount = ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
+                    if (!sState.distrusted.contains(Fingerprint(cert)))
+                        X509_STORE_add_cert(store, cert);
+                });
+            }
+        }
+        ERR_clear_error();  // a root already added by the user is reported as a duplicate
+        sState.systemCount = systemCount;
+        sState.store = store;
+    }
+    X509_STORE_up_ref(sState.store);
+    return sState.store;
+}
+
+bool IsAddress(const char* inHost) {
+    unsigned char address[16];
+    return inet_pton(AF_INET, inHost, address) == 1 || inet_pton(AF_INET6, inHost, address) == 1;
+}
+
+}  // namespace
+
+struct LTLSSession::Impl {
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+
+    ~Impl() {
+        if (ssl != nullptr)
+            SSL_free(ssl);
+        if (context != nullptr)
+            SSL_CTX_free(context);
+    }
+
+    // A library failure as a wait, or a thrown error.
+    short Fail(int inResult, bool inReading) const {
+        const int error = SSL_get_error(ssl, inResult);
+        ERR_clear_error();
+        switch (error) {
+        case SSL_ERROR_WANT_READ:
+            return kWaitRead;
+        case SSL_ERROR_WANT_WRITE:
+            return kWaitWrite;
+        case SSL_ERROR_ZERO_RETURN:
+            ThrowOSErr(inReading ? kPeerDroppedErr : kPeerClosedErr);
+        default:
+            ThrowOSErr(kPeerClosedErr);
+        }
+        return kNoWait;
+    }
+};
+
+LTLSSession::LTLSSession(int inSocket, const char* inServerName) : mImpl(std::make_unique<Impl>()) {
+    mImpl->context = SSL_CTX_new(TLS_client_method());
+    if (mImpl->context == nullptr)
+        ThrowOSErr(kAssertErr);
+    SSL_CTX_set_min_proto_version(mImpl->context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(mImpl->context, SSL_VERIFY_NONE, nullptr);
+    SSL_CTX_set_verify_depth(mImpl->context, kVerifyDepth);
+    SSL_CTX_set_cert_store(mImpl->context, CurrentStore());  // the context owns the reference
+    mImpl->ssl = SSL_new(mImpl->context);
+    if (mImpl->ssl == nullptr || SSL_set_fd(mImpl->ssl, inSocket) != 1)
+        ThrowOSErr(kAssertErr);
+    SSL_set_verify_depth(mImpl->ssl, kVerifyDepth);
+    if (inServerName != nullptr && *inServerName != '\0' && !IsAddress(inServerName))
+        SSL_set_tlsext_host_name(mImpl->ssl, inServerName);
+    SSL_set_connect_state(mImpl->ssl);
+}
+
+LTLSSession::~LTLSSession() = default;
+
+short LTLSSession::Handshake() {
+    const int result = SSL_do_handshake(mImpl->ssl);
+    if (result == 1)
+        return kNoWait;
+    return mImpl->Fail(result, false);
+}
+
+UInt32 LTLSSession::Read(void* outBuffer, UInt32 inLength, short& outWait) {
+    outWait = kNoWait;
+    const int result = SSL_read(mImpl->ssl, outBuffer, int(std::min<UInt32>(inLength, 0x40000000)));
+    if (result > 0)
+        return UInt32(result);
+    outWait = mImpl->Fail(result, true);
+    return 0;
+}
+
+UInt32 LTLSSession::Write(const void* inData, UInt32 inLength, short& outWait) {
+    outWait = kNoWait;
+    const int result = SSL_write(mImpl->ssl, inData, int(std::min<UInt32>(inLength, 0x40000000)));
+    if (result > 0)
+        return UInt32(result);
+    outWait = mImpl->Fail(result, false);
+    return 0;
+}
+
+long LTLSSession::GetCertificateVerifyError() const {
+    if (SSL_get0_peer_certificate(mImpl->ssl) == nullptr)
+        return X509_V_ERR_UNSPECIFIED;  // no certificate is no trusted one
+    return SSL_get_verify_result(mImpl->ssl);
+}
+
+bool LTLSSession::CertificateNamesHost(const char* inHost) const {
+    X509* cert = SSL_get0_peer_certificate(mImpl->ssl);
+    if (cert == nullptr || inHost == nullptr || *inHost == '\0')
+        return false;
+    std::string host = inHost;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const int result = IsAddress(host.c_str()) ? X509_check_ip_asc(cert, host.c_str(), 0)
+                                                : X509_check_host(cert, host.c_str(), host.size(), 0, nullptr);
+    ERR_clear_error();
+    return result == 1;
+}
+
+std::string LTLSSession::GetCipher() const {
+    const char* name = SSL_get_cipher_name(mImpl->ssl);
+    return name != nullptr ? name : "";
+}
+
+std::string LTLSSession::GetCertificateName() const {
+    X509* cert = SSL_get0_peer_certificate(mImpl->ssl);
+    if (cert == nullptr)
+        return "n/a";
+    char line[1024];
+    X509_NAME_oneline(X509_get_subject_name(cert), line, sizeof line);
+    return line;
+}
+
+int LTLSSession::GetCertificateChainLength() const {
+    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(mImpl->ssl);
+    return chain != nullptr ? sk_X509_num(chain) : 0;
+}
+
+void LTLSSession::SetSystemRootsFile(const std::string& inPath) {
+    std::lock_guard<std::mutex> hold(sLock);
+    sState.systemFile = inPath;
+    sState.systemCount = -1;
+    Invalidate();
+}
+
+int LTLSSession::CountRootCerts() {
+    X509_STORE_free(CurrentStore());
+    std::lock_guard<std::mutex> hold(sLock);
+    return std::max(sState.systemCount, 0);
+}
+
+std::string LTLSSession::GetFingerprint(const std::string& inPEM) {
+    std::string found;
+    ForEachCertificate(inPEM.data(), inPEM.size(), [&](X509* cert) {
+        if (found.empty())
+            found = Fingerprint(cert);
+    });
+    return found;
+}
+
+void LTLSSession::SetRootCertDistrusted(const std::string& inFingerprint, bool inDistrusted) {
+    std::lock_guard<std::mutex> hold(sLock);
+    if (inDistrusted)
+        sState.distrusted.insert(inFingerprint);
+    else
+        sState.distrusted.erase(inFingerprint);
+    Invalidate();
+}
+
+bool LTLSSession::IsRootCertDistrusted(const std::string& inFingerprint) {
+    std::lock_guard<std::mutex> hold(sLock);
+    return sState.distrusted.contains(inFingerprint);
+}
+
+void LTLSSession::AddCertificate(const char* inText, long inLength) {
+    if (inText == nullptr || inLength < 1 || *inText == '\0')
+        return;
+    std::string text;
+    for (long i = 0; i < inLength && inText[i] != '\0'; ++i) {
+        const char c = inText[i] == '\r' ? '\n' : inText[i];
+        if (c == '\n' && !text.empty() && text.back() == '\n')
+            continue;
+        text += c;
+    }
+    std::lock_guard<std::mutex> hold(sLock);
+    sState.userRoots.push_back(std::move(text));
+    Invalidate();
+}
+
+int LTLSSession::CountUserRootCerts() {
+    std::lock_guard<std::mutex> hold(sLock);
+    return int(sState.userRoots.size());
+}
+
+const std::string& LTLSSession::GetUserRootCert(int inIndex) {
+    static const std::string kNone;
+    std::lock_guard<std::mutex> hold(sLock);
+    return inIndex >= 0 && size_t(inIndex) < sState.userRoots.size() ? sState.userRoots[size_t(inIndex)] : kNone;
+}
+
+bool LTLSSession::IsRootUserCertEnabled(int inIndex) {
+    std::lock_guard<std::mutex> hold(sLock);
+    return inIndex < 0 || size_t(inIndex) >= sState.userFlags.size() || sState.userFlags[size_t(inIndex)] != 0;
+}
+
+void LTLSSession::SetRootUserCertEnabled(int inIndex, bool inEnabled) {
+    std::lock_guard<std::mutex> hold(sLock);
+    if (inIndex < 0 || sState.userRoots.empty())
+        return;
+    if (sState.userFlags.size() <= size_t(inIndex))
+        sState.userFlags.resize(size_t(inIndex) + 1, 1);
+    sState.userFlags[size_t(inIndex)] = inEnabled ? 1 : 0;
+    Invalidate();
+}
+
+void LTLSSession::DeleteRootUserCert(int inIndex) {
+    std::lock_guard<std::mutex> hold(sLock);
+    if (inIndex < 0 || size_t(inIndex) >= sState.userRoots.size())
+        return;
+    sState.userRoots.erase(sState.userRoots.begin() + inIndex);
+    if (size_t(inIndex) < sState.userFlags.size()) {
+        sState.userFlags.erase(sState.userFlags.begin() + inIndex);
+        sState.userFlags.push_back(1);  // the vacated last flag
+    }
+    Invalidate();
+}
+
+void LTLSSession::DeleteAllUserRootCerts() {
+    std::lock_guard<std::mutex> hold(sLock);
+    sState.userRoots.clear();
+    sState.userFlags.clear();
+    Invalidate();
+}

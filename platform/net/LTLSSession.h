@@ -1,0 +1,70 @@
+#pragma once
+
+// TLS on a connected socket, over OpenSSL: TLS 1.2 or newer, the server name sent with the
+// hello, and the server's chain verified against the trust store below. The handshake never
+// stops for a bad chain: the certificate check reads the verification result afterwards and
+// refuses the server before any request byte is written.
+//
+// The trust store holds the system's root certificates (the ca-certificates bundle) less the
+// ones the user distrusts (kept by SHA-256 fingerprint, so that a bundle update cannot move a
+// distrust to another root), and the root certificates the user imported, each with a trust
+// flag. Every session is prepared with the store as it is when the session starts.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/Types.h"
+
+class LTLSSession {
+public:
+    // What the socket must become ready for before the same call is made again.
+    enum EWait : short { kNoWait = 0, kWaitRead = 1, kWaitWrite = 4 };
+
+    LTLSSession(int inSocket, const char* inServerName);
+    ~LTLSSession();
+    LTLSSession(const LTLSSession&) = delete;
+    LTLSSession& operator=(const LTLSSession&) = delete;
+
+    // One step of the handshake: kNoWait once it is done. A refused handshake throws
+    // kPeerClosedErr.
+    short Handshake();
+    // Bytes read (at least 1), or 0 with outWait set. The peer's close throws kPeerClosedErr
+    // (its TLS close notification kPeerDroppedErr), a broken connection kPeerClosedErr.
+    UInt32 Read(void* outBuffer, UInt32 inLength, short& outWait);
+    // Bytes written, or 0 with outWait set.
+    UInt32 Write(const void* inData, UInt32 inLength, short& outWait);
+
+    // The library's verification result for the server's chain (0 when it is trusted).
+    long GetCertificateVerifyError() const;
+    // Whether the server's certificate names the host (a DNS name or an IP address).
+    bool CertificateNamesHost(const char* inHost) const;
+    std::string GetCipher() const;
+    // The server certificate's subject in the one-line form, "n/a" without one.
+    std::string GetCertificateName() const;
+    int GetCertificateChainLength() const;
+
+    // The trust store -------------------------------------------------------------------------
+    // The system bundle (by default the ca-certificates one); an empty path trusts no system root.
+    static void SetSystemRootsFile(const std::string& inPath);
+    static int CountRootCerts();
+    // The SHA-256 fingerprint of a certificate in PEM text, as upper-case hex without colons;
+    // empty when the text holds none.
+    static std::string GetFingerprint(const std::string& inPEM);
+    static void SetRootCertDistrusted(const std::string& inFingerprint, bool inDistrusted);
+    static bool IsRootCertDistrusted(const std::string& inFingerprint);
+
+    // A user root: CR turned into LF and empty lines dropped; its trust flag is left to the
+    // caller (a root without a flag is trusted). Ignored when the text is empty.
+    static void AddCertificate(const char* inText, long inLength);
+    static int CountUserRootCerts();
+    static const std::string& GetUserRootCert(int inIndex);
+    static bool IsRootUserCertEnabled(int inIndex);
+    static void SetRootUserCertEnabled(int inIndex, bool inEnabled);
+    static void DeleteRootUserCert(int inIndex);
+    static void DeleteAllUserRootCerts();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
