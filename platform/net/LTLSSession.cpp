@@ -6,6 +6,9 @@
 #include <set>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -106,6 +109,53 @@ X509_STORE* CurrentStore() {
     return sState.store;
 }
 
+// The library's input and output on the endpoint's socket: sends never raise SIGPIPE (a
+// closed peer is an error like any other), and a would-block is a retry for the caller's wait.
+int SocketWrite(BIO* inBIO, const char* inData, int inLength) {
+    BIO_clear_retry_flags(inBIO);
+    const ssize_t sent = send(BIO_get_fd(inBIO, nullptr), inData, size_t(inLength), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(inBIO);
+    return int(sent);
+}
+
+int SocketRead(BIO* inBIO, char* outData, int inLength) {
+    BIO_clear_retry_flags(inBIO);
+    const ssize_t count = recv(BIO_get_fd(inBIO, nullptr), outData, size_t(inLength), 0);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(inBIO);
+    return int(count);
+}
+
+long SocketControl(BIO* inBIO, int inCommand, long inNumber, void* ioPointer) {
+    switch (inCommand) {
+    case BIO_C_SET_FD:
+        BIO_set_data(inBIO, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(ioPointer))));
+        BIO_set_init(inBIO, 1);
+        return 1;
+    case BIO_C_GET_FD:
+        if (ioPointer != nullptr)
+            *static_cast<int*>(ioPointer) = int(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
+        return long(reinterpret_cast<intptr_t>(BIO_get_data(inBIO)));
+    case BIO_CTRL_FLUSH:
+        return 1;
+    default:
+        (void)inNumber;
+        return 0;
+    }
+}
+
+BIO_METHOD* SocketMethod() {
+    static BIO_METHOD* sMethod = [] {
+        BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "endpoint");
+        BIO_meth_set_write(method, SocketWrite);
+        BIO_meth_set_read(method, SocketRead);
+        BIO_meth_set_ctrl(method, SocketControl);
+        return method;
+    }();
+    return sMethod;
+}
+
 bool IsAddress(const char* inHost) {
     unsigned char address[16];
     return inet_pton(AF_INET, inHost, address) == 1 || inet_pton(AF_INET6, inHost, address) == 1;
@@ -151,8 +201,11 @@ LTLSSession::LTLSSession(int inSocket, const char* inServerName) : mImpl(std::ma
     SSL_CTX_set_verify_depth(mImpl->context, kVerifyDepth);
     SSL_CTX_set_cert_store(mImpl->context, CurrentStore());  // the context owns the reference
     mImpl->ssl = SSL_new(mImpl->context);
-    if (mImpl->ssl == nullptr || SSL_set_fd(mImpl->ssl, inSocket) != 1)
+    BIO* bio = mImpl->ssl != nullptr ? BIO_new(SocketMethod()) : nullptr;
+    if (bio == nullptr)
         ThrowOSErr(kAssertErr);
+    BIO_set_fd(bio, inSocket, BIO_NOCLOSE);
+    SSL_set_bio(mImpl->ssl, bio, bio);
     SSL_set_verify_depth(mImpl->ssl, kVerifyDepth);
     if (inServerName != nullptr && *inServerName != '\0' && !IsAddress(inServerName))
         SSL_set_tlsext_host_name(mImpl->ssl, inServerName);

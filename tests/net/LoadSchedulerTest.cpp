@@ -35,7 +35,7 @@ TEST_F(LoadTest, SuccessfulLoadSendsItsMessagesInOrder) {
     ASSERT_TRUE(GlobalDownloadManager::Add("http://a.test/page", nullptr, &listener));
     ASSERT_TRUE(PumpUntil([&] { return listener.gone; }));
     EXPECT_EQ(listener.Trace(),
-              "75035, 75044, 75045, 75000, 75024, 75011, 75023 200, 75007, 75005, 75009 text/html; charset=utf-8, "
+              "75035, 75044, 75045, 75000, 75024, 75011, 75023 200, 75007 0, 75005, 75009 text/html; charset=utf-8, "
               "75010, 75004 7@0, 75004 5@7, 75006 0, 75023 200, 75001 200");
     EXPECT_EQ(listener.body, "Hello, world");
 }
@@ -46,7 +46,7 @@ TEST_F(LoadTest, FailedLoadDeliversItsBodyAndReportsTheError) {
     GlobalDownloadManager::Add("http://a.test/missing", nullptr, &listener);
     ASSERT_TRUE(PumpUntil([&] { return listener.gone; }));
     EXPECT_EQ(listener.Trace(),
-              "75035, 75044, 75045, 75000, 75024, 75011, 75023 404, 75007, 75005, 75009 text/html, 75019 404, "
+              "75035, 75044, 75045, 75000, 75024, 75011, 75023 404, 75007 0, 75005, 75009 text/html, 75019 404, "
               "75004 4@0, 75006 0, 75023 404, 75001 404");
 }
 

@@ -36,6 +36,7 @@ public:
             break;
         }
         case msg_DownloadGone:
+        case msg_DownloadSecure:
         case msg_DownloadEndData:
         case msg_DownloadStatusCode:
             entry += " " + std::to_string(*static_cast<long*>(ioParam));
