@@ -1,8 +1,18 @@
 #include "document/layout/LayoutBlock.h"
 
 #include "document/layout/LayoutDocument.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/tree/Node.h"
 
 LayoutBlock::~LayoutBlock() = default;
+
+TextLayoutObject* LayoutBlock::GetTextLayout(short which) {
+    if (mNode->IsInlineContainer()) {
+        if (!mTextLayout) mTextLayout = std::make_unique<TextLayoutObject>(mNode);
+        return mTextLayout.get();
+    }
+    return LayoutObject::GetTextLayout(which);
+}
 
 void LayoutBlock::SetBaselineOffset(int32_t offset) {
     LayoutObject::SetBaselineOffset(offset);

@@ -9,6 +9,9 @@
 // a collapsed margin is its positive maximum minus its negative one.
 
 #include "document/layout/LayoutObject.h"
+#include "document/layout/TextLayoutObject.h"
+
+#include <memory>
 
 class LayoutBlock : public LayoutObject {
 public:
@@ -21,6 +24,9 @@ public:
     void SetInlineFlag(bool isInline) override { mInline = isInline; }
 
     void Layout(bool childrenOnly) override;
+    // An inline container's own formatting context (made on first demand, owned by the box);
+    // for other blocks the context they take part in (an inline-block's), or null.
+    TextLayoutObject* GetTextLayout(short which) override;
 
     int32_t GetTop() const override { return mTop; }
     int32_t GetLeft() const override { return mLeft; }
@@ -135,4 +141,5 @@ private:
     OffsetCache mOffsets;
     uint8_t mDefiniteMargins = 0;
     bool mInline = false;  // an inline-block or inline-table
+    std::unique_ptr<TextLayoutObject> mTextLayout;
 };

@@ -14,6 +14,7 @@ public:
     int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kInline); }
     void SetInlineContainer(Node* container) override { mInlineContainer = container; }
     Node* GetInlineContainer() const { return mInlineContainer; }
+    TextLayoutObject* GetTextLayout(short which) override;
     void Layout(bool childrenOnly) override;
 
 private:

@@ -135,7 +135,16 @@ int32_t LayoutObject::GetBottomToBaseline(bool) { return 0; }
 
 // FIXME: the inline formatting contexts belong to the inline containers, which get them with
 // the inline layout; until then no box takes part in one.
-TextLayoutObject* LayoutObject::GetTextLayout(short) { return nullptr; }
+// The context a box takes part in: its inline container's, the nearest inline container up the
+// tree (an inline box inside a block's inline content), or none.
+TextLayoutObject* LayoutObject::GetTextLayout(short which) {
+    for (Node* n = mNode->GetParent(); n; n = n->GetParent()) {
+        if (n->IsInlineContainer()) return n->GetTextLayout(which);
+        LayoutObject* box = LayoutObject::Of(n);
+        if (box && box->IsBlock() && !box->IsInline()) return nullptr;
+    }
+    return nullptr;
+}
 
 void LayoutObject::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     if (mNode->IsHidden()) return;

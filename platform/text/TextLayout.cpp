@@ -28,7 +28,8 @@ bool IsTrailingWhite(UniChar c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Tabs advance by this many spaces; there are no tab stops.
+// Tab stops lie every this many spaces of the tab's font, from the start of its line (the
+// text's start or the last line feed or carriage return before it).
 constexpr int kTabSpaces = 8;
 
 // One glyph to draw, with everything needed to draw it later (pictures keep these).
@@ -243,6 +244,7 @@ TextLayout::Shaped& TextLayout::Shape() {
     }
     hb_buffer_t* buf = hb_buffer_create();
     double pen = 0;
+    double lineOrigin = 0;  // where the line holding the pen started, for tab stops
     int32_t i = 0;
     while (i < mLength) {
         int32_t j = i + 1;
@@ -284,8 +286,13 @@ TextLayout::Shaped& TextLayout::Shape() {
             const int32_t c1 = h < count ? int32_t(infos[h].cluster) : j;
             const UniChar ch = mText[c0];
             const bool control = ch < 0x20;
-            if (ch == '\t') advance = spaceAdvance * kTabSpaces;
-            else if (control) advance = 0;
+            if (ch == '\t') {
+                const double stop = spaceAdvance * kTabSpaces;
+                const double column = pen - lineOrigin;
+                advance = stop > 0 ? (std::floor(column / stop + 1e-9) + 1) * stop - column : 0;
+            } else if (control) {
+                advance = 0;
+            }
             if (style.imposedWidth > 0) advance = style.imposedWidth;
             const double cellStart = pen;
             if (!control) advance += style.beforeShift + style.afterShift;
@@ -302,6 +309,7 @@ TextLayout::Shaped& TextLayout::Shape() {
                 s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
             }
             pen = cellStart + advance;
+            if (ch == '\n' || ch == '\r') lineOrigin = pen;
             g = h;
         }
         s.caret[size_t(j)] = pen;

@@ -1,0 +1,1641 @@
+#include "document/layout/TextLayoutObject.h"
+
+#include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutDocument.h"
+#include "document/layout/LayoutObject.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/style/StyleObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "platform/text/TextFonts.h"
+#include "platform/text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr UniChar kNoBreakSpace = 0x00A0;
+constexpr UniChar kSharpS = 0x00DF;
+// Widths above this mean "no limit": only hard breaks count.
+constexpr int32_t kNoLimit = 10000;
+// Pre-formatted text starts a new segment after this many line breaks or characters.
+constexpr int32_t kMaxSegmentBreaks = 150;
+constexpr int32_t kMaxSegmentChars = 4000;
+
+bool IsWhite(UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+int32_t RoundPixels(double v) { return int32_t(std::lround(v)); }
+
+const LayoutProperties* StyleOf(Node* node) { return node ? node->GetLayoutPropertiesIfAny() : nullptr; }
+
+// The white-space mode as the text style keeps it.
+uint8_t WhiteSpaceMode(int16_t keyword) {
+    switch (keyword) {
+    case kCSSValuePre: return 1;
+    case kCSSValueNowrap: return 2;
+    case kCSSValuePreWrap: return 3;
+    case kCSSValuePreLine: return 4;
+    case kCSSValueCellNoWrap: return 5;
+    default: return 0;
+    }
+}
+
+bool IsObjectNode(Node* node) {
+    if (!node || !node->IsElement()) return false;
+    if (node->IsReplaced()) return true;
+    if (node->IsInlineContainer()) return false;
+    return node->IsInlineBlock() || node->IsInlineTable();
+}
+
+int32_t BoxTotalHeight(Node* node) {
+    LayoutObject* box = LayoutObject::Of(node);
+    return box ? box->GetTotalHeight() : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TextLayoutCache
+
+TextLayoutCache::TextLayoutCache() = default;
+TextLayoutCache::~TextLayoutCache() = default;
+
+TextLayoutCache& TextLayoutCache::Shared() {
+    static TextLayoutCache pool;
+    return pool;
+}
+
+TextLayout* TextLayoutCache::CreateTextLayout() {
+    if (mInUse >= int32_t(mEntries.size())) mEntries.resize(std::max<size_t>(32, mEntries.size() * 2));
+    ++mInUse;
+    const size_t count = mEntries.size();
+    size_t i = mFreeHint < 0 ? 0 : size_t(mFreeHint);
+    for (size_t tried = 0; tried < count && mEntries[i].inUse; ++tried) i = (i + 1) % count;
+    Entry& entry = mEntries[i];
+    entry.inUse = true;
+    if (!entry.layout) entry.layout = std::make_unique<TextLayout>();
+    mFreeHint = int32_t((i + 1) % count);
+    return entry.layout.get();
+}
+
+void TextLayoutCache::Free(TextLayout* layout) {
+    if (!layout) return;
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+        if (mEntries[i].layout.get() != layout || !mEntries[i].inUse) continue;
+        layout->TextDeleted();
+        mEntries[i].inUse = false;
+        --mInUse;
+        mFreeHint = int32_t(i);
+        return;
+    }
+}
+
+void TextLayoutCache::Free() {
+    mEntries.clear();
+    mInUse = 0;
+    mFreeHint = -1;
+}
+
+// ---------------------------------------------------------------- TextLayoutLine
+
+void TextLayoutLine::AddNode(TextLayoutNode* run, int32_t runStart, int32_t runLength) {
+    if (mRuns.empty()) start = runStart;
+    mRuns.push_back(run);
+    length += runLength;
+    if (run->IsSpacer()) hasSpacer = true;
+    if (LayoutObject* box = LayoutObject::Of(run->node)) {
+        if (box->GetPositionKind() != LayoutObject::kPositionStatic || box->IsFloating()) plain = false;
+    }
+}
+
+TextLayoutNode* TextLayoutLine::GetTextLayoutNode(int32_t index) const {
+    return index >= 0 && index < int32_t(mRuns.size()) ? mRuns[size_t(index)] : nullptr;
+}
+
+void TextLayoutLine::RemoveTextLayoutNode(int32_t count) {
+    if (count < int32_t(mRuns.size())) mRuns.resize(size_t(std::max(count, 0)));
+    if (count == 0) mRuns.shrink_to_fit();
+    mWidths.clear();
+}
+
+void TextLayoutLine::SetCachedWidth(int32_t pieceStart, int32_t pieceLength, bool ink, int32_t pieceWidth) {
+    for (CachedWidth& entry : mWidths) {
+        if (entry.start == pieceStart && entry.length == pieceLength && entry.ink == ink) {
+            entry.width = pieceWidth;
+            return;
+        }
+    }
+    mWidths.push_back({pieceStart, pieceLength, ink, pieceWidth});
+}
+
+bool TextLayoutLine::GetCachedWidth(int32_t pieceStart, int32_t pieceLength, bool ink, int32_t& pieceWidth) const {
+    if (pieceLength == 0) {
+        pieceWidth = 0;
+        return true;
+    }
+    for (const CachedWidth& entry : mWidths) {
+        if (entry.start == pieceStart && entry.length == pieceLength && entry.ink == ink) {
+            pieceWidth = entry.width;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- TextLayoutObject: life
+
+TextLayoutObject::TextLayoutObject(Node* container) : mContainer(container), mPool(&TextLayoutCache::Shared()) {
+    mFlags = kLastLineDirty | kOnlyWhiteSpace | kAfterWhiteSpace | kAtBlockStart;
+    Node* block = GetContainerBlock();
+    const LayoutProperties* style = StyleOf(block);
+    Set(kLeftToRight, !style || style->GetLTRDirection());
+    // Quirks: a line of replaced objects and white space gets no strut unless the page is in
+    // standards mode, where line feeds count as white only inside table cells.
+    LayoutDocument* document = LayoutDocument::Of(container);
+    if (document && document->IsStandardsMode()) Set(kLineFeedsWhiteInCells, true);
+    else Set(kCollapseObjectOnlyLines, true);
+    if (LayoutObject* box = LayoutObject::Of(block); box && box->GetLayoutID() == int32_t(LayoutBoxKind::kMarker))
+        Set(kFloatsIgnored, true);
+    CreateTextLayoutObject();
+    InitializeProperties();
+}
+
+TextLayoutObject::~TextLayoutObject() { RemoveTextLayoutList(); }
+
+Node* TextLayoutObject::GetContainerBlock() const {
+    if (mContainer && mContainer->IsInlineContainer() && mContainer->GetParent()) return mContainer->GetParent();
+    return mContainer;
+}
+
+void TextLayoutObject::ReadContainerProperties() {
+    Node* block = GetContainerBlock();
+    const LayoutProperties* style = StyleOf(block);
+    mTextAlign = style ? style->GetTextAlign() : 0;
+    mLineHeight = -1;
+    if (style && style->IsSet(StyleBit::LineHeight)) {
+        const CSS2Unit* value = style->GetLineHeight();
+        if (value && (value->unit == kCSSUnitEm || value->unit == kCSSUnitPixels))
+            mLineHeight = int32_t(block->GetLineHeight());
+    }
+}
+
+void TextLayoutObject::InitializeProperties() {
+    bool needLine = true, needLetter = true;
+    for (Node* n = GetContainerBlock(); n && n->HasFlag(Node::kFlagTextLayoutNotFinalised); n = n->GetParent()) {
+        if (needLine && n->GetPseudoElementProperties(6)) {
+            needLine = false;
+            Set(kHasFirstLine, true);
+            mFirstLineElement = n;
+        }
+        if (needLetter) {
+            if (const LayoutProperties* letter = n->GetPseudoElementProperties(5)) {
+                needLetter = false;
+                Set(kHasFirstLetter, true);
+                mFirstLetterElement = n;
+                const int16_t f = letter->GetFloat();
+                Set(kFirstLetterFloats, f == kCSSValueLeft || f == kCSSValueRight);
+            }
+        }
+        if (!needLine && !needLetter) break;
+    }
+    ReadContainerProperties();
+}
+
+void TextLayoutObject::ResetLayout() {
+    mLines.clear();
+    mRuns.clear();
+    mFirstLineStyles.clear();
+    mFirstLetterStyle = nullptr;
+    mStyles.clear();
+    mText.reset();
+    mTextLength = 0;
+    mTextCapacity = 0;
+    mY = 0;
+    mLeft = mRight = 0;
+    mFirstLetterLength = 0;
+    Set(kLastLineDirty | kOnlyWhiteSpace | kAfterWhiteSpace | kAtBlockStart, true);
+    Set(kNonBlankTextSeen | kHasRelativeInline | kHasTextShadow | kInlineContentPending | kFirstLetterRemoved |
+            kPendingNoWrap | kPendingNoWrapSpacer | kOnlyASpace,
+        false);
+    ResetTextLayoutList();
+    ReadContainerProperties();
+}
+
+void TextLayoutObject::Finalize() {
+    for (Node* n = GetContainerBlock(); n && n->HasFlag(Node::kFlagTextLayoutNotFinalised); n = n->GetParent())
+        n->SetFlag(Node::kFlagTextLayoutNotFinalised, false);
+}
+
+// ---------------------------------------------------------------- segments
+
+void TextLayoutObject::CreateTextLayoutObject() {
+    if (!mSegments.empty()) mSegments.back().length = mTextLength - mSegments.back().start;
+    TextLayoutSegment segment;
+    segment.layout = mPool->CreateTextLayout();
+    segment.start = mTextLength;
+    mSegments.push_back(segment);
+    mCurrentSegment = int32_t(mSegments.size()) - 1;
+    mBreakCount = 0;
+}
+
+void TextLayoutObject::RemoveTextLayoutList() {
+    for (TextLayoutSegment& segment : mSegments) mPool->Free(segment.layout);
+    mSegments.clear();
+    mCurrentSegment = 0;
+    mBreakCount = 0;
+}
+
+void TextLayoutObject::ResetTextLayoutList() {
+    RemoveTextLayoutList();
+    CreateTextLayoutObject();
+}
+
+int32_t TextLayoutObject::FindSegment(int32_t position) {
+    if (mSegments.empty()) return -1;
+    mSegments.back().length = mTextLength - mSegments.back().start;
+    int32_t i = std::clamp(mCurrentSegment, 0, int32_t(mSegments.size()) - 1);
+    if (position >= mTextLength) {
+        i = int32_t(mSegments.size()) - 1;
+    } else {
+        while (i > 0 && position < mSegments[size_t(i)].start) --i;
+        while (i + 1 < int32_t(mSegments.size()) && position >= mSegments[size_t(i + 1)].start) ++i;
+    }
+    mCurrentSegment = i;
+    return i;
+}
+
+// ---------------------------------------------------------------- collecting
+
+bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* style) {
+    if (count <= 0) return false;
+    if (int64_t(mTextLength) + count > INT32_MAX / 2) return false;
+    const int32_t oldLength = mTextLength;
+    int32_t sharp = 0;
+    const int32_t transform = style ? style->transform : 0;
+    const bool upper = style && (style->smallCaps || transform == 2);
+    if (upper)
+        for (int32_t i = 0; i < count; ++i) sharp += chars[i] == kSharpS;
+    const int32_t need = oldLength + count + sharp;
+    if (need > mTextCapacity) {
+        const int32_t capacity = need <= 4095 ? need * 2 : need + 4096;
+        std::unique_ptr<UniChar[]> grown(new (std::nothrow) UniChar[size_t(capacity)]);
+        if (!grown) return false;
+        if (oldLength) std::memcpy(grown.get(), mText.get(), size_t(oldLength) * sizeof(UniChar));
+        mText = std::move(grown);
+        mTextCapacity = capacity;
+        for (size_t s = 0; s + 1 < mSegments.size(); ++s)
+            if (mSegments[s].layout) mSegments[s].layout->TextMoved(mText.get() + mSegments[s].start);
+    }
+    UniChar* out = mText.get() + oldLength;
+    UniChar before = oldLength ? mText[size_t(oldLength - 1)] : UniChar(' ');
+    for (int32_t i = 0; i < count; ++i) {
+        UniChar c = chars[i];
+        if (upper) {
+            if (c == kSharpS) {
+                *out++ = 'S';
+                *out++ = 'S';
+                before = 'S';
+                continue;
+            }
+            c = UnicodeText::ToUpper(c);
+        } else if (transform == 3) {
+            c = UnicodeText::ToLower(c);
+        } else if (transform == 1 && !IsWhite(c) && (IsWhite(before) || before == kNoBreakSpace)) {
+            c = UnicodeText::ToUpper(c);
+        }
+        before = chars[i];
+        *out++ = c;
+    }
+    mTextLength = int32_t(out - mText.get());
+    TextLayoutSegment& last = mSegments.back();
+    last.length = mTextLength - last.start;
+    if (last.layout) {
+        if (last.start >= oldLength || last.layout->Text() != mText.get() + last.start)
+            last.layout->SetTextPointerLocation(mText.get() + last.start, 0, last.length);
+        else
+            last.layout->TextInserted(oldLength - last.start, mTextLength - oldLength);
+    }
+    Set(kAtBlockStart, false);
+    return true;
+}
+
+StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space) {
+    if (smallCaps) *smallCaps = nullptr;
+    if (space) *space = nullptr;
+    auto style = std::make_unique<StyleObject>();
+    const LayoutProperties* props = StyleOf(styleNode);
+    const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
+    style->SetFontSize(SInt16(std::clamp(fontSize, 0.0f, 1023.0f)));
+    if (props) {
+        std::vector<const UniChar*> names;
+        std::vector<std::vector<UniChar>> terminated;
+        SInt32 generic = 0;
+        if (const FontFamilyList* families = props->GetFontFamily()) {
+            generic = families->generic;
+            for (const CSSText& name : families->names) {
+                terminated.emplace_back(name.begin(), name.end());
+                terminated.back().push_back(0);
+            }
+            for (const auto& name : terminated) names.push_back(name.data());
+        }
+        style->SetFont(generic, names);
+        style->SetWeight(props->GetFontWeight());
+        style->SetStyle(props->GetFontStyle());
+        style->SetStretch(props->GetFontStretch());
+        style->smallCaps = props->GetFontVariant() == kCSSValueSmallCaps;
+        switch (props->GetTextTransform()) {
+        case kCSSValueCapitalize: style->transform = 1; break;
+        case kCSSValueUppercase: style->transform = 2; break;
+        case kCSSValueLowercase: style->transform = 3; break;
+        default: style->transform = 0; break;
+        }
+        style->decoration = UInt8(props->GetTextDecoration() & 0x1F);
+        if (const CSS2Unit* letter = props->GetLetterSpacing())
+            style->SetLetterSpacing(SInt32(styleNode->GetPixels(*letter, 0)));
+        if (const CSS2Unit* word = props->GetWordSpacing())
+            style->wordSpacing = SInt16(std::clamp<long>(styleNode->GetPixels(*word, 0), -2048, 2047));
+        if (const CSS2Color* color = props->GetColor(); color && color->keyword == 0)
+            style->SetColor(RGBColor{color->red, color->green, color->blue});
+        style->whiteSpace = WhiteSpaceMode(props->GetWhiteSpace());
+        style->ltr = props->GetLTRDirection();
+        if (props->GetTextShadow()) Set(kHasTextShadow, true);
+    }
+    StyleObject* main = style.get();
+    mStyles.push_back(std::move(style));
+    if (smallCaps && main->smallCaps) {
+        auto small = std::make_unique<StyleObject>();
+        small->Set(*main);
+        small->SetFontSize(SInt16(int32_t(fontSize) * 4 / 5));
+        *smallCaps = small.get();
+        mStyles.push_back(std::move(small));
+    }
+    if (space && main->wordSpacing != 0) {
+        auto spacer = std::make_unique<StyleObject>();
+        spacer->Set(*main);
+        spacer->SetLetterSpacing(main->wordSpacing);
+        *space = spacer.get();
+        mStyles.push_back(std::move(spacer));
+    }
+    return main;
+}
+
+void TextLayoutObject::StartInlineNodes(Node*) { Set(kInlineContentPending, true); }
+
+void TextLayoutObject::FinishInlineNodes(Node*) {
+    if (TextLayoutLine* line = GetLastLine()) {
+        line->left = mLeft - ContentLeft();
+        line->right = mRight - ContentLeft();
+        CalcLineDimensions(line);
+        PositionInlineBlocks(line);
+        if (line->length > 0)
+            if (int32_t s = FindSegment(line->End() - 1); s >= 0 && mSegments[size_t(s)].layout)
+                mSegments[size_t(s)].layout->SetSoftLineBreak(line->End() - mSegments[size_t(s)].start);
+    }
+    Set(kInlineContentPending, false);
+}
+
+void TextLayoutObject::AddNode(Node* node) {
+    if (!node) return;
+    const NodeType type = node->GetNodeType();
+    if (type == kNodeTypeText || type == kNodeTypeCDATA) {
+        AddTextNode(node);
+        return;
+    }
+    LayoutObject* box = LayoutObject::Of(node);
+    if (node->IsReplaced() || (box && (box->IsBlock() || box->IsTable()))) AddBlockNode(node);
+    else AddInlineNode(node);
+}
+
+void TextLayoutObject::AddText(const UniChar* chars, int32_t count, StyleObject* style, StyleObject* smallCaps,
+                               Node* node, uint8_t runFlags) {
+    if (count <= 0) return;
+    const int32_t start = mTextLength;
+    if (!Append(chars, count, style)) return;
+    const int32_t added = mTextLength - start;
+    for (int32_t i = 0; i < added; ++i) {
+        if (mText[size_t(start + i)] > 0x20) {
+            Set(kNonBlankTextSeen, true);
+            break;
+        }
+    }
+    if (smallCaps) {
+        // Characters that were capitals already keep the full size; the changed ones shrink.
+        const bool allSmall = style->transform == 3;
+        int32_t i = 0, k = 0;  // k walks the source, i the buffer
+        while (i < added) {
+            const int32_t pieceStart = i;
+            auto isSmall = [&](int32_t source) {
+                return allSmall || UnicodeText::ToUpper(chars[source]) != chars[source] || chars[source] == kSharpS;
+            };
+            const bool small = isSmall(k);
+            while (i < added && k < count && isSmall(k) == small) {
+                i += chars[k] == kSharpS ? 2 : 1;
+                ++k;
+            }
+            RenderText(start + pieceStart, i - pieceStart, small ? smallCaps : style, node, runFlags);
+        }
+        return;
+    }
+    RenderText(start, added, style, node, runFlags);
+}
+
+void TextLayoutObject::AddTextNode(Node* node) {
+    auto* textNode = static_cast<NodeText*>(node);
+    const UniChar* text = textNode->GetText();
+    int32_t length = int32_t(std::min<long>(textNode->GetLength(), INT32_MAX / 4));
+    if (!text || length <= 0) return;
+    if (!Has(kNonBlankTextSeen)) {
+        if (mTextLength == 0) Set(kAfterWhiteSpace, true);
+        else if (mTextLength == 1 && !mRuns.empty() && mRuns.back()->IsSpacer() && mRuns.back()->IsNoWrap())
+            Set(kAfterWhiteSpace, true);
+    }
+    Node* styleNode = node->GetParent();
+    if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
+    StyleObject* smallCaps = nullptr;
+    StyleObject* space = nullptr;
+    StyleObject* style = MakeTextStyle(styleNode, &smallCaps, &space);
+    const uint8_t mode = style->whiteSpace;
+    const uint8_t runFlags = (mode == 1 || mode == 2 || mode == 5) ? TextLayoutNode::kNoWrap : 0;
+
+    // A carriage return opening the block's content is dropped.
+    if (Has(kAtBlockStart) && text[0] == '\r' && node->GetParent() == mContainer && !node->GetPrevSibling()) {
+        ++text;
+        --length;
+        if (length == 0) return;
+    }
+    if (Has(kHasFirstLetter) && Has(kFirstLetterFloats) && Has(kFloatingFirstLetterMade) && mTextLength == 0 &&
+        !Has(kFirstLetterRemoved)) {
+        // The floating box holds the first letter: leave it out here.
+        const int32_t letter = GetFirstLetter(text, length);
+        if (letter > 0) {
+            Set(kFirstLetterRemoved, true);
+            text += letter;
+            length -= letter;
+            if (length == 0) return;
+        }
+    }
+
+    if (mode == 1 || mode == 3) {
+        // Pre-formatted: unchanged, with a new segment now and then at a run of breaks.
+        int32_t flushed = 0, scanned = 0;
+        for (int32_t i = 0; i < length; ++i) {
+            const UniChar c = text[i];
+            if (c != '\n' && c != '\r') {
+                ++scanned;
+                continue;
+            }
+            ++mBreakCount;
+            if (scanned > kMaxSegmentChars || mBreakCount > kMaxSegmentBreaks) {
+                int32_t end = i + 1;
+                while (end < length && (text[end] == '\n' || text[end] == '\r')) ++end;
+                AddText(text + flushed, end - flushed, style, smallCaps, node, runFlags);
+                CreateTextLayoutObject();
+                flushed = end;
+                i = end - 1;
+                scanned = 0;
+            }
+        }
+        AddText(text + flushed, length - flushed, style, smallCaps, node, runFlags);
+        return;
+    }
+
+    // Collapsing modes: a line feed (and in pre-line a carriage return) is a hard break; other
+    // white space collapses to one space.
+    static const UniChar kSpace = ' ';
+    const bool preLine = mode == 4;
+    int32_t pending = 0;  // start of the text not appended yet
+    for (int32_t i = 0; i < length; ++i) {
+        const UniChar c = text[i];
+        if (c == '\n' || (preLine && c == '\r')) {
+            AddText(text + pending, i + 1 - pending, style, smallCaps, node, runFlags);
+            pending = i + 1;
+            Set(kAfterWhiteSpace, true);
+            if (++mBreakCount > kMaxSegmentBreaks) CreateTextLayoutObject();
+            continue;
+        }
+        if (!IsWhite(c)) {
+            Set(kAfterWhiteSpace, false);
+            continue;
+        }
+        const bool single = !space && i > 0 && i + 1 < length && !IsWhite(text[i - 1]) && !IsWhite(text[i + 1]);
+        if (single) {
+            if (c != ' ') {
+                AddText(text + pending, i - pending, style, smallCaps, node, runFlags);
+                AddText(&kSpace, 1, style, smallCaps, node, runFlags);
+                pending = i + 1;
+            }
+            continue;
+        }
+        if (!Has(kAfterWhiteSpace)) {
+            AddText(text + pending, i - pending, style, smallCaps, node, runFlags);
+            AddText(&kSpace, 1, space ? space : style, space ? nullptr : smallCaps, node, runFlags);
+            Set(kAfterWhiteSpace, true);
+        }
+        pending = i + 1;
+    }
+    if (pending < length) AddText(text + pending, length - pending, style, smallCaps, node, runFlags);
+}
+
+void TextLayoutObject::AddSpace(Node* node, StyleObject* style, uint8_t runFlags) {
+    static const UniChar kSpace = ' ';
+    AddText(&kSpace, 1, style, nullptr, node, runFlags);
+}
+
+void TextLayoutObject::AddSpaceNode(Node* node) {
+    Node* styleNode = node;
+    if (styleNode && !styleNode->IsElement()) styleNode = styleNode->GetParent();
+    StyleObject* style = MakeTextStyle(styleNode, nullptr, nullptr);
+    uint8_t flags = 0;
+    if (style->whiteSpace == 2 && node && node->GetParent()) {
+        LayoutObject* parentBox = LayoutObject::Of(node->GetParent());
+        if (parentBox && parentBox->ContentWidth() < 1) flags = TextLayoutNode::kNoWrap;
+    }
+    AddSpace(node, style, flags);
+    if (mTextLength == 1) Set(kOnlyASpace, true);
+}
+
+void TextLayoutObject::AddBlockNode(Node* node) {
+    StyleObject* style = MakeTextStyle(node, nullptr, nullptr);
+    LayoutObject* box = LayoutObject::Of(node);
+    style->SetImposeWidth(box ? std::max(box->GetTotalWidth(), 0) : 0);
+    style->transform = 0;
+    style->smallCaps = false;
+    const UniChar nbsp = kNoBreakSpace;
+    const uint8_t kind = node->IsReplaced() ? TextLayoutNode::kReplaced : TextLayoutNode::kInlineBlock;
+    AddText(&nbsp, 1, style, nullptr, node, uint8_t(TextLayoutNode::kNoWrap | kind));
+    Set(kAfterWhiteSpace, false);
+}
+
+void TextLayoutObject::AddInlineNode(Node* node) {
+    MakeTextStyle(node, nullptr, nullptr);
+    LayoutObject* box = LayoutObject::Of(node);
+    const bool relative = box && box->GetPositionKind() == LayoutObject::kPositionRelative;
+    if (relative) {
+        if (TextLayoutLine* line = GetLastLine()) line->plain = false;
+        Set(kHasRelativeInline, true);
+    }
+    if (box && (relative || !node->GetFirstChild())) {
+        TextLayoutLine* line = GetLastLine();
+        box->SetTop(ContentTop() + (line ? line->top : mY));
+        box->SetLeft(ContentLeft() + GetCurrXPos());
+    }
+}
+
+void TextLayoutObject::AddMarginBorderPadding(Node* node, int32_t width, bool startEdge, bool endEdge) {
+    if (!node || node->IsReplaced()) return;
+    StyleObject* style = MakeTextStyle(node, nullptr, nullptr);
+    style->SetImposeWidth(std::max(width, 0));
+    style->imposedWidth = SInt16(std::clamp(width, -32768, 32767));
+    style->transform = 0;
+    style->smallCaps = false;
+    const UniChar nbsp = kNoBreakSpace;
+    uint8_t flags = TextLayoutNode::kNoWrap;
+    if (startEdge) flags |= TextLayoutNode::kLeftSpacer;
+    if (endEdge) flags |= TextLayoutNode::kRightSpacer;
+    if (!startEdge && !endEdge) flags |= TextLayoutNode::kLeftSpacer;
+    AddText(&nbsp, 1, style, nullptr, node, flags);
+    Set(kAfterWhiteSpace, false);
+}
+
+void TextLayoutObject::AddFloatNode(Node* node) {
+    if (TextLayoutLine* line = GetLastLine()) InitializeLine(line, node);
+}
+
+// ---------------------------------------------------------------- container geometry
+
+int32_t TextLayoutObject::ContentTop() const {
+    LayoutObject* box = LayoutObject::Of(mContainer);
+    return box ? box->GetContentTop() : 0;
+}
+
+int32_t TextLayoutObject::ContentLeft() const {
+    LayoutObject* box = LayoutObject::Of(mContainer);
+    return box ? box->GetContentLeft() : 0;
+}
+
+int32_t TextLayoutObject::ContentRight() const {
+    LayoutObject* box = LayoutObject::Of(mContainer);
+    return box ? box->GetContentRight() : 0;
+}
+
+// ---------------------------------------------------------------- breaking and measuring
+
+int32_t TextLayoutObject::BreakLine(TextLayout* layout, int32_t start, int32_t width) {
+    if (!layout || !layout->Text() || layout->Length() == 0) return -1;
+    const UniChar* text = layout->Text();
+    const int32_t end = layout->Length();
+    start = std::max(start, 0);
+    width = std::max(width, 1);
+    const bool limited = width <= 9999;
+    const double allowed = limited ? double(width) : 1e12;
+    int32_t brk = start;
+    OSStatus status = layout->BreakLine(start, allowed, true, &brk);
+    if (brk <= start) {
+        const int32_t minimum = CalcMinWidth(layout, start, width + 1);
+        if (minimum < 1 || (limited && width < minimum)) return -1;
+        status = layout->BreakLine(start, minimum, true, &brk);
+        if (status == kTextLineBreakInWord || brk <= start) return -1;
+        return brk;
+    }
+    if (limited && status == kTextLineBreakInWord) {
+        // The service broke inside a word: break after the last of these that fits instead.
+        int32_t k = brk - 1;
+        while (k > start) {
+            const UniChar c = text[k];
+            if (c == '-' || c == ' ' || c == ';' || c == ',' || c == '?' || c == '=') break;
+            --k;
+        }
+        layout->ClearSoftLineBreaks(start + 1, brk);
+        if (k <= start) return -1;
+        brk = k + 1;
+        layout->SetSoftLineBreak(brk);
+        return brk;
+    }
+    if (brk == end && text[end - 1] == ' ') {
+        bool allWhite = true;
+        for (int32_t k = start; k < end - 1 && allWhite; ++k) allWhite = IsWhite(text[k]) || text[k] == kNoBreakSpace;
+        if (allWhite) {
+            int32_t w = 0, h = 0, a = 0;
+            int32_t trimmed = end;
+            while (trimmed > start && IsWhite(text[trimmed - 1])) --trimmed;
+            MeasureLine(layout, start, trimmed - start, &w, &h, &a, false, false);
+            if (w > width) layout->SetSoftLineBreak(brk);
+            return brk;
+        }
+    }
+    if (limited && brk > 0 && brk < end && text[brk] != ' ' && text[brk - 1] == ' ') {
+        bool onlySpacesAfter = true;
+        for (int32_t k = brk + 1; k < end && onlySpacesAfter; ++k) onlySpacesAfter = text[k] == ' ';
+        if (onlySpacesAfter) {
+            // A one-letter last word would stand alone on the next line: keep it on this one
+            // when 32 more pixels take it.
+            int32_t wider = brk;
+            const OSStatus again = layout->BreakLine(start, allowed + 32, true, &wider);
+            int32_t trimmed = brk;
+            while (trimmed > start && IsWhite(text[trimmed - 1])) --trimmed;
+            int32_t w = 0, h = 0, a = 0;
+            MeasureLine(layout, start, trimmed - start, &w, &h, &a, false, false);
+            if (again == noErr && wider > brk && w <= width) return wider;
+            int32_t restored = brk;
+            (void)layout->BreakLine(start, allowed, true, &restored);
+            return restored;
+        }
+    }
+    return brk;
+}
+
+int32_t TextLayoutObject::CalcMinWidth(TextLayout* layout, int32_t start, int32_t minimum) {
+    if (!layout || !layout->Text()) return -1;
+    const UniChar* text = layout->Text();
+    const int32_t end = layout->Length();
+    int32_t low = std::max(minimum, 1), high = kNoLimit;
+    bool accepted = false;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        int32_t brk = start;
+        const OSStatus status = layout->BreakLine(start, middle, false, &brk);
+        bool ok = status != kTextLineBreakInWord && brk > start;
+        if (ok) {
+            ok = brk == 0 || brk >= end || text[brk - 1] < 0x21 || text[brk - 1] > 0x7F || UnicodeText::MayWrap(text[brk]);
+            for (int32_t k = start + 1; !ok && k < brk; ++k) ok = UnicodeText::MayWrap(text[k]);
+        }
+        if (ok) {
+            high = middle;
+            accepted = true;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return accepted ? low : -1;
+}
+
+void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width,
+                                   int32_t* height, int32_t* ascent, bool ink, bool plusOne) {
+    *width = *height = *ascent = 0;
+    if (!layout || length == 0) return;
+    TextTrapezoid t;
+    if (layout->GetGlyphBounds(start, length, &t) != noErr) return;
+    const int32_t ulx = RoundPixels(t.upperLeftX), uly = RoundPixels(t.upperLeftY);
+    const int32_t urx = RoundPixels(t.upperRightX), ury = RoundPixels(t.upperRightY);
+    const int32_t lrx = RoundPixels(t.lowerRightX), lry = RoundPixels(t.lowerRightY);
+    const int32_t llx = RoundPixels(t.lowerLeftX);
+    const int32_t top = std::min(uly, ury);
+    int32_t w = ink ? std::max(urx, lrx) - std::min(llx, ulx) : lrx - llx;
+    *width = std::abs(w);
+    *height = lry - top;
+    *ascent = std::abs(top);
+    if (plusOne) {
+        ++*height;
+        ++*ascent;
+    }
+}
+
+void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width,
+                                   int32_t* height, int32_t* ascent, TextLayoutLine* line) {
+    const UniChar* text = layout ? layout->Text() : nullptr;
+    while (text && length > 0 && IsWhite(text[start + length - 1])) --length;
+    int32_t cached = 0;
+    if (line && line->GetCachedWidth(start, length, false, cached)) {
+        *width = cached;
+        *height = line->textHeight;
+        *ascent = line->textAscent;
+        return;
+    }
+    MeasureLine(layout, start, length, width, height, ascent, false, false);
+    if (line) line->SetCachedWidth(start, length, false, *width);
+}
+
+int32_t TextLayoutObject::LeftOffset(const TextLayoutLine* line, int32_t end, bool keepTrailing) {
+    if (!line || end <= line->start) return 0;
+    const int32_t s = FindSegment(line->start);
+    if (s < 0 || !mSegments[size_t(s)].layout) return 0;
+    const TextLayoutSegment& segment = mSegments[size_t(s)];
+    int32_t length = end - line->start;
+    if (!keepTrailing)
+        while (length > 0 && IsWhite(mText[size_t(line->start + length - 1)])) --length;
+    int32_t w = 0, h = 0, a = 0;
+    MeasureLine(segment.layout, line->start - segment.start, length, &w, &h, &a, false, false);
+    return w;
+}
+
+int32_t TextLayoutObject::GetFirstLetter(const UniChar* text, int32_t length) {
+    int32_t i = 0;
+    while (i < length && IsWhite(text[i])) {
+        if (text[i] == '\n') return 0;
+        ++i;
+    }
+    if (i >= length) return i;
+    const UniChar c = text[i];
+    const bool opening = (c >= 0x2000 && c <= 0x2057) || (c >= 0x21 && c <= 0x2A && c != 0x24) || c == 0x5B ||
+                         c == 0x5C || c == 0x7B || c == 0x7C || c == 0xAB || c == 0xBB || c == 0xB7;
+    return opening && i + 1 < length ? i + 2 : i + 1;
+}
+
+// ---------------------------------------------------------------- filling lines
+
+void TextLayoutObject::SetLineFromPiece(TextLayoutLine* line, int32_t end, int32_t width, int32_t height,
+                                        int32_t ascent, StyleObject* style, bool grow) {
+    line->length = end - line->start;
+    line->textAscent = ascent;
+    if (!grow || width > line->width + line->widthAdjustment) {
+        line->width = width;
+        if (style && style->imposedWidth < 0) line->widthAdjustment += style->imposedWidth;
+    }
+    line->textHeight = height;
+    Set(kLastLineDirty, true);
+}
+
+void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags) {
+    Set(kLastLineDirty, true);
+    if (start < 0 || length < 1) return;
+    const bool spacer = (runFlags & (TextLayoutNode::kLeftSpacer | TextLayoutNode::kRightSpacer)) != 0;
+    if (length > 1 || !(mText[size_t(start)] == ' ' || (spacer && style && style->imposedWidth < 0)))
+        Set(kOnlyWhiteSpace, false);
+
+    // The run's style on its characters, segment by segment.
+    for (int32_t pos = start; pos < start + length;) {
+        const int32_t s = FindSegment(pos);
+        const TextLayoutSegment& segment = mSegments[size_t(s)];
+        const int32_t segEnd = s + 1 < int32_t(mSegments.size()) ? mSegments[size_t(s + 1)].start : mTextLength;
+        const int32_t pieceEnd = std::min(start + length, segEnd);
+        if (segment.layout && style)
+            segment.layout->SetRunStyle(style->GetStyleObject(), pos - segment.start, pieceEnd - pos);
+        if (pieceEnd <= pos) break;
+        pos = pieceEnd;
+    }
+    auto made = std::make_unique<TextLayoutNode>();
+    TextLayoutNode* run = made.get();
+    run->node = node;
+    run->style = style;
+    run->start = start;
+    run->length = length;
+    run->flags = runFlags;
+    mRuns.push_back(std::move(made));
+
+    const int32_t runEnd = start + length;
+    const int32_t s = FindSegment(runEnd - 1);
+    const TextLayoutSegment segment = mSegments[size_t(s)];
+    TextLayout* layout = segment.layout;
+    const int32_t S = segment.start;
+
+    if (!GetLastLine()) {
+        NewLine(node);
+        if (mTextLength == 1 && mText[0] == '\n') {
+            // A block that is one line feed gets one empty line of its font's height.
+            TextLayoutLine* line = GetLastLine();
+            int32_t w = 0, h = 0, a = 0;
+            if (layout) {
+                TextLayout probe;
+                static const UniChar kX = 'X';
+                probe.SetTextPointerLocation(&kX, 0, 1);
+                if (style) probe.SetRunStyle(style->GetStyleObject(), 0, 1);
+                MeasureLine(&probe, 0, 1, &w, &h, &a, false, false);
+                layout->SetSoftLineBreak(1);
+            }
+            line->start = 0;
+            line->length = 1;
+            line->width = 0;
+            line->textHeight = h;
+            line->textAscent = a;
+            NewLine(node);
+            return;
+        }
+    }
+    TextLayoutLine* line = GetLastLine();
+    line->AddNode(run, start, length);
+    ApplyFirstLineStyles();
+    if (!layout) return;
+
+    const int32_t available = std::max(mRight - mLeft, 0);
+    if (!(runFlags & TextLayoutNode::kNoWrap)) {
+        if (Has(kPendingNoWrap) && !Has(kPendingNoWrapSpacer)) {
+            const int32_t brk = BreakLine(layout, line->start - S, available);
+            if (brk >= 0 && brk + S <= start && start > line->start) {
+                // The no-wrap text before this run and this run do not fit together.
+                int32_t ignored = 0;
+                (void)layout->BreakLine(line->start - S, kNoLimit * 1e8, true, &ignored);
+                line->length = start - line->start;
+                line = NewLine(node);
+                layout->SetSoftLineBreak(start - S);
+            }
+        }
+        Set(kPendingNoWrap | kPendingNoWrapSpacer, false);
+        while (line->start < runEnd) {
+            const int32_t p = line->start;
+            int32_t brk = BreakLine(layout, p - S, available);
+            if (brk < 0) {
+                CheckFloat(layout, S, line, p);
+                const int32_t room = std::max(mRight - mLeft, 0);
+                const int32_t minimum = CalcMinWidth(layout, p - S, room);
+                if (minimum < 1) {
+                    brk = runEnd - S;
+                } else {
+                    for (int32_t w = minimum; brk < 0 && w <= kNoLimit; ++w) brk = BreakLine(layout, p - S, w);
+                    if (brk < 0) brk = runEnd - S;
+                }
+            }
+            const int32_t b = std::min(brk + S, std::max(runEnd, p + 1));
+            int32_t w = 0, h = 0, a = 0;
+            MeasureLine(layout, p - S, b - p, &w, &h, &a, line);
+            SetLineFromPiece(line, b, w, h, a, style, true);
+            const bool endsInBreak = b == mTextLength && (mText[size_t(b - 1)] == '\n' || mText[size_t(b - 1)] == '\r');
+            if (b < runEnd || endsInBreak) {
+                if (endsInBreak) layout->SetSoftLineBreak(b - S);
+                line = NewLine(node);
+                continue;
+            }
+            break;
+        }
+        return;
+    }
+
+    // No-wrap: the chain of no-wrap runs ending with this one moves as one piece.
+    int32_t sequence = start;
+    for (int32_t i = int32_t(mRuns.size()) - 2; i >= 0 && mRuns[size_t(i)]->IsNoWrap(); --i)
+        sequence = mRuns[size_t(i)]->start;
+    int32_t p = std::max(sequence, line->start);
+    const bool replaced = (runFlags & TextLayoutNode::kReplaced) != 0;
+    while (p < runEnd) {
+        int32_t brk = BreakLine(layout, p - S, kNoLimit);
+        if (brk < 0) {
+            CheckFloat(layout, S, line, p);
+            brk = runEnd - S;
+        }
+        const int32_t b = std::max(std::min(brk + S, runEnd), p + 1);
+        int32_t w = 0, h = 0, a = 0;
+        MeasureLine(layout, p - S, b - p, &w, &h, &a, line);
+        if (mTextLength == 1 && replaced) {
+            if (LayoutObject* box = LayoutObject::Of(node)) w = std::min(w, box->GetTotalWidth());
+        }
+        if (p > line->start) {
+            int32_t lw = 0, lh = 0, la = 0;
+            MeasureLine(layout, line->start - S, b - line->start, &lw, &lh, &la, line);
+            if (lw > available && !spacer) {
+                // Something precedes the sequence and both do not fit: the line ends before it.
+                int32_t bw = 0, bh = 0, ba = 0;
+                MeasureLine(layout, line->start - S, p - line->start, &bw, &bh, &ba, line);
+                line->length = p - line->start;
+                line->width = bw;
+                line->textAscent = ba;
+                line->textHeight = bh;
+                line = NewLine(node);
+                layout->SetSoftLineBreak(p - S);
+                MeasureLine(layout, p - S, b - p, &w, &h, &a, line);
+            } else {
+                w = lw;
+                h = lh;
+                a = la;
+            }
+        } else if (w > available + 1) {
+            const bool skip = Has(kPendingNoWrap) && !replaced &&
+                              !(start > 0 && mText[size_t(start - 1)] == kNoBreakSpace);
+            if (!skip) {
+                int32_t left = 0, right = 0;
+                if (GetFloatInfo(ContentTop() + line->top, node, left, right)) {
+                    LayoutDocument* document = LayoutDocument::Of(mContainer);
+                    const int32_t y = ContentTop() + line->top;
+                    const int32_t fit =
+                        document ? document->GetFloatRegistry().Clearance(y, mContainer, w, nullptr, 0) : y;
+                    if (fit != y) {
+                        line->top = fit - ContentTop();
+                        mY = line->top;
+                        InitializeLine(line, node);
+                        PositionInlineBlocks(line);
+                    }
+                }
+            }
+        }
+        SetLineFromPiece(line, b, w, h, a, style, false);
+        const bool endsInBreak = b == mTextLength && (mText[size_t(b - 1)] == '\n' || mText[size_t(b - 1)] == '\r');
+        if (b < runEnd || endsInBreak) {
+            if (endsInBreak) layout->SetSoftLineBreak(b - S);
+            line = NewLine(node);
+        }
+        p = b;
+    }
+    Set(kPendingNoWrap, true);
+    Set(kPendingNoWrapSpacer, spacer);
+}
+
+void TextLayoutObject::ApplyFirstLineStyles() {
+    if (!Has(kHasFirstLine) && !Has(kHasFirstLetter)) return;
+    if (mLines.size() != 1 || mTextLength == 0) return;
+    TextLayoutLine* line = mLines[0].get();
+    if (line->length == 0 && line->GetNodeCount() == 0) return;
+    if (mText[size_t(line->start)] == '\n') return;
+    const int32_t s = FindSegment(0);
+    TextLayout* layout = mSegments[size_t(s)].layout;
+    if (!layout) return;
+    if (Has(kHasFirstLine)) {
+        Node* owner = mFirstLineElement ? mFirstLineElement : GetContainerBlock();
+        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(6) : nullptr;
+        for (int32_t i = 0; pseudo && i < line->GetNodeCount(); ++i) {
+            TextLayoutNode* run = line->GetTextLayoutNode(i);
+            if (run->IsObject() || run->IsSpacer()) continue;
+            if (size_t(i) >= mFirstLineStyles.size()) {
+                auto style = std::make_unique<StyleObject>();
+                if (run->style) style->Set(*run->style);
+                if (pseudo->IsSet(StyleBit::FontSize) && owner) {
+                    const float base = run->style ? float(run->style->GetKey().GetSize()) : owner->GetFontSize();
+                    style->SetFontSize(SInt16(owner->CalcFontSize(pseudo->GetFontSize(), base, base)));
+                }
+                if (pseudo->IsSet(StyleBit::Color))
+                    if (const CSS2Color* color = pseudo->GetColor(); color && color->keyword == 0)
+                        style->SetColor(RGBColor{color->red, color->green, color->blue});
+                if (pseudo->IsSet(StyleBit::FontWeight)) style->SetWeight(pseudo->GetFontWeight());
+                if (pseudo->IsSet(StyleBit::FontStyle)) style->SetStyle(pseudo->GetFontStyle());
+                if (pseudo->IsSet(StyleBit::LetterSpacing))
+                    if (const CSS2Unit* letter = pseudo->GetLetterSpacing())
+                        style->SetLetterSpacing(SInt32(owner->GetPixels(*letter, 0)));
+                mFirstLineStyles.push_back(style.get());
+                mStyles.push_back(std::move(style));
+            }
+            const int32_t from = std::max(run->start, line->start);
+            layout->SetRunStyle(mFirstLineStyles[size_t(i)]->GetStyleObject(), from, run->End() - from);
+        }
+    }
+    if (Has(kHasFirstLetter) && !Has(kFirstLetterRemoved)) {
+        Node* owner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
+        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(5) : nullptr;
+        if (pseudo && !mFirstLetterStyle && !mRuns.empty()) {
+            auto style = std::make_unique<StyleObject>();
+            if (mRuns.front()->style) style->Set(*mRuns.front()->style);
+            if (pseudo->IsSet(StyleBit::FontSize)) {
+                const float base = float(style->GetKey().GetSize());
+                style->SetFontSize(SInt16(owner->CalcFontSize(pseudo->GetFontSize(), base, base)));
+            }
+            if (pseudo->IsSet(StyleBit::Color))
+                if (const CSS2Color* color = pseudo->GetColor(); color && color->keyword == 0)
+                    style->SetColor(RGBColor{color->red, color->green, color->blue});
+            if (pseudo->IsSet(StyleBit::FontWeight)) style->SetWeight(pseudo->GetFontWeight());
+            mFirstLetterStyle = style.get();
+            mStyles.push_back(std::move(style));
+        }
+        if (mFirstLetterStyle) {
+            mFirstLetterLength = std::min(GetFirstLetter(mText.get(), mTextLength), 15);
+            if (mFirstLetterLength > 0) layout->SetRunStyle(mFirstLetterStyle->GetStyleObject(), 0, mFirstLetterLength);
+        }
+    }
+}
+
+TextLayoutLine* TextLayoutObject::NewLine(Node* node) {
+    TextLayoutLine* last = GetLastLine();
+    if (last) {
+        last->left = mLeft - ContentLeft();
+        last->right = mRight - ContentLeft();
+        const int32_t end = last->End();
+        if (end < mTextLength && mText[size_t(end)] == '\n') {
+            bool holds = false;
+            for (int32_t k = last->start; k < end && !holds; ++k) holds = mText[size_t(k)] == '\n';
+            if (!holds) ++last->length;
+        }
+        CalcLineDimensions(last);
+        PositionInlineBlocks(last);
+        mY = last->top + last->GetLineHeight();
+        if (last->length > 0) {
+            const int32_t s = FindSegment(last->End() - 1);
+            if (s >= 0 && mSegments[size_t(s)].layout && last->End() - mSegments[size_t(s)].start > 0)
+                mSegments[size_t(s)].layout->SetSoftLineBreak(last->End() - mSegments[size_t(s)].start);
+        }
+    }
+    auto made = std::make_unique<TextLayoutLine>();
+    TextLayoutLine* line = made.get();
+    line->top = mY;
+    line->start = last ? last->End() : 0;
+    mLines.push_back(std::move(made));
+    InitializeLine(line, node);
+    if (last) {
+        const int32_t end = last->End();
+        int32_t keep = last->GetNodeCount();
+        for (int32_t i = 0; i < last->GetNodeCount(); ++i) {
+            TextLayoutNode* run = last->GetTextLayoutNode(i);
+            if (run->End() > end) {
+                const int32_t from = std::max(run->start, end);
+                line->AddNode(run, from, run->End() - from);
+            }
+            if (run->start >= end && keep > i) keep = i;
+        }
+        if (keep < last->GetNodeCount()) last->RemoveTextLayoutNode(keep);
+        line->start = end;
+    }
+    ApplyFirstLineStyles();
+    return line;
+}
+
+TextLayoutLine* TextLayoutObject::NewLine() {
+    if (!mSegments.empty() && mSegments.back().layout && mTextLength > mSegments.back().start)
+        mSegments.back().layout->SetSoftLineBreak(mTextLength - mSegments.back().start);
+    return NewLine(nullptr);
+}
+
+bool TextLayoutObject::GetFloatInfo(int32_t y, Node* node, int32_t& left, int32_t& right) {
+    left = right = FloatRegistry::kNoFloat;
+    if (Has(kFloatsIgnored)) return false;
+    LayoutDocument* document = LayoutDocument::Of(mContainer);
+    if (!document) return false;
+    int32_t height = 0;
+    if (node && (node->GetNodeType() == kNodeTypeText || node->GetNodeType() == kNodeTypeCDATA))
+        height = int32_t(node->GetLineHeight());
+    return document->GetFloatRegistry().GetFloatInfo(y, node ? node : mContainer, left, right, node, height);
+}
+
+void TextLayoutObject::InitializeLine(TextLayoutLine* line, Node* node) {
+    Set(kLastLineDirty, true);
+    Node* who = node;
+    if (!who || IsObjectNode(who)) who = mContainer;
+    const int32_t cl = ContentLeft(), cr = ContentRight();
+    int32_t left = 0, right = 0;
+    if (!GetFloatInfo(ContentTop() + line->top, who, left, right)) {
+        mLeft = cl;
+        mRight = cr;
+    } else {
+        if (left == FloatRegistry::kNoFloat || (left >= 0 && left < cl)) left = cl;
+        if (right == FloatRegistry::kNoFloat || (right >= 0 && right > cr)) right = cr;
+        mLeft = left;
+        mRight = right;
+    }
+    if (!mLines.empty() && line == mLines.front().get()) {
+        Node* block = GetContainerBlock();
+        const LayoutProperties* style = StyleOf(block);
+        if (style && style->IsSet(StyleBit::TextIndent))
+            if (const CSS2Unit* indent = style->GetTextIndent()) {
+                LayoutObject* blockBox = LayoutObject::Of(block);
+                const int32_t indentPx = int32_t(block->GetPixels(*indent, blockBox ? blockBox->ContentWidth() : 0));
+                if (Has(kLeftToRight)) mLeft += indentPx;
+                else mRight -= indentPx;
+            }
+    }
+    line->left = mLeft - cl;
+    line->right = mRight - cl;
+}
+
+void TextLayoutObject::CheckFloat(TextLayout* layout, int32_t segStart, TextLayoutLine* line, int32_t start) {
+    int32_t left = 0, right = 0;
+    const int32_t y = ContentTop() + mY;
+    if (!GetFloatInfo(y, mContainer, left, right)) return;
+    const int32_t minimum = CalcMinWidth(layout, start - segStart, std::max(mRight - mLeft, 1));
+    LayoutDocument* document = LayoutDocument::Of(mContainer);
+    if (minimum < 1 || !document) return;
+    const int32_t fit = document->GetFloatRegistry().Clearance(y, mContainer, minimum, nullptr, 0);
+    if (fit == y) return;
+    mY = fit - ContentTop();
+    line->top = mY;
+    InitializeLine(line, nullptr);
+    PositionInlineBlocks(line);
+}
+
+void TextLayoutObject::SetYPos(int32_t y, int32_t minimumWidth) {
+    if (mLines.empty()) NewLine(nullptr);
+    mY = y - ContentTop();
+    TextLayoutLine* line = NewLine(nullptr);
+    line->top = mY;
+    InitializeLine(line, nullptr);
+    if (minimumWidth > 0 && minimumWidth > mRight - mLeft) {
+        if (LayoutDocument* document = LayoutDocument::Of(mContainer)) {
+            const int32_t fit = document->GetFloatRegistry().Clearance(y, mContainer, 1, mContainer, 0);
+            if (fit > y) {
+                mY = fit - ContentTop();
+                line->top = mY;
+                InitializeLine(line, nullptr);
+            }
+        }
+    }
+    if (!mSegments.empty() && mSegments.back().layout && mTextLength > mSegments.back().start)
+        mSegments.back().layout->SetSoftLineBreak(mTextLength - mSegments.back().start);
+}
+
+// ---------------------------------------------------------------- line heights
+
+namespace {
+
+// The vertical-align of a node: keyword, or a length and its unit.
+CSS2Length VerticalAlignOf(Node* node) {
+    const LayoutProperties* style = StyleOf(node);
+    const CSS2Length* value = style && style->IsSet(StyleBit::VAlign) ? style->GetVAlign() : nullptr;
+    if (!value) return CSS2Length{kCSSValueBaseline, 0, kCSSUnitNumber};
+    return *value;
+}
+
+int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
+    switch (value.unit) {
+    case kCSSUnitEm: return int32_t(float(fontSize) * value.value);
+    case kCSSUnitPercent: return int32_t(node->GetLineHeight() * value.value / 100);
+    default: return int32_t(value.value);
+    }
+}
+
+bool IsFormControl(Node* node) { return node && node->IsFormElement(); }
+
+}  // namespace
+
+void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
+    if (!Has(kLastLineDirty) && line == GetLastLine()) return;
+    if (line == GetLastLine()) Set(kLastLineDirty, false);
+    Node* block = GetContainerBlock();
+    const int32_t end = line->End();
+    int32_t H = line->start == 0 ? mLineHeight : -1;
+    int32_t F = 3;
+    int32_t cap = 0;
+    if (LayoutObject* blockBox = LayoutObject::Of(block); blockBox && blockBox->HasFixedHeight()) {
+        if (blockBox->ContentHeight() > 1) cap = blockBox->ContentHeight();
+    }
+    auto capped = [&](int32_t h) { return cap > 0 ? std::min(h, cap) : h; };
+    int32_t objectRuns = 0, formRuns = 0;
+    bool allReplaced = true;
+    int32_t runs = 0;
+    Node* onlyNode = nullptr;
+    bool oneNode = true;
+    for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+        TextLayoutNode* run = line->GetTextLayoutNode(i);
+        if (run->start >= end) continue;
+        ++runs;
+        if (runs == 1) onlyNode = run->node;
+        else if (run->node != onlyNode) oneNode = false;
+        if (run->IsObject()) {
+            const int32_t h = capped(BoxTotalHeight(run->node));
+            H = std::max(H, h);
+            if (IsFormControl(run->node)) {
+                if (BoxTotalHeight(run->node) >= 1) ++formRuns;
+            } else {
+                ++objectRuns;
+                if (run->flags & TextLayoutNode::kInlineBlock) allReplaced = false;
+            }
+        } else if (run->node) {
+            F = std::max(F, int32_t(run->node->GetFontSize()));
+            H = std::max(H, capped(int32_t(run->node->GetLineHeight())));
+        }
+    }
+    if (H < 0) H = mLineHeight;
+    bool countForms = false;
+    if (formRuns) {
+        if (!objectRuns) {
+            objectRuns = formRuns;
+            countForms = true;
+        } else if (allReplaced) {
+            countForms = true;
+        }
+    }
+    int32_t L = 0;
+    bool noStrut = false;
+    bool objectOnly = false;
+    if (Has(kCollapseObjectOnlyLines) && objectRuns > 0 && allReplaced) {
+        objectOnly = true;
+        for (int32_t i = 0; i < line->GetNodeCount() && objectOnly; ++i) {
+            TextLayoutNode* run = line->GetTextLayoutNode(i);
+            if (run->start >= end) continue;
+            if (run->IsObject() && (!IsFormControl(run->node) || countForms)) continue;
+            if (run->IsSpacer()) continue;
+            const int32_t from = std::max(run->start, line->start), to = std::min(run->End(), end);
+            for (int32_t k = from; k < to && objectOnly; ++k) objectOnly = IsWhite(mText[size_t(k)]);
+        }
+    }
+    if (objectOnly) {
+        H = 0;
+        F = 0;
+        noStrut = true;
+    } else {
+        L = H >= 0 ? H - F : 0;
+    }
+    uint8_t state = (runs <= 1 || oneNode) ? 0xFF : 0;
+    int32_t above = 0, below = 0;
+    const int32_t descent = line->textHeight - line->textAscent;
+    if (H < 0) H = 0;
+    for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+        TextLayoutNode* run = line->GetTextLayoutNode(i);
+        if (run->start >= end) continue;
+        int32_t shift = 0;
+        CalcMaxHeight(run->node, block, shift, H, above, below, descent, state, noStrut);
+    }
+    if (state & 0x80) state = 0;
+    if (state == 2 && runs == 1 && L > 0) {
+        TextLayoutNode* run = line->GetTextLayoutNode(0);
+        if (run && run->IsObject() && F + L == BoxTotalHeight(run->node)) L = 0;
+    }
+    if (above + below < H) {
+        const int32_t D = H - above - below;
+        if (L > 0 && state == 0) {
+            L -= D;
+            above += D / 2;
+            below += D - D / 2;
+        } else if (state == 1) {
+            below += D;
+        } else if (state == 2) {
+            above += D;
+        } else {
+            above += D / 2;
+            below += D - D / 2;
+        }
+    }
+    if (L != 0) {
+        if (L > 0 && L + above + below > H) L = std::max(H - above - below, 0);
+        if (state == 1) below += L;
+        else if (state == 2) above += L;
+        else {
+            above += L / 2;
+            below += L - L / 2;
+        }
+    }
+    if (state != 0)
+        for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+            TextLayoutNode* run = line->GetTextLayoutNode(i);
+            if (run->start < end) CalcTopBottom(run->node, block, H, above, below);
+        }
+    int32_t topExtra = above - line->textAscent;
+    if (L == 0 && !noStrut && state == 0 && topExtra < 0) topExtra = 0;
+    int32_t bottomExtra = below - descent;
+    if (bottomExtra > 0 && topExtra <= 0) {
+        int32_t s = std::min(bottomExtra, (bottomExtra - topExtra) / 2);
+        if (s + topExtra > 1) s = 1 - topExtra;
+        if (s > 0) {
+            bottomExtra -= s;
+            topExtra += s;
+            if (state != 0)
+                for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+                    TextLayoutNode* run = line->GetTextLayoutNode(i);
+                    if (run->start < end) CalcTopBottom(run->node, block, s);
+                }
+        }
+    }
+    line->topExtra = topExtra;
+    line->bottomExtra = bottomExtra;
+}
+
+void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift, int32_t& H, int32_t& above,
+                                     int32_t& below, int32_t d, uint8_t& state, bool noStrut) {
+    if (!node || node == container) return;
+    Node* parent = node->GetParent();
+    const int32_t fs = int32_t(node->GetFontSize());
+    const int32_t pfs = parent ? int32_t(parent->GetFontSize()) : fs;
+    const int32_t q = fs / 4, a = fs - q, pq = pfs / 4;
+    const LayoutProperties* style = StyleOf(node);
+    const bool ownLineHeight = node->IsElement() && style && style->IsSet(StyleBit::LineHeight);
+    const bool ownFontSize = node->IsElement() && style && style->IsSet(StyleBit::FontSize) && node->GetTag() != kTagFont;
+    if (!noStrut && parent && !ownLineHeight && !ownFontSize)
+        CalcMaxHeight(parent, container, shift, H, above, below, d, state, false);
+    if (!node->IsElement()) {
+        H = std::max(H, above + below);
+        return;
+    }
+    LayoutObject* box = LayoutObject::Of(node);
+    const CSS2Length align = VerticalAlignOf(node);
+    const bool ignoreTopBottom = (state & 0x80) != 0;
+    if (IsObjectNode(node)) {
+        int32_t h = BoxTotalHeight(node);
+        switch (align.keyword) {
+        case kCSSValueBaseline:
+            if (IsFormControl(node) && node->GetDOMType() != DOMType(74)) shift -= fs / 4;
+            break;
+        case kCSSValueSub: shift -= pfs / 4; break;
+        case kCSSValueSuper: shift += (2 * pfs) / 5; break;
+        case kCSSValueMiddle:
+            if (!noStrut) shift += (pfs - d) / 2 - h / 2;
+            break;
+        case kCSSValueTextTop: shift += (3 * pfs) / 4 - h; break;
+        case kCSSValueTextBottom: shift -= d; break;
+        case kCSSValueTop:
+        case kCSSValueBottom:
+            if (!ignoreTopBottom) {
+                state |= align.keyword == kCSSValueTop ? 1 : 2;
+                H = std::max(H, h);
+                h = 0;
+            }
+            break;
+        case 0: shift += LengthShift(node, align, fs); break;
+        default: break;
+        }
+        below = std::max(below, -shift);
+        above = std::max(above, h + shift);
+        if (box) box->SetBaselineOffset(shift);
+    } else {
+        LayoutObject* parentBox = LayoutObject::Of(parent);
+        const bool boxInline = box && box->IsInline() && !box->IsBlock();
+        const bool parentInline = parentBox && parentBox->IsInline() && !parentBox->IsBlock();
+        if (shift == 0 && boxInline && parentInline && parent != container) shift = parentBox->GetBaselineOffset();
+        int32_t ascent = a, descent = q;
+        switch (align.keyword) {
+        case kCSSValueSub: shift -= pq; break;
+        case kCSSValueSuper: shift += (2 * pfs) / 5; break;
+        case kCSSValueMiddle: shift += (pfs - pq) / 2 - a / 2; break;
+        case kCSSValueTextTop: shift += (pfs - pq) - a; break;
+        case kCSSValueTextBottom: shift -= pq - q; break;
+        case kCSSValueTop:
+        case kCSSValueBottom:
+            if (!ignoreTopBottom) {
+                state |= align.keyword == kCSSValueTop ? 1 : 2;
+                H = std::max(H, fs);
+                ascent = descent = 0;
+            }
+            break;
+        case 0: shift += LengthShift(node, align, fs); break;
+        default: break;
+        }
+        below = std::max(below, descent - shift);
+        above = std::max(above, ascent + shift);
+        if (box) {
+            const int32_t parentOffset = parentBox && parent != container ? parentBox->GetBaselineOffset() : 0;
+            box->SetBaselineOffset(parent == container ? shift : shift - parentOffset);
+        }
+    }
+    H = std::max(H, above + below);
+}
+
+void TextLayoutObject::CalcTopBottom(Node* node, Node* container, int32_t H, int32_t above, int32_t below) {
+    (void)H;
+    for (Node* n = node; n && n != container; n = n->GetParent()) {
+        if (!n->IsElement()) continue;
+        const CSS2Length align = VerticalAlignOf(n);
+        if (align.keyword != kCSSValueTop && align.keyword != kCSSValueBottom) continue;
+        LayoutObject* box = LayoutObject::Of(n);
+        if (!box) continue;
+        if (IsObjectNode(n)) {
+            const int32_t h = BoxTotalHeight(n);
+            const int32_t b = IsFormControl(n) ? h - int32_t(n->GetTopToBaseline(true)) : 0;
+            box->SetBaselineOffset(align.keyword == kCSSValueBottom ? b - below : above - (h - b));
+        } else {
+            const int32_t fs = int32_t(n->GetFontSize());
+            box->SetBaselineOffset(align.keyword == kCSSValueBottom ? fs / 6 - below : above - (fs - fs / 6));
+        }
+    }
+}
+
+void TextLayoutObject::CalcTopBottom(Node* node, Node* container, int32_t delta) {
+    for (Node* n = node; n && n != container; n = n->GetParent()) {
+        if (!IsObjectNode(n)) continue;
+        const CSS2Length align = VerticalAlignOf(n);
+        if (align.keyword != kCSSValueTop && align.keyword != kCSSValueBottom) continue;
+        if (LayoutObject* box = LayoutObject::Of(n)) box->SetBaselineOffset(box->GetBaselineOffset() + delta);
+    }
+}
+
+void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
+    const int32_t contentLeft = ContentLeft(), contentTop = ContentTop();
+    Node* lastTextNode = nullptr;
+    for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+        TextLayoutNode* run = line->GetTextLayoutNode(i);
+        if (!run->node) continue;
+        const int32_t x = LeftOffset(line, std::max(run->start, line->start), true) + line->left + contentLeft +
+                          GetLineAlignmentOffset(line);
+        if (!run->IsObject()) {
+            if (run->node == lastTextNode) continue;
+            lastTextNode = run->node;
+            LayoutObject* box = LayoutObject::Of(run->node);
+            if (!box || box->IsBlock() || box->IsTable()) continue;
+            box->SetTop(line->top + contentTop);
+            box->SetLeft(x);
+            for (Node* n = run->node; n && n != mContainer && !n->GetPrevNonPosOrFloatElementNode(false);) {
+                n = n->GetParent();
+                LayoutObject* up = LayoutObject::Of(n);
+                if (!n || n == mContainer || !up || up->IsBlock() || up->IsTable()) break;
+                up->SetLeft(x);
+            }
+            continue;
+        }
+        LayoutObject* box = LayoutObject::Of(run->node);
+        if (!box) continue;
+        const int32_t h = box->GetTotalHeight();
+        int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
+        if (IsFormControl(run->node)) y += h - int32_t(run->node->GetTopToBaseline(true));
+        box->SetLeft(x);
+        box->SetTop(y);
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+TextLayoutLine* TextLayoutObject::GetLine(int32_t index) const {
+    return index >= 0 && index < int32_t(mLines.size()) ? mLines[size_t(index)].get() : nullptr;
+}
+
+const TextLayoutNode* TextLayoutObject::GetRun(int32_t index) const {
+    return index >= 0 && index < int32_t(mRuns.size()) ? mRuns[size_t(index)].get() : nullptr;
+}
+
+int32_t TextLayoutObject::GetContentHeight(bool recompute) {
+    TextLayoutLine* last = GetLastLine();
+    if (recompute && Has(kInlineContentPending) && last) {
+        last->left = mLeft - ContentLeft();
+        last->right = mRight - ContentLeft();
+        CalcLineDimensions(last);
+    }
+    if ((Has(kOnlyASpace) && mTextLength < 2) || !last) return 0;
+    if (last->textHeight == 0 && last->length == 0) return last->top;
+    return last->top + last->GetLineHeight();
+}
+
+int32_t TextLayoutObject::GetWidth() const {
+    int32_t widest = 0;
+    for (const auto& line : mLines) widest = std::max(widest, line->width + line->widthAdjustment);
+    return widest;
+}
+
+int32_t TextLayoutObject::GetCurrXPos() const {
+    const TextLayoutLine* last = GetLastLine();
+    return last ? last->left + last->width + last->widthAdjustment : 0;
+}
+
+int32_t TextLayoutObject::GetLineHeight(int32_t index) const {
+    const TextLayoutLine* line = GetLine(index);
+    return line ? line->GetLineHeight() : 0;
+}
+
+int32_t TextLayoutObject::GetTopToBaseline(int32_t index) const {
+    const TextLayoutLine* line = GetLine(index);
+    return line ? line->GetTopToBaseline() : 0;
+}
+
+int32_t TextLayoutObject::GetYPos(int32_t index) const {
+    const TextLayoutLine* line = GetLine(index);
+    return ContentTop() + (line ? line->top : 0);
+}
+
+int32_t TextLayoutObject::GetLineRemaining(int32_t index) const {
+    const TextLayoutLine* line = GetLine(index);
+    if (!line) return 0;
+    if (line->GetNodeCount() <= 2) {
+        bool allSpacers = true;
+        for (int32_t i = 0; i < line->GetNodeCount(); ++i) allSpacers = allSpacers && line->GetTextLayoutNode(i)->IsSpacer();
+        if (allSpacers) return line->right - line->left;
+    }
+    return line->right - line->left - (line->width + line->widthAdjustment);
+}
+
+int32_t TextLayoutObject::GetLineAlignmentOffset(const TextLayoutLine* line) const {
+    if (!line) return 0;
+    const int32_t remaining = line->right - line->left - (line->width + line->widthAdjustment);
+    if (remaining < 1) return 0;
+    switch (mTextAlign) {
+    case kCSSValueRight:
+    case kCSSValueTolmRight: return remaining;
+    case kCSSValueCenter:
+    case kCSSValueTolmCenter: return remaining / 2;
+    default: return 0;  // justify included: lines are not stretched
+    }
+}
+
+int32_t TextLayoutObject::GetLineContentLeft(const TextLayoutLine* line) const {
+    return ContentLeft() + (line ? line->left : 0) + GetLineAlignmentOffset(line);
+}
+
+// ---------------------------------------------------------------- stand-alone strings
+
+namespace {
+
+struct StdText {
+    TextLayout* layout = nullptr;
+    std::unique_ptr<StyleObject> sansSerif;
+};
+
+StdText& Std() {
+    static StdText std;
+    return std;
+}
+
+TextLayout* StdLayout() {
+    StdText& s = Std();
+    if (!s.layout) s.layout = TextLayoutCache::Shared().CreateTextLayout();
+    return s.layout;
+}
+
+}  // namespace
+
+bool TextLayoutObject::SetStdText(const UniChar* text, long length, StyleObject* style) {
+    TextLayout* layout = StdLayout();
+    if (!layout) return false;
+    if (length < 1) length = text ? UnicodeText::UniCharStringLength(text) : 0;
+    layout->SetTextPointerLocation(text, 0, int32_t(std::min<long>(length, INT32_MAX)));
+    if (style) layout->SetRunStyle(style->GetStyleObject(), 0, -1);
+    return true;
+}
+
+bool TextLayoutObject::SetStdText(const UniChar* text, long length, int16_t pointSize, const RGBColor* color) {
+    StdText& s = Std();
+    if (!s.sansSerif) {
+        s.sansSerif = std::make_unique<StyleObject>();
+        s.sansSerif->SetFont(kCSSValueSansSerif, {});
+    }
+    s.sansSerif->SetFontSize(pointSize);
+    s.sansSerif->SetColor(color ? *color : RGBColor{0, 0, 0});
+    return SetStdText(text, length, s.sansSerif.get());
+}
+
+long TextLayoutObject::GetStdTextWidth(long count, long* ascent, long* height) {
+    TextLayout* layout = Std().layout;
+    int32_t w = 0, h = 0, a = 0;
+    if (layout && count > 0) MeasureLine(layout, 0, int32_t(std::min<long>(count, layout->Length())), &w, &h, &a, false, false);
+    if (ascent) *ascent = a;
+    if (height) *height = h;
+    return w;
+}
+
+void TextLayoutObject::DrawStdText(const Rect& clip, long x, long y, long count) {
+    TextLayout* layout = Std().layout;
+    if (!layout || count == 0) return;
+    layout->DrawText(0, count < 0 ? -1 : int32_t(std::min<long>(count, layout->Length())), double(x), double(y), &clip);
+}
+
+long TextLayoutObject::MeasureStdText(const UniChar* text, long length, StyleObject* style, long* ascent,
+                                      long* height) {
+    if (ascent) *ascent = 0;
+    if (height) *height = 0;
+    if (length < 1) return 0;
+    if (!SetStdText(text, length, style)) return 0;
+    return GetStdTextWidth(length, ascent, height);
+}
+
+long TextLayoutObject::MeasureSpaceWidth(StyleObject* style) {
+    if (!style) return 0;
+    if (style->spaceWidth) return style->spaceWidth;
+    static const UniChar kSpace[] = {' ', 0};
+    const long width = MeasureStdText(kSpace, 1, style, nullptr, nullptr);
+    if (width > 0 && width <= 127) style->spaceWidth = UInt8(width);
+    return width;
+}
+
+// ---------------------------------------------------------------- dumping
+
+void TextLayoutObject::DumpLines(std::string& out, int indent) {
+    const int32_t contentTop = ContentTop();
+    const int32_t contentLeft = ContentLeft();
+    const std::string pad(size_t(std::max(indent, 0)), ' ');
+    auto quoted = [&](int32_t from, int32_t to) {
+        std::string text = "\"";
+        for (int32_t k = from; k < to; ++k) {
+            const UniChar c = mText[size_t(k)];
+            if (c == '\n') text += "\\n";
+            else if (c == '\r') text += "\\r";
+            else if (c == '\t') text += "\\t";
+            else if (c == '"' || c == '\\') {
+                text += '\\';
+                text += char(c);
+            } else if (c == kNoBreakSpace) {
+                text += "\\u00a0";
+            } else {
+                UnicodeText::AppendUTF8(text, c);
+            }
+        }
+        return text + "\"";
+    };
+    for (const auto& line : mLines) {
+        const TextLayoutLine& l = *line;
+        out += pad + "line x=" + std::to_string(GetLineContentLeft(&l)) + " y=" + std::to_string(contentTop + l.top) +
+               " width=" + std::to_string(l.width + l.widthAdjustment) + " height=" + std::to_string(l.GetLineHeight()) +
+               " baseline=" + std::to_string(l.GetTopToBaseline()) + " bounds=" + std::to_string(contentLeft + l.left) +
+               ".." + std::to_string(contentLeft + l.right) + "\n";
+        for (int32_t i = 0; i < l.GetNodeCount(); ++i) {
+            const TextLayoutNode* run = l.GetTextLayoutNode(i);
+            const int32_t from = std::max(run->start, l.start), to = std::min(run->End(), l.End());
+            if (to <= from && run->length > 0) continue;
+            std::string kind = "text";
+            if (run->flags & TextLayoutNode::kReplaced) kind = "replaced";
+            else if (run->flags & TextLayoutNode::kInlineBlock) kind = "inline-block";
+            else if (run->IsSpacer()) kind = "edge";
+            out += pad + "  run " + kind + " x=" + std::to_string(GetLineContentLeft(&l) + LeftOffset(&l, from, true)) +
+                   " size=" + std::to_string(run->style ? run->style->GetKey().GetSize() : 0) +
+                   (run->IsNoWrap() ? " nowrap" : "") + " " + quoted(from, to) + "\n";
+        }
+    }
+}

@@ -1,0 +1,303 @@
+#pragma once
+
+// TextLayoutObject: the inline formatting context of one block. Block, inline and table layout
+// hand it the block's inline content in document order (text, collapsible white space, the
+// edges of inline elements, inline blocks and replaced elements); it appends everything to one
+// UTF-16 buffer with runs that remember each piece's node and text style, and fills lines while
+// the content comes in, so a block's inline content is laid out in one pass. The buffer is cut
+// into segments, each measured, broken and drawn by one layout of the platform's text service,
+// borrowed from a pool; pre-formatted text starts a new segment now and then so that no layout
+// grows without limit.
+//
+// Coordinates: line tops are relative to the container's content top, line bounds to its
+// content left; the context's bounds of the line being filled are absolute. Widths and heights
+// are whole pixels. Buffer positions, line lengths and run counts are 32-bit: minified pages put
+// hundreds of thousands of characters on one line.
+//
+// The object belongs to the layout box of an inline-container node, which makes it on first
+// demand; the container block (the inline container's parent element) supplies text-align,
+// line height, text-indent, ::first-line and ::first-letter.
+
+#include "document/layout/Forward.h"
+#include "document/tree/Forward.h"
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StyleObject;
+class TextLayout;
+
+// The pool of text-service layouts that the formatting contexts of a document borrow from.
+class TextLayoutCache {
+public:
+    TextLayoutCache();
+    virtual ~TextLayoutCache();
+    TextLayoutCache(const TextLayoutCache&) = delete;
+    TextLayoutCache& operator=(const TextLayoutCache&) = delete;
+
+    // A free layout, made on first use of its entry; the pool doubles (at least to 32) when full.
+    TextLayout* CreateTextLayout();
+    // Gives a layout back: its text is cleared, the layout kept for reuse.
+    void Free(TextLayout* layout);
+    // Disposes of every layout and empties the pool.
+    void Free();
+
+    int32_t GetInUseCount() const { return mInUse; }
+    int32_t GetCapacity() const { return int32_t(mEntries.size()); }
+
+    // The pool of documents that keep none of their own (and of the stand-alone strings).
+    static TextLayoutCache& Shared();
+
+private:
+    struct Entry {
+        std::unique_ptr<TextLayout> layout;
+        bool inUse = false;
+    };
+    std::vector<Entry> mEntries;
+    int32_t mInUse = 0;
+    int32_t mFreeHint = -1;
+};
+
+// A consecutive piece of the buffer with its own layout (offsets inside are relative to start).
+struct TextLayoutSegment {
+    TextLayout* layout = nullptr;  // borrowed from the pool; null when the pool could not make one
+    int32_t start = 0;
+    int32_t length = 0;
+};
+
+// One run: a piece of the buffer in one node's style.
+struct TextLayoutNode {
+    enum : uint8_t { kNoWrap = 1, kInlineBlock = 2, kReplaced = 4, kLeftSpacer = 8, kRightSpacer = 16 };
+    Node* node = nullptr;
+    StyleObject* style = nullptr;  // owned by the context
+    int32_t start = 0;
+    int32_t length = 0;
+    uint8_t flags = 0;
+
+    bool IsNoWrap() const { return flags & kNoWrap; }
+    bool IsObject() const { return flags & (kInlineBlock | kReplaced); }
+    bool IsSpacer() const { return flags & (kLeftSpacer | kRightSpacer); }
+    int32_t End() const { return start + length; }
+};
+
+// One line box.
+class TextLayoutLine {
+public:
+    TextLayoutLine() = default;
+    virtual ~TextLayoutLine() = default;
+
+    void AddNode(TextLayoutNode* run, int32_t start, int32_t length);
+    TextLayoutNode* GetTextLayoutNode(int32_t index) const;
+    int32_t GetNodeCount() const { return int32_t(mRuns.size()); }
+    // Keeps only the first count runs and forgets the measured widths.
+    void RemoveTextLayoutNode(int32_t count);
+
+    // Widths measured for pieces of the line, keyed by the whole start, length and ink flag.
+    void SetCachedWidth(int32_t start, int32_t length, bool ink, int32_t width);
+    bool GetCachedWidth(int32_t start, int32_t length, bool ink, int32_t& width) const;
+
+    int32_t GetLineHeight() const { return textHeight + topExtra + bottomExtra; }
+    int32_t GetTopToBaseline() const { return textAscent + topExtra; }
+    int32_t End() const { return start + length; }
+
+    bool plain = true;       // no run belongs to a positioned or floating box
+    bool hasSpacer = false;  // a run is the edge of an inline element
+    int32_t left = 0;        // relative to the container's content left
+    int32_t right = 0;
+    int32_t top = 0;  // relative to the container's content top
+    int32_t width = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t topExtra = 0;
+    int32_t bottomExtra = 0;
+    int32_t textHeight = 0;
+    int32_t textAscent = 0;
+    int32_t widthAdjustment = 0;  // sum of negative spacer widths
+
+private:
+    struct CachedWidth {
+        int32_t start;
+        int32_t length;
+        bool ink;
+        int32_t width;
+    };
+    std::vector<TextLayoutNode*> mRuns;  // not owned
+    std::vector<CachedWidth> mWidths;
+};
+
+class TextLayoutObject {
+public:
+    explicit TextLayoutObject(Node* container);
+    virtual ~TextLayoutObject();
+    TextLayoutObject(const TextLayoutObject&) = delete;
+    TextLayoutObject& operator=(const TextLayoutObject&) = delete;
+
+    // ---- Life ----
+    void InitializeProperties();
+    // Forgets the content before a new layout of the block.
+    void ResetLayout();
+    // The container block and its ancestors have had text (their no-text-yet flags go).
+    void Finalize();
+    void Initialize() {}
+
+    // ---- Collecting, in document order ----
+    void StartInlineNodes(Node* node);
+    void FinishInlineNodes(Node* node);
+    void StartInlineNode(Node*) {}
+    void FinishInlineNode(Node*) {}
+    void AddNode(Node* node);
+    void AddTextNode(Node* node);
+    void AddSpaceNode(Node* node);
+    void AddBlockNode(Node* node);
+    void AddInlineNode(Node* node);
+    void AddMarginBorderPadding(Node* node, int32_t width, bool startEdge, bool endEdge);
+    void AddFloatNode(Node* node);
+    void SetLineHeight(long, long) {}
+
+    // ---- Lines ----
+    TextLayoutLine* NewLine(Node* node);
+    TextLayoutLine* NewLine();
+    void SetYPos(int32_t y, int32_t minimumWidth);
+    TextLayoutLine* GetLastLine() const { return mLines.empty() ? nullptr : mLines.back().get(); }
+    int32_t GetLineCount() const { return int32_t(mLines.size()); }
+    TextLayoutLine* GetLine(int32_t index) const;
+    int32_t GetRunCount() const { return int32_t(mRuns.size()); }
+    const TextLayoutNode* GetRun(int32_t index) const;
+
+    // ---- Queries for block, inline and table layout ----
+    int32_t GetContentHeight(bool recompute);
+    int32_t GetWidth() const;
+    int32_t GetCurrXPos() const;
+    int32_t GetLineHeight(int32_t index) const;
+    int32_t GetTopToBaseline(int32_t index) const;
+    int32_t GetYPos(int32_t index) const;
+    int32_t GetLineRemaining(int32_t index) const;
+    int32_t GetLineAlignmentOffset(const TextLayoutLine* line) const;
+    int32_t GetLineContentLeft(const TextLayoutLine* line) const;
+
+    // The line boxes and their runs, one item a line, each line indented by `indent` spaces and
+    // its runs two more: document positions, sizes, baselines and the runs' text.
+    void DumpLines(std::string& out, int indent);
+
+    // ---- The buffer ----
+    const UniChar* GetText() const { return mText.get(); }
+    int32_t GetTextLength() const { return mTextLength; }
+    int32_t GetSegmentCount() const { return int32_t(mSegments.size()); }
+    const TextLayoutSegment& GetSegment(int32_t index) const { return mSegments[size_t(index)]; }
+    Node* GetContainer() const { return mContainer; }
+    Node* GetContainerBlock() const;
+
+    // ---- Line breaking on one layout (offsets relative to its segment) ----
+    static int32_t BreakLine(TextLayout* layout, int32_t start, int32_t width);
+    static int32_t CalcMinWidth(TextLayout* layout, int32_t start, int32_t minimum);
+    // Glyph-bound measuring: width, height and ascent out.
+    static void MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width, int32_t* height,
+                            int32_t* ascent, bool ink, bool plusOne);
+    static void MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width, int32_t* height,
+                            int32_t* ascent, TextLayoutLine* line);
+
+    // ::first-letter: the index after the letter (with opening punctuation before it); the
+    // skipped white space when no letter follows; 0 when a line feed comes first.
+    static int32_t GetFirstLetter(const UniChar* text, int32_t length);
+
+    // ---- Stand-alone strings (controls, captions, intrinsic widths); main thread only ----
+    // The text is not copied: it must stay in place while it is measured and drawn.
+    static bool SetStdText(const UniChar* text, long length, StyleObject* style);
+    static bool SetStdText(const UniChar* text, long length, int16_t pointSize, const RGBColor* color);
+    static long GetStdTextWidth(long count, long* ascent, long* height);
+    static void DrawStdText(const Rect& clip, long x, long y, long count);
+    static long MeasureStdText(const UniChar* text, long length, StyleObject* style, long* ascent, long* height);
+    static long MeasureSpaceWidth(StyleObject* style);
+
+private:
+    enum : uint32_t {
+        kHasFirstLine = 1u << 0,
+        kHasFirstLetter = 1u << 1,
+        kFirstLetterFloats = 1u << 2,
+        kFloatingFirstLetterMade = 1u << 3,
+        kFirstLetterRemoved = 1u << 4,
+        kPendingNoWrap = 1u << 5,
+        kPendingNoWrapSpacer = 1u << 6,
+        kLeftToRight = 1u << 7,
+        kAfterWhiteSpace = 1u << 8,
+        kAtBlockStart = 1u << 9,
+        kCollapseObjectOnlyLines = 1u << 10,
+        kLineFeedsWhiteInCells = 1u << 11,
+        kNonBlankTextSeen = 1u << 12,
+        kFloatsIgnored = 1u << 13,
+        kOnlyASpace = 1u << 14,
+        kHasRelativeInline = 1u << 15,
+        kHasTextShadow = 1u << 16,
+        kInlineContentPending = 1u << 17,
+        kLastLineDirty = 1u << 18,
+        kOnlyWhiteSpace = 1u << 19,
+    };
+    bool Has(uint32_t flag) const { return (mFlags & flag) != 0; }
+    void Set(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+
+    // Segments.
+    void CreateTextLayoutObject();
+    void ResetTextLayoutList();
+    void RemoveTextLayoutList();
+    int32_t FindSegment(int32_t position);
+
+    // Collecting.
+    bool Append(const UniChar* chars, int32_t count, StyleObject* style);
+    void AddText(const UniChar* chars, int32_t count, StyleObject* style, StyleObject* smallCaps, Node* node,
+                 uint8_t runFlags);
+    void AddSpace(Node* node, StyleObject* style, uint8_t runFlags);
+    StyleObject* MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space);
+    void SaveStyle(StyleObject* style);
+    void ReadContainerProperties();
+
+    // Lines.
+    void RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags);
+    void InitializeLine(TextLayoutLine* line, Node* node);
+    void CheckFloat(TextLayout* layout, int32_t segStart, TextLayoutLine* line, int32_t start);
+    bool GetFloatInfo(int32_t y, Node* node, int32_t& left, int32_t& right);
+    void ApplyFirstLineStyles();
+    void SetLineFromPiece(TextLayoutLine* line, int32_t end, int32_t width, int32_t height, int32_t ascent,
+                          StyleObject* style, bool grow);
+    int32_t LeftOffset(const TextLayoutLine* line, int32_t end, bool keepTrailing);
+
+    // Heights.
+    void CalcLineDimensions(TextLayoutLine* line);
+    void CalcMaxHeight(Node* node, Node* container, int32_t& shift, int32_t& H, int32_t& above, int32_t& below,
+                       int32_t descent, uint8_t& state, bool noStrut);
+    void CalcTopBottom(Node* node, Node* container, int32_t H, int32_t above, int32_t below);
+    void CalcTopBottom(Node* node, Node* container, int32_t delta);
+    void PositionInlineBlocks(TextLayoutLine* line);
+
+    // Container geometry (document coordinates).
+    int32_t ContentTop() const;
+    int32_t ContentLeft() const;
+    int32_t ContentRight() const;
+
+    Node* mContainer;
+    std::unique_ptr<UniChar[]> mText;
+    int32_t mTextLength = 0;
+    int32_t mTextCapacity = 0;
+    std::vector<TextLayoutSegment> mSegments;
+    int32_t mCurrentSegment = 0;
+    int32_t mBreakCount = 0;
+    TextLayoutCache* mPool;
+    int16_t mTextAlign = 0;
+    int32_t mLineHeight = -1;  // pixels, -1 for normal
+    int32_t mY = 0;
+    int32_t mLeft = 0;
+    int32_t mRight = 0;
+    std::vector<std::unique_ptr<StyleObject>> mStyles;  // every style the context made
+    std::vector<StyleObject*> mFirstLineStyles;         // per run index of the first line
+    StyleObject* mFirstLetterStyle = nullptr;
+    Node* mFirstLineElement = nullptr;
+    Node* mFirstLetterElement = nullptr;
+    int32_t mFirstLetterLength = 0;
+    std::vector<std::unique_ptr<TextLayoutLine>> mLines;
+    std::vector<std::unique_ptr<TextLayoutNode>> mRuns;
+    int32_t mSelectionStart = -1;
+    int32_t mSelectionEnd = -1;
+    uint32_t mFlags = 0;
+};
