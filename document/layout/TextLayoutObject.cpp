@@ -872,7 +872,15 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
                 const int32_t room = std::max(mRight - mLeft, 0);
                 const int32_t minimum = CalcMinWidth(layout, p - S, room);
                 if (minimum < 1) {
+                    // No break fits even 10,000 pixels: the overlong word stays whole and the
+                    // line ends at the first opportunity after it, so the text after it still wraps.
                     brk = runEnd - S;
+                    for (int32_t o = p - S + 1; o < runEnd - S; ++o) {
+                        if (layout->IsBreakOpportunity(o)) {
+                            brk = o;
+                            break;
+                        }
+                    }
                 } else {
                     for (int32_t w = minimum; brk < 0 && w <= kNoLimit; ++w) brk = BreakLine(layout, p - S, w);
                     if (brk < 0) brk = runEnd - S;
@@ -1061,6 +1069,17 @@ TextLayoutLine* TextLayoutObject::NewLine(Node* node) {
         }
         if (keep < last->GetNodeCount()) last->RemoveTextLayoutNode(keep);
         line->start = end;
+        if (mLines.size() == 2 && Has(kHasFirstLine)) {
+            // Text that wrapped off the first line loses the ::first-line style.
+            for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
+                TextLayoutNode* run = line->GetTextLayoutNode(i);
+                const int32_t from = std::max(run->start, end);
+                const int32_t s = FindSegment(from);
+                const TextLayoutSegment& segment = mSegments[size_t(s)];
+                if (segment.layout && run->style && run->End() > from)
+                    segment.layout->SetRunStyle(run->style->GetStyleObject(), from - segment.start, run->End() - from);
+            }
+        }
     }
     ApplyFirstLineStyles();
     return line;

@@ -257,6 +257,7 @@ TextLayout::Shaped& TextLayout::Shape() {
             s.descent[size_t(k)] = float(face.descent * style.size);
         }
         Shaped::GlyphRun run{fontAt[size_t(i)], &style, {}};
+        run.glyphs.reserve(size_t(j - i));  // one glyph a code unit, mostly: no regrowth of big runs
         hb_buffer_clear_contents(buf);
         hb_buffer_add_utf16(buf, text.data(), mLength, unsigned(i), j - i);
         hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
@@ -418,9 +419,10 @@ void TextLayout::SetSoftLineBreak(int32_t offset) {
 }
 
 void TextLayout::ClearSoftLineBreaks(int32_t start, int32_t end) {
-    mSoftBreaks.erase(std::remove_if(mSoftBreaks.begin(), mSoftBreaks.end(),
-                                     [=](int32_t b) { return b >= start && b <= end; }),
-                      mSoftBreaks.end());
+    // Sorted: one range goes (lines are broken front to back, so it is mostly at the end).
+    auto first = std::lower_bound(mSoftBreaks.begin(), mSoftBreaks.end(), start);
+    auto last = std::upper_bound(first, mSoftBreaks.end(), end);
+    mSoftBreaks.erase(first, last);
 }
 
 int32_t TextLayout::LineStartOf(int32_t offset) const {

@@ -256,3 +256,254 @@ TEST(InlineLayout, VerticalAlign) {
     EXPECT_EQ(LayoutTree::Box(box)->GetTop(), 0);
     EXPECT_EQ(LayoutTree::Box(box)->GetLeft(), 170);
 }
+
+// vertical-align of an inline-block (30 by 40) in 10-pixel text: the baseline offset it gets,
+// the line it makes and where its box lands once the offset is applied (top - offset).
+TEST(InlineLayout, VerticalAlignOfObjects) {
+    struct Case {
+        CSS2Length align;
+        int32_t offset, lineHeight, baseline;
+    } cases[] = {
+        {{kCSSValueBaseline, 0, 0}, 0, 42, 40},  // the strut keeps its descent below
+        {{kCSSValueMiddle, 0, 0}, -16, 40, 24},    // (10 - 2) / 2 - 40 / 2
+        {{kCSSValueTextTop, 0, 0}, -33, 41, 9},    // 3 * 10 / 4 - 40
+        {{kCSSValueTextBottom, 0, 0}, -2, 40, 38},  // the text's descent
+        {{kCSSValueTop, 0, 0}, -31, 40, 9},
+        {{kCSSValueBottom, 0, 0}, -2, 40, 38},
+        {{kCSSValueBlank, 5, kCSSUnitPixels}, 5, 47, 45},
+        {{kCSSValueBlank, 1, kCSSUnitEm}, 10, 52, 50},
+    };
+    for (const Case& c : cases) {
+        InlineBlock b(300);
+        b.Text(u"aa ");
+        Node* box = b.InlineBox(b.Container(), 30, 40);
+        b.Style(box)->SetVAlign(&c.align);
+        b.Text(u" bb");
+        TextLayoutObject* text = b.Layout();
+        const int32_t keyword = c.align.keyword;
+        ASSERT_EQ(text->GetLineCount(), 1) << keyword;
+        EXPECT_EQ(LayoutTree::Box(box)->GetBaselineOffset(), c.offset) << keyword;
+        EXPECT_EQ(text->GetLineHeight(0), c.lineHeight) << keyword;
+        EXPECT_EQ(text->GetTopToBaseline(0), c.baseline) << keyword;
+        // Drawn, the box's bottom sits offset pixels above the baseline.
+        EXPECT_EQ(LayoutTree::Box(box)->GetTop() - c.offset + 40, c.baseline - c.offset) << keyword;
+    }
+}
+
+// text-transform and small caps change the collected text and split it into runs.
+TEST(InlineLayout, TransformsAndSmallCaps) {
+    {
+        // The sharp s becomes two capitals: the buffer grows by one more than the node's text.
+        InlineBlock b(300);
+        b.Style(b.Block())->SetTextTransform(kCSSValueUppercase);
+        b.Text(u"stra\u00dfe x");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=90 height=11 baseline=8 bounds=0..300\n"
+                  "  run text x=0 size=10 \"STRASSE X\"\n");
+    }
+    {
+        // The capital keeps the full size, the changed letters take four fifths of it.
+        InlineBlock b(300);
+        b.Style(b.Block())->SetFontVariant(kCSSValueSmallCaps);
+        b.Text(u"Hello");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=42 height=11 baseline=8 bounds=0..300\n"
+                  "  run text x=0 size=10 \"H\"\n"
+                  "  run text x=10 size=8 \"ELLO\"\n");
+    }
+    {
+        // capitalize after a letter already in the buffer leaves the first word alone.
+        InlineBlock b(300);
+        b.Text(u"ab");
+        Node* span = b.Span(b.Container());
+        b.Style(span)->SetTextTransform(kCSSValueCapitalize);
+        b.Text(span, u"cd ef");
+        b.Text(u" ");
+        Node* after = b.Span(b.Container());
+        b.Style(after)->SetTextTransform(kCSSValueCapitalize);
+        b.Text(after, u"gh");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=100 height=11 baseline=8 bounds=0..300\n"
+                  "  run text x=0 size=10 \"ab\"\n"
+                  "  run text x=20 size=10 \"cd Ef\"\n"
+                  "  run text x=70 size=10 \" \"\n"
+                  "  run text x=80 size=10 \"Gh\"\n");
+    }
+}
+
+// ::first-line styles the first line only: text that wraps off it returns to the block's size.
+// ::first-letter takes opening punctuation with the letter.
+TEST(InlineLayout, FirstLineAndFirstLetter) {
+    {
+        InlineBlock b(80);
+        const CSS2Length size{0, 150, kCSSUnitPercent};
+        b.Block()->CreatePseudoElementProperties(6)->SetFontSize(&size);
+        b.Text(u"aaa bbb ccc ddd");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=45 height=15 baseline=12 bounds=0..80\n"
+                  "  run text x=0 size=10 \"aaa \"\n"
+                  "line x=0 y=15 width=70 height=11 baseline=8 bounds=0..80\n"
+                  "  run text x=0 size=10 \"bbb ccc \"\n"
+                  "line x=0 y=26 width=30 height=11 baseline=8 bounds=0..80\n"
+                  "  run text x=0 size=10 \"ddd\"\n");
+    }
+    {
+        InlineBlock b(80);
+        const CSS2Length size{0, 20, kCSSUnitPixels};
+        b.Block()->CreatePseudoElementProperties(5)->SetFontSize(&size);
+        b.Text(u"(aaa bbb ccc ddd");
+        // "(a" at 20 pixels, "aa" at 10.
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=60 height=19 baseline=16 bounds=0..80\n"
+                  "  run text x=0 size=10 \"(aaa \"\n"
+                  "line x=0 y=19 width=70 height=11 baseline=8 bounds=0..80\n"
+                  "  run text x=0 size=10 \"bbb ccc \"\n"
+                  "line x=0 y=30 width=30 height=11 baseline=8 bounds=0..80\n"
+                  "  run text x=0 size=10 \"ddd\"\n");
+    }
+    struct Letter {
+        const char16_t* text;
+        int32_t end;
+    } letters[] = {
+        {u"\u201cAb", 2}, {u"  \nAb", 0}, {u"  Ab", 3}, {u"   ", 3}, {u"$1", 1}, {u"[x", 2}, {u"\u00abx", 2},
+    };
+    for (const Letter& l : letters) {
+        const std::u16string text(l.text);
+        EXPECT_EQ(TextLayoutObject::GetFirstLetter(reinterpret_cast<const UniChar*>(text.data()), int32_t(text.size())),
+                  l.end);
+    }
+}
+
+// Minified pages put a whole document on one line: positions, lengths and the width cache hold
+// it without wrapping at 16 bits, and two pieces 65,536 characters apart are measured apart.
+TEST(InlineLayout, VeryLongLines) {
+    {
+        InlineBlock b(800);
+        b.Style(b.Block())->SetWhiteSpace(kCSSValueNowrap);
+        std::u16string text(200000, u'a');
+        for (size_t i = 7; i < text.size(); i += 8) text[i] = u' ';
+        text.back() = u'b';
+        b.Text(text);
+        TextLayoutObject* layout = b.Layout();
+        ASSERT_EQ(layout->GetLineCount(), 1);
+        EXPECT_EQ(layout->GetLine(0)->length, 200000);
+        EXPECT_EQ(layout->GetWidth(), 2000000);
+        EXPECT_EQ(layout->GetContentHeight(false), 11);
+    }
+    {
+        // One unbreakable word of 200,000 letters, then a short word on a line of its own.
+        InlineBlock b(800);
+        b.Text(std::u16string(200000, u'x') + u" yy");
+        TextLayoutObject* layout = b.Layout();
+        ASSERT_EQ(layout->GetLineCount(), 2);
+        EXPECT_EQ(layout->GetLine(0)->length, 200001);
+        EXPECT_EQ(layout->GetLine(0)->width, 2000000);
+        EXPECT_EQ(layout->GetLine(1)->start, 200001);
+        EXPECT_EQ(layout->GetLine(1)->width, 20);
+    }
+    TextLayoutLine line;
+    line.SetCachedWidth(5, 10, false, 100);
+    line.SetCachedWidth(5 + 65536, 10, false, 200);
+    line.SetCachedWidth(5, 10 + 32768, false, 300);
+    line.SetCachedWidth(5, 10, true, 400);
+    int32_t width = 0;
+    ASSERT_TRUE(line.GetCachedWidth(5, 10, false, width));
+    EXPECT_EQ(width, 100);
+    ASSERT_TRUE(line.GetCachedWidth(5 + 65536, 10, false, width));
+    EXPECT_EQ(width, 200);
+    ASSERT_TRUE(line.GetCachedWidth(5, 10 + 32768, false, width));
+    EXPECT_EQ(width, 300);
+    ASSERT_TRUE(line.GetCachedWidth(5, 10, true, width));
+    EXPECT_EQ(width, 400);
+    EXPECT_FALSE(line.GetCachedWidth(6, 10, false, width));
+}
+
+// Pre-formatted text starts a new text layout after 150 breaks; the layouts come from a pool
+// that doubles from 32 entries.
+TEST(InlineLayout, SegmentsAndPool) {
+    InlineBlock b(800);
+    b.Style(b.Block())->SetWhiteSpace(kCSSValuePre);
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) text += u"line\r";
+    b.Text(text);
+    TextLayoutObject* layout = b.Layout();
+    ASSERT_EQ(layout->GetSegmentCount(), 2);
+    EXPECT_EQ(layout->GetSegment(1).start, 151 * 5);
+    // Lines on both sides of the segment boundary: 200 lines and the empty one after the last break.
+    EXPECT_EQ(layout->GetLineCount(), 201);
+    EXPECT_EQ(layout->GetContentHeight(false), 200 * 11);
+    EXPECT_EQ(layout->GetYPos(180), 180 * 11);
+
+    TextLayoutCache pool;
+    std::vector<TextLayout*> borrowed;
+    for (int i = 0; i < 32; ++i) borrowed.push_back(pool.CreateTextLayout());
+    EXPECT_EQ(pool.GetCapacity(), 32);
+    borrowed.push_back(pool.CreateTextLayout());
+    EXPECT_EQ(pool.GetCapacity(), 64);
+    EXPECT_EQ(pool.GetInUseCount(), 33);
+    pool.Free(borrowed[3]);
+    EXPECT_EQ(pool.GetInUseCount(), 32);
+    // A freed layout is handed out again, not made anew.
+    EXPECT_EQ(pool.CreateTextLayout(), borrowed[3]);
+}
+
+// Single strings for controls and captions, measured with the page's text engine.
+TEST(InlineLayout, StandAloneStrings) {
+    InlineBlock b(100);  // pins the fonts and starts the style cache
+    StyleObject style;
+    FontFamilyList family;
+    const UniChar ahem[] = {'A', 'h', 'e', 'm', 0};
+    const UniChar* names[] = {ahem};
+    style.SetFont(0, names);
+    style.SetFontSize(10);
+    const UniChar text[] = {'O', 'K', ' ', 'g', 'o', 0};
+    long ascent = 0, height = 0;
+    EXPECT_EQ(TextLayoutObject::MeasureStdText(text, 5, &style, &ascent, &height), 50);
+    EXPECT_EQ(ascent, 8);
+    EXPECT_EQ(height, 10);
+    // A length of 0 measures nothing; SetStdText with 0 takes the whole zero-terminated text.
+    EXPECT_EQ(TextLayoutObject::MeasureStdText(text, 0, &style, &ascent, &height), 0);
+    ASSERT_TRUE(TextLayoutObject::SetStdText(text, 0, &style));
+    EXPECT_EQ(TextLayoutObject::GetStdTextWidth(5, nullptr, nullptr), 50);
+    EXPECT_EQ(TextLayoutObject::GetStdTextWidth(2, nullptr, nullptr), 20);
+    EXPECT_EQ(TextLayoutObject::GetStdTextWidth(0, nullptr, nullptr), 0);
+    // The space width is measured once and kept in the style.
+    EXPECT_EQ(TextLayoutObject::MeasureSpaceWidth(&style), 10);
+    EXPECT_EQ(style.spaceWidth, 10);
+    EXPECT_EQ(TextLayoutObject::MeasureSpaceWidth(&style), 10);
+    StyleObject wide;
+    wide.Set(style);
+    wide.SetFontSize(200);  // a 200-pixel space does not fit the 7-bit cache
+    EXPECT_EQ(TextLayoutObject::MeasureSpaceWidth(&wide), 200);
+    EXPECT_EQ(wide.spaceWidth, 0);
+}
+
+// The boxes of text and inline elements add themselves to their block's context when laid out,
+// an element's children after it.
+TEST(InlineLayout, InlineBoxesAddThemselves) {
+    InlineBlock b(100);
+    b.Text(u"aaa ");
+    Node* span = b.Span(b.Container());
+    b.Text(span, u"bbb ccc");
+    b.Text(u" ddd");
+    TextLayoutObject* text = b.Container()->GetTextLayout(0);
+    EXPECT_EQ(b.Container()->GetFirstChild()->GetTextLayout(0), text);
+    text->ResetLayout();
+    text->StartInlineNodes(b.Container());
+    for (Node* child = b.Container()->GetFirstChild(); child; child = child->GetNextSibling())
+        LayoutTree::Box(child)->Layout(false);
+    text->FinishInlineNodes(b.Container());
+    std::string dump;
+    text->DumpLines(dump, 2);
+    EXPECT_EQ(dump,
+              "  line x=0 y=0 width=70 height=11 baseline=8 bounds=0..100\n"
+              "    run text x=0 size=10 \"aaa\"\n"
+              "    run text x=30 size=10 \" \"\n"
+              "    run text x=40 size=10 \"bbb \"\n"
+              "  line x=0 y=11 width=70 height=11 baseline=8 bounds=0..100\n"
+              "    run text x=0 size=10 \"ccc\"\n"
+              "    run text x=30 size=10 \" \"\n"
+              "    run text x=40 size=10 \"ddd\"\n");
+    EXPECT_TRUE(LayoutTree::Box(span)->IsLayouted());
+    EXPECT_EQ(text->GetContentHeight(true), 22);
+}
