@@ -22,6 +22,9 @@ std::size_t ZephControl::sValueCount = 0;
 bool ZephControl::gcCycleOpen = false;
 bool ZephControl::gcStress = false;
 std::size_t ZephControl::sNextRunCollection = 0;
+// Small enough that a run's young garbage is swept while it is still in the processor's
+// caches: allocating from memory swept long ago costs a cache miss per value.
+std::size_t ZephControl::runGrowth = std::size_t(1) << 20;
 
 struct ZephControl::LockRecord {
     LockRecord* prev;
@@ -36,43 +39,31 @@ namespace {
 std::vector<ZephType*> sMarkStack;
 bool sTracing = false;
 
-// The heap may grow to twice what survived the last collection, and by at least this much,
-// before a run collects.
-constexpr std::size_t kRunGrowth = std::size_t(16) << 20;
-
 std::size_t NextRunCollection(std::size_t used)
 {
-    return std::max(used * 2, used + kRunGrowth);
+    return std::max(used * 2, used + ZephControl::runGrowth);
 }
 
-// A word on the stack that points at or just after the start of a value keeps it: code may
-// hold a value through a pointer a little inside it. A false match keeps garbage one
-// collection longer, nothing worse.
-constexpr uintptr_t kValueSpan = 512;
-
 // Reads every word of the stack from this function's frame up to high and marks the values
-// they point at. It reads slots the sanitizer poisons, so it goes unchecked.
-__attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high, const std::vector<uintptr_t>& starts)
+// they point into (code may hold a value through a pointer a little inside it; a false match
+// keeps garbage one collection longer, nothing worse). It reads slots the sanitizer poisons,
+// so it goes unchecked.
+__attribute__((noinline, no_sanitize_address)) void ScanStack(uintptr_t high)
 {
     uintptr_t at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t(sizeof(uintptr_t) - 1);
     for (; at + sizeof(uintptr_t) <= high; at += sizeof(uintptr_t)) {
-        const uintptr_t word = *reinterpret_cast<const uintptr_t*>(at);
-        auto next = std::upper_bound(starts.begin(), starts.end(), word);
-        if (next == starts.begin())
-            continue;
-        const uintptr_t start = *(next - 1);
-        if (word - start < kValueSpan)
-            reinterpret_cast<ZephType*>(start)->gcMark();
+        if (void* value = ZephMemory::findValue(*reinterpret_cast<const uintptr_t*>(at)))
+            static_cast<ZephType*>(value)->gcMark();
     }
 }
 
 // Spills the registers that may hold values onto the stack, then scans it.
-__attribute__((noinline)) void MarkFromStack(uintptr_t high, const std::vector<uintptr_t>& starts)
+__attribute__((noinline)) void MarkFromStack(uintptr_t high)
 {
     __builtin_unwind_init();
     std::jmp_buf registers;
     setjmp(registers);
-    ScanStack(high, starts);
+    ScanStack(high);
     asm volatile("" : : "r"(&registers) : "memory");
 }
 
@@ -190,6 +181,7 @@ void ZephControl::sweep()
         engine = next;
     }
     gcCycleOpen = false;
+    ZephMemory::trim();
     scheduleRunCollection();
 }
 
@@ -210,15 +202,10 @@ void ZephControl::collectInRun()
     // A full collection: marks of an incremental cycle under way are dropped and made again.
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)
         engine->gcReached = engine->gcProcessed = 0;
-    std::vector<uintptr_t> starts;
-    starts.reserve(sValueCount);
-    for (ZephType* value = gcList; value; value = value->mGCNext) {
+    for (ZephType* value = gcList; value; value = value->mGCNext)
         value->mMark = 0;
-        starts.push_back(reinterpret_cast<uintptr_t>(value));
-    }
-    std::sort(starts.begin(), starts.end());
     gcCycleOpen = true;
-    MarkFromStack(high, starts);
+    MarkFromStack(high);
     ZephList::gcMarkAll();
     // Every engine's roots, reached or not: no engine is deleted while code may still use it.
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine)

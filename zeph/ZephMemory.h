@@ -7,6 +7,12 @@
 // otherwise take the whole process down. Once the count passes the limit, the next
 // allocation reports fatal runtime error 1 (the run stops at its next check) and allocation
 // still succeeds; past the limit plus an eighth, allocations answer null.
+//
+// Values and records are small, many and short-lived: blocks up to kLargestPooled bytes come
+// from pools of equal slots in aligned chunks instead of malloc, values in chunks of their
+// own. That makes allocating one a few instructions and lets the collector tell in constant
+// time whether a word on the stack points into a live value. Under the address sanitizer the
+// pools are off, so a value used after its sweep is reported there.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +29,21 @@ public:
     static void freeUnicode(char16_t* buffer);
     static void freeElements(DOMElementArray* buffer);
 
-    // Blocks of values and records (their class operator new/delete); null when exhausted.
+    // Blocks of records and tables (their class operator new/delete); null when exhausted.
+    // The size given to free is the size allocated.
     static void* allocBlock(std::size_t size);
     static void freeBlock(void* block, std::size_t size);
+    // Blocks of script values (ZephType's operator new/delete), which findValue knows.
+    static void* allocValue(std::size_t size);
+    static void freeValue(void* block, std::size_t size);
+    // The start of the live value block that word points into (a pooled value anywhere in
+    // its slot, a larger one within kValueSpan of its start), else null.
+    static void* findValue(uintptr_t word);
+    static constexpr uintptr_t kValueSpan = 512;
+    static constexpr std::size_t kLargestPooled = 512;
+
+    // Gives empty chunks beyond a reserve back to the system (after a collection).
+    static void trim();
 
     static void setLimit(std::size_t bytes);
     static std::size_t getLimit();

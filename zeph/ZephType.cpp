@@ -19,12 +19,12 @@ const char* const ZephType::typeNames[9] = {
 
 void* ZephType::operator new(std::size_t size) noexcept
 {
-    return ZephMemory::allocBlock(size);
+    return ZephMemory::allocValue(size);
 }
 
 void ZephType::operator delete(void* block, std::size_t size) noexcept
 {
-    ZephMemory::freeBlock(block, size);
+    ZephMemory::freeValue(block, size);
 }
 
 ZephType::ZephType(Zeph* engine, int32_t type) : mEngine(engine), mType(type)

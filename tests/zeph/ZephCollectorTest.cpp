@@ -4,6 +4,7 @@
 #include "zeph/ZephContext.h"
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephWorld.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,9 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
                                "; i++) { var o = {a: i, b: 'x' + i}; o.self = o; }"
                                "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(" +
                                (ZephControl::gcStress ? "8" : "12") + "); o = null;";
+    // What a run leaves for the collections between runs, not swept inside it.
+    const std::size_t savedGrowth = ZephControl::runGrowth;
+    ZephControl::runGrowth = std::size_t(64) << 20;
     ZephControl::GC(true);
     const std::size_t baseline = ZephControl::getValueCount();
 
@@ -212,6 +217,7 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     EXPECT_EQ(engine->globalObject->Get("kept")->getType(), zeObject);
     ZephControl::GC(true);
     EXPECT_LE(ZephControl::getValueCount(), baseline + 50);
+    ZephControl::runGrowth = savedGrowth;
 }
 
 TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead)
@@ -419,6 +425,41 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
     ZephMemory::freeUnicode(nullptr);
     EXPECT_TRUE(global.reports.empty());
     EXPECT_TRUE(document.reports.empty());
+}
+
+TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem)
+{
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    // Small values, plain objects and a value too large for the pools: each found from its
+    // start and from inside, and no longer once deleted.
+    std::vector<ZephType*> values;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(new ZephTypeNumber(engine, i + 0.5));
+    values.push_back(new ZephTypeObject(engine, nullptr));
+    struct Large : ZephTypeObject {
+        using ZephTypeObject::ZephTypeObject;
+        char payload[ZephMemory::kLargestPooled] = {};
+    };
+    values.push_back(new Large(engine, nullptr));
+    for (ZephType* value : values) {
+        const auto start = reinterpret_cast<uintptr_t>(value);
+        EXPECT_EQ(ZephMemory::findValue(start), value);
+        EXPECT_EQ(ZephMemory::findValue(start + sizeof(void*) + 1), value);
+    }
+    const auto firstNumber = reinterpret_cast<uintptr_t>(values[0]);
+    const auto large = reinterpret_cast<uintptr_t>(values.back());
+    for (ZephType* value : values)
+        delete value;
+    EXPECT_EQ(ZephMemory::findValue(firstNumber), nullptr);
+    EXPECT_EQ(ZephMemory::findValue(large), nullptr);
+    // Records are not values, and neither is memory outside the script heap.
+    auto* record = new ZephProperty(engine, "name", nullptr, 0);
+    EXPECT_EQ(ZephMemory::findValue(reinterpret_cast<uintptr_t>(record)), nullptr);
+    delete record;
+    int local = 0;
+    EXPECT_EQ(ZephMemory::findValue(reinterpret_cast<uintptr_t>(&local)), nullptr);
+    EXPECT_EQ(ZephMemory::findValue(0), nullptr);
 }
 
 TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
