@@ -90,16 +90,18 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         return nullptr;
     }
     activation->setActivation(true);
-    argumentsObject->Put("callee", this, prDontEnum, false);
-    argumentsObject->Put("length", ZephGlobals::getInt(engine, count), prDontEnum, false);
-    activation->Put("arguments", argumentsObject, prDontDelete, false);
+    // Both objects are new and hold no record yet: records go in without a lookup.
+    if (!addRecord(argumentsObject, "callee", this, prDontEnum) ||
+        !addRecord(argumentsObject, "length", ZephGlobals::getInt(engine, count), prDontEnum) ||
+        !addRecord(activation, "arguments", argumentsObject, prDontDelete))
+        return nullptr;
 
     // f.arguments and f.caller describe the innermost running call.
     ZephProperty* ownArguments = findProperty("arguments");
     ZephProperty* ownCaller = findProperty("caller");
     ZephType* savedArguments = ownArguments ? ownArguments->getValue() : nullptr;
     ZephType* savedCaller = ownCaller ? ownCaller->getValue() : nullptr;
-    Put("arguments", argumentsObject, prDontDelete, false);
+    setOwn(ownArguments, "arguments", argumentsObject);
 
     for (int32_t i = 0; i < count; ++i) {
         ZephType* value = arguments->getValue(i);
@@ -139,8 +141,9 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
             }
         }
     }
-    argumentsObject->Put("caller", callerArguments, prDontEnum, false);
-    Put("caller", callerFunction, prDontDelete, false);
+    if (!addRecord(argumentsObject, "caller", callerArguments, prDontEnum))
+        return nullptr;
+    setOwn(ownCaller, "caller", callerFunction);
 
     auto* context = new ZephContext(engine, thisObject, activation, prDontDelete);
     if (!context) {
@@ -175,9 +178,32 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         }
     }
     ZephContexts::popContext();
-    Put("arguments", savedArguments ? savedArguments : ZephGlobals::globalNull, prDontDelete, false);
-    Put("caller", savedCaller ? savedCaller : ZephGlobals::globalNull, prDontDelete, false);
+    setOwn(ownArguments, "arguments", savedArguments ? savedArguments : ZephGlobals::globalNull);
+    setOwn(ownCaller, "caller", savedCaller ? savedCaller : ZephGlobals::globalNull);
     return result;
+}
+
+bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephType* value, int32_t attributes)
+{
+    auto* record = new ZephProperty(getEngine(), name, value, attributes);
+    if (!record) {
+        ZephErrors::messageRuntimeError(1);
+        return false;
+    }
+    object->addProperty(record);
+    return true;
+}
+
+void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephType* value)
+{
+    // The record found at the call's start is still ours (DontDelete); a watch on the name
+    // still sees the store.
+    if (record && !hasWatches()) {
+        record->setValue(value);
+        record->setAttributes(prDontDelete);
+    } else {
+        Put(name, value, prDontDelete, false);
+    }
 }
 
 ZephType* ZephNativeFunction::Construct(ZephList* arguments, ZephTypeObject* scope)

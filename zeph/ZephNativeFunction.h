@@ -46,6 +46,12 @@ public:
     const ZeFunctionInfo* getInfo() const { return mInfo; }
 
 private:
+    // A new record in an object known to hold none of that name; false (error 1 raised) when
+    // memory is short.
+    bool addRecord(ZephTypeObject* object, const char* name, ZephType* value, int32_t attributes);
+    // Stores one of the function's own bookkeeping properties (arguments, caller).
+    void setOwn(ZephProperty* record, const char* name, ZephType* value);
+
     std::string mBody;
     std::string mCallID;
     bool mHasCallID;

@@ -103,6 +103,7 @@ public:
     bool watch(const char* name, ZephType*& value);
     void addToWatchList(const char* name, ZephType* handler);
     void removeFromWatchList(const char* name);
+    bool hasWatches() const { return mWatchList != nullptr; }
 
 protected:
     void gcMarkReferences() override;
