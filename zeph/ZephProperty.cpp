@@ -20,10 +20,8 @@ void ZephProperty::operator delete(void* block, std::size_t size) noexcept
     ZephMemory::freeBlock(block, size);
 }
 
-bool ZephProperty::ParseArrayIndex(const char* name, uint32_t* index)
+bool ZephProperty::ParseDigits(const char* name, uint32_t* index)
 {
-    if (!name || *name < '0' || *name > '9')
-        return false;
     if (name[0] == '0')
         return name[1] == '\0' ? (*index = 0, true) : false;
     uint64_t value = 0;
@@ -113,9 +111,15 @@ const char* ZephProperty::getName() const
     return mName.c_str();
 }
 
-bool ZephProperty::matches(const char* name, uint32_t hash) const
+bool ZephProperty::sameName(const char* name) const
 {
-    return !mIsIndex && mHash == hash && std::strcmp(mName.c_str(), name) == 0;
+    // Names are short and the hashes already agree: a loop here beats a call to strcmp.
+    const char* own = mName.c_str();
+    while (*own && *own == *name) {
+        ++own;
+        ++name;
+    }
+    return *own == *name;
 }
 
 void ZephProperty::setSharedProperty(ZephProperty* other)

@@ -67,7 +67,10 @@ public:
     bool writeCheckFailed();
 
     // A canonical array index ("0", "1", ... "4294967294"), as the object's table keys it.
-    static bool ParseArrayIndex(const char* name, uint32_t* index);
+    static bool ParseArrayIndex(const char* name, uint32_t* index)
+    {
+        return name && *name >= '0' && *name <= '9' && ParseDigits(name, index);
+    }
     // The table hash of an index record: multiplicative, so consecutive indices spread.
     static uint32_t indexHash(uint32_t index) { return index * 0x9E3779B1u; }
 
@@ -77,7 +80,13 @@ protected:
 private:
     friend class ZephTypeObject;
 
-    bool matches(const char* name, uint32_t hash) const;
+    static bool ParseDigits(const char* name, uint32_t* index);
+
+    bool matches(const char* name, uint32_t hash) const
+    {
+        return !mIsIndex && mHash == hash && sameName(name);
+    }
+    bool sameName(const char* name) const;
 
     Zeph* mEngine;
     ZephProperty* mNextInBucket = nullptr;

@@ -251,7 +251,7 @@ ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const
         return findProperty("4294967295");
     const uint32_t hash = ZephProperty::indexHash(index);
     if (mBuckets) {
-        for (ZephProperty* r = mBuckets[hash & (mBucketCount - 1)]; r; r = r->mNextInBucket) {
+        for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
             if (r->mIsIndex && r->mIndex == index)
                 return r;
         }
@@ -273,7 +273,7 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const
         return findIndexProperty(index);
     const uint32_t hash = hashCode(name);
     if (mBuckets) {
-        for (ZephProperty* r = mBuckets[hash & (mBucketCount - 1)]; r; r = r->mNextInBucket) {
+        for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
             if (r->matches(name, hash))
                 return r;
         }
@@ -309,7 +309,7 @@ ZephType* ZephTypeObject::getPropertyValue(const char* name)
 
 void ZephTypeObject::linkIntoBuckets(ZephProperty* record)
 {
-    ZephProperty*& head = mBuckets[record->mHash & (mBucketCount - 1)];
+    ZephProperty*& head = mBuckets[bucketOf(record->mHash)];
     record->mNextInBucket = head;
     head = record;
 }
@@ -357,7 +357,7 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
 void ZephTypeObject::unlink(ZephProperty* record)
 {
     if (mBuckets) {
-        ZephProperty** link = &mBuckets[record->mHash & (mBucketCount - 1)];
+        ZephProperty** link = &mBuckets[bucketOf(record->mHash)];
         while (*link && *link != record)
             link = &(*link)->mNextInBucket;
         if (*link)

@@ -111,6 +111,13 @@ protected:
 private:
     struct WatchRecord;
 
+    // The bucket of a hash: the name hash keeps short names' differences in its low bits
+    // only, so they are spread over all bits before the table's mask takes some.
+    uint32_t bucketOf(uint32_t hash) const
+    {
+        const uint32_t mixed = hash * 0x9E3779B1u;
+        return (mixed ^ (mixed >> 15)) & (mBucketCount - 1);
+    }
     void linkIntoBuckets(ZephProperty* record);
     bool growBuckets();
     void unlink(ZephProperty* record);
