@@ -1,0 +1,434 @@
+#include "document/controller/Document.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/style/StyleSheet.h"
+#include "document/tree/Node.h"
+#include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/Parser.h"
+#include "foundation/CHandleStream.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
+#include "net/load/GlobalDownloadManager.h"
+#include "net/load/NetworkError.h"
+#include "platform/files/FSSpec.h"
+#include "platform/toolbox/Clock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+long Document::sNextDocumentID = 0;
+NetworkError* Document::sNetworkError = nullptr;
+
+// Construction -------------------------------------------------------------------------------------
+
+Document::Document(DocumentView* view, Document* parent, bool printing, bool isolated)
+    : mView(view), mParent(parent) {
+    Initialize();
+    SetFlag(kPrinting, printing);
+    if (mParent != nullptr) mParent->mChildren.push_back(this);
+    if (mView != nullptr) AddListener(mView);
+    DocumentServices& services = GetDocumentServices();
+    Zeph* opener = IsTopLevel() && mView != nullptr ? mView->GetOpener() : nullptr;
+    const long limit = Preferences::sJScriptUseTimeout != 0 ? long(Preferences::sJScriptTimeout) : 65536;
+    Zeph* parentEngine = isolated ? nullptr : ParentEngine();
+    Zeph* topEngine = isolated ? nullptr : TopEngine();
+    mEngine = services.OpenScriptWindow(mDocumentID, parentEngine, topEngine, opener, ScriptFlags(), limit);
+    mFlags |= kAlive;
+}
+
+Document::Document(Node* root, std::unique_ptr<ElementList> elementList) {
+    Initialize();
+    mFlags |= kDetached;
+    mElementList = std::move(elementList);
+    // Every node of the tree belongs to this document from now on.
+    for (Node* node = root; node != nullptr;) {
+        node->SetDocument(this);
+        if (node->GetFirstChild() != nullptr) {
+            node = node->GetFirstChild();
+            continue;
+        }
+        while (node != nullptr && node != root && node->GetNextSibling() == nullptr) node = node->GetParent();
+        node = node == nullptr || node == root ? nullptr : node->GetNextSibling();
+    }
+    mRoot = root;
+    mFlags |= kAlive;
+}
+
+void Document::Initialize() {
+    mFlags = kDeletableNow | kKeepDocumentID;
+    mPendingFinishFile = -1;
+    mPendingFinishDownload = -1;
+    mLastBusyState = -1;
+    mMarginH = -1;
+    mMarginV = -1;
+    GetDocumentServices().GetPreferences(nullptr, mDisplay, mEmbed, mScript, mNetwork, mCookie, mCompatibility);
+    TakeNextDocumentID();
+    SetDefaultFontSize();
+}
+
+void Document::TakeNextDocumentID() { mDocumentID = ++sNextDocumentID; }
+
+Document::~Document() {
+    mFlags &= ~kAlive;
+    StopIdling();
+    StopRepeating();
+    StopListening();
+    Stop(true);
+    RemoveDocument();
+    if (!(mFlags & kDetached)) GetDocumentServices().CloseScriptWindow(mEngine);
+    mEngine = nullptr;
+    DeleteTree();
+    for (Document* child : mChildren) child->mParent = nullptr;
+    if (mParent != nullptr) std::erase(mParent->mChildren, this);
+    FreePrefsNetwork(mNetwork);
+}
+
+void Document::Delete(Document* document) {
+    if (document == nullptr) return;
+    if (document->mFlags & kDeletableNow) {
+        delete document;
+    } else {
+        document->mFlags |= kDeletionRequested;
+    }
+}
+
+// Identity and relations ------------------------------------------------------------------------------
+
+Document* Document::GetDocumentWithID(long id) {
+    if (id == mDocumentID) return this;
+    for (Document* child : mChildren) {
+        if (Document* found = child->GetDocumentWithID(id)) return found;
+    }
+    return nullptr;
+}
+
+ElementList* Document::GetElementList(long documentID) {
+    if (documentID == 0 || documentID == mDocumentID) return mElementList.get();
+    for (Document* child : mChildren) {
+        if (ElementList* list = child->GetElementList(documentID)) return list;
+    }
+    return nullptr;
+}
+
+Document* Document::GetTopDocument() {
+    Document* document = this;
+    while (document->mParent != nullptr && !(document->mFlags & kActsAsTopLevel)) document = document->mParent;
+    // In kiosk mode a root page's frames act as top level; the page itself answers for the view.
+    if ((document->mFlags & kKioskRootPage) && document->mView != nullptr &&
+        document->mView->GetMainDocument() != nullptr)
+        return document->mView->GetMainDocument();
+    return document;
+}
+
+Document* Document::GetTargetFrame(const UniChar* name) {
+    if (name == nullptr || *name == 0) return nullptr;
+    for (Document* child : mChildren) {
+        if (child->mName == ToU16String(name)) return child;
+    }
+    for (Document* child : mChildren) {
+        if (Document* found = child->GetTargetFrame(name)) return found;
+    }
+    return nullptr;
+}
+
+void Document::SetActsAsTopLevel(bool on) { SetFlag(kActsAsTopLevel, on); }
+
+Zeph* Document::ParentEngine() const {
+    return mParent != nullptr && !(mFlags & kActsAsTopLevel) ? mParent->mEngine : nullptr;
+}
+
+Zeph* Document::TopEngine() {
+    Document* top = GetTopDocument();
+    return top != nullptr ? top->mEngine : nullptr;
+}
+
+long Document::ScriptFlags() const {
+    return (mScript.mEngineFlag0 != 0 ? 1 : 0) | (mScript.mEngineFlag1 != 0 ? 2 : 0);
+}
+
+// Page data -----------------------------------------------------------------------------------------
+
+void Document::SetReferer(const char* referer) {
+    if (referer != nullptr && *referer != 0) {
+        mReferer = referer;
+    } else if (mReferer.rfind("about:cache", 0) != 0) {
+        mReferer.clear();
+    }
+}
+
+void Document::SetNewURL(CURL& url) {
+    if (!(mFlags & kURLSetForLoad)) {
+        if (mOpenSource == kOpenDocHistoryMove && mHistoryEntry != nullptr) {
+            SetReferer(mHistoryEntry->GetReferer());
+        } else if (mURL.GetURL() != nullptr && *mURL.GetURL() != 0) {
+            // The page we came from, without its user name and password.
+            SetReferer(StripUserInfo(mURL).c_str());
+        }
+        mFlags |= kURLSetForLoad;
+    }
+    mURL = url;
+}
+
+std::string Document::StripUserInfo(CURL& url) {
+    const char* text = url.GetURL();
+    if (text == nullptr) return {};
+    std::string out(text);
+    // The user name and password sit between "//" and the last "@" before the path.
+    const size_t slashes = out.find("://");
+    if (slashes == std::string::npos) return out;
+    const size_t start = slashes + 3;
+    const size_t end = out.find_first_of("/?#", start);
+    const size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at != std::string::npos && at >= start && (end == std::string::npos || at < end)) out.erase(start, at + 1 - start);
+    return out;
+}
+
+std::u16string Document::GetTitle() {
+    if (!mTitle.empty()) return mTitle;
+    return mURL.GetUnicodeURL();
+}
+
+void Document::SetTitle(const UniChar* text, long length) {
+    if (text == nullptr) length = 0;
+    else if (length < 0) length = UnicodeText::UniCharStringLength(text);
+    auto isBlank = [](UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
+    long start = 0, end = length;
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+    mTitle.assign(reinterpret_cast<const char16_t*>(text) + start, reinterpret_cast<const char16_t*>(text) + end);
+    for (char16_t& c : mTitle) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    if (mView != nullptr) mView->TitleChanged();
+}
+
+void Document::SetName(const UniChar* name) {
+    mName = ToU16String(name);
+    if (IsTopLevel() && !(mFlags & kKioskRootPage) && mView != nullptr) mView->SetName(GetName());
+}
+
+void Document::SetBaseURL(const char* url, const UniChar* target) {
+    if (url != nullptr) {
+        mBaseURL = std::make_unique<CURL>(mURL.GetURL(), url);
+    } else {
+        mBaseURL = std::make_unique<CURL>(mURL);
+    }
+    mBaseTarget = ToU16String(target);
+}
+
+const char* Document::GetBaseURL() {
+    if (mBaseURL != nullptr) return mBaseURL->GetURL();
+    const char* own = mURL.GetURL();
+    if ((own == nullptr || *own == 0) && mParent != nullptr && !mReferer.empty()) {
+        // A frame without a URL of its own (written by script) resolves against its referrer.
+        if (mBaseFromReferer.empty()) mBaseFromReferer = mReferer;
+        return mBaseFromReferer.c_str();
+    }
+    return own;
+}
+
+const char* Document::GetURL() {
+    const char* text = mURL.GetURL();
+    return text != nullptr && *text != 0 ? text : nullptr;
+}
+
+void Document::SetMargins(short horizontal, short vertical) {
+    mMarginH = horizontal;
+    mMarginV = vertical;
+}
+
+void Document::GetMargins(int32_t& horizontal, int32_t& vertical) const {
+    horizontal = mMarginH;
+    vertical = mMarginV;
+}
+
+void Document::UpdatePreferences(CURL& url) {
+    FreePrefsNetwork(mNetwork);
+    GetDocumentServices().GetPreferences(url.GetURL(), mDisplay, mEmbed, mScript, mNetwork, mCookie,
+                                         mCompatibility);
+}
+
+void Document::BroadcastText(MessageT message, const char* text) {
+    BroadcastMessage(message, const_cast<char*>(text != nullptr ? text : ""));
+}
+
+void Document::UpdateBusyState() {
+    // Busy while the page loads; the view hears each change once.
+    const SInt8 busy = mLoadCount > 0 ? 1 : 0;
+    if (busy == mLastBusyState) return;
+    mLastBusyState = busy;
+    long value = busy;
+    BroadcastMessage(msg_DocumentBusy, &value);
+}
+
+// Messages --------------------------------------------------------------------------------------------
+
+void Document::ListenToMessage(MessageT message, void* data) {
+    if (message == msg_FilesWindowClosed) return;
+    if (message == msg_BroadcasterDied) return;
+    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    if (ProcessDownloadMessage(message, data)) return;
+    if (ProcessParserMessage(message)) return;
+    ProcessExternalFileLoaderMessage(message, data);
+}
+
+// Removing a page -------------------------------------------------------------------------------------
+
+void Document::RemoveDocument() {
+    if (mLayoutDue != 0) mLayoutDue = 0;
+    mFlags |= kBeingRemoved;
+    mParser.reset();
+    RemoveExternalFileLoader();
+    if (mView != nullptr) mView->RemoveErrorDocument(IsTopLevel() ? 0 : mDocumentID);
+    mErrorDocumentRegistered = false;
+    BroadcastMessage(msg_DocumentRemoved, this);
+    mFlags &= ~kStoppedByUser;
+    mExternalFileURLs.clear();
+    if (sNetworkError != nullptr) sNetworkError->Remove(mDocumentID);
+    mElementList.reset();
+    mBaseURL.reset();
+    mBaseTarget.clear();
+    mBaseFromReferer.clear();
+    mPendingLinks.clear();
+    ClearStyleSheets();
+    DeleteTree();
+    mDecoder.reset();
+    mDelayedOpen.reset();
+    mObjectContentTypes.clear();
+    mContentType.clear();
+    mCharset.clear();
+    mContentTypeRank = 0;
+    mCharsetRank = 0;
+    mFlags &= ~kCharsetKnown;
+    SetDefaultFontSize();
+    DropPendingResults();
+    mTitle.clear();
+    mOpenTableWeight = 0;
+    ++mPositionGeneration;
+    mFlags &= ~kBeingRemoved;
+}
+
+void Document::DeleteTree() {
+    Node* root = mRoot;
+    mRoot = nullptr;
+    delete root;
+    for (Node* node : std::vector<Node*>(mDetachedNodes)) delete node;
+    mDetachedNodes.clear();
+    mNodeLists.clear();
+    mNestingCorrections.clear();
+}
+
+void Document::DropPendingResults() {
+    mPendingURL.reset();
+    mPendingContentType.reset();
+    mPendingCharset.reset();
+    mPendingData.reset();
+    mPendingFinishFile = -1;
+    mPendingFinishDownload = -1;
+    mPendingLinkHeaders.clear();
+    mPendingDefaultStyle.reset();
+    mFlags &= ~(kDataArrived | kRequestCancelled);
+}
+
+// What the tree asks ----------------------------------------------------------------------------------
+
+void Document::AddRemovedNode(Node* node, bool keep, Node*, Node*) {
+    if (node == nullptr) return;
+    // Elements and nodes a script holds stay reachable until the page goes; the rest go now.
+    if (keep || node->IsElement() || node->GetScriptWrapper() != nullptr) {
+        mDetachedNodes.push_back(node);
+    } else {
+        delete node;
+    }
+}
+
+void Document::RemoveNode(Node* node) {
+    std::erase(mDetachedNodes, node);
+    for (auto& [list, nodes] : mNodeLists) std::erase(nodes, node);
+    for (ExternalFile& file : mExternalFiles) {
+        if (file.node == node) file.node = nullptr;
+    }
+    for (auto& sheet : mPageSheets) {
+        if (sheet->GetOwnerNode() == node) sheet->SetOwnerNode(nullptr);
+    }
+    mObjectContentTypes.erase(node);
+}
+
+void Document::RefreshNode(Node*, bool) {}
+
+void Document::Reflow(Node*) { ScheduleLayout(nullptr); }
+
+void Document::AddNestingCorrection(Node* correction, Node* continued) {
+    mNestingCorrections.emplace_back(correction, continued);
+}
+
+void Document::RemoveNestingCorrection(Node* correction) {
+    std::erase_if(mNestingCorrections, [correction](const auto& pair) { return pair.first == correction; });
+}
+
+void Document::AddToNodeList(Node* node, DocumentNodeList list) {
+    auto& nodes = mNodeLists[list];
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+}
+
+void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) { std::erase(mNodeLists[list], node); }
+
+void Document::RemoveDOMCache(const UniChar*) {}
+
+bool Document::ResolveJavaScriptEntity(const UniChar*, long, UniChar**, long&) {
+    // Script entities need the engine, which answers through the script bridge once it exists.
+    return false;
+}
+
+std::string Document::UnicodeToZeph(const UniChar* text, long length) {
+    std::string out;
+    for (long i = 0; i < length; ++i) {
+        if (text[i] < 256) {
+            out.push_back(char(text[i]));
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short,
+                        short, const char* text, long length) {
+    if (mView == nullptr || (mFlags & kBuildingInternalPage)) return;
+    if (documentID == mDocumentID && !mErrorDocumentRegistered) {
+        mView->AddErrorDocument(mDocumentID, mURL.GetURL());
+        mErrorDocumentRegistered = true;
+    }
+    mView->AddError(documentID, kind, line, column, 0, 0, code, text, length);
+}
+
+void Document::SetDocumentNode(Node* root) {
+    if (root == mRoot) return;
+    DeleteTree();
+    mRoot = root;
+}
+
+// Layout's questions --------------------------------------------------------------------------------
+
+void Document::ScheduleLayout(Node*) {
+    // The layout runs from the periodical; a page that finished loading lays out at once.
+    if (mLayoutDue == 0) mLayoutDue = (mFlags & kLoading) ? TickCount() + 120 : 1;
+    StartIdling();
+}
+
+void Document::GetScrollPosition(int32_t& horizontal, int32_t& vertical) const {
+    horizontal = 0;
+    vertical = 0;
+}
+
+void Document::GetViewSize(int32_t& width, int32_t& height) const {
+    SInt32 w = 0, h = 0;
+    if (mView != nullptr) mView->GetViewSize(w, h);
+    width = w;
+    height = h;
+}

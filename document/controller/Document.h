@@ -1,0 +1,480 @@
+#pragma once
+
+// Document: the controller of one page, frame or iframe, or of a detached tree made by
+// scripts. One object lives as long as its view and shows one page after another: what
+// belongs to the page shown (tree, parser, decoder, vocabulary, style sheets, node lists)
+// is made when a page starts (StartFile) and cleared by RemoveDocument before the next one.
+//
+// It opens URLs and history entries (Open: the target decision, deferral while its own
+// script runs, trivial script URLs, fragment moves), hears its download's numbered
+// messages on the download thread and only records what arrived, and does the work on the
+// main thread from its periodical (SpendTime): it starts the page, applies content type and
+// charset by rank, feeds the decoder and the parser. It owns the page's style sheets in the
+// order the cascade reads them (DocumentStyleSheets.cpp).
+//
+// Its page view hears what it broadcasts (40000-40009, 40056-40058); the view, the browser
+// windows, the history and the script engine are reached through DocumentServices.h.
+
+#include "document/controller/DocumentMessages.h"
+#include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutDocument.h"
+#include "document/style/CascadeDocument.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/parser/ParserDocument.h"
+#include "foundation/settings/PrefsRecords.h"
+#include "net/load/ExternalFileLoader.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LBroadcaster.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/toolbox/Types.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CHandleStream;
+class DocumentView;
+class Download;
+class FSSpec;
+class HistoryDocument;
+class LStream;
+class Parser;
+class UnicodeText;
+struct DownloadAcceptQuery;
+
+// The page's UTF-16 texts are kept as std::u16string; the tree and the style engine speak
+// UniChar, the same 16-bit units.
+inline const UniChar* AsUniChar(const std::u16string& text) { return reinterpret_cast<const UniChar*>(text.c_str()); }
+inline std::u16string ToU16String(const UniChar* text) {
+    return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+// How a page was asked for.
+enum OpenDocSource : SInt8 {
+    kOpenDocNoReferrer = 0,  // typed, dropped, or clicked outside the page
+    kOpenDocFromPage = 1,    // a link, a script, a refresh, a delayed open
+    kOpenDocFormSubmit = 2,
+    kOpenDocHistoryMove = 3,  // back or forward
+};
+
+// Ranks of the sources that set a page's content type and charset: a stored positive rank
+// refuses values of the same or a lower rank.
+enum : SInt8 {
+    kRankGenerated = 0,  // a page the program generated
+    kRankDocument = 1,   // the page itself: a meta element, the sniffer, document.open's type
+    kRankHeader = 2,     // the server's header
+    kRankScript = 3,     // a script setting document.charset
+};
+
+// Reload modes of an open.
+enum : SInt8 { kReloadNone = 0, kReloadNormal = 1, kReloadFromServer = 2, kReloadScriptOpen = 10 };
+
+// The kind of an external file: an object's content-type probe, a script, or (any other
+// value) a style sheet's media mask.
+enum : UInt16 { kExternalObjectType = 65533, kExternalScript = 65535 };
+
+class Document : public TreeDocument,
+                 public ParserDocument,
+                 public CascadeDocument,
+                 public LayoutDocument,
+                 public ExternalFileDocument,
+                 public LBroadcaster,
+                 public LPeriodical {
+public:
+    // A page, frame or iframe document shown by a view (null for none); the parent is null for
+    // a top-level page. An isolated document's engine gets no parent and no top engine.
+    Document(DocumentView* view, Document* parent, bool printing = false, bool isolated = false);
+    // A detached document for a tree a script made; it takes over the root and the vocabulary.
+    Document(Node* root, std::unique_ptr<ElementList> elementList);
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Destroys the document at once, or (while a generated page is being built into it) as
+    // soon as that is done.
+    static void Delete(Document* document);
+
+    // Identity ---------------------------------------------------------------------------------------
+    long GetDocumentID() const override { return mDocumentID; }
+    long GetDocumentID() override { return mDocumentID; }
+    Document* GetDocumentWithID(long id);
+    // 0 or this document's id: its own; else the frame document's of that id; null when none.
+    ElementList* GetElementList(long documentID) override;
+    DocumentView* GetBrowser() const { return mView; }
+    // Null when the document acts as the top level.
+    Document* GetParentDocument() const { return (mFlags & kActsAsTopLevel) ? nullptr : mParent; }
+    Document* GetTopDocument();
+    // Frames and iframes register with their parent document.
+    const std::vector<Document*>& GetChildDocuments() const { return mChildren; }
+    // The frame named so, from this document down (frames first, in order); null when none.
+    Document* GetTargetFrame(const UniChar* name);
+    void SetActsAsTopLevel(bool on);
+    void SetKioskRootPage(bool on) { SetFlag(kKioskRootPage, on); }
+
+    // Page data ---------------------------------------------------------------------------------------
+    CURL& GetDocumentURL() { return mURL; }
+    CURL& GetLoadingURL() { return mLoadingURL; }
+    const char* GetReferer() override { return mReferer.empty() ? nullptr : mReferer.c_str(); }
+    void SetReferer(const char* referer);
+    void SetNewURL(CURL& url);
+    // The title, or (when empty) the display form of the URL.
+    std::u16string GetTitle();
+    void SetTitle(const UniChar* text, long length);
+    const UniChar* GetName() const { return mName.empty() ? nullptr : AsUniChar(mName); }
+    void SetName(const UniChar* name);
+    void SetBaseURL(const char* url, const UniChar* target);
+    const char* GetContentType() const { return mContentType.empty() ? nullptr : mContentType.c_str(); }
+    SInt8 GetContentTypeRank() const { return mContentTypeRank; }
+    SInt8 GetCharsetRank() const { return mCharsetRank; }
+    // A page opened from the history keeps its entry's scroll position here until it is used.
+    SInt32 GetPendingScroll() const { return mPendingScroll; }
+    OpenDocSource GetOpenSource() const { return mOpenSource; }
+    HistoryDocument* GetHistoryEntry() const { return mHistoryEntry.get(); }
+    SInt64 GetLastModified() const { return mLastModified; }
+    void SetMargins(short horizontal, short vertical);
+    bool IsLoading() const { return mFlags & kLoading; }
+    bool IsParsing() const { return mFlags & kParsing; }
+    bool IsAlive() const { return mFlags & kAlive; }
+    bool IsSecure() const { return mFlags & kSecure; }
+    long GetLoadCount() const { return mLoadCount; }
+    Node* GetRootNode() const { return mRoot; }
+    UnicodeText* GetDecoder() const { return mDecoder.get(); }
+    // The page view picked the encoding: other charset sources are ignored until parsing ends.
+    void SetUserChosenEncoding(bool on) { SetFlag(kUserChosenEncoding, on); }
+    const PrefsDisplay& GetDisplayPrefs() override { return mDisplay; }
+    const PrefsCompatibility& GetCompatibilityPrefs() override { return mCompatibility; }
+    const PrefsScript& GetScriptPrefs() override { return mScript; }
+    void UpdatePreferences(CURL& url);
+
+    // Opening pages -------------------------------------------------------------------------------
+    // Takes the entry over. The three switches go to a new window: new window, tab choice,
+    // background.
+    void Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source, bool newWindow = false,
+              bool chooseTab = false, bool background = false, SInt8 reloadMode = kReloadNone);
+    void Open(CURL& url, const char* referrer, std::unique_ptr<HistoryDocument> entry, const FSSpec* archive,
+              OpenDocSource source, bool newWindow = false, bool chooseTab = false, bool background = false);
+    // A link or script followed from this page.
+    void Open(CURL& url, UInt8 restorable, bool scriptOpen);
+    void Reload(bool fromServer);
+    void StartFile(CURL* url);
+    void Stop(bool byUser);
+    SInt8 GetReloadMode() const { return mReloadMode; }
+    // The script half marks when one of the document's scripts runs: opens wait until then.
+    void SetScriptNesting(SInt16 count) { mScriptNesting = count; }
+    // A javascript: URL that does nothing (empty, ";", two equal quotes, optionally with ";").
+    static bool IsTrivialScriptURL(const char* url);
+    // The URL text without user name and password, for history and referrers.
+    static std::string StripUserInfo(CURL& url);
+
+    // Download messages and data ----------------------------------------------------------------
+    void ListenToMessage(MessageT message, void* data) override;
+    bool ProcessDownloadMessage(MessageT message, void* data);
+    // True when the data is to come to the document (to be parsed).
+    bool AcceptData(DownloadAcceptQuery& query);
+    void SetContentType(const char* type, SInt8 rank);
+    // False when the name is refused (the charset in force stays).
+    bool SetCharset(const char* name, SInt8 rank);
+    const char* GetCharset() override;
+    bool ReceiveData(const char* data, long length, bool final);
+    void RunParser(Download* download);
+    // Fetches a style sheet (kind: its media mask), a script or an object's type for the page;
+    // the parser waits for it. The answers of one batch are applied together, in request order.
+    void LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node, CSS2Parser* ownerParser,
+                          UInt8 disabled, const UniChar* title, bool asynchronous, const char* charset);
+    bool ProcessExternalFile(const ExternalFileFinished& finished);
+    void RemoveExternalFileLoader();
+    // An object element's type as its probe found it ("invalid" when the probe failed); null
+    // before the probe answered.
+    void SetContentType(const char* type, Node* node);
+    const char* GetObjectContentType(Node* node) const;
+
+    // The heartbeat: applies what the download messages left, in their order. The rest of
+    // the document's periodical work joins it as it is built.
+    void SpendTime(const EventRecord& event) override;
+    bool ProcessParserMessage(MessageT message);
+    bool ProcessExternalFileLoaderMessage(MessageT message, void* data);
+    void FinishFile(bool cutShort);
+    void FinishDownload(long status);
+    void IncreaseDownloadCount();
+    void DecreaseDownloadCount();
+    void OnLoad();
+    void SuspendParser();
+    void ResumeParser();
+
+    // Style sheets ----------------------------------------------------------------------------------
+    StyleSheet* GetDefaultStyleSheet() override;
+    StyleSheet* GetAccessKeyStyleSheet() override;
+    StyleSheet* GetQuirksStyleSheet() override;
+    long CountPageStyleSheets() override { return long(mPageSheets.size()); }
+    StyleSheet* GetPageStyleSheet(long index) override;
+    StyleSheet* GetUserStyleSheet(long n) override;
+    static long UserStyleSheetCount();
+
+    // Inserts a page sheet (taken over): before its importing sheet when it has an owner.
+    long AddPageStyleSheet(std::unique_ptr<StyleSheet> sheet, CSS2Parser* ownerParser);
+    // A sheet from text (a style element's, or a loaded one).
+    void AddStyleSheet(const UniChar* text, long length, short media, const char* url, CSS2Parser* ownerParser,
+                       long startColumn, long startLine, Node* ownerNode, bool disabled, const UniChar* title);
+    // A loaded sheet, decoded with the charset unless its bytes name a UTF encoding.
+    void AddStyleSheet(LStream* data, short media, const char* url, const char* charset, CSS2Parser* ownerParser,
+                       long startColumn, long startLine, Node* ownerNode, bool disabled, const UniChar* title);
+    // A link element's or Link value's sheet: loads it unless present.
+    void AddStyleSheet(const char* url, short media, Node* ownerNode, bool disabled, const UniChar* title);
+    // The sheets named by @import rules (base null: the document URL).
+    void AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base, CSS2Parser* owner,
+                       bool disabled) override;
+    void SetLinkHeader(const char* value, Node* ownerNode);
+    void ProcessPendingLink();
+    void SetDefaultStyleSheet(const UniChar* title, bool force);
+    void SetDefaultStyleSheetType(const UniChar* type);
+    const UniChar* GetDefaultStyleSheetType() const;
+    const UniChar* GetPreferredStyleSheet() const;
+    // Activates a title (null: no title) and the sheets that carry it; by 1-based index.
+    void ActivateAlternateStyleSheet(const UniChar* title);
+    void ActivateAlternateStyleSheet(long index);
+    long ActivateAlternateStyleSheetIndex() const { return mActiveTitle; }
+    long AlternativeStyleSheetCount() const { return long(mAlternateTitles.size()); }
+    const UniChar* AlternativeStyleSheetTitle(long n) const;
+    bool DisableStyleSheet(bool disabled, Node* ownerNode);
+    void DisableChildStyleSheets(bool disabled, long parentIndex);
+    void SetStyleSheetMedia(short media, Node* ownerNode);
+    void SetStyleSheetMedias(short media, long parentIndex);
+    void ReflowCSS() { mFlags |= kCSSReflowPending; }
+    bool IsCSSReflowPending() const { return mFlags & kCSSReflowPending; }
+    // The user picked a sheet: the reload keeps that choice until loading ends.
+    void SetUserChoseStyleSheet(bool on) { SetFlag(kUserChoseStyleSheet, on); }
+    void SetDefaultFontSize();
+
+    // CascadeDocument and StyleDocument
+    ElementList* GetElementList() override { return mElementList.get(); }
+    const char* GetBaseURL() override;
+    bool IsStandardsMode() override { return mDoctypeLevel > 3; }
+    bool UsesStrictStyleSheets() override { return mCompatibility.mComP != 0; }
+    const char* GetLanguage() override { return nullptr; }
+    long GetDoctypeLevel() override { return mDoctypeLevel; }
+    void SetDoctypeLevel(long level) { mDoctypeLevel = level; }
+    bool IsPrinting() override { return mFlags & kPrinting; }
+    const char* GetURL() override;
+    float GetFontSize() override;
+    float GetFontScalingFactor() override;
+
+    // TreeDocument
+    void AddRemovedNode(Node* node, bool keep, Node* parent, Node* next) override;
+    void RemoveNode(Node* node) override;
+    void RefreshNode(Node* node, bool flag) override;
+    void Reflow(Node* node) override;
+    void AddNestingCorrection(Node* correction, Node* continued) override;
+    void RemoveNestingCorrection(Node* correction) override;
+    void AddToNodeList(Node* node, DocumentNodeList list) override;
+    void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
+    const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
+    Zeph* GetScriptEngine() override { return mEngine; }
+    void RemoveDOMCache(const UniChar* idOrName) override;
+    bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
+    std::string UnicodeToZeph(const UniChar* text, long length) override;
+    LayoutDocument* GetLayoutDocument() override { return this; }
+
+    // ParserDocument
+    TreeDocument* GetTreeDocument() override { return this; }
+    void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
+                  short attribute, const char* text, long length) override;
+    void SetDocumentNode(Node* root) override;
+    void SetDoctypeKind(unsigned char kind) override { mDoctypeKind = kind; }
+    void SetXHTMLDocument(bool on) override { SetFlag(kXHTMLDocument, on); }
+    bool IsXHTMLDocument() const override { return mFlags & kXHTMLDocument; }
+    void SetStrict(bool on) override { SetFlag(kStrict, on); }
+    bool IsServedAsXHTML() const override { return mFlags & kServedAsXHTML; }
+    bool FragmentsTakeDeclarations() const override { return false; }
+    void AddOpenTablesAndControls(long delta) override { mOpenTableWeight += delta; }
+
+    // LayoutDocument
+    FloatRegistry& GetFloatRegistry() override { return mFloats; }
+    // Records that a layout is due; running it is the periodical's.
+    void ScheduleLayout(Node* partialRoot) override;
+    int32_t GetPositionGeneration() const override { return mPositionGeneration; }
+    void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const override;
+    void GetViewSize(int32_t& width, int32_t& height) const override;
+    void GetMargins(int32_t& horizontal, int32_t& vertical) const override;
+    bool IsStandardsMode() const override { return mDoctypeLevel > 3; }
+    bool IsXHTMLDoctype() const override { return mDoctypeKind == kDoctypeKindXHTML; }
+    bool GetAlignCompatibility() const override { return mCompatibility.mComA != 0; }
+    UInt32 GetLayoutDueTime() const { return mLayoutDue; }
+
+    // ExternalFileDocument
+    bool IsReloading() override { return mReloadMode != 0; }
+    FSSpec* GetWebArchive() override { return mWebArchive.get(); }
+    long GetSessionID() override { return 0; }
+
+    // The network error collector every document reports to (made at program start).
+    static class NetworkError* sNetworkError;
+
+private:
+    // Single-bit state.
+    enum : UInt32 {
+        kAlive = 1u << 0,
+        kBeingRemoved = 1u << 1,
+        kDeletableNow = 1u << 2,
+        kDeletionRequested = 1u << 3,
+        kActsAsTopLevel = 1u << 4,
+        kDetached = 1u << 5,
+        kPrinting = 1u << 6,
+        kKioskRootPage = 1u << 7,
+        kLoading = 1u << 8,
+        kParsing = 1u << 9,
+        kLoadComplete = 1u << 10,
+        kKeepDocumentID = 1u << 11,
+        kStoppedByUser = 1u << 12,
+        kUserChosenEncoding = 1u << 13,
+        kCharsetKnown = 1u << 14,
+        kSecure = 1u << 15,
+        kURLSetForLoad = 1u << 16,
+        kFileStarted = 1u << 17,
+        kDownloadHoldsCount = 1u << 18,
+        kDataArrived = 1u << 19,
+        kRequestCancelled = 1u << 20,
+        kBuildingInternalPage = 1u << 21,
+        kStoppingForNewLoad = 1u << 22,
+        kCSSReflowPending = 1u << 23,
+        kHeadComplete = 1u << 24,
+        kUserChoseStyleSheet = 1u << 25,
+        kXHTMLDocument = 1u << 26,
+        kStrict = 1u << 27,
+        kServedAsXHTML = 1u << 28,
+        kBodySeen = 1u << 29,
+        kSuspendedByLoader = 1u << 30,
+        kHistoryMove = 1u << 31,
+    };
+    void SetFlag(UInt32 flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    bool IsTopLevel() const { return mParent == nullptr || (mFlags & kActsAsTopLevel); }
+
+    // One style sheet, script or object type being fetched for the page.
+    struct ExternalFile {
+        std::unique_ptr<ExternalFileLoader> loader;
+        LStream* data = nullptr;  // owned by the loader, which lives until the batch is applied
+        UInt16 kind = 0;
+        std::string contentType;
+        std::string url;
+        std::string referrer;
+        std::string charset;
+        Node* node = nullptr;                // the element that asked; null: none
+        CSS2Parser* ownerParser = nullptr;   // an imported sheet's importing parser
+        UInt8 disabled = 0;
+        std::u16string title;
+        bool arrived = false;
+        bool failed = false;
+    };
+
+    void Initialize();
+    void TakeNextDocumentID();
+    void RemoveDocument();
+    void StartDownload();
+    void ApplyDefaultStyleHeader(const char* text);
+    void BroadcastText(MessageT message, const char* text);
+    void UpdateBusyState();
+    long ScriptFlags() const;
+    Zeph* ParentEngine() const;
+    Zeph* TopEngine();
+    // Step 8 of the accept decision: the response is a page the program generated.
+    bool HandOverToDownloadManager(DownloadAcceptQuery& query);
+    void ForgetDownload(Download* download);
+    void DropPendingResults();
+    void ApplyExternalFilesIfComplete();
+    void ClearStyleSheets();
+    void SetFontSizeRecursively();
+    void FollowImports(long parentIndex, const std::function<void(StyleSheet&)>& change);
+    bool IsImportedBy(long child, long parent) const;
+    bool ImportsItself(CSS2Parser* owner, const char* url) const;
+    void DeleteTree();
+
+    DocumentView* mView = nullptr;   // not owned; null for detached documents
+    Document* mParent = nullptr;     // not owned
+    std::vector<Document*> mChildren;  // frames and iframes, not owned (they unregister)
+    Zeph* mEngine = nullptr;         // made and closed through DocumentServices
+    long mDocumentID = 0;
+    UInt32 mFlags = 0;
+
+    CURL mURL;
+    CURL mLoadingURL;
+    std::unique_ptr<CURL> mBaseURL;
+    std::u16string mBaseTarget;
+    std::string mReferer;
+    std::string mBaseFromReferer;  // a frame without its own URL resolves against its referrer
+    std::string mContentType;
+    std::string mCharset;
+    SInt8 mContentTypeRank = 0;
+    SInt8 mCharsetRank = 0;
+    std::u16string mTitle;
+    std::u16string mName;
+    std::unique_ptr<FSSpec> mWebArchive;
+    SInt64 mLastModified = 0;
+
+    PrefsDisplay mDisplay;
+    PrefsEmbed mEmbed;
+    PrefsScript mScript;
+    PrefsNetwork mNetwork;
+    PrefsCookie mCookie;
+    PrefsCompatibility mCompatibility;
+
+    // Opening
+    std::unique_ptr<HistoryDocument> mHistoryEntry;
+    std::unique_ptr<HistoryDocument> mDelayedOpen;  // an open that waits for the page's script
+    OpenDocSource mOpenSource = kOpenDocNoReferrer;
+    SInt8 mReloadMode = 0;
+    SInt32 mPendingScroll = 0;
+    SInt16 mScriptNesting = 0;
+    SInt16 mHistoryIndex = 0;
+
+    // Pending download results, applied by the next tick.
+    std::unique_ptr<CURL> mPendingURL;
+    std::optional<std::string> mPendingContentType;
+    std::optional<std::string> mPendingCharset;
+    std::unique_ptr<CHandleStream> mPendingData;
+    long mPendingFinishFile = -1;
+    long mPendingFinishDownload = -1;
+    std::vector<std::string> mPendingLinkHeaders;    // Link headers of the page about to start
+    std::optional<std::string> mPendingDefaultStyle;  // its Default-Style header
+
+    // The page
+    std::unique_ptr<ElementList> mElementList;
+    std::unique_ptr<UnicodeText> mDecoder;
+    std::unique_ptr<Parser> mParser;
+    Node* mRoot = nullptr;  // owned: deleting it deletes the tree
+    long mLoadCount = 0;
+    long mOpenTableWeight = 0;
+    UInt32 mLayoutDue = 0;  // 0 none, 1 at once, else the tick it is due
+    unsigned char mDoctypeKind = 0;
+    long mDoctypeLevel = 0;
+    SInt8 mLastBusyState = -1;
+    short mMarginH = -1;
+    short mMarginV = -1;
+    bool mErrorDocumentRegistered = false;
+    FloatRegistry mFloats;
+    int32_t mPositionGeneration = 1;
+    std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;
+    std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
+    std::vector<std::pair<Node*, Node*>> mNestingCorrections;
+    std::map<Node*, std::string> mObjectContentTypes;
+
+    // External files: the batch being fetched, and the URL texts of every one of the page.
+    std::vector<ExternalFile> mExternalFiles;
+    long mExternalAnswers = 0;
+    std::vector<std::string> mExternalFileURLs;
+    // Loaders whose batch was applied while they were still delivering it: freed on the next tick.
+    std::vector<std::unique_ptr<ExternalFileLoader>> mDeletedLoaders;
+
+    // Style sheets
+    std::vector<std::unique_ptr<StyleSheet>> mPageSheets;
+    std::vector<std::u16string> mAlternateTitles;
+    long mActiveTitle = 0;
+    std::optional<std::u16string> mPreferredTitle;
+    std::optional<std::u16string> mDefaultStyleSheetType;
+    std::vector<std::string> mPendingLinks;
+    short mBaseFontSize = 16;
+    short mDefaultFontSize = 16;
+
+    static long sNextDocumentID;
+};

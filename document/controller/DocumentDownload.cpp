@@ -1,0 +1,592 @@
+// The page's download: its numbered messages, the decision what becomes of a response, the
+// content type and charset by rank, the bytes into the decoder and the parser, and the
+// external style sheets, scripts and object types fetched while the page parses.
+//
+// The download thread broadcasts while the main thread may be between events, so the
+// handlers of the page's data (75001, 75004, 75005, 75006, 75009, 75010, 75036) only record
+// what arrived and wake the periodical; SpendTime does the work on the main thread.
+
+#include "document/controller/Document.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/style/StyleSheet.h"
+#include "document/tree/Node.h"
+#include "document/tree/parser/DocumentParser.h"
+#include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/Parser.h"
+#include "document/tree/parser/ParserMessages.h"
+#include "foundation/CHandleStream.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
+#include "foundation/settings/Preferences.h"
+#include "net/load/Download.h"
+#include "net/load/DownloadMessages.h"
+#include "net/load/NetworkError.h"
+#include "net/url/MIMEType.h"
+#include "platform/files/FSSpec.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Resources.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+// Download messages ---------------------------------------------------------------------------------
+
+bool Document::ProcessDownloadMessage(MessageT message, void* data) {
+    switch (message) {
+    case msg_DownloadStart:
+        mLastModified = 0;
+        StartDownload();
+        return true;
+    case msg_DownloadGone:
+        mPendingFinishDownload = *static_cast<long*>(data);
+        StartIdling();
+        return true;
+    case msg_DownloadFromArchive:
+        if (data != nullptr) mWebArchive = std::make_unique<FSSpec>(*static_cast<FSSpec*>(data));
+        return true;
+    case msg_DownloadURLChanged:
+        if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
+        return true;
+    case msg_DownloadData: {
+        const auto* buffer = static_cast<const DownloadBuffer*>(data);
+        if (mDecoder != nullptr && (mFlags & kFileStarted)) {
+            mDecoder->AddData(buffer->data, buffer->length);
+        } else {
+            if (mPendingData == nullptr) mPendingData = std::make_unique<CHandleStream>();
+            mPendingData->WriteData(buffer->data, buffer->length);
+        }
+        mFlags |= kDataArrived;
+        StartIdling();
+        return true;
+    }
+    case msg_DownloadBeginData:
+        mPendingURL = std::make_unique<CURL>(*static_cast<CURL*>(data));
+        StartIdling();
+        return true;
+    case msg_DownloadEndData:
+        mPendingFinishFile = *static_cast<long*>(data);
+        StartIdling();
+        return true;
+    case msg_DownloadSecure: {
+        const bool secure = *static_cast<long*>(data) != 0;
+        SetFlag(kSecure, secure);
+        UInt8 previous = 0;
+        BroadcastMessage(msg_DocumentAskSecure, &previous);
+        long value = secure ? 1 : 0;
+        BroadcastMessage(msg_DocumentSecure, &value);
+        return true;
+    }
+    case msg_DownloadStatusText:
+        BroadcastText(msg_DocumentStatusText, static_cast<const char*>(data));
+        return true;
+    case msg_DownloadMIMEType:
+        mPendingContentType = data != nullptr ? static_cast<const char*>(data) : "";
+        StartIdling();
+        return true;
+    case msg_DownloadCharset:
+        if (data != nullptr) mPendingCharset = static_cast<const char*>(data);
+        StartIdling();
+        return true;
+    case msg_DownloadAccept: {
+        auto& query = *static_cast<DownloadAcceptQuery*>(data);
+        if (!AcceptData(query)) query.listenerChanged = true;
+        return true;
+    }
+    case msg_DownloadLastModified:
+        mLastModified = *static_cast<SInt64*>(data);
+        return true;
+    case msg_DownloadRate:
+        if (*static_cast<long*>(data) < 0) {
+            std::string stalled;
+            GetIndexedString(133, 41, stalled);
+            BroadcastText(msg_DocumentStatusText, stalled.c_str());
+        }
+        return true;
+    case msg_DownloadNetworkError:
+        if (sNetworkError != nullptr) {
+            const auto* error = static_cast<const DownloadNetworkError*>(data);
+            sNetworkError->Add(mDocumentID, error->code, error->host, error->kind);
+        }
+        return true;
+    case msg_DownloadRefresh:
+    case msg_DownloadOffline:
+    case msg_DownloadProgress:
+    case msg_DownloadChain:
+        // Refresh, the offline question, progress texts and certificate details belong to
+        // the window and the delayed actions, which hear them once they exist.
+        return true;
+    case msg_DownloadNextPass:
+        mWebArchive.reset();
+        return true;
+    case msg_DownloadQueued:
+        mFlags &= ~(kFileStarted | kStoppedByUser);
+        mFlags |= kDownloadHoldsCount | kLoading;
+        IncreaseDownloadCount();
+        return true;
+    case msg_DownloadStopped:
+        mFlags |= kRequestCancelled;
+        StartIdling();
+        return true;
+    case msg_DownloadDefaultStyle: {
+        const char* text = static_cast<const char*>(data);
+        while (text != nullptr && (*text == ' ' || *text == '\t')) ++text;
+        if (text == nullptr) return true;
+        // The header belongs to the page about to start: the removal of the old page must not drop it.
+        if (mPendingURL != nullptr) {
+            mPendingDefaultStyle = text;
+        } else {
+            ApplyDefaultStyleHeader(text);
+        }
+        return true;
+    }
+    case msg_DownloadLink:
+        if (data == nullptr) return true;
+        if (mPendingURL != nullptr) {
+            mPendingLinkHeaders.emplace_back(static_cast<const char*>(data));
+        } else {
+            SetLinkHeader(static_cast<const char*>(data), nullptr);
+        }
+        return true;
+    case msg_DownloadWantChain:
+        *static_cast<long*>(data) = 0;  // nothing shows certificate details yet
+        return true;
+    case msg_DownloadAskerURL:
+        *static_cast<const char**>(data) = GetReferer();
+        return true;
+    case msg_DownloadSessionID:
+        *static_cast<long*>(data) = 0;
+        return true;
+    case msg_DownloadAskingDocument:
+        *static_cast<void**>(data) = static_cast<Document*>(this);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Document::ApplyDefaultStyleHeader(const char* text) {
+    UniChar* title = UnicodeText::NewUniCharStringFromUTF8(text, long(std::strlen(text)));
+    SetDefaultStyleSheet(title, true);
+    UnicodeText::FreeUniCharString(title);
+}
+
+void Document::StartDownload() {
+    mFlags &= ~kURLSetForLoad;
+    if (mView != nullptr) mView->UpdateHistory(mHistoryIndex);
+    BroadcastText(msg_DocumentDefaultStatus, "");
+}
+
+// What becomes of a response --------------------------------------------------------------------------
+
+bool Document::AcceptData(DownloadAcceptQuery& query) {
+    query.answer = true;
+    const char* type = query.contentType != nullptr ? query.contentType : "";
+    const char* urlText = query.url != nullptr ? query.url->GetURL() : nullptr;
+
+    if (query.attachment) return HandOverToDownloadManager(query);
+    // Images and plug-in content would be shown in a page the program writes around them;
+    // those pages come with the image and plug-in code. Until then they are downloaded, as a
+    // wrapper page that cannot be made always is.
+    if (MIMEType::IsImage(type)) return HandOverToDownloadManager(query);
+    if (MIMEType::IsRSS(type, urlText, query.sample)) return true;  // no reader page: parsed as XML
+    if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) ||
+        MIMEType::IsJavaScript(type) || MIMEType::IsXML(type))
+        return true;
+    if (MIMEType::IsText(type)) {
+        // A text type on a file the program cannot show by its name is downloaded.
+        const char* byName = query.url != nullptr ? MIMEType::GetType(*query.url) : nullptr;
+        if (byName != nullptr && MIMEType::IsOctetStream(byName)) return HandOverToDownloadManager(query);
+        return true;
+    }
+    return HandOverToDownloadManager(query);
+}
+
+bool Document::HandOverToDownloadManager(DownloadAcceptQuery& query) {
+    if (query.download != nullptr) query.download->RemoveListener(this);
+    const char* type = query.contentType != nullptr ? query.contentType : "";
+    const bool live = MIMEType::IsLiveStream(type);
+    // The download manager opens its window by its own setting; live streams never open it.
+    const bool openWindow = !live;
+    const bool removeWhenDone = live || Preferences::sDownloadRemoveEntry != 0;
+    const std::string url = query.url != nullptr ? StripUserInfo(*query.url) : std::string();
+    if (GetDocumentServices().AddToDownloadManager(url.c_str(), mURL.GetURL(), openWindow, removeWhenDone, live,
+                                                   query.download)) {
+        query.useCache = false;
+    } else if (query.download != nullptr) {
+        // Nothing took the response over: it is not fetched on into nowhere.
+        Download::Abort(query.download);
+        BroadcastText(msg_DocumentStatusText, "This file cannot be shown, and downloads are not available.");
+    }
+    mFlags &= ~kDownloadHoldsCount;
+    DecreaseDownloadCount();
+    mFlags &= ~kLoading;
+    UpdateBusyState();
+    return false;
+}
+
+// Content type and charset ------------------------------------------------------------------------
+
+void Document::SetContentType(const char* type, SInt8 rank) {
+    if (mContentTypeRank > 0 && mContentTypeRank >= rank) return;
+    mContentTypeRank = rank;
+    mContentType = type != nullptr ? type : "";
+    if (mElementList == nullptr) return;
+    const char* text = mContentType.c_str();
+    if (MIMEType::IsXHTML(text)) {
+        mElementList->SetTagType(kElementTypeXHTML, UInt8(rank));
+        SetFlag(kServedAsXHTML, rank != 0);
+    } else if (MIMEType::IsXML(text)) {
+        mElementList->SetTagType(kElementTypeXML, UInt8(rank));
+    } else if (MIMEType::IsHTML(text)) {
+        mElementList->SetTagType(kElementTypeHTML, UInt8(rank));
+    } else {
+        mElementList->SetTagType(kElementTypeText, UInt8(rank));
+    }
+}
+
+void Document::SetContentType(const char* type, Node* node) {
+    if (node == nullptr) return;
+    mObjectContentTypes[node] = type != nullptr ? type : "";
+}
+
+const char* Document::GetObjectContentType(Node* node) const {
+    auto it = mObjectContentTypes.find(node);
+    return it != mObjectContentTypes.end() ? it->second.c_str() : nullptr;
+}
+
+bool Document::SetCharset(const char* name, SInt8 rank) {
+    if (mFlags & kUserChosenEncoding) {
+        if (mDecoder != nullptr) mDecoder->StartConverting();
+        return true;
+    }
+    if ((mCharsetRank > 0 && mCharsetRank >= rank) || name == nullptr || *name == 0) return true;
+
+    std::string_view text(name);
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
+    text = text.substr(0, text.find(';'));
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
+
+    const std::string charset(text);
+    if (charset.find('=') != std::string::npos || stricmp(charset.c_str(), "none") == 0) return false;
+    // A page cannot declare itself UCS-2: its bytes were read to find the declaration.
+    if (rank == kRankDocument && (stricmp(charset.c_str(), "ucs-2") == 0 || stricmp(charset.c_str(), "ucs2") == 0))
+        return false;
+
+    mCharsetRank = rank;
+    mCharset = charset;
+    mFlags |= kCharsetKnown;
+    if (mDecoder != nullptr) {
+        mDecoder->SetInputEncoding(mCharset.c_str());
+        mDecoder->StartConverting();
+    }
+    return true;
+}
+
+const char* Document::GetCharset() {
+    if (!mCharset.empty()) return mCharset.c_str();
+    SInt16 encoding = 0;
+    if (mView != nullptr) BroadcastMessage(msg_DocumentAskEncoding, &encoding);
+    return UnicodeText::PrefsToEncoding(encoding != 0 ? encoding : UnicodeText::sDefaultEncoding);
+}
+
+// Data into the decoder and the parser ------------------------------------------------------------
+
+bool Document::ReceiveData(const char* data, long length, bool final) {
+    if (mDecoder == nullptr) return false;
+    if (data != nullptr && length > 0) mDecoder->AddData(data, length);
+    if (mFlags & kCharsetKnown) return true;
+    const char* sniffed = Parser::GetCharset(mDecoder.get());
+    if (sniffed == nullptr && !final && (mFlags & kLoading)) return false;  // wait for more bytes
+    if (sniffed != nullptr && *sniffed != 0) {
+        if (SetCharset(sniffed, kRankDocument)) mFlags |= kCharsetKnown;
+        if (!final) return true;
+    }
+    mDecoder->StartConverting();
+    mFlags |= kCharsetKnown;
+    return true;
+}
+
+void Document::RunParser(Download* download) {
+    if (mParser == nullptr) {
+        if (mDecoder == nullptr || mElementList == nullptr) return;
+        mParser = std::make_unique<Parser>(this, this, mDecoder.get(), mElementList.get(), download, 0, 0, nullptr, 0);
+    }
+    mParser->NewData();
+}
+
+// The heartbeat ---------------------------------------------------------------------------------------
+
+void Document::SpendTime(const EventRecord&) {
+    mDeletedLoaders.clear();
+    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    bool busy = false;
+
+    if (mPendingURL != nullptr) {
+        // The removal of the old page must not drop what arrived for the new one.
+        mFlags |= kFileStarted;
+        std::unique_ptr<CURL> url = std::move(mPendingURL);
+        auto type = std::move(mPendingContentType);
+        auto charset = std::move(mPendingCharset);
+        auto data = std::move(mPendingData);
+        const long finishFile = mPendingFinishFile, finishDownload = mPendingFinishDownload;
+        const UInt32 arrived = mFlags & (kDataArrived | kRequestCancelled);
+        std::vector<std::string> links = std::move(mPendingLinkHeaders);
+        auto defaultStyle = std::move(mPendingDefaultStyle);
+        StartFile(url.get());
+        for (const std::string& value : links) SetLinkHeader(value.c_str(), nullptr);
+        if (defaultStyle) ApplyDefaultStyleHeader(defaultStyle->c_str());
+        mPendingContentType = std::move(type);
+        mPendingCharset = std::move(charset);
+        mPendingData = std::move(data);
+        mPendingFinishFile = finishFile;
+        mPendingFinishDownload = finishDownload;
+        mFlags |= arrived;
+        busy = true;
+    }
+    if (mPendingContentType) {
+        SetContentType(mPendingContentType->c_str(), kRankHeader);
+        mPendingContentType.reset();
+    }
+    if (mPendingCharset) {
+        SetCharset(mPendingCharset->c_str(), kRankHeader);
+        mPendingCharset.reset();
+        busy = true;
+    }
+    if (mFlags & kDataArrived) {
+        if (mDecoder == nullptr) return;  // the page has not started: the data waits
+        if (mPendingData != nullptr) {
+            mPendingData->SetMarker(0, streamFrom_Start);
+            mDecoder->AddData(mPendingData.get());
+            mPendingData.reset();
+        }
+        mFlags &= ~kDataArrived;
+        if (ReceiveData(nullptr, 0, false)) RunParser(nullptr);
+        busy = true;
+    }
+    if (mFlags & kRequestCancelled) {
+        mFlags &= ~kRequestCancelled;
+        if (mFlags & kFileStarted) FinishFile(true);
+        if (mFlags & kDownloadHoldsCount) DecreaseDownloadCount();
+        mFlags &= ~(kFileStarted | kDownloadHoldsCount | kLoading);
+        busy = true;
+    }
+    if (mPendingFinishFile >= 0) {
+        mFlags &= ~kFileStarted;
+        const long code = mPendingFinishFile;
+        mPendingFinishFile = -1;
+        FinishFile(code != 0);
+        busy = true;
+    }
+    if (mPendingFinishDownload >= 0) {
+        mFlags &= ~kDownloadHoldsCount;
+        const long code = mPendingFinishDownload;
+        mPendingFinishDownload = -1;
+        FinishDownload(code);
+        return;
+    }
+    // Layout, script timers and the busy animation join the heartbeat with their code.
+    if (!busy) StopIdling();
+}
+
+void Document::FinishFile(bool cutShort) {
+    if (mDecoder != nullptr) {
+        mDecoder->DataFinished();
+        if (ReceiveData(nullptr, 0, true)) RunParser(nullptr);
+    }
+    if (mParser != nullptr) mParser->DataFinished(cutShort ? 1 : 0);
+    DecreaseDownloadCount();
+    mFlags &= ~kLoading;
+    UpdateBusyState();
+}
+
+void Document::FinishDownload(long) {
+    if (mFlags & kLoading) FinishFile(false);
+    DecreaseDownloadCount();
+}
+
+void Document::IncreaseDownloadCount() {
+    if (mFlags & kBeingRemoved) return;
+    if ((mFlags & kLoadComplete) && !(mFlags & kLoading)) {
+        UpdateBusyState();
+        return;
+    }
+    if (++mLoadCount == 1 && IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
+    UpdateBusyState();
+}
+
+void Document::DecreaseDownloadCount() {
+    if (mFlags & kBeingRemoved) return;
+    if ((mFlags & kLoading) || !(mFlags & kLoadComplete)) {
+        if (mLoadCount > 0) --mLoadCount;
+        if (mLoadCount == 0) {
+            OnLoad();
+            if (IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
+        }
+    } else if (mLoadCount > 0) {
+        --mLoadCount;
+    }
+    UpdateBusyState();
+}
+
+void Document::OnLoad() {
+    if (mFlags & kLoadComplete) return;
+    mFlags |= kLoadComplete;
+    mFlags &= ~kUserChoseStyleSheet;
+    if (!IsTopLevel()) {
+        mParent->DecreaseDownloadCount();
+    } else if (mView != nullptr) {
+        mView->FinishLoading();
+    }
+}
+
+// Parser and external-file messages -----------------------------------------------------------------
+
+bool Document::ProcessParserMessage(MessageT message) {
+    switch (message) {
+    case msg_ParseCreated:
+        mFlags |= kParsing;
+        mFlags &= ~(kBodySeen | kHeadComplete);
+        IncreaseDownloadCount();
+        return true;
+    case msg_ParseFinished:
+        mFlags &= ~(kUserChosenEncoding | kParsing);
+        if (!(mFlags & (kBeingRemoved | kStoppingForNewLoad))) {
+            if (mView != nullptr) mView->UpdateErrorReport();
+            mOpenTableWeight = 0;
+            ScheduleLayout(nullptr);
+            mPendingScroll = mPendingScroll < 0 ? -mPendingScroll : 0x7FFFFFFF;
+        }
+        DecreaseDownloadCount();
+        return true;
+    case msg_ParseContentStarted:
+        mFlags |= kBodySeen | kHeadComplete;
+        return true;
+    case msg_ParseBodyMade:
+        mFlags |= kBodySeen | kHeadComplete;
+        if (!(mFlags & kBeingRemoved) && mPreferredTitle) ActivateAlternateStyleSheet(AsUniChar(*mPreferredTitle));
+        return true;
+    case msg_ParseSuspendFailed:
+        mFlags &= ~kSuspendedByLoader;
+        return true;
+    case msg_ParseThreadRunning:
+        ProcessPendingLink();
+        return true;
+    case msg_ParseFramesetStarted:
+    case 70003:
+    case msg_ParseBodyTagHandled:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Document::SuspendParser() {
+    IncreaseDownloadCount();
+    if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Suspend();
+}
+
+void Document::ResumeParser() {
+    if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Resume(0);
+    DecreaseDownloadCount();
+}
+
+bool Document::ProcessExternalFileLoaderMessage(MessageT message, void* data) {
+    if (message < 76000 || message > 76100) return false;
+    switch (message) {
+    case msg_ExternalFilePlaced:
+        mFlags |= kSuspendedByLoader;
+        SuspendParser();
+        break;
+    case msg_ExternalFileStopped:
+        ResumeParser();
+        break;
+    case msg_ExternalFileFinished: {
+        const auto* finished = static_cast<const ExternalFileFinished*>(data);
+        ProcessExternalFile(*finished);
+        ResumeParser();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+// External files ----------------------------------------------------------------------------------
+
+void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 kind, Node* node,
+                                CSS2Parser* ownerParser, UInt8 disabled, const UniChar* title, bool asynchronous,
+                                const char* charset) {
+    if (url == nullptr || *url == 0) return;
+    ExternalFile& file = mExternalFiles.emplace_back();
+    file.kind = kind;
+    file.url = url;
+    file.referrer = referrer != nullptr ? referrer : (mURL.GetURL() != nullptr ? mURL.GetURL() : "");
+    file.node = node;
+    file.ownerParser = ownerParser;
+    file.disabled = disabled;
+    file.title = ToU16String(title);
+    const long index = long(mExternalFiles.size()) - 1;
+    file.loader = std::make_unique<ExternalFileLoader>(this, url, file.referrer.c_str(), index,
+                                                       kind == kExternalObjectType, asynchronous, charset);
+    mExternalFileURLs.push_back(url);
+    // Start may answer at once (a synchronous load, a refused request): the record is complete by then.
+    mExternalFiles[size_t(index)].loader->Start();
+}
+
+bool Document::ProcessExternalFile(const ExternalFileFinished& finished) {
+    if (finished.index < 0 || size_t(finished.index) >= mExternalFiles.size()) return false;
+    ExternalFile& file = mExternalFiles[size_t(finished.index)];
+    if (file.arrived) return false;
+    file.arrived = true;
+    file.failed = finished.failed;
+    file.data = finished.data;
+    file.contentType = finished.contentType != nullptr ? finished.contentType : "";
+    file.charset = finished.charset != nullptr ? finished.charset : "";
+    ++mExternalAnswers;
+    ApplyExternalFilesIfComplete();
+    return true;
+}
+
+void Document::ApplyExternalFilesIfComplete() {
+    if (mExternalFiles.empty() || mExternalAnswers < long(mExternalFiles.size())) return;
+
+    // The whole batch is in: apply it in request order; new requests start a new batch.
+    std::vector<ExternalFile> batch = std::move(mExternalFiles);
+    mExternalFiles.clear();
+    mExternalAnswers = 0;
+    for (ExternalFile& record : batch) {
+        if (record.kind == kExternalObjectType) {
+            SetContentType(record.failed ? "invalid" : record.contentType.c_str(), record.node);
+        } else if (record.kind == kExternalScript) {
+            // Scripts run once the page has a script engine; without one there is nothing to run them.
+        } else if (record.data != nullptr && !record.failed) {
+            record.data->SetMarker(0, streamFrom_Start);
+            AddStyleSheet(record.data, short(record.kind), record.url.c_str(),
+                          record.charset.empty() ? nullptr : record.charset.c_str(), record.ownerParser, 0, 1,
+                          record.node, record.disabled != 0, record.title.empty() ? nullptr : AsUniChar(record.title));
+        }
+    }
+    // The loaders are still delivering this answer: they go on the next tick.
+    for (ExternalFile& record : batch) {
+        if (record.loader != nullptr) {
+            record.loader->RemoveListener(this);
+            mDeletedLoaders.push_back(std::move(record.loader));
+        }
+    }
+    StartIdling();
+}
+
+void Document::RemoveExternalFileLoader() {
+    std::vector<ExternalFile> batch = std::move(mExternalFiles);
+    mExternalFiles.clear();
+    mExternalAnswers = 0;
+    for (ExternalFile& record : batch) {
+        if (record.loader != nullptr) record.loader->RemoveListener(this);
+    }
+}

@@ -1,0 +1,263 @@
+// Opening pages: where a URL goes (this document, its parent, the top page, a named frame,
+// a new window, the download manager), whether it waits for the page's running script,
+// whether it is a script URL that does nothing or only a move to a fragment, and otherwise
+// the request to the download manager. StartFile turns the document over to the new page
+// once its first data is accepted; until then the old page stays.
+
+#include "document/controller/Document.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/tree/parser/DocumentParser.h"
+#include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/Parser.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
+#include "net/load/GlobalDownloadManager.h"
+#include "net/load/LoadServices.h"
+#include "platform/files/FSSpec.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool IsScriptURL(CURL& url) { return url.GetSchemeType() == kURLJavaScript; }
+
+bool IsFileURL(CURL& url) { return url.GetSchemeType() == kURLFile; }
+
+bool EqualsExactly(const UniChar* a, std::u16string_view b) {
+    return a != nullptr && std::u16string_view(reinterpret_cast<const char16_t*>(a)) == b;
+}
+
+}  // namespace
+
+bool Document::IsTrivialScriptURL(const char* url) {
+    if (url == nullptr) return false;
+    const char* colon = std::strchr(url, ':');
+    if (colon == nullptr || std::string_view(url, size_t(colon - url)).size() != 10 ||
+        strnicmp(url, "javascript", 10) != 0)
+        return false;
+    std::string_view text(colon + 1);
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.empty() || text == ";") return true;
+    if (text.size() < 2 || (text[0] != '"' && text[0] != '\'') || text[1] != text[0]) return false;
+    if (text.size() == 2) return true;
+    // Two equal quotes, white space, one semicolon.
+    std::string_view rest = text.substr(2);
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    return rest == ";";
+}
+
+void Document::Open(CURL& url, const char* referrer, std::unique_ptr<HistoryDocument> entry, const FSSpec* archive,
+                    OpenDocSource source, bool newWindow, bool chooseTab, bool background) {
+    if (entry == nullptr) entry = std::make_unique<HistoryDocument>();
+    entry->GetURL() = url;
+    entry->SetReferer(referrer, referrer != nullptr ? -1 : 0);
+    entry->SetWebArchive(archive);
+    Open(std::move(entry), source, newWindow, chooseTab, background, kReloadNone);
+}
+
+void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen) {
+    auto entry = std::make_unique<HistoryDocument>();
+    entry->GetURL() = url;
+    const char* own = mURL.GetURL();
+    entry->SetReferer(own, own != nullptr ? -1 : 0);
+    entry->mRestorable = restorable;
+    Open(std::move(entry), kOpenDocFromPage, false, false, false, scriptOpen ? kReloadScriptOpen : kReloadNormal);
+}
+
+void Document::Reload(bool fromServer) {
+    auto entry = std::make_unique<HistoryDocument>(mURL.GetURL(), mTitle, GetReferer());
+    entry->GetURL() = mURL;
+    if (mHistoryEntry != nullptr) {
+        entry->mScrollX = mHistoryEntry->mScrollX;
+        entry->mScrollY = mHistoryEntry->mScrollY;
+    }
+    Open(std::move(entry), mOpenSource, false, false, false, fromServer ? kReloadFromServer : kReloadNormal);
+}
+
+void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source, bool newWindow, bool chooseTab,
+                    bool background, SInt8 reloadMode) {
+    DocumentServices& services = GetDocumentServices();
+
+    // A script of this document is running: the open waits for it, and a newer one replaces it.
+    if (mScriptNesting != 0) {
+        mDelayedOpen = std::move(entry);
+        return;
+    }
+    if (entry == nullptr) return;
+    CURL& url = entry->GetURL();
+
+    if (GetLoadServices().IsKioskMode() && !services.KioskContainsSite(url)) {
+        services.ShowAlert(179);
+        return;
+    }
+
+    // A page may send its own frame to a local file, but never its top window, another frame
+    // or a new window or tab.
+    const bool fromPage = source == kOpenDocFromPage || source == kOpenDocFormSubmit;
+    auto mayRetarget = [&]() { return !(fromPage && IsFileURL(url) && !IsFileURL(mURL)); };
+
+    const UniChar* target = url.GetTarget();
+    if (target != nullptr && *target != 0) {
+        if (EqualsExactly(target, u"_self")) {
+            url.SetTarget(nullptr);
+        } else if (EqualsExactly(target, u"_parent")) {
+            url.SetTarget(nullptr);
+            if (!IsTopLevel()) {
+                if (!mayRetarget()) return;
+                mParent->Open(std::move(entry), source, newWindow, chooseTab, background, kReloadNone);
+                return;
+            }
+        } else if (EqualsExactly(target, u"_tolmdownloadmanager")) {
+            const std::string text = StripUserInfo(url);
+            services.AddToDownloadManager(text.c_str(), entry->GetReferer(), true, false, false, nullptr);
+            return;
+        } else if (EqualsExactly(target, u"_top")) {
+            url.SetTarget(nullptr);
+            Document* top = GetTopDocument();
+            if (top != this) {
+                if (!mayRetarget()) return;
+                top->Open(std::move(entry), source, newWindow, chooseTab, background, kReloadNone);
+                return;
+            }
+        } else if (EqualsExactly(target, u"_blank") || EqualsExactly(target, u"_new")) {
+            url.SetTarget(nullptr);
+            if (!mayRetarget()) return;
+            services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), true, chooseTab, background);
+            return;
+        } else {
+            Document* frame = GetTargetFrame(target);
+            if (frame == nullptr) frame = GetTopDocument()->GetTargetFrame(target);
+            if (frame != nullptr) {
+                url.SetTarget(nullptr);
+                if (frame != this) {
+                    if (!mayRetarget()) return;
+                    frame->Open(std::move(entry), source, newWindow, chooseTab, background, kReloadNone);
+                    return;
+                }
+            } else {
+                // No frame has that name: a new window or tab takes it.
+                if (!mayRetarget()) return;
+                services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), newWindow, chooseTab,
+                                           background);
+                return;
+            }
+        }
+    }
+
+    if (newWindow) {
+        if (!mayRetarget()) return;
+        services.OpenBrowserWindow(url, entry->GetReferer(), entry->GetWebArchive(), true, chooseTab, background);
+        return;
+    }
+
+    const bool script = IsScriptURL(url);
+    if (script && IsTrivialScriptURL(url.GetURL())) return;
+
+    bool historyMove = source == kOpenDocHistoryMove && reloadMode == kReloadNone;
+    if (source == kOpenDocNoReferrer) entry->SetReferer(nullptr, 0);
+    if (source != kOpenDocFromPage) services.AddToGlobalHistory(StripUserInfo(url).c_str());
+    if (reloadMode != kReloadNone) historyMove = false;
+
+    mHistoryEntry = std::move(entry);
+    HistoryDocument& current = *mHistoryEntry;
+    CURL& newURL = current.GetURL();
+    mPendingScroll = -current.mScrollY;
+    mOpenSource = source;
+    mReloadMode = reloadMode > 9 ? 0 : reloadMode;
+
+    // The same page with a fragment only scrolls.
+    if (reloadMode == kReloadNone && source != kOpenDocNoReferrer && source != kOpenDocFormSubmit &&
+        (CURL::IsEqual(newURL, mURL, 1) || CURL::IsEqual(newURL, mLoadingURL, 1) ||
+         newURL.GetURLwoFragment() == nullptr)) {
+        if (!mURL.GetFragment().empty() || !newURL.GetFragment().empty()) {
+            mURL = newURL;
+            mLoadingURL = newURL;
+            if (!newURL.GetFragment().empty()) mPendingScroll = 0x7FFFFFFF;
+            if (mView != nullptr) mView->FinishLoading();
+            if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);
+            BroadcastMessage(msg_DocumentLoadState);
+            return;
+        }
+    }
+
+    if (!script) {
+        mFlags |= kStoppingForNewLoad;
+        Stop(true);
+        mFlags &= ~kStoppingForNewLoad;
+    }
+    if ((mLoadingURL.GetURL() == nullptr || *mLoadingURL.GetURL() == 0) && newURL.GetSchemeType() != kURLOther)
+        mLoadingURL = newURL;
+
+    SInt8 downloadReload = reloadMode;
+    if (reloadMode == kReloadNormal && (mFlags & kUserChoseStyleSheet)) {
+        // A reload after a style-sheet choice keeps the page as it was fetched.
+        mReloadMode = 0;
+        historyMove = true;
+        downloadReload = 0;
+    }
+    SetFlag(kHistoryMove, historyMove);
+
+    // Referrers never carry a user name or password.
+    std::string referrer;
+    if (const char* text = current.GetReferer(); text != nullptr && *text != 0) {
+        CURL parsed(text);
+        referrer = StripUserInfo(parsed);
+    }
+    GlobalDownloadManager::Add(newURL, referrer.empty() ? nullptr : referrer.c_str(), this,
+                               const_cast<FSSpec*>(current.GetWebArchive()), downloadReload, false, false, nullptr,
+                               historyMove, false, true);
+}
+
+void Document::StartFile(CURL* url) {
+    if (url == nullptr || !(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    RemoveDocument();
+    mFlags |= kLoading;
+    SetNewURL(*url);
+    mLoadingURL = *url;
+    if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);
+    UpdatePreferences(*url);
+
+    if (mFlags & kKeepDocumentID) {
+        mFlags &= ~kKeepDocumentID;
+    } else {
+        TakeNextDocumentID();
+        GetDocumentServices().ChangeWindowContents(mEngine, mDocumentID, ParentEngine(), TopEngine(), ScriptFlags());
+    }
+
+    // The charset is settled later (header, sniffer, meta); until then the view's choice.
+    mDecoder = std::make_unique<UnicodeText>(false);
+    SInt16 encoding = 0;
+    BroadcastMessage(msg_DocumentAskEncoding, &encoding);
+    mDecoder->SetInputEncoding(UnicodeText::PrefsToEncoding(encoding));
+    mElementList = std::make_unique<ElementList>(mCompatibility.mComc != 0 ? 0 : 1);
+
+    mLoadCount = 1;
+    IncreaseDownloadCount();
+    if (mView != nullptr) {
+        mView->StartLoading(mLoadingURL);
+        BroadcastMessage(msg_DocumentLoadState);
+    }
+}
+
+void Document::Stop(bool byUser) {
+    GlobalDownloadManager::Stop(this);
+    if (byUser) {
+        mFlags |= kStoppedByUser;
+        if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Stop();
+    }
+    RemoveExternalFileLoader();
+    for (Document* child : std::vector<Document*>(mChildren)) child->Stop(byUser);
+    mLoadCount = 0;
+    mFlags &= ~kLoading;
+    if (IsTopLevel()) {
+        BroadcastMessage(msg_DocumentLoadState);
+    } else {
+        UpdateBusyState();
+    }
+}

@@ -1,0 +1,50 @@
+#include "document/controller/DocumentServices.h"
+
+#include "foundation/settings/Preferences.h"
+#include "foundation/settings/PrefsRecords.h"
+
+namespace {
+
+DocumentServices sDefaultServices;
+DocumentServices* sServices = nullptr;
+
+}  // namespace
+
+DocumentView::~DocumentView() = default;
+
+DocumentServices::~DocumentServices() = default;
+
+void DocumentServices::GetPreferences(const char*, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
+                                      PrefsNetwork& network, PrefsCookie& cookie, PrefsCompatibility& compatibility) {
+    // Without site settings every URL gets the global records. The embed record's rule
+    // chains belong to the site-settings manager and are never copied here.
+    display = Preferences::sDisplay;
+    embed = Preferences::sEmbed;
+    embed.mURLRules = nullptr;
+    embed.mSizeRules = nullptr;
+    embed.mNameRules = nullptr;
+    script = Preferences::sScript;
+    CopyPrefsNetwork(Preferences::sNetwork, network);
+    cookie = Preferences::sCookies;
+    compatibility = Preferences::sCompatibility;
+}
+
+bool DocumentServices::KioskContainsSite(CURL&) { return true; }
+
+void DocumentServices::ShowAlert(SInt16) {}
+
+void DocumentServices::AddToGlobalHistory(const char*) {}
+
+bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool, bool, bool) { return false; }
+
+bool DocumentServices::AddToDownloadManager(const char*, const char*, bool, bool, bool, void*) { return false; }
+
+Zeph* DocumentServices::OpenScriptWindow(long, Zeph*, Zeph*, Zeph*, long, long) { return nullptr; }
+
+void DocumentServices::ChangeWindowContents(Zeph*, long, Zeph*, Zeph*, long) {}
+
+void DocumentServices::CloseScriptWindow(Zeph*) {}
+
+DocumentServices& GetDocumentServices() { return sServices != nullptr ? *sServices : sDefaultServices; }
+
+void SetDocumentServices(DocumentServices* services) { sServices = services; }

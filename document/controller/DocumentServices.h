@@ -1,0 +1,99 @@
+#pragma once
+
+// What a Document asks of the subsystems above it: its page view (the BrowserArea of the
+// browser window, DocumentView below), and, through one installable object, the browser
+// windows, the global history, the kiosk lists, the site settings, the download manager's
+// item list and the script engine's window binding. The browser installs the real services
+// as each subsystem starts; tests install recording ones.
+//
+// The default answers are the honest ones for an absent subsystem: the global settings for
+// every URL, no kiosk, no history kept, no window can be opened and no download item taken
+// (both say so with false), and no script engine exists.
+
+#include "platform/framework/LListener.h"
+#include "platform/toolbox/Types.h"
+
+#include <string>
+
+class CURL;
+class Document;
+class FSSpec;
+class Zeph;
+struct PrefsCompatibility;
+struct PrefsCookie;
+struct PrefsDisplay;
+struct PrefsEmbed;
+struct PrefsNetwork;
+struct PrefsScript;
+
+// The page view that shows a top-level document and its frames; it hears the document's
+// broadcasts. A document without one (detached, or a tool) works on without the calls.
+class DocumentView : public LListener {
+public:
+    ~DocumentView() override;
+
+    // The window that opened this tab by script, as the opener engine; null without one.
+    virtual Zeph* GetOpener() = 0;
+    // The view's main (top) document, for a kiosk root page asking for its top document.
+    virtual Document* GetMainDocument() = 0;
+    // Text size: the view's font size in pixels and its zoom factor.
+    virtual short GetFontSize() = 0;
+    virtual float GetFontScalingFactor() = 0;
+    // The size of the view in pixels.
+    virtual void GetViewSize(SInt32& width, SInt32& height) = 0;
+
+    virtual void StartLoading(CURL& url) = 0;
+    virtual void FinishLoading() = 0;
+    virtual void TitleChanged() = 0;
+    virtual void SetName(const UniChar* name) = 0;
+    // The back/forward index the view should show while the new page loads.
+    virtual void UpdateHistory(SInt16 index) = 0;
+    // Queued opens of the view (dropped when a document's delayed open is dropped).
+    virtual void RemoveDelayedURL() = 0;
+
+    // The page's error list: a document registers its URL under its id before its first
+    // error; id 0 removes the whole report.
+    virtual void AddErrorDocument(long id, const char* url) = 0;
+    virtual void AddError(long id, unsigned char kind, short line, short column, short position, short length,
+                          short code, const char* text, long textLength) = 0;
+    virtual void RemoveErrorDocument(long id) = 0;
+    virtual void UpdateErrorReport() = 0;
+};
+
+class DocumentServices {
+public:
+    virtual ~DocumentServices();
+
+    // Site settings for a URL text (null: the global ones). Each record is filled in full.
+    virtual void GetPreferences(const char* url, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
+                                PrefsNetwork& network, PrefsCookie& cookie, PrefsCompatibility& compatibility);
+
+    // Kiosk mode: whether a URL's site may be shown; an alert by resource number.
+    virtual bool KioskContainsSite(CURL& url);
+    virtual void ShowAlert(SInt16 resourceID);
+
+    // Adds a visited URL (already without user name and password) to the global history.
+    virtual void AddToGlobalHistory(const char* url);
+
+    // Opens a URL in a new window or tab (a target name on the URL names the new one); false
+    // when no window could be opened.
+    virtual bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow,
+                                   bool chooseTab, bool background);
+
+    // Hands a response over to the download manager (the running download when given);
+    // false when nothing took it.
+    virtual bool AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
+                                      bool liveStream, void* download);
+
+    // The script engine of a page: made for a document id, rebound to a new id at each page
+    // start, closed with the document. Null: the document runs without scripts.
+    virtual Zeph* OpenScriptWindow(long documentID, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+                                   long timeLimit);
+    virtual void ChangeWindowContents(Zeph* engine, long documentID, Zeph* parent, Zeph* top, long flags);
+    virtual void CloseScriptWindow(Zeph* engine);
+};
+
+// The services in use; never null.
+DocumentServices& GetDocumentServices();
+// Installs services (null puts back the defaults); the caller keeps ownership.
+void SetDocumentServices(DocumentServices* services);

@@ -1,0 +1,136 @@
+// What the document makes of a response: accepted for parsing or handed to the download
+// manager by its media type, and the content type and charset set by sources of rank.
+
+#include "document/controller/DocumentMessages.h"
+#include "document/tree/parser/ElementList.h"
+#include "foundation/UnicodeText.h"
+#include "net/load/DownloadMessages.h"
+#include "tests/controller/DocumentTestSupport.h"
+
+TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
+    struct Case {
+        const char* type;
+        const char* url;
+        bool attachment;
+        const char* sample;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {"text/html", "http://site.test/page.html", false, "", true},
+        {"text/html; charset=utf-8", "http://site.test/page", false, "", true},
+        {"application/xhtml+xml", "http://site.test/page.xhtml", false, "", true},
+        {"text/xml", "http://site.test/data.xml", false, "", true},
+        {"text/css", "http://site.test/style.css", false, "", true},
+        {"application/x-javascript", "http://site.test/code.js", false, "", true},
+        {"text/plain", "http://site.test/notes.txt", false, "", true},
+        // A text type on a file whose name says the program cannot show it.
+        {"text/plain", "http://site.test/archive.zip", false, "", false},
+        {"application/rss+xml", "http://site.test/feed", false, "<rss version=\"2.0\">", true},  // no reader page yet: XML
+        {"image/png", "http://site.test/picture.png", false, "", false},  // no wrapper page yet
+        {"application/octet-stream", "http://site.test/setup.bin", false, "", false},
+        {"application/pdf", "http://site.test/paper.pdf", false, "", false},
+        {"text/html", "http://site.test/page.html", true, "", false},  // asked for as a download
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.url);
+        mServices.mCalls.clear();
+        Document page(&mView, nullptr);
+        CURL shown("http://site.test/from.html");
+        page.SetNewURL(shown);
+        CURL url(c.url);
+        DownloadAcceptQuery query;
+        query.contentType = c.type;
+        query.sample = c.sample;
+        query.url = &url;
+        query.useCache = true;
+        query.attachment = c.attachment;
+        page.ListenToMessage(msg_DownloadAccept, &query);
+        EXPECT_EQ(!query.listenerChanged, c.parsed);
+        EXPECT_TRUE(query.answer);
+        if (c.parsed) {
+            EXPECT_TRUE(mServices.mCalls.empty());
+        } else {
+            ASSERT_EQ(mServices.mCalls.size(), 1u);
+            EXPECT_EQ(mServices.mCalls[0], std::string("Download ") + c.url + " from http://site.test/from.html");
+            EXPECT_FALSE(query.useCache);  // the download manager took it over
+        }
+    }
+}
+
+TEST_F(DocumentTest, ContentTypeRanksDecideTheMarkupKind) {
+    Document page(&mView, nullptr);
+    CURL url("http://site.test/page.xhtml");
+    page.StartFile(&url);
+    page.SetContentType("application/xhtml+xml", kRankHeader);
+    EXPECT_TRUE(page.IsServedAsXHTML());
+    EXPECT_EQ(page.GetElementList()->GetTagType(), kElementTypeXHTML);
+    page.SetContentType("text/html", kRankDocument);  // a lower rank is refused
+    EXPECT_STREQ(page.GetContentType(), "application/xhtml+xml");
+    page.SetContentType("text/xml", kRankScript);
+    EXPECT_EQ(page.GetElementList()->GetTagType(), kElementTypeXML);
+    page.Stop(true);
+}
+
+TEST_F(DocumentTest, CharsetRanksDecideWhichDeclarationHolds) {
+    struct Step {
+        const char* name;
+        SInt8 rank;
+        bool accepted;
+    };
+    struct Case {
+        const char* title;
+        std::vector<Step> steps;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"the header beats a meta element", {{"koi8-r", kRankHeader, true}, {"big5", kRankDocument, true}}, "koi8-r"},
+        {"a meta element gives way to the header", {{"big5", kRankDocument, true}, {"koi8-r", kRankHeader, true}},
+         "koi8-r"},
+        {"a script beats both",
+         {{"big5", kRankDocument, true}, {"koi8-r", kRankHeader, true}, {"shift_jis", kRankScript, true}},
+         "shift_jis"},
+        {"equal ranks keep the first", {{"koi8-r", kRankHeader, true}, {"big5", kRankHeader, true}}, "koi8-r"},
+        {"quotes, blanks and parameters go", {{"  \"iso-8859-2\" ; format=flowed", kRankHeader, true}},
+         "iso-8859-2"},
+        {"single quotes and trailing blanks", {{"'utf-8'  ", kRankHeader, true}}, "utf-8"},
+        {"none is refused", {{"koi8-r", kRankDocument, true}, {"NONE", kRankHeader, false}}, "koi8-r"},
+        {"an equals sign is refused", {{"charset=utf-8", kRankHeader, false}}, nullptr},
+        {"a page cannot declare itself UCS-2", {{"ucs-2", kRankDocument, false}, {"UCS2", kRankDocument, false}},
+         nullptr},
+        {"a script can", {{"ucs-2", kRankScript, true}}, "ucs-2"},
+        {"an empty name changes nothing", {{"koi8-r", kRankDocument, true}, {"", kRankScript, true}}, "koi8-r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Document page(&mView, nullptr);
+        for (const Step& step : c.steps) EXPECT_EQ(page.SetCharset(step.name, step.rank), step.accepted) << step.name;
+        if (c.result != nullptr) {
+            EXPECT_STREQ(page.GetCharset(), c.result);
+        } else {
+            EXPECT_EQ(page.GetCharsetRank(), 0);
+        }
+    }
+}
+
+TEST_F(DocumentTest, TheUsersEncodingBeatsEveryDeclaration) {
+    mView.mEncoding = 0;
+    Document page(&mView, nullptr);
+    page.SetUserChosenEncoding(true);
+    EXPECT_TRUE(page.SetCharset("koi8-r", kRankScript));
+    EXPECT_EQ(page.GetCharsetRank(), 0);
+    EXPECT_STREQ(page.GetCharset(), UnicodeText::PrefsToEncoding(UnicodeText::sDefaultEncoding));
+}
+
+TEST_F(DocumentTest, StatusAndSecureStateGoToThePageView) {
+    Document page(&mView, nullptr);
+    long secure = 1;
+    page.ListenToMessage(msg_DownloadSecure, &secure);
+    page.ListenToMessage(msg_DownloadStatusText, const_cast<char*>("Reading"));
+    long stalled = -1;
+    page.ListenToMessage(msg_DownloadRate, &stalled);
+    EXPECT_EQ(mView.Trace(), "40001, 40002 1, 40005 \"Reading\", 40005 \"stalled\"");
+    EXPECT_TRUE(page.IsSecure());
+    void* asker = nullptr;
+    page.ListenToMessage(msg_DownloadAskingDocument, &asker);
+    EXPECT_EQ(asker, &page);
+}
