@@ -307,6 +307,7 @@ void Document::RemoveDocument() {
     DropPendingResults();
     mTitle.clear();
     mOpenTableWeight = 0;
+    mLastBusyState = -1;  // the next page's first busy state is always sent
     ++mPositionGeneration;
     mFlags &= ~kBeingRemoved;
 }

@@ -138,6 +138,7 @@ public:
     void SetMargins(short horizontal, short vertical);
     bool IsLoading() const { return mFlags & kLoading; }
     bool IsParsing() const { return mFlags & kParsing; }
+    bool IsLoadComplete() const { return mFlags & kLoadComplete; }
     bool IsAlive() const { return mFlags & kAlive; }
     bool IsSecure() const { return mFlags & kSecure; }
     long GetLoadCount() const { return mLoadCount; }
