@@ -2,6 +2,8 @@
 // manager by its media type, and the content type and charset set by sources of rank.
 
 #include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentSetup.h"
+#include "net/url/URLServices.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
 #include "net/load/DownloadMessages.h"
@@ -133,4 +135,14 @@ TEST_F(DocumentTest, StatusAndSecureStateGoToThePageView) {
     void* asker = nullptr;
     page.ListenToMessage(msg_DownloadAskingDocument, &asker);
     EXPECT_EQ(asker, &page);
+}
+
+TEST_F(DocumentTest, SetUpGivesTheURLCodeTheMarkupVocabulary) {
+    DocumentSetup::Initialize();
+    EXPECT_TRUE(GetURLServices().IsMarkupTagName("TABLE"));
+    EXPECT_FALSE(GetURLServices().IsMarkupTagName("nosuchtag"));
+    EXPECT_NE(Document::sNetworkError, nullptr);
+    DocumentSetup::Finalize();
+    EXPECT_FALSE(GetURLServices().IsMarkupTagName("table"));
+    EXPECT_EQ(Document::sNetworkError, nullptr);
 }
