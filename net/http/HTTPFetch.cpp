@@ -11,8 +11,11 @@
 #include "net/http/GUnZip.h"
 #include "net/http/HTTPStores.h"
 #include "net/load/Download.h"
+#include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
 #include "foundation/DateTools.h"
+#include "foundation/OnlineTools.h"
+#include "platform/toolbox/Resources.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LStream.h"
 #include "platform/framework/LThread.h"
@@ -25,6 +28,11 @@
 
 namespace {
 
+constexpr SInt16 kLanguageCodes = 129;
+constexpr SInt16 kLanguageCodesItem = 14;
+constexpr SInt16 kCustomHeaders = 180;
+constexpr SInt16 kKioskRefusedAlert = 179;
+
 const char* SkipNonLetters(const char* inText) {
     while (*inText != '\0' && !std::isalpha(static_cast<unsigned char>(*inText)))
         ++inText;
@@ -34,6 +42,21 @@ const char* SkipNonLetters(const char* inText) {
 // Turns what the connection reads into the request's state and messages: the status and type
 // at header time, then every body piece as a data block. Answers that hand over to a redirect
 // or a credentials request deliver no body.
+// The reason phrase of a status line: what follows "HTTP/1.x", the code and the blanks.
+std::string ReasonPhrase(const std::string& inStatusLine) {
+    size_t at = 0;
+    if (inStatusLine.size() >= 9 && strncasecmp(inStatusLine.c_str(), "http/1.", 7) == 0)
+        at = 9;
+    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t'))
+        ++at;
+    while (at < inStatusLine.size() && std::isdigit(static_cast<unsigned char>(inStatusLine[at])))
+        ++at;
+    while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t'))
+        ++at;
+    size_t end = inStatusLine.find_first_of("\r\n", at);
+    return inStatusLine.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 class AnswerReader : public LListener {
 public:
     AnswerReader(Download& ioDownload, LHTTPResponse& inResponse, HTTPCacheEntry* inEntry, bool inHead)
@@ -62,26 +85,57 @@ private:
         if (code == 300 && !reply.GetArbitraryField("Location"))
             code = 200;  // a choice without a target is shown as a page
         mDownload.SetStatusCode(code);
+        mDownload.BroadcastStatus(code);
+        const std::string reason = ReasonPhrase(mResponse.GetResponse());
+        if (!reason.empty())
+            mDownload.BroadcastMessage(msg_DownloadReason, const_cast<char*>(reason.c_str()));
         if (code == 204)
             return;
-        StoreCookies(reply);
-        if (code == 304)
-            return;
-        const bool handOver = (code >= 300 && code <= 399) || code == 401 || code == 407;
+        const bool handOver = (code >= 300 && code <= 399 && code != 304) || code == 401 || code == 407;
+        if (!handOver)
+            mDownload.BroadcastMessage(msg_DownloadHeaders, const_cast<char*>(reply.GetInternalHeaderString().c_str()));
         const auto type = reply.GetArbitraryField("Content-Type");
         mDownload.SetContentType(type ? SkipNonLetters(type->c_str()) : nullptr);
-        if (const auto tag = reply.GetArbitraryField("ETag"))
+        if (const auto style = reply.GetArbitraryField("Default-Style"))
+            mDownload.BroadcastMessage(msg_DownloadDefaultStyle, const_cast<char*>(style->c_str()));
+        if (const auto link = reply.GetArbitraryField("Link"))
+            mDownload.SetLinkHeader(link->c_str());
+        // The modification date: the server's, when it can be read, else now.
+        SInt64 modified = 0;
+        if (const auto date = reply.GetArbitraryField("Last-Modified"))
+            modified = GMTDate2MacDate(date->c_str());
+        modified = modified != 0 ? modified + GMTOffset() : GetDateTime64();
+        mDownload.SetLastModified(modified);
+        if (!handOver)
+            mDownload.BroadcastMessage(msg_DownloadLastModified, &modified);
+        if (const auto tag = reply.GetArbitraryField("ETag")) {
             mDownload.SetETag(tag->c_str());
-        if (mEntry != nullptr)
-            KeepFields(reply);
-        if (handOver)
+            if (!handOver)
+                mDownload.BroadcastMessage(msg_DownloadETag, const_cast<char*>(tag->c_str()));
+        }
+        if (const auto disposition = reply.GetArbitraryField("Content-Disposition")) {
+            unsigned char name[256];
+            if (Download::CreateLegalFilename(disposition->c_str(), name)) {
+                const std::string fileName(reinterpret_cast<const char*>(name + 1), name[0]);
+                mDownload.SetAttachment(strcasestr(disposition->c_str(), "attachment") != nullptr);
+                mDownload.SetAttachmentName(fileName.c_str());
+                if (!handOver)
+                    mDownload.BroadcastMessage(msg_DownloadFileName, const_cast<char*>(fileName.c_str()));
+            }
+        }
+        if (const auto refresh = reply.GetArbitraryField("Refresh"); refresh && !handOver)
+            mDownload.BroadcastMessage(msg_DownloadRefresh, const_cast<char*>(refresh->c_str()));
+        if (mEntry != nullptr && code != 304)
+            KeepFields(reply, modified);
+        StoreCookies(reply);
+        if (code == 304 || handOver)
             return;
         std::string sample = reply.GetInternalMessageBody().GetBytes();
-        if (mEntry != nullptr && !sample.empty())
-            mEntry->Write(sample.data(), long(sample.size()));  // the cache keeps the body as it came
         if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
             encoding && (strncasecmp(encoding->c_str(), "gzip", 4) == 0 || strcasecmp(encoding->c_str(), "x-gzip") == 0)) {
             mGzip = std::make_unique<GUnZip>();
+            if (mEntry != nullptr && !sample.empty())
+                mEntry->Write(sample.data(), long(sample.size()));  // the cache keeps the body as it came
             std::string decoded;
             mGzip->AddCompressed(sample.data(), long(sample.size()), decoded);
             sample = decoded;
@@ -163,9 +217,10 @@ private:
             mDownload.Suspend();
     }
 
-    void KeepFields(const LInternetMessage& inReply) {
+    void KeepFields(const LInternetMessage& inReply, SInt64 inModified) {
         if (mDownload.GetContentType() != nullptr)
             mEntry->SetContentType(mDownload.GetContentType());
+        mEntry->SetLastModifiedDate(inModified);
         if (const auto value = inReply.GetArbitraryField("Content-Encoding"))
             mEntry->SetContentEncoding(value->c_str());
         if (const auto value = inReply.GetArbitraryField("ETag"))
@@ -187,6 +242,98 @@ private:
     bool mBegan = false;
 };
 
+// Script header lines that could change how the request or the connection is understood.
+bool IsReservedHeader(const std::string& inName) {
+    static const char* const kReserved[] = {"Host", "Range", "If-Range", "Connection", "Keep-Alive", "If-None-Match",
+                                            "Accept-Charset", "Content-Length", "Accept-Encoding", "If-Modified-Since"};
+    for (const char* name : kReserved)
+        if (strcasecmp(inName.c_str(), name) == 0)
+            return true;
+    return inName.size() >= 6 && strncasecmp(inName.c_str(), "Proxy", 5) == 0;
+}
+
+// The header lines a script added to its request: each merged into a field of the same name
+// (which moves to the end), or set.
+void SetUserHeader(const std::string& inLines, LHTTPMessage& ioMessage) {
+    size_t at = 0;
+    auto blank = [&](size_t i) { return i < inLines.size() && (inLines[i] == ' ' || inLines[i] == '\t'); };
+    auto lineEnd = [&](size_t i) { return i < inLines.size() && (inLines[i] == '\r' || inLines[i] == '\n'); };
+    while (at < inLines.size()) {
+        while (blank(at))
+            ++at;
+        const size_t nameStart = at;
+        while (at < inLines.size() && inLines[at] != ':' && !blank(at) && !lineEnd(at))
+            ++at;
+        const std::string name = inLines.substr(nameStart, at - nameStart);
+        while (blank(at))
+            ++at;
+        if (at >= inLines.size() || inLines[at] != ':') {
+            while (at < inLines.size() && !lineEnd(at))
+                ++at;
+            while (lineEnd(at))
+                ++at;
+            continue;
+        }
+        ++at;
+        while (blank(at))
+            ++at;
+        const size_t valueStart = at;
+        while (at < inLines.size() && !lineEnd(at))
+            ++at;
+        std::string value = inLines.substr(valueStart, at - valueStart);
+        while (lineEnd(at))
+            ++at;
+        if (name.empty() || IsReservedHeader(name))
+            continue;
+        if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+            ioMessage.SetContentType(value.c_str());
+            continue;
+        }
+        const char* existing = ioMessage.GetArbitraryField(name.c_str());
+        if (!value.empty() && existing != nullptr && *existing != '\0')
+            value = std::string(existing) + ", " + value;
+        ioMessage.SetArbitraryField(name.c_str(), value.c_str());
+    }
+}
+
+// The conditional and range fields: a resumed download asks for the rest of its file, a
+// complete cached copy makes the request conditional. Never for a reload, a form or a request
+// with script headers.
+void SetModificationHeader(Download& ioDownload, LHTTPMessage& ioMessage, HTTPCacheEntry* inEntry) {
+    CURL& url = ioDownload.GetURL();
+    if (ioDownload.GetReloadLevel() > 1 || url.GetPostData() != nullptr ||
+        (url.GetFormEnctype() != nullptr && *url.GetFormEnctype() != '\0') || !url.GetRequestHeaders().empty())
+        return;
+    std::string tag;
+    long size = 0;
+    SInt64 date = 0;
+    bool dateValid = false;
+    if (inEntry != nullptr && inEntry->GetStatus() == HTTPCacheEntry::kKept && inEntry->GetFileSize() != 0) {
+        tag = inEntry->GetEtag();
+        size = long(inEntry->GetFileSize());
+        date = inEntry->GetLastModifiedDate();
+        dateValid = true;
+    } else {
+        DownloadResumeQuery resume;
+        ioDownload.BroadcastMessage(msg_DownloadResume, &resume);
+        tag = resume.eTag != nullptr ? resume.eTag : "";
+        size = resume.partialSize;
+        date = resume.lastModified;
+        dateValid = !resume.isPartial;
+    }
+    if (ioDownload.IsDownloadManager() && !tag.empty() && size > 0) {
+        ioMessage.SetArbitraryField("If-Range", tag.c_str());
+        if (date != 0) {
+            unsigned char text[256];
+            MacDate2GMTDate(date, text);
+            ioMessage.SetArbitraryField("If-Unmodified-Since", std::string(reinterpret_cast<char*>(text + 1), text[0]).c_str());
+        }
+        ioMessage.SetArbitraryField("Range", ("bytes=" + std::to_string(size) + "-").c_str());
+    } else if (date != 0 && dateValid) {
+        ioMessage.SetModSince(PlatformSecondsToUnixTime(date));
+    }
+}
+
 // The header block of a request of the request's URL, in the order servers have always seen.
 void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTPCacheEntry* inEntry) {
     CURL& url = ioDownload.GetURL();
@@ -202,14 +349,11 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
                                 "image/x-xbitmap;q=0.4, image/xbm;q=0.4, text/html;q=0.9, application/xhtml+xml;q=0.7, "
                                 "text/plain;q=0.6, */*;q=0.1");
     ioMessage.SetArbitraryField("Accept-Charset", "utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6");
-    // A complete cached copy makes the request conditional, unless the page is reloaded or
-    // the request carries a form or script headers.
-    const bool plain = ioDownload.GetReloadLevel() <= 1 && url.GetPostData() == nullptr &&
-                       (url.GetFormEnctype() == nullptr || *url.GetFormEnctype() == '\0') &&
-                       url.GetRequestHeaders().empty();
-    if (plain && inEntry != nullptr && inEntry->GetStatus() == HTTPCacheEntry::kKept && inEntry->GetFileSize() != 0 &&
-        inEntry->GetLastModifiedDate() != 0)
-        ioMessage.SetModSince(PlatformSecondsToUnixTime(inEntry->GetLastModifiedDate()));
+    std::string languages;
+    const size_t language = Preferences::sLanguage;
+    if (language > 0 && GetIndexedString(kLanguageCodes, kLanguageCodesItem, languages) && 3 * language <= languages.size())
+        ioMessage.SetArbitraryField("Accept-Language", (languages.substr(3 * language - 3, 2) + ", *;q=0.5").c_str());
+    SetModificationHeader(ioDownload, ioMessage, inEntry);
     if (ioDownload.GetReloadLevel() == 2) {
         ioMessage.SetArbitraryField("Pragma", "no-cache");
         ioMessage.SetArbitraryField("Cache-Control", "no-cache");
@@ -217,11 +361,13 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     std::string cookies;
     if (!ioDownload.IsSilent() && stores.GetCookies(url, cookies) && !cookies.empty())
         ioMessage.SetArbitraryField("Cookie", cookies.c_str());
-    // The referrer never carries the user's name or password.
+    // The referrer never carries the user's name or password, and goes only where the
+    // settings let it go.
     if (const char* referer = ioDownload.GetReferer()) {
         CURL refererURL;
         refererURL.SetURL(referer, long(std::strlen(referer)));
-        if (refererURL.IsRemote()) {
+        const UInt8 policy = Preferences::sNetwork.mReferrer;
+        if (refererURL.IsRemote() && policy != 2 && (policy != 1 || CURL::IsSameDomain(refererURL, url))) {
             std::string text;
             refererURL.GetURLForOnline(text, 0);
             ioMessage.SetArbitraryField("Referer", text.c_str());
@@ -229,10 +375,29 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     }
     stores.SetProxyAuthHeader(ioDownload, ioMessage);
     stores.SetAuthHeader(ioDownload, ioMessage);
-    ioMessage.SetArbitraryField("Connection", "close");
+    Str255 agent = {0};
+    GetUserAgentName(agent, -1, &Preferences::sNetwork);
+    if (agent[0] != 0)
+        ioMessage.SetUserAgent(std::string(reinterpret_cast<const char*>(agent + 1), agent[0]).c_str());
+    for (SInt16 pair = 1; pair <= 12; ++pair) {
+        std::string name;
+        std::string value;
+        if (!GetIndexedString(kCustomHeaders, SInt16(2 * pair - 1), name) || name.empty() ||
+            !GetIndexedString(kCustomHeaders, SInt16(2 * pair), value) || value.empty())
+            break;
+        ioMessage.SetArbitraryField(name.c_str(), value.c_str());
+    }
+    // The connection is closed after every answer whatever this says.
+    if (Preferences::sHTTPConnection == 1)
+        ioMessage.SetArbitraryField("Connection", nullptr);
+    else
+        ioMessage.SetArbitraryField("Connection", Preferences::sHTTPConnection == 2 ? "close" : "Keep-Alive");
     if (inPost) {
         const char* type = url.GetFormEnctype();
         ioMessage.SetContentType(type != nullptr && *type != '\0' ? type : "application/x-www-form-urlencoded");
+    }
+    SetUserHeader(url.GetRequestHeaders(), ioMessage);
+    if (inPost) {
         if (url.GetPostLength() > 0)
             ioMessage.SetMessageBody(url.GetPostData(), size_t(url.GetPostLength()));
         else
@@ -270,10 +435,24 @@ bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused)
         return false;
     CURL target;
     const std::string base = ioDownload.GetURL().GetURL() != nullptr ? ioDownload.GetURL().GetURL() : "";
-    target.SetURL(base.c_str(), location->c_str());
+    if (*location == ".") {
+        // The same URL again, without its query.
+        target.SetURL(base.c_str(), long(base.size()));
+        target.SetSearchPart(nullptr);
+    } else {
+        std::string text = *location;
+        if (text.size() >= 7 && strncasecmp(text.c_str(), "http%3a", 7) == 0)
+            text = "http:" + text.substr(7);
+        target.SetURL(base.c_str(), text.c_str());
+    }
     const EURLType scheme = target.GetSchemeType();
     if (scheme != kURLHTTP && scheme != kURLHTTPS && scheme != kURLFTP && scheme != kURLFeed) {
         outRefused = true;  // a server may not send the browser to a local file or a script
+        return false;
+    }
+    LoadServices& services = GetLoadServices();
+    if (services.IsKioskMode() && !services.KioskContainsSite(target)) {
+        services.DialogDo(kKioskRefusedAlert);
         return false;
     }
     ioDownload.GetURL().SetURL(target);

@@ -27,6 +27,8 @@ LoadServices::~LoadServices() = default;
 
 bool LoadServices::IsKioskMode() { return false; }
 
+bool LoadServices::KioskContainsSite(CURL&) { return false; }
+
 void LoadServices::SendMailTo(CURL&) {
     DebugMessage("There is no mail window yet: the mailto: link was not opened.\n");
 }

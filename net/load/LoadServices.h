@@ -26,6 +26,8 @@ public:
 
     // Application and windows ---------------------------------------------------------------
     virtual bool IsKioskMode();
+    // In kiosk mode: whether the URL is among the allowed sites (none without a kiosk list).
+    virtual bool KioskContainsSite(CURL& inURL);
     // Opens the program's mail window for a mailto: link.
     virtual void SendMailTo(CURL& inURL);
     // Shows a modal alert or dialog and answers the button that ended it (900 OK, 901 Cancel).

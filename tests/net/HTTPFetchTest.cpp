@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
 #include "net/http/HTTPFetch.h"
+#include "net/http/HTTPStores.h"
+#include "platform/framework/LHandleStream.h"
+#include "platform/toolbox/Clock.h"
 #include "tests/net/HTTPTestServer.h"
 #include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"
@@ -45,6 +50,12 @@ const char kAccept[] =
     "image/xbm;q=0.4, text/html;q=0.9, application/xhtml+xml;q=0.7, text/plain;q=0.6, */*;q=0.1\r\n"
     "Accept-Charset: utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6\r\n";
 
+std::string Agent() {
+    Str255 agent = {0};
+    GetUserAgentName(agent, -1, &Preferences::sNetwork);
+    return std::string(reinterpret_cast<const char*>(agent + 1), agent[0]);
+}
+
 }  // namespace
 
 TEST_F(HTTPFetchTest, PageArrivesWithItsTypeAndTheRequestIsByteExact) {
@@ -52,9 +63,13 @@ TEST_F(HTTPFetchTest, PageArrivesWithItsTypeAndTheRequestIsByteExact) {
                            "<p>remote</p>"},
                           false);
     RecordingListener listener;
+    const UInt8 savedLanguage = Preferences::sLanguage;
+    Preferences::sLanguage = 3;
     Fetch(Base(server) + "/dir/page.html?q=1", listener);
+    Preferences::sLanguage = savedLanguage;
     EXPECT_EQ(server.Request(), "GET /dir/page.html?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                                    "\r\n" + kAccept + "Connection: close\r\n\r\n");
+                                    "\r\n" + kAccept + "Accept-Language: fr, *;q=0.5\r\nConnection: close\r\nUser-Agent: " +
+                                    Agent() + "\r\n\r\n");
     EXPECT_EQ(listener.body, "<p>remote</p");  // the announced length ends the body
     EXPECT_TRUE(Has(listener, "75009 text/html; charset=utf-8"));
     EXPECT_EQ(listener.messages.back(), "75001 200");
@@ -128,4 +143,260 @@ TEST_F(HTTPFetchTest, GzipBodiesAreDecodedAndChecked) {
             EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr)));
         }
     }
+}
+
+namespace {
+
+// The stores beside the fetch, answering from tables: a cookie text, a proxy, one cache entry.
+class TableCacheEntry : public HTTPCacheEntry {
+public:
+    bool MustFetch() override { return mustFetch; }
+    bool ShouldCheckForUpdate() override { return true; }
+    SInt16 GetStatus() override { return status; }
+    void SetStatus(SInt16 inStatus) override { status = inStatus; }
+    long GetResponseCode() override { return code; }
+    void SetResponseCode(long inCode) override { code = inCode; }
+    SInt64 GetFileSize() override { return SInt64(data.size()); }
+    SInt64 GetLastModifiedDate() override { return modified; }
+    std::string GetEtag() override { return tag; }
+    std::string GetContentType() override { return type; }
+    std::unique_ptr<LStream> OpenData() override {
+        auto stream = std::make_unique<LHandleStream>();
+        SInt64 length = SInt64(data.size());
+        stream->PutBytes(data.data(), length);
+        stream->SetMarker(0, streamFrom_Start);
+        return stream;
+    }
+    void Write(const void* inData, long inLength) override { written.append(static_cast<const char*>(inData), size_t(inLength)); }
+    void SetContentType(const char* inType) override { type = inType; }
+    void SetContentEncoding(const char*) override {}
+    void SetLastModifiedDate(SInt64 inDate) override { modified = inDate; }
+    void SetEtag(const char* inTag) override { tag = inTag; }
+    void SetContentDisposition(const char*) override {}
+    void SetRefresh(const char*) override {}
+    void SetLocation(const char*) override {}
+
+    bool mustFetch = false;
+    SInt16 status = kKept;
+    long code = 200;
+    std::string data;
+    std::string written;
+    std::string tag;
+    std::string type = "text/html";
+    SInt64 modified = 0;
+};
+
+class TableStores : public HTTPStores {
+public:
+    std::unique_ptr<HTTPCacheEntry> OpenCacheEntry(Download&, bool) override {
+        if (!entry)
+            return nullptr;
+        // The test keeps the entry: hand out a view that forwards to it.
+        return std::unique_ptr<HTTPCacheEntry>(new Forward(*entry));
+    }
+    bool GetCookies(CURL&, std::string& outText) override {
+        outText = cookie;
+        return !cookie.empty();
+    }
+    HTTPProxyChoice FindProxy(CURL&) override { return proxy; }
+
+    struct Forward : HTTPCacheEntry {
+        explicit Forward(TableCacheEntry& inTarget) : t(inTarget) {}
+        bool MustFetch() override { return t.MustFetch(); }
+        bool ShouldCheckForUpdate() override { return t.ShouldCheckForUpdate(); }
+        SInt16 GetStatus() override { return t.GetStatus(); }
+        void SetStatus(SInt16 inStatus) override { t.SetStatus(inStatus); }
+        long GetResponseCode() override { return t.GetResponseCode(); }
+        void SetResponseCode(long inCode) override { t.SetResponseCode(inCode); }
+        SInt64 GetFileSize() override { return t.GetFileSize(); }
+        SInt64 GetLastModifiedDate() override { return t.GetLastModifiedDate(); }
+        std::string GetEtag() override { return t.GetEtag(); }
+        std::string GetContentType() override { return t.GetContentType(); }
+        std::unique_ptr<LStream> OpenData() override { return t.OpenData(); }
+        void Write(const void* inData, long inLength) override { t.Write(inData, inLength); }
+        void SetContentType(const char* inType) override { t.SetContentType(inType); }
+        void SetContentEncoding(const char* inValue) override { t.SetContentEncoding(inValue); }
+        void SetLastModifiedDate(SInt64 inDate) override { t.SetLastModifiedDate(inDate); }
+        void SetEtag(const char* inTag) override { t.SetEtag(inTag); }
+        void SetContentDisposition(const char* inValue) override { t.SetContentDisposition(inValue); }
+        void SetRefresh(const char* inValue) override { t.SetRefresh(inValue); }
+        void SetLocation(const char* inValue) override { t.SetLocation(inValue); }
+        TableCacheEntry& t;
+    };
+
+    std::unique_ptr<TableCacheEntry> entry;
+    std::string cookie;
+    HTTPProxyChoice proxy;
+};
+
+class HTTPStoresTest : public HTTPFetchTest {
+protected:
+    void SetUp() override {
+        HTTPFetchTest::SetUp();
+        SetHTTPStores(&mStores);
+    }
+    void TearDown() override {
+        SetHTTPStores(nullptr);
+        HTTPFetchTest::TearDown();
+    }
+    TableStores mStores;
+};
+
+}  // namespace
+
+TEST_F(HTTPStoresTest, EveryHeaderFieldIsInItsPlace) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+    const UInt8 savedLanguage = Preferences::sLanguage;
+    const UInt8 savedConnection = Preferences::sHTTPConnection;
+    Preferences::sLanguage = 2;
+    Preferences::sHTTPConnection = 3;
+    mStores.cookie = "a=1; b=2";
+    CURL url((Base(server) + "/form").c_str());
+    url.SetPost("", 0);
+    url.SetRequestHeaders(" accept : text/xml\r\nHost: evil.test\r\nProxy-Authorization: stolen\nProxy: kept\r\n"
+                          "X-Broken line\r\ncontent-type: text/x-mine\r\nX-Empty:\r\n");
+    RecordingListener listener;
+    ASSERT_TRUE(GlobalDownloadManager::Add(url, "http://user:pw@ref.test/from", &listener, nullptr, 0, false));
+    ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
+    Preferences::sLanguage = savedLanguage;
+    Preferences::sHTTPConnection = savedConnection;
+    EXPECT_EQ(server.Request(),
+              "POST /form HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                  "\r\nAccept-Charset: utf-8;q=0.9, utf-16;q=0.5, utf-7;q=0.2, ISO-8859-1;q=0.7, *;q=0.6\r\n"
+                  "Accept-Language: en, *;q=0.5\r\nCookie: a=1; b=2\r\nReferer: http://ref.test/from\r\n"
+                  "Connection: Keep-Alive\r\n"
+                  "accept: image/png;q=0.7, image/jpeg;q=0.6, image/pjpeg;q=0.6, image/gif;q=0.5, image/x-xbitmap;q=0.4, "
+                  "image/xbm;q=0.4, text/html;q=0.9, application/xhtml+xml;q=0.7, text/plain;q=0.6, */*;q=0.1, text/xml\r\n"
+                  "Proxy: kept\r\nX-Empty: \r\nContent-Length: 0\r\nContent-Type: text/x-mine\r\nUser-Agent: " +
+                  Agent() + "\r\n\r\n");
+}
+
+TEST_F(HTTPStoresTest, ReferrerPolicyAndConnectionSettingAreObeyed) {
+    const UInt8 savedPolicy = Preferences::sNetwork.mReferrer;
+    const UInt8 savedConnection = Preferences::sHTTPConnection;
+    struct Case {
+        UInt8 policy;
+        UInt8 connection;
+        const char* referer;
+        bool sent;
+        const char* connectionField;
+    };
+    const Case cases[] = {
+        {2, 1, "http://127.0.0.1/page", false, nullptr},
+        {1, 2, "http://other.test/page", false, "Connection: close\r\n"},
+        {1, 2, "http://127.0.0.1/page", true, "Connection: close\r\n"},
+        {0, 2, "http://other.test/page", true, "Connection: close\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.policy) + " " + c.referer);
+        Preferences::sNetwork.mReferrer = c.policy;
+        Preferences::sHTTPConnection = c.connection;
+        ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+        RecordingListener listener;
+        ASSERT_TRUE(GlobalDownloadManager::Add((Base(server) + "/").c_str(), c.referer, &listener, nullptr, 0, false));
+        ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
+        const std::string request = server.Request();
+        EXPECT_EQ(request.find("Referer: ") != std::string::npos, c.sent) << request;
+        if (c.connectionField == nullptr)
+            EXPECT_EQ(request.find("Connection:"), std::string::npos) << request;
+        else
+            EXPECT_NE(request.find(c.connectionField), std::string::npos) << request;
+    }
+    Preferences::sNetwork.mReferrer = savedPolicy;
+    Preferences::sHTTPConnection = savedConnection;
+}
+
+TEST_F(HTTPFetchTest, AnswerFieldsReachTheListenersAndCookiesTheStore) {
+    ScriptedServer server({"HTTP/1.1 200 Fine Thanks\r\nContent-Type: text/plain\r\nETag: \"v1\"\r\n"
+                           "Last-Modified: Sun, 06 Nov 2044 08:49:37 GMT\r\nRefresh: 5\r\nDefault-Style: dark\r\n"
+                           "Content-Disposition: attachment; filename=\"report.txt\"\r\n"
+                           "Set-Cookie: one=1\r\nSet-Cookie: two=2; Path=/\r\nSet-Cookie: \r\nSet-Cookie: three=3\r\n"
+                           "Content-Length: 4\r\n\r\nbody"},
+                          false);
+    RecordingListener listener;
+    Fetch(Base(server) + "/r", listener);
+    EXPECT_EQ(listener.body, "body");
+    for (const char* message : {"75037", "75012", "75013", "75022", "75017", "75020", "75038"})
+        EXPECT_TRUE(Has(listener, message)) << message << ": " << listener.Trace();
+    const std::string url = Base(server) + "/r";
+    EXPECT_EQ(mHTTP.cookies, (std::vector<std::string>{url + "|one=1", url + "|two=2; Path=/", url + "|three=3"}));
+}
+
+TEST_F(HTTPFetchTest, EscapedSchemeLocationsAreFollowedAndKioskModeKeepsToItsSites) {
+    ScriptedServer target({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nthere"}, true);
+    const std::string location = "http%3a//127.0.0.1:" + std::to_string(target.Port()) + "/escaped";
+    {
+        ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}, false);
+        RecordingListener listener;
+        mHTTP.kiosk = true;  // the kiosk list is not built: no site is allowed
+        Fetch(Base(origin) + "/old", listener);
+        mHTTP.kiosk = false;
+        EXPECT_EQ(listener.body, "");
+        EXPECT_FALSE(Has(listener, "75003"));
+        EXPECT_EQ(mHTTP.dialogs, std::vector<std::string>{"dialog 179"});
+        EXPECT_EQ(listener.messages.back(), "75001 302");
+    }
+    ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}, false);
+    RecordingListener listener;
+    Fetch(Base(origin) + "/old", listener);
+    EXPECT_EQ(listener.body, "there") << listener.Trace();
+    EXPECT_TRUE(target.Request().starts_with("GET /escaped HTTP/1.1\r\n"));
+}
+
+TEST_F(HTTPStoresTest, ACachedCopyIsRevalidatedAndServedOn304) {
+    mStores.entry = std::make_unique<TableCacheEntry>();
+    mStores.entry->data = "<p>cached</p>";
+    mStores.entry->modified = UnixTimeToPlatformSeconds(784111777);  // Sun, 06 Nov 1994 08:49:37 GMT
+    ScriptedServer server({"HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n"}, false);
+    RecordingListener listener;
+    Fetch(Base(server) + "/c", listener);
+    EXPECT_EQ(listener.body, "<p>cached</p>") << listener.Trace();
+    const std::string request = server.Request();
+    EXPECT_NE(request.find("If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find("If-None-Match"), std::string::npos);
+    EXPECT_EQ(mStores.entry->status, HTTPCacheEntry::kKept);  // a 304 leaves the entry as it was
+    EXPECT_EQ(mStores.entry->written, "");
+}
+
+TEST_F(HTTPStoresTest, AnswersAreKeptOrNotByTheirCacheFields) {
+    struct Case {
+        const char* fields;
+        SInt16 status;
+    };
+    const Case cases[] = {
+        {"", HTTPCacheEntry::kKept},
+        {"Cache-Control: max-age=0, no-cache\r\n", HTTPCacheEntry::kNotKept},
+        {"Cache-Control: public\r\nExpires: Thu, 01 Jan 1998 00:00:00 GMT\r\n", HTTPCacheEntry::kKept},
+        {"Expires: Thu, 01 Jan 1998 00:00:00 GMT\r\n", HTTPCacheEntry::kNotKept},
+        {"Expires: soon\r\n", HTTPCacheEntry::kNotKept},
+        {"Expires: Fri, 01 Jan 2100 00:00:00 GMT\r\n", HTTPCacheEntry::kKept},
+        {"Pragma: no-cache\r\n", HTTPCacheEntry::kNotKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        mStores.entry = std::make_unique<TableCacheEntry>();
+        mStores.entry->mustFetch = true;
+        mStores.entry->status = 0;
+        ScriptedServer server({std::string("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n") + c.fields +
+                               "Content-Length: 5\r\n\r\nfresh"},
+                              false);
+        RecordingListener listener;
+        Fetch(Base(server) + "/k", listener);
+        EXPECT_EQ(listener.body, "fresh");
+        EXPECT_EQ(mStores.entry->status, c.status);
+        EXPECT_EQ(mStores.entry->written, "fresh");
+        EXPECT_EQ(Has(listener, "75040"), c.status == HTTPCacheEntry::kNotKept);
+    }
+}
+
+TEST_F(HTTPStoresTest, AProxyGetsTheWholeURL) {
+    ScriptedServer proxy({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nvia"}, false);
+    mStores.proxy.kind = HTTPProxyChoice::kHTTPProxy;
+    mStores.proxy.host = "127.0.0.1";
+    mStores.proxy.port = proxy.Port();
+    RecordingListener listener;
+    Fetch("http://user:secret@Far.Example:8080/a?b=1", listener);
+    EXPECT_EQ(listener.body, "via");
+    const std::string request = proxy.Request();
+    EXPECT_TRUE(request.starts_with("GET http://Far.Example:8080/a?b=1 HTTP/1.1\r\nHost: far.example:8080\r\n")) << request;
 }
