@@ -302,7 +302,9 @@ void Document::RemoveDocument() {
     mCharset.clear();
     mContentTypeRank = 0;
     mCharsetRank = 0;
-    mFlags &= ~kCharsetKnown;
+    mFlags &= ~(kCharsetKnown | kStrict | kXHTMLDocument | kServedAsXHTML);
+    mDoctypeKind = 0;
+    mDoctypeLevel = 0;
     SetDefaultFontSize();
     DropPendingResults();
     mTitle.clear();

@@ -29,6 +29,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/Types.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,8 @@ public:
     bool IsLoading() const { return mFlags & kLoading; }
     bool IsParsing() const { return mFlags & kParsing; }
     bool IsLoadComplete() const { return mFlags & kLoadComplete; }
+    // Style sheets, scripts or object types of the page still being fetched.
+    bool HasPendingExternalFiles() const { return !mExternalFiles.empty(); }
     bool IsAlive() const { return mFlags & kAlive; }
     bool IsSecure() const { return mFlags & kSecure; }
     long GetLoadCount() const { return mLoadCount; }
@@ -284,10 +287,17 @@ public:
     void AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
                   short attribute, const char* text, long length) override;
     void SetDocumentNode(Node* root) override;
-    void SetDoctypeKind(unsigned char kind) override { mDoctypeKind = kind; }
+    // A transitional or unversioned document type stays in quirks mode (levels 1 to 3).
+    void SetDoctypeKind(unsigned char kind) override {
+        mDoctypeKind = kind;
+        UpdateDoctypeLevel();
+    }
     void SetXHTMLDocument(bool on) override { SetFlag(kXHTMLDocument, on); }
     bool IsXHTMLDocument() const override { return mFlags & kXHTMLDocument; }
-    void SetStrict(bool on) override { SetFlag(kStrict, on); }
+    void SetStrict(bool on) override {
+        SetFlag(kStrict, on);
+        UpdateDoctypeLevel();
+    }
     bool IsServedAsXHTML() const override { return mFlags & kServedAsXHTML; }
     bool FragmentsTakeDeclarations() const override { return false; }
     void AddOpenTablesAndControls(long delta) override { mOpenTableWeight += delta; }
@@ -350,6 +360,7 @@ private:
         kHistoryMove = 1u << 31,
     };
     void SetFlag(UInt32 flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    void UpdateDoctypeLevel() { mDoctypeLevel = (mFlags & kStrict) ? mDoctypeKind : std::min<long>(mDoctypeKind, 3); }
     bool IsTopLevel() const { return mParent == nullptr || (mFlags & kActsAsTopLevel); }
 
     // One style sheet, script or object type being fetched for the page.

@@ -113,3 +113,24 @@ TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
     EXPECT_NE(Dump("--style --css /nonexistent.css " + fixtures + "cascade.html").status, 0);
     EXPECT_NE(Dump("--tree --css " + css + " " + fixtures + "cascade.html").status, 0);
 }
+
+// --style loads the page into a page document: linked sheets and what they import are fetched,
+// imports come before their importer, and an alternate sheet stays off.
+TEST(TolmDump, LoadsLinkedAndImportedSheetsInDocumentOrder) {
+    const std::string folder = ScratchFolder();
+    std::ofstream(folder + "/main.css") << "@import url(deep.css);\np { color: red }\n";
+    std::ofstream(folder + "/deep.css") << "p { text-indent: 7px; color: blue }\n";
+    std::ofstream(folder + "/other.css") << "p { color: green }\n";
+    std::ofstream(folder + "/page.html")
+        << "<html><head><link rel=stylesheet href=main.css>"
+           "<link rel=\"alternate stylesheet\" title=Other href=other.css>"
+           "<style>p { font-weight: bold }</style></head><body><p>x</p></body></html>";
+    const DumpRun run = Dump("--style " + folder + "/page.html");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const size_t p = run.out.find("<p>");
+    ASSERT_NE(p, std::string::npos) << run.out;
+    const std::string line = run.out.substr(p, run.out.find('\n', p) - p);
+    EXPECT_NE(line.find("text-indent: 7px"), std::string::npos) << line;  // from the imported sheet
+    EXPECT_NE(line.find("color: rgb(255, 0, 0)"), std::string::npos) << line;  // the importer wins
+    EXPECT_NE(line.find("font-weight: bold"), std::string::npos) << line;
+}
