@@ -108,9 +108,28 @@ public:
     // Cursor shape by resource id (0 the arrow); backends without a pointer ignore it.
     virtual void SetCursorShape(int16_t cursorID) = 0;
 
+    // The desktop's clipboard, as UTF-8 text. The default keeps it inside the process (the
+    // headless display); a real display shares it with other programs.
+    virtual void SetClipboardText(const std::string& inText) { mClipboard = inText; }
+    // False when the clipboard holds no text.
+    virtual bool GetClipboardText(std::string& outText) {
+        outText = mClipboard;
+        return !mClipboard.empty();
+    }
+
+    // Asks for the user's attention (the window's taskbar entry flashes); the default counts.
+    virtual void RequestAttention(uint32_t window) { (void)window; ++mAttentionRequests; }
+    int32_t CountAttentionRequests() const { return mAttentionRequests; }
+
     // What the screen shows of a window, read back into `out` (a port of the window's size):
     // a screenshot. False when the backend cannot read it.
     virtual bool ReadScreenPixels(uint32_t window, GrafPort& out) = 0;
+
+protected:
+    int32_t mAttentionRequests = 0;
+
+private:
+    std::string mClipboard;
 };
 
 // The display of the process: chosen on first use. TOLM_DISPLAY=headless, or no DISPLAY and

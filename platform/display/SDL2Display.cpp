@@ -125,6 +125,27 @@ public:
         if (Window* w = Find(window)) SDL_SetWindowTitle(w->sdl, title.c_str());
     }
 
+    void SetClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
+    bool GetClipboardText(std::string& text) override {
+        text.clear();
+        if (!SDL_HasClipboardText()) return false;
+        char* got = SDL_GetClipboardText();
+        if (!got) return false;
+        text = got;
+        SDL_free(got);
+        return !text.empty();
+    }
+
+    void RequestAttention(uint32_t window) override {
+        ++mAttentionRequests;
+#if SDL_VERSION_ATLEAST(2, 0, 16)
+        if (Window* w = Find(window)) SDL_FlashWindow(w->sdl, SDL_FLASH_UNTIL_FOCUSED);
+#else
+        (void)window;
+#endif
+    }
+
     void SelectWindow(uint32_t window) override {
         if (Window* w = Find(window)) SDL_RaiseWindow(w->sdl);
     }

@@ -9,12 +9,18 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/DebugOutput.h"
 
+LApplication* LApplication::sApplication = nullptr;
+LApplication::MenuKeyFinder LApplication::sMenuKeyFinder = nullptr;
+
 LApplication::LApplication(EventSource& inEventSource) : LCommander(nullptr), mEventSource(&inEventSource) {
+    sApplication = this;
     SetTopCommander(this);
     SetDefaultCommander(this);
 }
 
-LApplication::~LApplication() = default;
+LApplication::~LApplication() {
+    if (sApplication == this) sApplication = nullptr;
+}
 
 void LApplication::Run() {
     Initialize();
@@ -47,8 +53,22 @@ void LApplication::DispatchEvent(const EventRecord& inEvent) {
     case keyDown:
     case autoKey: {
         LCommander* target = GetTarget() != nullptr ? GetTarget() : sTopCommander;
-        if (target != nullptr)
-            target->ProcessKeyPress(inEvent);
+        if (target == nullptr)
+            break;
+        if ((inEvent.modifiers & cmdKey) != 0 && sMenuKeyFinder != nullptr) {
+            const CommandT command = sMenuKeyFinder(inEvent);
+            if (command != cmd_Nothing) {
+                // A disabled item's key does nothing, as its item cannot be chosen.
+                bool enabled = false, usesMark = false;
+                UInt16 mark = 0;
+                Str255 name = {0};
+                target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+                if (enabled)
+                    target->ProcessCommand(command, nullptr);
+                break;
+            }
+        }
+        target->ProcessKeyPress(inEvent);
         break;
     }
     default:

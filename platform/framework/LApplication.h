@@ -5,7 +5,8 @@
 // an event is dispatched, and a pass without one gives the idlers time; the repeaters get
 // time on every pass. The loop runs until DoQuit.
 //
-// Keys go to the target commander (the top commander when nothing is the target). Other
+// Keys go to the target commander (the top commander when nothing is the target), except
+// those the menu bar knows as command keys, which become that command. Other
 // events go to DispatchOtherEvent, which the window layer overrides.
 
 #include "platform/framework/LCommander.h"
@@ -39,6 +40,13 @@ public:
     EProgramState GetState() const { return mState; }
 
     EventSource& GetEventSource() const { return *mEventSource; }
+    // The application whose loop runs (nested loops of menus, dialogs and mouse tracking
+    // read its event source); null when there is none.
+    static LApplication* GetApplication() { return sApplication; }
+    // The menu bar's lookup of command keys (platform/views/LMenuBar.h installs it): the
+    // command of a key event, or cmd_Nothing.
+    using MenuKeyFinder = CommandT (*)(const EventRecord& inKeyEvent);
+    static void SetMenuKeyFinder(MenuKeyFinder inFinder) { sMenuKeyFinder = inFinder; }
     void SetEventSource(EventSource& inEventSource) { mEventSource = &inEventSource; }
 
 protected:
@@ -52,6 +60,9 @@ protected:
     EProgramState mState = programState_StartingUp;
 
 private:
+    static LApplication* sApplication;
+    static MenuKeyFinder sMenuKeyFinder;
+
     EventSource* mEventSource;  // not owned: the backend outlives the loop
     UInt32 mSleepTime = 6;
 };

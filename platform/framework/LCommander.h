@@ -18,6 +18,17 @@
 #include "platform/framework/LAttachable.h"
 #include "platform/toolbox/Events.h"
 
+// Command numbers every commander may meet.
+inline constexpr CommandT cmd_Nothing = 0;
+inline constexpr CommandT cmd_About = 1;
+inline constexpr CommandT cmd_Undo = 11;
+inline constexpr CommandT cmd_Cut = 12;
+inline constexpr CommandT cmd_Copy = 13;
+inline constexpr CommandT cmd_Paste = 14;
+inline constexpr CommandT cmd_Clear = 15;
+inline constexpr CommandT cmd_SelectAll = 16;
+inline constexpr CommandT cmd_Redo = 17;
+
 class LCommander : public LAttachable {
 public:
     LCommander();

@@ -29,6 +29,8 @@ const char* FolderOf(ResType inType) {
         return "texts/";
     case kViewType:
         return "views/";
+    case kMenuType:
+        return "menus/";
     default:
         return nullptr;
     }

@@ -6,6 +6,7 @@
 //   'STR '  single strings                         resources/string/NNN.txt
 //   'TEXT'  texts (pages, style sheets), as stored  resources/texts/NNN.<any extension>
 //   'PPob'  view descriptions (JSON)                resources/views/NNN.json
+//   'MENU'  menus (JSON)                            resources/menus/NNN.json
 // Texts are UTF-8.
 
 #include <string>
@@ -17,6 +18,7 @@ inline constexpr ResType kStringListType = FOUR_CHAR_CODE("STR#");
 inline constexpr ResType kStringType = FOUR_CHAR_CODE("STR ");
 inline constexpr ResType kTextType = FOUR_CHAR_CODE("TEXT");
 inline constexpr ResType kViewType = FOUR_CHAR_CODE("PPob");
+inline constexpr ResType kMenuType = FOUR_CHAR_CODE("MENU");
 
 // Item inIndex (from 1) of string list inListID; false when the list or item is missing.
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);
@@ -30,7 +32,7 @@ bool GetStringResource(SInt16 inID, std::string& outText);
 // The text's bytes, alive as long as the program; false when missing.
 bool GetTextResource(SInt16 inID, std::string_view& outText);
 
-// Any resource as its stored bytes, by type and number (the four types above).
+// Any resource as its stored bytes, by type and number (the types above).
 bool GetResourceBytes(ResType inType, SInt16 inID, std::string_view& outBytes);
 
 // Decodes the escapes of the string formats: \n \r \t \\ and \xHH. A malformed escape is

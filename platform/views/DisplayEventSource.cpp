@@ -2,6 +2,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/LWindow.h"
 
@@ -17,38 +18,6 @@ EventModifiers ModifiersOf(uint32_t inDisplayModifiers, bool inButtonDown) {
     if (inDisplayModifiers & kCmdKeyMask) m |= cmdKey;
     if (inButtonDown) m |= btnState;
     return m;
-}
-
-// UTF-8 to UTF-16, invalid bytes dropped.
-std::u16string FromUTF8(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0;
-        size_t n = 0;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-        else { ++i; continue; }
-        if (i + n > s.size()) break;
-        bool ok = true;
-        for (size_t k = 1; k < n; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) { ++i; continue; }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -101,7 +70,7 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             outEvent.message = uintptr_t(e.key & 0xFF);
             return true;
         case DisplayEventKind::TextInput: {
-            const std::u16string text = FromUTF8(e.text);
+            const std::u16string text = UTF8ToUTF16(e.text);
             if (text.empty()) return false;
             for (size_t i = 0; i < text.size(); ++i) {
                 EventRecord key = outEvent;

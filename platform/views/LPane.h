@@ -121,6 +121,9 @@ public:
     // Sets the port, origin (local coordinates) and clip (the revealed frame) for drawing.
     virtual bool FocusDraw();
 
+    // Called once the pane and everything inside it were made from a view resource.
+    virtual void FinishCreate() { FinishCreateSelf(); }
+
     // --- Mouse ---
     virtual void Click(SMouseDownEvent& inMouseDown);
     // The cursor over this pane; the default shows the arrow.
@@ -133,6 +136,7 @@ protected:
     friend class LView;  // keeps mSuperView in step with its subpane list
 
     virtual void DrawSelf();
+    virtual void FinishCreateSelf() {}
     // Draw's work for the pane itself; false when it is hidden or its revealed frame misses
     // inSuperDrawRgn, so a view can skip its subpanes as well.
     bool DrawIfRevealed(RgnHandle inSuperDrawRgn);

@@ -5,6 +5,12 @@
 
 #include "platform/framework/LException.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/views/LCaption.h"
+#include "platform/views/LDialogBox.h"
+#include "platform/views/LEditField.h"
+#include "platform/views/LMenuBarView.h"
+#include "platform/views/LStdControl.h"
+#include "platform/views/LStdPopupMenu.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
 
@@ -235,8 +241,9 @@ namespace {
 
 std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators();
 
-// The settings every pane takes from its description.
-void ApplyPaneData(LPane& pane, const ViewData& data) {
+}  // namespace
+
+void URegistrar::ApplyPaneData(LPane& pane, const ViewData& data) {
     const std::string bindings = data.GetString("bindings");
     pane.SetFrameBinding(SBooleanRect{bindings.find('l') != std::string::npos, bindings.find('t') != std::string::npos,
                                       bindings.find('r') != std::string::npos, bindings.find('b') != std::string::npos});
@@ -245,36 +252,43 @@ void ApplyPaneData(LPane& pane, const ViewData& data) {
     if (!data.GetBool("enabled", true)) pane.Disable();
 }
 
-Rect FrameOf(const ViewData& data) {
+void URegistrar::WindowDataOf(const ViewData& data, Rect& outBounds, UInt32& outAttributes) {
+    if (!data.GetRect("bounds", outBounds) || EmptyRect(&outBounds)) ThrowOSErr(paramErr);
+    outAttributes = 0;
+    const std::string attrs = data.GetString("attributes", "close resize");
+    if (attrs.find("close") != std::string::npos) outAttributes |= windAttr_CloseBox;
+    if (attrs.find("resize") != std::string::npos) outAttributes |= windAttr_Resizable;
+    if (attrs.find("modal") != std::string::npos) outAttributes |= windAttr_Modal;
+    if (attrs.find("floating") != std::string::npos) outAttributes |= windAttr_Floating;
+}
+
+Rect URegistrar::FrameOf(const ViewData& data) {
     Rect frame{};
     if (!data.GetRect("frame", frame)) ThrowOSErr(paramErr);
     return frame;
 }
 
+namespace {
+
 LPane* CreatePane(const ViewData& data, LView* super, LCommander*) {
-    auto* pane = new LPane(data.GetInt("id", PaneIDT_Unspecified), FrameOf(data), super);
-    ApplyPaneData(*pane, data);
+    auto* pane = new LPane(data.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(data), super);
+    URegistrar::ApplyPaneData(*pane, data);
     return pane;
 }
 
 LPane* CreateView(const ViewData& data, LView* super, LCommander*) {
-    auto* view = new LView(data.GetInt("id", PaneIDT_Unspecified), FrameOf(data), super);
+    auto* view = new LView(data.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(data), super);
     const std::vector<double> image = data.GetNumbers("image");
     if (image.size() == 2) view->ResizeImageTo(SInt32(image[0]), SInt32(image[1]), ERedraw::No);
     else if (!image.empty()) ThrowOSErr(paramErr);
-    ApplyPaneData(*view, data);
+    URegistrar::ApplyPaneData(*view, data);
     return view;
 }
 
 LPane* CreateWindowObject(const ViewData& data, LView*, LCommander* commander) {
     Rect bounds{};
-    if (!data.GetRect("bounds", bounds) || EmptyRect(&bounds)) ThrowOSErr(paramErr);
     UInt32 attributes = 0;
-    const std::string attrs = data.GetString("attributes", "close resize");
-    if (attrs.find("close") != std::string::npos) attributes |= windAttr_CloseBox;
-    if (attrs.find("resize") != std::string::npos) attributes |= windAttr_Resizable;
-    if (attrs.find("modal") != std::string::npos) attributes |= windAttr_Modal;
-    if (attrs.find("floating") != std::string::npos) attributes |= windAttr_Floating;
+    URegistrar::WindowDataOf(data, bounds, attributes);
     auto* window = new LWindow(bounds, data.GetString("title"), attributes, commander);
     window->SetPaneID(data.GetInt("id", PaneIDT_Unspecified));
     return window;
@@ -285,6 +299,15 @@ std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators() {
         {"pane", &CreatePane},
         {"view", &CreateView},
         {"wind", &CreateWindowObject},
+        {"dlgb", &LDialogBox::Create},
+        {"mbar", &LMenuBarView::Create},
+        {"push", &LPushButton::Create},
+        {"cbox", &LCheckBox::Create},
+        {"radi", &LRadioButton::Create},
+        {"capt", &LCaption::Create},
+        {"grpb", &LGroupBox::Create},
+        {"popm", &LStdPopupMenu::Create},
+        {"edit", &LEditField::Create},
     };
     return creators;
 }
@@ -324,6 +347,7 @@ LPane* URegistrar::CreateObject(const ViewData& inData, LView* inSuperView, LCom
         // A window is the commander of what it holds.
         LCommander* commander = dynamic_cast<LWindow*>(object) ? dynamic_cast<LWindow*>(object) : inCommander;
         for (const ViewData* child : children) CreateObject(*child, view, commander);
+        object->FinishCreate();
     } catch (...) {
         delete object;  // its subpanes go with it
         throw;
@@ -333,8 +357,12 @@ LPane* URegistrar::CreateObject(const ViewData& inData, LView* inSuperView, LCom
 
 LWindow* UReanimator::CreateWindow(SInt16 inResID, LCommander* inSuperCommander) {
     const ViewData data = ParseOrThrow(ViewResourceText(inResID));
-    if (data.GetString("class") != "wind") ThrowOSErr(paramErr);
-    auto* window = static_cast<LWindow*>(URegistrar::CreateObject(data, nullptr, inSuperCommander));
+    LPane* object = URegistrar::CreateObject(data, nullptr, inSuperCommander);
+    auto* window = dynamic_cast<LWindow*>(object);
+    if (!window) {
+        delete object;
+        ThrowOSErr(paramErr);
+    }
     if (data.GetBool("visible", false)) window->Show();
     return window;
 }

@@ -58,6 +58,13 @@ public:
     static bool IsRegistered(std::string_view inClassID);
     // The object and, for views, its "panes", made depth first.
     static LPane* CreateObject(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
+
+    // For creators: the settings every pane takes from its description ("bindings",
+    // "userCon", "visible", "enabled"), and its "frame" (paramErr when missing).
+    static void ApplyPaneData(LPane& ioPane, const ViewData& inData);
+    static Rect FrameOf(const ViewData& inData);
+    // A window's "bounds" (paramErr when missing or empty) and "attributes".
+    static void WindowDataOf(const ViewData& inData, Rect& outBounds, UInt32& outAttributes);
 };
 
 class UReanimator {
