@@ -38,7 +38,7 @@ void LApplication::Run() {
 
 void LApplication::ProcessNextEvent() {
     EventRecord event;
-    const bool gotEvent = mEventSource->WaitNextEvent(mSleepTime, event);
+    const bool gotEvent = GetNextEvent(mSleepTime, event);
     if (gotEvent) {
         if (ExecuteAttachments(msg_Event, &event))
             DispatchEvent(event);
@@ -46,6 +46,19 @@ void LApplication::ProcessNextEvent() {
         UseIdleTime(event);
     }
     LPeriodical::DevoteTimeToRepeaters(event);
+}
+
+bool LApplication::GetNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) {
+    if (!mPushedBack.empty()) {
+        outEvent = mPushedBack.front();
+        mPushedBack.pop_front();
+        return true;
+    }
+    return mEventSource->WaitNextEvent(inSleepTicks, outEvent);
+}
+
+void LApplication::PushBackEvent(const EventRecord& inEvent) {
+    mPushedBack.push_back(inEvent);
 }
 
 void LApplication::DispatchEvent(const EventRecord& inEvent) {

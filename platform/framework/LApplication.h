@@ -9,6 +9,8 @@
 // those the menu bar knows as command keys, which become that command. Other
 // events go to DispatchOtherEvent, which the window layer overrides.
 
+#include <deque>
+
 #include "platform/framework/LCommander.h"
 
 class EventSource;
@@ -40,6 +42,10 @@ public:
     EProgramState GetState() const { return mState; }
 
     EventSource& GetEventSource() const { return *mEventSource; }
+    // The next event: one put back first, else the source's.
+    bool GetNextEvent(UInt32 inSleepTicks, EventRecord& outEvent);
+    // An event a nested loop looked at and leaves for whoever reads next (oldest first).
+    void PushBackEvent(const EventRecord& inEvent);
     // The application whose loop runs (nested loops of menus, dialogs and mouse tracking
     // read its event source); null when there is none.
     static LApplication* GetApplication() { return sApplication; }
@@ -64,5 +70,6 @@ private:
     static MenuKeyFinder sMenuKeyFinder;
 
     EventSource* mEventSource;  // not owned: the backend outlives the loop
+    std::deque<EventRecord> mPushedBack;
     UInt32 mSleepTime = 6;
 };

@@ -59,6 +59,9 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             outEvent.what = e.kind == DisplayEventKind::MouseDown ? mouseDown : mouseUp;
             outEvent.where = Point{e.where.v + bounds.top, e.where.h + bounds.left};
             outEvent.message = uintptr_t(e.clicks);
+            // The secondary button is the contextual-menu click, which the toolbox knew as a
+            // Control-click.
+            if (e.button == 3) outEvent.modifiers |= controlKey;
             return true;
         case DisplayEventKind::KeyDown:
             outEvent.what = keyDown;

@@ -62,6 +62,11 @@ bool LDialogBox::HandleKeyPress(const EventRecord& inKeyEvent) {
     return LWindow::HandleKeyPress(inKeyEvent);
 }
 
+void LDialogBox::AttemptClose() {
+    auto* button = dynamic_cast<LControl*>(FindPaneByID(mCancelButtonID));
+    if (button && button->IsEnabled()) button->SimulateHotSpotClick(1);
+}
+
 StDialogHandler::StDialogHandler(SInt16 inResID, LCommander* inSuper)
     : mDialog(UReanimator::CreateWindow(inResID, inSuper)) {
     Start();

@@ -25,6 +25,8 @@ public:
     PaneIDT GetCancelButtonID() const { return mCancelButtonID; }
 
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
+    // The close box presses the cancel button; a dialog without one stays (its handler owns it).
+    void AttemptClose() override;
 
     // Every control inside the window, depth first.
     void CollectControls(std::vector<LControl*>& outControls);

@@ -1,5 +1,7 @@
 #include "platform/views/UEventLoop.h"
 
+#include <cstdlib>
+
 #include "platform/framework/EventSource.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LPeriodical.h"
@@ -15,7 +17,7 @@ bool UEventLoop::NextEvent(EventRecord& outEvent, UInt32 inSleepTicks) {
         return false;
     }
     LWindow::UpdateAllWindows();
-    return app->GetEventSource().WaitNextEvent(inSleepTicks, outEvent);
+    return app->GetNextEvent(inSleepTicks, outEvent);
 }
 
 Point UEventLoop::TrackMouse(LWindow& inWindow, Point inStartPort, const std::function<void(Point)>& inMoved) {
@@ -45,6 +47,29 @@ Point UEventLoop::TrackMouse(LWindow& inWindow, Point inStartPort, const std::fu
         }
         quiet = 0;
     }
+}
+
+bool UEventLoop::WaitMouseMoved(Point inGlobal) {
+    LApplication* app = LApplication::GetApplication();
+    if (!app) return false;
+    for (int quiet = 0; quiet < 36000;) {
+        EventRecord e;
+        const bool got = NextEvent(e, 1);
+        if (got && e.what == mouseUp) {
+            app->PushBackEvent(e);  // the click's own tracking still sees its release
+            // Released away from the press: it moved on the way.
+            return std::abs(e.where.h - inGlobal.h) >= 3 || std::abs(e.where.v - inGlobal.v) >= 3;
+        }
+        if (got) continue;
+        if ((e.modifiers & btnState) == 0) return false;
+        if (std::abs(e.where.h - inGlobal.h) >= 3 || std::abs(e.where.v - inGlobal.v) >= 3) return true;
+        ++quiet;
+    }
+    return false;
+}
+
+void UEventLoop::PushBack(const EventRecord& inEvent) {
+    if (LApplication* app = LApplication::GetApplication()) app->PushBackEvent(inEvent);
 }
 
 void UEventLoop::ModalPass(LWindow* inModal) {

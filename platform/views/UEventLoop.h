@@ -23,6 +23,14 @@ public:
     // Keys typed meanwhile are dropped.
     static Point TrackMouse(LWindow& inWindow, Point inStartPort, const std::function<void(Point)>& inMoved);
 
+    // After a mouse-down at a global point: true when the mouse moves (3 pixels or more)
+    // with the button down (or is released away from the press), false when it is released
+    // where it was pressed. The release stays for the next reader.
+    static bool WaitMouseMoved(Point inGlobal);
+
+    // Leaves an event looked at for the next reader.
+    static void PushBack(const EventRecord& inEvent);
+
     // One pass of a modal loop in front of inModal: the event goes to its window (keys to
     // the target), clicks into other windows only beep; then the periodicals get time.
     static void ModalPass(LWindow* inModal);

@@ -22,30 +22,9 @@
 #include "platform/views/LStdPopupMenu.h"
 #include "platform/views/UMenuTracking.h"
 #include "platform/views/URegistrar.h"
-#include "tests/platform/PinnedFonts.h"
+#include "tests/support/HeadlessUI.h"
 
 namespace {
-
-class TestApp : public LApplication {
-public:
-    explicit TestApp(EventSource& source) : LApplication(source) {}
-    std::vector<CommandT> obeyed;
-
-    bool ObeyCommand(CommandT inCommand, void*) override {
-        obeyed.push_back(inCommand);
-        return true;
-    }
-    void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool&, UInt16&, Str255) override {
-        outEnabled = inCommand != 3;  // Open is disabled
-    }
-
-protected:
-    void DispatchOtherEvent(const EventRecord& e) override { LWindow::DispatchEvent(e); }
-    void UseIdleTime(const EventRecord& e) override {
-        LWindow::DispatchEvent(e);
-        LApplication::UseIdleTime(e);
-    }
-};
 
 class Recorder : public LListener {
 public:
@@ -54,51 +33,7 @@ public:
 };
 
 
-class ControlsTest : public ::testing::Test {
-public:
-    void SetUp() override {
-        PinTestFonts();
-        auto display = std::make_unique<HeadlessDisplay>();
-        display->AttachClock(&mClock);
-        mDisplay = display.get();
-        SetDisplay(std::move(display));
-        mEvents = std::make_unique<DisplayEventSource>();
-        mApp = std::make_unique<TestApp>(*mEvents);
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mApp.reset();
-        mEvents.reset();
-        SetDisplay(nullptr);
-    }
-
-    // Runs the loop until every scripted event was taken.
-    void RunPending() {
-        for (int i = 0; i < 1000 && mDisplay->PendingEvents() > 0; ++i) mApp->ProcessNextEvent();
-        // A typed text becomes one key event per character, taken one per pass.
-        for (int i = 0; i < 100; ++i) mApp->ProcessNextEvent();
-    }
-
-    LWindow* MakeWindow(const std::string& panes, const char* cls = "wind", const std::string& extra = "") {
-        const std::string text = std::string("{\"class\": \"") + cls +
-                                 "\", \"bounds\": [100, 100, 500, 400], \"title\": \"T\"" + extra + ", \"panes\": [" + panes + "]}";
-        auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(text, nullptr, mApp.get()));
-        window->Show();
-        window->Select();
-        window->UpdatePort();
-        return window;
-    }
-
-    void Click(LWindow* w, SInt32 h, SInt32 v, uint32_t modifiers = 0, int32_t clicks = 1) {
-        mDisplay->PostClick(w->GetDisplayWindow(), Point{v, h}, modifiers, clicks);
-    }
-
-    VirtualClock mClock;
-    StPlatformClock mClockScope{mClock};
-    HeadlessDisplay* mDisplay = nullptr;
-    std::unique_ptr<DisplayEventSource> mEvents;
-    std::unique_ptr<TestApp> mApp;
-};
+using ControlsTest = HeadlessUITest;
 
 const char* kDialogPanes =
     R"({"class": "push", "id": 1, "frame": [300, 250, 380, 270], "title": "OK", "message": 900, "default": true},
@@ -174,10 +109,10 @@ TEST_F(ControlsTest, ClicksIntoOtherWindowsDuringADialogOnlyBeep) {
     EXPECT_TRUE(handler.GetDialog()->IsFront());
 }
 
-class MenuBarTest : public ControlsTest {
+class MenuBarTest : public HeadlessUITest {
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
+        HeadlessUITest::SetUp();
         mBar = std::make_unique<LMenuBar>();
         mBar->InstallMenu(std::make_unique<LMenu>(129));
         mBar->InstallMenu(std::make_unique<LMenu>(130));
@@ -185,7 +120,7 @@ protected:
     }
     void TearDown() override {
         mBar.reset();
-        ControlsTest::TearDown();
+        HeadlessUITest::TearDown();
     }
     std::unique_ptr<LMenuBar> mBar;
     LWindow* mWindow = nullptr;
@@ -252,17 +187,17 @@ TEST_F(ControlsTest, PopupMenuChoosesAndKeepsItsValueWhenDismissed) {
     EXPECT_EQ(recorder.heard.size(), 1u);
 }
 
-class EditFieldTest : public ControlsTest {
+class EditFieldTest : public HeadlessUITest {
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
+        HeadlessUITest::SetUp();
         mWindow = MakeWindow(R"({"class": "edit", "id": 5, "frame": [10, 10, 390, 32], "maxChars": 20})");
         mField = dynamic_cast<LEditField*>(mWindow->FindPaneByID(5));
         ASSERT_NE(mField, nullptr);
         LCommander::SwitchTarget(mField);
     }
-    void Type(const std::string& text) { mDisplay->PostText(mWindow->GetDisplayWindow(), text); }
-    void Key(int32_t key, uint32_t modifiers = 0) { mDisplay->PostKey(mWindow->GetDisplayWindow(), key, modifiers); }
+    void Type(const std::string& text) { HeadlessUITest::Type(mWindow, text); }
+    void Key(int32_t key, uint32_t modifiers = 0) { HeadlessUITest::Key(mWindow, key, modifiers); }
     std::pair<SInt32, SInt32> Selection() {
         SInt32 s, e;
         mField->GetTextEngine().GetSelection(s, e);

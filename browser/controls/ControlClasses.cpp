@@ -1,0 +1,11 @@
+#include "browser/controls/ControlClasses.h"
+
+#include "browser/dialogs/Dialog.h"
+#include "browser/fields/CEditField.h"
+#include "platform/views/URegistrar.h"
+
+void RegisterInterfaceClasses() {
+    URegistrar::RegisterClass("Dlog", &CDialogBox::Create);
+    URegistrar::RegisterClass("DDed", &CEditField::Create);
+    URegistrar::RegisterClass("PWed", &CPassWdField::Create);
+}

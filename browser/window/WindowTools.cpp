@@ -1,0 +1,107 @@
+#include "browser/window/WindowTools.h"
+
+#include "platform/framework/LException.h"
+#include "platform/views/LCaption.h"
+#include "platform/views/LDialogBox.h"
+#include "platform/views/LEditField.h"
+#include "platform/views/URegistrar.h"
+#include "platform/views/LWindow.h"
+#include "platform/toolbox/DebugOutput.h"
+
+LWindow* WindowTools::Open(SInt16 inResID, LCommander* inSuper) {
+    try {
+        LWindow* window = UReanimator::CreateWindow(inResID, inSuper ? inSuper : LCommander::GetTopCommander());
+        if (window->GetPaneID() == PaneIDT_Unspecified) window->SetPaneID(inResID);
+        window->Show();
+        window->Select();
+        return window;
+    } catch (const LException& e) {
+        DebugMessage(("Window " + std::to_string(inResID) + " could not be made: error " +
+                      std::to_string(e.GetErrorCode()) + "\n").c_str());
+        return nullptr;
+    }
+}
+
+LWindow* WindowTools::FindWindowByID(PaneIDT inID) {
+    for (LWindow* window : LWindow::GetWindowList()) {
+        if (window->GetPaneID() == inID) return window;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<StDialogHandler> WindowTools::StartDialog(LWindow* inDialog, LCommander*) {
+    return std::make_unique<StDialogHandler>(inDialog);
+}
+
+MessageT WindowTools::DoDialog(StDialogHandler& inHandler) {
+    return inHandler.DoDialog();
+}
+
+void WindowTools::EndDialog(std::unique_ptr<StDialogHandler> inHandler) {
+    inHandler.reset();
+}
+
+bool WindowTools::IsEndingMessage(MessageT inMessage) {
+    return inMessage == msg_OK || inMessage == msg_Cancel || inMessage == 3 || inMessage == 10;
+}
+
+MessageT WindowTools::DoDialog(SInt16 inResID, LCommander* inSuper) {
+    if (inResID < 0 || FindWindowByID(inResID)) return msg_Cancel;
+    LWindow* dialog = Open(inResID, inSuper);
+    if (!dialog) return msg_Cancel;
+    std::unique_ptr<StDialogHandler> handler = StartDialog(dialog, inSuper);
+    MessageT message = msg_Nothing;
+    while (!IsEndingMessage(message)) message = DoDialog(*handler);
+    EndDialog(std::move(handler));
+    return message;
+}
+
+void WindowTools::SetText(LWindow* inWindow, PaneIDT inID, const std::string& inText) {
+    LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr;
+    if (auto* caption = dynamic_cast<LCaption*>(pane)) caption->SetDescriptor(inText);
+    else if (auto* field = dynamic_cast<LEditField*>(pane)) field->SetDescriptor(inText);
+    else if (auto* control = dynamic_cast<LControl*>(pane)) control->SetDescriptor(inText);
+}
+
+std::string WindowTools::GetText(LWindow* inWindow, PaneIDT inID) {
+    LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr;
+    if (auto* caption = dynamic_cast<LCaption*>(pane)) return caption->GetDescriptor();
+    if (auto* field = dynamic_cast<LEditField*>(pane)) return field->GetDescriptor();
+    if (auto* control = dynamic_cast<LControl*>(pane)) return control->GetDescriptor();
+    return {};
+}
+
+void WindowTools::SetValue(LWindow* inWindow, PaneIDT inID, SInt32 inValue) {
+    if (auto* control = dynamic_cast<LControl*>(inWindow ? inWindow->FindPaneByID(inID) : nullptr))
+        control->SetValue(inValue);
+}
+
+SInt32 WindowTools::GetValue(LWindow* inWindow, PaneIDT inID) {
+    auto* control = dynamic_cast<LControl*>(inWindow ? inWindow->FindPaneByID(inID) : nullptr);
+    return control ? control->GetValue() : 0;
+}
+
+void WindowTools::SetRadioGroup(LWindow* inWindow, PaneIDT inFirstID, SInt32 inCount, SInt32 inPosition) {
+    if (inPosition >= 0 && inPosition < inCount) SetValue(inWindow, inFirstID + inPosition, 1);
+}
+
+SInt32 WindowTools::GetRadioGroup(LWindow* inWindow, PaneIDT inFirstID, SInt32 inCount) {
+    for (SInt32 i = 0; i < inCount; ++i) {
+        if (GetValue(inWindow, inFirstID + i) != 0) return i;
+    }
+    return -1;
+}
+
+void WindowTools::SetVisible(LWindow* inWindow, PaneIDT inID, bool inVisible) {
+    if (LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr) {
+        if (inVisible) pane->Show();
+        else pane->Hide();
+    }
+}
+
+void WindowTools::SetEnabled(LWindow* inWindow, PaneIDT inID, bool inEnabled) {
+    if (LPane* pane = inWindow ? inWindow->FindPaneByID(inID) : nullptr) {
+        if (inEnabled) pane->Enable();
+        else pane->Disable();
+    }
+}

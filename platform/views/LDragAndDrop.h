@@ -1,0 +1,127 @@
+#pragma once
+
+// Drag and drop between panes of this program. A drag (LDragTask) carries items, each with
+// flavours (typed data: 'TEXT', 'utxt', 'url ', 'hfs ' and the like) and a rectangle; it
+// follows the mouse from the click that starts it to the release. Drop areas (LDragAndDrop)
+// register themselves; the one under the mouse is asked whether it takes the drag, is lit
+// while the mouse is inside it, and receives each item on release. Dragging out to other
+// programs is not possible on this display layer.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/Events.h"
+#include "platform/toolbox/Types.h"
+
+class LDragTask;
+class LPane;
+class LWindow;
+class GrafPort;
+class Region;
+
+using DragReference = LDragTask*;
+using ItemReference = UInt32;
+using FlavorType = OSType;
+using FlavorFlags = UInt32;
+using DragAttributes = UInt32;
+
+enum : DragAttributes {
+    kDragHasLeftSenderWindow = 1u << 0,
+    kDragInsideSenderApplication = 1u << 1,
+    kDragInsideSenderWindow = 1u << 2,
+};
+
+enum : OSErr {
+    badDragRefErr = -1850,
+    badDragItemErr = -1851,
+    badDragFlavorErr = -1852,
+    cantGetFlavorErr = -1854,
+    dragNotAcceptedErr = -1857,
+};
+
+class LDragTask {
+public:
+    explicit LDragTask(const EventRecord& inMouseDown);
+    virtual ~LDragTask();
+    LDragTask(const LDragTask&) = delete;
+    LDragTask& operator=(const LDragTask&) = delete;
+
+    // Items and flavours. Item rectangles are in global coordinates.
+    void AddFlavor(ItemReference inItem, FlavorType inType, const void* inData, Size inSize, FlavorFlags inFlags = 0);
+    void AddRectDragItem(ItemReference inItem, const Rect& inGlobalRect);
+    // An outline added to the drag's region (global coordinates).
+    void AddToDragRegion(const Rect& inGlobalRect);
+    // The picture of what is dragged; the drag keeps the port.
+    void SetDragImage(std::unique_ptr<GrafPort> inImage, Point inGlobalOffset);
+    const GrafPort* GetDragImage() const { return mImage.get(); }
+
+    UInt16 CountItems() const { return UInt16(mItems.size()); }
+    ItemReference GetItemReference(UInt16 inIndex) const;  // from 1; 0 when none
+    bool HasFlavor(ItemReference inItem, FlavorType inType) const;
+    OSErr GetFlavorData(ItemReference inItem, FlavorType inType, std::string& outData) const;
+    Rect GetItemBounds(ItemReference inItem) const;
+    // Where the mouse is (global), and the keys held, while the drag runs and at the drop.
+    Point GetMouse() const { return mMouse; }
+    EventModifiers GetModifiers() const { return mModifiers; }
+    DragAttributes GetAttributes() const { return mAttributes; }
+    LWindow* GetSourceWindow() const { return mSourceWindow; }
+
+    // Follows the mouse until the button is released: noErr when a drop area took the drop,
+    // userCanceledErr otherwise.
+    virtual OSErr DoDrag();
+    static LDragTask* GetCurrentDrag() { return sCurrentDrag; }
+
+private:
+    struct Item {
+        ItemReference ref;
+        std::map<FlavorType, std::string> flavors;
+        Rect bounds{};
+    };
+    Item* FindItem(ItemReference inItem);
+    const Item* FindItem(ItemReference inItem) const;
+
+    static LDragTask* sCurrentDrag;
+
+    EventRecord mMouseDown;
+    std::vector<Item> mItems;
+    std::vector<Rect> mRegion;
+    std::unique_ptr<GrafPort> mImage;
+    Point mImageOffset{};
+    Point mMouse{};
+    EventModifiers mModifiers = 0;
+    DragAttributes mAttributes = kDragInsideSenderApplication | kDragInsideSenderWindow;
+    LWindow* mSourceWindow = nullptr;
+};
+
+// A drop area: a pane of a window that takes drags.
+class LDragAndDrop {
+public:
+    LDragAndDrop(LWindow* inWindow, LPane* inPane);
+    virtual ~LDragAndDrop();
+    LDragAndDrop(const LDragAndDrop&) = delete;
+    LDragAndDrop& operator=(const LDragAndDrop&) = delete;
+
+    LPane* GetDropPane() const { return mPane; }
+    // The drop area at a global point, topmost window first; null when none.
+    static LDragAndDrop* FindDropAreaAt(Point inGlobal);
+
+    virtual bool PointInDropArea(Point inGlobal) const;
+    // Every item must be acceptable.
+    virtual bool DragIsAcceptable(DragReference inDrag);
+    virtual bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem);
+    virtual void EnterDropArea(DragReference inDrag, bool inDragHasLeftSender);
+    virtual void LeaveDropArea(DragReference inDrag);
+    virtual void InsideDropArea(DragReference inDrag);
+    virtual void HiliteDropArea(DragReference inDrag);
+    virtual void UnhiliteDropArea(DragReference inDrag);
+    // Each item goes to ReceiveDragItem with its bounds.
+    virtual void DoDragReceive(DragReference inDrag);
+    virtual void ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem,
+                                 Rect& inItemBounds);
+
+protected:
+    LWindow* mWindow;  // not owned
+    LPane* mPane;      // not owned: the pane owns this drop area
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+// A fixture for interface tests: the headless display with a virtual clock, the event loop
+// of an application that hands mouse events to windows, and helpers that script the user.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/framework/LApplication.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/URegistrar.h"
+#include "tests/platform/PinnedFonts.h"
+
+class HeadlessUIApp : public LApplication {
+public:
+    explicit HeadlessUIApp(EventSource& source) : LApplication(source) {}
+    std::vector<CommandT> obeyed;
+    CommandT disabledCommand = 3;
+
+    bool ObeyCommand(CommandT inCommand, void*) override {
+        obeyed.push_back(inCommand);
+        return true;
+    }
+    void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool&, UInt16&, Str255) override {
+        outEnabled = inCommand != disabledCommand;
+    }
+
+protected:
+    void DispatchOtherEvent(const EventRecord& e) override { LWindow::DispatchEvent(e); }
+    void UseIdleTime(const EventRecord& e) override {
+        LWindow::DispatchEvent(e);
+        LApplication::UseIdleTime(e);
+    }
+};
+
+class HeadlessUITest : public ::testing::Test {
+public:
+    void SetUp() override {
+        PinTestFonts();
+        auto display = std::make_unique<HeadlessDisplay>();
+        display->AttachClock(&mClock);
+        mDisplay = display.get();
+        SetDisplay(std::move(display));
+        mEvents = std::make_unique<DisplayEventSource>();
+        mApp = std::make_unique<HeadlessUIApp>(*mEvents);
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        mApp.reset();
+        mEvents.reset();
+        SetDisplay(nullptr);
+    }
+
+    // Runs the loop until every scripted event was taken (a typed text becomes one key event
+    // per character, taken one per pass, so some passes follow).
+    void RunPending() {
+        for (int i = 0; i < 1000 && mDisplay->PendingEvents() > 0; ++i) mApp->ProcessNextEvent();
+        for (int i = 0; i < 100; ++i) mApp->ProcessNextEvent();
+    }
+
+    // A window described by JSON: class, bounds [100, 100, 500, 400] and the given panes.
+    LWindow* MakeWindow(const std::string& panes, const char* cls = "wind", const std::string& extra = "") {
+        const std::string text = std::string("{\"class\": \"") + cls +
+                                 "\", \"bounds\": [100, 100, 500, 400], \"title\": \"T\"" + extra + ", \"panes\": [" + panes +
+                                 "]}";
+        auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(text, nullptr, mApp.get()));
+        window->Show();
+        window->Select();
+        window->UpdatePort();
+        return window;
+    }
+
+    void Click(LWindow* w, SInt32 h, SInt32 v, uint32_t modifiers = 0, int32_t clicks = 1) {
+        mDisplay->PostClick(w->GetDisplayWindow(), Point{v, h}, modifiers, clicks);
+    }
+    // Button down at one point, moved to and released at another.
+    void Drag(LWindow* w, Point from, Point to, uint32_t modifiers = 0) {
+        DisplayEvent down{DisplayEventKind::MouseDown, w->GetDisplayWindow(), from, modifiers};
+        DisplayEvent move{DisplayEventKind::MouseMoved, w->GetDisplayWindow(), to, modifiers};
+        DisplayEvent up{DisplayEventKind::MouseUp, w->GetDisplayWindow(), to, modifiers};
+        for (const DisplayEvent& e : {down, move, up}) mDisplay->PostEvent(e);
+    }
+    void Type(LWindow* w, const std::string& utf8) { mDisplay->PostText(w->GetDisplayWindow(), utf8); }
+    void Key(LWindow* w, int32_t key, uint32_t modifiers = 0) { mDisplay->PostKey(w->GetDisplayWindow(), key, modifiers); }
+
+    VirtualClock mClock;
+    StPlatformClock mClockScope{mClock};
+    HeadlessDisplay* mDisplay = nullptr;
+    std::unique_ptr<DisplayEventSource> mEvents;
+    std::unique_ptr<HeadlessUIApp> mApp;
+};
