@@ -444,10 +444,9 @@ bool MLTextEdit::ProcessKeyPress(const EventRecord& inKeyEvent) {
             return true;
         case KeyStatus::Delete:
         case KeyStatus::Cursor: {
-            const std::u16string before = mReadOnly ? std::u16string() : mEngine->GetText();
+            const UInt32 before = mEngine->GetChangeCount();
             if (status == KeyStatus::Cursor || !mReadOnly) mEngine->KeyDown(inKeyEvent);
-            if (!mReadOnly && mOwner && status == KeyStatus::Delete && mEngine->GetText() != before)
-                mOwner->ContentChanged(true);
+            if (mOwner && mEngine->GetChangeCount() != before) mOwner->ContentChanged(true);
             break;
         }
     }
@@ -468,7 +467,7 @@ void MLTextEdit::SpendTime(const EventRecord&) {
 }
 
 bool MLTextEdit::AutoComplete(char16_t inCharacter) {
-    if (!Preferences::sFormAutoComplete || mPassword || mReadOnly) return false;
+    if (!Preferences::sFormAutoComplete || mPassword || mReadOnly || Preferences::sFormStrings.Count() == 0) return false;
     switch (inCharacter) {
         case 1: case 3: case 4: case 8: case 11: case 12: case 13: case 27: case 28: case 29: case 30: case 31:
         case 127:

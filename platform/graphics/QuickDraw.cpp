@@ -41,10 +41,12 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
     const int32_t stride = PortStride(port) / 4;
     const uint32_t fore = PixelOf(foreColor), back = PixelOf(backColor);
     const bool solid = pat == kBlackPattern;
+    const bool blank = pat == kWhitePattern;  // erasing: every pixel takes the background
     for (const Rect& r : visible.Rects()) {
-        if (solid && (mode == patCopy || mode == patOr || mode == patBic || mode == notPatCopy)) {
+        if ((solid && (mode == patCopy || mode == patOr || mode == patBic || mode == notPatCopy)) ||
+            (blank && (mode == patCopy || mode == notPatCopy))) {
             // Every pixel gets one colour: fill whole rows.
-            const uint32_t value = mode == patCopy || mode == patOr ? fore : back;
+            const uint32_t value = blank ? (mode == patCopy ? back : fore) : (mode == patCopy || mode == patOr ? fore : back);
             for (int32_t v = r.top; v < r.bottom; ++v) {
                 uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride) + (r.left - pr.left);
                 std::fill_n(row, size_t(r.right - r.left), value);

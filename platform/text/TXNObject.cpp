@@ -91,6 +91,7 @@ void TXNObject::SetData(std::u16string_view inText, int32_t inStart, int32_t inE
 
 void TXNObject::SetText(std::u16string_view inText) {
     mText = Sanitize(inText);
+    ++mChangeCount;
     if (mEcho) mEchoText.assign(mText.size(), char16_t(mEcho));
     mUndo.clear();
     mRedo.clear();
@@ -131,6 +132,7 @@ void TXNObject::Replace(int32_t inStart, int32_t inEnd, std::u16string_view inTe
         mRedo.clear();
     }
     mText.replace(size_t(inStart), size_t(inEnd - inStart), inText);
+    ++mChangeCount;
     if (mEcho) mEchoText.assign(mText.size(), char16_t(mEcho));
     Rewrap(inStart, inEnd, int32_t(inText.size()) - (inEnd - inStart));
     const int32_t caret = inStart + int32_t(inText.size());

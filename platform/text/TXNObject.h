@@ -46,6 +46,8 @@ public:
     // --- Text ---
     int32_t GetLength() const { return int32_t(mText.size()); }
     const std::u16string& GetText() const { return mText; }
+    // Moves on with every change of the text (callers compare it instead of copies).
+    UInt32 GetChangeCount() const { return mChangeCount; }
     std::u16string GetData(int32_t inStart, int32_t inEnd) const;
     // Replaces [start, end) (kTXNEndOffset: the end) as one undoable step, the caret after the
     // new text. A single-line object drops line ends from the new text.
@@ -143,6 +145,7 @@ private:
     std::u16string Sanitize(std::u16string_view inText) const;
 
     std::u16string mText;
+    UInt32 mChangeCount = 0;
     std::u16string mEchoText;  // one echo character per code unit, when echoing
     std::vector<int32_t> mLineStarts{0};
     Rect mFrame;

@@ -89,7 +89,7 @@ bool LEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
     if (((inKeyEvent.modifiers & cmdKey) != 0 && c >= 0x20 && c != 0x7F) || c == 0x09 || c == 0x0D || c == 0x03 ||
         c == 0x1B)
         return LCommander::HandleKeyPress(inKeyEvent);
-    const std::u16string before = mEngine->GetText();
+    const UInt32 before = mEngine->GetChangeCount();
     if (c >= 0x20 && c != 0x7F) {
         const std::u16string typed = TypedText(inKeyEvent);
         if (mEngine->IsReadOnly() || TooManyCharacters(SInt32(typed.size()))) {
@@ -101,13 +101,13 @@ bool LEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
         return LCommander::HandleKeyPress(inKeyEvent);
     }
     Refresh();
-    if (mEngine->GetText() != before) UserChangedText();
+    if (mEngine->GetChangeCount() != before) UserChangedText();
     SetUpdateCommandStatus(true);
     return true;
 }
 
 bool LEditField::ObeyCommand(CommandT inCommand, void* ioParam) {
-    const std::u16string before = mEngine->GetText();
+    const UInt32 before = mEngine->GetChangeCount();
     switch (inCommand) {
         case cmd_Cut: mEngine->Cut(); break;
         case cmd_Copy: mEngine->Copy(); break;
@@ -125,7 +125,7 @@ bool LEditField::ObeyCommand(CommandT inCommand, void* ioParam) {
         default: return LCommander::ObeyCommand(inCommand, ioParam);
     }
     Refresh();
-    if (mEngine->GetText() != before) UserChangedText();
+    if (mEngine->GetChangeCount() != before) UserChangedText();
     SetUpdateCommandStatus(true);
     return true;
 }
