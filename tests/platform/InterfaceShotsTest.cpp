@@ -1,0 +1,117 @@
+// A dialog, a pop-up menu and an edit field with a selection, drawn by the real display
+// (SDL2 on an X server of the test's own) and read back from the screen, against golden
+// images. The test runs itself again under Xvfb for the drawing part.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/TXNObject.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/LEditField.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LStdPopupMenu.h"
+#include "platform/views/UMenuTracking.h"
+#include "platform/views/URegistrar.h"
+#include "tests/platform/GoldenImage.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/Xvfb.h"
+
+namespace {
+
+const char* const kShots[] = {"ui-dialog", "ui-popup-menu", "ui-edit-selection"};
+
+LWindow* Open(HeadlessUIApp& app, const std::string& json) {
+    auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(json, nullptr, &app));
+    window->Show();
+    window->Select();
+    return window;
+}
+
+// Lets the display settle, then writes what the screen shows of the window.
+void Shoot(HeadlessUIApp& app, LWindow* window, const std::string& path) {
+    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    window->UpdatePort();
+    GrafPort* port = window->GetWindowPort();
+    GrafPort shot(port->Width(), port->Height());
+    ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot));
+    ASSERT_EQ(shot.WritePNG(path), noErr);
+}
+
+}  // namespace
+
+// The drawing half: only when the other half runs it, on an X server.
+TEST(InterfaceShots, DrawnByTheRealDisplay) {
+    const char* dir = std::getenv("TOLM_SHOTS_DIR");
+    if (!dir) GTEST_SKIP() << "run by InterfaceShots.UnderXMatchTheirGoldens";
+    PinTestFonts();
+    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
+    DisplayEventSource events;
+    HeadlessUIApp app(events);
+    app.SetSleepTime(1);
+    const std::string out(dir);
+
+    LWindow* dialog = Open(app, R"({"class": "dlgb", "bounds": [40, 40, 460, 180], "title": "Tolm", "default": 1,
+        "cancel": 2, "panes": [
+        {"class": "capt", "id": 3, "frame": [20, 20, 400, 90], "text": "Delete the selected items? This cannot be undone."},
+        {"class": "push", "id": 1, "frame": [320, 100, 400, 122], "title": "OK", "message": 900, "default": true},
+        {"class": "push", "id": 2, "frame": [220, 100, 300, 122], "title": "Cancel", "message": 901}]})");
+    Shoot(app, dialog, out + "/ui-dialog.png");
+    delete dialog;
+
+    LWindow* menuWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 340, 240], "title": "Menu", "panes": [
+        {"class": "popm", "id": 7, "frame": [20, 20, 200, 42], "value": 2,
+         "items": [{"text": "Alpha"}, {"text": "Beta"}, {"text": "-"}, {"text": "Gamma \u2026"}]}]})");
+    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    menuWindow->UpdatePort();
+    auto* popup = dynamic_cast<LStdPopupMenu*>(menuWindow->FindPaneByID(7));
+    ASSERT_NE(popup, nullptr);
+    // The menu as tracking shows it, with "Beta" under the mouse.
+    const Rect frame = UMenuTracking::MenuFrame(*popup->GetMacMenu(), Point{20, 20});
+    {
+        StPortSaver saver;
+        SetPort(menuWindow->GetWindowPort());
+        UMenuTracking::DrawMenu(*popup->GetMacMenu(), frame, 2);
+    }
+    GetDisplay().Present(menuWindow->GetDisplayWindow(), Region(frame));
+    GrafPort* port = menuWindow->GetWindowPort();
+    GrafPort shot(port->Width(), port->Height());
+    ASSERT_TRUE(GetDisplay().ReadScreenPixels(menuWindow->GetDisplayWindow(), shot));
+    ASSERT_EQ(shot.WritePNG(out + "/ui-popup-menu.png"), noErr);
+    delete menuWindow;
+
+    LWindow* fieldWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 340, 100], "title": "Field", "panes": [
+        {"class": "edit", "id": 5, "frame": [10, 15, 290, 39], "text": "Hello, selected w\u00f6rld"}]})");
+    auto* field = dynamic_cast<LEditField*>(fieldWindow->FindPaneByID(5));
+    ASSERT_NE(field, nullptr);
+    LCommander::SwitchTarget(field);
+    field->GetTextEngine().SetSelection(7, 15);
+    field->Refresh();
+    Shoot(app, fieldWindow, out + "/ui-edit-selection.png");
+    delete fieldWindow;
+}
+
+TEST(InterfaceShots, UnderXMatchTheirGoldens) {
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tolm-shots-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=InterfaceShots.DrawnByTheRealDisplay"},
+                                  // The X libraries keep some memory to the end on purpose.
+                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
+                                   "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(status, 0);
+    for (const char* name : kShots) {
+        SCOPED_TRACE(name);
+        auto image = GrafPort::ReadPNG((dir / (std::string(name) + ".png")).string());
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(MatchesGolden(*image, name));
+    }
+    std::filesystem::remove_all(dir);
+}
