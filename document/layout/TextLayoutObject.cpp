@@ -1319,6 +1319,11 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
                 }
         }
     }
+    if (runs == 0) {
+        // A line without runs (a block of one line feed) keeps the height of its measured text.
+        topExtra = std::max(topExtra, 0);
+        bottomExtra = std::max(bottomExtra, 0);
+    }
     line->topExtra = topExtra;
     line->bottomExtra = bottomExtra;
 }

@@ -507,3 +507,59 @@ TEST(InlineLayout, InlineBoxesAddThemselves) {
     EXPECT_TRUE(LayoutTree::Box(span)->IsLayouted());
     EXPECT_EQ(text->GetContentHeight(true), 22);
 }
+
+// Word spacing widens each space, which is its own run; a block of one line feed has one line
+// of its font's height; no-wrap text that does not fit after what precedes it moves whole to
+// the next line, and an inline-block is one unbreakable piece of its width.
+TEST(InlineLayout, SpacesLineFeedsAndUnbreakablePieces) {
+    {
+        InlineBlock b(300);
+        const CSS2Unit spacing{5, kCSSUnitPixels};
+        b.Style(b.Block())->SetWordSpacing(&spacing);
+        b.Text(u"aa bb cc");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=90 height=11 baseline=8 bounds=0..300\n"
+                  "  run text x=0 size=10 \"aa\"\n"
+                  "  run text x=20 size=10 \" \"\n"
+                  "  run text x=35 size=10 \"bb\"\n"
+                  "  run text x=55 size=10 \" \"\n"
+                  "  run text x=70 size=10 \"cc\"\n");
+    }
+    {
+        InlineBlock b(300);
+        b.Text(u"\n");
+        TextLayoutObject* text = b.Layout();
+        EXPECT_EQ(text->GetLineHeight(0), 10);
+        EXPECT_EQ(text->GetContentHeight(true), 10);
+    }
+    {
+        InlineBlock b(100);
+        b.Text(u"aaa bbb ");
+        Node* span = b.Span(b.Container());
+        b.Style(span)->SetWhiteSpace(kCSSValueNowrap);
+        b.Text(span, u"cc dd");
+        b.Text(u" ee");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "  run text x=0 size=10 \"aaa bbb\"\n"
+                  "  run text x=70 size=10 \" \"\n"
+                  "line x=0 y=11 width=80 height=11 baseline=8 bounds=0..100\n"
+                  "  run text x=0 size=10 nowrap \"cc dd\"\n"
+                  "  run text x=50 size=10 \" \"\n"
+                  "  run text x=60 size=10 \"ee\"\n");
+    }
+    {
+        InlineBlock b(100);
+        b.Text(u"aaa ");
+        b.InlineBox(b.Container(), 40, 20);
+        b.Text(u" bbb ccc");
+        EXPECT_EQ(b.Dump(),
+                  "line x=0 y=0 width=80 height=22 baseline=20 bounds=0..100\n"
+                  "  run text x=0 size=10 \"aaa\"\n"
+                  "  run text x=30 size=10 \" \"\n"
+                  "  run inline-block x=40 size=10 nowrap \"\\u00a0\"\n"
+                  "  run text x=80 size=10 \" \"\n"
+                  "line x=0 y=22 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "  run text x=0 size=10 \"bbb ccc\"\n");
+    }
+}
