@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kSize = 1 << 20;
+const size_t kSize = std::getenv("TOLM_INLINE_BENCH_KB") ? size_t(std::atoi(std::getenv("TOLM_INLINE_BENCH_KB"))) << 10 : size_t(1) << 20;
 
 // Milliseconds per pass of each benchmark, for the ratios printed at the end.
 std::map<std::string, double>& Timings() {
@@ -88,6 +88,27 @@ void LayoutParagraph(benchmark::State& state) {
 }
 BENCHMARK(LayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same words, every fourth one in a span of its own: many runs in one block.
+void LayoutParagraphOfSpans(benchmark::State& state) {
+    InlineBlock block(800);
+    const std::u16string text = Paragraph();
+    size_t start = 0, words = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u' ' || ++words % 4) continue;
+        block.Text(block.Span(block.Container()), text.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    block.Text(text.substr(start));
+    int32_t lines = 0;
+    {
+        Timed timed(state, "spans");
+        for (auto _ : state) lines = block.Layout()->GetLineCount();
+    }
+    state.counters["lines"] = lines;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
+}
+BENCHMARK(LayoutParagraphOfSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void LayoutPre(benchmark::State& state) {
     InlineBlock block(800);
     block.Style(block.Block())->SetWhiteSpace(kCSSValuePre);
@@ -150,6 +171,7 @@ int main(int argc, char** argv) {
             std::printf("%s / %s: %.2f (below 1: faster than the peer)\n", ours, peer, t.at(ours) / t.at(peer));
     };
     ratio("paragraph", "fmt");
+    ratio("spans", "fmt");
     ratio("pre", "expand");
     return 0;
 }

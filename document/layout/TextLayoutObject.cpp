@@ -287,8 +287,8 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
         if (oldLength) std::memcpy(grown.get(), mText.get(), size_t(oldLength) * sizeof(UniChar));
         mText = std::move(grown);
         mTextCapacity = capacity;
-        for (size_t s = 0; s + 1 < mSegments.size(); ++s)
-            if (mSegments[s].layout) mSegments[s].layout->TextMoved(mText.get() + mSegments[s].start);
+        for (TextLayoutSegment& segment : mSegments)
+            if (segment.layout && segment.layout->Text()) segment.layout->TextMoved(mText.get() + segment.start);
     }
     UniChar* out = mText.get() + oldLength;
     UniChar before = oldLength ? mText[size_t(oldLength - 1)] : UniChar(' ');
@@ -314,7 +314,7 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
     TextLayoutSegment& last = mSegments.back();
     last.length = mTextLength - last.start;
     if (last.layout) {
-        if (last.start >= oldLength || last.layout->Text() != mText.get() + last.start)
+        if (last.start >= oldLength || !last.layout->Text())
             last.layout->SetTextPointerLocation(mText.get() + last.start, 0, last.length);
         else
             last.layout->TextInserted(oldLength - last.start, mTextLength - oldLength);

@@ -105,24 +105,26 @@ struct TextLayout::Shaped {
     struct GlyphRun {
         TextFontID font;
         const TextStyle* style;
+        int32_t start;  // the offset of the run's first character
         std::vector<Glyph> glyphs;
     };
     std::vector<GlyphRun> runs;
     std::vector<double> caret;    // per offset 0..length
     std::vector<float> ascent;    // per code unit
     std::vector<float> descent;
+    int32_t lineStart = 0;  // after the last line feed or carriage return shaped
 };
 
 TextLayout::TextLayout() = default;
 TextLayout::~TextLayout() = default;
 
-void TextLayout::Invalidate() {
-    mShaped.reset();
-    mBreaksValid = false;
+void TextLayout::Invalidate(int32_t from) {
+    mShapedTo = std::min(mShapedTo, std::max(from, 0));
+    mBreaksTo = std::min(mBreaksTo, std::max(from, 0));
 }
 
-void TextLayout::InvalidateShape() {
-    mShaped.reset();
+void TextLayout::InvalidateShape(int32_t from) {
+    mShapedTo = std::min(mShapedTo, std::max(from, 0));
 }
 
 void TextLayout::SetTextPointerLocation(const UniChar* text, int32_t offset, int32_t length) {
@@ -131,16 +133,25 @@ void TextLayout::SetTextPointerLocation(const UniChar* text, int32_t offset, int
     mSoftBreaks.erase(std::remove_if(mSoftBreaks.begin(), mSoftBreaks.end(),
                                      [this](int32_t b) { return b > mLength; }),
                       mSoftBreaks.end());
-    Invalidate();
+    Invalidate(0);
 }
 
+// The same characters at a new address: what was shaped and broken stays good.
 void TextLayout::TextMoved(const UniChar* newText) {
     mText = newText;
-    Invalidate();
 }
 
 void TextLayout::TextInserted(int32_t offset, int32_t count) {
+    const int32_t oldLength = mLength;
     mLength += count;
+    if (offset == oldLength) {
+        // Appended: only a run ending at the old end grows (the first run when it starts at 0).
+        if (!mRuns.empty() && mRuns.back().start + mRuns.back().length == offset &&
+            (mRuns.back().start > 0 || offset > 0 || mRuns.size() == 1))
+            mRuns.back().length += count;
+        Invalidate(offset);
+        return;
+    }
     // Text inserted at a boundary joins the run before it (the first run at offset 0).
     for (Run& r : mRuns) {
         if (offset < r.start || (offset == r.start && r.start > 0)) {
@@ -152,20 +163,37 @@ void TextLayout::TextInserted(int32_t offset, int32_t count) {
     for (int32_t& b : mSoftBreaks) {
         if (b > offset) b += count;
     }
-    Invalidate();
+    Invalidate(offset);
 }
 
 void TextLayout::TextDeleted() {
     mLength = 0;
     mRuns.clear();
     mSoftBreaks.clear();
-    Invalidate();
+    Invalidate(0);
 }
 
 void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t length) {
     if (start < 0) start = 0;
     if (length < 0) length = std::max(mLength - start, 0);
     const int32_t end = start + length;
+    InvalidateShape(start);  // break opportunities depend on the text only
+    if (mRuns.empty() || start >= mRuns.back().start) {
+        // At the end, where a growing text sets its styles: only the last run can overlap.
+        if (!mRuns.empty()) {
+            Run last = mRuns.back();
+            const int32_t lastEnd = last.start + last.length;
+            if (lastEnd > start) {
+                mRuns.pop_back();
+                if (last.start < start) mRuns.push_back(Run{last.start, start - last.start, last.style});
+                if (length > 0) mRuns.push_back(Run{start, length, style});
+                if (lastEnd > end) mRuns.push_back(Run{end, lastEnd - end, last.style});
+                return;
+            }
+        }
+        if (length > 0) mRuns.push_back(Run{start, length, style});
+        return;
+    }
     std::vector<Run> out;
     for (const Run& r : mRuns) {
         const int32_t rEnd = r.start + r.length;
@@ -179,92 +207,122 @@ void TextLayout::SetRunStyle(const TextStyle* style, int32_t start, int32_t leng
     if (length > 0) out.push_back(Run{start, length, style});
     std::sort(out.begin(), out.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
     mRuns = std::move(out);
-    InvalidateShape();  // break opportunities depend on the text only
 }
 
 void TextLayout::StylesChanged() {
-    InvalidateShape();
+    InvalidateShape(0);
 }
 
 TextLayout::Shaped& TextLayout::Shape() {
-    if (mShaped) return *mShaped;
-    auto shaped = std::make_unique<Shaped>();
-    Shaped& s = *shaped;
-    s.caret.assign(size_t(mLength) + 1, 0.0);
-    s.ascent.assign(size_t(mLength), 0.f);
-    s.descent.assign(size_t(mLength), 0.f);
-    if (mLength == 0 || !mText) {
-        mShaped = std::move(shaped);
-        return *mShaped;
+    if (!mShaped) {
+        mShaped = std::make_unique<Shaped>();
+        mShapedTo = 0;
     }
-    // Shaping sees control characters as spaces; their advances are set afterwards.
-    std::vector<uint16_t> text(mText, mText + mLength);
+    Shaped& s = *mShaped;
+    if (mShapedTo >= mLength && s.caret.size() == size_t(mLength) + 1) return s;
+    // Shape again from the last space before the first changed offset: shaping never joins
+    // glyphs across a space, so what lies before it stays as it was.
+    int32_t from = std::clamp(mShapedTo, 0, mLength);
+    if (s.caret.size() < size_t(from) + 1) from = 0;
+    while (from > 0 && mText && mText[from - 1] != ' ') --from;
+    while (!s.runs.empty()) {
+        std::vector<Shaped::Glyph>& glyphs = s.runs.back().glyphs;
+        while (!glyphs.empty() && glyphs.back().cluster >= from) glyphs.pop_back();
+        if (!glyphs.empty() || s.runs.back().start < from) break;
+        s.runs.pop_back();
+    }
+    double pen = from > 0 ? s.caret[size_t(from)] : 0.0;
+    if (s.lineStart > from) {
+        // The line holding the pen started before `from`: find where.
+        s.lineStart = 0;
+        for (int32_t k = from; k > 0; --k) {
+            if (mText[k - 1] == '\n' || mText[k - 1] == '\r') {
+                s.lineStart = k;
+                break;
+            }
+        }
+    }
+    s.caret.resize(size_t(mLength) + 1, 0.0);
+    s.ascent.resize(size_t(mLength), 0.f);
+    s.descent.resize(size_t(mLength), 0.f);
+    mShapedTo = mLength;
+    if (mLength == 0 || !mText || from >= mLength) {
+        if (mLength >= 0) s.caret[size_t(mLength)] = pen;
+        return s;
+    }
+    double lineOrigin = s.lineStart > 0 ? s.caret[size_t(s.lineStart)] : 0.0;  // for tab stops
+
+    // Shaping sees control characters as spaces; their advances are set afterwards. A few
+    // characters before `from` go along as context.
+    const int32_t contextStart = std::max(from - 8, 0);
+    std::vector<uint16_t> text(mText + contextStart, mText + mLength);
     for (uint16_t& c : text) {
         if (c < 0x20) c = ' ';
     }
+    const size_t count = size_t(mLength - from);
     // The style of every offset: its run's, else the run before it, else the default.
-    std::vector<const TextStyle*> styleAt(size_t(mLength), nullptr);
-    const TextStyle* last = mRuns.empty() ? &DefaultStyle() : mRuns.front().style;
+    std::vector<const TextStyle*> styleAt(count, nullptr);
     {
-        size_t ri = 0;
-        for (int32_t i = 0; i < mLength; ++i) {
-            while (ri < mRuns.size() && mRuns[ri].start + mRuns[ri].length <= i) {
-                last = mRuns[ri].style;
+        auto ri = std::upper_bound(mRuns.begin(), mRuns.end(), from,
+                                   [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
+        const TextStyle* last = mRuns.empty() ? &DefaultStyle()
+                                : ri == mRuns.begin() ? mRuns.front().style
+                                                      : (ri - 1)->style;
+        for (int32_t i = from; i < mLength; ++i) {
+            while (ri != mRuns.end() && ri->start + ri->length <= i) {
+                last = ri->style;
                 ++ri;
             }
-            if (ri < mRuns.size() && mRuns[ri].start <= i) {
-                styleAt[size_t(i)] = mRuns[ri].style;
-            } else {
-                styleAt[size_t(i)] = last;
-            }
-            if (!styleAt[size_t(i)]) styleAt[size_t(i)] = &DefaultStyle();
+            const TextStyle* style = ri != mRuns.end() && ri->start <= i ? ri->style : last;
+            styleAt[size_t(i - from)] = style ? style : &DefaultStyle();
         }
     }
     // Split into pieces of one style and one font (glyphs missing from a style's font come
     // from a fallback font).
-    std::vector<TextFontID> fontAt(static_cast<size_t>(mLength));
+    std::vector<TextFontID> fontAt(count);
     // Resolved once per style: a layout holds few styles and many characters.
     const TextStyle* lastStyle = nullptr;
     TextFontID base = 0;
     FontFace* baseFace = nullptr;
-    for (int32_t i = 0; i < mLength; ++i) {
-        if (styleAt[size_t(i)] != lastStyle) {
-            lastStyle = styleAt[size_t(i)];
+    for (int32_t i = from; i < mLength; ++i) {
+        const size_t at = size_t(i - from);
+        if (styleAt[at] != lastStyle) {
+            lastStyle = styleAt[at];
             base = lastStyle->ResolvedFont();
             baseFace = &GetFontFace(base);
         }
         uint32_t cp = mText[i];
         if (IsHighSurrogate(mText[i]) && i + 1 < mLength && IsLowSurrogate(mText[i + 1])) {
             cp = 0x10000 + ((uint32_t(mText[i]) - 0xD800) << 10) + (uint32_t(mText[i + 1]) - 0xDC00);
-        } else if (IsLowSurrogate(mText[i]) && i > 0) {
-            fontAt[size_t(i)] = fontAt[size_t(i - 1)];
+        } else if (IsLowSurrogate(mText[i]) && i > from) {
+            fontAt[at] = fontAt[at - 1];
             continue;
         }
-        fontAt[size_t(i)] = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
+        fontAt[at] = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
     }
     hb_buffer_t* buf = hb_buffer_create();
-    double pen = 0;
-    double lineOrigin = 0;  // where the line holding the pen started, for tab stops
-    int32_t i = 0;
+    int32_t i = from;
     while (i < mLength) {
         int32_t j = i + 1;
-        while (j < mLength && styleAt[size_t(j)] == styleAt[size_t(i)] && fontAt[size_t(j)] == fontAt[size_t(i)]) ++j;
-        const TextStyle& style = *styleAt[size_t(i)];
-        FontFace& face = GetFontFace(fontAt[size_t(i)]);
+        while (j < mLength && styleAt[size_t(j - from)] == styleAt[size_t(i - from)] &&
+               fontAt[size_t(j - from)] == fontAt[size_t(i - from)])
+            ++j;
+        const TextStyle& style = *styleAt[size_t(i - from)];
+        FontFace& face = GetFontFace(fontAt[size_t(i - from)]);
         const double scale = style.size / face.unitsPerEm;
         for (int32_t k = i; k < j; ++k) {
             s.ascent[size_t(k)] = float(face.ascent * style.size);
             s.descent[size_t(k)] = float(face.descent * style.size);
         }
-        Shaped::GlyphRun run{fontAt[size_t(i)], &style, {}};
+        Shaped::GlyphRun run{fontAt[size_t(i - from)], &style, i, {}};
         run.glyphs.reserve(size_t(j - i));  // one glyph a code unit, mostly: no regrowth of big runs
         hb_buffer_clear_contents(buf);
-        hb_buffer_add_utf16(buf, text.data(), mLength, unsigned(i), j - i);
+        hb_buffer_add_utf16(buf, text.data(), int(text.size()), unsigned(i - contextStart), j - i);
         hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buf);
-        unsigned int count = 0;
+        unsigned int glyphCount = 0;
         if (face.hbFont) hb_shape(face.hbFont, buf, nullptr, 0);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &count);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &glyphCount);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
         double spaceAdvance = 0;
         if (face.hbFont) {
@@ -276,15 +334,15 @@ TextLayout::Shaped& TextLayout::Shape() {
         // Walk the clusters (left to right, each a run of glyphs with one cluster value).
         for (int32_t k = i; k <= j; ++k) s.caret[size_t(k)] = pen;
         unsigned int g = 0;
-        while (g < count) {
-            const int32_t c0 = int32_t(infos[g].cluster);
+        while (g < glyphCount) {
+            const int32_t c0 = int32_t(infos[g].cluster) + contextStart;
             unsigned int h = g;
             double advance = 0;
-            while (h < count && int32_t(infos[h].cluster) == c0) {
+            while (h < glyphCount && int32_t(infos[h].cluster) + contextStart == c0) {
                 advance += pos[h].x_advance * scale;
                 ++h;
             }
-            const int32_t c1 = h < count ? int32_t(infos[h].cluster) : j;
+            const int32_t c1 = h < glyphCount ? int32_t(infos[h].cluster) + contextStart : j;
             const UniChar ch = mText[c0];
             const bool control = ch < 0x20;
             if (ch == '\t') {
@@ -310,7 +368,10 @@ TextLayout::Shaped& TextLayout::Shape() {
                 s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
             }
             pen = cellStart + advance;
-            if (ch == '\n' || ch == '\r') lineOrigin = pen;
+            if (ch == '\n' || ch == '\r') {
+                lineOrigin = pen;
+                s.lineStart = c0 + 1;
+            }
             g = h;
         }
         s.caret[size_t(j)] = pen;
@@ -319,11 +380,10 @@ TextLayout::Shaped& TextLayout::Shape() {
     }
     hb_buffer_destroy(buf);
     // A low surrogate has no caret of its own: it shares its pair's.
-    for (int32_t k = 1; k < mLength; ++k) {
+    for (int32_t k = std::max(from, 1); k < mLength; ++k) {
         if (IsLowSurrogate(mText[k]) && IsHighSurrogate(mText[k - 1])) s.caret[size_t(k)] = s.caret[size_t(k - 1)];
     }
-    mShaped = std::move(shaped);
-    return *mShaped;
+    return s;
 }
 
 double TextLayout::CaretX(int32_t offset) {
@@ -333,38 +393,47 @@ double TextLayout::CaretX(int32_t offset) {
 }
 
 bool TextLayout::EnsureBreaks() {
-    if (mBreaksValid) return true;
-    mBreakKinds.assign(size_t(mLength) + 1, 0);
-    mNextHardBreak.assign(size_t(mLength) + 1, mLength);
-    if (mLength > 0 && mText) {
-        UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* bi = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(mText), mLength, &status);
-        if (U_SUCCESS(status)) {
-            for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
-                if (b <= 0 || b > mLength) continue;
-                mBreakKinds[size_t(b)] = ubrk_getRuleStatus(bi) >= UBRK_LINE_HARD ? 2 : 1;
-            }
-            ubrk_close(bi);
+    if (mBreaksTo >= mLength && mBreakKinds.size() == size_t(mLength) + 1) return true;
+    // Break again from just after the last space before the first changed offset (a break
+    // after a space does not depend on what follows beyond the next character, which was
+    // there already).
+    int32_t from = std::clamp(mBreaksTo, 0, mLength);
+    if (mBreakKinds.size() < size_t(from) + 1) from = 0;
+    int32_t safe = std::max(from - 1, 0);
+    while (safe > 0 && mText[safe - 1] != ' ') --safe;
+    mBreakKinds.resize(size_t(mLength) + 1, 0);
+    std::fill(mBreakKinds.begin() + safe + 1, mBreakKinds.end(), uint8_t(0));
+    mHardBreaks.erase(std::upper_bound(mHardBreaks.begin(), mHardBreaks.end(), safe), mHardBreaks.end());
+    mBreaksTo = mLength;
+    if (mLength == 0 || !mText) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* bi =
+        ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(mText + safe), mLength - safe, &status);
+    if (U_SUCCESS(status)) {
+        for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
+            if (b <= 0 || safe + b > mLength) continue;
+            mBreakKinds[size_t(safe + b)] = ubrk_getRuleStatus(bi) >= UBRK_LINE_HARD ? 2 : 1;
         }
-        // Line feeds and carriage returns always end a line, even where ICU joins CR LF.
-        for (int32_t k = 0; k < mLength; ++k) {
-            if ((mText[k] == '\n' || mText[k] == '\r') && !(mText[k] == '\r' && k + 1 < mLength && mText[k + 1] == '\n')) {
-                mBreakKinds[size_t(k + 1)] = 2;
-            }
-        }
-        // The end of the text is no forced break unless a line feed ends it.
-        if (mBreakKinds[size_t(mLength)] == 2 && mText[mLength - 1] != '\n' && mText[mLength - 1] != '\r') {
-            mBreakKinds[size_t(mLength)] = 1;
-        }
-        // For each offset, the first forced break after it (or the end).
-        int32_t next = mLength;
-        for (int32_t o = mLength; o >= 0; --o) {
-            mNextHardBreak[size_t(o)] = next;
-            if (o > 0 && mBreakKinds[size_t(o)] == 2) next = o;
+        ubrk_close(bi);
+    }
+    // Line feeds and carriage returns always end a line, even where ICU joins CR LF.
+    for (int32_t k = std::max(safe - 1, 0); k < mLength; ++k) {
+        if ((mText[k] == '\n' || mText[k] == '\r') && !(mText[k] == '\r' && k + 1 < mLength && mText[k + 1] == '\n')) {
+            mBreakKinds[size_t(k + 1)] = 2;
         }
     }
-    mBreaksValid = true;
+    // The end of the text is no forced break unless a line feed ends it.
+    if (mBreakKinds[size_t(mLength)] == 2 && mText[mLength - 1] != '\n' && mText[mLength - 1] != '\r') {
+        mBreakKinds[size_t(mLength)] = 1;
+    }
+    for (int32_t o = safe + 1; o <= mLength; ++o)
+        if (mBreakKinds[size_t(o)] == 2) mHardBreaks.push_back(o);
     return true;
+}
+
+int32_t TextLayout::NextHardBreak(int32_t offset) const {
+    auto it = std::upper_bound(mHardBreaks.begin(), mHardBreaks.end(), offset);
+    return it == mHardBreaks.end() ? mLength : *it;
 }
 
 bool TextLayout::IsBreakOpportunity(int32_t offset) {
@@ -379,7 +448,7 @@ OSStatus TextLayout::BreakLine(int32_t start, double width, bool setSoftBreak, i
         return noErr;
     }
     EnsureBreaks();
-    const int32_t limit = mNextHardBreak[size_t(start)];
+    const int32_t limit = NextHardBreak(start);
     const double origin = CaretX(start);
     // A hair of slack so that a width measured by the caller always fits itself.
     const double allowed = width + 1e-6;

@@ -94,10 +94,13 @@ public:
 
 private:
     struct Shaped;
-    void Invalidate();       // the text changed
-    void InvalidateShape();  // only the styles changed
+    // Text appended at the end is shaped and broken from the last space before it, not anew:
+    // a block's text grows one run at a time.
+    void Invalidate(int32_t from);       // the text changed from this offset on
+    void InvalidateShape(int32_t from);  // only the styles changed from this offset on
     Shaped& Shape();
     bool EnsureBreaks();
+    int32_t NextHardBreak(int32_t offset) const;  // the first forced break after it, or the length
     double CaretX(int32_t offset);  // from the text's start
 
     const UniChar* mText = nullptr;
@@ -109,8 +112,9 @@ private:
     };
     std::vector<Run> mRuns;            // sorted, disjoint
     std::vector<int32_t> mSoftBreaks;  // sorted
-    std::unique_ptr<Shaped> mShaped;   // null: to be shaped
+    std::unique_ptr<Shaped> mShaped;   // null: nothing shaped yet
+    int32_t mShapedTo = 0;             // the shaping is good for the text before this offset
     std::vector<uint8_t> mBreakKinds;  // per offset 0..length: 0 none, 1 may break, 2 must break
-    std::vector<int32_t> mNextHardBreak;  // per offset: the first forced break after it, or the length
-    bool mBreaksValid = false;
+    std::vector<int32_t> mHardBreaks;  // the forced breaks, sorted
+    int32_t mBreaksTo = 0;             // the break kinds are good up to this offset
 };

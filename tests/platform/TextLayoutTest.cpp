@@ -236,3 +236,48 @@ TEST(TextLayout, StyledTextMatchesTheGoldenImage) {
     EXPECT_TRUE(MatchesGolden(*display.WindowPort(window), "styled-text"));
     SetPort(nullptr);
 }
+
+// Text that grows at its end is shaped and broken again only from the last space before the
+// change; every caret, break opportunity and tab stop must come out as if laid out at once.
+TEST(TextLayout, AppendingGivesTheSameLayoutAsLayingOutAtOnce) {
+    TextStyle sans, bold, mono;
+    sans.font = Font("DejaVu Sans");
+    bold.font = Font("DejaVu Sans");
+    bold.bold = true;
+    bold.size = 15;
+    mono.font = Font("DejaVu Sans Mono");
+    const TextStyle* styles[] = {&sans, &bold, &mono};
+    const std::u16string pieces[] = {U("ffi"), U("ligature "), U("a\tb"), U("\r"), U("(word"), U(")"), U(" -"), U("12,5"),
+                                     U("x"), U("\xe9t\xe9 "), U("\r\n"), U("tab\tstop"), U("  ")};
+    std::vector<UniChar> buffer;
+    buffer.reserve(4096);  // the layout keeps a pointer: no moves here
+    TextLayout growing;
+    growing.SetTextPointerLocation(buffer.data(), 0, 0);
+    std::vector<std::pair<int32_t, const TextStyle*>> runs;
+    for (int step = 0; step < 60; ++step) {
+        const std::u16string& piece = pieces[(step * 7) % 13];
+        const int32_t at = int32_t(buffer.size());
+        buffer.insert(buffer.end(), piece.begin(), piece.end());
+        growing.TextInserted(at, int32_t(piece.size()));
+        const TextStyle* style = styles[step % 3];
+        growing.SetRunStyle(style, at, int32_t(piece.size()));
+        runs.emplace_back(at, style);
+        // Ask something every few steps, as line filling does between appends.
+        if (step % 3 != 0) continue;
+        TextLayout once;
+        once.SetTextPointerLocation(buffer.data(), 0, int32_t(buffer.size()));
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const int32_t end = r + 1 < runs.size() ? runs[r + 1].first : int32_t(buffer.size());
+            once.SetRunStyle(runs[r].second, runs[r].first, end - runs[r].first);
+        }
+        for (int32_t offset = 0; offset <= int32_t(buffer.size()); ++offset) {
+            ASSERT_NEAR(growing.MeasureWidth(0, offset), once.MeasureWidth(0, offset), 1e-6)
+                << "step " << step << " offset " << offset;
+            ASSERT_EQ(growing.IsBreakOpportunity(offset), once.IsBreakOpportunity(offset))
+                << "step " << step << " offset " << offset;
+        }
+        int32_t a = 0, b = 0;
+        EXPECT_EQ(growing.BreakLine(0, 150, false, &a), once.BreakLine(0, 150, false, &b));
+        EXPECT_EQ(a, b);
+    }
+}
