@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
+#include "net/url/CURL.h"
 #include "platform/framework/LException.h"
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/NetErrors.h"
@@ -134,11 +135,6 @@ void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
         mEndpoint->AbortThreadOperation();
     mEndpoint->Connect(inHost, inPort, mTimeout);
     mConnected = true;
-    if (mUseTLS) {
-        mEndpoint->StartTLS(mTLSServerName.c_str(), mTimeout);
-        long secure = 1;
-        BroadcastMessage(msg_HTTPSecure, &secure);
-    }
 }
 
 void CHTTPConnection::Disconnect() {
@@ -161,16 +157,18 @@ void CHTTPConnection::Complete() {
 }
 
 void CHTTPConnection::RequestResource(const char* inHost, const char* inPath, LHTTPMessage& inMessage,
-                                      LHTTPResponse& outResponse, EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11) {
+                                      LHTTPResponse& outResponse, EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11,
+                                      bool inTunnel) {
     mUseHTTP11 = inHTTP11;
-    DoHTTPMethod(inMethod, inHost, inPath, inMessage, outResponse, inPort);
+    if (inTunnel)
+        DoProxyTunnel(inMethod, inHost, inPath, inMessage, outResponse, inPort);
+    else
+        DoHTTPMethod(inMethod, inHost, inPath, inMessage, outResponse, inPort);
 }
 
-void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath,
-                                   LHTTPMessage& inMessage, LHTTPResponse& outResponse, UInt16 inPort) {
+void CHTTPConnection::BeginRequest(EHTTPMethod inMethod, const char* inPath) {
     if (mReplyState <= kComplete)
         mReplyState = kReceiving;
-    static const char* const kMethods[] = {"GET", "HEAD", "POST", "PUT"};
     if (inMethod < kHTTPGet || inMethod > kHTTPPut || inPath == nullptr || *inPath == '\0')
         ThrowOSErr(kAssertErr);
     // The path goes on the request line as it stands: a blank or control byte in it would
@@ -179,6 +177,11 @@ void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, con
         if (static_cast<unsigned char>(*p) <= 0x20 || *p == 0x7F)
             ThrowOSErr(kAssertErr);
     mMethod = inMethod;
+}
+
+void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath,
+                                   LHTTPMessage& inMessage, LHTTPResponse& outResponse, UInt16 inPort) {
+    BeginRequest(inMethod, inPath);
     if (inMethod == kHTTPPost)
         mTimeout = kPostTimeout;
 
@@ -188,24 +191,94 @@ void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, con
     if (mReplyState != kReceiving)
         ThrowOSErr(kRequestAbortedErr);
     BroadcastProgress(msg_HTTPConnected, progress, true);
+    if (mUseTLS)
+        StartTLS();
     if (mCertificateCheck)
         mCertificateCheck();
+    SendRequest(inPath, inMessage, outResponse, progress);
+}
 
-    std::string request = kMethods[inMethod];
+void CHTTPConnection::StartTLS() {
+    mEndpoint->StartTLS(mTLSServerName.c_str(), mTimeout);
+    long secure = 1;
+    BroadcastMessage(msg_HTTPSecure, &secure);
+}
+
+void CHTTPConnection::SendRequest(const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse,
+                                  SProgressMessage& ioProgress) {
+    static const char* const kMethods[] = {"GET", "HEAD", "POST", "PUT"};
+    std::string request = kMethods[mMethod];
     request += ' ';
     request += inPath;
     request += mUseHTTP11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
     request += inMessage.GetMessage();
     outResponse.ResetResponse();
-    progress.total = long(request.size());
-    BroadcastProgress(msg_HTTPSending, progress, false);
+    ioProgress.total = long(request.size());
+    BroadcastProgress(msg_HTTPSending, ioProgress, false);
     mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
-    WaitResponse(outResponse, progress);
+    WaitResponse(outResponse, ioProgress);
 
     const SInt32 code = outResponse.GetResponseCode();
-    BroadcastProgress(code >= 200 && code <= 299 ? msg_HTTPSucceeded : msg_HTTPFailed, progress, true);
+    BroadcastProgress(code >= 200 && code <= 299 ? msg_HTTPSucceeded : msg_HTTPFailed, ioProgress, true);
     Disconnect();
-    BroadcastProgress(msg_HTTPDisconnected, progress, true);
+    BroadcastProgress(msg_HTTPDisconnected, ioProgress, true);
+}
+
+void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHost, const char* inURL,
+                                    LHTTPMessage& inMessage, LHTTPResponse& outResponse, UInt16 inProxyPort) {
+    BeginRequest(inMethod, inURL);
+    CURL url(inURL);
+    const char* host = url.GetHost();
+    if (host == nullptr || *host == '\0')
+        ThrowOSErr(kAssertErr);
+    std::string path;
+    url.GetPathForOnline(path);
+    const UInt16 port = url.GetPort() != 0 ? url.GetPort() : 443;
+
+    SProgressMessage progress;
+    BroadcastProgress(msg_HTTPConnecting, progress, true);
+    Connect(inProxyHost, inProxyPort);  // the leg to the proxy is plain
+    if (mReplyState != kReceiving)
+        ThrowOSErr(kRequestAbortedErr);
+    BroadcastProgress(msg_HTTPConnected, progress, true);
+
+    // The proxy learns the target and, when it asked for them, the proxy credentials; those
+    // never travel inside the tunnel to the server.
+    LHTTPMessage connect;
+    if (const char* value = inMessage.GetArbitraryField("Host"))
+        connect.SetArbitraryField("Host", value);
+    connect.SetArbitraryField("Connection", "Keep-Alive");
+    if (const char* value = inMessage.GetArbitraryField("Proxy-Authorization")) {
+        connect.SetArbitraryField("Proxy-Authorization", value);
+        inMessage.SetArbitraryField("Proxy-Authorization", nullptr);
+    }
+    std::string request = "CONNECT " + std::string(host) + ":" + std::to_string(port);
+    request += mUseHTTP11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
+    request += connect.GetMessage();
+    outResponse.ResetResponse();
+    mHeaderOnly = true;
+    try {
+        mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
+        WaitResponse(outResponse, progress);
+    } catch (...) {
+        mHeaderOnly = false;
+        throw;
+    }
+    mHeaderOnly = false;
+    const SInt32 code = outResponse.GetResponseCode();
+    if (code < 200 || code > 299) {
+        // The proxy's own answer (a 407 asking for credentials, say) is the response.
+        BroadcastProgress(msg_HTTPFailed, progress, true);
+        Disconnect();
+        BroadcastProgress(msg_HTTPDisconnected, progress, true);
+        return;
+    }
+    StartTLS();
+    if (mReplyState != kAborted)
+        mReplyState = kReceiving;
+    if (mCertificateCheck)
+        mCertificateCheck();
+    SendRequest(path.c_str(), inMessage, outResponse, progress);
 }
 
 std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& outNoStatusLine) {

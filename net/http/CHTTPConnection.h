@@ -59,11 +59,16 @@ public:
     ~CHTTPConnection() override;
 
     // Connects to inHost:inPort (the origin server, or a proxy) and asks for inPath (a path, or
-    // a whole URL for a proxy). inHTTP11 chooses the version on the request line.
+    // a whole URL for a proxy). inHTTP11 chooses the version on the request line. With
+    // inTunnel the proxy is asked to CONNECT to the URL's server, and the request goes through
+    // that tunnel over TLS.
     void RequestResource(const char* inHost, const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse,
-                         EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11);
+                         EHTTPMethod inMethod, UInt16 inPort, bool inHTTP11, bool inTunnel = false);
     void DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, const char* inPath, LHTTPMessage& inMessage,
                       LHTTPResponse& outResponse, UInt16 inPort);
+    // A proxy's answer other than 2xx to the CONNECT is left in outResponse as the answer.
+    void DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHost, const char* inURL, LHTTPMessage& inMessage,
+                       LHTTPResponse& outResponse, UInt16 inProxyPort);
 
     // Makes the connection a TLS one to the named server (SNI and the host check use it).
     void UseTLS(const char* inServerName) { mTLSServerName = inServerName != nullptr ? inServerName : ""; mUseTLS = true; }
@@ -90,6 +95,9 @@ private:
     class ChunkDecoder;
 
     void Connect(const char* inHost, UInt16 inPort);
+    void BeginRequest(EHTTPMethod inMethod, const char* inPath);
+    void StartTLS();
+    void SendRequest(const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse, SProgressMessage& ioProgress);
     void Disconnect();
     void BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce);
     void Complete();

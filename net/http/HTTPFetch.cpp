@@ -77,9 +77,12 @@ public:
         }
     }
     bool Began() const { return mBegan; }
+    // False when the answer's header never reached the listeners (a proxy's refusal of a tunnel).
+    bool HeaderSeen() const { return mHeaderSeen; }
 
 private:
     void HeaderComplete() {
+        mHeaderSeen = true;
         LInternetMessage& reply = mResponse.GetReturnMessage();
         long code = mResponse.GetResponseCode();
         if (code == 300 && !reply.GetArbitraryField("Location"))
@@ -240,6 +243,7 @@ private:
     std::string mPending;
     ExceptionCode mFailure = 0;
     bool mBegan = false;
+    bool mHeaderSeen = false;
 };
 
 // Script header lines that could change how the request or the connection is understood.
@@ -637,17 +641,13 @@ bool FetchHTTP(Download& ioDownload) {
         connection.AddListener(&ioDownload);
         connection.AddListener(&reader);
         if (secure) {
-            if (viaProxy) {
-                ioDownload.SetStatusCode(0);
-                return ioDownload.GetFromInternal("HTTPS through a proxy is not available in this build.");
-            }
             connection.UseTLS(originHost.c_str());
             connection.SetCertificateCheck([&connection, &originHost] { CheckCertificates(connection, originHost); });
         }
         ioDownload.SetConnection(&connection);
         try {
             connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port,
-                                       Preferences::sHTTP11 != 0);
+                                       Preferences::sHTTP11 != 0, secure && viaProxy);
             ioDownload.SetConnection(nullptr);
             if (connection.GetReplyState() != CHTTPConnection::kAborted)
                 reader.Finish();
@@ -691,6 +691,8 @@ bool FetchHTTP(Download& ioDownload) {
     if (reader.Began())
         ioDownload.EndSendData();
     const long code = response.GetResponseCode();
+    if (!reader.HeaderSeen() && code != 0)
+        ioDownload.SetStatusCode(code);
     if (code == 304 && entry != nullptr) {
         const bool served = Serve(ioDownload, *entry);
         ioDownload.SetStatusCode(served ? 200 : 404);

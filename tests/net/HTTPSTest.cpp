@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "net/http/HTTPFetch.h"
+#include "net/http/HTTPStores.h"
+#include "platform/net/LHTTPMessage.h"
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/LTLSSession.h"
 #include "platform/net/NetErrors.h"
@@ -197,4 +199,48 @@ TEST(TLSSessionTest, UserRootTextsAreNormalisedAndDeletedInPlace) {
     EXPECT_FALSE(LTLSSession::IsRootUserCertEnabled(0));
     EXPECT_TRUE(LTLSSession::IsRootUserCertEnabled(1));
     LTLSSession::DeleteAllUserRootCerts();
+}
+
+namespace {
+
+class ProxyStores : public HTTPStores {
+public:
+    HTTPProxyChoice FindProxy(CURL&) override { return proxy; }
+    void SetProxyAuthHeader(Download&, LHTTPMessage& ioMessage) override {
+        ioMessage.SetArbitraryField("Proxy-Authorization", "Basic cHJveHk6cGFzcw==");
+    }
+    HTTPProxyChoice proxy;
+};
+
+}  // namespace
+
+TEST_F(HTTPSTest, ThroughAProxyTheRequestTravelsInATunnel) {
+    TestCertificate leaf(Leaf({"DNS:localhost"}), &mRoot);
+    TLSTestServer server(leaf, {}, kReply);
+    TunnelProxy proxy(server.Port(), "");
+    ProxyStores stores;
+    stores.proxy = {HTTPProxyChoice::kHTTPProxy, "127.0.0.1", proxy.Port()};
+    SetHTTPStores(&stores);
+    RecordingListener listener;
+    Fetch("https://localhost:" + std::to_string(server.Port()) + "/inside?q=1", listener);
+    SetHTTPStores(nullptr);
+    EXPECT_EQ(listener.body, "secret") << listener.Trace();
+    const std::string host = "localhost:" + std::to_string(server.Port());
+    EXPECT_EQ(proxy.Request(), "CONNECT " + host + " HTTP/1.1\r\nHost: " + host +
+                                   "\r\nConnection: Keep-Alive\r\nProxy-Authorization: Basic cHJveHk6cGFzcw==\r\n\r\n");
+    const std::string request = server.Request();
+    EXPECT_TRUE(request.starts_with("GET /inside?q=1 HTTP/1.1\r\n")) << request;
+    EXPECT_EQ(request.find("Proxy-Authorization"), std::string::npos) << request;
+}
+
+TEST_F(HTTPSTest, AProxyThatRefusesTheTunnelGivesItsOwnAnswer) {
+    TunnelProxy proxy(1, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nno");
+    ProxyStores stores;
+    stores.proxy = {HTTPProxyChoice::kHTTPProxy, "127.0.0.1", proxy.Port()};
+    SetHTTPStores(&stores);
+    RecordingListener listener;
+    Fetch("https://localhost/", listener);
+    SetHTTPStores(nullptr);
+    EXPECT_TRUE(proxy.Request().starts_with("CONNECT localhost:443 HTTP/1.1\r\n"));
+    EXPECT_EQ(listener.messages.back(), "75001 403") << listener.Trace();
 }

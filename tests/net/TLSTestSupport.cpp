@@ -159,3 +159,77 @@ std::string TLSTestServer::Request() {
         mThread.join();
     return mRequest;
 }
+
+namespace {
+
+int ListenOnLoopback(UInt16& outPort) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    outPort = ntohs(address.sin_port);
+    listen(listener, 4);
+    return listener;
+}
+
+}  // namespace
+
+TunnelProxy::TunnelProxy(UInt16 inTargetPort, std::string inRefusal) {
+    std::signal(SIGPIPE, SIG_IGN);
+    mListener = ListenOnLoopback(mPort);
+    mThread = std::thread([this, inTargetPort, refusal = std::move(inRefusal)] {
+        const int client = accept(mListener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        pollfd wait{client, POLLIN, 0};
+        char block[16384];
+        while (mRequest.find("\r\n\r\n") == std::string::npos && poll(&wait, 1, 3000) > 0) {
+            const ssize_t count = recv(client, block, sizeof block, 0);
+            if (count <= 0)
+                break;
+            mRequest.append(block, size_t(count));
+        }
+        if (!refusal.empty()) {
+            send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            close(client);
+            return;
+        }
+        const int target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(inTargetPort);
+        if (connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            static const char kEstablished[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+            send(client, kEstablished, sizeof kEstablished - 1, MSG_NOSIGNAL);
+            pollfd both[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
+            for (bool open = true; open && poll(both, 2, 5000) > 0;) {
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (both[side].revents == 0)
+                        continue;
+                    const ssize_t count = recv(both[side].fd, block, sizeof block, 0);
+                    open = count > 0 && send(both[1 - side].fd, block, size_t(count), MSG_NOSIGNAL) == count;
+                }
+            }
+        }
+        close(target);
+        close(client);
+    });
+}
+
+TunnelProxy::~TunnelProxy() {
+    shutdown(mListener, SHUT_RDWR);
+    close(mListener);
+    if (mThread.joinable())
+        mThread.join();
+}
+
+std::string TunnelProxy::Request() {
+    shutdown(mListener, SHUT_RDWR);
+    if (mThread.joinable())
+        mThread.join();
+    return mRequest;
+}

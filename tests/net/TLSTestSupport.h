@@ -47,3 +47,20 @@ private:
     std::string mRequest;
     std::thread mThread;
 };
+
+// An HTTP proxy on 127.0.0.1 that serves one CONNECT: it records the CONNECT request, then
+// either answers inRefusal (and closes) or opens the tunnel to 127.0.0.1:inTargetPort and
+// relays bytes both ways until one side closes.
+class TunnelProxy {
+public:
+    TunnelProxy(UInt16 inTargetPort, std::string inRefusal);
+    ~TunnelProxy();
+    UInt16 Port() const { return mPort; }
+    std::string Request();
+
+private:
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::string mRequest;
+    std::thread mThread;
+};
