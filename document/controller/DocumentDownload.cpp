@@ -23,6 +23,7 @@
 #include "net/load/DownloadMessages.h"
 #include "net/load/NetworkError.h"
 #include "net/url/MIMEType.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Resources.h"
@@ -110,12 +111,19 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
             sNetworkError->Add(mDocumentID, error->code, error->host, error->kind);
         }
         return true;
+    case msg_DownloadProgress: {
+        const auto* progress = static_cast<const DownloadProgress*>(data);
+        Str255 text;
+        CreateStringFileBytesPerSecond(nullptr, 0, progress->bytesDone, progress->total, text);
+        const std::string status(reinterpret_cast<const char*>(text + 1), text[0]);
+        BroadcastText(msg_DocumentStatusText, status.c_str());
+        return true;
+    }
     case msg_DownloadRefresh:
     case msg_DownloadOffline:
-    case msg_DownloadProgress:
     case msg_DownloadChain:
-        // Refresh, the offline question, progress texts and certificate details belong to
-        // the window and the delayed actions, which hear them once they exist.
+        // A refresh, the offline question and certificate details belong to the delayed
+        // actions and the window, which hear them once they exist.
         return true;
     case msg_DownloadNextPass:
         mWebArchive.reset();

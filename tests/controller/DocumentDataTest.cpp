@@ -130,7 +130,11 @@ TEST_F(DocumentTest, StatusAndSecureStateGoToThePageView) {
     page.ListenToMessage(msg_DownloadStatusText, const_cast<char*>("Reading"));
     long stalled = -1;
     page.ListenToMessage(msg_DownloadRate, &stalled);
-    EXPECT_EQ(mView.Trace(), "40001, 40002 1, 40005 \"Reading\", 40005 \"stalled\"");
+    DownloadProgress progress;
+    progress.bytesDone = 20480;  // above 10 KB the sizes are counted in KB
+    progress.total = 40960;
+    page.ListenToMessage(msg_DownloadProgress, &progress);
+    EXPECT_EQ(mView.Trace(), "40001, 40002 1, 40005 \"Reading\", 40005 \"stalled\", 40005 \"Receiving data: 20/40 KB\"");
     EXPECT_TRUE(page.IsSecure());
     void* asker = nullptr;
     page.ListenToMessage(msg_DownloadAskingDocument, &asker);
