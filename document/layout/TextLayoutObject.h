@@ -188,6 +188,8 @@ public:
     int32_t GetSegmentCount() const { return int32_t(mSegments.size()); }
     const TextLayoutSegment& GetSegment(int32_t index) const { return mSegments[size_t(index)]; }
     Node* GetContainer() const { return mContainer; }
+    // No run so far held more than a single space or a single spacer of negative width.
+    bool HasOnlyWhiteSpace() const { return (mFlags & kOnlyWhiteSpace) != 0; }
     Node* GetContainerBlock() const;
 
     // ---- Line breaking on one layout (offsets relative to its segment) ----

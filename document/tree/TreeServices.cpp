@@ -1,5 +1,6 @@
 #include "document/tree/TreeServices.h"
 
+#include "document/layout/TextLayoutObject.h"
 #include "document/style/ColorDefinition.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleApplication.h"
@@ -38,8 +39,12 @@ NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {
     return gLayoutBoxMaker ? gLayoutBoxMaker(node, kind) : nullptr;
 }
 
-// Without layout there is no text layout to finish (GetTextLayout answers null).
-void TreeServices::FinishTextLayout(TextLayoutObject*, NodeText*) {}
+// The container block and its ancestors have had text now: their ::first-line and
+// ::first-letter no longer reach the blocks that follow. (A floating first letter is not made:
+// the tree makes no first-letter boxes yet, so the letter stays in the line.)
+void TreeServices::FinishTextLayout(TextLayoutObject* layout, NodeText*) {
+    if (layout) layout->Finalize();
+}
 
 ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t) {
     return cache ? *cache : nullptr;

@@ -563,3 +563,36 @@ TEST(InlineLayout, SpacesLineFeedsAndUnbreakablePieces) {
                   "  run text x=0 size=10 \"bbb ccc\"\n");
     }
 }
+
+// An ancestor's ::first-line reaches the first block that has text, not the blocks after it:
+// a finished text node clears the no-text-yet marks up the tree.
+TEST(InlineLayout, FirstLineOfAnAncestorReachesOnlyTheFirstText) {
+    InlineBlock first(200);
+    Node* root = first.Tree().Root();
+    const CSS2Length size{0, 20, kCSSUnitPixels};
+    root->CreatePseudoElementProperties(6)->SetFontSize(&size);
+    Node* text = first.Text(u"aaa");
+    TextLayoutObject* layout = first.Container()->GetTextLayout(0);
+    first.Tree().mServices.FinishTextLayout(layout, static_cast<NodeText*>(text));
+    EXPECT_FALSE(first.Block()->HasFlag(Node::kFlagTextLayoutNotFinalised));
+    EXPECT_FALSE(root->HasFlag(Node::kFlagTextLayoutNotFinalised));
+    EXPECT_EQ(layout->GetLineHeight(0), 0);  // nothing laid out yet
+    layout = first.Layout();
+    EXPECT_EQ(layout->GetLine(0)->width, 60);  // the ancestor's ::first-line: 20-pixel letters
+
+    // A second block under the same root, made after that text was finished.
+    Node* block = first.Tree().Add(root);
+    InlineBlock::Font(block, 10);
+    auto* container = new NodeInlineContainer(&first.Tree().mDocument);
+    container->SetLayoutBoxKind(LayoutBoxKind::kBlock, false);
+    block->AddLastChild(container);
+    LayoutTree::Place(block, 0, 0, 200, 0);
+    LayoutTree::Place(container, 0, 0, 200, 0);
+    first.Text(container, u"bbb");
+    TextLayoutObject* second = container->GetTextLayout(0);
+    second->ResetLayout();
+    second->StartInlineNodes(container);
+    second->AddNode(container->GetFirstChild());
+    second->FinishInlineNodes(container);
+    EXPECT_EQ(second->GetLine(0)->width, 30);
+}
