@@ -44,9 +44,9 @@ ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephType* value, int3
     if (ParseArrayIndex(name, &mIndex)) {
         mIsIndex = true;
         mHash = indexHash(mIndex);
+        mHashed = true;
     } else {
         mName = name ? name : "";
-        mHash = ZephTypeObject::hashCode(mName.c_str());
     }
     if (mValue)
         mValue->gcMark();
@@ -62,11 +62,11 @@ ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_
     if (index == 0xFFFFFFFFu) {
         // Not an array index: kept under its text like any other name.
         mName = "4294967295";
-        mHash = ZephTypeObject::hashCode(mName.c_str());
     } else {
         mIsIndex = true;
         mIndex = index;
         mHash = indexHash(mIndex);
+        mHashed = true;
     }
     if (mValue)
         mValue->gcMark();
@@ -109,6 +109,15 @@ const char* ZephProperty::getName() const
         mName.assign(buffer, result.ptr);
     }
     return mName.c_str();
+}
+
+uint32_t ZephProperty::tableHash()
+{
+    if (!mHashed) {
+        mHash = ZephTypeObject::hashCode(mName.c_str());
+        mHashed = true;
+    }
+    return mHash;
 }
 
 bool ZephProperty::sameName(const char* name) const

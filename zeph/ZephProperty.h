@@ -82,10 +82,14 @@ private:
 
     static bool ParseDigits(const char* name, uint32_t* index);
 
+    // For records in a table's buckets, whose hash is known.
     bool matches(const char* name, uint32_t hash) const
     {
         return !mIsIndex && mHash == hash && sameName(name);
     }
+    // The hash the table keys the record by; a name's is made when a table first needs it,
+    // since most records live in small objects that compare names without hashing.
+    uint32_t tableHash();
     bool sameName(const char* name) const;
 
     Zeph* mEngine;
@@ -94,9 +98,10 @@ private:
     ZephProperty* mOlder = nullptr;
     ZephProperty* mAlias;
     int32_t mAttributes;
-    uint32_t mHash;
+    uint32_t mHash = 0;
     uint32_t mIndex = 0;
     bool mIsIndex = false;
+    bool mHashed = false;
     bool mLinked = false;           // belongs to an object's table
     mutable std::string mName;      // index records: made on first getName
 };

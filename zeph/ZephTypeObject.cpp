@@ -271,18 +271,19 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const
     uint32_t index;
     if (ZephProperty::ParseArrayIndex(name, &index))
         return findIndexProperty(index);
-    const uint32_t hash = hashCode(name);
     if (mBuckets) {
+        const uint32_t hash = hashCode(name);
         for (ZephProperty* r = mBuckets[bucketOf(hash)]; r; r = r->mNextInBucket) {
             if (r->matches(name, hash))
                 return r;
         }
         return nullptr;
     }
-    // Newest first, so a later record of the same name hides an earlier one as a bucket
-    // chain (newest at its head) would.
+    // A few records: comparing names costs less than hashing one. Newest first, so a later
+    // record of the same name hides an earlier one as a bucket chain (newest at its head)
+    // would.
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (r->matches(name, hash))
+        if (!r->mIsIndex && r->mName[0] == name[0] && r->sameName(name))
             return r;
     }
     return nullptr;
@@ -309,7 +310,7 @@ ZephType* ZephTypeObject::getPropertyValue(const char* name)
 
 void ZephTypeObject::linkIntoBuckets(ZephProperty* record)
 {
-    ZephProperty*& head = mBuckets[bucketOf(record->mHash)];
+    ZephProperty*& head = mBuckets[bucketOf(record->tableHash())];
     record->mNextInBucket = head;
     head = record;
 }
@@ -357,7 +358,7 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
 void ZephTypeObject::unlink(ZephProperty* record)
 {
     if (mBuckets) {
-        ZephProperty** link = &mBuckets[bucketOf(record->mHash)];
+        ZephProperty** link = &mBuckets[bucketOf(record->tableHash())];
         while (*link && *link != record)
             link = &(*link)->mNextInBucket;
         if (*link)
