@@ -5,7 +5,60 @@
 #include "zeph/ZephType.h"
 #include "zeph/ZephTypeObject.h"
 
+#include <new>
+
 ZephContext* ZephContexts::context = nullptr;
+
+namespace {
+
+// Every call makes a context and a scope node per scope object and drops them when it
+// returns: blocks of both sizes are kept for the next call instead of going back to malloc.
+class Recycler {
+public:
+    explicit Recycler(std::size_t size) : mSize(size) {}
+    void* take()
+    {
+        if (!mFree)
+            return ::operator new(mSize);
+        Block* block = mFree;
+        mFree = block->next;
+        --mCount;
+        return block;
+    }
+    void give(void* memory)
+    {
+        if (mCount == kKept) {
+            ::operator delete(memory);
+            return;
+        }
+        mFree = new (memory) Block{mFree};
+        ++mCount;
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    static constexpr std::size_t kKept = 4096;  // the deepest recursion worth keeping for
+    std::size_t mSize;
+    Block* mFree = nullptr;
+    std::size_t mCount = 0;
+};
+
+Recycler sContexts(sizeof(ZephContext));
+Recycler sScopeNodes(sizeof(ZephContext::ScopeNode));
+
+}  // namespace
+
+void* ZephContext::operator new(std::size_t)
+{
+    return sContexts.take();
+}
+
+void ZephContext::operator delete(void* block)
+{
+    sContexts.give(block);
+}
 
 ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
                          int32_t declaredBits)
@@ -48,7 +101,7 @@ void ZephContext::pushScope(ZephTypeObject* object)
 {
     if (!object)
         return;
-    mScopeChain = new ScopeNode{object, mScopeChain};
+    mScopeChain = new (sScopeNodes.take()) ScopeNode{object, mScopeChain};
     object->gcMark();
 }
 
@@ -58,7 +111,7 @@ void ZephContext::popScope()
         return;
     ScopeNode* node = mScopeChain;
     mScopeChain = node->next;
-    delete node;
+    sScopeNodes.give(node);
 }
 
 ZephTypeObject* ZephContext::getInnermostScope() const

@@ -6,10 +6,14 @@
 
 #include "zeph/Forward.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class ZephContext {
 public:
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
+
     // A null this object means the engine's global object; a null variable object is replaced
     // by a new plain object without prototype. declaredBits are ORed into every declaration.
     ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,

@@ -54,6 +54,7 @@ struct Chunk {
     uint32_t slotCount;
     uint32_t carved;  // slots handed out at least once; the rest were never touched
     uint32_t live;
+    uint32_t reciprocal;  // 2^32 / slotSize rounded up: offset * it >> 32 is the slot index
     uint8_t kind;
     bool chained;
     uint64_t liveBits[kMaxSlots / 64];
@@ -103,6 +104,13 @@ char* SlotAt(Chunk* chunk, uint32_t index)
     return reinterpret_cast<char*>(chunk) + kFirstSlot + std::size_t(index) * chunk->slotSize;
 }
 
+// The index of the slot holding the byte at offset from the first slot, without a division:
+// exact since offsets stay below 2^16 and slots are at most 512 bytes.
+std::size_t SlotIndex(const Chunk* chunk, std::size_t offset)
+{
+    return std::size_t((uint64_t(offset) * chunk->reciprocal) >> 32);
+}
+
 void Chain(Pool& pool, Chunk* chunk)
 {
     chunk->prev = nullptr;
@@ -150,6 +158,7 @@ Chunk* NewChunk(PoolKind kind, std::size_t slotSize)
     chunk->prev = chunk->next = nullptr;
     chunk->freeList = nullptr;
     chunk->slotSize = uint32_t(slotSize);
+    chunk->reciprocal = uint32_t(((uint64_t(1) << 32) + slotSize - 1) / slotSize);
     chunk->slotCount = uint32_t((kChunkSize - kFirstSlot) / slotSize);
     chunk->carved = 0;
     chunk->live = 0;
@@ -192,7 +201,7 @@ void* PoolAlloc(PoolKind kind, std::size_t size)
     } else {
         slot = SlotAt(chunk, chunk->carved++);
     }
-    const std::size_t index = std::size_t(slot - SlotAt(chunk, 0)) / chunk->slotSize;
+    const std::size_t index = SlotIndex(chunk, std::size_t(slot - SlotAt(chunk, 0)));
     chunk->liveBits[index / 64] |= uint64_t(1) << (index % 64);
     ++chunk->live;
     if (!chunk->freeList && chunk->carved == chunk->slotCount)
@@ -204,7 +213,7 @@ void PoolFree(void* block)
 {
     Chunk* chunk = ChunkOf(block);
     Pool& pool = sPools[chunk->kind][chunk->slotSize / kGranule - 1];
-    const std::size_t index = std::size_t(static_cast<char*>(block) - SlotAt(chunk, 0)) / chunk->slotSize;
+    const std::size_t index = SlotIndex(chunk, std::size_t(static_cast<char*>(block) - SlotAt(chunk, 0)));
     chunk->liveBits[index / 64] &= ~(uint64_t(1) << (index % 64));
     *static_cast<void**>(block) = chunk->freeList;
     chunk->freeList = block;
@@ -289,7 +298,7 @@ void* ZephMemory::findValue(uintptr_t word)
         const uintptr_t first = reinterpret_cast<uintptr_t>(SlotAt(chunk, 0));
         if (word < first)
             return nullptr;
-        const std::size_t index = (word - first) / chunk->slotSize;
+        const std::size_t index = SlotIndex(chunk, word - first);
         if (index >= chunk->carved || !(chunk->liveBits[index / 64] & (uint64_t(1) << (index % 64))))
             return nullptr;
         return SlotAt(chunk, uint32_t(index));
