@@ -19,6 +19,7 @@
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <cmath>
 #include <cstring>
 
@@ -622,6 +623,28 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref)
     return true;
 }
 
+bool ZeEvaluator::readOwnName(const ZeNode* n, ZephType*& value)
+{
+    // Only plain objects, whose HasProperty and Get are the ones above: for them the own
+    // record is both the answer to HasProperty and the value Get answers, so one lookup
+    // does for two. Anything else, or a name not found this way, takes the general path.
+    for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+        ZephTypeObject* object = scope->object;
+        if (typeid(*object) != typeid(ZephTypeObject))
+            return false;
+        if (ZephProperty* record = object->findProperty(n->text.c_str())) {
+            at(n);
+            value = record->getValue();
+            if (IsError(mEngine))
+                value = nullptr;
+            return true;
+        }
+        if (object->getPrototype())
+            return false;
+    }
+    return false;
+}
+
 bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
 {
     Zeph& e = mEngine;
@@ -718,7 +741,12 @@ ZephType* ZeEvaluator::eval(const ZeNode* n)
     if (IsError(e))
         return nullptr;
     switch (n->kind) {
-    case ZeNodeKind::Identifier:
+    case ZeNodeKind::Identifier: {
+        ZephType* value;
+        if (readOwnName(n, value))
+            return value;
+        [[fallthrough]];
+    }
     case ZeNodeKind::Member:
     case ZeNodeKind::Index: {
         Ref ref;

@@ -66,6 +66,10 @@ private:
     // A reference to a name in the first scope holding it (none: the global base); false
     // after an error while asking the scopes.
     bool resolveName(const char* name, Ref& ref);
+    // The value of a name that an own record of a plain scope object holds, found before
+    // any other kind of scope object; false when the general path must answer.
+    // An error is then pending when value is null.
+    bool readOwnName(const ZeNode* n, ZephType*& value);
     ZephType* getValue(Ref& ref);
     bool putValue(Ref& ref, ZephType* value);
     ZephType* evalCall(const ZeNode* n);
