@@ -1,6 +1,7 @@
 #include "browser/controls/ControlClasses.h"
 
 #include "browser/dialogs/Dialog.h"
+#include "browser/controls/SmallControls.h"
 #include "browser/fields/CEditField.h"
 #include "platform/views/URegistrar.h"
 
@@ -8,4 +9,7 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("Dlog", &CDialogBox::Create);
     URegistrar::RegisterClass("DDed", &CEditField::Create);
     URegistrar::RegisterClass("PWed", &CPassWdField::Create);
+    URegistrar::RegisterClass("PopU", &CStdPopup::Create);
+    URegistrar::RegisterClass("TCap", &CTruncCaption::Create);
+    URegistrar::RegisterClass("DisB", &CDisclosureButton::Create);
 }

@@ -19,7 +19,7 @@ LStdPopupMenu::LStdPopupMenu(PaneIDT inID, const Rect& inFrame, LView* inSuperVi
 
 LStdPopupMenu::~LStdPopupMenu() = default;
 
-LPane* LStdPopupMenu::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+std::unique_ptr<LMenu> LStdPopupMenu::MenuOf(const ViewData& inData) {
     std::unique_ptr<LMenu> menu;
     if (inData.Has("menu")) {
         menu = std::make_unique<LMenu>(ResIDT(inData.GetInt("menu")));
@@ -31,8 +31,12 @@ LPane* LStdPopupMenu::Create(const ViewData& inData, LView* inSuperView, LComman
             menu->InsertItem(m, menu->CountItems());
         }
     }
+    return menu;
+}
+
+LPane* LStdPopupMenu::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
     auto* popup = new LStdPopupMenu(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
-                                    inSuperView, inData.GetInt("message", msg_Nothing), std::move(menu),
+                                    inSuperView, inData.GetInt("message", msg_Nothing), MenuOf(inData),
                                     inData.GetInt("value", 1));
     popup->mTitle = inData.GetString("title");
     URegistrar::ApplyPaneData(*popup, inData);

@@ -21,6 +21,8 @@ public:
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
 
     LMenu* GetMacMenu() const { return mMenu.get(); }
+    // The menu a description names: "menu" (a resource id) or "items" (an array of texts).
+    static std::unique_ptr<LMenu> MenuOf(const ViewData& inData);
     // After items were added or removed.
     void MenuChanged();
 
@@ -29,7 +31,6 @@ protected:
     bool TrackHotSpot(SInt16 inHotSpot, Point inLocalPt) override;
     void HotSpotResult(SInt16 inHotSpot) override;
 
-private:
     std::unique_ptr<LMenu> mMenu;
-    SInt32 mChosen = 0;
+    SInt32 mChosen = 0;  // the item the last tracking chose, 0 for none
 };
