@@ -5,6 +5,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/style/CSS2Parser.h"
+#include "document/style/StyleDump.h"
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeText.h"
@@ -114,4 +115,37 @@ TEST_F(DocumentTest, ALinkHeaderLoadsOnlyItsStyleSheetOnceTheParserRuns) {
     ASSERT_TRUE(PumpUntil([&] { return page.IsLoadComplete() && page.CountPageStyleSheets() == 1; }));
     CURL expected(sheet.c_str());
     EXPECT_STREQ(page.GetPageStyleSheet(1)->GetParser()->GetURL(), expected.GetURL());
+}
+
+TEST_F(DocumentTest, ASiteWithoutPageStyleKeepsOnlyTheBuiltInSheets) {
+    // The site settings switch page style off for one site.
+    class NoPageStyle : public RecordingDocumentServices {
+    public:
+        void GetPreferences(const char* url, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
+                            PrefsNetwork& network, PrefsCookie& cookie, PrefsCompatibility& compatibility) override {
+            DocumentServices::GetPreferences(url, display, embed, script, network, cookie, compatibility);
+            if (url != nullptr && std::string(url).find("plain.test") != std::string::npos) display.mStyleSheets = 0;
+        }
+    } services;
+    for (const char* site : {"http://styled.test/", "http://plain.test/"}) {
+        SCOPED_TRACE(site);
+        Document page(&mView, nullptr);
+        CURL url(site);
+        page.ListenToMessage(msg_DownloadBeginData, &url);
+        page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+        const std::string body = "<p style=\"color: red\">x</p>";
+        DownloadBuffer block{body.data(), long(body.size()), 0};
+        page.ListenToMessage(msg_DownloadData, &block);
+        long end = 0, status = 200;
+        page.ListenToMessage(msg_DownloadEndData, &end);
+        page.ListenToMessage(msg_DownloadGone, &status);
+        ASSERT_TRUE(PumpUntil([&] { return page.IsLoadComplete(); }));
+        const std::string style = DumpStyle(page.GetRootNode(), page.GetElementList());
+        EXPECT_EQ(style.find("color: rgb(255, 0, 0)") != std::string::npos, std::string(site) == "http://styled.test/")
+            << style;
+        const size_t p = style.find("<p");
+        ASSERT_NE(p, std::string::npos) << style;
+        EXPECT_NE(style.substr(p, style.find('\n', p) - p).find("display: block"), std::string::npos)
+            << "the built-in sheet still applies";
+    }
 }
