@@ -1,0 +1,220 @@
+// http: requests against nginx, started on a free loopback port with a configuration written
+// for the test and run as the test's own process: validators, revalidation, ranges,
+// redirect chains and loops, and compressed bodies as a real server sends them.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "net/http/CHTTPConnection.h"
+#include "net/http/HTTPFetch.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/net/LoadTestSupport.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/TableStores.h"
+
+extern char** environ;
+
+namespace {
+
+UInt16 FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+bool Accepts(UInt16 inPort) {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(inPort);
+    const bool ok = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return ok;
+}
+
+// One nginx for the whole suite: starting it costs more than the tests.
+class Nginx {
+public:
+    Nginx() {
+        if (access("/usr/sbin/nginx", X_OK) != 0)
+            return;
+        mPort = FreePort();
+        const std::string root = mFolder.Path();
+        mFolder.Make("html/page.html", "<p>served by nginx</p>\n");
+        std::string big;
+        for (int i = 0; i < 4000; ++i)
+            big += "line " + std::to_string(i) + " of a text that compresses well\n";
+        mBig = big;
+        mFolder.Make("html/big.txt", big);
+        mFolder.Make("html/packed.txt.gz", RunWithInput("gzip -9 -c", big));
+        mFolder.Make("tmp/x", "");
+        std::ofstream(root + "/nginx.conf")
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\n"
+            << "error_log " << root << "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
+            << "  access_log off;\n  client_body_temp_path " << root << "/tmp/body;\n  proxy_temp_path " << root
+            << "/tmp/proxy;\n  fastcgi_temp_path " << root << "/tmp/fastcgi;\n  uwsgi_temp_path " << root
+            << "/tmp/uwsgi;\n  scgi_temp_path " << root << "/tmp/scgi;\n"
+            << "  types { text/html html; text/plain txt; }\n  default_type application/octet-stream;\n"
+            << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << root << "/html;\n"
+            << "    location = /first { return 302 /second; }\n    location = /second { return 301 /page.html; }\n"
+            << "    location = /loop { return 302 /loop; }\n"
+            << "    location = /packed.txt { gzip_static always; }\n  }\n}\n";
+        const std::string conf = root + "/nginx.conf";
+        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", (root + "/error.log").c_str(), "-c", conf.c_str(), nullptr};
+        std::string errorLog = root + "/error.log";
+        argv[4] = errorLog.c_str();
+        if (posix_spawn(&mPid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            mPid = 0;
+            return;
+        }
+        for (int i = 0; i < 200 && !Accepts(mPort); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~Nginx() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool Running() const { return mPid > 0 && Accepts(mPort); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    std::string Path(const char* inName) const { return mFolder.Path() + "/html/" + inName; }
+    UInt16 Port() const { return mPort; }
+    const std::string& Big() const { return mBig; }
+
+private:
+    TempFolder mFolder;
+    pid_t mPid = 0;
+    UInt16 mPort = 0;
+    std::string mBig;
+};
+
+class RealHTTPServices : public FakeLoadServices {
+public:
+    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
+};
+
+class NginxTest : public LoadTest {
+protected:
+    static void SetUpTestSuite() { sNginx = new Nginx; }
+    static void TearDownTestSuite() {
+        delete sNginx;
+        sNginx = nullptr;
+    }
+    void SetUp() override {
+        LoadTest::SetUp();
+        if (!sNginx->Running())
+            GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+        SetLoadServices(&mHTTP);
+        SetHTTPStores(&mStores);
+    }
+    void TearDown() override {
+        SetHTTPStores(nullptr);
+        LoadTest::TearDown();
+        SetLoadServices(&mServices);
+    }
+    void Fetch(const std::string& inPath, RecordingListener& ioListener) {
+        ASSERT_TRUE(GlobalDownloadManager::Add((sNginx->Base() + inPath).c_str(), nullptr, &ioListener, nullptr, 0, false));
+        ASSERT_TRUE(PumpUntil([&] { return ioListener.gone; }, 2000000));
+    }
+    static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
+        return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+    }
+    static size_t Count(const RecordingListener& inListener, const std::string& inMessage) {
+        return size_t(std::count(inListener.messages.begin(), inListener.messages.end(), inMessage));
+    }
+
+    static Nginx* sNginx;
+    RealHTTPServices mHTTP;
+    TableStores mStores;
+};
+
+Nginx* NginxTest::sNginx = nullptr;
+
+}  // namespace
+
+TEST_F(NginxTest, APageComesWithItsValidatorsAndIsKept) {
+    mStores.entry = std::make_unique<TableCacheEntry>();
+    mStores.entry->mustFetch = true;
+    mStores.entry->status = 0;
+    RecordingListener listener;
+    Fetch("/page.html", listener);
+    EXPECT_EQ(listener.body, "<p>served by nginx</p>\n");
+    EXPECT_TRUE(Has(listener, "75022")) << listener.Trace();
+    EXPECT_TRUE(Has(listener, "75013"));
+    struct stat info {};
+    stat(sNginx->Path("page.html").c_str(), &info);
+    EXPECT_EQ(mStores.entry->modified, UnixTimeToPlatformSeconds(info.st_mtime));
+    EXPECT_FALSE(mStores.entry->tag.empty());
+    EXPECT_EQ(mStores.entry->status, HTTPCacheEntry::kKept);
+    EXPECT_EQ(mStores.entry->written, "<p>served by nginx</p>\n");
+}
+
+TEST_F(NginxTest, AnUnchangedPageIsServedFromTheCacheAfter304) {
+    struct stat info {};
+    stat(sNginx->Path("page.html").c_str(), &info);
+    mStores.entry = std::make_unique<TableCacheEntry>();
+    mStores.entry->data = "<p>the cached copy</p>";
+    mStores.entry->modified = UnixTimeToPlatformSeconds(info.st_mtime);
+    RecordingListener listener;
+    Fetch("/page.html", listener);
+    EXPECT_EQ(listener.body, "<p>the cached copy</p>") << listener.Trace();
+    EXPECT_EQ(listener.messages.back(), "75001 200");
+
+    mStores.entry->modified -= 3600;  // older than the file: the new page comes
+    RecordingListener changed;
+    Fetch("/page.html", changed);
+    EXPECT_EQ(changed.body, "<p>served by nginx</p>\n");
+}
+
+TEST_F(NginxTest, RedirectChainsAreFollowedAndLoopsEnd) {
+    RecordingListener chain;
+    Fetch("/first", chain);
+    EXPECT_EQ(chain.body, "<p>served by nginx</p>\n");
+    EXPECT_EQ(Count(chain, "75003"), 2u) << chain.Trace();
+    EXPECT_EQ(chain.messages.back(), "75001 200");
+
+    RecordingListener loop;
+    Fetch("/loop", loop);
+    EXPECT_EQ(loop.body.find("served by nginx"), std::string::npos);
+    EXPECT_GE(Count(loop, "75003"), 20u);
+    EXPECT_NE(loop.messages.back(), "75001 200") << loop.Trace();
+}
+
+TEST_F(NginxTest, ACompressedBodyIsDecoded) {
+    RecordingListener listener;
+    Fetch("/packed.txt", listener);
+    EXPECT_EQ(listener.body, sNginx->Big()) << listener.Trace();
+}
+
+TEST_F(NginxTest, ARangeRequestGetsThePartialContent) {
+    LHTTPMessage message;
+    message.SetArbitraryField("Host", ("127.0.0.1:" + std::to_string(sNginx->Port())).c_str());
+    message.SetArbitraryField("Range", "bytes=100-");
+    LHTTPResponse response;
+    CHTTPConnection connection;
+    connection.RequestResource("127.0.0.1", "/big.txt", message, response, kHTTPGet, sNginx->Port(), true);
+    EXPECT_EQ(response.GetResponseCode(), 206);
+    EXPECT_EQ(response.GetReturnMessage().GetArbitraryField("Content-Range"),
+              "bytes 100-" + std::to_string(sNginx->Big().size() - 1) + "/" + std::to_string(sNginx->Big().size()));
+    EXPECT_EQ(response.GetReturnMessage().GetInternalMessageBody().GetBytes(), sNginx->Big().substr(100));
+}
