@@ -46,6 +46,7 @@ TXNObject::~TXNObject() = default;
 
 void TXNObject::SetStyle(const TextStyle& inStyle) {
     mStyle = inStyle;
+    mDrawn.clear();
     mLineHeight = int32_t(std::ceil(mStyle.size * 1.17));
     mAscent = int32_t(std::ceil(mStyle.size * 0.93));
     RewrapAll();
@@ -524,10 +525,18 @@ void TXNObject::Draw() {
         const double x = mFrame.left + kInset - mScrollH;
         const double baseline = y + mAscent;
         if (end > start) {
-            LineLayout layout(text, start, end, mStyle);
-            layout.layout.DrawText(0, -1, x, baseline, &clip);
+            auto [it, added] = mDrawn.try_emplace(text.substr(size_t(start), size_t(end - start)));
+            DrawnLine& drawn = it->second;
+            if (added) {
+                drawn.layout = std::make_unique<TextLayout>();
+                drawn.layout->SetTextPointerLocation(reinterpret_cast<const UniChar*>(it->first.data()), 0,
+                                                     int32_t(it->first.size()));
+                drawn.layout->SetRunStyle(&mStyle, 0, -1);
+            }
+            drawn.used = true;
+            drawn.layout->DrawText(0, -1, x, baseline, &clip);
             const int32_t s = std::max(mSelStart, start), e = std::min(mSelEnd, end);
-            if (showSelection && e > s) layout.layout.HighlightText(s - start, e - s, x, baseline, &clip);
+            if (showSelection && e > s) drawn.layout->HighlightText(s - start, e - s, x, baseline, &clip);
         }
         // A selected line end shows as a narrow band after the text.
         if (showSelection && mSelStart <= end && mSelEnd > end && LineEnd(line) > end) {
@@ -537,6 +546,15 @@ void TXNObject::Draw() {
             Rect band{y, int32_t(x + w), y + mLineHeight, int32_t(x + w) + 6};
             Rect shown;
             if (SectRect(&band, &clip, &shown)) PaintRect(&shown);
+        }
+    }
+    // Lines no longer on screen are let go.
+    for (auto it = mDrawn.begin(); it != mDrawn.end();) {
+        if (!it->second.used) {
+            it = mDrawn.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
         }
     }
     if (mFocus && mActive && !HasSelection() && mCaretOn) {

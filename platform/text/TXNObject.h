@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/TextStyle.h"
@@ -34,6 +35,8 @@ enum : UInt32 {
 };
 
 inline constexpr int32_t kTXNEndOffset = INT32_MAX;
+
+class TextLayout;
 
 class TXNObject {
 public:
@@ -164,4 +167,11 @@ private:
     int32_t mClickKind = 1;  // 1 characters, 2 words, 3 lines: what DragTo extends by
     std::vector<Action> mUndo;
     std::vector<Action> mRedo;
+    // The shaped lines of the last drawing, by their text: a key changes one line, so the
+    // next drawing shapes that line only. Each layout points into its key.
+    struct DrawnLine {
+        std::unique_ptr<TextLayout> layout;
+        bool used = false;
+    };
+    std::unordered_map<std::u16string, DrawnLine> mDrawn;
 };
