@@ -64,9 +64,10 @@ int32_t BoxTotalHeight(Node* node) {
 TextLayoutCache::TextLayoutCache() = default;
 TextLayoutCache::~TextLayoutCache() = default;
 
+// Never destroyed: contexts of trees that outlive main's statics still give their layouts back.
 TextLayoutCache& TextLayoutCache::Shared() {
-    static TextLayoutCache pool;
-    return pool;
+    static TextLayoutCache* pool = new TextLayoutCache;
+    return *pool;
 }
 
 TextLayout* TextLayoutCache::CreateTextLayout() {
