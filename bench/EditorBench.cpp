@@ -120,7 +120,7 @@ void BM_PeerTkText(benchmark::State& state) {
             return;
         }
         Seconds()["peer"] = typed;
-        state.counters["us_per_key"] = typed / kKeys * 1e6;
+        state.counters["us_per_key"] = typed / 100000 * 1e6;  // the peer always types 100,000
         state.counters["select_all_ms"] = all * 1e3;
     }
 }
