@@ -164,7 +164,7 @@ function(tolm_test_folder LABEL)
   add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${LABEL} PROPERTIES LABELS ${LABEL}
-    ENVIRONMENT "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless")
+    ENVIRONMENT "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless;TOLM_KEYCHAIN=file")
 endfunction()
 
 # tolm_precompile_tests(TARGET)

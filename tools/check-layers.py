@@ -40,6 +40,7 @@ PACKAGE_HEADERS = [
     (re.compile(r'^unicode/'), 'icu-uc'),
     (re.compile(r'^libpsl\.h$'), 'libpsl'),
     (re.compile(r'^zip\.h$'), 'libzip'),
+    (re.compile(r'^libsecret/'), 'libsecret-1'),
 ]
 ICU_PACKAGES = {'icu-uc', 'icu-i18n'}
 

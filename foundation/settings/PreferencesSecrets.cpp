@@ -101,6 +101,18 @@ std::string CredentialAccount(std::string_view host, SInt16 port, std::string_vi
     return account;
 }
 
+namespace {
+
+// What the desktop keyring shows of a credential beside its account name.
+Keychain::Attributes CredentialAttributes(const Credential& credential) {
+    return {{"host", credential.host},
+            {"port", std::to_string(credential.port)},
+            {"realm", credential.realm},
+            {"user", credential.user}};
+}
+
+}  // namespace
+
 OSStatus TakeKeychainError() {
     const OSStatus err = sKeychainError;
     sKeychainError = noErr;
@@ -134,7 +146,8 @@ void ReadCredentials(LStream* stream) {
         // A scrambled password of an older file: moved to the keychain.
         DeCrypt(password);
         credential.password = PStringView(password);
-        NoteKeychainError(Keychain::AddGenericPassword(kCredentialService, account, credential.password));
+        NoteKeychainError(
+            Keychain::AddGenericPassword(kCredentialService, account, credential.password, CredentialAttributes(credential)));
     } else if (Keychain::FindGenericPassword(kCredentialService, account, credential.password) != noErr) {
         credential.password.clear();
     }
@@ -148,7 +161,8 @@ void WriteCredentials(LStream* stream, OSType key) {
         if (!GetCredential(i, credential) || !credential.remember)
             continue;
         const std::string account = CredentialAccount(credential.host, SInt16(credential.port), credential.realm, credential.user);
-        NoteKeychainError(Keychain::AddGenericPassword(kCredentialService, account, credential.password));
+        NoteKeychainError(
+            Keychain::AddGenericPassword(kCredentialService, account, credential.password, CredentialAttributes(credential)));
         Preferences::Write(stream, key, credential.host.c_str());
         Preferences::Write(stream, key, credential.user.c_str());
         Preferences::Write(stream, key, static_cast<const unsigned char*>(nullptr));  // kept in the keychain

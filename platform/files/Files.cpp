@@ -343,6 +343,21 @@ OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes, OSType
                                inFileType);
 }
 
+OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept) {
+    const std::string base = inFile.GetPath() + std::string(inSuffix);
+    for (int n = 0; n < 100; ++n) {
+        const std::string target = n == 0 ? base : base + "." + std::to_string(n);
+        if (link(inFile.GetPath().c_str(), target.c_str()) == 0) {
+            if (outKept != nullptr)
+                *outKept = FSSpec(target);
+            return noErr;
+        }
+        if (errno != EEXIST)
+            return ErrorFor(inFile, errno);
+    }
+    return dupFNErr;
+}
+
 OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes) {
     outBytes.clear();
     const int fd = open(inFile.GetPath().c_str(), O_RDONLY | O_CLOEXEC);

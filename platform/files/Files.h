@@ -81,5 +81,12 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 // backup is answered in outBackup (may be null).
 [[nodiscard]] OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup);
 
+// Keeps a file a store could read only in part under a second name before the store rewrites
+// it: its name plus inSuffix (then inSuffix plus ".1", ".2", … up to ".99"). The second name
+// is a hard link, so the file stays where it is until the atomic write replaces it and keeps
+// its permissions; unlike KeepAsBackup no older file is ever replaced, since each may hold
+// what a store could not read. The new name is answered in outKept.
+[[nodiscard]] OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept);
+
 // Reads a whole file (fnfErr when missing).
 [[nodiscard]] OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes);

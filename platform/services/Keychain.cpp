@@ -1,12 +1,16 @@
 #include "platform/services/Keychain.h"
 
+#include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
+#include "platform/services/SecretService.h"
+#include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/Endian.h"
 #include "platform/toolbox/Resources.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,7 +20,8 @@
 // The fallback file: the magic "TKCH", a 16-bit version (1), then one record per item: a
 // 32-bit length and the bytes of the service name, of the account name and of the data,
 // all big-endian. A record cut short or with a length past the end ends the reading; the
-// items before it stay usable.
+// items before it stay usable, and the damaged file is kept aside before the next change
+// rewrites it, so the items after the damage are not lost with it.
 
 namespace {
 
@@ -70,9 +75,12 @@ OSStatus ErrnoToOSErr(int error) {
     }
 }
 
-// Reads every item; a missing file is an empty keychain.
-OSStatus ReadItems(std::vector<Item>& items) {
+// Reads every item; a missing file is an empty keychain. outDamaged (may be null) tells
+// whether the file ended in a damaged record.
+OSStatus ReadItems(std::vector<Item>& items, bool* outDamaged = nullptr) {
     items.clear();
+    if (outDamaged != nullptr)
+        *outDamaged = false;
     const int fd = open(FilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? noErr : ErrnoToOSErr(errno);
@@ -82,7 +90,13 @@ OSStatus ReadItems(std::vector<Item>& items) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            // Half a keychain read must not be taken for the whole one and written back.
+            const int failure = errno;
+            close(fd);
+            return ErrnoToOSErr(failure);
+        }
+        if (n == 0)
             break;
         bytes.append(buffer, size_t(n));
     }
@@ -104,8 +118,11 @@ OSStatus ReadItems(std::vector<Item>& items) {
     };
     while (at < bytes.size()) {
         Item item;
-        if (!take(item.service) || !take(item.account) || !take(item.data))
+        if (!take(item.service) || !take(item.account) || !take(item.data)) {
+            if (outDamaged != nullptr)
+                *outDamaged = true;
             break;
+        }
         items.push_back(std::move(item));
     }
     return noErr;
@@ -168,6 +185,17 @@ OSStatus WriteItems(const std::vector<Item>& items) {
     return noErr;
 }
 
+// Rewrites the keychain after a change; a damaged file keeps a second name first, so what
+// could not be read survives the rewrite.
+OSStatus Rewrite(const std::vector<Item>& items, bool damaged) {
+    if (damaged) {
+        FSSpec kept;
+        if (const OSErr err = KeepAside(FSSpec(FilePath()), ".damaged", &kept); err != noErr && err != fnfErr)
+            return err;
+    }
+    return WriteItems(items);
+}
+
 Item* FindItem(std::vector<Item>& items, std::string_view service, std::string_view account) {
     for (Item& item : items)
         if (item.service == service && item.account == account)
@@ -175,12 +203,58 @@ Item* FindItem(std::vector<Item>& items, std::string_view service, std::string_v
     return nullptr;
 }
 
+
+std::optional<Keychain::Backend> sBackend;
+
+// Moves the file's items into the keyring; each leaves the file only once the keyring has it.
+void MoveFileItemsToKeyring() {
+    std::vector<Item> items;
+    bool damaged = false;
+    if (ReadItems(items, &damaged) != noErr || (items.empty() && !damaged))
+        return;
+    std::vector<Item> left;
+    for (Item& item : items)
+        if (secretservice::Store(item.service, item.account, item.data, {}) != noErr)
+            left.push_back(std::move(item));
+    if (left.size() == items.size() && !damaged)
+        return;
+    OSStatus err = noErr;
+    if (left.empty() && !damaged) {
+        if (unlink(FilePath().c_str()) != 0 && errno != ENOENT)
+            err = ErrnoToOSErr(errno);
+    } else {
+        err = Rewrite(left, damaged);
+    }
+    const std::string text = "Tolm moved " + std::to_string(items.size() - left.size()) +
+                             " saved items from its keychain file into the desktop keyring" +
+                             (left.empty() ? std::string() : "; " + std::to_string(left.size()) +
+                                                                  " stay in the file for now") +
+                             (err != noErr ? " (the file could not be rewritten: they are in both)" : "") + ".\n";
+    DebugMessage(text.c_str());
+}
+
 }  // namespace
 
 Keychain::Backend Keychain::GetBackend() {
-    // FIXME: the Secret Service backend waits for a D-Bus client in the platform layer;
-    // until then every session uses the private file.
-    return Backend::File;
+    if (sBackend)
+        return *sBackend;
+    const char* forced = std::getenv("TOLM_KEYCHAIN");
+    if (forced != nullptr && std::string_view(forced) == "file") {
+        sBackend = Backend::File;
+        DebugMessage(("Passwords are kept in the file " + FilePath() + " (TOLM_KEYCHAIN=file).\n").c_str());
+    } else if (secretservice::Available()) {
+        sBackend = Backend::SecretService;
+        DebugMessage("Passwords are kept in the desktop keyring (Secret Service).\n");
+        MoveFileItemsToKeyring();
+    } else {
+        sBackend = Backend::File;
+        DebugMessage(("No desktop keyring answers; passwords are kept in the file " + FilePath() + ".\n").c_str());
+    }
+    return *sBackend;
+}
+
+void Keychain::ResetBackend() {
+    sBackend.reset();
 }
 
 std::string Keychain::GetFilePath() {
@@ -192,6 +266,8 @@ void Keychain::SetFilePath(std::string_view path) {
 }
 
 OSStatus Keychain::FindGenericPassword(std::string_view service, std::string_view account, std::string& data) {
+    if (GetBackend() == Backend::SecretService)
+        return secretservice::Find(service, account, data);
     std::vector<Item> items;
     if (const OSStatus err = ReadItems(items); err != noErr)
         return err;
@@ -202,11 +278,15 @@ OSStatus Keychain::FindGenericPassword(std::string_view service, std::string_vie
     return noErr;
 }
 
-OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view account, std::string_view data) {
+OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view account, std::string_view data,
+                                      const Attributes& attributes) {
     if (data.size() > kMaxItemBytes || service.size() > kMaxItemBytes || account.size() > kMaxItemBytes)
         return errKCDataTooLarge;
+    if (GetBackend() == Backend::SecretService)
+        return secretservice::Store(service, account, data, attributes);
     std::vector<Item> items;
-    if (const OSStatus err = ReadItems(items); err != noErr)
+    bool damaged = false;
+    if (const OSStatus err = ReadItems(items, &damaged); err != noErr)
         return err;
     if (Item* item = FindItem(items, service, account)) {
         if (item->data == data)
@@ -215,16 +295,19 @@ OSStatus Keychain::AddGenericPassword(std::string_view service, std::string_view
     } else {
         items.push_back({std::string(service), std::string(account), std::string(data)});
     }
-    return WriteItems(items);
+    return Rewrite(items, damaged);
 }
 
 OSStatus Keychain::DeleteGenericPassword(std::string_view service, std::string_view account) {
+    if (GetBackend() == Backend::SecretService)
+        return secretservice::Delete(service, account);
     std::vector<Item> items;
-    if (const OSStatus err = ReadItems(items); err != noErr)
+    bool damaged = false;
+    if (const OSStatus err = ReadItems(items, &damaged); err != noErr)
         return err;
     const size_t before = items.size();
     std::erase_if(items, [&](const Item& item) { return item.service == service && item.account == account; });
     if (items.size() == before)
         return errKCItemNotFound;
-    return WriteItems(items);
+    return Rewrite(items, damaged);
 }

@@ -19,6 +19,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mFolder = pattern;
         Keychain::SetFilePath(mFolder + "/keychain");
+        setenv("TOLM_KEYCHAIN", "file", 1);  // never the desktop keyring of whoever runs the tests
+        Keychain::ResetBackend();
     }
     void TearDown() override {
         Keychain::SetFilePath("");
@@ -99,6 +101,44 @@ TEST_F(KeychainFile, ItemsBeforeATruncatedRecordStayReadable) {
     ASSERT_EQ(Keychain::FindGenericPassword("one", "acc", data), noErr);
     EXPECT_EQ(data, "1");
     EXPECT_EQ(Keychain::FindGenericPassword("two", "acc", data), errKCItemNotFound);
+}
+
+TEST_F(KeychainFile, AChangeToADamagedFileKeepsTheDamagedOneAside) {
+    ASSERT_EQ(Keychain::AddGenericPassword("one", "acc", "1"), noErr);
+    ASSERT_EQ(Keychain::AddGenericPassword("two", "acc", "2"), noErr);
+    const std::string path = Keychain::GetFilePath();
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
+    auto contents = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string damaged = contents(path);
+
+    ASSERT_EQ(Keychain::AddGenericPassword("three", "acc", "3"), noErr);
+    EXPECT_EQ(contents(path + ".damaged"), damaged);  // "two" can still be recovered from it
+    struct stat info {};
+    ASSERT_EQ(stat((path + ".damaged").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::string data;
+    EXPECT_EQ(Keychain::FindGenericPassword("three", "acc", data), noErr);
+    EXPECT_EQ(Keychain::FindGenericPassword("one", "acc", data), noErr);
+
+    // A second damage later never replaces the first kept file.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
+    ASSERT_EQ(Keychain::DeleteGenericPassword("one", "acc"), noErr);
+    EXPECT_EQ(contents(path + ".damaged"), damaged);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged.1"));
+}
+
+TEST_F(KeychainFile, AReadErrorIsAnErrorNotAnEmptyKeychain) {
+    // A folder in the file's place opens but cannot be read.
+    std::filesystem::create_directory(Keychain::GetFilePath());
+    std::string data;
+    const OSStatus err = Keychain::FindGenericPassword("a", "b", data);
+    EXPECT_NE(err, noErr);
+    EXPECT_NE(err, errKCItemNotFound);
+    EXPECT_NE(Keychain::AddGenericPassword("a", "b", "c"), noErr);
+    EXPECT_TRUE(std::filesystem::is_directory(Keychain::GetFilePath()));
 }
 
 TEST_F(KeychainFile, AFailedWriteKeepsTheOldFile) {

@@ -20,6 +20,9 @@ public:
             throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
         mPath = pattern;
         setenv("TOLM_PROFILE", mPath.c_str(), 1);
+        // Stores that keep secrets use the profile's keychain file, never the desktop keyring
+        // of whoever runs the tests.
+        setenv("TOLM_KEYCHAIN", "file", 1);
     }
     ~TemporaryProfile() {
         if (mPrevious)

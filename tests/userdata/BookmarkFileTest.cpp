@@ -9,6 +9,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -208,6 +209,20 @@ TEST_F(HotlistTest, AFailedSaveKeepsTheStoreDirtyAndTheOldFile) {
     EXPECT_EQ(GlobalHotlist::Save(), noErr);
     EXPECT_EQ(GlobalHotlist::sDirty, 0);
     EXPECT_NE(ReadFile(path).find("http://two/"), std::string::npos);
+}
+
+TEST_F(HotlistTest, AFileThatCannotBeReadIsNeverSavedOver) {
+    // A folder in the file's place opens but cannot be read, as a file with a read error.
+    const std::string path = StorePath("bookmarks.html");
+    std::filesystem::create_directories(path);
+    std::filesystem::create_directories(mProfile.GetPath() + "/config/tolm/bookmarks.html/inside");
+    GlobalHotlist::Load();
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 0);  // nothing imported over the unread bookmarks
+    GlobalHotlist::Add(nullptr, -1, "http://new/", u"new", nullptr, false);
+    EXPECT_NE(GlobalHotlist::Save(), noErr);  // it cannot be kept aside, so it is not replaced
+    EXPECT_EQ(GlobalHotlist::sDirty, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));  // no empty backup over a good one
 }
 
 TEST_F(HotlistTest, ScrambledPasswordsOfOlderFilesMoveToTheKeychain) {

@@ -1,8 +1,10 @@
 #include "userdata/history/GlobalHistory.h"
 
 #include "document/controller/HistoryDocument.h"
+#include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
+#include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/TimeZone.h"
@@ -154,6 +156,35 @@ TEST_F(HistoryTest, TheFileRoundTripsAndDamagedFilesLoadWhatTheyCan) {
     std::string damaged = bytes.substr(0, 4) + std::string("\x7F\xFF\xFF\xFF", 4) + "rest";
     GlobalHistory::Read(damaged);
     EXPECT_EQ(GlobalHistory::Count(nullptr), 0);
+}
+
+TEST_F(HistoryTest, ASaveKeepsAPartlyReadFileUnderASecondName) {
+    GlobalHistory::Add("http://a/", u"A", 0, false);
+    GlobalHistory::Add("http://b/", u"B", 0, false);
+    ASSERT_EQ(GlobalHistory::Save(), noErr);
+    FSSpec file;
+    ASSERT_EQ(GetPrefsFile(&file, kHistoryItem, false), noErr);
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(file, bytes), noErr);
+    bytes += std::string("\0\0\0\1\x7F\xFF\xFF\xFF", 8);  // a record no writer makes
+    ASSERT_EQ(WriteFileAtomically(file, bytes), noErr);
+
+    Reset();
+    GlobalHistory::Load();
+    EXPECT_EQ(Group(1), "http://a/ http://b/");
+    GlobalHistory::Add("http://c/", u"C", 0, false);
+    ASSERT_EQ(GlobalHistory::Save(), noErr);
+    std::string kept;
+    ASSERT_EQ(ReadWholeFile(FSSpec(file.GetPath() + ".damaged"), kept), noErr);
+    EXPECT_EQ(kept, bytes);
+
+    // The new file is whole: loading it again keeps nothing aside.
+    Reset();
+    GlobalHistory::Load();
+    EXPECT_EQ(Group(1), "http://a/ http://b/ http://c/");
+    GlobalHistory::Add("http://d/", u"D", 0, false);
+    ASSERT_EQ(GlobalHistory::Save(), noErr);
+    EXPECT_FALSE(FSpExists(FSSpec(file.GetPath() + ".damaged.1")));
 }
 
 TEST_F(HistoryTest, NoHistoryAcrossRunsLeavesTheFileEmpty) {

@@ -788,6 +788,10 @@ OSErr GlobalHotlist::Save(const FSSpec& file, HotlistEntry* folder) {
 
 namespace {
 
+// The bookmark file Load could not read: kept under a second name before a save replaces it,
+// so bookmarks a passing read error hid are not lost.
+std::string sUnreadFile;
+
 // The bookmark file, with a name that ends in ".bak" shortened to the file it backs up.
 OSErr FindBookmarkFile(FSSpec& file, bool create) {
     OSErr err = GetPrefsFile(&file, kBookmarksItem, create);
@@ -806,16 +810,26 @@ OSErr GlobalHotlist::Save() {
         return noErr;
     FSSpec file;
     OSErr err = FindBookmarkFile(file, false);
+    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
+        FSSpec kept;
+        err = KeepAside(file, ".damaged", &kept);
+        if (err == noErr)
+            DebugMessage(("The bookmark file could not be read; it is kept as " + kept.GetPath() + ".\n").c_str());
+        if (err == noErr || err == fnfErr) {
+            sUnreadFile.clear();
+            err = noErr;
+        }
+    }
     if (err == noErr || err == fnfErr) {
         if (sBackup && FSpExists(file)) {
-            // The first save of a run keeps the file as it was as the backup.
+            // The first save of a run keeps the file as it was as the backup (a file that
+            // cannot be read now gives no backup, rather than an empty one over the last).
             FSSpec backup = file;
             backup.SetName(file.GetName() + ".bak");
-            const std::string bytes = [&] {
-                std::string data;
-                return ReadWholeFile(file, data) == noErr ? data : std::string();
-            }();
-            err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
+            std::string bytes;
+            err = ReadWholeFile(file, bytes);
+            if (err == noErr)
+                err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
             if (err == noErr)
                 sBackup = 0;
         } else {
@@ -910,9 +924,15 @@ void GlobalHotlist::Load() {
         else
             err = FindBookmarkFile(file, true);
     }
+    sUnreadFile.clear();
     std::string data;
-    if (ReadWholeFile(file, data) != noErr)
-        data.clear();
+    if (const OSErr readErr = ReadWholeFile(file, data); readErr != noErr && readErr != fnfErr) {
+        // Not a new file: the bookmarks are there but cannot be read now. Nothing is imported
+        // over them, and the first save keeps the file under a second name.
+        sUnreadFile = file.GetPath();
+        sBackup = 0;
+        return;
+    }
     if (!data.empty()) {
         Read(data, false, nullptr);
         return;

@@ -9,6 +9,7 @@
 #include "platform/files/Files.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 
@@ -31,6 +32,9 @@ constexpr MessageT msg_HistoryAdded = 4220;
 constexpr MessageT msg_HistoryReload = 4221;
 constexpr SInt16 kGroupTitles = 139;
 constexpr SInt64 kSaveInterval = 150;
+// The history file Load could read only in part (or not at all): kept under a second name
+// before the first save rewrites it.
+std::string sUnreadFile;
 
 // The URL without the user name and password after "scheme://" (not for mailto:), at full
 // length: "://" within the first 11 characters and an "@" before the next "/".
@@ -371,6 +375,16 @@ OSErr GlobalHistory::Save() {
         return noErr;
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kHistoryItem, false);
+    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
+        FSSpec kept;
+        err = KeepAside(file, ".damaged", &kept);
+        if (err == noErr)
+            DebugMessage(("The history file could not be read completely; it is kept as " + kept.GetPath() + ".\n").c_str());
+        if (err == noErr || err == fnfErr) {
+            sUnreadFile.clear();
+            err = noErr;
+        }
+    }
     if (err == noErr || err == fnfErr)
         err = WriteFileAtomically(file, Write(), FOUR_CHAR_CODE("MCPR"));
     if (err != noErr)
@@ -379,20 +393,22 @@ OSErr GlobalHistory::Save() {
     return noErr;
 }
 
-void GlobalHistory::Read(std::string_view data) {
+bool GlobalHistory::Read(std::string_view data) {
     size_t at = 0;
     for (;;) {
+        if (at == data.size())
+            return true;
         UInt32 time = 0, urlLength = 0, titleLength = 0;
         if (!ReadBigEndian32(data, at, time) || !ReadBigEndian32(data, at, urlLength))
-            return;
+            return false;
         // A length beyond the caps (or "negative") cannot come from a writer: the rest of the
         // file is damaged and is not read.
         if (urlLength > kMaxURLLength || urlLength > data.size() - at)
-            return;
+            return false;
         const std::string_view url = data.substr(at, urlLength);
         at += urlLength;
         if (!ReadBigEndian32(data, at, titleLength) || titleLength > kMaxTitleField || titleLength > data.size() - at)
-            return;
+            return false;
         const std::string_view title = data.substr(at, titleLength);
         at += titleLength;
         const std::u16string title16 = urltext::FromUTF8(title);
@@ -406,8 +422,13 @@ void GlobalHistory::Load() {
     FSSpec file;
     if (GetPrefsFile(&file, kHistoryItem, false) != noErr)
         return;
+    sUnreadFile.clear();
     std::string data;
-    if (ReadWholeFile(file, data) != noErr)
+    if (const OSErr err = ReadWholeFile(file, data); err != noErr) {
+        if (err != fnfErr)
+            sUnreadFile = file.GetPath();
         return;
-    Read(data);
+    }
+    if (!Read(data))
+        sUnreadFile = file.GetPath();
 }

@@ -89,7 +89,8 @@ public:
     static void Load();
     // The file's bytes, and reading them (what Load does with the file's data).
     static std::string Write();
-    static void Read(std::string_view data);
+    // Answers false when the data end in a damaged record (what comes before it is read).
+    static bool Read(std::string_view data);
 
     // The last second of the day of a time.
     static SInt64 EndOfDay(SInt64 time) { return FloorDiv(time, 86400) * 86400 + 86399; }
