@@ -55,7 +55,7 @@ public:
     // Stress mode (environment variable TOLM_ZEPH_GC_STRESS, read by init): a collection at
     // every safe point, so that a value in use but not reachable from a root fails at once.
     static bool gcStress;
-    // A run collects once the heap has grown to twice what survived the last collection and
+    // A run collects once the heap has grown by half of what survived the last collection and
     // by at least this many bytes.
     static std::size_t runGrowth;
     static void gcLock(ZephType* value);

@@ -41,7 +41,7 @@ bool sTracing = false;
 
 std::size_t NextRunCollection(std::size_t used)
 {
-    return std::max(used * 2, used + ZephControl::runGrowth);
+    return std::max(used + used / 2, used + ZephControl::runGrowth);
 }
 
 // Reads every word of the stack from this function's frame up to high and marks the values
