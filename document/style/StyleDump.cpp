@@ -4,11 +4,14 @@
 #include "document/style/CascadeDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeListItem.h"
 #include "document/tree/parser/ParserTreeDump.h"
+#include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -49,6 +52,15 @@ void AppendStyle(std::string& out, Node* node, const LayoutProperties& initial) 
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%gpx", std::round(size * 100) / 100);
         add("font-size", buffer);
+    }
+    // A list item's marker as its number made it when the item was parsed.
+    if (auto* item = dynamic_cast<NodeListItem*>(node)) {
+        if (UniChar* marker = item->GetMarkerText()) {
+            char* text = UnicodeText::UnicodeToUTF8(marker, -1);
+            add("marker", text ? text : "");
+            std::free(text);
+            UnicodeText::FreeUniCharString(marker);
+        }
     }
 }
 

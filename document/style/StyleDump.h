@@ -8,7 +8,8 @@
 //
 // Values are written as scripts read them (LayoutProperties::GetPropertyText); font-size is
 // the element's size in pixels, shown where it differs from the document's base size.
-// Shorthands are left out (their parts are shown). Non-element nodes are skipped; the walk
+// Shorthands are left out (their parts are shown). A numbered list item ends with its marker
+// ("marker: 3."). Non-element nodes are skipped; the walk
 // uses the tree's links, so any depth dumps.
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "document/tree/NodeAttr.h"
 
+#include "document/style/CascadeDocument.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
@@ -360,8 +361,12 @@ bool NodeAttr::GetMediaValue(int16_t& mask) {
 }
 
 int16_t NodeAttr::GetValueID() {
-    if (!mOwner || !mDocument) return 0;
-    ElementList* list = mDocument->GetElementList(0);
+    if (!mOwner) return 0;
+    // A tree without a page document (a tool's) reads keywords with its cascade's vocabulary.
+    ElementList* list = mDocument ? mDocument->GetElementList(0) : nullptr;
+    if (!list && !mDocument) {
+        if (CascadeDocument* cascade = GetCascadeDocument(mOwner)) list = cascade->GetElementList();
+    }
     if (!list) return 0;
     return list->GetAttributeValueID(mOwner->GetTag(), mTag, mValue);
 }

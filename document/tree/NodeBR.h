@@ -1,11 +1,12 @@
 #pragma once
 
-// NodeBR: the br element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeBR: the br element; its clear attribute becomes the clear property.
 
 #include "document/tree/NodeElement.h"
 
 class NodeBR : public NodeElement {
 public:
     explicit NodeBR(TreeDocument* document) : NodeElement(document, kTagBr) {}
+
+    void GetHTMLLayoutProperties() override;
 };

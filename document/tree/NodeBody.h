@@ -1,11 +1,15 @@
 #pragma once
 
-// NodeBody: the body element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeBody: the body element. Its presentational attributes become the document's text and
+// link colours and the body's own colour, background and margins; when it is initialised its
+// computed colour becomes the document's text colour.
 
 #include "document/tree/NodeElement.h"
 
 class NodeBody : public NodeElement {
 public:
     explicit NodeBody(TreeDocument* document) : NodeElement(document, kTagBody) {}
+
+    void GetHTMLLayoutProperties() override;
+    void Initialize(bool load, bool handlers) override;
 };

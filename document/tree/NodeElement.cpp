@@ -1,5 +1,7 @@
 #include "document/tree/NodeElement.h"
 
+#include "foundation/Counter.h"
+
 #include "document/style/CascadeDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"

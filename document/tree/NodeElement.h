@@ -11,7 +11,10 @@
 #include "document/tree/Node.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
+#include <memory>
 #include <vector>
+
+class Counter;
 
 class NodeElement : public Node {
 public:
@@ -94,6 +97,22 @@ public:
     LayoutProperties* GetPseudoElementProperties(short pseudo) override;
     LayoutProperties* CreatePseudoElementProperties(short pseudo) override;
 
+    // ---- Named counters (counter-reset and the internal list counter) ----
+    // Creates the element's counter set on first use and adds or resets the counter.
+    void CreateCounter(const UniChar* name, long value);
+    // Only when the element has counters.
+    void IncrementCounter(const UniChar* name, long amount);
+    void SetCounterValue(const UniChar* name, long value);
+    // Creates the counter with the default when the element has no counters at all.
+    long GetCounterValue(const UniChar* name, long defaultValue);
+    bool HasCounters() const { return mCounters != nullptr; }
+    // A new string (UnicodeText): the value formatted in the list-style keyword, then the
+    // suffix when given; null for "none".
+    static UniChar* GetCounterString(long value, int32_t style, const UniChar* suffix);
+    // The name of the counter that numbers the items of a list: it holds control characters,
+    // so no style sheet can spell it.
+    static const UniChar* ListCounterName();
+
     StyleSheet* GetInlineStyleSheet() override;
     void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;
 
@@ -146,6 +165,7 @@ private:
     // Styles of after, before, first-letter and first-line, made when a rule needs one.
     std::unique_ptr<LayoutProperties> mPseudoElementProperties[4];
     std::unique_ptr<StackContextLists> mStackLists;
+    std::unique_ptr<Counter> mCounters;        // made on first use
     const UniChar* mCachedID = nullptr;        // valid while kElementFlagIDCached is set
     const UniChar* mCachedClass = nullptr;
     const UniChar* mCachedName = nullptr;

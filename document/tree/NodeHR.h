@@ -1,11 +1,14 @@
 #pragma once
 
-// NodeHR: the hr element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeHR: the hr element: a rule drawn with borders, bevelled in its colour (or grey) unless
+// noshade makes it a solid bar; size is its height, width its width, align which side it
+// keeps to.
 
 #include "document/tree/NodeElement.h"
 
 class NodeHR : public NodeElement {
 public:
-    explicit NodeHR(TreeDocument* document) : NodeElement(document, kTagHr) {}
+    explicit NodeHR(TreeDocument* document) : NodeElement(document, kTagHr) { SetFlag(kFlagMayOverlapFloats, false); }
+
+    void GetHTMLLayoutProperties() override;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
-// NodeHeading: the headings h1 to h6. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeHeading: h1 to h6. Aligned as div and p; a heading that would show in the user's text
+// font gets the heading font instead (serif or sans-serif, as the settings say).
 
-#include "document/tree/NodeElement.h"
+#include "document/tree/NodeBlock.h"
 
-class NodeHeading : public NodeElement {
+class NodeHeading : public NodeBlock {
 public:
-    NodeHeading(TreeDocument* document, int16_t tag) : NodeElement(document, tag) {}
+    NodeHeading(TreeDocument* document, int16_t tag) : NodeBlock(document, tag) {}
+
+    void GetHTMLLayoutProperties() override;
 };

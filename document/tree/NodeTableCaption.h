@@ -1,7 +1,7 @@
 #pragma once
 
-// NodeTableCaption: the caption element of a table: a cell of the table that spans nothing.
-// (Its align attribute becomes the caption side once computed style exists.)
+// NodeTableCaption: the caption element of a table: a cell of the table that spans nothing;
+// its align attribute chooses the side it is shown on.
 
 #include "document/tree/NodeTableCell.h"
 
@@ -10,5 +10,6 @@ public:
     explicit NodeTableCaption(TreeDocument* document) : NodeTableCell(document, kTagCaption) {}
 
     // A caption has no spans: rowspan and colspan on it mean nothing.
-    void GetHTMLLayoutProperties() override {}
+    void GetHTMLLayoutProperties() override;
+    void FinishRenderLayoutProperties() override { NodeElement::FinishRenderLayoutProperties(); }
 };

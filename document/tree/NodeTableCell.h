@@ -1,9 +1,9 @@
 #pragma once
 
 // NodeTableCell: the td and th elements (and, through NodeTableCaption, caption). Besides its
-// presentational style a cell holds what table layout needs that CSS has no property for: its
-// row and column spans, read from rowspan and colspan each time its presentational style is
-// computed.
+// presentational style (widths, background, alignment, and the padding and borders its table
+// asks for) a cell holds what table layout needs that CSS has no property for: its row and
+// column spans, read from rowspan and colspan each time its presentational style is computed.
 
 #include "document/tree/NodeElement.h"
 
@@ -19,15 +19,17 @@ public:
 
     long GetRowSpan() override { return mRowSpan; }
     long GetColSpan() override { return mColSpan; }
-    // Reads the spans. (Widths, colours, alignment, padding and cell borders become computed
-    // style, which this element adds when computed style exists.)
     void GetHTMLLayoutProperties() override;
+    // A cell does not end with its last paragraph's bottom margin (unless a page's sheet set it).
+    void FinishRenderLayoutProperties() override;
 
     // A span attribute's value: 1 when absent or unreadable, 0 standing for kSpanToEnd, then
     // kept between 1 and the cap.
     static long ReadSpan(NodeAttr* attribute, long cap);
 
 private:
+    void ReadSpans();
+
     uint16_t mRowSpan = 1;
     uint16_t mColSpan = 1;
 };

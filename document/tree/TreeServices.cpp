@@ -15,10 +15,6 @@
 
 namespace {
 
-[[noreturn]] void Missing(const char* what) {
-    throw TreeServiceMissing(std::string(what) + " is not available: its subsystem is not linked in");
-}
-
 TreeServices gUnbuilt;
 TreeServices* gServices = &gUnbuilt;
 LayoutBoxMaker gLayoutBoxMaker = nullptr;
@@ -126,7 +122,17 @@ std::string TreeServices::URLWithoutFragment(const char* text) {
     const std::string raw = text ? text : "";
     return raw.substr(0, raw.find('#'));
 }
-bool TreeServices::IsInternalImageURL(const UniChar*) { Missing("Built-in images"); }
+// Built-in images are named by their prefix alone, so the answer needs no image code.
+bool TreeServices::IsInternalImageURL(const UniChar* text) {
+    static const char kPrefix[] = "internal-";
+    for (size_t i = 0; kPrefix[i]; ++i) {
+        if (!text || text[i] == 0) return false;
+        UniChar c = text[i];
+        if (c >= 'A' && c <= 'Z') c = UniChar(c + 32);
+        if (c != UniChar(kPrefix[i])) return false;
+    }
+    return true;
+}
 
 TreeServices& GetTreeServices() { return *gServices; }
 

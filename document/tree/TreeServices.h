@@ -5,9 +5,10 @@
 // style-sheet copies and URLs. The application installs the implementation that forwards to
 // the real subsystems (SetTreeServices); tests install fakes.
 //
-// The base class answers URLs with the URL value (CURL). For subsystems not linked in yet it
-// answers where the tree can go on without them (no layout box, no script wrapper) and throws
-// TreeServiceMissing where a value is needed (a colour), so a missing subsystem shows as a
+// The base class answers URLs with the URL value (CURL), colours and styles with the style
+// engine, and built-in image names by their prefix. For subsystems not linked in yet it answers
+// where the tree can go on without them (no layout box, no script wrapper); a service that
+// needs a value it cannot give throws TreeServiceMissing, so a missing subsystem shows as a
 // clear error, never a wrong value.
 
 #include "document/tree/Forward.h"

@@ -23,6 +23,7 @@ void FakeParserDocument::AddError(long, unsigned char kind, short column, short 
 void FakeParserDocument::SetDocumentNode(Node* root) {
     delete mRoot;
     mRoot = root;
+    mTreeDocument.mRoot = root;
 }
 
 void FakeParserDocument::ListenToMessage(MessageT message, void*) {

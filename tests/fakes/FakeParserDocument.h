@@ -10,7 +10,7 @@
 #include "document/tree/parser/ParserDocument.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "platform/framework/LListener.h"
-#include "tests/fakes/FakeTreeDocument.h"
+#include "tests/fakes/FakeElementDocument.h"
 
 #include <memory>
 #include <string>
@@ -59,7 +59,7 @@ public:
     std::vector<MessageT> mMessages;
     Node* mRoot = nullptr;  // owned
 
-    FakeTreeDocument mTreeDocument;
+    FakeElementDocument mTreeDocument;  // the tree and element sides of the page document
     std::string mURL = "http://example.test/dir/page.html";
     PrefsCompatibility mCompatibility;
     PrefsDisplay mDisplay;

@@ -175,7 +175,8 @@ TEST_F(Cascade, TheModeAndTheSettingsDecideWhichSheetsApply) {
     // link colour is still honoured.
     sheets.mDisplay.mUsePageColors = 0;
     NodeElement* p = Page(kTagP, nullptr, "color: #0f0");
-    EXPECT_EQ(Color(p->GetLayoutProperties()), "none");
+    // The document's text colour, which the html element hands down.
+    EXPECT_EQ(Color(p->GetLayoutProperties()), "000000");
     EXPECT_EQ(p->GetLayoutProperties()->GetDisplay(), kCSSValueInline);
     EXPECT_EQ(Text(p->GetLayoutProperties(), kCSSPropertyMarginLeft), "3px");
     NodeElement* a = NodeElement::CreateNode(nullptr, kTagA, nullptr, nullptr);
@@ -188,7 +189,7 @@ TEST_F(Cascade, TheModeAndTheSettingsDecideWhichSheetsApply) {
     // Page style sheets off: neither page sheets, nor the user's, nor style attributes.
     sheets.mDisplay.mStyleSheets = 0;
     ApplyElementStyleSheets(p, 1, 0);
-    EXPECT_EQ(Color(p->GetLayoutProperties()), "none");
+    EXPECT_EQ(Color(p->GetLayoutProperties()), "000000");
     EXPECT_EQ(p->GetLayoutProperties()->GetDisplay(), kCSSValueBlock);  // the built-in sheet's
     EXPECT_EQ(Text(p->GetLayoutProperties(), kCSSPropertyMarginLeft), "0px");
     sheets.mDisplay.mStyleSheets = 1;
@@ -243,7 +244,7 @@ TEST_F(Cascade, FirstLetterTakesTheFirstLineOverlaidByItsOwnRules) {
     EXPECT_EQ(Color(letter), "0000ff");
     EXPECT_EQ(letter->GetFontWeight(), kCSSValueBold);
     EXPECT_EQ(Color(p->GetPseudoElementProperties(kCSSPseudoFirstLine)), "ff0000");
-    EXPECT_EQ(Color(p->GetLayoutProperties()), "none");
+    EXPECT_EQ(Color(p->GetLayoutProperties()), "000000");
 }
 
 // Font sizes from keywords, steps, percentages and ems, with the minimum size; lengths

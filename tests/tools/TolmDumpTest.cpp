@@ -95,10 +95,12 @@ TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
 }
 
 // --style on small pages: the computed values of every element as the cascade leaves them
-// (the page's style elements, its style attributes, the built-in sheets by the page's mode).
+// (the page's style elements, its style attributes, the built-in sheets by the page's mode),
+// with what presentational attributes give (presentational) and the numbers list items take
+// (lists).
 TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
     const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/style/";
-    for (const char* page : {"cascade", "inherit", "quirks-table"}) {
+    for (const char* page : {"cascade", "inherit", "quirks-table", "presentational", "lists"}) {
         SCOPED_TRACE(page);
         const DumpRun run = Dump(std::string("--style ") + fixtures + page + ".html");
         EXPECT_EQ(run.status, 0) << run.err;

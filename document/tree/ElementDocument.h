@@ -1,0 +1,115 @@
+#pragma once
+
+// ElementDocument: what the element classes tell and ask their page document when they are
+// built: scripts and style sheets to load or run, page relations, the http-equiv headers of
+// meta elements, the base URL and title, the colours, fonts and margins the body, font and
+// link elements read or set, and the frameset and cell services. The page document (the
+// document controller's Document) implements it beside TreeDocument; a node finds it through
+// its tree document (ElementDocumentOf).
+//
+// A node without one (a tree built by a tool, or detached) gets the answers of a page that
+// nobody shows: the settings' colours and font sizes, nothing is loaded, run or recorded.
+
+#include "document/tree/Forward.h"
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+
+struct FontFamilyList;
+struct PrefsScript;
+
+class ElementDocument {
+public:
+    virtual ~ElementDocument();
+
+    // The document's own URL (null without one), for decisions that depend on where the page
+    // came from.
+    virtual const char* GetURL() = 0;
+
+    // ---- Scripts ----
+    // The document's copy of the script settings: bit n of the language byte is a language
+    // version the page may use (0 1.0 ... 5 1.5, 6 JScript, 7 1.6).
+    virtual const PrefsScript& GetScriptPrefs() = 0;
+    // The per-site script settings of a URL (the document's when no rule applies).
+    virtual void GetSitePreferences(const char* url, PrefsScript& prefs) = 0;
+    // Starts loading an external script for a script element; the parser is held until its text
+    // arrives (NodeScript::SetScriptData) or the load ends without one (SetLoadEnded).
+    virtual void AddJavaScript(const char* url, const char* charset, Node* element, bool defer) = 0;
+    // Runs (or, with both forValue and event, keeps for that event) script text; kind 0 comes
+    // from a script element, 1 from a style element of a script type. The caller keeps the
+    // text. column and line are where the text starts in the source.
+    virtual void AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,
+                               const char* src, const UniChar* forValue, const UniChar* event, bool defer) = 0;
+
+    // ---- Style sheets ----
+    // The type a style element or attribute without one has (set by a content-style-type
+    // header); null for none.
+    virtual const UniChar* GetDefaultStyleSheetType() = 0;
+    // An inline sheet (a style element's text) for the media mask, at the column and line where
+    // its text starts.
+    virtual void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
+                               long line) = 0;
+    // A linked sheet, loaded by the document.
+    virtual void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate,
+                               const UniChar* title) = 0;
+    virtual void StyleSheetChanged() = 0;
+    virtual void DisableStyleSheet(bool disabled, Node* element) = 0;
+    // Applies the style sheets to the tree again.
+    virtual void ReflowCSS(bool flag) = 0;
+    // The body (or frameset) element once there is one; null before.
+    virtual Node* GetBodyNode() = 0;
+    virtual bool IsPrinting() = 0;
+
+    // ---- Page relations of link elements ----
+    virtual void AddPFRFont(const char* url) = 0;
+    virtual void SetFavIcon(const char* url) = 0;
+    virtual void PrefetchAdd(const char* url, bool flag) = 0;
+    virtual void AddRSSFeed(const char* url, const UniChar* name) = 0;
+    // direction: -1 from rel, 1 from rev, 0 from neither.
+    virtual void AddStdLink(int16_t relation, const char* url, const UniChar* name, int8_t direction) = 0;
+
+    // ---- http-equiv headers, base and title ----
+    // Stores a cookie for the document's URL with the document's cookie settings.
+    virtual void SetCookie(const char* cookie) = 0;
+    virtual void SetHTTPRefresh(const UniChar* content, const char* url) = 0;
+    // rank: a lower-ranked type or charset does not replace a higher one.
+    virtual void SetContentType(const char* type, int8_t rank) = 0;
+    virtual void SetCharset(const char* charset, int8_t rank) = 0;
+    virtual void SetDefaultStyleSheetType(const UniChar* type) = 0;
+    virtual void SetDefaultStyleSheet(const UniChar* title, bool flag) = 0;
+    virtual void SetLinkHeader(const UniChar* content, Node* element) = 0;
+    virtual bool IsKioskMode() = 0;
+    virtual void SetKioskRootPage() = 0;
+    // url null: no base URL from this element; target null: no default target.
+    virtual void SetBaseURL(const char* url, const UniChar* target) = 0;
+    // length -1: up to the terminator; null clears the title.
+    virtual void SetTitle(const UniChar* title, long length) = 0;
+
+    // ---- Colours, fonts and margins ----
+    virtual RGBColor GetTextColor() = 0;
+    virtual void SetTextColor(const RGBColor& color) = 0;
+    virtual RGBColor GetLinkColor() = 0;
+    virtual void SetLinkColor(const RGBColor& color) = 0;
+    virtual RGBColor GetVisitedLinkColor() = 0;
+    virtual void SetVisitedLinkColor(const RGBColor& color) = 0;
+    virtual RGBColor GetActiveLinkColor() = 0;
+    virtual void SetActiveLinkColor(const RGBColor& color) = 0;
+    // Bit 0: the URL was visited.
+    virtual long GetLinkVisitedState(const UniChar* url) = 0;
+    // The base font size (basefont changes it) and the default one, in pixels.
+    virtual int16_t GetBaseFontSize() = 0;
+    virtual void SetBaseFontSize(int16_t size) = 0;
+    virtual int16_t GetDefaultFontSize() = 0;
+    // A font-family record (count, generic code, names), copied by the document.
+    virtual void SetDefaultFontFamily(const FontFamilyList* family) = 0;
+    // The default page margins in pixels.
+    virtual void GetMargins(int16_t& horizontal, int16_t& vertical) = 0;
+
+    // ---- Frames and tables ----
+    virtual void OnLoadFrameset(Node* frameset) = 0;
+    // Sets one CSS property on a node as a script would.
+    virtual void SetCSSProperty(Node* node, const char* property, const char* value) = 0;
+};
+
+// The element document of a node's tree document; null when it has none.
+ElementDocument* ElementDocumentOf(Node* node);

@@ -1,0 +1,128 @@
+#include "document/tree/PresentationalStyle.h"
+
+#include "document/style/CascadeDocument.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/ElementDocument.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/settings/Preferences.h"
+
+namespace PresentationalStyle {
+
+const PrefsDisplay& DisplayPrefs(Node* node) {
+    if (CascadeDocument* document = GetCascadeDocument(node)) return document->GetDisplayPrefs();
+    return Preferences::sDisplay;
+}
+
+const PrefsCompatibility& CompatibilityPrefs(Node* node) {
+    if (CascadeDocument* document = GetCascadeDocument(node)) return document->GetCompatibilityPrefs();
+    return Preferences::sCompatibility;
+}
+
+bool AuthorColorsAllowed(Node* node) { return DisplayPrefs(node).mUsePageColors != 0; }
+
+RGBColor TextColor(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetTextColor();
+    return Preferences::sHTMLTextCol;
+}
+
+RGBColor LinkColor(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetLinkColor();
+    return Preferences::sHTMLLinkCol;
+}
+
+RGBColor VisitedLinkColor(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetVisitedLinkColor();
+    return Preferences::sHTMLVLinkCol;
+}
+
+int16_t BaseFontSize(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetBaseFontSize();
+    if (CascadeDocument* document = GetCascadeDocument(node)) return int16_t(document->GetFontSize());
+    return int16_t(Preferences::sFontSize);
+}
+
+int16_t DefaultFontSize(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetDefaultFontSize();
+    return int16_t(Preferences::sFontSize);
+}
+
+CSS2Unit Pixels(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
+CSS2Unit Ems(float value) { return CSS2Unit{value, kCSSUnitEm}; }
+
+CSS2Color ColorOf(const RGBColor& rgb) {
+    CSS2Color color;
+    color.red = rgb.red;
+    color.green = rgb.green;
+    color.blue = rgb.blue;
+    return color;
+}
+
+bool ReadLength(Node* element, int16_t attribute, CSS2Unit& out) {
+    NodeAttr* a = element->GetAttribute(attribute);
+    return a && a->GetValue(out);
+}
+
+bool ReadColor(Node* element, int16_t attribute, CSS2Color& out) {
+    NodeAttr* a = element->GetAttribute(attribute);
+    return a && a->GetValue(out);
+}
+
+bool ReadNumber(Node* element, int16_t attribute, long& out) {
+    NodeAttr* a = element->GetAttribute(attribute);
+    return a && a->GetValue(out);
+}
+
+int16_t ReadValueID(Node* element, int16_t attribute) {
+    NodeAttr* a = element->GetAttribute(attribute);
+    return a ? a->GetValueID() : 0;
+}
+
+void ApplyWidthAndHeight(Node* element, LayoutProperties* style, bool width, bool height) {
+    CSS2Unit length;
+    if (width && ReadLength(element, kAttrWidth, length)) style->SetWidth(&length);
+    if (height && ReadLength(element, kAttrHeight, length)) style->SetHeight(&length);
+}
+
+void ApplyBackground(Node* element, LayoutProperties* style) {
+    if (NodeAttr* background = element->GetAttribute(int16_t(kAttrBackground))) {
+        const char* url = nullptr;
+        if (background->GetValue(&url, nullptr, true, nullptr) && url && *url) style->SetBackgroundImage(url);
+    }
+    CSS2Color color;
+    if (AuthorColorsAllowed(element) && ReadColor(element, kAttrBgcolor, color)) style->SetBackgroundColor(&color);
+    if (ReadValueID(element, kAttrBgproperties) == kValueFixed) style->SetBackgroundScrolling(false);
+}
+
+void SetVerticalAlign(LayoutProperties* style, int32_t keyword) {
+    CSS2Length align;
+    align.keyword = keyword;
+    style->SetVAlign(&align);
+}
+
+void ApplyCellAlignment(Node* element, LayoutProperties* style, bool& textAlignSet, bool& verticalAlignSet) {
+    textAlignSet = false;
+    verticalAlignSet = false;
+    switch (ReadValueID(element, kAttrAlign)) {
+        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); verticalAlignSet = true; break;
+        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); verticalAlignSet = true; break;
+        case kValueTop: SetVerticalAlign(style, kCSSValueTop); verticalAlignSet = true; break;
+        case kValueCenter:
+        case kValueMiddle: style->SetTextAlign(kCSSValueTolmCenter); textAlignSet = true; break;
+        case kValueJustify: style->SetTextAlign(kCSSValueTolmJustify); textAlignSet = true; break;
+        case kValueLeft: style->SetTextAlign(kCSSValueTolmLeft); textAlignSet = true; break;
+        case kValueRight: style->SetTextAlign(kCSSValueTolmRight); textAlignSet = true; break;
+        default: break;
+    }
+    switch (ReadValueID(element, kAttrValign)) {
+        case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); verticalAlignSet = true; break;
+        case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); verticalAlignSet = true; break;
+        case kValueTop: SetVerticalAlign(style, kCSSValueTop); verticalAlignSet = true; break;
+        case kValueCenter:
+        case kValueMiddle: SetVerticalAlign(style, kCSSValueMiddle); verticalAlignSet = true; break;
+        default: break;
+    }
+}
+
+}  // namespace PresentationalStyle

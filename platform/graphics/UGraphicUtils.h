@@ -1,0 +1,14 @@
+#pragma once
+
+// UGraphicUtils: shades of a colour for bevelled edges (an hr's light and dark sides).
+
+#include "platform/toolbox/Types.h"
+
+namespace UGraphicUtils {
+
+// Half way to black.
+RGBColor Darken(const RGBColor& color);
+// Half way to white.
+RGBColor Lighten(const RGBColor& color);
+
+}  // namespace UGraphicUtils
