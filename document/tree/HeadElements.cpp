@@ -56,12 +56,25 @@ std::string Latin1(const UniChar* text) {
     return out;
 }
 
-// The first CDATA (or, where a page's style came as plain text, text) child.
-NodeText* FirstTextContent(Node* element) {
+// The text of an element's content: its first CDATA child with where that text started, or,
+// where the content came as plain text (a tree built by a script or from XML), its first text
+// child without a position.
+struct Content {
+    NodeText* text = nullptr;
+    long column = 0;
+    long line = 0;
+};
+
+Content FirstTextContent(Node* element) {
+    Content content;
     for (Node* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (child->GetNodeType() == kNodeTypeCDATA) return static_cast<NodeText*>(child);
+        if (child->GetNodeType() == kNodeTypeCDATA) {
+            auto* cdata = static_cast<NodeCDATA*>(child);
+            return {cdata, cdata->mColumn, cdata->mLine};
+        }
+        if (child->GetNodeType() == kNodeTypeText && !content.text) content.text = static_cast<NodeText*>(child);
     }
-    return nullptr;
+    return content;
 }
 
 bool IsWord(const UniChar* text, const char* word) {
@@ -87,16 +100,16 @@ void NodeStyle::FinishRenderLayoutProperties() {
         if (MIMEType::IsJavaScript(narrow.c_str())) script = true;
         else if (!MIMEType::IsCSS(narrow.c_str())) return;
     }
-    auto* cdata = static_cast<NodeCDATA*>(FirstTextContent(this));
-    if (!cdata) return;
+    const Content content = FirstTextContent(this);
+    if (!content.text) return;
     if (script) {
-        document->AddJavaScript(cdata->GetText(), cdata->GetLength(), cdata->mColumn, cdata->mLine, 1, nullptr,
-                                nullptr, nullptr, false);
+        document->AddJavaScript(content.text->GetText(), content.text->GetLength(), content.column, content.line, 1,
+                                nullptr, nullptr, nullptr, false);
         return;
     }
     TreeDocument* tree = GetDocument();
-    document->AddStyleSheet(cdata->GetText(), cdata->GetLength(), media, tree ? tree->GetBaseURL() : nullptr,
-                            cdata->mColumn, cdata->mLine);
+    document->AddStyleSheet(content.text->GetText(), content.text->GetLength(), media,
+                            tree ? tree->GetBaseURL() : nullptr, content.column, content.line);
     if (document->GetBodyNode()) document->ReflowCSS(false);
 }
 
