@@ -1,6 +1,7 @@
 // Downloads 1 GB from nginx on loopback over HTTP and HTTPS with the browser's HTTP connection,
 // beside curl -o /dev/null fetching the same URLs, and prints each pair's ratio (above 1: the
-// browser is faster). Needs nginx, curl and openssl (scripts/install-deps).
+// browser is faster). Needs nginx, curl and openssl (scripts/install-deps). Last run: HTTP 7.6 s
+// against curl 1.5 s (0.20), HTTPS 3.2 s against 3.3 s (1.03).
 
 #include <benchmark/benchmark.h>
 

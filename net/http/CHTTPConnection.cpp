@@ -412,8 +412,11 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         while (mReplyState == kReceiving) {
             const UInt32 count = mEndpoint->ReceiveData(block, kReceiveSize, mTimeout);
             take(block, count);
+            // A body piling up between two progress messages would spill to a temporary file:
+            // once it fills the buffer's memory the listeners take it at once.
             if (!mHeaderOnly)
-                BroadcastProgress(msg_HTTPReceiving, ioProgress, false);
+                BroadcastProgress(msg_HTTPReceiving, ioProgress,
+                                  reply.GetInternalMessageBody().GetBufferLength() >= kBufferMemoryLimit / 2);
         }
     } catch (const LException& e) {
         const ExceptionCode code = e.GetErrorCode();
