@@ -12,6 +12,8 @@
 #include "document/tree/NodeIterator.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -169,32 +171,6 @@ BENCHMARK(BM_Style5000With500Rules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer5000With500Rules)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Style100000BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer100000BuiltIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-namespace {
-
-// Keeps each run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* label, const std::string& ours, const std::string& peer) const {
-        auto o = Find(ours), p = Find(peer);
-        if (o > 0 && p > 0) std::printf("%s: %.3fx the peer's time\n", label, o / p);
-    }
-
-private:
-    double Find(const std::string& prefix) const {
-        for (const auto& [name, time] : mTimes)
-            if (name.rfind(prefix, 0) == 0) return time;
-        return -1;
-    }
-    std::map<std::string, double> mTimes;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

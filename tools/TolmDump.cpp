@@ -3,11 +3,14 @@
 //   tolm-dump --tokens [--charset NAME] [--type html|xhtml|xml|text] FILE|-
 //   tolm-dump --tree [--charset NAME] [--type html|xhtml|xml|text] FILE|-
 //   tolm-dump --style [--css FILE]... [--charset NAME] [--type html|xhtml|xml|text] FILE|-
+//   tolm-dump --boxes [--width W] [--height H] [--css FILE]... [--charset NAME] [--type ...] FILE|-
 //
 // --tokens prints the constructs the tokenizer hands to tree construction, one a line with
 // the line and column reached; --tree prints the repaired tree the parser builds, one node a
 // line indented by depth (DumpTree); --style prints each element with its computed values
-// that differ from the initial ones (DumpStyle). All write the validity reports to standard
+// that differ from the initial ones (DumpStyle); --boxes lays the page out in a view of W by H
+// pixels (800 by 600 unless given) and prints its box tree, one box a line indented by depth,
+// with the lines and runs of inline content (DumpBoxes). All write the validity reports to standard
 // error as "line:column kind code tag attribute text". The charset is sniffed from the bytes
 // as a page load does, unless --charset names one.
 //
@@ -17,12 +20,15 @@
 // their @import rules, loaded through the scheduler) become its sheets in document order,
 // every --css file follows them, the preferred title is activated, and the whole tree is
 // styled again, as a page does once its sheets have arrived. Its reports are written as
-// "line:column kind code text". There is no layout, so positioned and floating elements do
-// not change the tree's repairs.
+// "line:column kind code text". --boxes styles the tree with its style elements and the
+// --css files (nothing is loaded) and lays it out on a page of its own; a page whose content
+// needs a part of layout that is not built yet ends with an error saying so.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/layout/LayoutObject.h"
+#include "document/layout/LayoutPage.h"
 #include "document/style/CSSValue.h"
 #include "document/style/StyleDump.h"
 #include "document/style/StyleSheetSet.h"
@@ -66,7 +72,7 @@ namespace {
 class DumpDocument final : public ParserDocument, public LListener {
 public:
     long GetDocumentID() const override { return 1; }
-    TreeDocument* GetTreeDocument() override { return nullptr; }
+    TreeDocument* GetTreeDocument() override { return mTreeDocument; }
     void AddError(long, unsigned char kind, short column, short line, short code, short tag, short attribute,
                   const char* text, long) override {
         std::fprintf(stderr, "%d:%d %u %d %d %d %s\n", line, column, unsigned(kind), code, tag, attribute,
@@ -100,6 +106,7 @@ public:
     bool mStrict = false;
     bool mXHTML = false;
     bool mServedAsXHTML = false;
+    TreeDocument* mTreeDocument = nullptr;  // the laid-out page with --boxes
     ~DumpDocument() override { delete mRoot; }
     Node* mRoot = nullptr;  // the html element, owned as the page document owns it
 };
@@ -296,12 +303,13 @@ int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, con
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tolm-dump --tokens|--tree|--style [--css FILE]... [--charset NAME]\n"
-                 "                 [--type html|xhtml|xml|text] FILE|-\n"
+                 "usage: tolm-dump --tokens|--tree|--style|--boxes [--css FILE]... [--charset NAME]\n"
+                 "                 [--width W] [--height H] [--type html|xhtml|xml|text] FILE|-\n"
                  "  --tokens  the tokenizer's constructs, one a line\n"
                  "  --tree    the repaired tree, one node a line, indented by depth\n"
                  "  --style   each element with its computed values that differ from the initial\n"
                  "            ones, after the page's style elements and the --css files\n"
+                 "  --boxes   the page laid out in a W by H view (800 by 600), one box a line\n"
                  "  reports go to standard error as \"line:column kind code tag attribute text\"\n");
     return 2;
 }
@@ -312,6 +320,9 @@ int main(int argc, char** argv) {
     bool tokens = false;
     bool tree = false;
     bool style = false;
+    bool boxes = false;
+    long viewWidth = 800;
+    long viewHeight = 600;
     std::vector<std::string> cssFiles;
     std::string charset;
     std::string type = "html";
@@ -328,6 +339,17 @@ int main(int argc, char** argv) {
             tree = true;
         } else if (arg == "--style") {
             style = true;
+        } else if (arg == "--boxes") {
+            boxes = true;
+        } else if ((arg == "--width" || arg == "--height") && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || value < 0 || value > 1000000) {
+                std::fprintf(stderr, "tolm-dump: %s needs a number of pixels from 0 to 1000000\n", arg.c_str());
+                return 2;
+            }
+            (arg == "--width" ? viewWidth : viewHeight) = value;
         } else if (arg == "--css" && i + 1 < argc) {
             cssFiles.push_back(argv[++i]);
         } else if (file.empty() && (arg == "-" || arg[0] != '-')) {
@@ -336,9 +358,11 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (int(tokens) + int(tree) + int(style) != 1 || file.empty() || (!cssFiles.empty() && !style)) return Usage();
-    if ((tree || style) && !Parser::sDefaultTreeConstructionMaker) {
-        std::fprintf(stderr, "tolm-dump: --tree and --style need tree construction, which this build does not have\n");
+    if (int(tokens) + int(tree) + int(style) + int(boxes) != 1 || file.empty() ||
+        (!cssFiles.empty() && !style && !boxes))
+        return Usage();
+    if ((tree || style || boxes) && !Parser::sDefaultTreeConstructionMaker) {
+        std::fprintf(stderr, "tolm-dump: --tree, --style and --boxes need tree construction, which this build does not have\n");
         return 2;
     }
 
@@ -370,7 +394,11 @@ int main(int argc, char** argv) {
 
     ElementList vocabulary(1);
     vocabulary.SetTagType(elementType, 1);
+    // With --boxes the nodes belong to a page that layout makes boxes for (from here on).
+    std::unique_ptr<LayoutPage> page;
+    if (boxes) page = std::make_unique<LayoutPage>(int32_t(viewWidth), int32_t(viewHeight));
     DumpDocument document;
+    document.mTreeDocument = page.get();
     document.mURL = file == "-" ? "stdin" : file;
     document.mServedAsXHTML = elementType == kElementTypeXHTML;
     std::string out;
@@ -397,14 +425,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (tree) out = DumpTree(document.mRoot, &vocabulary);
-    if (style && document.mRoot) {
+    if ((style || boxes) && document.mRoot) {
         for (const std::string& sheet : StyleElementTexts(document.mRoot)) document.mSheets.AddPageStyleSheet(sheet);
         for (size_t i = 0; i < cssTexts.size(); ++i) document.mSheets.AddPageStyleSheet(cssTexts[i], cssFiles[i]);
         // Every element again, parents first, now that the page's sheets are known.
         NodeIterator walk(document.mRoot, nullptr);
         for (Node* n = document.mRoot; n; n = walk.GetNext())
             if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
-        out = DumpStyle(document.mRoot, &vocabulary);
+        if (style) out = DumpStyle(document.mRoot, &vocabulary);
+    }
+    if (boxes) {
+        page->SetElementList(&vocabulary);
+        page->SetMode(document.mStrict && document.mDoctypeKind > 3, document.mXHTML, document.mServedAsXHTML);
+        page->SetRoot(document.mRoot);
+        document.mRoot = nullptr;
+        try {
+            page->LayoutAll();
+        } catch (const LayoutNotBuilt& e) {
+            std::fprintf(stderr, "tolm-dump: cannot lay out %s: %s\n", document.mURL.c_str(), e.what());
+            return 1;
+        }
+        out = DumpBoxes(page->GetRoot(), &vocabulary);
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

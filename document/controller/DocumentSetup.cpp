@@ -1,6 +1,7 @@
 #include "document/controller/DocumentSetup.h"
 
 #include "document/controller/Document.h"
+#include "document/layout/LayoutObject.h"
 #include "document/tree/parser/ElementList.h"
 #include "net/load/NetworkError.h"
 #include "net/url/URLServices.h"
@@ -20,9 +21,12 @@ DocumentURLServices sURLServices;
 void DocumentSetup::Initialize() {
     if (Document::sNetworkError == nullptr) Document::sNetworkError = new NetworkError;
     SetURLServices(&sURLServices);
+    // Elements get layout boxes from their computed display from here on.
+    LayoutObject::InstallBoxMaker();
 }
 
 void DocumentSetup::Finalize() {
+    SetLayoutBoxMaker(nullptr);
     SetURLServices(nullptr);
     delete Document::sNetworkError;
     Document::sNetworkError = nullptr;

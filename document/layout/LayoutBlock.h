@@ -21,6 +21,7 @@ public:
     bool IsBlock() const override { return true; }
     bool IsInline() const override { return mInline; }
     int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kBlock); }
+    LayoutBlock* AsBlock() override { return this; }
     void SetInlineFlag(bool isInline) override { mInline = isInline; }
 
     void Layout(bool childrenOnly) override;
@@ -100,6 +101,45 @@ public:
         mDefiniteMargins = on ? uint8_t(mDefiniteMargins | side) : uint8_t(mDefiniteMargins & ~side);
     }
 
+    // ---- Block layout (LayoutBlockLayout.cpp) ----
+    // The working state of one layout pass of this box.
+    struct Pass;
+    // Width, horizontal margins and position of a normal block inside its containing block
+    // (or the band beside floats): the border box starts below the previous in-flow sibling
+    // by the collapsed margins, or at the containing block's content top.
+    void CalcBlock(Pass& pass, int32_t cbLeft, int32_t cbRight, int32_t cbWidth);
+    // The border-box top of a block placed in the flow, after clearance.
+    int32_t BlockBorderTop(Pass& pass);
+    // A float: placed like an inline block, then (with a definite width) at once beside the
+    // floats before it.
+    void CalcFloat(Pass& pass);
+    // Places a float against the floats before it; the final placement records it with the
+    // document.
+    void PositionFloat(Pass& pass, bool preliminary);
+    // The band left free by the floats of the box's float context at height y, inside
+    // (left, right); false when no float is beside y.
+    bool GetFloatBorders(int32_t y, int32_t left, int32_t right, int32_t& newLeft, int32_t& newRight);
+    // Overflow scroll bars: which the box needs, and the height a horizontal one takes.
+    void InitScrollbars();
+    // Whether the box owns the page's scroll bars (the page box).
+    bool IsRootElement() const;
+    // IsCollapsingBlock's answer for this box as its last layout left it; false when unknown.
+    bool KnownCollapsing(int& answer) const {
+        if (!IsLayouted() || mCollapsing < -1) return false;
+        answer = mCollapsing;
+        return true;
+    }
+
+    enum : uint8_t { kScrollbarHorizontal = 1, kScrollbarVertical = 2 };
+    // A vertical bar's width; a horizontal bar adds its own height to a box of auto height,
+    // and with both bars such a box is at least 40 pixels high.
+    static constexpr int32_t kScrollbarSize = 16;
+    static constexpr int32_t kHorizontalScrollbarHeight = 20;
+    uint8_t GetScrollbars() const { return mScrollbars; }
+
+    // Without inline content: the total height when the box has an in-flow child, else 0.
+    long GetTopToBaseline(bool first) override;
+
     int32_t GetVerticalOffset(bool withRelative) override;
     int32_t GetHorizontalOffset(bool withRelative) override;
     // The cached offset when it is valid for the document's present position generation.
@@ -140,6 +180,8 @@ private:
     int32_t mScrollHorizontal = 0;
     OffsetCache mOffsets;
     uint8_t mDefiniteMargins = 0;
+    uint8_t mScrollbars = 0;
+    int8_t mCollapsing = -2;  // IsCollapsingBlock at the end of the last layout; -2 unknown
     bool mInline = false;  // an inline-block or inline-table
     std::unique_ptr<TextLayoutObject> mTextLayout;
 };

@@ -1,10 +1,716 @@
 // LayoutBlock::Layout: the block formatting pass.
+//
+// A box is placed before its children are laid out, and the children place themselves from
+// their parent's position. When the parent later learns that it must move (its collapsed top
+// margin grew through its first child, clearance), it moves its finished subtree at once
+// (MoveNodeBy) instead of laying it out again.
+//
+// Positions are of the margin box. Vertical margins collapse through the four running maxima
+// of each box: the border-box top of a block is the previous in-flow sibling's border-box
+// bottom plus the collapsed value of the maxima both fed (the sibling's bottom ones, this
+// box's top ones, and all four of every block between them that its margins collapse
+// through). A first child whose top margin joins its parent's sits at the parent's content
+// top and hands its maxima up; the parent then places itself with them.
+//
+// Inline content (the inline containers' formatting contexts), inline-blocks, positioned
+// boxes and outside markers are laid out by their own parts of layout; until those exist a
+// page that needs them refuses with LayoutNotBuilt.
 
 #include "document/layout/LayoutBlock.h"
 
-// FIXME: block layout reads every size from the computed style, which is not built yet; it
-// refuses clearly until then.
-void LayoutBlock::Layout(bool) {
-    if (IsLayouted()) return;
-    throw LayoutNotBuilt("block layout is not built yet: it waits for computed style");
+#include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutDepth.h"
+#include "document/layout/LayoutDocument.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeElement.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+
+#include <string>
+
+#include <algorithm>
+#include <vector>
+
+struct LayoutBlock::Pass {
+    Node* cb = nullptr;  // the containing block (the box itself at the top)
+    int32_t cbLeft = 0;
+    int32_t cbTop = 0;
+    int32_t cbRight = 0;
+    int32_t cbWidth = 0;
+    int32_t cbHeight = 0;  // 0 unless the containing block's height is definite
+    SizeBounds size;
+    Node* previous = nullptr;  // the nearest in-flow sibling its margins do not collapse through
+    Node* empty = nullptr;     // the nearest sibling after it that they do collapse through
+    bool collapsePrevious = true;
+    bool collapseContainingBlock = true;
+    bool topWithFirst = true;
+    bool bottomWithLast = true;
+    Node* firstChild = nullptr;  // first and last in-flow children
+    Node* lastChild = nullptr;
+    bool clipsOverflow = false;
+};
+
+namespace {
+
+int32_t Collapsed(int32_t positive, int32_t negative) { return positive - negative; }
+
+bool ClipsOverflow(Node* node) {
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    return style && style->GetOverflow() != kCSSValueVisible;
+}
+
+// The border-box bottom of a box.
+int32_t BorderBottom(const LayoutObject* box) { return box->GetBottom() - box->GetMarginBottom(); }
+
+// Whether a node takes part in the flow as a child for the children pass.
+bool IsFlowNode(Node* node) {
+    const NodeType type = node->GetNodeType();
+    return type == kNodeTypeElement || type == kNodeTypeText || type == kNodeTypeCDATA;
+}
+
+// A box that holds the floats inside it: they neither leak out nor count for boxes outside.
+bool StartsFloatContext(Node* node) {
+    const LayoutObject* box = LayoutObject::Of(node);
+    if (!box) return false;
+    return node->IsRootElement(true) || box->IsTableCell() || box->IsTableCaption() || node->IsPositioned() ||
+           box->IsFloating() || node->IsInlineBlock() || ClipsOverflow(node);
+}
+
+// A box that grows to hold the floats inside it.
+bool EnclosesFloats(Node* node) {
+    const LayoutObject* box = LayoutObject::Of(node);
+    return box && (box->IsTableCell() || box->IsTableCaption() || node->IsPositioned() || box->IsFloating() ||
+                   node->IsInlineBlock() || ClipsOverflow(node));
+}
+
+[[noreturn]] void NotBuilt(const char* what) {
+    throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");
+}
+
+}  // namespace
+
+// ---- Moves and flow questions ----
+
+void LayoutObject::MoveNodeBy(int32_t dx, int32_t dy) {
+    if (!dx && !dy) return;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    FloatRegistry* floats = document ? &document->GetFloatRegistry() : nullptr;
+    NodeIterator walk(mNode, nullptr);
+    Node* n = mNode;
+    while (n) {
+        LayoutObject* box = Of(n);
+        // A positioned descendant keeps the place its own layout gave it.
+        const bool moves = box && (n == mNode || !box->IsPositioned());
+        if (moves) {
+            box->SetLeft(box->GetLeft() + dx);
+            box->SetTop(box->GetTop() + dy);
+            if (floats && box->IsFloating()) floats->UpdateFloatNode(n);
+        }
+        n = walk.GetNext(moves || !box ? 1 : 0, nullptr);
+    }
+}
+
+int LayoutObject::IsCollapsingBlock(Node* node) {
+    // Depth-first over the in-flow descendants with a stack of our own: markup decides how
+    // deep empty blocks nest.
+    std::vector<Node*> pending{node};
+    int answer = 1;
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        LayoutObject* box = Of(n);
+        // A laid-out block below knows its answer: the walk stays linear in the tree.
+        if (const LayoutBlock* block = box ? box->AsBlock() : nullptr; block && n != node) {
+            int known = 0;
+            if (block->KnownCollapsing(known)) {
+                if (known == 0) return 0;
+                continue;
+            }
+        }
+        if (box && (box->ContentHeight() > 0 || box->GetBorderTop() || box->GetBorderBottom() ||
+                    box->GetPaddingTop() || box->GetPaddingBottom()))
+            return 0;
+        // Comments, white space and hidden content take no room.
+        if (n != node && (n->GetNodeType() == kNodeTypeComment || Node::IsHidden(n, true))) continue;
+        if (n->IsTextNode() || n->GetNodeType() == kNodeTypeCDATA) {
+            if (static_cast<NodeText*>(n)->ContainsOnlyWhiteSpace()) continue;
+            return 0;
+        }
+        if (box && box->IsInline() && !box->IsBlock()) {
+            const int16_t tag = n->GetTag();
+            if (tag != kTagScript && tag != kTagStyle && tag != kTagArea && tag != kTagMap) return 0;
+        }
+        if (Node* first = n->GetFirstChildNonPosOrFloatElementNode()) {
+            Node* last = n->GetLastChildNonPosOrFloatElementNode();
+            for (Node* c = first; c; c = c->GetNextNonPosOrFloatElementNode(true)) {
+                pending.push_back(c);
+                if (c == last) break;
+            }
+        }
+        if (n == node) {
+            const LayoutProperties* style = n->GetLayoutPropertiesIfAny();
+            if (style && style->GetClear() != kCSSValueNone) answer = -1;
+        }
+    }
+    return answer;
+}
+
+bool LayoutObject::OverlapsFloats(Node* node) {
+    const LayoutObject* box = Of(node);
+    return node->HasFlag(Node::kFlagMayOverlapFloats) && box && (box->IsBlock() || box->IsTable()) &&
+           !ClipsOverflow(node);
+}
+
+int32_t LayoutObject::CalcClearance(int32_t y, Node* containingBlock, Node* previous) {
+    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    if (!style || !document) return y;
+    const int16_t clear = style->GetClear();
+    const bool left = clear == kCSSValueLeft || clear == kCSSValueBoth;
+    const bool right = clear == kCSSValueRight || clear == kCSSValueBoth;
+    if (!left && !right) return y;
+    FloatRegistry& floats = document->GetFloatRegistry();
+    const int32_t result = floats.Clearance(y, containingBlock, left, right, mNode);
+    // A previous sibling whose collapsed bottom margin is larger than its own bottom margin
+    // hands the difference on: the floats are cleared from there too.
+    if (const LayoutObject* box = Of(previous)) {
+        const int32_t collapsed = Collapsed(box->GetMarginBottomMaxPositive(), box->GetMarginBottomMaxNegative());
+        if (collapsed > box->GetMarginBottom()) {
+            const int32_t y2 = result + (collapsed - box->GetMarginBottom());
+            const int32_t again = floats.Clearance(y2, containingBlock, left, right, mNode);
+            if (again > y2) return again;
+        }
+    }
+    return result;
+}
+
+int32_t LayoutObject::GetMinContentWidth(bool noFloats, bool overflowToo) {
+    if (mNode->IsHidden()) return 0;
+    // Inline content needs its widest line.
+    if (mNode->IsInlineContainer()) {
+        TextLayoutObject* text = GetTextLayout(0);
+        return text ? text->GetWidth() : 0;
+    }
+    LayoutDepth depth;
+    if (!depth.Allowed()) return 0;
+    if (ClipsOverflow(mNode)) {
+        if (!overflowToo) return ContentWidth();
+        overflowToo = false;
+    }
+    int32_t floatsWidth = 0;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    if (!noFloats && document && mNode->HasFlag(Node::kFlagHasFloats)) {
+        Node* base = StartsFloatContext(mNode) ? mNode : mNode->GetFloatBaseNode();
+        floatsWidth = document->GetFloatRegistry().GetMaxWidthFloats(base, true, true);
+    }
+    int32_t result = floatsWidth;
+    bool besideFloats = false;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        LayoutObject* box = Of(child);
+        if (!box || child->IsPositioned() || Node::IsHidden(child, true)) continue;
+        const bool measured = !box->IsFloating() && (box->IsBlock() || child->IsReplaced() || box->IsTable() ||
+                                                     box->IsTableCell());
+        // Both horizontal margins count: the child stands at its left margin inside the content.
+        int32_t edges = measured ? box->GetPaddingLeft() + box->GetPaddingRight() + box->GetBorderLeft() +
+                                       box->GetBorderRight() + box->GetMarginInitLeft() + box->GetMarginInitRight()
+                                 : 0;
+        if (result < floatsWidth + edges && child->HasFlag(Node::kFlagHasFloats)) {
+            bool flowContent = false;
+            for (Node* g = child->GetFirstChild(); g && !flowContent; g = g->GetNextSibling()) {
+                const LayoutObject* gBox = Of(g);
+                flowContent = !(gBox && gBox->IsFloating()) && !Node::IsHidden(g, true);
+            }
+            if (flowContent) {
+                edges += floatsWidth;
+                besideFloats = true;
+            } else {
+                result += edges;
+            }
+        }
+        int32_t count = 0;
+        if (box->HasAbsWidthDefinition() || child->IsReplaced()) {
+            count = box->ContentWidth() + edges;
+        } else {
+            count = box->GetMinContentWidth(noFloats, overflowToo);
+            const LayoutProperties* style = child->GetLayoutPropertiesIfAny();
+            const CSS2Unit* minWidth = style ? style->GetMinWidth() : nullptr;
+            if (minWidth && minWidth->unit != kCSSUnitPercent) count = std::max(count, box->GetPixels(minWidth, 0));
+            count += edges;
+        }
+        result = std::max(result, count);
+    }
+    if (floatsWidth && besideFloats) {
+        result += floatsWidth;
+        if (result > ContentWidth()) result = ContentWidth();
+    }
+    return result;
+}
+
+int32_t LayoutObject::GetMinContentHeight() {
+    if (mNode->IsHidden()) return 0;
+    LayoutDepth depth;
+    if (!depth.Allowed()) return 0;
+    Node* first = mNode->GetFirstChildNonPosElementNode();
+    Node* last = mNode->GetLastChildNonPosElementNode();
+    const LayoutObject* firstBox = Of(first);
+    const LayoutObject* lastBox = Of(last);
+    if (!firstBox || !lastBox) return 0;
+    const int32_t top = GetContentTop();
+    int32_t result = lastBox->GetContentBottom() - firstBox->GetContentTop();
+    for (Node* n = first; n; n = n->GetNextSibling()) {
+        if (LayoutObject* box = Of(n); box && box->GetPositionKind() != kPositionFixed) {
+            if (box->HasFixedHeight() && !ClipsOverflow(n))
+                result = std::max(result, box->GetMinContentHeight() + box->GetContentTop() - top);
+            else
+                result = std::max(result, box->GetContentBottom() - top);
+        }
+        if (n == last) break;
+    }
+    return result;
+}
+
+// ---- The pass ----
+
+long LayoutBlock::GetTopToBaseline(bool) {
+    return mNode->GetFirstChildNonPosOrFloatElementNode() ? GetTotalHeight() : 0;
+}
+
+bool LayoutBlock::IsRootElement() const {
+    Node* parent = mNode->GetParent();
+    if (mNode->GetTag() == kTagBody && parent) {
+        return parent->GetNodeType() == kNodeTypeFragment ||
+               (parent->IsElement() && parent->GetTag() == kTagHtml && !parent->GetParent());
+    }
+    if (parent) return false;
+    if (mNode->GetTag() == kTagHtml) {
+        for (Node* c = mNode->GetFirstChild(); c; c = c->GetNextSibling())
+            if (c->IsElement() && c->GetTag() == kTagBody) return false;
+    }
+    return true;
+}
+
+void LayoutBlock::Layout(bool childrenOnly) {
+    if (IsLayouted() || mNode->IsHidden()) return;
+    LayoutDepth depth;
+    if (!depth.Allowed()) return;
+
+    Pass pass;
+    pass.clipsOverflow = ClipsOverflow(mNode);
+    const bool positioned = IsPositioned();
+    const bool floating = IsFloating();
+    if (positioned) NotBuilt("Absolutely and fixedly positioned boxes");
+    if (IsInline() && !floating) NotBuilt("Inline blocks");
+    if (mNode->HasFlag(Node::kFlagOutsideListMarker)) NotBuilt("Outside list markers");
+    mNode->ResetLayout();
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+
+    int32_t topMarginBefore = 0;
+    if (!childrenOnly) {
+        // ---- Own geometry ----
+        pass.cb = mNode->GetContainingBlock(nullptr);
+        if (pass.cb == mNode) {
+            int32_t viewWidth = 0;
+            int32_t viewHeight = 0;
+            if (document) document->GetViewSize(viewWidth, viewHeight);
+            pass.cbRight = pass.cbWidth = std::max(0, viewWidth);
+            pass.cbHeight = std::max(0, viewHeight);
+        } else if (const LayoutObject* cbBox = Of(pass.cb)) {
+            pass.cbLeft = cbBox->GetContentLeft();
+            pass.cbTop = cbBox->GetContentTop();
+            pass.cbWidth = cbBox->ContentWidth();
+            pass.cbRight = pass.cbLeft + pass.cbWidth;
+            pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
+            if (cbBox->IsCompact() && cbBox->GetCompactWidth() > 0) {
+                pass.cbRight = pass.cbLeft + cbBox->GetCompactWidth();
+                pass.cbWidth = cbBox->GetCompactWidth();
+            }
+        }
+        CalcBorderPadding(pass.cbWidth);
+        CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size,
+                              IsCompact() && GetCompactWidth() > 0);
+        SetFlag(kFixedWidth, pass.size.width >= 0);
+        SetContentWidth(std::max(0, pass.size.width));
+        SetFlag(kFixedHeight, pass.size.height >= 0);
+        SetContentHeight(std::max(0, pass.size.height));
+        const LayoutObject* cbBox = Of(pass.cb);
+        CalcRelativePosition(pass.cbWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
+        CalcMargins(pass.cbWidth, pass.cbHeight);
+        ResetMarginMaxima();
+        FeedBottomMargin(GetMarginBottom());
+        FeedTopMargin(GetMarginTop());
+
+        // ---- Previous siblings in the flow ----
+        // A float right after a float starts no higher than that one, which already stands below
+        // the flow before both: a run of floats does not look back over the whole run each.
+        const LayoutObject* previousElement = Of(mNode->GetPrevNodeElement());
+        if (mNode->GetParent() && !(floating && previousElement && previousElement->IsFloating())) {
+            Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
+            while (previous && IsCollapsingBlock(previous) != 0) {
+                const LayoutObject* box = Of(previous);
+                if (!box || !box->IsBlock() || box->IsInline()) break;
+                if (!pass.empty) pass.empty = previous;
+                previous = previous->GetPrevNonPosOrFloatElementNode(true);
+            }
+            pass.previous = previous;
+        }
+
+        // ---- Collapse switches ----
+        pass.bottomWithLast = !HasFixedHeight();
+        if (const LayoutObject* box = Of(pass.cb); !box || pass.cb == mNode || !pass.cb->GetParent() ||
+                                                  pass.cb->IsPositioned() || box->IsFloating() ||
+                                                  box->IsTableCell() || box->IsInline() || pass.clipsOverflow ||
+                                                  box->GetBorderTop() || box->GetPaddingTop() ||
+                                                  ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
+            pass.collapseContainingBlock = false;
+        if (floating) {
+            pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
+            pass.collapseContainingBlock = false;
+        } else {
+            const LayoutObject* previousBox = Of(pass.previous);
+            if (!previousBox || (previousBox->IsInline() && !pass.previous->IsInlineContainer()))
+                pass.collapsePrevious = false;
+            if (mNode->IsInlineContainer() || pass.clipsOverflow) {
+                pass.topWithFirst = pass.bottomWithLast = false;
+            } else {
+                pass.topWithFirst = !GetBorderTop() && !GetPaddingTop();
+                if (GetBorderBottom() || GetPaddingBottom()) pass.bottomWithLast = false;
+            }
+        }
+        mNode->SetFlag(Node::kFlagCollapseWithParentMargin, pass.collapseContainingBlock);
+
+        // ---- Margins of the siblings before ----
+        if (pass.collapsePrevious) {
+            for (Node* sibling : {pass.previous, pass.empty}) {
+                if (const LayoutObject* box = Of(sibling)) {
+                    SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
+                    SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
+                }
+            }
+        }
+
+        // ---- Placement ----
+        if (floating) {
+            CalcFloat(pass);
+        } else {
+            CalcBlock(pass, pass.cbLeft, pass.cbRight, pass.cbWidth);
+            if (!OverlapsFloats(mNode) && mNode->GetParent()) {
+                int32_t left = pass.cbLeft;
+                int32_t right = pass.cbRight;
+                if (GetFloatBorders(GetTop(), pass.cbLeft, pass.cbRight, left, right)) {
+                    // Beside floats: the box takes the band they leave.
+                    const int32_t bandWidth = std::max(0, right - left);
+                    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+                    const CSS2Unit* width = style ? style->GetWidth() : nullptr;
+                    if (!width || width->unit == kCSSUnitPercent) {
+                        const int32_t narrowing = pass.cbWidth - bandWidth;
+                        CalcMinMaxWidthHeight(pass.cb, bandWidth, pass.cbHeight, pass.size, false);
+                        SetFlag(kFixedWidth, pass.size.width >= 0);
+                        SetContentWidth(pass.size.width >= 0 ? pass.size.width
+                                                             : std::max(0, ContentWidth() - narrowing));
+                    }
+                    CalcRelativePosition(bandWidth, cbBox && cbBox->HasFixedHeight() ? pass.cbHeight : 0);
+                    CalcMargins(bandWidth, pass.cbHeight);
+                    CalcBlock(pass, left, right, bandWidth);
+                }
+            }
+        }
+        topMarginBefore = GetCollapsedTopMargin();
+    }
+
+    // ---- Children ----
+    // An inline container's children add themselves to its formatting context as they are
+    // laid out; the context fills lines as the content comes in.
+    TextLayoutObject* text = mNode->IsInlineContainer() ? GetTextLayout(0) : nullptr;
+    const auto layoutChildren = [&] {
+        pass.firstChild = pass.lastChild = nullptr;
+        if (text) {
+            text->ResetLayout();
+            text->StartInlineNodes(mNode);
+        }
+        if (mNode->IsReplaced()) return;
+        for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (Node::IsHidden(child, true)) continue;
+            LayoutObject* box = Of(child);
+            if (!box) continue;
+            if (child->IsPositioned() || box->IsFloating() || child->HasFlag(Node::kFlagOutsideListMarker)) {
+                box->Layout(false);
+                continue;
+            }
+            if (!IsFlowNode(child)) continue;
+            box->Layout(false);
+            if (!child->IsInlineContainer() || box->ContentHeight() > 0) {
+                pass.lastChild = child;
+                if (!pass.firstChild) pass.firstChild = child;
+            }
+        }
+    };
+    const auto finish = [&] {
+        if (text) text->FinishInlineNodes(mNode);
+        mCollapsing = -2;
+        SetFlag(kLayouted, true);
+        CalcDelayedNodes();
+        if (!IsRootElement()) InitScrollbars();
+        mCollapsing = int8_t(IsCollapsingBlock(mNode));
+    };
+    layoutChildren();
+    if (childrenOnly) {
+        finish();
+        return;
+    }
+
+    // The first child whose margins join this box's top: past the leading children they
+    // collapse through, which hand theirs on to it.
+    Node* firstForMargins = pass.firstChild;
+    while (firstForMargins && IsCollapsingBlock(firstForMargins) != 0 && firstForMargins != pass.lastChild) {
+        Node* next = firstForMargins->GetNextNonPosOrFloatElementNode(true);
+        if (!next) break;
+        firstForMargins = next;
+    }
+    if (firstForMargins && !firstForMargins->CanCollapseWithParentMargin()) pass.topWithFirst = false;
+    // The last child that is not collapsed through.
+    Node* lastSolid = pass.lastChild;
+    while (lastSolid && lastSolid != pass.firstChild && IsCollapsingBlock(lastSolid) != 0) {
+        Node* before = lastSolid->GetPrevNonPosOrFloatElementNode(true);
+        if (!before) break;
+        lastSolid = before;
+    }
+    if (lastSolid && IsCollapsingBlock(lastSolid) != 0) lastSolid = nullptr;
+
+    // ---- Shrink to fit (floats of auto width) ----
+    if (!HasFixedWidth()) {
+        int32_t needed = std::max(0, GetMinContentWidth(false, true));
+        if (pass.size.maxWidth >= 0) needed = std::min(needed, pass.size.maxWidth);
+        else if (pass.size.minWidth >= 0) needed = std::max(needed, pass.size.minWidth);
+        SetFlag(kFixedWidth, true);
+        if (needed != ContentWidth()) {
+            const int32_t savedLeft = GetLeft();
+            SetContentWidth(needed);
+            SetLayoutedChilds(false, false);
+            layoutChildren();
+            SetLeft(savedLeft);
+        }
+    }
+
+    // ---- Height ----
+    const int32_t contentTop = GetContentTop();
+    if (!HasFixedHeight()) {
+        int32_t height = 0;
+        if (text) {
+            height = text->GetContentHeight(true);
+        } else if (const LayoutObject* last = Of(lastSolid)) {
+            const int32_t bottom = pass.bottomWithLast ? BorderBottom(last)
+                                                       : BorderBottom(last) + std::max(0, Collapsed(
+                                                             last->GetMarginBottomMaxPositive(),
+                                                             last->GetMarginBottomMaxNegative()));
+            height = bottom - contentTop;
+        }
+        if (pass.size.maxHeight >= 0 && height > pass.size.maxHeight) {
+            height = pass.size.maxHeight;
+            SetFlag(kFixedHeight, true);
+        } else if (pass.size.minHeight >= 0 && height < pass.size.minHeight) {
+            height = pass.size.minHeight;
+            SetFlag(kFixedHeight, true);
+        }
+        SetContentHeight(std::max(0, height));
+    }
+
+    // ---- Enclosing floats ----
+    if (document && mNode->HasFlag(Node::kFlagHasFloats) && EnclosesFloats(mNode)) {
+        const int32_t bottom =
+            document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, floating, true);
+        if (bottom > GetContentBottom()) SetContentHeight(bottom - contentTop);
+        pass.bottomWithLast = false;
+    }
+
+    // ---- Margins after the children ----
+    if (pass.topWithFirst) {
+        if (const LayoutObject* first = Of(firstForMargins)) {
+            SetMarginTopMaxPositive(first->GetMarginTopMaxPositive());
+            SetMarginTopMaxNegative(first->GetMarginTopMaxNegative());
+        }
+    }
+    if (pass.bottomWithLast && !HasFixedHeight()) {
+        for (Node* child = lastSolid ? lastSolid : pass.firstChild; child;
+             child = child->GetNextNonPosOrFloatElementNode(true)) {
+            if (const LayoutObject* box = Of(child)) {
+                SetMarginBottomMaxPositive(box->GetMarginBottomMaxPositive());
+                SetMarginBottomMaxNegative(box->GetMarginBottomMaxNegative());
+            }
+            if (child == pass.lastChild) break;
+        }
+    }
+    // A box its margins collapse through: top and bottom margins are one.
+    const bool collapsesThrough = !floating && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
+    if (collapsesThrough) {
+        SetMarginTopMaxPositive(GetMarginBottomMaxPositive());
+        SetMarginTopMaxNegative(GetMarginBottomMaxNegative());
+        SetMarginBottomMaxPositive(GetMarginTopMaxPositive());
+        SetMarginBottomMaxNegative(GetMarginTopMaxNegative());
+    }
+    if (!floating && mNode->GetParent() && GetCollapsedTopMargin() != topMarginBefore) {
+        // The collapsed top margin changed through the children: place the box again.
+        MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
+    }
+    if (floating && mNode->GetParent()) PositionFloat(pass, false);
+    finish();
+}
+
+// ---- Placement ----
+
+int32_t LayoutBlock::BlockBorderTop(Pass& pass) {
+    if (pass.cb == mNode || !pass.cb) return GetMarginTop();
+    const LayoutObject* previous = Of(pass.previous);
+    const int32_t base = previous ? BorderBottom(previous) : pass.cbTop;
+    int32_t y = base;
+    // A first child whose margins join its parent's sits at the parent's content top; the
+    // parent places itself with them.
+    if (previous || !pass.collapseContainingBlock) y += GetCollapsedTopMargin();
+    const int32_t cleared = CalcClearance(base, pass.cb, pass.previous);
+    if (cleared > base) {
+        // Past floats: the margins above no longer collapse with this box's.
+        y = cleared;
+        pass.collapsePrevious = false;
+        pass.collapseContainingBlock = false;
+        mNode->SetFlag(Node::kFlagCollapseWithParentMargin, false);
+    }
+    mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, pass.collapsePrevious);
+    return y;
+}
+
+void LayoutBlock::CalcBlock(Pass& pass, int32_t cbLeft, int32_t, int32_t cbWidth) {
+    const int32_t edges = GetBorderLeft() + GetPaddingLeft() + GetPaddingRight() + GetBorderRight();
+    const bool leftDefinite = IsMarginDefinite(kDefiniteLeft);
+    const bool rightDefinite = IsMarginDefinite(kDefiniteRight);
+    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+    // The free space to the auto margins; over-constrained, the end margin takes it.
+    const auto distribute = [&](bool overConstrained) {
+        const int32_t free = cbWidth - ContentWidth() - edges;
+        if (overConstrained || (leftDefinite && rightDefinite)) {
+            if (ltr) SetMarginRight(free - GetMarginLeft());
+            else SetMarginLeft(free - GetMarginRight());
+        } else if (!leftDefinite && !rightDefinite) {
+            SetMarginLeft(free / 2);
+            SetMarginRight(free - free / 2);
+        } else if (leftDefinite) {
+            SetMarginRight(free - GetMarginLeft());
+        } else {
+            SetMarginLeft(free - GetMarginRight());
+        }
+    };
+    if (!HasFixedWidth()) {
+        if (mNode->GetTag() != kTagLegend) SetFlag(kFixedWidth, true);
+        int32_t width = cbWidth - GetMarginLeft() - edges - GetMarginRight();
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        SetContentWidth(std::max(0, width));
+        if (leftDefinite && rightDefinite) {
+            // Nothing more: the width took what the margins left.
+        } else if (pass.size.minWidth < 0 && pass.size.maxWidth < 1) {
+            // Auto margins of an auto width stay 0.
+        } else if (pass.size.minWidth > 0 && pass.size.minWidth == ContentWidth()) {
+            SetMarginDefinite(kDefiniteLeft | kDefiniteRight, true);
+        } else {
+            distribute(false);
+        }
+    } else {
+        distribute(ContentWidth() + edges + GetMarginLeft() + GetMarginRight() >= cbWidth);
+    }
+    SetLeft(cbLeft);
+    SetTop(BlockBorderTop(pass) - GetMarginTop());
+}
+
+bool LayoutBlock::GetFloatBorders(int32_t y, int32_t left, int32_t right, int32_t& newLeft, int32_t& newRight) {
+    newLeft = left;
+    newRight = right;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    if (!document) return false;
+    const int32_t height = ContentHeight() + std::max(0, GetMarginTop());
+    int32_t floatLeft = 0;
+    int32_t floatRight = 0;
+    if (!document->GetFloatRegistry().GetFloatInfo(y, mNode, floatLeft, floatRight, mNode, height)) return false;
+    if (floatLeft != FloatRegistry::kNoFloat) newLeft = std::max(left, floatLeft);
+    if (floatRight != FloatRegistry::kNoFloat) newRight = std::min(right, floatRight);
+    return true;
+}
+
+void LayoutBlock::CalcFloat(Pass& pass) {
+    SetLeft(pass.cbLeft);
+    int32_t top = pass.cbTop;
+    if (const LayoutObject* previous = Of(pass.previous)) top = previous->GetBottom();
+    if (const LayoutObject* element = Of(mNode->GetPrevNodeElement()); element && element->IsFloating())
+        top = std::max(top, element->GetTop());
+    SetTop(top);
+    if (!HasFixedWidth()) {
+        // As wide as the containing block allows for now; the children pass narrows it.
+        int32_t width = pass.cbWidth - GetLeftRightMarginBorderPadding();
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        SetContentWidth(std::max(0, width));
+        return;
+    }
+    if (GetFloatKind() == kFloatRight) SetLeft(GetLeft() + pass.cbWidth - GetTotalWidth());
+    PositionFloat(pass, true);
+}
+
+void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
+    int32_t y = GetTop();
+    Node* parent = mNode->GetParent();
+    TextLayoutObject* context = parent->IsInlineContainer() ? parent->GetTextLayout(0) : nullptr;
+    if (context) {
+        // Inline content: the float starts at the line being filled.
+        const LayoutObject* container = Of(parent);
+        const int32_t lines = context->GetLineCount();
+        y = (container ? container->GetContentTop() : 0) + (lines > 0 ? context->GetYPos(lines - 1) : 0);
+    } else if (const LayoutObject* element = Of(mNode->GetPrevNodeElement()); element && element->IsFloating()) {
+        y = std::max(y, element->GetTop());
+    } else if (Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true)) {
+        if (const LayoutObject* box = Of(previous)) {
+            if (IsCollapsingBlock(previous) == 0) {
+                const int32_t collapsed =
+                    Collapsed(box->GetMarginBottomMaxPositive(), box->GetMarginBottomMaxNegative());
+                y = box->GetBottom() + (box->GetMarginBottom() > 0 || collapsed < 0 ? 0 : collapsed);
+            } else {
+                y = box->GetTop() + std::min(box->GetMarginTop(), box->GetMarginBottom());
+            }
+        }
+    }
+    if (!preliminary) parent->SetHasFloats(true);
+    y = CalcClearance(y, pass.cb, nullptr);
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    const int32_t width = GetTotalWidth();
+    int32_t left = pass.cbLeft;
+    int32_t right = pass.cbRight;
+    if (GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right) && right - left < width && document) {
+        y = document->GetFloatRegistry().Clearance(y, pass.cb, width, mNode, GetTotalHeight());
+        GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right);
+    }
+    const int32_t x = GetFloatKind() == kFloatRight ? right - width : left;
+    MoveNodeBy(x - GetLeft(), y - GetTop());
+    if (!preliminary && document) document->GetFloatRegistry().AddFloatNode(mNode);
+    if (!preliminary && context) context->AddFloatNode(mNode);
+}
+
+void LayoutBlock::InitScrollbars() {
+    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+    const int16_t overflow = style ? style->GetOverflow() : int16_t(kCSSValueVisible);
+    bool horizontal = false;
+    bool vertical = false;
+    if (overflow == kCSSValueScroll) {
+        horizontal = vertical = true;
+    } else if (overflow == kCSSValueAuto) {
+        vertical = GetMinContentHeight() > ContentHeight();
+        horizontal = GetMinContentWidth(true, true) > ContentWidth() - (vertical ? kScrollbarSize : 0);
+    }
+    if (horizontal && !HasFixedHeight())
+        SetContentHeight(vertical ? std::max(2 * kScrollbarSize + 8, ContentHeight())
+                                  : ContentHeight() + kHorizontalScrollbarHeight);
+    mScrollbars = uint8_t((horizontal ? kScrollbarHorizontal : 0) | (vertical ? kScrollbarVertical : 0));
+    if (!mScrollbars) {
+        SetVerticalScrollOffset(0);
+        SetHorizontalScrollOffset(0);
+    }
 }

@@ -11,6 +11,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
+#include "foundation/settings/Preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,11 @@ void LayoutBlock::CalcMargins(int32_t cbWidth, int32_t) {
             SetMarginTop(std::max(0, vertical));
             SetMarginBottom(std::max(0, vertical));
         }
+        // The setting that fixes the page margins: the style does not change them.
+        if (Preferences::sDefaultBorderFixed) {
+            SetMarginInit(GetMarginLeft(), GetMarginRight());
+            return;
+        }
     }
 
     // Vertical margins refer to the width too.
@@ -191,7 +197,8 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     // Percentage heights need a containing block of known height.
     const LayoutObject* cbBox = Of(containingBlock);
     const bool cbFixed = cbBox && cbBox->HasFixedHeight();
-    const bool cbRoot = !containingBlock || !containingBlock->GetParent();
+    // The page box counts as the root: the body of a page, or a parentless element.
+    const bool cbRoot = !containingBlock || containingBlock->IsRootElement(true);
     if (!replaced && !cbFixed && !cbRoot) {
         if (IsPercent(minHeight)) minHeight = nullptr;
         if (IsPercent(maxHeight)) maxHeight = nullptr;

@@ -50,7 +50,8 @@ void LayoutObject::InstallBoxMaker() { SetLayoutBoxMaker(&LayoutObject::Make); }
 LayoutObject* LayoutObject::Of(Node* node) {
     // Every box of a tree comes from the one maker, so a box is either ours or none at all
     // (tests of the tree alone install boxes of their own).
-    return node ? dynamic_cast<LayoutObject*>(node->GetLayoutObject()) : nullptr;
+    NodeLayoutBox* box = node ? node->GetLayoutObject() : nullptr;
+    return box ? box->AsLayoutObject() : nullptr;
 }
 
 void LayoutObject::StartTag() { mNode->RemoveEmptyTextNodes(true); }
@@ -195,7 +196,7 @@ int32_t LayoutObject::ComputeOffset(bool vertical, bool withRelative) {
         LayoutObject* referenceBox = Of(reference);
         if (!referenceBox) return sum;
         sum -= vertical ? referenceBox->GetVerticalScrollOffset() : referenceBox->GetHorizontalScrollOffset();
-        if (auto* block = dynamic_cast<LayoutBlock*>(referenceBox)) {
+        if (LayoutBlock* block = referenceBox->AsBlock()) {
             int32_t known = 0;
             if (block->KnownOffset(vertical, withRelative, known)) return sum + known;
         }

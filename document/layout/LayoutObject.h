@@ -81,6 +81,9 @@ public:
     void GetMinMaxWidth(long* minimum, long* maximum, bool flag) override;
     long CountTextLines() const override { return -1; }
     int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kPlain); }
+    LayoutObject* AsLayoutObject() override { return this; }
+    // The box as a block (with block geometry), or null.
+    virtual LayoutBlock* AsBlock() { return nullptr; }
 
     // ---- Kind ----
     virtual bool IsTableRowGroup() const { return false; }
@@ -227,6 +230,22 @@ public:
     void CalcReplacedElementDimensions(const CSS2Unit* width, const CSS2Unit* height, const CSS2Unit* minWidth,
                                        const CSS2Unit* maxWidth, const CSS2Unit* minHeight, const CSS2Unit* maxHeight,
                                        int32_t cbWidth, int32_t cbHeight, int32_t& w, int32_t& h);
+
+    // ---- Moves and flow questions of block layout ----
+    // Moves the box and every box below it by (dx, dy), with the float records of the floats
+    // among them; absolutely and fixedly positioned descendants stay where their own layout
+    // put them. Walked without recursion.
+    void MoveNodeBy(int32_t dx, int32_t dy);
+    // Whether a node's margins collapse through it: 1 yes, 0 no, -1 yes but a clear value
+    // keeps it from counting for clearance.
+    static int IsCollapsingBlock(Node* node);
+    // Whether a box lets floats overlap it (a block or table with visible overflow).
+    static bool OverlapsFloats(Node* node);
+    // The clear property: the border-box top from y down that is below the floats it clears.
+    int32_t CalcClearance(int32_t y, Node* containingBlock, Node* previous);
+    // The width and height the content of a laid-out box needs (scroll bars, shrink-to-fit).
+    virtual int32_t GetMinContentWidth(bool noFloats, bool overflowToo);
+    virtual int32_t GetMinContentHeight();
 
     // ---- Baselines and lines (blocks answer from their inline content) ----
     virtual int32_t GetBottomToBaseline(bool first);

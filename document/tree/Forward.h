@@ -27,3 +27,4 @@ class StyleSheet;
 class TextLayoutObject;
 class Zeph;
 class ZephTypeObject;
+class LayoutObject;

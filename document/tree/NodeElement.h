@@ -93,6 +93,10 @@ public:
     // ---- Life cycle ----
     void Initialize(bool load, bool handlers) override;
     void Finalize() override;
+    // The box of the computed display, corrected for floats, positioned boxes, table parts
+    // outside tables and quirks (NodeElementBox.cpp); only when layout makes boxes.
+    void RenderLayoutProperties(bool firstTime) override;
+    void FinishRenderLayoutProperties() override;
 
     LayoutProperties* GetPseudoElementProperties(short pseudo) override;
     LayoutProperties* CreatePseudoElementProperties(short pseudo) override;
@@ -156,6 +160,9 @@ private:
     };
     // Made on first use: most elements hold no list.
     StackContextLists& StackLists();
+
+    // The display the element's box is made for, from the cascade's display, position and float.
+    int16_t CorrectedDisplay(int16_t display, int16_t position, int16_t floating);
 
     const UniChar* CachedValue(int16_t id, uint8_t flag, const UniChar*& cache, bool tellDocument);
 

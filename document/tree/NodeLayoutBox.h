@@ -66,4 +66,7 @@ public:
     virtual int32_t GetLayoutID() const;
     // The inline flag of a block or table box (inline-block, inline-table); others ignore it.
     virtual void SetInlineFlag(bool isInline);
+    // The box as layout's own class, null for boxes made elsewhere: layout asks this of every
+    // box it meets, far more often than a type check would be cheap.
+    virtual LayoutObject* AsLayoutObject() { return nullptr; }
 };

@@ -3,6 +3,7 @@
 
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/tree/NodeLayoutBox.h"
 #include "net/url/URLServices.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
@@ -146,7 +147,9 @@ TEST_F(DocumentTest, SetUpGivesTheURLCodeTheMarkupVocabulary) {
     EXPECT_TRUE(GetURLServices().IsMarkupTagName("TABLE"));
     EXPECT_FALSE(GetURLServices().IsMarkupTagName("nosuchtag"));
     EXPECT_NE(Document::sNetworkError, nullptr);
+    EXPECT_NE(GetLayoutBoxMaker(), nullptr) << "elements get layout's boxes";
     DocumentSetup::Finalize();
     EXPECT_FALSE(GetURLServices().IsMarkupTagName("table"));
     EXPECT_EQ(Document::sNetworkError, nullptr);
+    EXPECT_EQ(GetLayoutBoxMaker(), nullptr);
 }

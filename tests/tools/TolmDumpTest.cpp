@@ -1,5 +1,7 @@
 // tolm-dump as people run it: a file or standard input in, tokens out, reports on standard error.
 
+#include "tests/support/DumpRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,47 +13,6 @@
 #include <string>
 
 #include <stdlib.h>
-
-namespace {
-
-struct DumpRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A folder of this process's own, removed at exit: test runs of other builds may run at the
-// same time and must not read each other's output.
-const std::string& ScratchFolder() {
-    struct Folder {
-        std::string path;
-        Folder() : path(::testing::TempDir() + "tolm-dump-test-XXXXXX") {
-            if (!mkdtemp(path.data())) std::abort();
-        }
-        ~Folder() { std::filesystem::remove_all(path); }
-    };
-    static const Folder folder;
-    return folder.path;
-}
-
-DumpRun Dump(const std::string& arguments, const std::string& input = {}) {
-    const std::string binary = std::string(std::getenv("TOLM_BINARY_DIR")) + "/tools/tolm-dump";
-    const std::string base = ScratchFolder() + "/run";
-    std::string command = binary + " " + arguments + " >" + base + ".out 2>" + base + ".err";
-    if (!input.empty()) {
-        std::ofstream(base + ".in", std::ios::binary) << input;
-        command += " <" + base + ".in";
-    }
-    const int status = std::system(command.c_str());
-    return {status, ReadAll(base + ".out"), ReadAll(base + ".err")};
-}
-
-}  // namespace
 
 TEST(TolmDump, PrintsTokensWithPositionsAndReportsOnStandardError) {
     const DumpRun run = Dump("--tokens -", "<p class=x>a < b</p junk>");

@@ -1,0 +1,145 @@
+#include "document/layout/LayoutPage.h"
+
+#include "document/layout/LayoutBlock.h"
+#include "document/layout/LayoutObject.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/ElementList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+LayoutPage::LayoutPage(int32_t viewWidth, int32_t viewHeight)
+    : mViewWidth(std::max(0, viewWidth)), mViewHeight(std::max(0, viewHeight)) {
+    LayoutObject::InstallBoxMaker();
+}
+
+LayoutPage::~LayoutPage() { delete mRoot; }
+
+void LayoutPage::SetMode(bool standards, bool xhtmlDoctype, bool servedAsXHTML) {
+    mStandards = standards;
+    mXHTMLDoctype = xhtmlDoctype;
+    mServedAsXHTML = servedAsXHTML;
+}
+
+void LayoutPage::LayoutAll() {
+    if (LayoutObject* box = LayoutObject::Of(mRoot)) box->Layout(false);
+    mLayoutScheduled = false;
+}
+
+void LayoutPage::AddRemovedNode(Node* node, bool, Node*, Node*) { delete node; }
+
+std::string LayoutPage::UnicodeToZeph(const UniChar* text, long length) {
+    // No script runs on this page; Latin-1 stays, the rest is escaped as scripts would see it.
+    std::string out;
+    for (long i = 0; text && (length < 0 ? text[i] != 0 : i < length); ++i) {
+        if (text[i] < 256) {
+            out += char(text[i]);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string Lower(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* KindName(const LayoutObject* box) {
+    switch (LayoutBoxKind(box->GetLayoutID())) {
+    case LayoutBoxKind::kBlock: return box->IsInline() ? "inline-block" : "block";
+    case LayoutBoxKind::kRunIn: return "run-in";
+    case LayoutBoxKind::kMarker: return "marker";
+    case LayoutBoxKind::kCompact: return "compact";
+    case LayoutBoxKind::kTableRowGroup: return "row-group";
+    case LayoutBoxKind::kPlain: return "plain";
+    case LayoutBoxKind::kTableRow: return "row";
+    case LayoutBoxKind::kTable: return box->IsInline() ? "inline-table" : "table";
+    case LayoutBoxKind::kTableColumn: return "column";
+    case LayoutBoxKind::kTableCell: return "cell";
+    case LayoutBoxKind::kInline: return "inline";
+    case LayoutBoxKind::kTableCaption: return "caption";
+    case LayoutBoxKind::kListItem: return "list-item";
+    }
+    return "?";
+}
+
+std::string NodeName(Node* node, ElementList* vocabulary) {
+    if (node->IsTextNode()) return "#text";
+    if (node->GetNodeType() == kNodeTypeCDATA) return "#cdata";
+    if (node->IsInlineContainer()) return "#inline";
+    const int16_t tag = node->GetTag();
+    std::string name;
+    if (tag >= 1 && tag < kTagStaticEnd) name = ElementList::sHTMLElement[tag].name;
+    else if (const char* custom = vocabulary ? vocabulary->GetTagName(tag) : nullptr) name = custom;
+    else name = tag == 0 ? "#anonymous" : "#unknown";
+    if (!vocabulary || vocabulary->GetTagType() == kElementTypeHTML) name = Lower(name.c_str());
+    return node->IsNestingContainer() ? "#correction " + name : name;
+}
+
+bool Prints(Node* node) {
+    if (Node::IsHidden(node, true)) return false;
+    if (node->IsTextNode() || node->GetNodeType() == kNodeTypeCDATA)
+        return !static_cast<NodeText*>(node)->ContainsOnlyWhiteSpace();
+    return node->IsElement();
+}
+
+}  // namespace
+
+std::string DumpBoxes(Node* root, ElementList* vocabulary) {
+    std::string out;
+    if (!root) return out;
+    NodeIterator walk(root, nullptr);
+    short depth = 0;
+    Node* node = root;
+    while (node) {
+        const bool prints = Prints(node) && LayoutObject::Of(node);
+        if (prints) {
+            LayoutObject* box = LayoutObject::Of(node);
+            out.append(std::size_t(depth) * 2, ' ');
+            out += node->IsTextNode() ? "text" : KindName(box);
+            out += ' ';
+            out += NodeName(node, vocabulary);
+            if (LayoutBlock* block = box->AsBlock()) {
+                const int32_t x = box->GetLeft() + box->GetMarginLeft();
+                const int32_t y = box->GetTop() + box->GetMarginTop();
+                const int32_t w = box->GetTotalWidth() - box->GetMarginLeft() - box->GetMarginRight();
+                const int32_t h = box->GetTotalHeight() - box->GetMarginTop() - box->GetMarginBottom();
+                out += ' ' + std::to_string(x) + ',' + std::to_string(y) + ' ' + std::to_string(w) + 'x' +
+                       std::to_string(h);
+                if (box->GetMarginTop() || box->GetMarginRight() || box->GetMarginBottom() || box->GetMarginLeft())
+                    out += " margin=" + std::to_string(box->GetMarginTop()) + ',' +
+                           std::to_string(box->GetMarginRight()) + ',' + std::to_string(box->GetMarginBottom()) +
+                           ',' + std::to_string(box->GetMarginLeft());
+                if (box->GetFloatKind() == LayoutObject::kFloatLeft) out += " float=left";
+                if (box->GetFloatKind() == LayoutObject::kFloatRight) out += " float=right";
+                const uint8_t bars = block->GetScrollbars();
+                if (bars) {
+                    out += " scroll=";
+                    if (bars & LayoutBlock::kScrollbarHorizontal) out += 'h';
+                    if (bars & LayoutBlock::kScrollbarVertical) out += 'v';
+                }
+            }
+            if (!box->IsLayouted() && !node->IsTextNode()) out += " unlaid";
+            out += '\n';
+            // An inline container's lines and runs stand for its content.
+            if (node->IsInlineContainer()) {
+                if (TextLayoutObject* text = box->GetTextLayout(0)) text->DumpLines(out, (depth + 1) * 2);
+                node = walk.GetNext(0, &depth);
+                continue;
+            }
+        }
+        node = walk.GetNext(prints ? 1 : 0, &depth);
+    }
+    return out;
+}

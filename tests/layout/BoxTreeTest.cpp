@@ -1,0 +1,210 @@
+// The box tree of small pages as tolm-dump --boxes prints it: margin collapsing, clearance,
+// percentage heights by document mode, auto widths and shrink-to-fit, size bounds, overflow
+// scroll bars and floats. Each page is laid out in a 400 by 300 view; positions and sizes are
+// of the border box.
+
+#include "tests/platform/PinnedFonts.h"
+#include "tests/support/DumpRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+DumpRun Boxes(const std::string& page, const std::string& arguments = "--width 400 --height 300") {
+    PinTestFonts();  // the tool measures text with the tests' fonts too
+    // Through standard input: the page is a file people pipe in as often as they name one.
+    return Dump("--boxes " + arguments + " -", page);
+}
+
+constexpr const char* kStrict =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+
+struct Golden {
+    const char* name;
+    bool standards;  // with a strict document type
+    const char* page;
+    const char* boxes;
+};
+
+const Golden kGoldens[] = {
+    {"SiblingMarginsTakeTheLarger", false,
+     R"(<body style="margin:0"><div style="height:10px;margin-bottom:20px"></div><div style="height:10px;margin-top:30px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x50
+    block div 0,0 400x10 margin=0,0,20,0
+    block div 0,40 400x10 margin=30,0,0,0
+)"},
+    {"ANegativeMarginIsSubtracted", false,
+     R"(<body style="margin:0"><div style="height:10px;margin-bottom:-10px"></div><div style="height:10px;margin-top:30px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x40
+    block div 0,0 400x10 margin=0,0,-10,0
+    block div 0,30 400x10 margin=30,0,0,0
+)"},
+    {"TwoNegativeMarginsTakeTheMostNegative", false,
+     R"(<body style="margin:0"><div style="height:10px;margin-bottom:-10px"></div><div style="height:10px;margin-top:-30px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x0
+    block div 0,0 400x10 margin=0,0,-10,0
+    block div 0,-20 400x10 margin=-30,0,0,0
+)"},
+    {"MarginsCollapseThroughAnEmptyBlock", false,
+     R"(<body style="margin:0"><p style="height:10px;margin:15px 0"></p><div style="margin:10px 0 20px"></div><p style="height:10px;margin:15px 0"></p>)",
+     R"(block html 0,0 400x300
+  block body 0,15 400x40
+    block p 0,15 400x10 margin=15,0,15,0
+    block div 0,45 400x0 margin=10,0,20,0
+    block p 0,45 400x10 margin=15,0,15,0
+)"},
+    {"ParentAndChildMarginsCollapseUnlessPaddingOrBorderSeparates", false,
+     R"(<body style="margin:8px"><div><p style="height:10px;margin:20px 0 5px"></p></div><div style="padding-top:1px;border-bottom:2px solid"><p style="height:10px;margin:20px 0"></p></div>)",
+     R"(block html 0,0 400x300
+  block body 8,20 384x68 margin=8,8,8,8
+    block div 8,20 384x10
+      block p 8,20 384x10 margin=20,0,5,0
+    block div 8,35 384x53
+      block p 8,56 384x10 margin=20,0,20,0
+)"},
+    {"ClearanceStartsBelowTheFloatsWithoutCollapsing", false,
+     R"(<body style="margin:0"><div style="float:left;width:100px;height:100px"></div><div style="height:10px;margin-bottom:5px"></div><div style="clear:left;height:10px;margin-top:20px"></div><div style="clear:both;height:10px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x120
+    block div 0,0 100x100 float=left
+    block div 0,0 400x10 margin=0,0,5,0
+    block div 0,100 400x10 margin=20,0,0,0
+    block div 0,110 400x10
+)"},
+    {"PercentageHeightsInQuirksMode", false,
+     R"(<body style="margin:0"><div style="height:50%"></div><p style="height:50%;margin:0"></p><div style="height:100px"><div style="height:25%"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x250
+    block div 0,0 400x0
+    block p 0,0 400x150
+    block div 0,150 400x100
+      block div 0,150 400x25
+)"},
+    {"PercentageHeightsInStandardsMode", true,
+     R"(<body style="margin:0"><div style="height:50%"></div><p style="height:50%;margin:0"></p><div style="height:100px"><div style="height:25%"></div></div>)",
+     R"(block html 0,0 400x400
+  block body 0,0 400x400
+    block div 0,0 400x150
+    block p 0,150 400x150
+    block div 0,300 400x100
+      block div 0,300 400x25
+)"},
+    {"AutoWidthsCenteringAndShrinkToFit", false,
+     R"(<body style="margin:0"><div style="width:50%;margin:0 auto;height:10px"></div><div style="float:left"><div style="width:120px;height:10px;margin-left:10px"></div><div style="width:50px;height:10px"></div></div><div style="float:right;padding:0 5px"><div style="width:70px;height:10px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x10
+    block div 100,0 200x10 margin=0,100,0,100
+    block div 0,10 130x20 float=left
+      block div 10,10 120x10 margin=0,0,0,10
+      block div 0,20 50x10 margin=0,80,0,0
+    block div 320,10 80x10 float=right
+      block div 325,10 70x10
+)"},
+    {"MinimumAndMaximumWidthsAndHeights", false,
+     R"(<body style="margin:0"><div style="width:50%;min-width:300px;height:10px"></div><div style="width:90%;max-width:100px;height:10px;min-height:20px"></div><div style="height:100px;max-height:40px"></div><div style="min-width:500px;max-width:200px;height:5px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x75
+    block div 0,0 300x10 margin=0,100,0,0
+    block div 0,10 100x20 margin=0,300,0,0
+    block div 0,30 400x40
+    block div 0,70 500x5 margin=0,-100,0,0
+)"},
+    {"OverflowScrollBarsTakeTheirSize", false,
+     R"(<body style="margin:0"><div style="overflow:auto;height:50px;width:100px"><div style="height:100px;width:200px"></div></div><div style="overflow:auto;width:100px"><div style="height:10px;width:200px"></div></div><div style="overflow:scroll;width:100px;height:10px"></div><div style="overflow:hidden;height:20px"><div style="height:80px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x110
+    block div 0,0 100x50 margin=0,300,0,0 scroll=hv
+      block div 0,0 200x100 margin=0,-100,0,0
+    block div 0,50 100x30 margin=0,300,0,0 scroll=h
+      block div 0,50 200x10 margin=0,-100,0,0
+    block div 0,80 100x10 margin=0,300,0,0 scroll=hv
+    block div 0,90 400x20
+      block div 0,90 400x80
+)"},
+    {"FloatsAreEnclosedOnlyByTheirOwnContext", false,
+     R"(<body style="margin:0"><div><div style="float:left;width:100px;height:30px"></div></div><div style="overflow:hidden"><div style="float:left;width:100px;height:30px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x30
+    block div 0,0 400x0
+      block div 0,0 100x30 float=left
+    block div 100,0 300x30
+      block div 100,0 100x30 float=left
+)"},
+    {"FloatsAndNarrowedBlocksShareTheBand", false,
+     R"(<body style="margin:0"><div style="width:300px"><div style="float:left;width:150px;height:50px"></div><div style="overflow:hidden;height:20px"></div><div style="float:right;width:100px;height:20px"></div><div style="float:left;width:100px;height:20px"></div><div style="float:left;width:200px;height:10px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x20
+    block div 0,0 300x20 margin=0,100,0,0
+      block div 0,0 150x50 float=left
+      block div 150,0 150x20
+      block div 200,20 100x20 float=right
+      block div 150,40 100x20 float=left
+      block div 0,60 200x10 float=left
+)"},
+};
+
+TEST(BoxTree, SmallPagesLayOutAsTheirGoldens) {
+    for (const Golden& golden : kGoldens) {
+        SCOPED_TRACE(golden.name);
+        const DumpRun run = Boxes(std::string(golden.standards ? kStrict : "") + golden.page);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, golden.boxes);
+    }
+}
+
+TEST(BoxTree, KindsFollowTheCorrectedDisplay) {
+    // A floated list item and an absolutely positioned span are blocks; the body never stays
+    // an inline block; display none makes no line at all. Positioned boxes are not laid out
+    // yet, so the span sits in a page of its own below.
+    const DumpRun run = Boxes(
+        "<body style=\"margin:0;display:inline-block\"><li style=\"float:left;width:10px;height:10px\"></li>"
+        "<div style=\"display:none\"><div></div></div><div style=\"display:list-item;height:5px\"></div>");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "block html 0,0 400x300\n"
+              "  block body 0,0 400x5\n"
+              "    block li 0,0 10x10 float=left\n"
+              "    list-item div 0,0 400x5\n");
+}
+
+TEST(BoxTree, InlineContentFillsLinesBesideFloats) {
+    // Whatever the font's metrics, the second paragraph's line starts right of the float and
+    // the float starts below the first paragraph's line.
+    const DumpRun run = Boxes(
+        "<body style=\"margin:0\"><p style=\"margin:0\">Some text</p>"
+        "<div style=\"float:left;width:50px;height:20px\"></div><p style=\"margin:0\">More text</p>");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("      block #inline 0,0 400x"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("        line x=0 y=0 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("bounds=50..400\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"More text\""), std::string::npos) << run.out;
+}
+
+TEST(BoxTree, ContentWithoutItsLayoutEndsWithAClearError) {
+    const DumpRun positioned = Boxes("<body><div style=\"position:absolute\"></div>");
+    EXPECT_NE(positioned.status, 0);
+    EXPECT_EQ(positioned.out, "");
+    EXPECT_NE(positioned.err.find("positioned boxes are not laid out yet"), std::string::npos) << positioned.err;
+    const DumpRun table = Boxes("<body><table><tr><td>cell</table>");
+    EXPECT_NE(table.status, 0);
+    EXPECT_NE(table.err.find("cannot lay out"), std::string::npos) << table.err;
+}
+
+TEST(BoxTree, RefusesAViewSizeThatIsNotANumberOfPixels) {
+    for (const char* arguments : {"--width -5", "--width 12px", "--height 99999999999"}) {
+        const DumpRun run = Boxes("<body>", arguments);
+        EXPECT_NE(run.status, 0) << arguments;
+        EXPECT_NE(run.err.find("needs a number of pixels"), std::string::npos) << run.err;
+    }
+    // The narrowest view still lays out.
+    const DumpRun narrow = Boxes("<body style=\"margin:0\"><div style=\"height:1px\"></div>", "--width 0 --height 0");
+    EXPECT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_EQ(narrow.out, "block html 0,0 0x1\n  block body 0,0 0x1\n    block div 0,0 0x1\n");
+}
+
+}  // namespace
