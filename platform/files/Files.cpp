@@ -3,10 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/toolbox/Endian.h"
@@ -231,6 +234,37 @@ OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize) {
     if (stat(inSpec.GetPath().c_str(), &info) != 0)
         return ErrorFor(inSpec, errno);
     *outSize = SInt64(info.st_size);
+    return noErr;
+}
+
+OSErr FSpGetPhysicalSize(const FSSpec& inSpec, SInt64* outSize) {
+    struct stat info {};
+    if (stat(inSpec.GetPath().c_str(), &info) != 0)
+        return ErrorFor(inSpec, errno);
+    *outSize = SInt64(info.st_blocks) * 512;
+    return noErr;
+}
+
+OSErr FSpGetVolumeFreeBytes(const FSSpec& inSpec, SInt64* outBytes) {
+    struct statvfs info {};
+    if (statvfs(inSpec.GetPath().c_str(), &info) != 0)
+        return ErrorFor(inSpec, errno);
+    *outBytes = SInt64(info.f_bavail) * SInt64(info.f_frsize);
+    return noErr;
+}
+
+OSErr FSpGetFolderItems(const FSSpec& inFolder, std::vector<std::string>& outNames) {
+    outNames.clear();
+    DIR* folder = opendir(inFolder.GetPath().c_str());
+    if (!folder)
+        return ErrorFor(inFolder, errno);
+    while (const dirent* item = readdir(folder)) {
+        const std::string_view name(item->d_name);
+        if (name != "." && name != "..")
+            outNames.emplace_back(name);
+    }
+    closedir(folder);
+    std::sort(outNames.begin(), outNames.end());
     return noErr;
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Types.h"
@@ -58,6 +59,12 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 [[nodiscard]] OSErr FSpGetFInfo(const FSSpec* inSpec, FInfo* outInfo);
 [[nodiscard]] OSErr FSpSetFInfo(const FSSpec* inSpec, const FInfo* inInfo);
 [[nodiscard]] OSErr FSpGetFileSize(const FSSpec& inSpec, SInt64* outSize);
+// The bytes the file occupies on its volume (whole blocks), which can differ from its length.
+[[nodiscard]] OSErr FSpGetPhysicalSize(const FSSpec& inSpec, SInt64* outSize);
+// The bytes still free for the user on the volume that holds the file or folder.
+[[nodiscard]] OSErr FSpGetVolumeFreeBytes(const FSSpec& inSpec, SInt64* outBytes);
+// The names of the items in a folder (not "." and ".."), in byte order.
+[[nodiscard]] OSErr FSpGetFolderItems(const FSSpec& inFolder, std::vector<std::string>& outNames);
 
 // Follows aliases (symbolic links) to what they name. A missing target gives fnfErr and
 // leaves the reference as it was.
