@@ -19,3 +19,8 @@ bool CryptoPBKDF2SHA256(std::string_view password, std::string_view salt, int it
 }
 
 bool CryptoEqual(const void* a, const void* b, size_t count) { return CRYPTO_memcmp(a, b, count) == 0; }
+
+void CryptoMD5(const void* bytes, size_t count, unsigned char digest[16]) {
+    unsigned int length = 16;
+    EVP_Digest(bytes, count, digest, &length, EVP_md5(), nullptr);
+}

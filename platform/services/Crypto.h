@@ -16,3 +16,6 @@ bool CryptoPBKDF2SHA256(std::string_view password, std::string_view salt, int it
 
 // Whether two byte ranges are equal, in a time that does not tell where they differ.
 bool CryptoEqual(const void* a, const void* b, size_t count);
+
+// The MD5 digest of the bytes (for HTTP Digest authentication, which is defined on MD5).
+void CryptoMD5(const void* bytes, size_t count, unsigned char digest[16]);

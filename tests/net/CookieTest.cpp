@@ -141,7 +141,7 @@ TEST_F(CookieStore, AgreesWithPythonsCookieJarExceptWhereNoted) {
     int status = 0;
     const std::string source = std::getenv("TOLM_SOURCE_DIR") ? std::getenv("TOLM_SOURCE_DIR") : ".";
     const std::string theirs =
-        RunWithInput("python3 " + source + "/tests/net/oracles/cookiejar_oracle.py", json, &status);
+        RunWithInput("/usr/bin/python3 " + source + "/tests/net/oracles/cookiejar_oracle.py", json, &status);
     ASSERT_EQ(status, 0) << theirs;
     std::istringstream lines(theirs);
     std::string line;
