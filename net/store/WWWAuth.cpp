@@ -451,7 +451,7 @@ bool HTTPAuthenticator::Authentification(const std::string& realm, bool proxy) {
     if (mAborted)
         return false;
     ++mAttempts;
-    const std::string scheme = AuthScheme(mURL);
+    const std::string scheme = proxy ? std::string("http") : AuthScheme(mURL);
     const std::string path = scheme == "ftp" ? std::string() : std::string(mURL.GetPath() ? mURL.GetPath() : "");
     std::string host = mURL.GetHost() ? mURL.GetHost() : "";
     UInt16 port = mURL.GetPort();
@@ -463,18 +463,20 @@ bool HTTPAuthenticator::Authentification(const std::string& realm, bool proxy) {
         if (WWWAuthList::Find(host, realm, port, user, password, save, basic, true, scheme, false,
                               proxy ? std::string_view() : path) &&
             (!user.empty() || !password.empty()))
-            return SetAuthUserPasswd(host, realm, user, password, false);
+            return SetAuthUserPasswd(host, realm, user, password, false, proxy, port);
     }
     Answer answer;
     if (!mAsk || !mAsk(Question{host, realm, proxy}, answer)) {
         mAborted = true;
         return false;
     }
-    return SetAuthUserPasswd(host, realm, answer.user, answer.password, answer.save);
+    return SetAuthUserPasswd(host, realm, answer.user, answer.password, answer.save, proxy, port);
 }
 
 bool HTTPAuthenticator::SetAuthUserPasswd(const std::string& host, const std::string& realm, const std::string& user,
-                                          const std::string& password, bool save) {
+                                          const std::string& password, bool save, bool proxy, UInt16 proxyPort) {
+    if (proxy)
+        return WWWAuthList::Add(host, user, password, realm, save, proxyPort, true, true, "http", "");
     const char* urlHost = mURL.GetHost();
     std::string path;
     if (urlHost && EqualNoCase(host, urlHost)) {
@@ -505,8 +507,8 @@ void HTTPAuthenticator::SetProxyAuthHeader(LHTTPMessage& message, std::string_vi
         return;
     std::string user, password;
     bool save = false, basic = true;
-    if (!WWWAuthList::Find(host, sHTTPProxyAuthorisationRealm, port, user, password, save, basic, true,
-                           AuthScheme(mURL), false, {}) ||
+    if (!WWWAuthList::Find(host, sHTTPProxyAuthorisationRealm, port, user, password, save, basic, true, "http",
+                           false, {}) ||
         !basic || (user.empty() && password.empty()))
         return;
     const std::string text = UserInCharset(user, mCharset) + ":" + password;

@@ -108,9 +108,11 @@ public:
     bool Authentification(const LHTTPResponse& response);
     // Credentials for the URL's server or, with proxy, its proxy; true when they are set.
     bool Authentification(const std::string& realm, bool proxy);
-    // Puts credentials into use (in the URL for the server) and into the list.
+    // Puts credentials into use (in the URL for the server) and into the list. Proxy
+    // credentials are kept under the proxy's port and the scheme the proxy speaks (http), even
+    // when the proxy runs on the server's host.
     bool SetAuthUserPasswd(const std::string& host, const std::string& realm, const std::string& user,
-                           const std::string& password, bool save);
+                           const std::string& password, bool save, bool proxy = false, UInt16 proxyPort = 0);
     void AbortAuthorisation() { mAborted = true; }
 
     // The fields of an outgoing request; method and uri as on the request line.

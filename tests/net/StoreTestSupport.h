@@ -79,10 +79,16 @@ public:
         mPort = UInt16(std::atoi(line.c_str()));
     }
     ~LoopbackServer() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid)
+                return;
+            usleep(10000);
         }
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
