@@ -539,7 +539,11 @@ void HTTPAuthenticator::CreateAndSetAuthHeader(LHTTPMessage& message, const char
         unsigned char random[8];
         if (!CryptoRandomBytes(random, sizeof random))
             return;
-        const std::string cnonce = CvtHex(random).substr(0, 16);
+        std::string cnonce;
+        for (const unsigned char byte : random) {
+            cnonce += "0123456789abcdef"[byte >> 4];
+            cnonce += "0123456789abcdef"[byte & 15];
+        }
         if (mNonce != mLastNonce) {
             mLastNonce = mNonce;
             mNonceCount = 0;
