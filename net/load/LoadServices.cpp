@@ -1,5 +1,7 @@
 #include "net/load/LoadServices.h"
 
+#include "net/store/Cookie.h"
+
 #include "net/http/HTTPFetch.h"
 
 #include <string>
@@ -51,8 +53,9 @@ void LoadServices::ConsolePrint(const char* inText) {
     DebugMessage((std::string(inText != nullptr ? inText : "") + "\n").c_str());
 }
 
-void LoadServices::StoreCookie(CURL&, const char*) {
-    DebugMessage("There is no cookie store yet: a cookie was dropped.\n");
+void LoadServices::StoreCookie(CURL& inURL, const char* inSetCookie) {
+    // The global cookie settings: the site settings live above this layer.
+    Cookie::Add(&inURL, inSetCookie, nullptr);
 }
 
 void LoadServices::StartBookmarkCheck(const char*) {}

@@ -11,6 +11,10 @@ chooses the challenge:
   /digest-token      Digest with unquoted token values
   /digest-then-basic both challenges, Digest first
   /basic-then-digest both challenges, Basic first
+  /cached            a page with a Last-Modified date, 304 to a conditional request
+  /stats             how many 304 answers /cached gave
+  /set-cookie        sets the cookie seen=1
+  /echo-cookie       the Cookie field it received
 The only account is alice with the password "wonder land". Digest answers with qop must
 count their nonce uses upwards and never reuse a client nonce."""
 
@@ -27,6 +31,7 @@ NONCE = "dcd98b7102dd2f0e8b11d0f600bfb0c093"
 OPAQUE = "5ccc069c403ebaf9f0171e9517f40e41"
 seen_cnonces = set()
 last_nc = {}
+not_modified = 0
 
 
 def md5(text):
@@ -84,8 +89,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return False
         return f.get("response") == expected
 
+    def plain(self, code, body, *fields):
+        body = body.encode()
+        self.send_response(code)
+        for name, value in fields:
+            self.send_header(name, value)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
     def do_GET(self):
+        global not_modified
         kind = self.path.strip("/")
+        if kind == "cached":
+            if self.headers.get("If-Modified-Since"):
+                not_modified += 1
+                self.send_response(304)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                return
+            return self.plain(200, "cached body", ("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"))
+        if kind == "stats":
+            return self.plain(200, "304: %d" % not_modified, ("Cache-Control", "no-store"))
+        if kind == "set-cookie":
+            return self.plain(200, "set", ("Set-Cookie", "seen=1; Path=/"), ("Cache-Control", "no-store"))
+        if kind == "echo-cookie":
+            return self.plain(200, "cookie: " + self.headers.get("Cookie", ""), ("Cache-Control", "no-store"))
         header = self.headers.get("Authorization", "")
         ok = False
         if header.startswith("Basic ") and kind in ("basic", "basic-then-digest"):

@@ -1,0 +1,137 @@
+#include "net/store/NetStores.h"
+
+#include "net/load/Download.h"
+#include "net/store/Cookie.h"
+#include "net/store/GlobalCache.h"
+#include "net/store/Proxy.h"
+#include "net/url/CURL.h"
+#include "platform/files/Files.h"
+#include "platform/framework/LException.h"
+#include "platform/framework/LFileStream.h"
+#include "platform/toolbox/Clock.h"
+
+#include <vector>
+
+namespace {
+
+// One open cache entry for one pass of a request; closed when the pass lets it go.
+class CacheEntry final : public HTTPCacheEntry {
+public:
+    CacheEntry(void* inEntry, bool inMustFetch) : mEntry(inEntry), mMustFetch(inMustFetch) {}
+    ~CacheEntry() override {
+        const std::string url = GlobalCache::GetURL(mEntry) ? GlobalCache::GetURL(mEntry) : "";
+        GlobalCache::CloseFile(mEntry, false);
+        // An answer that may not be kept leaves nothing behind.
+        if (mNotKept && !url.empty())
+            GlobalCache::Remove(url.c_str());
+    }
+
+    bool MustFetch() override { return mMustFetch; }
+    bool ShouldCheckForUpdate() override { return GlobalCache::ShouldCheckForUpdate(mEntry); }
+    SInt16 GetStatus() override {
+        switch (GlobalCache::GetStatus(mEntry)) {
+            case kCacheEntryComplete: return kKept;
+            case kCacheEntryNew: return kAborted;
+            default: return kOther;
+        }
+    }
+    void SetStatus(SInt16 inStatus) override {
+        mNotKept = inStatus == kNotKept;
+        GlobalCache::SetStatus(mEntry, inStatus == kKept      ? kCacheEntryComplete
+                                       : inStatus == kAborted ? kCacheEntryNew
+                                                              : kCacheEntryFailed);
+    }
+    long GetResponseCode() override { return GlobalCache::GetResponseCode(mEntry); }
+    void SetResponseCode(long inCode) override { GlobalCache::SetResponseCode(mEntry, UInt16(inCode)); }
+    SInt64 GetFileSize() override { return GlobalCache::GetFileSize(mEntry); }
+    SInt64 GetLastModifiedDate() override { return GlobalCache::GetLastModifiedDate(mEntry); }
+    std::string GetEtag() override { return Text(GlobalCache::GetEtag(mEntry)); }
+    std::string GetContentType() override { return Text(GlobalCache::GetContentType(mEntry)); }
+    std::unique_ptr<LStream> OpenData() override {
+        FSSpec file;
+        if (GlobalCache::GetFileSize(mEntry) <= 0 || !GlobalCache::GetFSSpec(mEntry, file))
+            return nullptr;
+        try {
+            auto stream = std::make_unique<LFileStream>(file);
+            stream->OpenDataFork(fsRdPerm);
+            return stream;
+        } catch (const LException&) {
+            return nullptr;
+        }
+    }
+    // The first block of an answer replaces what the entry held; the others follow it.
+    void Write(const void* inData, long inLength) override {
+        GlobalCache::SetFileData(mEntry, mWritten ? -1 : 0, static_cast<const char*>(inData), inLength);
+        mWritten = true;
+    }
+    void SetContentType(const char* inType) override { GlobalCache::SetContentType(mEntry, inType); }
+    void SetContentEncoding(const char* inValue) override { GlobalCache::SetContentEncoding(mEntry, inValue); }
+    void SetLastModifiedDate(SInt64 inDate) override {
+        GlobalCache::SetLastModifiedDate(mEntry, ClampPlatformSeconds(inDate));
+    }
+    void SetEtag(const char* inTag) override { GlobalCache::SetEtag(mEntry, inTag); }
+    void SetContentDisposition(const char* inValue) override { GlobalCache::SetContentDisposition(mEntry, inValue); }
+    void SetRefresh(const char* inValue) override { GlobalCache::SetRefresh(mEntry, inValue); }
+    void SetLocation(const char* inValue) override { GlobalCache::SetLocation(mEntry, inValue); }
+
+private:
+    static std::string Text(const char* inText) { return inText ? inText : ""; }
+
+    void* mEntry;
+    bool mMustFetch;
+    bool mWritten = false;
+    bool mNotKept = false;
+};
+
+NetStores sStores;
+Proxy* sProxy = nullptr;
+
+}  // namespace
+
+std::unique_ptr<HTTPCacheEntry> NetStores::OpenCacheEntry(Download& ioDownload, bool inCreate) {
+    CURL& url = ioDownload.GetURL();
+    const char* text = url.GetURLwoFragment();
+    if (!text)
+        return nullptr;
+    unsigned char needsData = false;
+    void* entry = GlobalCache::OpenFile(text, url.GetPostData(), inCreate, needsData, false, true);
+    if (!entry)
+        return nullptr;
+    return std::make_unique<CacheEntry>(entry, needsData);
+}
+
+void NetStores::TrimCache() { GlobalCache::AdjustSize(); }
+
+bool NetStores::GetCookies(CURL& inURL, std::string& outText) {
+    std::vector<char> buffer(16384);
+    const bool found = Cookie::Get(&inURL, buffer.data(), long(buffer.size()), false);
+    outText = found ? buffer.data() : "";
+    return found;
+}
+
+HTTPProxyChoice NetStores::FindProxy(CURL& inURL) {
+    HTTPProxyChoice choice;
+    Proxy* proxy = Proxy::self ? Proxy::self : sProxy;
+    if (!proxy)
+        proxy = sProxy = new Proxy;
+    switch (proxy->FindProxy(inURL, choice.host, choice.port, false)) {
+        case kProxyHTTP: choice.kind = HTTPProxyChoice::kHTTPProxy; break;
+        case kProxySOCKS: choice.kind = HTTPProxyChoice::kSOCKS; break;
+        default: choice.kind = HTTPProxyChoice::kDirect; choice.host.clear(); choice.port = 0; break;
+    }
+    return choice;
+}
+
+void InstallNetStores() {
+    GlobalCache::Initialize();
+    GlobalCache::Open();
+    Cookie::Load();
+    SetHTTPStores(&sStores);
+}
+
+void FinishNetStores() {
+    SetHTTPStores(nullptr);
+    GlobalCache::Close(false);
+    Cookie::RemoveEndOfSessionCookies();
+    (void)Cookie::Save();
+}
