@@ -56,7 +56,7 @@ public:
     static bool GetDragUnicharString(DragReference inDrag, ItemReference inItem, bool inMultiLine,
                                      std::u16string& outText);
     // The item's URL or text and a title after it (the part after a carriage return or tab),
-    // read as the Parts of a dragged link: Internet shortcut text, "<url>" and bare host
+    // read as the parts of a dragged link: Internet shortcut text, "<url>" and bare host
     // names (completed as typed addresses when inAsURL). Empty when there is nothing.
     static std::string GetDragURLTitle(DragReference inDrag, ItemReference inItem, std::string& outTitle,
                                        bool inMultiLine, bool inAsURL);
