@@ -86,19 +86,8 @@ void Peer(benchmark::State& state, int count, bool floats) {
     const std::string file = "/tmp/tolm-layout-bench-" + std::to_string(count) + (floats ? "-floats" : "") + ".html";
     std::ofstream(file) << page.html;
     const std::string command = "/usr/bin/python3 " TOLM_BENCH_DIR "/layout-peer.py " + file;
-    for (auto _ : state) {
-        FILE* peer = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[256];
-        while (peer && std::fgets(buffer, sizeof buffer, peer)) output += buffer;
-        double seconds = -1;
-        const bool ran = peer && pclose(peer) == 0;
-        if (!ran || std::sscanf(output.c_str(), "%lf", &seconds) != 1 || seconds < 0) {
-            state.SkipWithError("the peer (bench/layout-peer.py, Debian package weasyprint) did not run");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
+    if (!TimeSelfTimingPeer(state, command, "the peer (bench/layout-peer.py, Debian package weasyprint) did not run"))
+        return;
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 

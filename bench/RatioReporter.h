@@ -33,3 +33,23 @@ private:
     }
     std::map<std::string, double> mTimes;
 };
+
+// Times a peer that measures itself: the command runs once per iteration and prints the
+// seconds its own work took, which become the iteration's time (for UseManualTime). A peer
+// that does not run or prints no time ends the benchmark with inError.
+inline bool TimeSelfTimingPeer(benchmark::State& state, const std::string& command, const char* inError) {
+    for (auto _ : state) {
+        FILE* peer = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[256];
+        while (peer && std::fgets(buffer, sizeof buffer, peer)) output += buffer;
+        double seconds = -1;
+        const bool ran = peer && pclose(peer) == 0;
+        if (!ran || std::sscanf(output.c_str(), "%lf", &seconds) != 1 || seconds < 0) {
+            state.SkipWithError(inError);
+            return false;
+        }
+        state.SetIterationTime(seconds);
+    }
+    return true;
+}

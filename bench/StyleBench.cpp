@@ -142,21 +142,8 @@ void Peer(benchmark::State& state, long elements, bool pageSheet) {
     const std::string file = "/tmp/tolm-style-bench-" + std::to_string(elements) + ".html";
     std::ofstream(file) << html;
     const std::string command = "/usr/bin/python3 " TOLM_BENCH_DIR "/style-peer.py " + file;
-    double total = 0;
-    for (auto _ : state) {
-        FILE* peer = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[256];
-        while (peer && std::fgets(buffer, sizeof buffer, peer)) output += buffer;
-        double seconds = -1;
-        const bool ran = peer && pclose(peer) == 0;
-        if (!ran || std::sscanf(output.c_str(), "%lf", &seconds) != 1 || seconds < 0) {
-            state.SkipWithError("the peer (bench/style-peer.py, Debian package weasyprint) did not run");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
+    if (!TimeSelfTimingPeer(state, command, "the peer (bench/style-peer.py, Debian package weasyprint) did not run"))
+        return;
     state.SetItemsProcessed(int64_t(state.iterations()) * page.elements);
 }
 
