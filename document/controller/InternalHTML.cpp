@@ -1,8 +1,5 @@
 #include "document/controller/InternalHTML.h"
 
-#include <dirent.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,6 +10,8 @@
 #include "net/load/HTMLText.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
+#include "platform/services/FileSystemServices.h"
 
 namespace {
 
@@ -71,16 +70,10 @@ std::string DateText(SInt64 inDate) {
 }
 
 std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL) {
-    DIR* folder = opendir(inPath.c_str());
-    if (folder == nullptr)
-        return nullptr;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] != '.')  // hidden items, "." and ".."
-            names.emplace_back(entry->d_name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
+    if (FSpGetFolderItems(FSSpec(inPath), names) != noErr)
+        return nullptr;
+    std::erase_if(names, [](const std::string& inName) { return inName[0] == '.'; });  // hidden items
 
     if (inURL.empty() || inURL.back() != '/')
         inURL += '/';
@@ -95,10 +88,11 @@ std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL
     const FSSpec parent(inPath);
     for (const std::string& name : names) {
         const FSSpec item = parent.MakeChild(name);
-        struct stat info {};
-        if (stat(item.GetPath().c_str(), &info) != 0)
+        SInt64 bytes = 0;
+        SInt64 changed = 0;
+        if (FSpGetFileSize(item, &bytes) != noErr || GetModificationUnixTime(item, &changed) != noErr)
             continue;  // gone since it was listed, or a dangling link
-        const bool isFolder = S_ISDIR(info.st_mode);
+        const bool isFolder = FSpIsFolder(item);
         std::string shown;
         for (const char c : name) {
             if (UInt8(c) < 32) {
@@ -110,14 +104,14 @@ std::unique_ptr<LStream> ListFolder(const std::string& inPath, std::string inURL
                 shown += c;
             }
         }
-        const std::string size = isFolder ? "-          " : std::to_string(info.st_size) + " Bytes,   ";
+        const std::string size = isFolder ? "-          " : std::to_string(bytes) + " Bytes,   ";
         Write(stream.get(), "<A HREF=\"" + InternalHTML::EncodeURL(name) + "\"><IMG BORDER=0 SRC=\"" +
                                 IconURL(GetFileIconKind(item)) + "\" HSPACE=5 VSPACE=2 ALIGN=MIDDLE>" +
                                 InternalHTML::EncodeSpecialChars(shown) + "</A>");
         const size_t used = CountCharacters(shown) + size.size();
         if (used < kListingColumn)
             Write(stream.get(), std::string(kListingColumn - used, ' '));
-        Write(stream.get(), size + InternalHTML::EncodeSpecialChars(DateText(Unix2MacDate(info.st_mtime))) + "\r");
+        Write(stream.get(), size + InternalHTML::EncodeSpecialChars(DateText(Unix2MacDate(changed))) + "\r");
     }
     Write(stream.get(), "</PRE>\r<HR>\r");
     stream->SetMarker(0, streamFrom_Start);

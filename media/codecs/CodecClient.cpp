@@ -1,7 +1,5 @@
 #include "media/codecs/CodecClient.h"
 
-#include <dirent.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -10,6 +8,7 @@
 
 #include "media/codecs/CodecRegistry.h"
 #include "media/codecs/CodecStream.h"
+#include "platform/files/Files.h"
 #include "platform/toolbox/Memory.h"
 
 namespace {
@@ -185,15 +184,10 @@ int32_t CI_slb_init()
     std::string folder = CodecPlugInFolder();
     if (folder.empty() || !CodecPlugInPathTrusted(folder, true))
         return CI_OK;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return CI_OK;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    if (FSpGetFolderItems(FSSpec(folder), names) != noErr)
+        return CI_OK;
+    std::erase_if(names, [](const std::string& inName) { return inName[0] == '.'; });
     // Children are offered from the last to the first; errors of single files do not stop it.
     for (auto it = names.rbegin(); it != names.rend(); ++it)
         (void)SCI_add_slb_component(folder + "/" + *it);

@@ -1,9 +1,5 @@
 #include "media/codecs/CodecRegistry.h"
 
-#include <dlfcn.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-#include <unistd.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +11,8 @@
 #include <vector>
 
 #include "platform/files/ProfileFolders.h"
+#include "platform/services/FileSystemServices.h"
+#include "platform/services/SharedLibrary.h"
 #include "platform/toolbox/Clock.h"
 
 namespace {
@@ -203,7 +201,7 @@ void unload_loop(bool inAll)
     for (auto it = libs.begin(); it != libs.end();) {
         Library& lib = **it;
         if (inAll || (lib.unloadable && now - lib.stamp > 14)) {
-            dlclose(lib.connection);
+            CloseSharedLibrary(lib.connection);
             it = libs.erase(it);
         } else {
             ++it;
@@ -238,11 +236,6 @@ void SLBI_init()
     loader.started = true;
     loader.stopTimer = false;
     loader.timer = std::thread(slb_timer_callback);
-}
-
-uint32_t AuthorityOf(const struct stat& inInfo)
-{
-    return inInfo.st_uid;
 }
 
 }  // namespace
@@ -603,12 +596,12 @@ SCIPlugInMain SLBI_load(const std::string& inPath, void** outConnection)
             return lib->entry;
         }
     }
-    void* connection = dlopen(inPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* connection = OpenSharedLibrary(inPath);
     if (!connection)
         return nullptr;
-    auto entry = reinterpret_cast<SCIPlugInMain>(dlsym(connection, kCodecPlugInEntry));
+    auto entry = reinterpret_cast<SCIPlugInMain>(FindSharedLibraryEntry(connection, kCodecPlugInEntry));
     if (!entry) {
-        dlclose(connection);
+        CloseSharedLibrary(connection);
         return nullptr;
     }
     auto lib = std::make_unique<Library>();
@@ -666,12 +659,7 @@ std::string CodecPlugInFolder()
 
 bool CodecPlugInPathTrusted(const std::string& inPath, bool inFolder)
 {
-    struct stat info;
-    if (lstat(inPath.c_str(), &info) != 0)
-        return false;
-    if (inFolder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
-        return false;
-    if (AuthorityOf(info) != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)))
+    if (!IsUserOwnedAndUnshared(FSSpec(inPath), inFolder))
         return false;
     if (inFolder)
         return true;

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
+#include "foundation/cstringtools.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LException.h"
 #include "platform/net/LTCPEndpoint.h"
@@ -21,7 +21,7 @@ constexpr UInt32 kDroppedPieceSize = 255;
 
 bool StartsWithNoCase(const std::string& inText, const char* inStart) {
     const size_t first = inText.find_first_not_of(" \t");
-    return first != std::string::npos && strncasecmp(inText.c_str() + first, inStart, std::strlen(inStart)) == 0;
+    return first != std::string::npos && strnicmp(inText.c_str() + first, inStart, std::strlen(inStart)) == 0;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <memory>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
 
+#include "foundation/cstringtools.h"
 #include "net/http/CHTTPConnection.h"
 #include "net/http/GUnZip.h"
 #include "net/http/HTTPStores.h"
@@ -45,7 +45,7 @@ const char* SkipNonLetters(const char* inText) {
 // The reason phrase of a status line: what follows "HTTP/1.x", the code and the blanks.
 std::string ReasonPhrase(const std::string& inStatusLine) {
     size_t at = 0;
-    if (inStatusLine.size() >= 9 && strncasecmp(inStatusLine.c_str(), "http/1.", 7) == 0)
+    if (inStatusLine.size() >= 9 && strnicmp(inStatusLine.c_str(), "http/1.", 7) == 0)
         at = 9;
     while (at < inStatusLine.size() && (inStatusLine[at] == ' ' || inStatusLine[at] == '\t'))
         ++at;
@@ -135,7 +135,7 @@ private:
             return;
         std::string sample = reply.GetInternalMessageBody().GetBytes();
         if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
-            encoding && (strncasecmp(encoding->c_str(), "gzip", 4) == 0 || strcasecmp(encoding->c_str(), "x-gzip") == 0)) {
+            encoding && (strnicmp(encoding->c_str(), "gzip", 4) == 0 || stricmp(encoding->c_str(), "x-gzip") == 0)) {
             mGzip = std::make_unique<GUnZip>();
             if (mEntry != nullptr && !sample.empty())
                 mEntry->Write(sample.data(), long(sample.size()));  // the cache keeps the body as it came
@@ -208,7 +208,7 @@ private:
             at = end + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            if (line.size() <= 11 || strncasecmp(line.c_str(), "Set-Cookie:", 11) != 0)
+            if (line.size() <= 11 || strnicmp(line.c_str(), "Set-Cookie:", 11) != 0)
                 continue;
             const size_t value = line.find_first_not_of(" \t", 11);
             if (value == std::string::npos)
@@ -251,9 +251,9 @@ bool IsReservedHeader(const std::string& inName) {
     static const char* const kReserved[] = {"Host", "Range", "If-Range", "Connection", "Keep-Alive", "If-None-Match",
                                             "Accept-Charset", "Content-Length", "Accept-Encoding", "If-Modified-Since"};
     for (const char* name : kReserved)
-        if (strcasecmp(inName.c_str(), name) == 0)
+        if (stricmp(inName.c_str(), name) == 0)
             return true;
-    return inName.size() >= 6 && strncasecmp(inName.c_str(), "Proxy", 5) == 0;
+    return inName.size() >= 6 && strnicmp(inName.c_str(), "Proxy", 5) == 0;
 }
 
 // The header lines a script added to its request: each merged into a field of the same name
@@ -289,7 +289,7 @@ void SetUserHeader(const std::string& inLines, LHTTPMessage& ioMessage) {
             ++at;
         if (name.empty() || IsReservedHeader(name))
             continue;
-        if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+        if (stricmp(name.c_str(), "Content-Type") == 0) {
             ioMessage.SetContentType(value.c_str());
             continue;
         }
@@ -445,7 +445,7 @@ bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused)
         target.SetSearchPart(nullptr);
     } else {
         std::string text = *location;
-        if (text.size() >= 7 && strncasecmp(text.c_str(), "http%3a", 7) == 0)
+        if (text.size() >= 7 && strnicmp(text.c_str(), "http%3a", 7) == 0)
             text = "http:" + text.substr(7);
         target.SetURL(base.c_str(), text.c_str());
     }
@@ -528,7 +528,7 @@ bool MayKeep(LInternetMessage& inReply) {
         directive = inReply.GetArbitraryField("Cache-Control");
     if (directive) {
         for (const char* word : {"no-cache", "no-store", "private"})
-            if (strncasecmp(directive->c_str(), word, std::strlen(word)) == 0 || directive->find(word) != std::string::npos)
+            if (strnicmp(directive->c_str(), word, std::strlen(word)) == 0 || directive->find(word) != std::string::npos)
                 return false;
         return true;
     }

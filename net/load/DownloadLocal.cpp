@@ -4,8 +4,6 @@
 
 #include "net/load/Download.h"
 
-#include <sys/stat.h>  // layer-exception: a system call outside the platform layer, until platform/ wraps it
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -186,10 +184,10 @@ bool Download::GetFromFILE() {
     if (!fragment.empty())
         mURL.SetFragment(fragment);
 
-    struct stat info {};
-    if (stat(file.GetPath().c_str(), &info) != 0)
+    SInt64 size = 0;
+    if (FSpGetFileSize(file, &size) != noErr)  // follows aliases: a dangling one fails here
         return FailWithErrorPage();
-    if (S_ISDIR(info.st_mode))
+    if (FSpIsFolder(file))
         return SendBuiltin(GetLoadServices().FolderPage(mURL)) || FailWithErrorPage();
     if (RunExternal(file) || OpenInFinder(file)) {
         mStatusCode = 0;
@@ -240,8 +238,8 @@ bool Download::CheckFILE() {
     const std::string url = mURL.GetURL() != nullptr ? mURL.GetURL() : "";
     GetLoadServices().StartBookmarkCheck(url.c_str());
     FSSpec file;
-    struct stat info {};
-    const bool exists = mURL.GetFSSpec(file, 0) && stat(file.GetPath().c_str(), &info) == 0;
+    SInt64 size = 0;
+    const bool exists = mURL.GetFSSpec(file, 0) && FSpGetFileSize(file, &size) == noErr;
     mStatusCode = exists ? 200 : 404;
     mLastModified = exists ? GetModificationDate(file) : 0;
     GetLoadServices().SetBookmarkCheckResults(url.c_str(), mLastModified, mStatusCode);

@@ -29,6 +29,15 @@ bool IsAliasFile(const FSSpec& inFile) {
     return lstat(inFile.GetPath().c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool IsUserOwnedAndUnshared(const FSSpec& inItem, bool inFolder) {
+    struct stat info {};
+    if (lstat(inItem.GetPath().c_str(), &info) != 0)
+        return false;
+    if (inFolder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return false;
+    return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 OSErr SetNamedAttribute(const FSSpec& inFile, const char* inName, std::string_view inValue) {
     if (setxattr(inFile.GetPath().c_str(), inName, inValue.data(), inValue.size(), 0) != 0)
         return OSErrFromErrno(errno);

@@ -16,6 +16,10 @@
 bool IsExecutableFile(const FSSpec& inFile);
 // True when the item itself is an alias (a symbolic link), whatever it names.
 bool IsAliasFile(const FSSpec& inFile);
+// True when the item itself (an alias is not followed) is a folder (inFolder) or a plain file
+// that belongs to the user running the program and that neither its group nor others may
+// change: what a file and its folder must be before the program loads code from them.
+bool IsUserOwnedAndUnshared(const FSSpec& inItem, bool inFolder);
 
 // Extended attributes in the "user." namespace (the caller gives the whole name). Where the
 // file system keeps none, setting answers the error and getting answers fnfErr.
