@@ -130,7 +130,8 @@ std::string PackRecords(const RecordFile& inFile) {
     return out;
 }
 
-void UnpackRecords(std::string_view inBytes, RecordFile& outFile) {
+// False when the bytes end inside a record: what came before it is kept.
+bool UnpackRecords(std::string_view inBytes, RecordFile& outFile) {
     size_t at = 0;
     auto get = [&](int bytes, UInt32& value) {
         if (inBytes.size() - at < size_t(bytes))
@@ -142,14 +143,29 @@ void UnpackRecords(std::string_view inBytes, RecordFile& outFile) {
     while (at < inBytes.size()) {
         UInt32 id = 0, nameLength = 0, textLength = 0;
         if (!get(2, id) || !get(2, nameLength) || inBytes.size() - at < nameLength)
-            return;
+            return false;
         std::string name(inBytes.substr(at, nameLength));
         at += nameLength;
         if (!get(4, textLength) || inBytes.size() - at < textLength)
-            return;
+            return false;
         outFile.records[SInt16(id)] = {std::move(name), std::string(inBytes.substr(at, textLength))};
         at += textLength;
     }
+    return true;
+}
+
+// Records that could be read only in part are kept as they were beside the file before the
+// next change rewrites them: the sidecar's name plus ".damaged" (".damaged.1" … when taken,
+// never replacing an older one).
+bool KeepDamagedRecords(const FSSpec& inFile, std::string_view inBytes) {
+    const FSSpec sidecar = RecordSidecar(inFile);
+    for (int n = 0; n < 100; ++n) {
+        const std::string suffix = n == 0 ? ".damaged" : ".damaged." + std::to_string(n);
+        const FSSpec kept = sidecar.GetParent().MakeChild(sidecar.GetName() + suffix);
+        if (!FSpExists(kept))
+            return WriteFileAtomically(kept, inBytes) == noErr;
+    }
+    return false;
 }
 
 void StoreRecords(const RecordFile& inFile) {
@@ -663,9 +679,12 @@ SInt16 OpenResource(const FSSpec* inFile, SInt16 inPermission) {
     file.file = *inFile;
     file.writable = writable;
     std::string bytes;
-    if (GetNamedAttribute(*inFile, kRecordsAttribute, bytes) == noErr ||
-        ReadWholeFile(RecordSidecar(*inFile), bytes) == noErr)
-        UnpackRecords(bytes, file);
+    if ((GetNamedAttribute(*inFile, kRecordsAttribute, bytes) == noErr ||
+         ReadWholeFile(RecordSidecar(*inFile), bytes) == noErr) &&
+        !UnpackRecords(bytes, file) && writable && !KeepDamagedRecords(*inFile, bytes)) {
+        DebugMessage("Damaged records of a partial download could not be kept aside: they are read only.");
+        file.writable = false;
+    }
     std::lock_guard<std::mutex> guard(sRecordLock);
     auto& files = RecordFiles();
     SInt16 ref = sNextRecordRef;

@@ -317,6 +317,45 @@ TEST(FileTools, TextRecordsOfPartialDownloadsPersist) {
     EXPECT_EQ(OpenResource(&missing, fsRdPerm), 0);
 }
 
+TEST(FileTools, DamagedRecordsOfAPartialDownloadAreKeptAsideBeforeTheyAreRewritten) {
+    TemporaryProfile profile;
+    const FSSpec file(profile.GetPath() + "/partial.zip");
+    Str255 name;
+    SetPString(name, "type");
+    SInt16 ref = OpenResource(&file, fsRdWrPerm);
+    WriteResource(ref, 128, name, "application/zip");
+    WriteResource(ref, 129, name, "http://example.org/partial.zip");
+    CloseResource(ref);
+
+    // Cut the stored records inside the second one, wherever the file system keeps them.
+    std::string stored;
+    const FSSpec sidecar(profile.GetPath() + "/.partial.zip.records");
+    const bool inAttribute = GetNamedAttribute(file, "user.tolm.records", stored) == noErr;
+    if (!inAttribute)
+        ASSERT_EQ(ReadWholeFile(sidecar, stored), noErr);
+    const std::string damaged = stored.substr(0, stored.size() - 5);
+    if (inAttribute)
+        ASSERT_EQ(SetNamedAttribute(file, "user.tolm.records", damaged), noErr);
+    else
+        ASSERT_EQ(WriteFileAtomically(sidecar, damaged), noErr);
+
+    for (int round = 0; round < 2; ++round) {
+        ref = OpenResource(&file, fsRdWrPerm);
+        char* text = ReadResource(ref, 128);  // what came before the damage is read
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, "application/zip");
+        free(text);
+        WriteResource(ref, 130, name, "text/plain");
+        CloseResource(ref);
+        if (round == 0) {  // the rewrite is whole again: a second opening keeps nothing more
+            std::string kept;
+            ASSERT_EQ(ReadWholeFile(FSSpec(sidecar.GetPath() + ".damaged"), kept), noErr);
+            EXPECT_EQ(kept, damaged);
+        }
+    }
+    EXPECT_FALSE(FSpExists(FSSpec(sidecar.GetPath() + ".damaged.1")));
+}
+
 TEST(FileTools, ProgramsScriptsAndDesktopEntriesAreNeverOpenedOnTheirOwn) {
     TemporaryProfile profile;
     const FSSpec folder(profile.GetPath());
