@@ -8,6 +8,7 @@
 // as one and its trail is never read as an ASCII letter. EUC-CN alone writes "?" for what it
 // cannot read, once per character.
 
+#include "foundation/encodings/CJKDecoding.h"
 #include "foundation/encodings/CJKTables.h"
 #include "foundation/encodings/CharsetConverters.h"
 
@@ -52,53 +53,25 @@ UniChar MacSimpChineseSingle(UInt8 c) {
 
 template <bool kMac>
 void DecodeGB2312(DecodeStep& step) {
-    const UInt8* in = step.input;
-    const long end = step.inputLength;
-    long pos = step.readPos;
-    UniChar* out = step.text + step.textLength;
-    while (pos < end) {
-        const UInt8 c = in[pos];
-        if (c < 0x80) {
-            *out++ = c;
-            ++pos;
-            continue;
-        }
-        if (kMac) {
-            if (const UniChar single = MacSimpChineseSingle(c)) {
-                *out++ = single;
-                ++pos;
-                continue;
+    DecodeDoubleBytes(
+        step,
+        [](UInt8 c, UniChar& unit) {
+            if (kMac && (unit = MacSimpChineseSingle(c)) != 0)
+                return CJKFirstByte::kCharacter;
+            if (c == 0x80 || c == 0xFF) {
+                unit = '?';
+                return CJKFirstByte::kCharacter;
             }
-        }
-        if (c == 0x80 || c == 0xFF) {
-            *out++ = '?';
-            ++pos;
-            continue;
-        }
-        if (pos + 1 >= end) {
-            break;
-        }
-        const UInt8 t = in[pos + 1];
-        if (!IsGBKTrail(t)) {
-            // The lead alone: nothing from a GB 2312 lead, "?" from any other byte.
-            if (!IsGBLead(c)) {
-                *out++ = '?';
-            }
-            ++pos;
-            continue;
-        }
-        pos += 2;
-        if (!IsGBLead(c)) {
-            *out++ = '?';
-        } else if (IsGBByte(t)) {
-            const UniChar unit = kGB2312[(c - 0xA1) * 94 + (t - 0xA1)];
-            if (unit != kNone) {
-                *out++ = unit;
-            }
-        }
-    }
-    step.readPos = pos;
-    step.textLength = out - step.text;
+            return CJKFirstByte::kLead;
+        },
+        IsGBKTrail,
+        // The lead alone: nothing from a GB 2312 lead, "?" from any other byte.
+        [](UInt8 c) { return IsGBLead(c) ? UniChar(0) : UniChar('?'); },
+        [](UInt8 c, UInt8 t) {
+            if (!IsGBLead(c))
+                return UniChar('?');
+            return IsGBByte(t) ? kGB2312[(c - 0xA1) * 94 + (t - 0xA1)] : kNone;
+        });
 }
 
 const CJKInverse& GB2312Inverse() {
@@ -177,48 +150,21 @@ UniChar MacTradChineseSingle(UInt8 c) {
 
 template <bool kMac>
 void DecodeBig5(DecodeStep& step) {
-    const UInt8* in = step.input;
-    const long end = step.inputLength;
-    long pos = step.readPos;
-    UniChar* out = step.text + step.textLength;
-    while (pos < end) {
-        const UInt8 c = in[pos];
-        if (c < 0x80) {
-            *out++ = c;
-            ++pos;
-            continue;
-        }
-        if (kMac) {
-            if (const UniChar single = MacTradChineseSingle(c)) {
-                *out++ = single;
-                ++pos;
-                continue;
-            }
-        }
-        if (!IsBig5Lead(c)) {
-            ++pos;
-            continue;
-        }
-        if (pos + 1 >= end) {
-            break;
-        }
-        const UInt8 t = in[pos + 1];
-        if (!IsBig5Trail(t)) {
-            ++pos;
-            continue;
-        }
-        pos += 2;
-        // Mac Traditional Chinese has no kana, Cyrillic or circled numbers in C6A1 to C7FC.
-        if (kMac && (c == 0xC7 || (c == 0xC6 && t >= 0xA1))) {
-            continue;
-        }
-        const long index = Big5Index(c, t);
-        if (index >= 0 && kBig5[index] != kNone) {
-            *out++ = kBig5[index];
-        }
-    }
-    step.readPos = pos;
-    step.textLength = out - step.text;
+    DecodeDoubleBytes(
+        step,
+        [](UInt8 c, UniChar& unit) {
+            if (kMac && (unit = MacTradChineseSingle(c)) != 0)
+                return CJKFirstByte::kCharacter;
+            return IsBig5Lead(c) ? CJKFirstByte::kLead : CJKFirstByte::kNothing;
+        },
+        IsBig5Trail, [](UInt8) { return UniChar(0); },
+        [](UInt8 c, UInt8 t) {
+            // Mac Traditional Chinese has no kana, Cyrillic or circled numbers in C6A1 to C7FC.
+            if (kMac && (c == 0xC7 || (c == 0xC6 && t >= 0xA1)))
+                return kNone;
+            const long index = Big5Index(c, t);
+            return index >= 0 ? kBig5[index] : kNone;
+        });
 }
 
 template <bool kMac>

@@ -10,6 +10,7 @@
 // whole: its second byte belongs to it and is no character of its own.
 
 #include "foundation/UnicodeText.h"
+#include "foundation/encodings/CJKDecoding.h"
 #include "foundation/encodings/CJKTables.h"
 #include "foundation/encodings/CharsetConverters.h"
 
@@ -95,52 +96,24 @@ UniChar MacJapaneseSingle(UInt8 c) {
 
 template <bool kMac>
 void DecodeShiftJIS(DecodeStep& step) {
-    const UInt8* in = step.input;
-    const long end = step.inputLength;
-    long pos = step.readPos;
-    UniChar* out = step.text + step.textLength;
-    while (pos < end) {
-        const UInt8 c = in[pos];
-        if (c < 0x80) {
-            *out++ = c;
-            ++pos;
-            continue;
-        }
-        if (IsHalfwidthKatakanaByte(c)) {
-            *out++ = UniChar(c + kHalfwidthOffset);
-            ++pos;
-            continue;
-        }
-        if (kMac) {
-            if (const UniChar single = MacJapaneseSingle(c)) {
-                *out++ = single;
-                ++pos;
-                continue;
+    DecodeDoubleBytes(
+        step,
+        [](UInt8 c, UniChar& unit) {
+            if (IsHalfwidthKatakanaByte(c)) {
+                unit = UniChar(c + kHalfwidthOffset);
+                return CJKFirstByte::kCharacter;
             }
-        }
-        if (!IsShiftJISLead(c)) {
-            ++pos;
-            continue;
-        }
-        if (pos + 1 >= end) {
-            break;  // wait for the trail
-        }
-        const UInt8 t = in[pos + 1];
-        if (!IsShiftJISTrail(t)) {
-            ++pos;
-            continue;
-        }
-        pos += 2;
-        UniChar unit = ShiftJISPair(c, t);
-        if (kMac && unit == kNone && c >= 0x85 && c <= 0x88 && t <= 0xFB) {
-            unit = kMacJapaneseExtension[(c - 0x85) * 188 + TrailPlace(t)];
-        }
-        if (unit != kNone) {
-            *out++ = unit;
-        }
-    }
-    step.readPos = pos;
-    step.textLength = out - step.text;
+            if (kMac && (unit = MacJapaneseSingle(c)) != 0)
+                return CJKFirstByte::kCharacter;
+            return IsShiftJISLead(c) ? CJKFirstByte::kLead : CJKFirstByte::kNothing;
+        },
+        IsShiftJISTrail, [](UInt8) { return UniChar(0); },
+        [](UInt8 c, UInt8 t) {
+            UniChar unit = ShiftJISPair(c, t);
+            if (kMac && unit == kNone && c >= 0x85 && c <= 0x88 && t <= 0xFB)
+                unit = kMacJapaneseExtension[(c - 0x85) * 188 + TrailPlace(t)];
+            return unit;
+        });
 }
 
 // ---- ISO-2022-JP ----

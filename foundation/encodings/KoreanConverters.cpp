@@ -10,6 +10,7 @@
 // of KS X 1001 included; other syllables have no code here and become "?".
 
 #include "foundation/UnicodeText.h"
+#include "foundation/encodings/CJKDecoding.h"
 #include "foundation/encodings/CJKTables.h"
 #include "foundation/encodings/CharsetConverters.h"
 
@@ -47,39 +48,13 @@ unsigned short UnicodeText::UniChar_to_KSC5601(unsigned short unit) {
 }
 
 void EUCKR_to_Unicode(DecodeStep& step) {
-    const UInt8* in = step.input;
-    const long end = step.inputLength;
-    long pos = step.readPos;
-    UniChar* out = step.text + step.textLength;
-    while (pos < end) {
-        const UInt8 c = in[pos];
-        if (c < 0x80) {
-            *out++ = c;
-            ++pos;
-            continue;
-        }
-        if (c == 0x80 || c == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (pos + 1 >= end) {
-            break;
-        }
-        const UInt8 t = in[pos + 1];
-        if (!IsUHCTrail(t)) {
-            ++pos;
-            continue;
-        }
-        pos += 2;
-        if (c >= 0xA1 && t >= 0xA1 && t <= 0xFE) {
-            const UniChar unit = KSCell(c - 0x80, t - 0x80);
-            if (unit != kNone) {
-                *out++ = unit;
-            }
-        }
-    }
-    step.readPos = pos;
-    step.textLength = out - step.text;
+    DecodeDoubleBytes(
+        step,
+        [](UInt8 c, UniChar&) { return c == 0x80 || c == 0xFF ? CJKFirstByte::kNothing : CJKFirstByte::kLead; },
+        IsUHCTrail, [](UInt8) { return UniChar(0); },
+        [](UInt8 c, UInt8 t) {
+            return c >= 0xA1 && t >= 0xA1 && t <= 0xFE ? KSCell(c - 0x80, t - 0x80) : kNone;
+        });
 }
 
 void MacKorean_to_Unicode(DecodeStep& step) {
