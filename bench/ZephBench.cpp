@@ -39,7 +39,7 @@ void ZephObjectsCreateReadCollect(benchmark::State& state)
             holder->addProperty(new ZephProperty(engine, uint32_t(i), object, 0));
         }
         for (int64_t i = 0; i < count; ++i) {
-            auto* object = static_cast<ZephTypeObject*>(holder->findIndexProperty(uint32_t(i))->getValue());
+            auto* object = holder->findIndexProperty(uint32_t(i))->getValue().asObject();
             for (int k = 0; k < kPropertiesPerObject; ++k)
                 sum += object->Get(names[std::size_t(k)].c_str())->toNumValue();
         }

@@ -31,7 +31,7 @@ public:
 class DiscardFunction final : public ZephFunction {
 public:
     explicit DiscardFunction(Zeph* engine) : ZephFunction(engine, "print", nullptr, 1) {}
-    ZephType* Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return ZephGlobals::globalUndefined; }
+    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return ZephGlobals::globalUndefined; }
 };
 
 std::string Script(const char* name)

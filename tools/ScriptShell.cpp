@@ -87,7 +87,7 @@ class PrintFunction final : public ZephFunction {
 public:
     explicit PrintFunction(Zeph* engine) : ZephFunction(engine, "print", nullptr, 1) {}
 
-    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
     {
         std::string line;
         for (int32_t i = 0; arguments && i < arguments->getCount(); ++i) {

@@ -81,7 +81,7 @@ struct ZeEvaluator::Ref {
     ZephTypeObject* base = nullptr;
     const char* name = nullptr;
     std::string computed;   // the name of an index reference
-    ZephType* value = nullptr;  // a value that is not a reference
+    ZephValue value = nullptr;  // a value that is not a reference
 };
 
 void ZeEvaluator::Install()
@@ -233,7 +233,7 @@ bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labe
     case ZeNodeKind::FunctionDecl:
         return true;
     case ZeNodeKind::ExpressionStatement: {
-        ZephType* value = eval(n->a);
+        ZephValue value = eval(n->a);
         if (!value)
             return false;
         c.value = value;
@@ -251,7 +251,7 @@ bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labe
         return evalStatement(branch, c, nullptr);
     }
     case ZeNodeKind::With: {
-        ZephType* value = eval(n->a);
+        ZephValue value = eval(n->a);
         if (!value)
             return false;
         at(n);
@@ -265,14 +265,14 @@ bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labe
         return ok;
     }
     case ZeNodeKind::Return: {
-        ZephType* value = ZephGlobals::globalUndefined;
+        ZephValue value = ZephGlobals::globalUndefined;
         if (n->a && !(value = eval(n->a)))
             return false;
         c = ZeCompletion{cpReturn, value, nullptr};
         return true;
     }
     case ZeNodeKind::Throw: {
-        ZephType* value = eval(n->a);
+        ZephValue value = eval(n->a);
         if (!value)
             return false;
         c = ZeCompletion{cpThrow, value, nullptr};
@@ -317,7 +317,7 @@ bool ZeEvaluator::evalVarList(const ZeNode* n)
         Ref ref;
         if (!resolveName(declaration->text.c_str(), ref))
             return false;
-        ZephType* value = eval(declaration->a);
+        ZephValue value = eval(declaration->a);
         if (!value)
             return false;
         at(declaration);
@@ -492,7 +492,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
         if (!evalVarList(n->a))
             return false;
     }
-    ZephType* value = eval(n->b);
+    ZephValue value = eval(n->b);
     if (!value)
         return false;
     ZeCompletion v;
@@ -511,7 +511,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
         ZephProperty* record = object->getProperty(name, false);
         if (!record || (record->getAttributes() & prDontEnum))
             continue;
-        ZephType* item;
+        ZephValue item;
         if (forEach) {
             item = record->getValue();
             if (!item || IsError(e))
@@ -552,7 +552,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
 
 bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
-    ZephType* discriminant = eval(n->a);
+    ZephValue discriminant = eval(n->a);
     if (!discriminant)
         return false;
     if (n->flags & zfLeadingStatements) {
@@ -568,7 +568,7 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
         for (size_t i = first; i < n->list.size() && state != Stopped; ++i) {
             const ZeNode* clause = n->list[i];
             if (clause->op == 0 && evaluateCases && state == Searching) {
-                ZephType* value = eval(clause->a);
+                ZephValue value = eval(clause->a);
                 if (!value)
                     return false;
                 if (ZephOperators::doesXstrictlyequalY(value, discriminant))
@@ -623,7 +623,7 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref)
     return true;
 }
 
-bool ZeEvaluator::readOwnName(const ZeNode* n, ZephType*& value)
+bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
 {
     // Only plain objects, whose HasProperty and Get are the ones above: for them the own
     // record is both the answer to HasProperty and the value Get answers, so one lookup
@@ -652,7 +652,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
     case ZeNodeKind::Identifier:
         return resolveName(n->text.c_str(), ref) && !IsError(e);
     case ZeNodeKind::Member: {
-        ZephType* object = eval(n->a);
+        ZephValue object = eval(n->a);
         if (!object)
             return false;
         at(n);
@@ -665,10 +665,10 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
         return true;
     }
     case ZeNodeKind::Index: {
-        ZephType* object = eval(n->a);
+        ZephValue object = eval(n->a);
         if (!object)
             return false;
-        ZephType* index = eval(n->b);
+        ZephValue index = eval(n->b);
         if (!index)
             return false;
         at(n);
@@ -677,7 +677,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
             return false;
         if (index->getType() == zeNumber) {
             // Most indices are small integers: their text without a string value.
-            const double d = static_cast<ZephTypeNumber*>(index)->getValue();
+            const double d = index.getNumber();
             if (d >= 0 && d < 4294967295.0 && d == std::floor(d))
                 ref.computed = std::to_string(uint32_t(d));
             else
@@ -703,7 +703,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
     }
 }
 
-ZephType* ZeEvaluator::getValue(Ref& ref)
+ZephValue ZeEvaluator::getValue(Ref& ref)
 {
     if (!ref.isReference)
         return ref.value;
@@ -711,13 +711,13 @@ ZephType* ZeEvaluator::getValue(Ref& ref)
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;
     }
-    ZephType* value = ref.base->Get(ref.name);
+    ZephValue value = ref.base->Get(ref.name);
     if (IsError(mEngine))
         return nullptr;
     return value;
 }
 
-bool ZeEvaluator::putValue(Ref& ref, ZephType* value)
+bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
 {
     // An assignment to a name no scope object has creates a global property.
     ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
@@ -728,21 +728,21 @@ bool ZeEvaluator::putValue(Ref& ref, ZephType* value)
 
 bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes)
 {
-    ZephType* condition = eval(n);
+    ZephValue condition = eval(n);
     if (!condition)
         return false;
     yes = condition->toBoolValue();
     return !IsError(mEngine);
 }
 
-ZephType* ZeEvaluator::eval(const ZeNode* n)
+ZephValue ZeEvaluator::eval(const ZeNode* n)
 {
     Zeph& e = mEngine;
     if (IsError(e))
         return nullptr;
     switch (n->kind) {
     case ZeNodeKind::Identifier: {
-        ZephType* value;
+        ZephValue value;
         if (readOwnName(n, value))
             return value;
         [[fallthrough]];
@@ -772,7 +772,7 @@ ZephType* ZeEvaluator::eval(const ZeNode* n)
     case ZeNodeKind::This:
         return ZephContexts::context->getThisObject();
     case ZeNodeKind::Comma: {
-        ZephType* value = nullptr;
+        ZephValue value = nullptr;
         for (const ZeNode* item : n->list) {
             if (!(value = eval(item)))
                 return nullptr;
@@ -789,7 +789,7 @@ ZephType* ZeEvaluator::eval(const ZeNode* n)
     }
     case ZeNodeKind::LogicalOr:
     case ZeNodeKind::LogicalAnd: {
-        ZephType* left = eval(n->a);
+        ZephValue left = eval(n->a);
         if (!left)
             return nullptr;
         const bool yes = left->toBoolValue();
@@ -828,7 +828,7 @@ ZephType* ZeEvaluator::eval(const ZeNode* n)
 bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list)
 {
     for (const ZeNode* argument : nodes) {
-        ZephType* value = eval(argument);
+        ZephValue value = eval(argument);
         if (!value)
             return false;
         list.addValue(value);
@@ -836,7 +836,7 @@ bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& lis
     return true;
 }
 
-ZephType* ZeEvaluator::evalCall(const ZeNode* n)
+ZephValue ZeEvaluator::evalCall(const ZeNode* n)
 {
     Zeph& e = mEngine;
     Ref callee;
@@ -849,23 +849,23 @@ ZephType* ZeEvaluator::evalCall(const ZeNode* n)
     ZephTypeObject* thisObject = nullptr;
     if (callee.isReference && callee.base && !callee.base->isActivation())
         thisObject = callee.base;
-    ZephType* function = getValue(callee);
+    ZephValue function = getValue(callee);
     if (!function)
         return nullptr;
     if (function->getType() != zeObject) {
         ZephErrors::throwRuntimeError(11, callee.isReference ? callee.name : function->getTypeName());
         return nullptr;
     }
-    ZephType* result = static_cast<ZephTypeObject*>(function)->Call(&arguments, thisObject, nullptr);
+    ZephValue result = function.asObject()->Call(&arguments, thisObject, nullptr);
     if (IsError(e))
         return nullptr;
     return result ? result : ZephGlobals::globalUndefined;
 }
 
-ZephType* ZeEvaluator::evalNew(const ZeNode* n)
+ZephValue ZeEvaluator::evalNew(const ZeNode* n)
 {
     Zeph& e = mEngine;
-    ZephType* constructor = eval(n->a);
+    ZephValue constructor = eval(n->a);
     if (!constructor)
         return nullptr;
     ZephList arguments(&e);
@@ -876,7 +876,7 @@ ZephType* ZeEvaluator::evalNew(const ZeNode* n)
         ZephErrors::throwRuntimeError(7);
         return nullptr;
     }
-    ZephType* result = static_cast<ZephTypeObject*>(constructor)->Construct(&arguments, nullptr);
+    ZephValue result = constructor.asObject()->Construct(&arguments, nullptr);
     if (IsError(e) || !result)
         return nullptr;
     if (result->getType() != zeObject) {
@@ -886,7 +886,7 @@ ZephType* ZeEvaluator::evalNew(const ZeNode* n)
     return result;
 }
 
-ZephType* ZeEvaluator::evalAssign(const ZeNode* n)
+ZephValue ZeEvaluator::evalAssign(const ZeNode* n)
 {
     Zeph& e = mEngine;
     Ref ref;
@@ -897,16 +897,16 @@ ZephType* ZeEvaluator::evalAssign(const ZeNode* n)
         ZephErrors::throwRuntimeError(13);
         return nullptr;
     }
-    ZephType* value;
+    ZephValue value;
     if (n->op == pAssign) {
         if (!(value = eval(n->b)))
             return nullptr;
     } else {
         at(n->a);
-        ZephType* old = getValue(ref);
+        ZephValue old = getValue(ref);
         if (!old)
             return nullptr;
-        ZephType* right = eval(n->b);
+        ZephValue right = eval(n->b);
         if (!right)
             return nullptr;
         at(n);
@@ -920,13 +920,13 @@ ZephType* ZeEvaluator::evalAssign(const ZeNode* n)
     return value;
 }
 
-ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
+ZephValue ZeEvaluator::evalBinary(const ZeNode* n)
 {
     Zeph& e = mEngine;
-    ZephType* left = eval(n->a);
+    ZephValue left = eval(n->a);
     if (!left)
         return nullptr;
-    ZephType* right = eval(n->b);
+    ZephValue right = eval(n->b);
     if (!right)
         return nullptr;
     at(n);
@@ -945,7 +945,7 @@ ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
             ZephErrors::throwRuntimeError(27);
             return nullptr;
         }
-        truth = static_cast<ZephTypeObject*>(right)->HasInstance(left);
+        truth = right.asObject()->HasInstance(left);
         break;
     case -kwIn: {
         if (right->getType() != zeObject) {
@@ -957,12 +957,12 @@ ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
             ZephMemory::freeChar(name);
             return nullptr;
         }
-        truth = static_cast<ZephTypeObject*>(right)->HasProperty(name, false);
+        truth = right.asObject()->HasProperty(name, false);
         ZephMemory::freeChar(name);
         break;
     }
     default: {
-        ZephType* value = ZephOperators::forToken(n->op)(&e, left, right);
+        ZephValue value = ZephOperators::forToken(n->op)(&e, left, right);
         return IsError(e) ? nullptr : value;
     }
     }
@@ -971,7 +971,7 @@ ZephType* ZeEvaluator::evalBinary(const ZeNode* n)
     return truth ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
 }
 
-ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
+ZephValue ZeEvaluator::evalUnary(const ZeNode* n)
 {
     Zeph& e = mEngine;
     switch (n->op) {
@@ -991,7 +991,7 @@ ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
             return nullptr;
         if (ref.isReference && !ref.base)
             return ZephGlobals::getString(&e, "undefined");
-        ZephType* value = getValue(ref);
+        ZephValue value = getValue(ref);
         if (!value)
             return nullptr;
         return ZephGlobals::getString(&e, value->getTypeName());
@@ -999,22 +999,22 @@ ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
     default:
         break;
     }
-    ZephType* value = eval(n->a);
+    ZephValue value = eval(n->a);
     if (!value)
         return nullptr;
     at(n);
     switch (n->op) {
     case pPlus: {
-        ZephType* number = value->ToNumber();
+        ZephValue number = value->ToNumber();
         return IsError(e) ? nullptr : number;
     }
     case pMinus: {
         const double d = value->toNumValue();
         if (IsError(e))
             return nullptr;
-        // The sign flips even for zero: -0 is a value of its own here, not the shared 0.
+        // The sign flips even for zero: -0 is kept here, where getNumber would make it 0.
         if (d == 0)
-            return new ZephTypeNumber(&e, -d);
+            return ZephValue::number(-d);
         return ZephGlobals::getNumber(&e, std::isnan(d) ? d : -d);
     }
     case pTilde: {
@@ -1032,7 +1032,7 @@ ZephType* ZeEvaluator::evalUnary(const ZeNode* n)
     }
 }
 
-ZephType* ZeEvaluator::evalIncrement(const ZeNode* n)
+ZephValue ZeEvaluator::evalIncrement(const ZeNode* n)
 {
     Zeph& e = mEngine;
     Ref ref;
@@ -1043,20 +1043,20 @@ ZephType* ZeEvaluator::evalIncrement(const ZeNode* n)
         ZephErrors::throwRuntimeError(12);
         return nullptr;
     }
-    ZephType* old = getValue(ref);
+    ZephValue old = getValue(ref);
     if (!old)
         return nullptr;
     const double d = old->toNumValue();
     if (IsError(e))
         return nullptr;
     const double step = n->op == pPlusPlus ? 1.0 : -1.0;
-    ZephType* updated = ZephGlobals::getNumber(&e, d + step);
+    ZephValue updated = ZephGlobals::getNumber(&e, d + step);
     if (!putValue(ref, updated))
         return nullptr;
     return n->kind == ZeNodeKind::Prefix ? updated : ZephGlobals::getNumber(&e, d);
 }
 
-ZephType* ZeEvaluator::evalArrayLiteral(const ZeNode* n)
+ZephValue ZeEvaluator::evalArrayLiteral(const ZeNode* n)
 {
     Zeph& e = mEngine;
     auto* array = new ZephArray(&e, e.prototypes[kProtoArray]);
@@ -1069,7 +1069,7 @@ ZephType* ZeEvaluator::evalArrayLiteral(const ZeNode* n)
             array->setLength(array->getLength() + 1);
             continue;
         }
-        ZephType* value = eval(element);
+        ZephValue value = eval(element);
         if (!value)
             return nullptr;
         array->addArrayElement(value);
@@ -1077,7 +1077,7 @@ ZephType* ZeEvaluator::evalArrayLiteral(const ZeNode* n)
     return array;
 }
 
-ZephType* ZeEvaluator::evalObjectLiteral(const ZeNode* n)
+ZephValue ZeEvaluator::evalObjectLiteral(const ZeNode* n)
 {
     Zeph& e = mEngine;
     auto* object = new ZephTypeObject(&e, e.prototypes[kProtoObject]);
@@ -1086,7 +1086,7 @@ ZephType* ZeEvaluator::evalObjectLiteral(const ZeNode* n)
         return nullptr;
     }
     for (const ZeNode* property : n->list) {
-        ZephType* value = eval(property->a);
+        ZephValue value = eval(property->a);
         if (!value)
             return nullptr;
         object->Put(property->text.c_str(), value, 0, true);
@@ -1096,7 +1096,7 @@ ZephType* ZeEvaluator::evalObjectLiteral(const ZeNode* n)
     return object;
 }
 
-ZephType* ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
+ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
 {
     // FIXME: a literal makes a new RegExp object each time it is evaluated, once the RegExp
     // built-in exists; until then evaluating one throws an Error that says so.

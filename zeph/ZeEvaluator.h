@@ -7,6 +7,7 @@
 // declarations into the current variable object, the executing pass walks it.
 
 #include "zeph/ZeTree.h"
+#include "zeph/ZephValue.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ class ZephNativeFunction;
 // ZephTypeCompletion only where a run or a call ends.
 struct ZeCompletion {
     int32_t type = 0;              // cpType
-    ZephType* value = nullptr;
+    ZephValue value = nullptr;
     const std::string* label = nullptr;  // points into the tree
 };
 
@@ -61,7 +62,7 @@ private:
     // there is none to take.
     bool takeException(ZeCompletion& c);
 
-    ZephType* eval(const ZeNode* n);
+    ZephValue eval(const ZeNode* n);
     bool evalRef(const ZeNode* n, Ref& ref);
     // A reference to a name in the first scope holding it (none: the global base); false
     // after an error while asking the scopes.
@@ -69,18 +70,18 @@ private:
     // The value of a name that an own record of a plain scope object holds, found before
     // any other kind of scope object; false when the general path must answer.
     // An error is then pending when value is null.
-    bool readOwnName(const ZeNode* n, ZephType*& value);
-    ZephType* getValue(Ref& ref);
-    bool putValue(Ref& ref, ZephType* value);
-    ZephType* evalCall(const ZeNode* n);
-    ZephType* evalNew(const ZeNode* n);
-    ZephType* evalAssign(const ZeNode* n);
-    ZephType* evalBinary(const ZeNode* n);
-    ZephType* evalUnary(const ZeNode* n);
-    ZephType* evalIncrement(const ZeNode* n);
-    ZephType* evalArrayLiteral(const ZeNode* n);
-    ZephType* evalObjectLiteral(const ZeNode* n);
-    ZephType* evalRegExpLiteral(const ZeNode* n);
+    bool readOwnName(const ZeNode* n, ZephValue& value);
+    ZephValue getValue(Ref& ref);
+    bool putValue(Ref& ref, ZephValue value);
+    ZephValue evalCall(const ZeNode* n);
+    ZephValue evalNew(const ZeNode* n);
+    ZephValue evalAssign(const ZeNode* n);
+    ZephValue evalBinary(const ZeNode* n);
+    ZephValue evalUnary(const ZeNode* n);
+    ZephValue evalIncrement(const ZeNode* n);
+    ZephValue evalArrayLiteral(const ZeNode* n);
+    ZephValue evalObjectLiteral(const ZeNode* n);
+    ZephValue evalRegExpLiteral(const ZeNode* n);
     ZephNativeFunction* makeFunction(const ZeFunctionInfo* info, bool isExpression);
     bool evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list);
 

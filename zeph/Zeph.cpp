@@ -73,7 +73,7 @@ Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* con
     initFields(id, limitSeconds);
     buildGlobalObject(windowPrototype);
     if (createGlobals)
-        opener = (openerEngine && openerEngine->globalObject) ? static_cast<ZephType*>(openerEngine->globalObject)
+        opener = (openerEngine && openerEngine->globalObject) ? static_cast<ZephValue>(openerEngine->globalObject)
                                                               : ZephGlobals::globalNull;
     ZephControl::addToCtrlList(this);
     // FIXME: the world construction builds the global properties here (with the parent, top
@@ -215,7 +215,7 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     } else if (errorFlag || !completion) {
         ZephErrors::displayException(completion, true, true);
     } else {
-        ZephType* value = completion->getValue();
+        ZephValue value = completion->getValue();
         if (value && value->getType() != zeUndefined) {
             string = value->ToString();
             if (errorFlag)
@@ -258,7 +258,7 @@ void Zeph::createVariableDeclaration(const char* name, int32_t attributes)
     variables->Put(name, ZephGlobals::globalUndefined, attributes | context->getVariableAttribute(), false);
 }
 
-void Zeph::setException(ZephType* value)
+void Zeph::setException(ZephValue value)
 {
     exception = value;
     if (value)
@@ -272,9 +272,9 @@ int32_t Zeph::getDocumentID() const
     return document ? documentID : -1;
 }
 
-ZephType* Zeph::getDocument() const
+ZephValue Zeph::getDocument() const
 {
-    return document ? static_cast<ZephType*>(document) : ZephGlobals::globalNull;
+    return document ? static_cast<ZephValue>(document) : ZephGlobals::globalNull;
 }
 
 ZephTypeObject* Zeph::getGlobalPredefObject() const

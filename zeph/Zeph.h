@@ -9,7 +9,7 @@
 // is deleted by the first collection that no longer reaches it.
 
 #include "platform/framework/LBroadcaster.h"
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <array>
 #include <cstddef>
@@ -70,10 +70,10 @@ public:
 
     bool mayCloseItself();
     void createVariableDeclaration(const char* name, int32_t attributes);
-    void setException(ZephType* value);
+    void setException(ZephValue value);
 
     int32_t getDocumentID() const;
-    ZephType* getDocument() const;
+    ZephValue getDocument() const;
     ZephTypeObject* getGlobalPredefObject() const;
 
     // The run-time clock of this engine.
@@ -99,10 +99,10 @@ public:
     Zeph* prevEngine = nullptr;
     Zeph* nextEngine = nullptr;
     ZephTypeObject* globalObject = nullptr;
-    ZephType* opener = nullptr;
+    ZephValue opener = nullptr;
     ZephTypeObject* document = nullptr;
     std::array<ZephTypeObject*, kPrototypeSlotCount> prototypes{};
-    ZephType* exception = nullptr;
+    ZephValue exception = nullptr;
     char* tokenText = nullptr;
     int32_t tokenKind = 0;
     int32_t tokenCode = 0;

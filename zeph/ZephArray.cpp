@@ -22,7 +22,7 @@ ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) :
 // The length held by the array's "length" record (0 when there is none or it cannot be read).
 static uint32_t LengthOf(ZephProperty* lengthRecord)
 {
-    ZephType* value = lengthRecord ? lengthRecord->getValue() : nullptr;
+    ZephValue value = lengthRecord ? lengthRecord->getValue() : nullptr;
     return value ? value->ToUint32() : 0;
 }
 
@@ -37,7 +37,7 @@ void ZephArray::setLength(uint32_t length)
         record->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
 }
 
-void ZephArray::addArrayElement(ZephType* value)
+void ZephArray::addArrayElement(ZephValue value)
 {
     // One look-up of "length" per element: literals and built-ins add many.
     ZephProperty* lengthRecord = findProperty("length");
@@ -49,7 +49,7 @@ void ZephArray::addArrayElement(ZephType* value)
     lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
 }
 
-void ZephArray::Put(const char* name, ZephType* value, int32_t attributes, bool checkCanPut)
+void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut)
 {
     if (!name || !value)
         return;
@@ -90,12 +90,12 @@ ZephObjArray::ZephObjArray(Zeph* engine) : ZephFunction(engine, "Array", nullptr
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoArray], prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephType* ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*)
 {
     Zeph* engine = getEngine();
     const int32_t count = arguments ? arguments->getCount() : 0;
     if (count == 1 && arguments->getValue(0)->getType() == zeNumber) {
-        ZephType* first = arguments->getValue(0);
+        ZephValue first = arguments->getValue(0);
         const uint32_t length = first->ToUint32();
         if (double(length) != first->toNumValue()) {
             ZephErrors::throwRuntimeError(21);
@@ -113,7 +113,7 @@ ZephType* ZephObjArray::Construct(ZephList* arguments, ZephTypeObject*)
     return array;
 }
 
-ZephType* ZephObjArray::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephObjArray::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
 }
@@ -131,7 +131,7 @@ void ZephArrayFunction::createPrototypeMembers(Zeph* engine)
     prototype->Put("push", new ZephArrayFunction(engine, "push", kPush, 1), prDontEnum, false);
 }
 
-ZephType* ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
@@ -139,7 +139,7 @@ ZephType* ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
     if (!thisObject)
         thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
-    ZephType* lengthValue = thisObject->Get("length");
+    ZephValue lengthValue = thisObject->Get("length");
     if (!lengthValue || ZephErrors::isError())
         return nullptr;
     const uint32_t length = lengthValue->ToUint32();
@@ -159,7 +159,7 @@ ZephType* ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
         for (uint32_t i = 0; i < length; ++i) {
             if (i > 0)
                 text.append(separator->getUnicode(), size_t(separator->getLength()));
-            ZephType* element = thisObject->Get(std::to_string(i).c_str());
+            ZephValue element = thisObject->Get(std::to_string(i).c_str());
             if (!element || ZephErrors::isError())
                 return nullptr;
             if (element->getType() == zeUndefined || element->getType() == zeNull)
@@ -178,7 +178,7 @@ ZephType* ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
             if (ZephErrors::isError())
                 return nullptr;
         }
-        ZephType* newLength = ZephGlobals::getNumber(engine, next);
+        ZephValue newLength = ZephGlobals::getNumber(engine, next);
         thisObject->Put("length", newLength, 0, true);
         return ZephErrors::isError() ? nullptr : newLength;
     }

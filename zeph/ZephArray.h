@@ -10,10 +10,10 @@ class ZephArray final : public ZephTypeObject {
 public:
     ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length = 0);
 
-    void Put(const char* name, ZephType* value, int32_t attributes = 0, bool checkCanPut = true) override;
+    void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
 
     // Adds value at index length and grows the length by one.
-    void addArrayElement(ZephType* value);
+    void addArrayElement(ZephValue value);
     uint32_t getLength();
     void setLength(uint32_t length);
 };
@@ -21,9 +21,9 @@ public:
 class ZephObjArray final : public ZephFunction {
 public:
     explicit ZephObjArray(Zeph* engine);
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 };
 
 class ZephArrayFunction final : public ZephFunction {
@@ -31,7 +31,7 @@ public:
     enum : int32_t { kJoin = 0, kPush = 6 };
 
     ZephArrayFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
     // The members built so far, on the engine's Array prototype.
     static void createPrototypeMembers(Zeph* engine);

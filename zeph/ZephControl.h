@@ -6,6 +6,7 @@
 
 #include "zeph/Forward.h"
 #include "zeph/ZephMemory.h"
+#include "zeph/ZephValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
     static std::size_t runGrowth;
     static void gcLock(ZephType* value);
     static void gcUnlock(ZephType* value);
-    static void resolveRef(ZephType*& value);
+    static void resolveRef(ZephValue& value);
     static void addToGCList(ZephType* value);
     static void removeFromGCList(ZephType* value);
     static void addToCtrlList(Zeph* engine);

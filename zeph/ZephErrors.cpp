@@ -103,7 +103,7 @@ void ZephErrors::resetError()
     active->exception = nullptr;
 }
 
-void ZephErrors::throwException(ZephType* value)
+void ZephErrors::throwException(ZephValue value)
 {
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
@@ -136,7 +136,7 @@ void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCo
     }
     char16_t* text = nullptr;
     const int32_t length = constructMessage(kZephRuntimeErrorList, code, name, &text);
-    ZephType* message = ZephGlobals::getString(active, text, length);
+    ZephValue message = ZephGlobals::getString(active, text, length);
 
     int32_t slot = -1;
     switch (code) {
@@ -244,19 +244,19 @@ void ZephErrors::handleSyntaxError(Zeph* engine)
         callOnError(engine, error);
 }
 
-bool ZephErrors::callOnError(Zeph* engine, ZephType* value)
+bool ZephErrors::callOnError(Zeph* engine, ZephValue value)
 {
     if (isError())
         return false;
     ZephTypeObject* global = engine->globalObject;
     if (!global)
         return false;
-    ZephType* handler = global->getPropertyValue("onerror");
+    ZephValue handler = global->getPropertyValue("onerror");
     if (isError()) {
         resetError();
         return false;
     }
-    if (!handler || handler->getType() != zeObject || !static_cast<ZephTypeObject*>(handler)->canCall())
+    if (!handler || handler->getType() != zeObject || !handler.asObject()->canCall())
         return false;
 
     auto* context = new ZephContext(engine, global, global, prDontDelete);
@@ -265,8 +265,8 @@ bool ZephErrors::callOnError(Zeph* engine, ZephType* value)
 
     ZephList arguments(engine);
     arguments.addValue(value);
-    auto* error = dynamic_cast<ZephNativeError*>(value);
-    ZephType* url = ZephGlobals::globalEmptyString;
+    auto* error = dynamic_cast<ZephNativeError*>(value.heap());
+    ZephValue url = ZephGlobals::globalEmptyString;
     if (error && error->documentID != -1) {
         ZephDocumentURLMessage block{error->documentID, nullptr};
         engine->BroadcastMessage(kZephMsgDocumentURL, &block);
@@ -279,7 +279,7 @@ bool ZephErrors::callOnError(Zeph* engine, ZephType* value)
     arguments.addValue(ZephGlobals::getInt(engine, error ? error->endLine : -1));
 
     bool taken = false;
-    ZephType* result = static_cast<ZephTypeObject*>(handler)->Call(&arguments, global, nullptr);
+    ZephValue result = handler.asObject()->Call(&arguments, global, nullptr);
     if (!isError() && result) {
         taken = result->toBoolValue();
         if (isError())
@@ -297,10 +297,10 @@ void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, b
     if (active && active->exception)
         checkException(completion);
     if (completion && completion->getKind() == cpThrow && active) {
-        ZephType* value = completion->getValue();
+        ZephValue value = completion->getValue();
         if (!(useOnError && callOnError(active, value))) {
             ZephErrorMessage block{-1, 0, -1, -1, -1, -1, nullptr, nullptr, 0};
-            if (auto* error = dynamic_cast<ZephNativeError*>(value)) {
+            if (auto* error = dynamic_cast<ZephNativeError*>(value.heap())) {
                 block.documentID = error->documentID;
                 block.startLine = error->startLine;
                 block.startColumn = error->startColumn;

@@ -7,7 +7,7 @@
 // Texts are not held by the program: each error is a number in string list 10000 (parse
 // errors), 10010 (runtime errors) or 10011 (warnings), fetched by message 80130 when reported.
 
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstdint>
 
@@ -35,7 +35,7 @@ public:
     static bool isFatalError();
     static bool isException();
     static void resetError();
-    static void throwException(ZephType* value);
+    static void throwException(ZephValue value);
     // A pending exception replaces *completion by a throw completion and clears the state.
     static void checkException(ZephTypeCompletion*& completion);
     // A catchable error object of the code's class with the code's text (list 10010).
@@ -52,7 +52,7 @@ public:
     static int32_t constructMessage(uint16_t listID, int32_t code, const char* name, char16_t** text);
     static void handleSyntaxError(Zeph* engine);
     // window.onerror; true when the handler took the error.
-    static bool callOnError(Zeph* engine, ZephType* value);
+    static bool callOnError(Zeph* engine, ZephValue value);
     static void displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError);
     // The stack guard: true (after fatal runtime error 30) when too little stack is left.
     static bool isStackTooLow();

@@ -15,29 +15,29 @@ ZephFunction::ZephFunction(Zeph* engine, const char* name, ZephTypeObject* proto
     constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
     Put("name", ZephGlobals::getString(engine, name), kConstant, false);
     if (arity >= 0) {
-        ZephType* length = ZephGlobals::getInt(engine, arity);
+        ZephValue length = ZephGlobals::getInt(engine, arity);
         Put("length", length, kConstant, false);
         Put("arity", length, kConstant, false);
     }
 }
 
-ZephType* ZephFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
+ZephValue ZephFunction::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
 {
     return ZephGlobals::globalUndefined;
 }
 
-bool ZephFunction::HasInstance(ZephType* value)
+bool ZephFunction::HasInstance(ZephValue value)
 {
     if (!value || value->getType() != zeObject)
         return false;
-    ZephType* prototype = Get("prototype");
+    ZephValue prototype = Get("prototype");
     if (!prototype || ZephErrors::isError())
         return false;
     if (prototype->getType() != zeObject) {
         ZephErrors::throwRuntimeError(28);
         return false;
     }
-    for (ZephTypeObject* o = static_cast<ZephTypeObject*>(value)->getPrototype(); o; o = o->getPrototype()) {
+    for (ZephTypeObject* o = value.asObject()->getPrototype(); o; o = o->getPrototype()) {
         if (o == prototype)
             return true;
     }

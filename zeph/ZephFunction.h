@@ -13,9 +13,9 @@ public:
     // DontEnum, DontDelete). A null prototype means the engine's Function prototype.
     ZephFunction(Zeph* engine, const char* name, ZephTypeObject* prototype, int32_t arity);
 
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
     bool canCall() override { return true; }
-    bool HasInstance(ZephType* value) override;
+    bool HasInstance(ZephValue value) override;
     bool isFunction() override { return true; }
     virtual bool isNative() { return false; }
 

@@ -32,7 +32,7 @@ ZephTypeObject* ThisArgument(Zeph* engine, ZephList* arguments)
 {
     if (!arguments || arguments->getCount() < 1)
         return engine->globalObject;
-    ZephType* first = arguments->getValue(0);
+    ZephValue first = arguments->getValue(0);
     if (first->getType() == zeUndefined || first->getType() == zeNull)
         return engine->globalObject;
     return first->ToObject(engine);
@@ -54,7 +54,7 @@ void ZephFunctionFunction::createPrototypeMembers(Zeph* engine)
     prototype->Put("toSource", new ZephFunctionFunction(engine, "toSource", kToString, 0), prDontEnum, false);
 }
 
-ZephType* ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+ZephValue ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
@@ -85,7 +85,7 @@ ZephType* ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
         ZephList rest(engine);
         for (int32_t i = 1; arguments && i < arguments->getCount(); ++i)
             rest.addValue(arguments->getValue(i));
-        ZephType* result = thisObject->Call(&rest, self, nullptr);
+        ZephValue result = thisObject->Call(&rest, self, nullptr);
         return ZephErrors::isError() ? nullptr : result;
     }
     case kApply: {
@@ -98,12 +98,12 @@ ZephType* ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
             return nullptr;
         ZephList list(engine);
         if (arguments && arguments->getCount() > 1) {
-            ZephType* second = arguments->getValue(1);
+            ZephValue second = arguments->getValue(1);
             if (second->getType() != zeUndefined && second->getType() != zeNull) {
                 ZephTypeObject* source = second->ToObject(engine);
                 if (!source || ZephErrors::isError())
                     return nullptr;
-                ZephType* length = source->getPropertyValue("length");
+                ZephValue length = source->getPropertyValue("length");
                 if (ZephErrors::isError())
                     return nullptr;
                 if (!length) {
@@ -114,14 +114,14 @@ ZephType* ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
                 if (ZephErrors::isError())
                     return nullptr;
                 for (uint32_t i = 0; i < count; ++i) {
-                    ZephType* value = source->Get(std::to_string(i).c_str());
+                    ZephValue value = source->Get(std::to_string(i).c_str());
                     if (!value || ZephErrors::isError())
                         return nullptr;
                     list.addValue(value);
                 }
             }
         }
-        ZephType* result = thisObject->Call(&list, self, nullptr);
+        ZephValue result = thisObject->Call(&list, self, nullptr);
         return ZephErrors::isError() ? nullptr : result;
     }
     default:
@@ -135,7 +135,7 @@ ZephObjFunction::ZephObjFunction(Zeph* engine) : ZephFunction(engine, "Function"
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoFunction], prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephType* ZephObjFunction::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephObjFunction::Construct(ZephList* arguments, ZephTypeObject*)
 {
     Zeph* engine = getEngine();
     const int32_t count = arguments ? arguments->getCount() : 0;
@@ -188,7 +188,7 @@ ZephType* ZephObjFunction::Construct(ZephList* arguments, ZephTypeObject*)
     return function;
 }
 
-ZephType* ZephObjFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephObjFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
 }
@@ -198,14 +198,14 @@ ZephObjClosure::ZephObjClosure(Zeph* engine) : ZephFunction(engine, "Closure", n
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoClosure], prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephType* ZephObjClosure::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephObjClosure::Construct(ZephList* arguments, ZephTypeObject*)
 {
     Zeph* engine = getEngine();
     auto objectArgument = [&](int32_t i) -> ZephTypeObject* {
         if (!arguments || arguments->getCount() <= i)
             return nullptr;
-        ZephType* value = arguments->getValue(i);
-        return value->getType() == zeObject ? static_cast<ZephTypeObject*>(value) : nullptr;
+        ZephValue value = arguments->getValue(i);
+        return value->getType() == zeObject ? value.asObject() : nullptr;
     };
     auto* closure = new ZephClosure(engine, objectArgument(0), objectArgument(1));
     if (!closure)
@@ -213,7 +213,7 @@ ZephType* ZephObjClosure::Construct(ZephList* arguments, ZephTypeObject*)
     return closure;
 }
 
-ZephType* ZephObjClosure::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephObjClosure::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
 }

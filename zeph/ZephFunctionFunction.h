@@ -11,7 +11,7 @@ public:
     enum : int32_t { kToString = 0, kApply = 1, kCall = 2 };
 
     ZephFunctionFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
     static void createPrototypeMembers(Zeph* engine);
 
@@ -22,15 +22,15 @@ private:
 class ZephObjFunction final : public ZephFunction {
 public:
     explicit ZephObjFunction(Zeph* engine);
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 };
 
 class ZephObjClosure final : public ZephFunction {
 public:
     explicit ZephObjClosure(Zeph* engine);
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 };

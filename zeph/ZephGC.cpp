@@ -134,12 +134,12 @@ void ZephControl::gcUnlock(ZephType* value)
     }
 }
 
-void ZephControl::resolveRef(ZephType*& value)
+void ZephControl::resolveRef(ZephValue& value)
 {
-    if (!value || value->getType() != zeReference)
+    ZephTypeReference* reference = value.asReference();
+    if (!reference)
         return;
-    auto* reference = static_cast<ZephTypeReference*>(value);
-    ZephType* result = reference->GetValue();
+    ZephValue result = reference->GetValue();
     delete reference;
     value = ZephErrors::isError() ? nullptr : result;
 }

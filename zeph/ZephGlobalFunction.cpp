@@ -14,7 +14,7 @@ ZephGlobalFunction::ZephGlobalFunction(Zeph* engine, const char* name, int32_t f
 {
 }
 
-ZephType* ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
@@ -27,11 +27,11 @@ ZephType* ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTyp
     }
 }
 
-ZephType* ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope)
+ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope)
 {
     if (!arguments || arguments->getCount() < 1)
         return ZephGlobals::globalUndefined;
-    ZephType* code = arguments->getValue(0);
+    ZephValue code = arguments->getValue(0);
     if (code->getType() != zeString)
         return code;
     ZephContext* context = ZephContexts::context;
@@ -48,7 +48,7 @@ ZephType* ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, Zeph
         context->pushScope(scope);
     const int32_t previousBits = context->setVariableAttribute(0);
 
-    ZephTypeCompletion* record = ZeEvaluator::runEvalCode(*engine, static_cast<ZephTypeString*>(code));
+    ZephTypeCompletion* record = ZeEvaluator::runEvalCode(*engine, code.asString());
 
     context->setVariableAttribute(previousBits);
     if (scope)

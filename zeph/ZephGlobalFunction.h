@@ -10,11 +10,11 @@ public:
     enum : int32_t { kEval = 0 };
 
     ZephGlobalFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
     // Runs the first argument as eval code in the current context, with scope (when given)
     // in front of the scope chain.
-    static ZephType* hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope);
+    static ZephValue hostFnEval(Zeph* engine, ZephList* arguments, ZephTypeObject* scope);
 
 private:
     int32_t mFunctionId;

@@ -14,16 +14,6 @@
 #include <limits>
 
 Zeph* ZephGlobals::zeph = nullptr;
-ZephTypeUndefined* ZephGlobals::globalUndefined = nullptr;
-ZephTypeNull* ZephGlobals::globalNull = nullptr;
-ZephTypeBoolean* ZephGlobals::globalFalse = nullptr;
-ZephTypeBoolean* ZephGlobals::globalTrue = nullptr;
-ZephTypeNumber* ZephGlobals::globalNAN = nullptr;
-ZephTypeNumber* ZephGlobals::globalNegInfinity = nullptr;
-ZephTypeNumber* ZephGlobals::globalPosInfinity = nullptr;
-ZephTypeNumber* ZephGlobals::globalMin = nullptr;
-ZephTypeNumber* ZephGlobals::globalMax = nullptr;
-ZephTypeNumber* ZephGlobals::globalNumbers[kLargestInt - kSmallestInt + 1] = {};
 ZephTypeString* ZephGlobals::globalEmptyString = nullptr;
 ZephTypeString* ZephGlobals::globalCommaString = nullptr;
 ZephTypeObject* ZephGlobals::globalProtoMath = nullptr;
@@ -68,17 +58,6 @@ void ZephGlobals::init(LListener* listener)
     Zeph* previous = ZephControl::setActiveDocument(zeph);
     const char* previousCallID = ZephControl::setCallID(nullptr);
 
-    globalUndefined = new ZephTypeUndefined(zeph);
-    globalNull = new ZephTypeNull(zeph);
-    globalFalse = new ZephTypeBoolean(zeph, false);
-    globalTrue = new ZephTypeBoolean(zeph, true);
-    globalNAN = new ZephTypeNumber(zeph, std::numeric_limits<double>::quiet_NaN());
-    globalNegInfinity = new ZephTypeNumber(zeph, -HUGE_VAL);
-    globalPosInfinity = new ZephTypeNumber(zeph, HUGE_VAL);
-    globalMin = new ZephTypeNumber(zeph, std::numeric_limits<double>::min());
-    globalMax = new ZephTypeNumber(zeph, std::numeric_limits<double>::max());
-    for (int32_t n = kSmallestInt; n <= kLargestInt; ++n)
-        globalNumbers[n - kSmallestInt] = new ZephTypeNumber(zeph, n);
     globalEmptyString = new ZephTypeString(zeph);
     if (globalEmptyString)
         globalEmptyString->setConstant();
@@ -129,34 +108,8 @@ void ZephGlobals::init(LListener* listener)
 void ZephGlobals::shutdown()
 {
     zeph = nullptr;
-    globalUndefined = nullptr;
-    globalNull = nullptr;
-    globalFalse = globalTrue = nullptr;
-    globalNAN = globalNegInfinity = globalPosInfinity = globalMin = globalMax = nullptr;
-    for (ZephTypeNumber*& number : globalNumbers)
-        number = nullptr;
     globalEmptyString = globalCommaString = nullptr;
     globalProtoMath = globalProtoCrypto = globalProtoNavigator = globalProtoScreen = nullptr;
-}
-
-ZephTypeNumber* ZephGlobals::getInt(Zeph* engine, int32_t value)
-{
-    if (value >= kSmallestInt && value <= kLargestInt && globalNumbers[value - kSmallestInt])
-        return globalNumbers[value - kSmallestInt];
-    return new ZephTypeNumber(engine, value);
-}
-
-ZephTypeNumber* ZephGlobals::getNumber(Zeph* engine, double value)
-{
-    if (std::isnan(value) && globalNAN)
-        return globalNAN;
-    if (std::isinf(value) && globalPosInfinity)
-        return value > 0 ? globalPosInfinity : globalNegInfinity;
-    if (value == 0.0)
-        return getInt(engine, 0);  // -0 becomes the shared +0
-    if (value >= kSmallestInt && value <= kLargestInt && value == std::floor(value))
-        return getInt(engine, int32_t(value));
-    return new ZephTypeNumber(engine, value);
 }
 
 ZephTypeString* ZephGlobals::getString(Zeph* engine, const char* text)
@@ -202,16 +155,10 @@ void ZephGlobals::gcMark()
     if (!zeph)
         return;
     zeph->gcReached = 1;
-    ZephType* const values[] = {globalUndefined,   globalNull,        globalFalse,     globalTrue,
-                                globalNAN,         globalNegInfinity, globalPosInfinity, globalMin,
-                                globalMax,         globalEmptyString, globalCommaString, globalProtoMath,
+    ZephType* const values[] = {globalEmptyString, globalCommaString, globalProtoMath,
                                 globalProtoCrypto, globalProtoNavigator, globalProtoScreen};
     for (ZephType* value : values) {
         if (value)
             value->gcMark();
-    }
-    for (ZephTypeNumber* number : globalNumbers) {
-        if (number)
-            number->gcMark();
     }
 }

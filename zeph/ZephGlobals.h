@@ -1,10 +1,10 @@
 #pragma once
 
-// Values needed everywhere that never change, made once in a hidden engine, and the value
-// factories that hand them out instead of new values. Shared values are never changed in
+// Values needed everywhere that never change: the immediates, and the strings and objects made
+// once in a hidden engine; and the value factories. Shared heap values are never changed in
 // place, so identity comparisons of them are common and safe.
 
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstdint>
 
@@ -15,8 +15,10 @@ public:
     static void init(LListener* listener);
     static void shutdown();
 
-    static ZephTypeNumber* getInt(Zeph* engine, int32_t value);
-    static ZephTypeNumber* getNumber(Zeph* engine, double value);
+    // Numbers are immediates: the engine is not needed and allocation never happens. getNumber
+    // makes -0 the plain 0 (only unary minus keeps the sign of a zero).
+    static ZephValue getInt(Zeph*, int32_t value) { return ZephValue::number(value); }
+    static ZephValue getNumber(Zeph*, double value) { return ZephValue::number(value == 0.0 ? 0.0 : value); }
     static ZephTypeString* getString(Zeph* engine, const char* text);
     static ZephTypeString* getString(Zeph* engine, char16_t* units, int32_t length);
     static ZephTypeString* createConstString(const char* text);
@@ -24,20 +26,16 @@ public:
     static void setSystemLanguageCode(int32_t code);
     static void gcMark();
 
-    static constexpr int32_t kSmallestInt = -10;
-    static constexpr int32_t kLargestInt = 256;
-
     static Zeph* zeph;
-    static ZephTypeUndefined* globalUndefined;
-    static ZephTypeNull* globalNull;
-    static ZephTypeBoolean* globalFalse;
-    static ZephTypeBoolean* globalTrue;
-    static ZephTypeNumber* globalNAN;
-    static ZephTypeNumber* globalNegInfinity;
-    static ZephTypeNumber* globalPosInfinity;
-    static ZephTypeNumber* globalMin;
-    static ZephTypeNumber* globalMax;
-    static ZephTypeNumber* globalNumbers[kLargestInt - kSmallestInt + 1];
+    static constexpr ZephValue globalUndefined = ZephValue::undefined();
+    static constexpr ZephValue globalNull = ZephValue::null();
+    static constexpr ZephValue globalFalse = ZephValue::boolean(false);
+    static constexpr ZephValue globalTrue = ZephValue::boolean(true);
+    static constexpr ZephValue globalNAN = ZephValue::number(__builtin_nan(""));
+    static constexpr ZephValue globalNegInfinity = ZephValue::number(-__builtin_inf());
+    static constexpr ZephValue globalPosInfinity = ZephValue::number(__builtin_inf());
+    static constexpr ZephValue globalMin = ZephValue::number(__DBL_MIN__);
+    static constexpr ZephValue globalMax = ZephValue::number(__DBL_MAX__);
     static ZephTypeString* globalEmptyString;
     static ZephTypeString* globalCommaString;
     static ZephTypeObject* globalProtoMath;

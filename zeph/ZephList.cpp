@@ -32,7 +32,7 @@ void ZephList::gcMarkAll()
         list->gcMark();
 }
 
-void ZephList::addValue(ZephType* value)
+void ZephList::addValue(ZephValue value)
 {
     if (!value)
         return;
@@ -49,7 +49,7 @@ void ZephList::removeFirst()
         mValues.erase(mValues.begin());
 }
 
-ZephType* ZephList::getValue(int32_t index) const
+ZephValue ZephList::getValue(int32_t index) const
 {
     if (index < 0 || index >= getCount())
         return ZephGlobals::globalUndefined;
@@ -60,7 +60,7 @@ void ZephList::gcMark()
 {
     if (mEngine)
         mEngine->gcReached = 1;
-    for (ZephType* value : mValues)
+    for (ZephValue value : mValues)
         value->gcMark();
 }
 

@@ -3,7 +3,7 @@
 // The argument list of a call (0-based) and the name list of for-in, parameters and labels.
 // Neither is a script value: their users own them and delete them when done.
 
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,10 +19,10 @@ public:
     ZephList& operator=(const ZephList&) = delete;
 
     // Ignores null; resolves a reference first and adds nothing when that raised an error.
-    void addValue(ZephType* value);
+    void addValue(ZephValue value);
     void removeFirst();
     // Undefined for an index outside 0 to count - 1.
-    ZephType* getValue(int32_t index) const;
+    ZephValue getValue(int32_t index) const;
     int32_t getCount() const { return static_cast<int32_t>(mValues.size()); }
     Zeph* getEngine() const { return mEngine; }
     void gcMark();
@@ -35,7 +35,7 @@ private:
     ZephList* mPreviousList = nullptr;  // every list alive, newest first
     ZephList* mNextList;
     static ZephList* sLists;
-    std::vector<ZephType*> mValues;
+    std::vector<ZephValue> mValues;
 };
 
 class ZephNameEnum {

@@ -13,7 +13,7 @@ ZephNativeError::ZephNativeError(Zeph* engine, ZephTypeObject* prototype) : Zeph
     setClass(zcError);
 }
 
-ZephNativeError* ZephNativeError::createException(Zeph* engine, ZephTypeObject* prototype, ZephType* message,
+ZephNativeError* ZephNativeError::createException(Zeph* engine, ZephTypeObject* prototype, ZephValue message,
                                                   const char* name)
 {
     auto* error = new ZephNativeError(engine, prototype ? prototype : engine->prototypes[kProtoError]);
@@ -42,9 +42,9 @@ ZephObjError::ZephObjError(Zeph* engine, const char* name, ZephTypeObject* insta
     }
 }
 
-ZephType* ZephObjError::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephObjError::Construct(ZephList* arguments, ZephTypeObject*)
 {
-    ZephType* message = nullptr;
+    ZephValue message = nullptr;
     if (arguments && arguments->getCount() > 0 && arguments->getValue(0)->getType() != zeUndefined) {
         message = arguments->getValue(0)->ToString();
         if (ZephErrors::isError())
@@ -53,7 +53,7 @@ ZephType* ZephObjError::Construct(ZephList* arguments, ZephTypeObject*)
     return ZephNativeError::createException(getEngine(), mInstancePrototype, message, nullptr);
 }
 
-ZephType* ZephObjError::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephObjError::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
 }

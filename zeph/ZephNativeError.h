@@ -13,7 +13,7 @@ public:
     // prototype means the engine's Error prototype; message and name become DontEnum
     // properties when given.
     static ZephNativeError* createException(Zeph* engine, ZephTypeObject* prototype,
-                                            ZephType* message, const char* name);
+                                            ZephValue message, const char* name);
 
     int32_t documentID = -1;
     int32_t startLine = -1;
@@ -27,9 +27,9 @@ class ZephObjError final : public ZephFunction {
 public:
     ZephObjError(Zeph* engine, const char* name, ZephTypeObject* instancePrototype);
 
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
 protected:
     void gcMarkReferences() override;

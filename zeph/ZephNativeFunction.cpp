@@ -74,7 +74,7 @@ ZephTypeString* ZephNativeFunction::buildFunctionSource()
     return new ZephTypeString(getEngine(), source.c_str());
 }
 
-ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope)
+ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope)
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
@@ -99,12 +99,12 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     // f.arguments and f.caller describe the innermost running call.
     ZephProperty* ownArguments = findProperty("arguments");
     ZephProperty* ownCaller = findProperty("caller");
-    ZephType* savedArguments = ownArguments ? ownArguments->getValue() : nullptr;
-    ZephType* savedCaller = ownCaller ? ownCaller->getValue() : nullptr;
+    ZephValue savedArguments = ownArguments ? ownArguments->getValue() : nullptr;
+    ZephValue savedCaller = ownCaller ? ownCaller->getValue() : nullptr;
     setOwn(ownArguments, "arguments", argumentsObject);
 
     for (int32_t i = 0; i < count; ++i) {
-        ZephType* value = arguments->getValue(i);
+        ZephValue value = arguments->getValue(i);
         auto* indexRecord = new ZephProperty(engine, uint32_t(i), value, prDontEnum | prDontDelete);
         if (!indexRecord) {
             ZephErrors::messageRuntimeError(1);
@@ -126,15 +126,15 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     for (size_t i = size_t(count); i < mParameters.size(); ++i)
         activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
 
-    ZephType* callerArguments = ZephGlobals::globalNull;
-    ZephType* callerFunction = ZephGlobals::globalNull;
+    ZephValue callerArguments = ZephGlobals::globalNull;
+    ZephValue callerFunction = ZephGlobals::globalNull;
     if (ZephContext* current = ZephContexts::context) {
         ZephTypeObject* variables = current->getVariableObject();
         if (variables && variables->isActivation()) {
-            if (ZephType* a = variables->getPropertyValue("arguments")) {
+            if (ZephValue a = variables->getPropertyValue("arguments")) {
                 callerArguments = a;
                 if (a->getType() == zeObject) {
-                    ZephType* callee = static_cast<ZephTypeObject*>(a)->getPropertyValue("callee");
+                    ZephValue callee = a.asObject()->getPropertyValue("callee");
                     if (callee && callee->getType() == zeObject)
                         callerFunction = callee;
                 }
@@ -163,7 +163,7 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
     ZephTypeCompletion* record = ZeEvaluator::runFunctionBody(*engine, *this);
 
-    ZephType* result = nullptr;
+    ZephValue result = nullptr;
     if (!ZephErrors::isError()) {
         if (!record) {
             result = ZephGlobals::globalUndefined;
@@ -183,7 +183,7 @@ ZephType* ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     return result;
 }
 
-bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephType* value, int32_t attributes)
+bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes)
 {
     auto* record = new ZephProperty(getEngine(), name, value, attributes);
     if (!record) {
@@ -194,7 +194,7 @@ bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, Zep
     return true;
 }
 
-void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephType* value)
+void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValue value)
 {
     // The record found at the call's start is still ours (DontDelete); a watch on the name
     // still sees the store.
@@ -206,20 +206,20 @@ void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephType
     }
 }
 
-ZephType* ZephNativeFunction::Construct(ZephList* arguments, ZephTypeObject* scope)
+ZephValue ZephNativeFunction::Construct(ZephList* arguments, ZephTypeObject* scope)
 {
     Zeph* engine = getEngine();
-    ZephType* prototype = Get("prototype");
+    ZephValue prototype = Get("prototype");
     if (ZephErrors::isError())
         return nullptr;
-    ZephTypeObject* base = (prototype && prototype->getType() == zeObject) ? static_cast<ZephTypeObject*>(prototype)
+    ZephTypeObject* base = (prototype && prototype->getType() == zeObject) ? prototype.asObject()
                                                                           : engine->prototypes[kProtoObject];
     auto* object = new ZephTypeObject(engine, base);
     if (!object) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    ZephType* result = Call(arguments, object, scope);
+    ZephValue result = Call(arguments, object, scope);
     if (ZephErrors::isError())
         return nullptr;
     if (result && result->getType() == zeObject)
@@ -237,14 +237,14 @@ ZephClosure::ZephClosure(Zeph* engine, ZephTypeObject* function, ZephTypeObject*
         mScope->gcMark();
 }
 
-ZephType* ZephClosure::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+ZephValue ZephClosure::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
 {
     if (!mFunction)
         return ZephGlobals::globalUndefined;
     return mFunction->Call(arguments, thisObject, mScope);
 }
 
-ZephType* ZephClosure::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephClosure::Construct(ZephList* arguments, ZephTypeObject*)
 {
     if (!mFunction)
         return ZephGlobals::globalUndefined;

@@ -29,8 +29,8 @@ public:
     // The tree the body was read into, shared with the text that declared the function.
     void setTree(ZeTreeRef tree, const ZeFunctionInfo* info);
 
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
     bool isNative() override { return true; }
 
@@ -48,9 +48,9 @@ public:
 private:
     // A new record in an object known to hold none of that name; false (error 1 raised) when
     // memory is short.
-    bool addRecord(ZephTypeObject* object, const char* name, ZephType* value, int32_t attributes);
+    bool addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes);
     // Stores one of the function's own bookkeeping properties (arguments, caller).
-    void setOwn(ZephProperty* record, const char* name, ZephType* value);
+    void setOwn(ZephProperty* record, const char* name, ZephValue value);
 
     std::string mBody;
     std::string mCallID;
@@ -68,8 +68,8 @@ class ZephClosure final : public ZephTypeObject {
 public:
     ZephClosure(Zeph* engine, ZephTypeObject* function, ZephTypeObject* scope);
 
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canCall() override;
     bool canConstruct() override;
 

@@ -36,7 +36,7 @@ void ZephObjectFunction::createPrototypeMembers(Zeph* engine)
                                          prDontEnum, false);
 }
 
-ZephType* ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+ZephValue ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
@@ -62,13 +62,13 @@ ZephType* ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
     case kErrorToString: {
         // "name: message", or the name alone when the message is empty.
-        ZephType* name = thisObject->Get("name");
+        ZephValue name = thisObject->Get("name");
         if (!name || ZephErrors::isError())
             return nullptr;
         ZephTypeString* text = name->ToString();
         if (!text || ZephErrors::isError())
             return nullptr;
-        ZephType* message = thisObject->Get("message");
+        ZephValue message = thisObject->Get("message");
         if (!message || ZephErrors::isError())
             return nullptr;
         if (message->getType() == zeUndefined)
@@ -93,11 +93,11 @@ ZephObjObject::ZephObjObject(Zeph* engine) : ZephFunction(engine, "Object", null
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoObject], prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephType* ZephObjObject::Construct(ZephList* arguments, ZephTypeObject*)
+ZephValue ZephObjObject::Construct(ZephList* arguments, ZephTypeObject*)
 {
     Zeph* engine = getEngine();
     if (arguments && arguments->getCount() > 0) {
-        ZephType* value = arguments->getValue(0);
+        ZephValue value = arguments->getValue(0);
         if (value->getType() != zeUndefined && value->getType() != zeNull)
             return value->ToObject(engine);
     }
@@ -107,7 +107,7 @@ ZephType* ZephObjObject::Construct(ZephList* arguments, ZephTypeObject*)
     return object;
 }
 
-ZephType* ZephObjObject::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+ZephValue ZephObjObject::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
 }

@@ -10,7 +10,7 @@ public:
     enum : int32_t { kToString = 0, kValueOf = 1, kHasOwnProperty = 2, kErrorToString = 11 };
 
     ZephObjectFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
     // "[object " + class name + "]".
     static ZephTypeString* hostFnObjToString(Zeph* engine, ZephTypeObject* object);
@@ -23,7 +23,7 @@ private:
 class ZephObjObject final : public ZephFunction {
 public:
     explicit ZephObjObject(Zeph* engine);
-    ZephType* Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
-    ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 };

@@ -13,7 +13,7 @@
 namespace {
 
 // Both operands as numbers, left first; false when a conversion raised an exception.
-bool Numbers(ZephType* x, ZephType* y, double& a, double& b)
+bool Numbers(ZephValue x, ZephValue y, double& a, double& b)
 {
     a = x->toNumValue();
     if (ZephErrors::isError())
@@ -24,12 +24,12 @@ bool Numbers(ZephType* x, ZephType* y, double& a, double& b)
 
 }  // namespace
 
-ZephType* ZephOperators::addAdd(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::addAdd(Zeph* engine, ZephValue x, ZephValue y)
 {
-    ZephType* px = x->ToPrimitive(zeNone);
+    ZephValue px = x->ToPrimitive(zeNone);
     if (!px || ZephErrors::isError())
         return nullptr;
-    ZephType* py = y->ToPrimitive(zeNone);
+    ZephValue py = y->ToPrimitive(zeNone);
     if (!py || ZephErrors::isError())
         return nullptr;
     if (px->getType() == zeString || py->getType() == zeString) {
@@ -47,31 +47,31 @@ ZephType* ZephOperators::addAdd(Zeph* engine, ZephType* x, ZephType* y)
     return ZephGlobals::getNumber(engine, a + b);
 }
 
-ZephType* ZephOperators::addSub(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::addSub(Zeph* engine, ZephValue x, ZephValue y)
 {
     double a, b;
     return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a - b) : nullptr;
 }
 
-ZephType* ZephOperators::mulMult(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::mulMult(Zeph* engine, ZephValue x, ZephValue y)
 {
     double a, b;
     return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a * b) : nullptr;
 }
 
-ZephType* ZephOperators::mulDiv(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::mulDiv(Zeph* engine, ZephValue x, ZephValue y)
 {
     double a, b;
     return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, a / b) : nullptr;
 }
 
-ZephType* ZephOperators::mulMod(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::mulMod(Zeph* engine, ZephValue x, ZephValue y)
 {
     double a, b;
     return Numbers(x, y, a, b) ? ZephGlobals::getNumber(engine, std::fmod(a, b)) : nullptr;
 }
 
-ZephType* ZephOperators::shiftLeft(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::shiftLeft(Zeph* engine, ZephValue x, ZephValue y)
 {
     const int32_t a = x->ToInt32();
     if (ZephErrors::isError())
@@ -82,7 +82,7 @@ ZephType* ZephOperators::shiftLeft(Zeph* engine, ZephType* x, ZephType* y)
     return ZephGlobals::getInt(engine, int32_t(uint32_t(a) << (b & 31)));
 }
 
-ZephType* ZephOperators::shiftRight(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::shiftRight(Zeph* engine, ZephValue x, ZephValue y)
 {
     const int32_t a = x->ToInt32();
     if (ZephErrors::isError())
@@ -93,7 +93,7 @@ ZephType* ZephOperators::shiftRight(Zeph* engine, ZephType* x, ZephType* y)
     return ZephGlobals::getInt(engine, a >> (b & 31));
 }
 
-ZephType* ZephOperators::shiftRightUnsigned(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::shiftRightUnsigned(Zeph* engine, ZephValue x, ZephValue y)
 {
     const uint32_t a = x->ToUint32();
     if (ZephErrors::isError())
@@ -104,7 +104,7 @@ ZephType* ZephOperators::shiftRightUnsigned(Zeph* engine, ZephType* x, ZephType*
     return ZephGlobals::getNumber(engine, double(a >> (b & 31)));
 }
 
-ZephType* ZephOperators::bitwiseAND(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::bitwiseAND(Zeph* engine, ZephValue x, ZephValue y)
 {
     const int32_t a = x->ToInt32();
     if (ZephErrors::isError())
@@ -113,7 +113,7 @@ ZephType* ZephOperators::bitwiseAND(Zeph* engine, ZephType* x, ZephType* y)
     return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a & b);
 }
 
-ZephType* ZephOperators::bitwiseOR(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::bitwiseOR(Zeph* engine, ZephValue x, ZephValue y)
 {
     const int32_t a = x->ToInt32();
     if (ZephErrors::isError())
@@ -122,7 +122,7 @@ ZephType* ZephOperators::bitwiseOR(Zeph* engine, ZephType* x, ZephType* y)
     return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a | b);
 }
 
-ZephType* ZephOperators::bitwiseXOR(Zeph* engine, ZephType* x, ZephType* y)
+ZephValue ZephOperators::bitwiseXOR(Zeph* engine, ZephValue x, ZephValue y)
 {
     const int32_t a = x->ToInt32();
     if (ZephErrors::isError())
@@ -131,16 +131,16 @@ ZephType* ZephOperators::bitwiseXOR(Zeph* engine, ZephType* x, ZephType* y)
     return ZephErrors::isError() ? nullptr : ZephGlobals::getInt(engine, a ^ b);
 }
 
-int32_t ZephOperators::isXsmallerthanY(ZephType* x, ZephType* y)
+int32_t ZephOperators::isXsmallerthanY(ZephValue x, ZephValue y)
 {
-    ZephType* px = x->ToPrimitive(zeNumber);
+    ZephValue px = x->ToPrimitive(zeNumber);
     if (!px || ZephErrors::isError())
         return 2;
-    ZephType* py = y->ToPrimitive(zeNumber);
+    ZephValue py = y->ToPrimitive(zeNumber);
     if (!py || ZephErrors::isError())
         return 2;
     if (px->getType() == zeString && py->getType() == zeString)
-        return static_cast<ZephTypeString*>(px)->smallerThan(static_cast<ZephTypeString*>(py)) ? 1 : 0;
+        return px.asString()->smallerThan(py.asString()) ? 1 : 0;
     double a, b;
     if (!Numbers(px, py, a, b))
         return 2;
@@ -149,7 +149,7 @@ int32_t ZephOperators::isXsmallerthanY(ZephType* x, ZephType* y)
     return a < b ? 1 : 0;
 }
 
-bool ZephOperators::doesXstrictlyequalY(ZephType* x, ZephType* y)
+bool ZephOperators::doesXstrictlyequalY(ZephValue x, ZephValue y)
 {
     const int32_t type = x->getType();
     if (type != y->getType())
@@ -159,9 +159,9 @@ bool ZephOperators::doesXstrictlyequalY(ZephType* x, ZephType* y)
     case zeNull:
         return true;
     case zeNumber:
-        return static_cast<ZephTypeNumber*>(x)->getValue() == static_cast<ZephTypeNumber*>(y)->getValue();
+        return x.getNumber() == y.getNumber();
     case zeString:
-        return static_cast<ZephTypeString*>(x)->equals(static_cast<ZephTypeString*>(y));
+        return x.asString()->equals(y.asString());
     case zeBoolean:
         return x->toBoolValue() == y->toBoolValue();
     default:
@@ -170,7 +170,7 @@ bool ZephOperators::doesXstrictlyequalY(ZephType* x, ZephType* y)
     }
 }
 
-bool ZephOperators::doesXequalY(ZephType* x, ZephType* y)
+bool ZephOperators::doesXequalY(ZephValue x, ZephValue y)
 {
     for (;;) {
         const int32_t tx = x->getType();
@@ -179,7 +179,7 @@ bool ZephOperators::doesXequalY(ZephType* x, ZephType* y)
             return doesXstrictlyequalY(x, y);
         if ((tx == zeNull && ty == zeUndefined) || (tx == zeUndefined && ty == zeNull))
             return true;
-        ZephType* converted = nullptr;
+        ZephValue converted = nullptr;
         if ((tx == zeString && ty == zeNumber) || tx == zeBoolean) {
             converted = x->ToNumber();
             if (!converted || ZephErrors::isError())

@@ -5,30 +5,30 @@
 // a conversion raises an exception (a script valueOf or toString may run), the result is null
 // (false for the comparisons, 2 for isXsmallerthanY) and the exception stays pending.
 
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstdint>
 
 class ZephOperators {
 public:
-    static ZephType* addAdd(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* addSub(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* mulMult(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* mulDiv(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* mulMod(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* shiftLeft(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* shiftRight(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* shiftRightUnsigned(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* bitwiseAND(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* bitwiseOR(Zeph* engine, ZephType* x, ZephType* y);
-    static ZephType* bitwiseXOR(Zeph* engine, ZephType* x, ZephType* y);
+    static ZephValue addAdd(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue addSub(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue mulMult(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue mulDiv(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue mulMod(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue shiftLeft(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue shiftRight(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue shiftRightUnsigned(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue bitwiseAND(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue bitwiseOR(Zeph* engine, ZephValue x, ZephValue y);
+    static ZephValue bitwiseXOR(Zeph* engine, ZephValue x, ZephValue y);
 
     // 1 when x < y, 0 when not, 2 when a NaN took part (undefined).
-    static int32_t isXsmallerthanY(ZephType* x, ZephType* y);
-    static bool doesXequalY(ZephType* x, ZephType* y);
-    static bool doesXstrictlyequalY(ZephType* x, ZephType* y);
+    static int32_t isXsmallerthanY(ZephValue x, ZephValue y);
+    static bool doesXequalY(ZephValue x, ZephValue y);
+    static bool doesXstrictlyequalY(ZephValue x, ZephValue y);
 
     // The operator of a binary or compound-assignment punctuator code; null for others.
-    using Operator = ZephType* (*)(Zeph*, ZephType*, ZephType*);
+    using Operator = ZephValue (*)(Zeph*, ZephValue, ZephValue);
     static Operator forToken(int32_t code);
 };

@@ -6,14 +6,14 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
-ZephBoolean::ZephBoolean(Zeph* engine, ZephTypeObject* prototype, ZephType* value)
+ZephBoolean::ZephBoolean(Zeph* engine, ZephTypeObject* prototype, ZephValue value)
     : ZephTypeObject(engine, prototype)
 {
     setClass(zcBoolean);
     setPrimitiveValue(value);
 }
 
-ZephNumber::ZephNumber(Zeph* engine, ZephTypeObject* prototype, ZephType* value)
+ZephNumber::ZephNumber(Zeph* engine, ZephTypeObject* prototype, ZephValue value)
     : ZephTypeObject(engine, prototype)
 {
     setClass(zcNumber);
@@ -29,7 +29,7 @@ ZephString::ZephString(Zeph* engine, ZephTypeObject* prototype, ZephTypeString* 
     Put("length", ZephGlobals::getInt(engine, length), prReadOnly | prDontEnum | prDontDelete, false);
 }
 
-ZephType* ZephString::Get(const char* name)
+ZephValue ZephString::Get(const char* name)
 {
     // An optional '-' and decimal digits only, not 4294967295: the unit at that index, and
     // -1 the length. "01" reads the unit at 1 and "-0" the unit at 0.
@@ -50,7 +50,7 @@ ZephType* ZephString::Get(const char* name)
     }
     if (value == 0xFFFFFFFFull)
         return ZephTypeObject::Get(name);
-    auto* string = static_cast<ZephTypeString*>(getPrimitiveValue());
+    auto* string = getPrimitiveValue().asString();
     if (!string || string->getType() != zeString)
         return ZephGlobals::globalUndefined;
     const int64_t index = negative ? -int64_t(value) : int64_t(value);

@@ -6,17 +6,17 @@
 
 class ZephBoolean final : public ZephTypeObject {
 public:
-    ZephBoolean(Zeph* engine, ZephTypeObject* prototype, ZephType* value);
+    ZephBoolean(Zeph* engine, ZephTypeObject* prototype, ZephValue value);
 };
 
 class ZephNumber final : public ZephTypeObject {
 public:
-    ZephNumber(Zeph* engine, ZephTypeObject* prototype, ZephType* value);
+    ZephNumber(Zeph* engine, ZephTypeObject* prototype, ZephValue value);
 };
 
 // Adds an own "length" (ReadOnly, DontEnum, DontDelete) and reads its units by index.
 class ZephString final : public ZephTypeObject {
 public:
     ZephString(Zeph* engine, ZephTypeObject* prototype, ZephTypeString* value);
-    ZephType* Get(const char* name) override;
+    ZephValue Get(const char* name) override;
 };

@@ -36,7 +36,7 @@ bool ZephProperty::ParseDigits(const char* name, uint32_t* index)
     return true;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephType* value, int32_t attributes,
+ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes,
                            ZephProperty* alias)
     : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
 {
@@ -54,7 +54,7 @@ ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephType* value, int3
         mEngine->gcReached = 1;
 }
 
-ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_t attributes,
+ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes,
                            ZephProperty* alias)
     : mValue(value), mEngine(engine), mAlias(nullptr), mAttributes(attributes)
 {
@@ -79,7 +79,7 @@ ZephProperty::~ZephProperty()
     clearSharedProperty();
 }
 
-void ZephProperty::setValue(ZephType* value)
+void ZephProperty::setValue(ZephValue value)
 {
     mValue = value;
     if (mValue)
@@ -88,7 +88,7 @@ void ZephProperty::setValue(ZephType* value)
         mAlias->mValue = value;
 }
 
-ZephType* ZephProperty::getValue()
+ZephValue ZephProperty::getValue()
 {
     return mValue;
 }

@@ -7,7 +7,7 @@
 // Names that are array indices (canonical decimal, 0 to 4294967294) are kept as numbers and
 // get their text only when someone asks for it, so arrays do not pay for a text per element.
 
-#include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +30,18 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block, std::size_t size) noexcept;
 
-    ZephProperty(Zeph* engine, const char* name, ZephType* value, int32_t attributes,
+    ZephProperty(Zeph* engine, const char* name, ZephValue value, int32_t attributes,
                  ZephProperty* alias = nullptr);
-    ZephProperty(Zeph* engine, uint32_t index, ZephType* value, int32_t attributes,
+    ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_t attributes,
                  ZephProperty* alias = nullptr);
     virtual ~ZephProperty();
     ZephProperty(const ZephProperty&) = delete;
     ZephProperty& operator=(const ZephProperty&) = delete;
 
     // Stores and marks the value, and writes it into the shared alias too.
-    virtual void setValue(ZephType* value);
+    virtual void setValue(ZephValue value);
     // The value, or null when the read failed (the error is then pending).
-    virtual ZephType* getValue();
+    virtual ZephValue getValue();
     // Marks the owning engine reached and the value.
     virtual void gcMark();
 
@@ -75,7 +75,7 @@ public:
     static uint32_t indexHash(uint32_t index) { return index * 0x9E3779B1u; }
 
 protected:
-    ZephType* mValue;
+    ZephValue mValue;
 
 private:
     friend class ZephTypeObject;

@@ -45,20 +45,12 @@ ZephType::~ZephType()
     ZephControl::removeFromGCList(this);
 }
 
-ZephType* ZephType::ToPrimitive(int32_t)
+ZephValue ZephType::ToPrimitive(int32_t)
 {
     return this;
 }
 
-ZephType* ZephType::ToBoolean()
-{
-    const bool value = toBoolValue();
-    if (ZephErrors::isError())
-        return nullptr;
-    return value ? static_cast<ZephType*>(ZephGlobals::globalTrue) : ZephGlobals::globalFalse;
-}
-
-ZephType* ZephType::ToNumber()
+ZephValue ZephType::ToNumber()
 {
     const double value = toNumValue();
     if (ZephErrors::isError())
@@ -79,77 +71,6 @@ ZephTypeObject* ZephType::ToObject(Zeph*)
 double ZephType::toNumValue()
 {
     return NAN;
-}
-
-char* ZephType::toCharArray()
-{
-    ZephTypeString* string = ToString();
-    if (!string || ZephErrors::isError())
-        return nullptr;
-    return string->getChar();
-}
-
-char* ZephType::toPropertyName()
-{
-    ZephTypeString* string = ToString();
-    if (!string || ZephErrors::isError())
-        return nullptr;
-    return string->getName();
-}
-
-ZephTypeNumber* ZephType::ToInteger(double nanValue)
-{
-    ZephType* number = ToNumber();
-    if (!number || ZephErrors::isError())
-        return nullptr;
-    const double value = number->toNumValue();
-    if (std::isnan(value))
-        return ZephGlobals::getNumber(mEngine, nanValue);
-    if (value == 0.0 || std::isinf(value))
-        return static_cast<ZephTypeNumber*>(number);
-    return ZephGlobals::getNumber(mEngine, std::copysign(std::floor(std::fabs(value)), value));
-}
-
-namespace {
-
-// sign x floor(|x|) reduced modulo 2^bits into [0, 2^bits); NaN and infinities give 0.
-double ModuloPowerOfTwo(double value, double modulus)
-{
-    if (std::isnan(value) || std::isinf(value) || value == 0.0)
-        return 0.0;
-    double r = std::fmod(std::copysign(std::floor(std::fabs(value)), value), modulus);
-    if (r < 0)
-        r += modulus;
-    return r;
-}
-
-}  // namespace
-
-int32_t ZephType::ToInt32()
-{
-    const double value = toNumValue();
-    if (ZephErrors::isError())
-        return 0;
-    double r = ModuloPowerOfTwo(value, 4294967296.0);
-    if (r >= 2147483648.0)
-        r -= 4294967296.0;
-    return static_cast<int32_t>(r);
-}
-
-uint32_t ZephType::ToUint32()
-{
-    const double value = toNumValue();
-    if (ZephErrors::isError())
-        return 0;
-    return static_cast<uint32_t>(ModuloPowerOfTwo(value, 4294967296.0));
-}
-
-uint16_t ZephType::ToUint16()
-{
-    const double value = toNumValue();
-    if (ZephErrors::isError())
-        return 0;
-    return static_cast<uint16_t>(ModuloPowerOfTwo(value, 65536.0));
 }
 
 const char* ZephType::getTypeName(int32_t type)
@@ -181,54 +102,15 @@ void ZephType::gcMark()
     ZephControl::gcPushMark(this);
 }
 
-// Undefined, null, booleans.
-
-ZephTypeString* ZephTypeUndefined::ToString()
-{
-    return new ZephTypeString(getEngine(), "undefined");
-}
-
-ZephTypeObject* ZephTypeUndefined::ToObject(Zeph*)
-{
-    ZephErrors::throwRuntimeError(2);
-    return nullptr;
-}
-
-double ZephTypeUndefined::toNumValue()
-{
-    return NAN;
-}
-
-ZephTypeString* ZephTypeNull::ToString()
-{
-    return new ZephTypeString(getEngine(), "null");
-}
-
-ZephTypeObject* ZephTypeNull::ToObject(Zeph*)
-{
-    ZephErrors::throwRuntimeError(3);
-    return nullptr;
-}
-
-ZephTypeString* ZephTypeBoolean::ToString()
-{
-    return new ZephTypeString(getEngine(), mValue ? "true" : "false");
-}
-
-ZephTypeObject* ZephTypeBoolean::ToObject(Zeph* engine)
-{
-    return new ZephBoolean(engine, engine->prototypes[kProtoBoolean], this);
-}
-
 // Internal values: references and completions never convert.
 
-ZephType* ZephTypeInternal::ToPrimitive(int32_t)
+ZephValue ZephTypeInternal::ToPrimitive(int32_t)
 {
     ZephErrors::throwRuntimeError(5);
     return nullptr;
 }
 
-ZephType* ZephTypeInternal::ToNumber()
+ZephValue ZephTypeInternal::ToNumber()
 {
     ZephErrors::throwRuntimeError(5);
     return nullptr;
@@ -265,7 +147,7 @@ ZephTypeReference::ZephTypeReference(Zeph* engine, ZephTypeObject* base, const c
         mBase->gcMark();
 }
 
-ZephType* ZephTypeReference::GetValue()
+ZephValue ZephTypeReference::GetValue()
 {
     if (!mHasName) {
         ZephErrors::throwRuntimeError(15);
@@ -278,7 +160,7 @@ ZephType* ZephTypeReference::GetValue()
     return mBase->Get(mName.c_str());
 }
 
-void ZephTypeReference::PutValue(ZephType* value)
+void ZephTypeReference::PutValue(ZephValue value)
 {
     if (!mHasName) {
         ZephErrors::throwRuntimeError(15);
@@ -296,18 +178,16 @@ void ZephTypeReference::gcMarkReferences()
         mBase->gcMark();
 }
 
-ZephTypeCompletion::ZephTypeCompletion(Zeph* engine, int32_t kind, ZephType* value, const char* label)
+ZephTypeCompletion::ZephTypeCompletion(Zeph* engine, int32_t kind, ZephValue value, const char* label)
     : ZephTypeInternal(engine, zeCompletion), mKind(kind), mValue(value),
       mLabel(label ? label : ""), mHasLabel(label != nullptr)
 {
     if (!mValue && (kind == cpReturn || kind == cpThrow))
         mValue = ZephGlobals::globalUndefined;
-    if (mValue)
-        mValue->gcMark();
+    mValue.gcMark();
 }
 
 void ZephTypeCompletion::gcMarkReferences()
 {
-    if (mValue)
-        mValue->gcMark();
+    mValue.gcMark();
 }

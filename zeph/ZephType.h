@@ -1,16 +1,17 @@
 #pragma once
 
-// Script values: the base class of every value, the primitive values without payload
-// (undefined, null, booleans) and the two internal kinds the evaluator uses (references and
-// completions). Numbers, strings and objects have their own headers.
+// Heap values: the base class of every value that lives on the heap (strings, objects and the
+// two internal kinds the evaluator uses, references and completions). Numbers, booleans,
+// undefined and null are immediates of ZephValue (ZephValue.h) and never come here.
 //
-// Ownership: every value is owned by the collector. A value enters the engine-wide value list
-// in its constructor and is deleted by the collector's sweep; code that made a value never
+// Ownership: every heap value is owned by the collector. A value enters the engine-wide value
+// list in its constructor and is deleted by the collector's sweep; code that made a value never
 // deletes it, except an internal reference its user has just resolved
 // (ZephControl::resolveRef). Allocation goes through ZephMemory's budget: `new` of a value
 // answers null when the script heap is exhausted, so every constructor call is checked.
 
 #include "zeph/Forward.h"
+#include "zeph/ZephValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,27 +50,16 @@ public:
     ZephType(const ZephType&) = delete;
     ZephType& operator=(const ZephType&) = delete;
 
-    // Conversions. Each answers null (and leaves the error pending) when it fails; callers
-    // test ZephErrors::isError after every call.
-    virtual ZephType* ToPrimitive(int32_t hint);
-    ZephType* ToBoolean();
-    virtual ZephType* ToNumber();
+    // The conversions of a heap value (ZephValue calls them). Each answers empty / null (and
+    // leaves the error pending) when it fails; callers test ZephErrors::isError after every call.
+    virtual ZephValue ToPrimitive(int32_t hint);
+    virtual ZephValue ToNumber();
     virtual ZephTypeString* ToString();
     virtual ZephTypeObject* ToObject(Zeph* engine);
     virtual bool isInternal() const { return false; }
     virtual bool isPrimitive() const { return true; }
     virtual bool toBoolValue() { return false; }
     virtual double toNumValue();
-
-    // ToString, then the 8-bit form (ZephTypeString::getChar); free with ZephMemory::freeChar.
-    char* toCharArray();
-    // ToString, then the property-name form (ZephTypeString::getName); free with freeChar.
-    char* toPropertyName();
-    // sign x floor(|ToNumber|) as a number value; NaN gives a number holding nanValue.
-    ZephTypeNumber* ToInteger(double nanValue);
-    int32_t ToInt32();
-    uint32_t ToUint32();
-    uint16_t ToUint16();
 
     static const char* const typeNames[9];
     static const char* getTypeName(int32_t type);
@@ -99,41 +89,20 @@ private:
     uint8_t mMark = 0;
 };
 
-class ZephTypeUndefined final : public ZephType {
-public:
-    explicit ZephTypeUndefined(Zeph* engine) : ZephType(engine, zeUndefined) {}
-    ZephTypeString* ToString() override;
-    ZephTypeObject* ToObject(Zeph* engine) override;
-    double toNumValue() override;
-};
+inline ZephValue::ZephValue(ZephType* heap) noexcept : mHeap(heap), mType(heap ? heap->getType() : kEmpty) {}
 
-class ZephTypeNull final : public ZephType {
-public:
-    explicit ZephTypeNull(Zeph* engine) : ZephType(engine, zeNull) {}
-    ZephTypeString* ToString() override;
-    ZephTypeObject* ToObject(Zeph* engine) override;
-    double toNumValue() override { return 0.0; }
-};
-
-class ZephTypeBoolean final : public ZephType {
-public:
-    ZephTypeBoolean(Zeph* engine, bool value) : ZephType(engine, zeBoolean), mValue(value) {}
-    ZephTypeString* ToString() override;
-    ZephTypeObject* ToObject(Zeph* engine) override;
-    bool toBoolValue() override { return mValue; }
-    double toNumValue() override { return mValue ? 1.0 : 0.0; }
-    bool getValue() const { return mValue; }
-
-private:
-    bool mValue;
-};
+inline void ZephValue::gcMark() const
+{
+    if (isHeap())
+        mHeap->gcMark();
+}
 
 // Base of the values only the evaluator sees: converting one is runtime error 5.
 class ZephTypeInternal : public ZephType {
 public:
     ZephTypeInternal(Zeph* engine, int32_t type) : ZephType(engine, type) {}
-    ZephType* ToPrimitive(int32_t hint) override;
-    ZephType* ToNumber() override;
+    ZephValue ToPrimitive(int32_t hint) override;
+    ZephValue ToNumber() override;
     ZephTypeString* ToString() override;
     ZephTypeObject* ToObject(Zeph* engine) override;
     bool isInternal() const override { return true; }
@@ -148,8 +117,8 @@ public:
     // A null name is kept as such: reading or writing the reference raises runtime error 15.
     ZephTypeReference(Zeph* engine, ZephTypeObject* base, const char* name);
 
-    ZephType* GetValue();
-    void PutValue(ZephType* value);
+    ZephValue GetValue();
+    void PutValue(ZephValue value);
     ZephTypeObject* getBase() const { return mBase; }
     const char* getName() const { return mHasName ? mName.c_str() : nullptr; }
 
@@ -166,10 +135,10 @@ private:
 class ZephTypeCompletion final : public ZephTypeInternal {
 public:
     // A return or throw completion made without a value carries undefined.
-    ZephTypeCompletion(Zeph* engine, int32_t kind, ZephType* value, const char* label = nullptr);
+    ZephTypeCompletion(Zeph* engine, int32_t kind, ZephValue value, const char* label = nullptr);
 
     int32_t getKind() const { return mKind; }
-    ZephType* getValue() const { return mValue; }
+    ZephValue getValue() const { return mValue; }
     const char* getLabel() const { return mHasLabel ? mLabel.c_str() : nullptr; }
 
 protected:
@@ -177,7 +146,17 @@ protected:
 
 private:
     int32_t mKind;
-    ZephType* mValue;
+    ZephValue mValue;
     std::string mLabel;
     bool mHasLabel;
 };
+
+inline ZephTypeReference* ZephValue::asReference() const
+{
+    return mType == zeReference ? static_cast<ZephTypeReference*>(mHeap) : nullptr;
+}
+
+inline ZephTypeCompletion* ZephValue::asCompletion() const
+{
+    return mType == zeCompletion ? static_cast<ZephTypeCompletion*>(mHeap) : nullptr;
+}

@@ -10,38 +10,7 @@
 #include <cstring>
 #include <string>
 
-ZephTypeString* ZephTypeNumber::ToString()
-{
-    return new ZephTypeString(getEngine(), toText(mValue).c_str());
-}
-
-ZephTypeObject* ZephTypeNumber::ToObject(Zeph* engine)
-{
-    return new ZephNumber(engine, engine->prototypes[kProtoNumber], this);
-}
-
-bool ZephTypeNumber::toBoolValue()
-{
-    return !(std::isnan(mValue) || mValue == 0.0);
-}
-
-bool ZephTypeNumber::isNaN() const { return std::isnan(mValue); }
-bool ZephTypeNumber::isZero() const { return mValue == 0.0; }
-bool ZephTypeNumber::isInfinity() const { return std::isinf(mValue); }
-bool ZephTypeNumber::isFinite() const { return std::isfinite(mValue); }
 bool ZephTypeNumber::isFinite(double value) { return std::isfinite(value); }
-
-int ZephTypeNumber::sign() const
-{
-    if (std::isnan(mValue) || mValue == 0.0)
-        return 0;
-    return mValue < 0 ? -1 : 1;
-}
-
-double ZephTypeNumber::abs() const
-{
-    return std::fabs(mValue);
-}
 
 double ZephTypeNumber::toIntValue(double value)
 {

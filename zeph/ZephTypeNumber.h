@@ -3,29 +3,16 @@
 // Number values and the conversions between numbers and text. Texts are read and printed
 // without the C locale (std::to_chars/from_chars), so a decimal comma setting never leaks in.
 
-#include "zeph/ZephType.h"
+#include "zeph/ZephValue.h"
 
 #include <string>
 
-class ZephTypeNumber final : public ZephType {
+// Number values are immediates of ZephValue; this class holds what is done with their doubles.
+class ZephTypeNumber final {
 public:
-    ZephTypeNumber(Zeph* engine, double value) : ZephType(engine, zeNumber), mValue(value) {}
+    ZephTypeNumber() = delete;
 
-    ZephType* ToNumber() override { return this; }
-    ZephTypeString* ToString() override;
-    ZephTypeObject* ToObject(Zeph* engine) override;
-    bool toBoolValue() override;
-    double toNumValue() override { return mValue; }
-
-    double getValue() const { return mValue; }
-
-    bool isNaN() const;
-    bool isZero() const;
-    bool isInfinity() const;
-    bool isFinite() const;
     static bool isFinite(double value);
-    int sign() const;
-    double abs() const;
     // NaN gives 0; zeros and infinities stay; everything else is truncated towards zero.
     static double toIntValue(double value);
 
@@ -41,9 +28,6 @@ public:
     // Text to number as ToNumber of a string reads it (surrounding white space, Infinity,
     // hexadecimal with 0x, else a decimal literal with nothing left over).
     static double textToNumber(const char* text, std::size_t length);
-
-private:
-    double mValue;
 };
 
 // True when the count characters after the first one of text are all hexadecimal digits.

@@ -49,7 +49,7 @@ struct ZephTypeObject::WatchRecord {
     WatchRecord* prev;
     WatchRecord* next;
     std::string name;
-    ZephType* handler;
+    ZephValue handler;
 };
 
 ZephTypeObject::ZephTypeObject(Zeph* engine, ZephTypeObject* prototype)
@@ -74,9 +74,9 @@ ZephTypeObject::~ZephTypeObject()
     }
 }
 
-ZephType* ZephTypeObject::ToPrimitive(int32_t hint)
+ZephValue ZephTypeObject::ToPrimitive(int32_t hint)
 {
-    ZephType* result = DefaultValue(hint);
+    ZephValue result = DefaultValue(hint);
     if (!result || ZephErrors::isError())
         return nullptr;
     if (result->getType() == zeObject || result->getType() == zeReference) {
@@ -86,9 +86,9 @@ ZephType* ZephTypeObject::ToPrimitive(int32_t hint)
     return result;
 }
 
-ZephType* ZephTypeObject::ToNumber()
+ZephValue ZephTypeObject::ToNumber()
 {
-    ZephType* primitive = ToPrimitive(zeNumber);
+    ZephValue primitive = ToPrimitive(zeNumber);
     if (!primitive || ZephErrors::isError())
         return nullptr;
     return primitive->ToNumber();
@@ -96,7 +96,7 @@ ZephType* ZephTypeObject::ToNumber()
 
 ZephTypeString* ZephTypeObject::ToString()
 {
-    ZephType* primitive = ToPrimitive(zeString);
+    ZephValue primitive = ToPrimitive(zeString);
     if (!primitive || ZephErrors::isError())
         return nullptr;
     return primitive->ToString();
@@ -104,20 +104,20 @@ ZephTypeString* ZephTypeObject::ToString()
 
 double ZephTypeObject::toNumValue()
 {
-    ZephType* number = ToNumber();
+    ZephValue number = ToNumber();
     if (!number || ZephErrors::isError())
         return NAN;
     return number->toNumValue();
 }
 
-ZephType* ZephTypeObject::DefaultValue(int32_t hint)
+ZephValue ZephTypeObject::DefaultValue(int32_t hint)
 {
     const bool stringFirst = hint == zeString || (hint != zeNumber && mClassID == zcDate);
     const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
     for (const char* name : order) {
         // A missing or uncallable method answers null without an error: the next one is tried.
         ZephList arguments(getEngine());
-        ZephType* result = invokeMethod(name, &arguments);
+        ZephValue result = invokeMethod(name, &arguments);
         if (ZephErrors::isError())
             return nullptr;
         if (result && result->isPrimitive())
@@ -136,7 +136,7 @@ bool ZephTypeObject::CanPut(const char* name)
     return true;
 }
 
-void ZephTypeObject::Put(const char* name, ZephType* value, int32_t attributes, bool checkCanPut)
+void ZephTypeObject::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut)
 {
     if (!name || !value)
         return;
@@ -155,7 +155,7 @@ void ZephTypeObject::Put(const char* name, ZephType* value, int32_t attributes, 
         addProperty(record);
 }
 
-ZephType* ZephTypeObject::Get(const char* name)
+ZephValue ZephTypeObject::Get(const char* name)
 {
     if (ZephProperty* record = findProperty(name))
         return record->getValue();
@@ -169,30 +169,30 @@ bool ZephTypeObject::HasProperty(const char* name, bool ownOnly)
     return getProperty(name, ownOnly) != nullptr;
 }
 
-ZephType* ZephTypeObject::Construct(ZephList*, ZephTypeObject*)
+ZephValue ZephTypeObject::Construct(ZephList*, ZephTypeObject*)
 {
     ZephErrors::throwRuntimeError(9);
     return nullptr;
 }
 
-ZephType* ZephTypeObject::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
+ZephValue ZephTypeObject::Call(ZephList*, ZephTypeObject*, ZephTypeObject*)
 {
     ZephErrors::throwRuntimeError(10);
     return nullptr;
 }
 
-bool ZephTypeObject::HasInstance(ZephType*)
+bool ZephTypeObject::HasInstance(ZephValue)
 {
     ZephErrors::throwRuntimeError(27);
     return false;
 }
 
-ZephType* ZephTypeObject::Match(ZephTypeString*, int32_t)
+ZephValue ZephTypeObject::Match(ZephTypeString*, int32_t)
 {
     return nullptr;
 }
 
-ZephType* ZephTypeObject::Delete(const char* name)
+ZephValue ZephTypeObject::Delete(const char* name)
 {
     ZephProperty* record = findProperty(name);
     if (!record)
@@ -216,7 +216,7 @@ const char* ZephTypeObject::getClassName(int32_t classID)
     return kClassNames[classID];
 }
 
-void ZephTypeObject::setPrimitiveValue(ZephType* value)
+void ZephTypeObject::setPrimitiveValue(ZephValue value)
 {
     mPrimitiveValue = value;
     if (value)
@@ -302,7 +302,7 @@ ZephProperty* ZephTypeObject::getProperty(const char* name, bool ownOnly) const
     return nullptr;
 }
 
-ZephType* ZephTypeObject::getPropertyValue(const char* name)
+ZephValue ZephTypeObject::getPropertyValue(const char* name)
 {
     ZephProperty* record = getProperty(name, false);
     return record ? record->getValue() : nullptr;
@@ -403,12 +403,12 @@ void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const
         list->addName(r->getName());
 }
 
-ZephType* ZephTypeObject::invokeMethod(const char* name, ZephList* arguments)
+ZephValue ZephTypeObject::invokeMethod(const char* name, ZephList* arguments)
 {
-    ZephType* method = getPropertyValue(name);
+    ZephValue method = getPropertyValue(name);
     if (!method || ZephErrors::isError() || method->getType() != zeObject)
         return nullptr;
-    ZephType* result = static_cast<ZephTypeObject*>(method)->Call(arguments, this, nullptr);
+    ZephValue result = method.asObject()->Call(arguments, this, nullptr);
     return ZephErrors::isError() ? nullptr : result;
 }
 
@@ -420,7 +420,7 @@ void ZephTypeObject::pushReverseScope(ZephTypeObject* object)
         object->gcMark();
 }
 
-bool ZephTypeObject::watch(const char* name, ZephType*& value)
+bool ZephTypeObject::watch(const char* name, ZephValue& value)
 {
     WatchRecord* record = mWatchList;
     while (record && record->name != name)
@@ -433,14 +433,14 @@ bool ZephTypeObject::watch(const char* name, ZephType*& value)
     arguments.addValue(value);
     if (ZephErrors::isError())
         return true;
-    ZephType* result = static_cast<ZephTypeObject*>(record->handler)->Call(&arguments, this, nullptr);
+    ZephValue result = record->handler.asObject()->Call(&arguments, this, nullptr);
     if (ZephErrors::isError() || !result)
         return true;
     value = result;
     return false;
 }
 
-void ZephTypeObject::addToWatchList(const char* name, ZephType* handler)
+void ZephTypeObject::addToWatchList(const char* name, ZephValue handler)
 {
     if (!name || !handler || handler->getType() != zeObject)
         return;

@@ -33,8 +33,8 @@ public:
     ZephTypeObject(Zeph* engine, ZephTypeObject* prototype);
     ~ZephTypeObject() override;
 
-    ZephType* ToPrimitive(int32_t hint) override;
-    ZephType* ToNumber() override;
+    ZephValue ToPrimitive(int32_t hint) override;
+    ZephValue ToNumber() override;
     ZephTypeString* ToString() override;
     ZephTypeObject* ToObject(Zeph*) override { return this; }
     bool isPrimitive() const override { return false; }
@@ -42,32 +42,32 @@ public:
     double toNumValue() override;
 
     // The internal operations; subclasses (functions, arrays, host wrappers) override them.
-    virtual ZephType* DefaultValue(int32_t hint);
-    virtual void Put(const char* name, ZephType* value, int32_t attributes = 0,
+    virtual ZephValue DefaultValue(int32_t hint);
+    virtual void Put(const char* name, ZephValue value, int32_t attributes = 0,
                      bool checkCanPut = true);
-    virtual ZephType* Get(const char* name);
+    virtual ZephValue Get(const char* name);
     virtual bool HasProperty(const char* name, bool ownOnly);
-    virtual ZephType* Construct(ZephList* arguments, ZephTypeObject* scope);
+    virtual ZephValue Construct(ZephList* arguments, ZephTypeObject* scope);
     virtual bool canConstruct() { return false; }
-    virtual ZephType* Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope);
+    virtual ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope);
     virtual bool canCall() { return false; }
-    virtual bool HasInstance(ZephType* value);
-    virtual ZephType* Match(ZephTypeString* string, int32_t index);
+    virtual bool HasInstance(ZephValue value);
+    virtual ZephValue Match(ZephTypeString* string, int32_t index);
     virtual bool isFunction() { return false; }
     virtual bool isNode() { return false; }
     virtual bool isEventTarget() { return false; }
 
     bool CanPut(const char* name);
     // The shared true or false value; only own records are deleted.
-    ZephType* Delete(const char* name);
+    ZephValue Delete(const char* name);
 
     void setClass(int32_t classID);
     int32_t getClass() const { return mClassID; }
     static const char* getClassName(int32_t classID);
     const char* getClassName() const { return getClassName(mClassID); }
 
-    void setPrimitiveValue(ZephType* value);
-    ZephType* getPrimitiveValue() const { return mPrimitiveValue; }
+    void setPrimitiveValue(ZephValue value);
+    ZephValue getPrimitiveValue() const { return mPrimitiveValue; }
     void setPrototype(ZephTypeObject* prototype);
     ZephTypeObject* getPrototype() const { return mPrototype; }
     bool isActivation() const { return mActivation; }
@@ -77,7 +77,7 @@ public:
     ZephProperty* findProperty(const char* name) const;
     ZephProperty* findIndexProperty(uint32_t index) const;
     ZephProperty* getProperty(const char* name, bool ownOnly) const;
-    ZephType* getPropertyValue(const char* name);
+    ZephValue getPropertyValue(const char* name);
     // Links a new record at the newest end; a record already in a table is refused with
     // warning 7 "Property already in use". False when refused.
     bool addProperty(ZephProperty* record);
@@ -89,7 +89,7 @@ public:
 
     // Calls the property of that name with this object as this; null when missing, not an
     // object, or an error is pending.
-    ZephType* invokeMethod(const char* name, ZephList* arguments);
+    ZephValue invokeMethod(const char* name, ZephList* arguments);
 
     struct ScopeNode {
         ZephTypeObject* object;
@@ -100,8 +100,8 @@ public:
 
     // Runs the watch hook of name before a write; true when the write must not happen.
     // The hook may replace value.
-    bool watch(const char* name, ZephType*& value);
-    void addToWatchList(const char* name, ZephType* handler);
+    bool watch(const char* name, ZephValue& value);
+    void addToWatchList(const char* name, ZephValue handler);
     void removeFromWatchList(const char* name);
     bool hasWatches() const { return mWatchList != nullptr; }
 
@@ -122,7 +122,7 @@ private:
     bool growBuckets();
     void unlink(ZephProperty* record);
 
-    ZephType* mPrimitiveValue = nullptr;
+    ZephValue mPrimitiveValue = nullptr;
     ZephTypeObject* mPrototype = nullptr;
     ScopeNode* mScopeList = nullptr;
     ZephProperty* mNewest = nullptr;
@@ -134,3 +134,8 @@ private:
     int32_t mClassID = zcObject;
     bool mActivation = false;
 };
+
+inline ZephTypeObject* ZephValue::asObject() const
+{
+    return mType == zeObject ? static_cast<ZephTypeObject*>(mHeap) : nullptr;
+}

@@ -75,3 +75,8 @@ private:
     mutable ZephTypeString* mRight = nullptr;
     bool mConstant = false;
 };
+
+inline ZephTypeString* ZephValue::asString() const
+{
+    return mType == zeString ? static_cast<ZephTypeString*>(mHeap) : nullptr;
+}

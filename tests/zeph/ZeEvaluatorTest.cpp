@@ -22,7 +22,7 @@ namespace {
 class PrintFunction final : public ZephFunction {
 public:
     PrintFunction(Zeph* engine, std::string& out) : ZephFunction(engine, "print", nullptr, 1), mOut(out) {}
-    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
     {
         if (!mOut.empty())
             mOut += '|';

@@ -36,7 +36,7 @@ class HostFunction final : public ZephFunction {
 public:
     HostFunction(Zeph* engine, std::function<void()> body)
         : ZephFunction(engine, "callback", nullptr, 0), mBody(std::move(body)) {}
-    ZephType* Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override
+    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override
     {
         mBody();
         return ZephGlobals::globalUndefined;
@@ -396,7 +396,7 @@ TEST_F(ZephCollector, ResolvedReferencesAreDeletedAtOnce)
     StActiveEngine active(engine);
     engine->globalObject->Put("v", ZephGlobals::getInt(engine, 3));
     const std::size_t before = ZephControl::getValueCount();
-    ZephType* value = new ZephTypeReference(engine, engine->globalObject, "v");
+    ZephValue value = new ZephTypeReference(engine, engine->globalObject, "v");
     ZephControl::resolveRef(value);
     EXPECT_EQ(value->toNumValue(), 3);
     EXPECT_EQ(ZephControl::getValueCount(), before);
@@ -413,7 +413,7 @@ TEST_F(ZephCollector, AdoptedBuffersAreFreedOnceWithTheirString)
     const std::size_t before = ZephMemory::getUsed();
     char16_t* units = ZephMemory::allocUnicode(100);
     std::memset(units, 0, 100 * sizeof(char16_t));
-    ZephType* string = ZephGlobals::getString(document.GetEngine(), units, 100);
+    ZephValue string = ZephGlobals::getString(document.GetEngine(), units, 100);
     EXPECT_GT(ZephMemory::getUsed(), before);
     ZephControl::GC(true);
     EXPECT_EQ(ZephMemory::getUsed(), before);
@@ -435,7 +435,7 @@ TEST_F(ZephCollector, TheStackScanFindsLiveValuesOnlyFromAnyWordInsideThem)
     // start and from inside, and no longer once deleted.
     std::vector<ZephType*> values;
     for (int i = 0; i < 3000; ++i)
-        values.push_back(new ZephTypeNumber(engine, i + 0.5));
+        values.push_back(new ZephTypeString(engine, "s"));
     values.push_back(new ZephTypeObject(engine, nullptr));
     struct Large : ZephTypeObject {
         using ZephTypeObject::ZephTypeObject;

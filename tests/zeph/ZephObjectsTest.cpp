@@ -15,12 +15,12 @@ namespace {
 
 class TestFunction final : public ZephFunction {
 public:
-    TestFunction(Zeph* engine, std::function<ZephType*(ZephList*)> body)
+    TestFunction(Zeph* engine, std::function<ZephValue(ZephList*)> body)
         : ZephFunction(engine, "hook", nullptr, 3), mBody(std::move(body)) {}
-    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
 
 private:
-    std::function<ZephType*(ZephList*)> mBody;
+    std::function<ZephValue(ZephList*)> mBody;
 };
 
 std::vector<std::string> Names(const ZephTypeObject* object)
@@ -48,8 +48,8 @@ protected:
         active.reset();
         ZephTest::TearDown();
     }
-    ZephType* Int(int32_t n) { return ZephGlobals::getInt(engine, n); }
-    double Number(ZephType* value) { return value ? value->toNumValue() : -999; }
+    ZephValue Int(int32_t n) { return ZephGlobals::getInt(engine, n); }
+    double Number(ZephValue value) { return value ? value->toNumValue() : -999; }
 
     Zeph* engine = nullptr;
     std::optional<StActiveEngine> active;
@@ -66,7 +66,7 @@ TEST_F(ZephObjects, AttributesGuardWritesAndDeletes)
     const struct {
         const char* name;
         double afterWrite;   // after Put(name, 9) with the check
-        ZephType* deleted;   // what Delete answers
+        ZephValue deleted;   // what Delete answers
     } cases[] = {
         {"fixed", 1, ZephGlobals::globalFalse},     // ReadOnly: the write is dropped silently
         {"inherited", 2, ZephGlobals::globalTrue},  // ReadOnly on the prototype: no own record made
@@ -206,7 +206,7 @@ TEST_F(ZephObjects, WatchHooksReplaceOrRefuseWrites)
     auto* object = new ZephTypeObject(engine, nullptr);
     object->Put("x", Int(0));
     std::vector<double> seen;
-    object->addToWatchList("x", new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+    object->addToWatchList("x", new TestFunction(engine, [&](ZephList* arguments) -> ZephValue {
         EXPECT_EQ(Text(arguments->getValue(0)), "x");
         seen.push_back(arguments->getValue(1)->toNumValue());
         seen.push_back(arguments->getValue(2)->toNumValue());
@@ -217,7 +217,7 @@ TEST_F(ZephObjects, WatchHooksReplaceOrRefuseWrites)
     EXPECT_EQ(seen, (std::vector<double>{0, 1}));
 
     // A hook that throws leaves the property as it was.
-    object->addToWatchList("x", new TestFunction(engine, [&](ZephList*) -> ZephType* {
+    object->addToWatchList("x", new TestFunction(engine, [&](ZephList*) -> ZephValue {
         ZephErrors::throwException(Int(3));
         return nullptr;
     }));

@@ -20,12 +20,12 @@ namespace {
 
 class TestFunction final : public ZephFunction {
 public:
-    TestFunction(Zeph* engine, std::function<ZephType*(ZephList*)> body)
+    TestFunction(Zeph* engine, std::function<ZephValue(ZephList*)> body)
         : ZephFunction(engine, "handler", nullptr, 3), mBody(std::move(body)) {}
-    ZephType* Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
 
 private:
-    std::function<ZephType*(ZephList*)> mBody;
+    std::function<ZephValue(ZephList*)> mBody;
 };
 
 // A host object that answers HasProperty itself, as wrappers of document nodes do.
@@ -54,7 +54,7 @@ protected:
         ZephTest::SetUp();
         ZeEvaluator::Install();
     }
-    static ZephType* Int(Zeph* engine, int32_t n) { return ZephGlobals::getInt(engine, n); }
+    static ZephValue Int(Zeph* engine, int32_t n) { return ZephGlobals::getInt(engine, n); }
     // The built-in world of an engine, as a window gets it.
     static void MakeWorld(Zeph* engine)
     {
@@ -62,7 +62,7 @@ protected:
         ZephWorld::createGlobalProperties(*engine);
     }
     // A host function the scripts call by name.
-    static void Define(Zeph* engine, const char* name, std::function<ZephType*(ZephList*)> body)
+    static void Define(Zeph* engine, const char* name, std::function<ZephValue(ZephList*)> body)
     {
         engine->globalObject->Put(name, new TestFunction(engine, std::move(body)));
     }
@@ -113,7 +113,7 @@ TEST_F(ZephRun, ResolvesIdentifiersAlongTheScopeChain)
     ZephTypeReference* missing = context.resolveIdentifier("nothing");
     EXPECT_EQ(missing->GetValue(), nullptr);
     ASSERT_TRUE(ZephErrors::isException());
-    auto* error = static_cast<ZephTypeObject*>(engine->exception);
+    auto* error = engine->exception.asObject();
     EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoReferenceError]);
     EXPECT_EQ(Text(error->Get("message")), "\"nothing\": " + ResourceText(10010, 6));
     ZephErrors::resetError();
@@ -167,7 +167,7 @@ TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
     Zeph* engine = document.GetEngine();
     std::vector<std::string> offered;
     bool answer = false;
-    auto* onerror = new TestFunction(engine, [&](ZephList* arguments) -> ZephType* {
+    auto* onerror = new TestFunction(engine, [&](ZephList* arguments) -> ZephValue {
         offered.push_back(Text(arguments->getValue(0)->ToString()) + "|" + Text(arguments->getValue(1)) + "|" +
                           Text(arguments->getValue(2)->ToString()));
         return answer ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
@@ -192,7 +192,7 @@ TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
     EXPECT_EQ(document.reports.size(), 1u);
 
     // A handler that throws counts as false.
-    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList*) -> ZephType* {
+    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList*) -> ZephValue {
         ZephErrors::throwException(ZephGlobals::getInt(engine, 1));
         return nullptr;
     }));
@@ -209,7 +209,7 @@ TEST_F(ZephRun, RuntimeErrorsReportTheirTextAndPositions)
     Zeph* engine = document.GetEngine();
     MakeWorld(engine);
     std::vector<std::string> offered;
-    Define(engine, "onerror", [&](ZephList* arguments) -> ZephType* {
+    Define(engine, "onerror", [&](ZephList* arguments) -> ZephValue {
         offered.push_back(Text(arguments->getValue(1)) + "|" + Text(arguments->getValue(2)->ToString()));
         return ZephGlobals::globalFalse;
     });
@@ -232,8 +232,8 @@ TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
     FakeZephDocument document(2);
     Zeph* engine = document.GetEngine();
     MakeWorld(engine);
-    std::vector<ZephType*> offered;
-    Define(engine, "onerror", [&](ZephList* arguments) -> ZephType* {
+    std::vector<ZephValue> offered;
+    Define(engine, "onerror", [&](ZephList* arguments) -> ZephValue {
         offered.push_back(arguments->getValue(0));
         return ZephGlobals::globalFalse;
     });
@@ -245,7 +245,7 @@ TEST_F(ZephRun, SyntaxErrorsStopTheRunBeforeAnythingRuns)
     EXPECT_EQ(document.reports[0].endLine, 3);  // the text starts on line 3
     EXPECT_EQ(Utf8(document.reports[0]), ResourceText(10000, 13));
     ASSERT_EQ(offered.size(), 1u);
-    auto* error = static_cast<ZephTypeObject*>(offered[0]);
+    auto* error = offered[0].asObject();
     EXPECT_EQ(error->getPrototype(), engine->prototypes[kProtoSyntaxError]);
 }
 
@@ -254,7 +254,7 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
     FakeZephDocument document(1);
     Zeph* engine = document.GetEngine();
     int nestedRuns = 0;
-    Define(engine, "callback", [&](ZephList*) -> ZephType* {
+    Define(engine, "callback", [&](ZephList*) -> ZephValue {
         ++nestedRuns;
         engine->Call("nested = 1", 0, 0, nullptr);
         const char16_t* text = nullptr;
@@ -281,7 +281,7 @@ TEST_F(ZephRun, EntryPointsRefuseToReenterARunningEngine)
 
     // Another engine may run inside this one's run.
     FakeZephDocument other(2);
-    Define(engine, "callback", [&](ZephList*) -> ZephType* {
+    Define(engine, "callback", [&](ZephList*) -> ZephValue {
         other.GetEngine()->Call("inner = 1", 0, 0, nullptr);
         return ZephGlobals::globalUndefined;
     });
@@ -364,7 +364,7 @@ TEST_F(ZephRun, EachEngineKeepsItsOwnTimeLimit)
     // Each statement takes a tenth of a second of the virtual clock.
     int statements = 0;
     for (FakeZephDocument* document : {&shortLimit, &longLimit}) {
-        Define(document->GetEngine(), "tick", [&](ZephList*) -> ZephType* {
+        Define(document->GetEngine(), "tick", [&](ZephList*) -> ZephValue {
             ++statements;
             clock.AdvanceTicks(6);
             return ZephGlobals::globalUndefined;
@@ -392,7 +392,7 @@ TEST_F(ZephRun, SlowScriptQuestionAskedAgainAfterContinuing)
     StPlatformClock installed(clock);
     FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 1);
     document.slowScriptStop = false;
-    Define(document.GetEngine(), "tick", [&](ZephList*) -> ZephType* {
+    Define(document.GetEngine(), "tick", [&](ZephList*) -> ZephValue {
         clock.AdvanceTicks(1);
         if (document.slowScriptQuestions == 2)
             document.slowScriptStop = std::nullopt;  // unanswered: the preset stops the run
@@ -483,9 +483,9 @@ TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
     auto* constructor = new ZephObjError(engine, "Error", engine->prototypes[kProtoError]);
     ZephList arguments(engine);
     arguments.addValue(new ZephTypeString(engine, "x"));
-    for (ZephType* made : {constructor->Construct(&arguments, nullptr), constructor->Call(&arguments, nullptr, nullptr)}) {
+    for (ZephValue made : {constructor->Construct(&arguments, nullptr), constructor->Call(&arguments, nullptr, nullptr)}) {
         ASSERT_NE(made, nullptr);
-        auto* error = static_cast<ZephTypeObject*>(made);
+        auto* error = made.asObject();
         EXPECT_EQ(Text(error->Get("message")), "x");
         EXPECT_EQ(error->findProperty("name"), nullptr);
         EXPECT_STREQ(error->getClassName(), "Error");
@@ -494,7 +494,7 @@ TEST_F(ZephRun, ErrorConstructorsMakeErrorInstances)
     EXPECT_EQ(constructor->Get("prototype"), engine->prototypes[kProtoError]);
     EXPECT_EQ(constructor->findProperty("prototype")->getAttributes(), prReadOnly | prDontEnum | prDontDelete);
     ZephList none(engine);
-    auto* bare = static_cast<ZephTypeObject*>(constructor->Construct(&none, nullptr));
+    auto* bare = constructor->Construct(&none, nullptr).asObject();
     EXPECT_EQ(bare->findProperty("message"), nullptr);
 }
 

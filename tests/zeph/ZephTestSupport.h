@@ -30,11 +30,11 @@ protected:
     }
 
     // The 8-bit text of a string value ("" for null).
-    static std::string Text(ZephType* value)
+    static std::string Text(ZephValue value)
     {
         if (!value || value->getType() != zeString)
             return value ? "<not a string>" : "<null>";
-        char* text = static_cast<ZephTypeString*>(value)->getChar();
+        char* text = value.asString()->getChar();
         std::string result = text ? text : "";
         ZephMemory::freeChar(text);
         return result;

@@ -2,6 +2,7 @@
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephList.h"
+#include "zeph/ZephOperators.h"
 #include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
@@ -20,12 +21,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // A callable object whose body the test gives.
 class TestFunction final : public ZephFunction {
 public:
-    TestFunction(Zeph* engine, std::function<ZephType*()> body)
+    TestFunction(Zeph* engine, std::function<ZephValue()> body)
         : ZephFunction(engine, "test", nullptr, 0), mBody(std::move(body)) {}
-    ZephType* Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return mBody(); }
+    ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return mBody(); }
 
 private:
-    std::function<ZephType*()> mBody;
+    std::function<ZephValue()> mBody;
 };
 
 bool SameNumber(double a, double b)
@@ -163,19 +164,19 @@ TEST_F(ZephValues, ConvertsToIntegersModuloPowersOfTwo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        ZephType* number = new ZephTypeNumber(engine, c.value);
+        ZephValue number = ZephValue::number(c.value);
         EXPECT_EQ(number->ToInt32(), c.int32);
         EXPECT_EQ(number->ToUint32(), c.uint32);
         EXPECT_EQ(number->ToUint16(), c.uint16);
     }
-    EXPECT_EQ(static_cast<ZephTypeNumber*>(new ZephTypeNumber(engine, -3.5))->ToInteger(0)->getValue(), -3.0);
-    EXPECT_EQ(static_cast<ZephTypeNumber*>(ZephGlobals::globalNAN)->ToInteger(7)->getValue(), 7.0);
+    EXPECT_EQ(ZephValue::number(-3.5).ToInteger(0).getNumber(), -3.0);
+    EXPECT_EQ(ZephGlobals::globalNAN.ToInteger(7).getNumber(), 7.0);
 }
 
 TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
 {
     const struct {
-        ZephType* value;
+        ZephValue value;
         bool boolean;
         const char* text;
         double number;
@@ -193,7 +194,7 @@ TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.value->ToBoolean(), c.boolean ? static_cast<ZephType*>(ZephGlobals::globalTrue)
+        EXPECT_EQ(c.value->ToBoolean(), c.boolean ? static_cast<ZephValue>(ZephGlobals::globalTrue)
                                                   : ZephGlobals::globalFalse);
         EXPECT_EQ(Text(c.value->ToString()), c.text);
         EXPECT_TRUE(SameNumber(c.value->ToNumber()->toNumValue(), c.number));
@@ -237,7 +238,7 @@ TEST_F(ZephValues, FailedConversionsRaiseTypeErrors)
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.convertFails());
         ASSERT_TRUE(ZephErrors::isException());
-        auto* error = static_cast<ZephTypeObject*>(engine->exception);
+        auto* error = engine->exception.asObject();
         // Internal values are no TypeError: code 5 is a plain error named RuntimeError.
         EXPECT_EQ(error->getPrototype(), engine->prototypes[c.code == 5 ? kProtoError : kProtoTypeError]);
         EXPECT_EQ(error->findProperty("name") != nullptr, c.code == 5);
@@ -350,21 +351,34 @@ TEST_F(ZephValues, StringsCompareConcatenateAndEscapeTheirEightBitForm)
 
 TEST_F(ZephValues, FactoriesHandOutSharedValues)
 {
-    ZephTypeNumber* zero = ZephGlobals::getNumber(engine, -0.0);
+    // Numbers, booleans, undefined and null are immediates: making, converting and combining
+    // them puts nothing on the heap.
+    const std::size_t before = ZephControl::getValueCount();
+    ZephValue zero = ZephGlobals::getNumber(engine, -0.0);
     EXPECT_EQ(zero, ZephGlobals::getInt(engine, 0));
-    EXPECT_FALSE(std::signbit(zero->getValue()));  // so 1 / it is +Infinity
-    EXPECT_EQ(ZephGlobals::getInt(engine, 256), ZephGlobals::getInt(engine, 256));
-    EXPECT_EQ(ZephGlobals::getInt(engine, -10), ZephGlobals::getNumber(engine, -10.0));
-    EXPECT_NE(ZephGlobals::getInt(engine, 257), ZephGlobals::getInt(engine, 257));
-    EXPECT_NE(ZephGlobals::getInt(engine, -11), ZephGlobals::getInt(engine, -11));
-    EXPECT_EQ(ZephGlobals::getNumber(engine, 3.0), ZephGlobals::getInt(engine, 3));
-    EXPECT_NE(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 3.5));
+    EXPECT_FALSE(std::signbit(zero->getNumber()));  // so 1 / it is +Infinity
+    EXPECT_NE(ZephValue::number(-0.0), zero);      // identity keeps the sign of a zero
+    EXPECT_EQ(ZephGlobals::getInt(engine, 257), ZephGlobals::getNumber(engine, 257.0));
+    EXPECT_EQ(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 3.5));
+    EXPECT_NE(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 2.5));
+    EXPECT_NE(ZephGlobals::getInt(engine, 1), ZephGlobals::globalTrue);
+    EXPECT_NE(ZephGlobals::globalUndefined, ZephGlobals::globalNull);
+    EXPECT_NE(ZephValue(), ZephGlobals::globalUndefined);  // empty is no value
+    ZephValue sum = ZephGlobals::getNumber(engine, 1.5);
+    for (int i = 0; i < 1000; ++i) {
+        sum = ZephOperators::addAdd(engine, sum, ZephGlobals::getInt(engine, i));
+        sum = ZephOperators::mulMod(engine, sum, ZephGlobals::getInt(engine, 1000003));
+        sum = ZephOperators::addAdd(engine, sum, ZephGlobals::globalTrue->ToNumber());
+        ASSERT_TRUE(ZephOperators::isXsmallerthanY(ZephGlobals::globalNull, sum) == 1);
+    }
+    EXPECT_EQ(sum->getNumber(), 1.5 + 999.0 * 1000.0 / 2.0 + 1000.0);
+    EXPECT_EQ(ZephControl::getValueCount(), before);
     EXPECT_EQ(ZephGlobals::getNumber(engine, -kInf), ZephGlobals::globalNegInfinity);
     EXPECT_EQ(ZephGlobals::getNumber(engine, kNaN), ZephGlobals::globalNAN);
     EXPECT_EQ(ZephGlobals::getString(engine, ""), ZephGlobals::globalEmptyString);
     EXPECT_EQ(ZephGlobals::getString(engine, static_cast<const char*>(nullptr)), ZephGlobals::globalEmptyString);
-    EXPECT_EQ(ZephGlobals::globalMin->getValue(), 2.2250738585072014e-308);
-    EXPECT_EQ(ZephGlobals::globalMax->getValue(), 1.7976931348623157e308);
+    EXPECT_EQ(ZephGlobals::globalMin->getNumber(), 2.2250738585072014e-308);
+    EXPECT_EQ(ZephGlobals::globalMax->getNumber(), 1.7976931348623157e308);
     EXPECT_TRUE(ZephGlobals::globalEmptyString->isConstant());
 
     ZephGlobals::setSystemLanguageCode(11);
