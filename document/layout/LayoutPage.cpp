@@ -3,6 +3,7 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
+#include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeText.h"
@@ -15,6 +16,9 @@
 LayoutPage::LayoutPage(int32_t viewWidth, int32_t viewHeight)
     : mViewWidth(std::max(0, viewWidth)), mViewHeight(std::max(0, viewHeight)) {
     LayoutObject::InstallBoxMaker();
+    // Text is measured through the shared cache of the text service's styles; without it every
+    // run would be measured in the service's fallback font, whatever the page asks for.
+    StyleObject::Initialize();
 }
 
 LayoutPage::~LayoutPage() { delete mRoot; }

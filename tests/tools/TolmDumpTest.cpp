@@ -1,5 +1,6 @@
 // tolm-dump as people run it: a file or standard input in, tokens out, reports on standard error.
 
+#include "tests/platform/PinnedFonts.h"
 #include "tests/support/DumpRun.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,22 @@ TEST(TolmDump, LoadsLinkedAndImportedSheetsInDocumentOrder) {
     EXPECT_NE(line.find("text-indent: 7px"), std::string::npos) << line;  // from the imported sheet
     EXPECT_NE(line.find("color: rgb(255, 0, 0)"), std::string::npos) << line;  // the importer wins
     EXPECT_NE(line.find("font-weight: bold"), std::string::npos) << line;
+}
+
+// --boxes on small pages in Ahem (every glyph a square of the font size) with the pinned
+// fonts: each tests/fixtures/boxes/NAME.html gives the boxes, lines and runs of NAME.expected.
+TEST(TolmDump, LaysOutEachBoxFixtureAsItsExpectedDump) {
+    PinTestFonts();
+    const std::filesystem::path fixtures = std::filesystem::path(std::getenv("TOLM_SOURCE_DIR")) / "tests/fixtures/boxes";
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        if (entry.path().extension() != ".html") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++pages;
+        const DumpRun run = Dump("--boxes " + entry.path().string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::filesystem::path expected = entry.path();
+        EXPECT_EQ(run.out, ReadAll(expected.replace_extension(".expected").string()));
+    }
+    EXPECT_GT(pages, 0) << "no fixture in " << fixtures;
 }
