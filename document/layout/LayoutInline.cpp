@@ -1,28 +1,74 @@
 #include "document/layout/LayoutInline.h"
 
 #include "document/layout/TextLayoutObject.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 
 LayoutInline::~LayoutInline() = default;
 
-TextLayoutObject* LayoutInline::GetTextLayout(short which) {
-    if (mInlineContainer) return mInlineContainer->GetTextLayout(which);
-    return LayoutObject::GetTextLayout(which);
+void LayoutInline::SetInlineContainer(Node* container) {
+    mInlineContainer = container && container->IsInlineContainer() ? container : nullptr;
 }
 
-// Text and inline elements add themselves to their block's formatting context in document
-// order; an element's children follow it. The edges of inline boxes (margins, borders and
-// paddings as spacers) come with the inline box layout.
+Node* LayoutInline::FindInlineContainer(Node* node) {
+    for (Node* n = node ? node->GetParent() : nullptr; n; n = n->GetParent()) {
+        if (n->IsInlineContainer()) return n;
+        LayoutObject* box = LayoutObject::Of(n);
+        if (box && (box->IsBlock() || box->IsTable())) return nullptr;
+    }
+    return nullptr;
+}
+
+TextLayoutObject* LayoutInline::GetTextLayout(short which) {
+    if (!mInlineContainer) mInlineContainer = FindInlineContainer(mNode);
+    if (!mInlineContainer || mInlineContainer == mNode) return nullptr;
+    return mInlineContainer->GetTextLayout(which);
+}
+
+// Text and inline elements add themselves to their container's formatting context in
+// document order, an element's children after it and between its start and end edges.
 void LayoutInline::Layout(bool) {
     if (IsLayouted() || mNode->IsHidden()) return;
+    mNode->InitBackgroundImage();
+    if (!mInlineContainer) mInlineContainer = FindInlineContainer(mNode);
+    if (!mInlineContainer) return;
+    LayoutObject* container = LayoutObject::Of(mInlineContainer);
+    const int32_t cbWidth = container ? container->ContentWidth() : 0;
+    const int32_t cbHeight = container && container->HasFixedHeight() ? container->ContentHeight() : 0;
+    mLeft = container ? container->GetContentLeft() : 0;
+    mTop = container ? container->GetContentTop() : 0;
+    mMarginLeft = mMarginRight = 0;
+    const LayoutProperties* style = mNode->IsElement() ? mNode->GetLayoutPropertiesIfAny() : nullptr;
+    if (style) {
+        // auto margins are 0
+        if (const CSS2Unit* left = style->GetMarginLeft()) mMarginLeft = GetPixels(left, cbWidth);
+        if (const CSS2Unit* right = style->GetMarginRight()) mMarginRight = GetPixels(right, cbWidth);
+    }
+    mContentWidth = mContentHeight = 0;
+    CalcRelativePosition(cbWidth, cbHeight);
+    if (mNode->IsElement()) CalcBorderPadding(cbWidth);
+
     TextLayoutObject* text = GetTextLayout(0);
-    if (!text) throw LayoutNotBuilt("inline content outside a block's inline formatting context is not laid out");
-    text->AddNode(mNode);
-    if (mNode->IsElement()) {
+    const int32_t startEdge = mMarginLeft + GetBorderLeft() + GetPaddingLeft();
+    const int32_t endEdge = mMarginRight + GetBorderRight() + GetPaddingRight();
+    if (text) {
+        text->StartInlineNode(mNode);
+        if (startEdge != 0) text->AddMarginBorderPadding(mNode, startEdge, true, false);
+        text->AddNode(mNode);
+    }
+    if (mNode->IsElement() && !mNode->IsReplaced()) {
         for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
             if (Node::IsHidden(child, true)) continue;
             if (LayoutObject* box = LayoutObject::Of(child)) box->Layout(false);
         }
+    }
+    if (text) {
+        if (endEdge != 0) text->AddMarginBorderPadding(mNode, endEdge, false, true);
+        text->FinishInlineNode(mNode);
+    }
+    if (!mNode->IsReplaced()) {
+        mContentWidth = cbWidth;
+        if (text) mContentHeight = text->GetContentHeight(false);
     }
     SetFlag(kLayouted, true);
 }

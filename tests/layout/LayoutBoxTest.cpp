@@ -255,8 +255,11 @@ TEST(LayoutObject, UnbuiltLayoutPathsRefuseClearly) {
     LayoutTree tree;
     Node* table = tree.Add(tree.Root(), LayoutBoxKind::kTable);
     EXPECT_THROW(LayoutTree::Box(table)->Layout(false), LayoutNotBuilt);
+    // An inline box outside any inline container is never laid out and measures nothing.
     Node* span = tree.Add(tree.Root(), LayoutBoxKind::kInline, kTagSpan);
-    EXPECT_THROW(LayoutTree::Box(span)->Layout(false), LayoutNotBuilt);
+    LayoutTree::Box(span)->Layout(false);
+    EXPECT_FALSE(LayoutTree::Box(span)->IsLayouted());
+    EXPECT_EQ(LayoutTree::Box(span)->GetTotalWidth(), 0);
 }
 
 }  // namespace
