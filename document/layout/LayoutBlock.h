@@ -25,6 +25,12 @@ public:
     void SetInlineFlag(bool isInline) override { mInline = isInline; }
 
     void Layout(bool childrenOnly) override;
+    // Intrinsic widths (LayoutIntrinsic.cpp): an inline container walks its inline content,
+    // other blocks add their edges around what their children report.
+    void GetMinMaxWidth(long* minimum, long* maximum, bool flag) override;
+    // flag: consult the children also when the box has a width of its own.
+    void GetBlockMinMaxWidth(long* minimum, long* maximum, bool flag);
+    void GetInlineMinMaxWidth(long* minimum, long* maximum);
     // An inline container's own formatting context (made on first demand, owned by the box);
     // for other blocks the context they take part in (an inline-block's), or null.
     TextLayoutObject* GetTextLayout(short which) override;

@@ -324,47 +324,51 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
     return true;
 }
 
+bool TextLayoutObject::ApplyStyles(Node* styleNode, StyleObject* style) {
+    const LayoutProperties* props = StyleOf(styleNode);
+    const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
+    style->SetFontSize(SInt16(std::clamp(fontSize, 0.0f, 1023.0f)));
+    if (!props) return false;
+    std::vector<const UniChar*> names;
+    std::vector<std::vector<UniChar>> terminated;
+    SInt32 generic = 0;
+    if (const FontFamilyList* families = props->GetFontFamily()) {
+        generic = families->generic;
+        for (const CSSText& name : families->names) {
+            terminated.emplace_back(name.begin(), name.end());
+            terminated.back().push_back(0);
+        }
+        for (const auto& name : terminated) names.push_back(name.data());
+    }
+    style->SetFont(generic, names);
+    style->SetWeight(props->GetFontWeight());
+    style->SetStyle(props->GetFontStyle());
+    style->SetStretch(props->GetFontStretch());
+    style->smallCaps = props->GetFontVariant() == kCSSValueSmallCaps;
+    switch (props->GetTextTransform()) {
+    case kCSSValueCapitalize: style->transform = 1; break;
+    case kCSSValueUppercase: style->transform = 2; break;
+    case kCSSValueLowercase: style->transform = 3; break;
+    default: style->transform = 0; break;
+    }
+    style->decoration = UInt8(props->GetTextDecoration() & 0x1F);
+    if (const CSS2Unit* letter = props->GetLetterSpacing())
+        style->SetLetterSpacing(SInt32(styleNode->GetPixels(*letter, 0)));
+    if (const CSS2Unit* word = props->GetWordSpacing())
+        style->wordSpacing = SInt16(std::clamp<long>(styleNode->GetPixels(*word, 0), -2048, 2047));
+    if (const CSS2Color* color = props->GetColor(); color && color->keyword == 0)
+        style->SetColor(RGBColor{color->red, color->green, color->blue});
+    style->whiteSpace = WhiteSpaceMode(props->GetWhiteSpace());
+    style->ltr = props->GetLTRDirection();
+    return props->GetTextShadow() != nullptr;
+}
+
 StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space) {
     if (smallCaps) *smallCaps = nullptr;
     if (space) *space = nullptr;
     auto style = std::make_unique<StyleObject>();
-    const LayoutProperties* props = StyleOf(styleNode);
     const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
-    style->SetFontSize(SInt16(std::clamp(fontSize, 0.0f, 1023.0f)));
-    if (props) {
-        std::vector<const UniChar*> names;
-        std::vector<std::vector<UniChar>> terminated;
-        SInt32 generic = 0;
-        if (const FontFamilyList* families = props->GetFontFamily()) {
-            generic = families->generic;
-            for (const CSSText& name : families->names) {
-                terminated.emplace_back(name.begin(), name.end());
-                terminated.back().push_back(0);
-            }
-            for (const auto& name : terminated) names.push_back(name.data());
-        }
-        style->SetFont(generic, names);
-        style->SetWeight(props->GetFontWeight());
-        style->SetStyle(props->GetFontStyle());
-        style->SetStretch(props->GetFontStretch());
-        style->smallCaps = props->GetFontVariant() == kCSSValueSmallCaps;
-        switch (props->GetTextTransform()) {
-        case kCSSValueCapitalize: style->transform = 1; break;
-        case kCSSValueUppercase: style->transform = 2; break;
-        case kCSSValueLowercase: style->transform = 3; break;
-        default: style->transform = 0; break;
-        }
-        style->decoration = UInt8(props->GetTextDecoration() & 0x1F);
-        if (const CSS2Unit* letter = props->GetLetterSpacing())
-            style->SetLetterSpacing(SInt32(styleNode->GetPixels(*letter, 0)));
-        if (const CSS2Unit* word = props->GetWordSpacing())
-            style->wordSpacing = SInt16(std::clamp<long>(styleNode->GetPixels(*word, 0), -2048, 2047));
-        if (const CSS2Color* color = props->GetColor(); color && color->keyword == 0)
-            style->SetColor(RGBColor{color->red, color->green, color->blue});
-        style->whiteSpace = WhiteSpaceMode(props->GetWhiteSpace());
-        style->ltr = props->GetLTRDirection();
-        if (props->GetTextShadow()) Set(kHasTextShadow, true);
-    }
+    if (ApplyStyles(styleNode, style.get())) Set(kHasTextShadow, true);
     StyleObject* main = style.get();
     mStyles.push_back(std::move(style));
     if (smallCaps && main->smallCaps) {

@@ -213,6 +213,9 @@ public:
     static void DrawStdText(const Rect& clip, long x, long y, long count);
     static long MeasureStdText(const UniChar* text, long length, StyleObject* style, long* ascent, long* height);
     static long MeasureSpaceWidth(StyleObject* style);
+    // Fills a text style from a node's computed style (font, transform, spacing, colour,
+    // white-space); true when the node casts a text shadow.
+    static bool ApplyStyles(Node* styleNode, StyleObject* style);
 
 private:
     enum : uint32_t {
