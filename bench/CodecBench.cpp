@@ -102,7 +102,9 @@ void Decode(benchmark::State& state, const char* inTool)
 {
     Bytes file = ReadAll(Encoded(inTool));
     CI_init();
-    std::vector<uint8_t> pixels;
+    // The client's destination is made and touched before the timing: djpeg and pngtopnm
+    // write through a small buffer, and the first touch of 48 MB would time the kernel.
+    std::vector<uint8_t> pixels(size_t(kWidth * 4 + 31) / 32 * 32 * kHeight);
     for (auto _ : state) {
         struct Cursor {
             const Bytes* bytes;
@@ -132,7 +134,10 @@ void Decode(benchmark::State& state, const char* inTool)
         CI_decompress_image_start(h, nullptr);
         _gcbitmap bitmap;
         CI_decompress_image_bm_start(h, nullptr, &bitmap);
-        pixels.resize(size_t(bitmap.rowBytes) * kHeight);
+        if (size_t(bitmap.rowBytes) * kHeight > pixels.size()) {
+            state.SkipWithError("rows wider than 32-bit pixels");
+            break;
+        }
         int32_t rows = CI_decompress_image_bm_read(h, kHeight, pixels.data(), int32_t(bitmap.rowBytes));
         if (rows != int32_t(kHeight))
             state.SkipWithError("short decode");

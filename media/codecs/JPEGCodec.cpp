@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -55,7 +56,8 @@ struct _JPEG_REF {
     uint32_t rowsDelivered = 0;
     uint32_t stride = 0;
     uint8_t* progressiveBuffer = nullptr;
-    bool padToFour = false;  // RGB rows widened to xRGB24 by the codec
+    bool padToFour = false;  // YCbCr rows widened to 32-bit pixels by the codec
+    bool clearPad = false;   // xRGB rows from the library, whose pad byte the codec clears
 
     uint8_t* profile = nullptr;
     uint32_t profileExpected = 0;
@@ -492,15 +494,19 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     jpeg_decompress_struct& d = ref->decompress;
     if (setjmp(ref->error.jump))
         return MapLibraryError(ref);
+    bool wants24 = PxStorageBits(inSpec->PixelFormat()) == 24;
     d.out_color_space = OutputSpace(inSpec->ColorSpace(), d.jpeg_color_space);
+    // 32-bit RGB comes straight from the library's colour converter into the client's rows.
+    if (d.out_color_space == JCS_RGB && !wants24)
+        d.out_color_space = JCS_EXT_XRGB;
     d.buffered_image = jpeg_has_multiple_scans(&d);
     jpeg_start_decompress(&d);
     ref->decompressing = true;
-    bool wants24 = PxStorageBits(inSpec->PixelFormat()) == 24;
     uint32_t components = d.output_components;
+    ref->clearPad = d.out_color_space == JCS_EXT_XRGB;
     ref->padToFour = false;
     if (components == 3 && !wants24) {
-        ref->padToFour = true;  // 32-bit pixels with a 0 pad byte, widened from the library's rows
+        ref->padToFour = true;  // YCbCr has no 32-bit form in the library: widened from its rows
         components = 4;
     }
     ref->stride = (d.output_width * (components == 1 ? 1 : 4) + 31) / 32 * 32;
@@ -514,7 +520,10 @@ int32_t JPEG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
     ref->rowsDelivered = 0;
     CI_mfree(ref->handle, ref->progressiveBuffer);
     ref->progressiveBuffer = nullptr;
-    uint32_t format = components == 1 ? kPxGRAY8 : components == 3 ? kPxRGB24 : ref->padToFour ? kPxxRGB24 : kPxARGB32;
+    uint32_t format = components == 1 ? kPxGRAY8
+                      : components == 3 ? kPxRGB24
+                      : ref->padToFour || ref->clearPad ? kPxxRGB24
+                                                        : kPxARGB32;
     uint32_t space;
     switch (d.out_color_space) {
     case JCS_GRAYSCALE: space = kCSpaceGray; break;
@@ -552,6 +561,19 @@ void WidenToXRGB(uint8_t* __restrict outRow, const uint8_t* __restrict inRow, ui
     }
 }
 
+// The library leaves the pad byte of xRGB pixels undefined; the client's pixels carry 0 there.
+// Whole pixels are masked so that the loop runs in vector registers.
+void ClearPadBytes(uint8_t* ioRow, uint32_t inWidth)
+{
+    constexpr uint32_t keep = std::endian::native == std::endian::little ? 0xFFFFFF00u : 0x00FFFFFFu;
+    for (uint32_t i = 0; i < inWidth; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, ioRow + 4 * size_t(i), 4);
+        pixel &= keep;
+        std::memcpy(ioRow + 4 * size_t(i), &pixel, 4);
+    }
+}
+
 // One output row into inRow (widened when the codec pads); false when the library gave none.
 bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow)
 {
@@ -560,6 +582,8 @@ bool ReadOneRow(_JPEG_REF* ref, uint8_t* inRow)
         return false;
     if (ref->padToFour)
         WidenToXRGB(inRow, ref->rgbRow, ref->decompress.output_width);
+    else if (ref->clearPad)
+        ClearPadBytes(inRow, ref->decompress.output_width);
     return true;
 }
 

@@ -81,8 +81,8 @@ TEST(JPEGCodec, DeliversPaddedPixelsUnlessTwentyFourBitsAreAsked)
     ASSERT_EQ(CI_decompress_image_bm_start(h, nullptr, &bitmap), CI_OK);
     std::vector<uint8_t> row(bitmap.rowBytes, 0xEE);
     ASSERT_EQ(CI_decompress_image_bm_read(h, 1, row.data(), int32_t(bitmap.rowBytes)), 1);
-    EXPECT_EQ(row[0], 0);
-    EXPECT_EQ(row[36 * 4], 0);
+    for (int32_t x = 0; x < bitmap.right; ++x)
+        ASSERT_EQ(row[4 * size_t(x)], 0) << "pixel " << x;
     // Ending after half the rows aborts without an error.
     EXPECT_EQ(CI_decompress_image_bm_end(h), CI_OK);
     CI_decompress_image_end(h);
