@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
@@ -53,6 +52,8 @@ struct _TIFF_REF {
     uint32_t tileWidth = 0;
     uint8_t* block = nullptr;
     size_t blockSize = 0;       // one strip or tile
+    size_t tileSpacing = 0;     // from one tile's data to the next in the block
+    uint8_t* units = nullptr;   // one strip or tile of YCbCr data units before expansion
     size_t blockBuffer = 0;
     uint32_t blockFirstRow = 0xFFFFFFFF;
     uint32_t blockRows = 0;
@@ -278,7 +279,8 @@ void FreeBlocks(_TIFF_REF* ref)
     PxReleaseConversion(ref->handle, &ref->convert);
     CI_mfree(ref->handle, ref->block);
     CI_mfree(ref->handle, ref->row);
-    ref->block = ref->row = nullptr;
+    CI_mfree(ref->handle, ref->units);
+    ref->block = ref->row = ref->units = nullptr;
     ref->blockFirstRow = 0xFFFFFFFF;
 }
 
@@ -472,6 +474,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
         ref->rowsPerBlock = tileLength;
         ref->blockSize = size_t(TIFFTileSize64(tif));
         ref->rowStride = TIFFTileRowSize64(tif);
+        ref->tileSpacing = ref->blockSize;
         uint64_t across = (ref->width + ref->tileWidth - 1) / ref->tileWidth;
         ref->blockBuffer = size_t(across * planes) * ref->blockSize;
     } else {
@@ -480,6 +483,7 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
         ref->rowsPerBlock = std::max<uint32_t>(1, std::min(rowsPerStrip, ref->height));
         ref->blockSize = size_t(TIFFStripSize64(tif));
         ref->rowStride = TIFFScanlineSize64(tif);
+        ref->tileSpacing = ref->blockSize;  // the planes of a planar strip lie apart like tiles
         ref->blockBuffer = size_t(planes) * ref->blockSize;
     }
     // YCbCr without JPEG: the data units are expanded to three samples a pixel here.
@@ -496,16 +500,31 @@ int32_t TIFF_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SP
             ref->hasCoefficients = true;
         }
         if (ref->expandYCbCr) {
-            // one block expanded: three samples for every pixel of the block's rows
-            uint64_t expanded = uint64_t(ref->width + ref->subH) * (ref->rowsPerBlock + ref->subV) * 3;
-            ref->blockBuffer = std::max<size_t>(ref->blockBuffer, size_t(expanded));
-            ref->rowStride = uint64_t(ref->width) * 3;
+            // The block holds the expanded pixels, three samples each; the data units of one
+            // strip or tile are read aside first.
+            uint32_t wide = ref->tiled ? ref->tileWidth : ref->width;
+            uint64_t units = uint64_t((wide + ref->subH - 1) / ref->subH) *
+                             ((ref->rowsPerBlock + ref->subV - 1) / ref->subV) * (ref->subH * ref->subV + 2);
+            if (ref->blockSize < units)
+                return CI_ERR_UNSUPPORTED;
+            ref->rowStride = uint64_t(wide) * 3;
+            if (ref->tiled) {
+                ref->tileSpacing = size_t(ref->rowStride) * ref->rowsPerBlock;
+                ref->blockBuffer = size_t((ref->width + ref->tileWidth - 1) / ref->tileWidth) * ref->tileSpacing;
+            } else {
+                ref->blockBuffer = size_t(ref->rowStride) * ref->rowsPerBlock;
+            }
+            ref->units = static_cast<uint8_t*>(CI_malloc(ref->handle, ref->blockSize));
+            if (!ref->units)
+                return CI_ERR_FAILED;
         }
     }
     ref->convertLab = ref->photometric == PHOTOMETRIC_CIELAB;
     ref->unpremultiply = (ref->fileSpace & kCSpaceAlpha) && ref->associatedAlpha && ref->photometric == PHOTOMETRIC_RGB;
-    if (ref->blockBuffer == 0 || ref->blockBuffer > kCodecMaxPixels * 8)
+    if (ref->blockBuffer == 0 || ref->blockBuffer > kCodecMaxPixels * 8) {
+        FreeBlocks(ref);
         return CI_ERR_UNSUPPORTED;
+    }
     ref->block = static_cast<uint8_t*>(CI_malloc(ref->handle, ref->blockBuffer + 64));
     uint32_t fileBits = PxStorageBits(ref->fileFormat);
     uint32_t space = inSpec->ColorSpace() ? inSpec->ColorSpace() : ref->defaultSpace;
@@ -576,28 +595,21 @@ void SwapSixteen(uint8_t* ioBytes, size_t inCount)
         std::swap(ioBytes[i], ioBytes[i + 1]);
 }
 
-// Expands YCbCr data units in place from the end: h x v luma samples then Cb and Cr
-// become three samples (Y, Cb, Cr) a pixel, rows of the image's width.
-void upsample_YCbCr(_TIFF_REF* ref, uint32_t inRows)
+// Expands YCbCr data units (h x v luma samples, then Cb and Cr) to three samples (Y, Cb, Cr)
+// a pixel, inWide pixels a row: units at the right and bottom edges are cut to the pixels there.
+void upsample_YCbCr(const _TIFF_REF* ref, const uint8_t* inUnits, uint32_t inWide, uint32_t inRows, uint8_t* outPixels)
 {
     uint32_t h = ref->subH, v = ref->subV;
-    uint32_t unitsAcross = (ref->width + h - 1) / h;
+    uint32_t unitsAcross = (inWide + h - 1) / h;
     uint32_t unitRows = (inRows + v - 1) / v;
     uint32_t unitBytes = h * v + 2;
-    // Copy the packed units aside first: the expansion is larger than the input.
-    size_t packed = size_t(unitsAcross) * unitRows * unitBytes;
-    std::vector<uint8_t> units(ref->block, ref->block + std::min(packed, ref->blockBuffer));
-    units.resize(packed, 0);
     for (uint32_t ur = 0; ur < unitRows; ++ur)
         for (uint32_t ux = 0; ux < unitsAcross; ++ux) {
-            const uint8_t* unit = units.data() + (size_t(ur) * unitsAcross + ux) * unitBytes;
+            const uint8_t* unit = inUnits + (size_t(ur) * unitsAcross + ux) * unitBytes;
             uint8_t cb = unit[h * v], cr = unit[h * v + 1];
-            for (uint32_t dy = 0; dy < v; ++dy)
-                for (uint32_t dx = 0; dx < h; ++dx) {
-                    uint32_t x = ux * h + dx, y = ur * v + dy;
-                    if (x >= ref->width || y >= inRows)
-                        continue;
-                    uint8_t* out = ref->block + (size_t(y) * ref->width + x) * 3;
+            for (uint32_t dy = 0; dy < v && ur * v + dy < inRows; ++dy)
+                for (uint32_t dx = 0; dx < h && ux * h + dx < inWide; ++dx) {
+                    uint8_t* out = outPixels + (size_t(ur * v + dy) * inWide + ux * h + dx) * 3;
                     out[0] = unit[dy * h + dx];
                     out[1] = cb;
                     out[2] = cr;
@@ -650,19 +662,21 @@ bool FillBlock(_TIFF_REF* ref, uint32_t inRow)
         uint32_t across = (ref->width + ref->tileWidth - 1) / ref->tileWidth;
         for (uint32_t p = 0; p < planes; ++p)
             for (uint32_t t = 0; t < across; ++t) {
-                uint8_t* into = ref->block + (size_t(p) * across + t) * ref->blockSize;
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, t * ref->tileWidth, first, 0, uint16_t(p)), into,
-                                        tmsize_t(ref->blockSize)) < 0)
+                uint8_t* into = ref->block + (size_t(p) * across + t) * ref->tileSpacing;
+                ttile_t tile = TIFFComputeTile(tif, t * ref->tileWidth, first, 0, uint16_t(p));
+                if (TIFFReadEncodedTile(tif, tile, ref->expandYCbCr ? ref->units : into, tmsize_t(ref->blockSize)) < 0)
                     return false;
+                if (ref->expandYCbCr)
+                    upsample_YCbCr(ref, ref->units, ref->tileWidth, ref->rowsPerBlock, into);
             }
     } else {
         for (uint32_t p = 0; p < planes; ++p) {
-            uint8_t* into = ref->block + size_t(p) * ref->blockSize;
+            uint8_t* into = ref->expandYCbCr ? ref->units : ref->block + size_t(p) * ref->blockSize;
             if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, uint16_t(p)), into, tmsize_t(ref->blockSize)) < 0)
                 return false;
         }
         if (ref->expandYCbCr)
-            upsample_YCbCr(ref, std::min(ref->rowsPerBlock, ref->height - first));
+            upsample_YCbCr(ref, ref->units, ref->width, std::min(ref->rowsPerBlock, ref->height - first), ref->block);
     }
     ref->blockFirstRow = first;
     return true;
@@ -683,7 +697,7 @@ void AssembleRow(_TIFF_REF* ref, uint32_t inRow)
                 uint32_t pixels = std::min(ref->tileWidth, ref->width - t * ref->tileWidth);
                 size_t bytes = size_t((uint64_t(pixels) * bitsPerPixel + 7) / 8);
                 std::memcpy(ref->row + size_t(uint64_t(t) * ref->tileWidth * bitsPerPixel / 8),
-                            ref->block + t * ref->blockSize + within * ref->rowStride, bytes);
+                            ref->block + t * ref->tileSpacing + within * ref->rowStride, bytes);
             }
         } else {
             std::memcpy(ref->row, ref->block + within * ref->rowStride, fileRowBytes);
@@ -695,7 +709,7 @@ void AssembleRow(_TIFF_REF* ref, uint32_t inRow)
             uint32_t t = ref->tiled ? x / ref->tileWidth : 0;
             uint32_t column = ref->tiled ? x - t * ref->tileWidth : x;
             for (uint32_t p = 0; p < planes; ++p) {
-                const uint8_t* plane = ref->block + (size_t(p) * across + t) * ref->blockSize + within * ref->rowStride;
+                const uint8_t* plane = ref->block + (size_t(p) * across + t) * ref->tileSpacing + within * ref->rowStride;
                 std::memcpy(ref->row + (size_t(x) * planes + p) * bytesPerSample, plane + size_t(column) * bytesPerSample,
                             bytesPerSample);
             }

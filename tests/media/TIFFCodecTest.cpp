@@ -1,8 +1,10 @@
 // The TIFF codec against libtiff's tiff2rgba over files pnmtotiff and tiffcp make at test
 // time: strips and tiles, contiguous and planar, each compression, gray, palette, 16-bit,
-// JPEG-compressed YCbCr and alpha.
+// JPEG-compressed YCbCr and alpha; subsampled YCbCr in strips and tiles written with libtiff
+// by the test, and CIE Lab from ImageMagick.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,7 +76,163 @@ void Tiff2rgba(const Bytes& inTiff, Picture* outColor, Picture* outAlpha)
     *outAlpha = ReadNetpbm(ReadFileBytes(folder / "alpha.pgm"));
 }
 
+// Counts the samples of inGot that differ from tiff2rgba's colour by more than inTolerance
+// (both opaque RGB); reports the first few.
+int CountDifferences(const Picture& inGot, const Picture& inWant, int inTolerance)
+{
+    int bad = 0;
+    for (uint32_t y = 0; y < inWant.height; ++y)
+        for (uint32_t x = 0; x < inWant.width; ++x)
+            for (uint32_t k = 0; k < 3; ++k) {
+                int got = inGot.At(x, y, k) / 257, want = inWant.At(x, y, k) / 257;
+                if (std::abs(got - want) > inTolerance && ++bad <= 5)
+                    ADD_FAILURE() << "sample " << k << " at " << x << "," << y << ": " << got << " != " << want;
+            }
+    return bad;
+}
+
+// An uncompressed YCbCr file of inWidth x inHeight whose chroma is subsampled h x v, in
+// strips of 8 rows or in tiles of inTile: luma and chroma vary across the picture, so that a
+// unit put in the wrong place shows.
+Bytes MakeSubsampledYCbCr(uint32_t inWidth, uint32_t inHeight, uint16_t h, uint16_t v, uint32_t inTile)
+{
+    ScratchFolder folder;
+    std::string path = (folder / "ycbcr.tif").string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, inWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, inHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, h, v);
+    uint32_t blockWide = inTile ? inTile : inWidth, blockRows = inTile ? inTile : 8;
+    if (inTile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, inTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, inTile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, blockRows);
+    }
+    // One block of data units whose top left pixel is (x0, y0).
+    auto block = [&](uint32_t x0, uint32_t y0) {
+        uint32_t across = (blockWide + h - 1) / h, down = (blockRows + v - 1) / v;
+        Bytes units;
+        for (uint32_t uy = 0; uy < down; ++uy)
+            for (uint32_t ux = 0; ux < across; ++ux) {
+                for (uint32_t dy = 0; dy < v; ++dy)
+                    for (uint32_t dx = 0; dx < h; ++dx) {
+                        uint32_t x = x0 + ux * h + dx, y = y0 + uy * v + dy;
+                        units.push_back(uint8_t(16 + (x * 5 + y * 3) % 220));
+                    }
+                uint32_t x = x0 + ux * h, y = y0 + uy * v;
+                units.push_back(uint8_t(128 + int(x % 64) - 32));
+                units.push_back(uint8_t(128 + int(y % 48) - 24));
+            }
+        return units;
+    };
+    bool written = true;
+    if (inTile) {
+        for (uint32_t y = 0; y < inHeight; y += inTile)
+            for (uint32_t x = 0; x < inWidth; x += inTile) {
+                Bytes units = block(x, y);
+                written &= TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), units.data(),
+                                                tmsize_t(units.size())) >= 0;
+            }
+    } else {
+        for (uint32_t y = 0; y < inHeight; y += blockRows) {
+            Bytes units = block(0, y);
+            // the last strip holds only the rows left
+            size_t rows = std::min(blockRows, inHeight - y);
+            size_t bytes = units.size() / ((blockRows + v - 1) / v) * ((rows + v - 1) / v);
+            written &= TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), units.data(), tmsize_t(bytes)) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    EXPECT_TRUE(written);
+    return ReadFileBytes(path);
+}
+
 }  // namespace
+
+TEST(TIFFCodec, ExpandsSubsampledYCbCrInStripsAndTilesLikeTiff2rgba)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        uint16_t h, v;
+        uint32_t tile;
+    } cases[] = {
+        {"4:2:0 strips", 45, 29, 2, 2, 0},
+        {"4:2:2 strips", 45, 29, 2, 1, 0},
+        {"4:2:0 tiles", 48, 32, 2, 2, 16},
+        {"4:2:2 tiles, partial tiles at the edges", 45, 29, 2, 1, 16},
+        {"4:1:1 tiles", 64, 32, 4, 1, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes tiff = MakeSubsampledYCbCr(c.width, c.height, c.h, c.v, c.tile);
+        ASSERT_FALSE(tiff.empty());
+        DecodeResult d = DecodeThroughCodec(tiff);
+        ASSERT_EQ(d.status, CI_OK);
+        EXPECT_EQ(d.bitmap.colorSpace, kCSpaceRGB);
+        Picture color, alpha;
+        Tiff2rgba(tiff, &color, &alpha);
+        ASSERT_EQ(d.picture.width, color.width);
+        ASSERT_EQ(d.picture.height, color.height);
+        EXPECT_EQ(CountDifferences(d.picture, color, 2), 0);
+    }
+}
+
+// The Lab samples arrive in the ICC encoding (a and b offset by 128); turned into RGB with
+// libtiff's own Lab conversion for an sRGB display, they equal what tiff2rgba shows.
+TEST(TIFFCodec, DeliversCIELabInTheICCEncodingOfWhatTiff2rgbaShows)
+{
+    ScratchFolder folder;
+    Picture source = MakeTestPicture(45, 29, 3, 255);
+    WriteFileBytes(folder / "in.ppm", WritePPM(source, 255));
+    RunTool({"convert", (folder / "in.ppm").string(), "-colorspace", "Lab", "-depth", "8", "-compress", "none",
+             (folder / "lab.tif").string()});
+    RunTool({"tiffcp", "-t", "-w", "16", "-l", "16", (folder / "lab.tif").string(), (folder / "tiles.tif").string()});
+    const TIFFDisplay sRGB = {{{3.2410F, -1.5374F, -0.4986F}, {-0.9692F, 1.8760F, 0.0416F}, {0.0556F, -0.2040F, 1.0570F}},
+                              100.0F, 100.0F, 100.0F, 255, 255, 255, 1.0F, 1.0F, 1.0F, 2.4F, 2.4F, 2.4F};
+    for (const char* name : {"lab.tif", "tiles.tif"}) {
+        SCOPED_TRACE(name);
+        Bytes tiff = ReadFileBytes(folder / name);
+        DecodeResult d = DecodeThroughCodec(tiff);
+        ASSERT_EQ(d.status, CI_OK);
+        EXPECT_EQ(d.bitmap.colorSpace, kCSpaceLab);
+        ASSERT_EQ(d.picture.channels, 3u);
+        Picture color, alpha;
+        Tiff2rgba(tiff, &color, &alpha);
+        ASSERT_EQ(d.picture.width, color.width);
+        // The reference white from the file's white point, as tiff2rgba takes it.
+        float* whitePoint = nullptr;
+        float white[3] = {95.047F, 100.0F, 108.883F};
+        TIFF* tif = TIFFOpen((folder / name).string().c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        if (TIFFGetFieldDefaulted(tif, TIFFTAG_WHITEPOINT, &whitePoint) && whitePoint) {
+            white[0] = whitePoint[0] / whitePoint[1] * 100.0F;
+            white[2] = (1.0F - whitePoint[0] - whitePoint[1]) / whitePoint[1] * 100.0F;
+        }
+        TIFFClose(tif);
+        TIFFCIELabToRGB lab;
+        ASSERT_EQ(TIFFCIELabToRGBInit(&lab, &sRGB, white), 0);
+        Picture rgb = d.picture;
+        for (size_t i = 0; i < rgb.samples.size(); i += 3) {
+            float x, y, z;
+            uint32_t r, g, b;
+            TIFFCIELabToXYZ(&lab, d.picture.samples[i] / 257, int32_t(d.picture.samples[i + 1] / 257) - 128,
+                            int32_t(d.picture.samples[i + 2] / 257) - 128, &x, &y, &z);
+            TIFFXYZToRGB(&lab, x, y, z, &r, &g, &b);
+            rgb.samples[i] = uint16_t(r * 257), rgb.samples[i + 1] = uint16_t(g * 257), rgb.samples[i + 2] = uint16_t(b * 257);
+        }
+        EXPECT_EQ(CountDifferences(rgb, color, 0), 0);
+    }
+}
 
 TEST(TIFFCodec, DecodesEveryLayoutLikeTiff2rgba)
 {
