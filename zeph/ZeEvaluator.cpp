@@ -82,7 +82,20 @@ struct ZeEvaluator::Ref {
     const char* name = nullptr;
     std::string computed;   // the name of an index reference
     ZephValue value = nullptr;  // a value that is not a reference
+    bool hasIndex = false;  // name is the array index index
+    uint32_t index = 0;
 };
+
+namespace {
+
+// Objects whose element reads and writes are the plain ones, so an array index needs no text.
+bool PlainElements(const ZephTypeObject* object)
+{
+    const std::type_info& type = typeid(*object);
+    return type == typeid(ZephTypeObject) || type == typeid(ZephArray);
+}
+
+}  // namespace
 
 void ZeEvaluator::Install()
 {
@@ -678,9 +691,11 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
         if (index->getType() == zeNumber) {
             // Most indices are small integers: their text without a string value.
             const double d = index.getNumber();
-            if (d >= 0 && d < 4294967295.0 && d == std::floor(d))
-                ref.computed = std::to_string(uint32_t(d));
-            else
+            if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
+                ref.hasIndex = true;
+                ref.index = uint32_t(d);
+                ref.computed = std::to_string(ref.index);
+            } else
                 ref.computed = ZephTypeNumber::toText(d);
         } else {
             char* text = index->toPropertyName();
@@ -711,6 +726,13 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;
     }
+    if (ref.hasIndex && PlainElements(ref.base)) {
+        // An own element is the answer Get would give; anything else takes the general path.
+        if (ZephProperty* record = ref.base->findIndexProperty(ref.index)) {
+            ZephValue value = record->getValue();
+            return IsError(mEngine) ? nullptr : value;
+        }
+    }
     ZephValue value = ref.base->Get(ref.name);
     if (IsError(mEngine))
         return nullptr;
@@ -721,7 +743,9 @@ bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
 {
     // An assignment to a name no scope object has creates a global property.
     ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
-    if (target)
+    if (target && ref.hasIndex && typeid(*target) == typeid(ZephArray))
+        static_cast<ZephArray*>(target)->putIndex(ref.index, value);
+    else if (target)
         target->Put(ref.name, value, 0, true);
     return !IsError(mEngine);
 }
@@ -1114,7 +1138,7 @@ ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
 
 // Bodies and eval code.
 
-ZephTypeCompletion* ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function)
+bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, int32_t& kind, ZephValue& value)
 {
     const SavedPositions saved(e);
     e.lineOffset = function.getLine();
@@ -1122,7 +1146,7 @@ ZephTypeCompletion* ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& fu
     e.currentColumn = e.tokenStartColumn = e.prevTokenStartColumn = function.getColumn();
     const char* previousCallID = ZephControl::setCallID(function.getCallID());
 
-    ZephTypeCompletion* record = nullptr;
+    bool made = false;
     const ZeFunctionInfo* info = function.getInfo();
     ZeTreeRef tree = function.getTree();
     // Checking pass: the body's problems again, then its declarations.
@@ -1146,19 +1170,29 @@ ZephTypeCompletion* ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& fu
             ZeCompletion c;
             ok = evaluator.evalElements(info->body->list, c, false);
             ok = ok && !IsError(e);
-            if (ok)
-                record = MakeRecord(e, c);
+            if (ok) {
+                // Break and continue records keep no label: the caller only rejects them.
+                kind = c.type;
+                value = c.value;
+                if (!value && (kind == cpReturn || kind == cpThrow))
+                    value = ZephGlobals::globalUndefined;
+                made = true;
+            }
         }
     }
     if (!ok && !e.fatalFlag) {
         // A body without a line of its own reports where its caller stands.
         if (e.lineOffset == -1)
             saved.restore(e);
-        record = SyntaxErrorRecord(e);
+        if (ZephTypeCompletion* record = SyntaxErrorRecord(e)) {
+            kind = record->getKind();
+            value = record->getValue();
+            made = true;
+        }
     }
     ZephControl::setCallID(previousCallID);
     saved.restore(e);
-    return record;
+    return made;
 }
 
 ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code)

@@ -28,8 +28,9 @@ public:
     static void Install();
 
     static ZephTypeCompletion* Parse(Zeph& engine, const char* text, int32_t startColumn, bool execute);
-    // Both passes over a function's body in the current (the call's) context.
-    static ZephTypeCompletion* runFunctionBody(Zeph& engine, ZephNativeFunction& function);
+    // Both passes over a function's body in the current (the call's) context: the kind
+    // (cpType) and value of its completion; false when there is none (a fatal error).
+    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, int32_t& kind, ZephValue& value);
     // Both passes over eval code in the current context; null after a fatal error.
     static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
 

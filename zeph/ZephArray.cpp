@@ -17,6 +17,7 @@ ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) :
 {
     setClass(zcArray);
     ZephTypeObject::Put("length", ZephGlobals::getNumber(engine, double(length)), prDontEnum | prDontDelete, false);
+    mLengthRecord = findProperty("length");
 }
 
 // The length held by the array's "length" record (0 when there is none or it cannot be read).
@@ -28,19 +29,40 @@ static uint32_t LengthOf(ZephProperty* lengthRecord)
 
 uint32_t ZephArray::getLength()
 {
-    return LengthOf(findProperty("length"));
+    return LengthOf(mLengthRecord);
 }
 
 void ZephArray::setLength(uint32_t length)
 {
-    if (ZephProperty* record = findProperty("length"))
-        record->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
+    if (mLengthRecord)
+        mLengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
+}
+
+void ZephArray::putIndex(uint32_t index, ZephValue value)
+{
+    if (!value || hasWatches()) {
+        Put(std::to_string(index).c_str(), value);
+        return;
+    }
+    // CanPut: the first record of the name up the chain decides.
+    ZephProperty* own = findIndexProperty(index);
+    ZephProperty* first = own;
+    for (ZephTypeObject* object = getPrototype(); !first && object; object = object->getPrototype())
+        first = object->findIndexProperty(index);
+    if (first && (first->getAttributes() & prReadOnly))
+        return;
+    if (own) {
+        own->setValue(value);
+    } else if (auto* record = new ZephProperty(getEngine(), index, value, 0)) {
+        addProperty(record);
+    }
+    if (index >= getLength())
+        setLength(index + 1);
 }
 
 void ZephArray::addArrayElement(ZephValue value)
 {
-    // One look-up of "length" per element: literals and built-ins add many.
-    ZephProperty* lengthRecord = findProperty("length");
+    ZephProperty* lengthRecord = mLengthRecord;
     if (!lengthRecord)
         return;
     const uint32_t length = LengthOf(lengthRecord);

@@ -12,10 +12,15 @@ public:
 
     void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
 
+    // Put of an array index (0 to 4294967294) without its text: the same checks and result.
+    void putIndex(uint32_t index, ZephValue value);
     // Adds value at index length and grows the length by one.
     void addArrayElement(ZephValue value);
     uint32_t getLength();
     void setLength(uint32_t length);
+
+private:
+    ZephProperty* mLengthRecord = nullptr;  // "length" is DontDelete: it stays for the array's life
 };
 
 class ZephObjArray final : public ZephFunction {

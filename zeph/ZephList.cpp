@@ -7,6 +7,8 @@
 #include "zeph/ZephType.h"
 #include "zeph/ZephTypeObject.h"
 
+#include <algorithm>
+
 ZephList* ZephList::sLists = nullptr;
 
 ZephList::ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
@@ -18,6 +20,8 @@ ZephList::ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
 
 ZephList::~ZephList()
 {
+    if (mValues != mInline)
+        delete[] mValues;
     if (mPreviousList)
         mPreviousList->mNextList = mNextList;
     else
@@ -40,13 +44,23 @@ void ZephList::addValue(ZephValue value)
     if (!value)
         return;
     value->gcMark();
-    mValues.push_back(value);
+    if (mCount == mCapacity) {
+        auto* grown = new ZephValue[std::size_t(mCapacity) * 2];
+        std::copy(mValues, mValues + mCount, grown);
+        if (mValues != mInline)
+            delete[] mValues;
+        mValues = grown;
+        mCapacity *= 2;
+    }
+    mValues[mCount++] = value;
 }
 
 void ZephList::removeFirst()
 {
-    if (!mValues.empty())
-        mValues.erase(mValues.begin());
+    if (mCount == 0)
+        return;
+    std::copy(mValues + 1, mValues + mCount, mValues);
+    --mCount;
 }
 
 ZephValue ZephList::getValue(int32_t index) const
@@ -60,8 +74,8 @@ void ZephList::gcMark()
 {
     if (mEngine)
         mEngine->gcReached = 1;
-    for (ZephValue value : mValues)
-        value->gcMark();
+    for (int32_t i = 0; i < mCount; ++i)
+        mValues[i].gcMark();
 }
 
 ZephNameEnum::ZephNameEnum(const ZephTypeObject* object, bool unique) : mUnique(unique)

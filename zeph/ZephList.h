@@ -23,7 +23,7 @@ public:
     void removeFirst();
     // Undefined for an index outside 0 to count - 1.
     ZephValue getValue(int32_t index) const;
-    int32_t getCount() const { return static_cast<int32_t>(mValues.size()); }
+    int32_t getCount() const { return mCount; }
     Zeph* getEngine() const { return mEngine; }
     void gcMark();
     // Marks the values of every list alive: a collection inside a run keeps the argument
@@ -35,7 +35,12 @@ private:
     ZephList* mPreviousList = nullptr;  // every list alive, newest first
     ZephList* mNextList;
     static ZephList* sLists;
-    std::vector<ZephValue> mValues;
+    // Most calls pass a few arguments: they stay inside the list, without an allocation.
+    static constexpr int32_t kInline = 4;
+    ZephValue mInline[kInline];
+    ZephValue* mValues = mInline;
+    int32_t mCount = 0;
+    int32_t mCapacity = kInline;
 };
 
 class ZephNameEnum {

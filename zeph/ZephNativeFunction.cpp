@@ -10,6 +10,69 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
+class ZephArgumentsRecord;
+
+// One running call of a script function: what its arguments object is made from, until and
+// unless something needs that object.
+struct ZephCallFrame {
+    ZephNativeFunction* function;
+    ZephList* arguments;                 // the caller's list: alive and marked for the whole call
+    ZephTypeObject* activation;
+    ZephArgumentsRecord* activationRecord;   // the activation's `arguments`
+    ZephCallFrame* callerFrame;          // the call whose arguments object is arguments.caller
+    ZephValue callerArguments;           // arguments.caller when there is no such call
+    ZephTypeObject* argumentsObject = nullptr;
+    ZephCallFrame* below = nullptr;      // the frames of the calls under way, innermost first
+
+    // The arguments object, made on the first request; null (runtime error 1 raised) when
+    // memory is short.
+    ZephTypeObject* materialize();
+};
+
+namespace {
+
+ZephCallFrame* sFrames = nullptr;
+// Counts the script functions made: a call that sees it change may have had its activation
+// captured, and makes its arguments object before it ends.
+uint64_t sFunctionsMade = 0;
+
+}  // namespace
+
+// A record whose value, while a frame is bound to it, is that frame's arguments object, made
+// when first read. A store ends the binding.
+class ZephArgumentsRecord final : public ZephProperty {
+public:
+    ZephArgumentsRecord(Zeph* engine, ZephValue value) : ZephProperty(engine, "arguments", value, prDontDelete) {}
+
+    ZephValue getValue() override
+    {
+        if (mFrame) {
+            ZephTypeObject* object = mFrame->materialize();
+            if (!object)
+                return nullptr;
+            setValue(object);
+        }
+        return mValue;
+    }
+    void setValue(ZephValue value) override
+    {
+        mFrame = nullptr;
+        ZephProperty::setValue(value);
+    }
+    ZephCallFrame* boundFrame() const { return mFrame; }
+    // The stored value, without making a bound frame's object.
+    ZephValue storedValue() const { return mValue; }
+    // Binds a frame, or puts back a value and binding saved before.
+    void bind(ZephValue value, ZephCallFrame* frame)
+    {
+        ZephProperty::setValue(value);
+        mFrame = frame;
+    }
+
+private:
+    ZephCallFrame* mFrame = nullptr;
+};
+
 ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std::vector<std::string>& parameters,
                                        const char* body, bool wrap, int32_t line, int32_t column,
                                        const char* callID, const ZephContext* scopeFrom, bool isExpression)
@@ -34,8 +97,13 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
         prototype->Put("constructor", this, prDontEnum, false);
         Put("prototype", prototype, prDontEnum, false);
     }
-    Put("arguments", ZephGlobals::globalNull, prDontDelete, false);
+    ++sFunctionsMade;
+    // Both records stay for the function's life (DontDelete): calls reach them directly.
+    mOwnArguments = new ZephArgumentsRecord(engine, ZephGlobals::globalNull);
+    if (mOwnArguments)
+        addProperty(mOwnArguments);
     Put("caller", ZephGlobals::globalNull, prDontDelete, false);
+    mOwnCaller = findProperty("caller");
 }
 
 ZephNativeFunction::~ZephNativeFunction() = default;
@@ -74,6 +142,56 @@ ZephTypeString* ZephNativeFunction::buildFunctionSource()
     return new ZephTypeString(getEngine(), source.c_str());
 }
 
+ZephTypeObject* ZephCallFrame::materialize()
+{
+    if (argumentsObject)
+        return argumentsObject;
+    Zeph* engine = function->getEngine();
+    auto* object = new ZephTypeObject(engine, engine->prototypes[kProtoArray]);
+    if (!object) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    argumentsObject = object;
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    const std::vector<std::string>& parameters = function->mParameters;
+    // The new object holds no record yet: records go in without a lookup.
+    if (!function->addRecord(object, "callee", function, prDontEnum) ||
+        !function->addRecord(object, "length", ZephGlobals::getInt(engine, count), prDontEnum))
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* indexRecord = new ZephProperty(engine, uint32_t(i), arguments->getValue(i), prDontEnum | prDontDelete);
+        if (!indexRecord) {
+            ZephErrors::messageRuntimeError(1);
+            return nullptr;
+        }
+        object->addProperty(indexRecord);
+        if (size_t(i) >= parameters.size())
+            continue;
+        // A parameter and its element share their value; of two parameters with one name the
+        // later one holds the name, and the earlier element keeps the value it was given.
+        const std::string& name = parameters[size_t(i)];
+        bool later = false;
+        for (size_t j = size_t(i) + 1; j < parameters.size() && j < size_t(count); ++j)
+            later = later || parameters[j] == name;
+        if (later)
+            continue;
+        if (ZephProperty* parameter = activation->findProperty(name.c_str())) {
+            ZephValue current = parameter->getValue();
+            if (!current)
+                return nullptr;
+            indexRecord->setValue(current);
+            parameter->setSharedProperty(indexRecord);  // links both ways
+        }
+    }
+    ZephValue caller = callerArguments;
+    if (callerFrame && !(caller = callerFrame->materialize()))
+        return nullptr;
+    if (!function->addRecord(object, "caller", caller, prDontEnum))
+        return nullptr;
+    return object;
+}
+
 ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope)
 {
     if (ZephErrors::isStackTooLow())
@@ -84,53 +202,35 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     const int32_t count = arguments ? arguments->getCount() : 0;
 
     auto* activation = new ZephTypeObject(engine, nullptr);
-    auto* argumentsObject = new ZephTypeObject(engine, engine->prototypes[kProtoArray]);
-    if (!activation || !argumentsObject) {
+    auto* argumentsRecord = activation ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
+    auto* context = argumentsRecord ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
+    if (!context || !mOwnArguments || !mOwnCaller) {
+        delete argumentsRecord;
+        delete context;
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
     activation->setActivation(true);
-    // Both objects are new and hold no record yet: records go in without a lookup.
-    if (!addRecord(argumentsObject, "callee", this, prDontEnum) ||
-        !addRecord(argumentsObject, "length", ZephGlobals::getInt(engine, count), prDontEnum) ||
-        !addRecord(activation, "arguments", argumentsObject, prDontDelete))
-        return nullptr;
+    activation->addProperty(argumentsRecord);
 
-    // f.arguments and f.caller describe the innermost running call.
-    ZephProperty* ownArguments = findProperty("arguments");
-    ZephProperty* ownCaller = findProperty("caller");
-    ZephValue savedArguments = ownArguments ? ownArguments->getValue() : nullptr;
-    ZephValue savedCaller = ownCaller ? ownCaller->getValue() : nullptr;
-    setOwn(ownArguments, "arguments", argumentsObject);
-
-    for (int32_t i = 0; i < count; ++i) {
-        ZephValue value = arguments->getValue(i);
-        auto* indexRecord = new ZephProperty(engine, uint32_t(i), value, prDontEnum | prDontDelete);
-        if (!indexRecord) {
-            ZephErrors::messageRuntimeError(1);
-            return nullptr;
-        }
-        argumentsObject->addProperty(indexRecord);
-        if (size_t(i) >= mParameters.size())
-            continue;
-        const char* name = mParameters[size_t(i)].c_str();
-        // A parameter and its arguments element share their value.
-        if (ZephProperty* existing = activation->findProperty(name)) {
-            existing->clearSharedProperty();
-            existing->setValue(value);
-            existing->setSharedProperty(indexRecord);  // links both ways
-        } else if (auto* record = new ZephProperty(engine, name, value, prDontDelete, indexRecord)) {
-            activation->addProperty(record);  // the constructor linked both ways
-        }
-    }
-    for (size_t i = size_t(count); i < mParameters.size(); ++i)
-        activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
-
+    // The call that made this one, when it is a script function's: arguments.caller is its
+    // arguments object and f.caller its function.
+    ZephCallFrame* callerFrame = nullptr;
     ZephValue callerArguments = ZephGlobals::globalNull;
     ZephValue callerFunction = ZephGlobals::globalNull;
     if (ZephContext* current = ZephContexts::context) {
         ZephTypeObject* variables = current->getVariableObject();
-        if (variables && variables->isActivation()) {
+        ZephCallFrame* frame = sFrames;
+        while (frame && frame->activation != variables)
+            frame = frame->below;
+        if (frame && frame->activationRecord->boundFrame() == frame) {
+            callerFrame = frame;
+            callerFunction = frame->function;
+            if (frame->argumentsObject) {
+                ZephValue callee = frame->argumentsObject->getPropertyValue("callee");
+                callerFunction = callee && callee->getType() == zeObject ? callee : ZephGlobals::globalNull;
+            }
+        } else if (variables && variables->isActivation()) {
             if (ZephValue a = variables->getPropertyValue("arguments")) {
                 callerArguments = a;
                 if (a->getType() == zeObject) {
@@ -141,15 +241,40 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
             }
         }
     }
-    if (!addRecord(argumentsObject, "caller", callerArguments, prDontEnum))
-        return nullptr;
-    setOwn(ownCaller, "caller", callerFunction);
 
-    auto* context = new ZephContext(engine, thisObject, activation, prDontDelete);
-    if (!context) {
-        ZephErrors::messageRuntimeError(1);
-        return nullptr;
+    ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments};
+    frame.below = sFrames;
+    sFrames = &frame;
+    argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
+    const uint64_t functionsMade = sFunctionsMade;
+
+    // f.arguments and f.caller describe the innermost running call. Under a watch every store
+    // goes through Put, so the hook sees it.
+    auto* ownArguments = static_cast<ZephArgumentsRecord*>(mOwnArguments);
+    const ZephValue savedArguments = ownArguments->storedValue();
+    ZephCallFrame* const savedFrame = ownArguments->boundFrame();
+    const ZephValue savedCaller = mOwnCaller->getValue();
+    if (hasWatches()) {
+        if (ZephTypeObject* object = frame.materialize())
+            setOwn(ownArguments, "arguments", object);
+    } else {
+        ownArguments->bind(ZephGlobals::globalNull, &frame);
     }
+
+    for (int32_t i = 0; i < count && size_t(i) < mParameters.size(); ++i) {
+        ZephValue value = arguments->getValue(i);
+        const char* name = mParameters[size_t(i)].c_str();
+        if (ZephProperty* existing = activation->findProperty(name)) {
+            existing->clearSharedProperty();
+            existing->setValue(value);
+        } else if (auto* record = new ZephProperty(engine, name, value, prDontDelete)) {
+            activation->addProperty(record);
+        }
+    }
+    for (size_t i = size_t(count); i < mParameters.size(); ++i)
+        activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
+    setOwn(mOwnCaller, "caller", callerFunction);
+
     if (const ScopeNode* list = getScopeList()) {
         for (; list; list = list->next)
             context->pushScope(list->object);
@@ -161,25 +286,43 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     context->pushScope(activation);
     ZephContexts::pushContext(context);
 
-    ZephTypeCompletion* record = ZeEvaluator::runFunctionBody(*engine, *this);
+    int32_t kind = cpNormal;
+    ZephValue value = nullptr;
+    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, kind, value);
+
+    // A function made during the call may keep the activation, and with it the name
+    // `arguments`: it gets the object now, while the frame stands.
+    if (argumentsRecord->boundFrame() == &frame) {
+        if (sFunctionsMade != functionsMade && !ZephErrors::isError())
+            argumentsRecord->getValue();
+        else
+            argumentsRecord->bind(ZephGlobals::globalUndefined, nullptr);
+    }
 
     ZephValue result = nullptr;
     if (!ZephErrors::isError()) {
-        if (!record) {
+        if (!ran) {
             result = ZephGlobals::globalUndefined;
-        } else if (record->getKind() == cpThrow) {
-            ZephErrors::throwException(record->getValue());
-        } else if (record->getKind() == cpBreak || record->getKind() == cpContinue) {
+        } else if (kind == cpThrow) {
+            ZephErrors::throwException(value);
+        } else if (kind == cpBreak || kind == cpContinue) {
             ZephErrors::throwRuntimeError(34);
-        } else if (record->getKind() == cpReturn && record->getValue()) {
-            result = record->getValue();
+        } else if (kind == cpReturn && value) {
+            result = value;
         } else {
             result = ZephGlobals::globalUndefined;
         }
     }
     ZephContexts::popContext();
-    setOwn(ownArguments, "arguments", savedArguments ? savedArguments : ZephGlobals::globalNull);
-    setOwn(ownCaller, "caller", savedCaller ? savedCaller : ZephGlobals::globalNull);
+    sFrames = frame.below;
+    if (hasWatches()) {
+        ZephValue restored = savedFrame ? savedFrame->materialize() : savedArguments;
+        setOwn(ownArguments, "arguments", restored ? restored : ZephGlobals::globalNull);
+    } else {
+        ownArguments->bind(savedArguments, savedFrame);
+        ownArguments->setAttributes(prDontDelete);
+    }
+    setOwn(mOwnCaller, "caller", savedCaller ? savedCaller : ZephGlobals::globalNull);
     return result;
 }
 

@@ -5,9 +5,12 @@
 // text that holds them; functions made from a body text alone (the Function constructor, the
 // built-in script members) read it on their first call, through the parse cache.
 //
-// A call builds the activation object and the arguments object, puts a new execution context
-// on the stack and runs the body's checking pass (its warnings and declarations) and then its
-// executing pass.
+// A call builds the activation object, puts a new execution context on the stack and runs the
+// body's checking pass (its warnings and declarations) and then its executing pass. The
+// arguments object is made only when something reads it (the name `arguments`, the function's
+// own `arguments`, or `arguments.caller` of a call it made), or when the call ends after a
+// function was made that may keep its activation; until then it is the call's frame that knows
+// how to make it, and the result is the object an eager call would have made.
 
 #include "zeph/ZeTree.h"
 #include "zeph/ZephFunction.h"
@@ -52,6 +55,8 @@ private:
     // Stores one of the function's own bookkeeping properties (arguments, caller).
     void setOwn(ZephProperty* record, const char* name, ZephValue value);
 
+    friend struct ZephCallFrame;
+
     std::string mBody;
     std::string mCallID;
     bool mHasCallID;
@@ -60,6 +65,8 @@ private:
     int32_t mColumn;
     ZeTreeRef mTree;                    // null until the body has been read
     const ZeFunctionInfo* mInfo = nullptr;  // owned by mTree
+    ZephProperty* mOwnArguments = nullptr;  // the own `arguments` and `caller` (DontDelete)
+    ZephProperty* mOwnCaller = nullptr;
 };
 
 // A function bound to an extra scope object, put between the activation and the function's
