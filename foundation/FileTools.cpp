@@ -173,7 +173,7 @@ void StoreRecords(const RecordFile& inFile) {
     if (SetNamedAttribute(inFile.file, kRecordsAttribute, bytes) == noErr)
         return;
     if (WriteFileAtomically(RecordSidecar(inFile.file), bytes) != noErr)
-        DebugMessage("The records of a partial download could not be kept.");
+        DebugMessage("The records of a partial download could not be kept.\n");
 }
 
 FurtherFileHandler sFurtherFileHandler = nullptr;
@@ -682,7 +682,7 @@ SInt16 OpenResource(const FSSpec* inFile, SInt16 inPermission) {
     if ((GetNamedAttribute(*inFile, kRecordsAttribute, bytes) == noErr ||
          ReadWholeFile(RecordSidecar(*inFile), bytes) == noErr) &&
         !UnpackRecords(bytes, file) && writable && !KeepDamagedRecords(*inFile, bytes)) {
-        DebugMessage("Damaged records of a partial download could not be kept aside: they are read only.");
+        DebugMessage("Damaged records of a partial download could not be kept aside: they are read only.\n");
         file.writable = false;
     }
     std::lock_guard<std::mutex> guard(sRecordLock);

@@ -1,6 +1,6 @@
-// Entry point of the browser. Until the application shell exists, the program opens its
-// start window on the display (a real window when there is one, headless otherwise) and
-// runs the event loop until the window is closed.
+// Entry point of the browser: the application object loads the stores, opens the start window
+// on the display (a real window when there is one, headless otherwise) and runs the event loop
+// until the last window is closed; then the stores are saved.
 //
 //   tolm [--screenshot FILE] [--quit-after TICKS]
 //
@@ -13,11 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/CPPStarterApp.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/services/Watchdog.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/TextLayout.h"
 #include "platform/text/TextStyle.h"
@@ -111,21 +113,6 @@ private:
     std::string mScreenshot;
 };
 
-// The window layer in the framework's event loop.
-class TolmShell : public LApplication {
-public:
-    explicit TolmShell(EventSource& source) : LApplication(source) {}
-
-protected:
-    void DispatchOtherEvent(const EventRecord& e) override { LWindow::DispatchEvent(e); }
-    void UseIdleTime(const EventRecord& e) override {
-        LWindow::DispatchEvent(e);
-        LApplication::UseIdleTime(e);
-        // The last window closed: nothing is left to do.
-        if (LWindow::GetWindowList().empty()) DoQuit();
-    }
-};
-
 // The start window, as view resource 128 describes it.
 constexpr SInt16 kStartWindowID = 128;
 
@@ -162,22 +149,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     DisplayEventSource events;
-    TolmShell shell(events);
     URegistrar::RegisterClass("strt", &StartPane::Create);
     std::unique_ptr<QuitTimer> timer;
+    bool failed = false;
+    Watchdog_Initialize();
     try {
-        LWindow* window = UReanimator::CreateWindow(kStartWindowID, &shell);
-        window->Show();
+        // Closes the windows and saves the stores when it goes, before the display does.
+        CPPStarterApp app(events);
+        app.SetStartWindowOpener([](CPPStarterApp& inApp) {
+            UReanimator::CreateWindow(kStartWindowID, &inApp)->Show();
+        });
         if (quitAfter >= 0) {
-            timer = std::make_unique<QuitTimer>(shell, UInt32(quitAfter), screenshot);
+            timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
             timer->StartRepeating();
         }
-        shell.Run();
+        app.Run();
+        Watchdog_Set(0);
+        failed = timer && timer->failed;
+        timer.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolm: %s\n", e.what());
-        return 1;
+        failed = true;
     }
-    // Windows left open go before the display does.
-    while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-    return timer && timer->failed ? 1 : 0;
+    Watchdog_Finalize();
+    return failed ? 1 : 0;
 }

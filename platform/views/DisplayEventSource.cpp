@@ -89,6 +89,15 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
         case DisplayEventKind::MouseMoved:
         case DisplayEventKind::MouseWheel:
             return false;  // the null event carries the new mouse location
+        case DisplayEventKind::Activated:
+        case DisplayEventKind::Deactivated:
+            // Going from one of the program's windows to another gives a suspend and a resume
+            // at once; the application keeps only whether it is in front.
+            LWindow::HandleDisplayEvent(e);
+            outEvent.what = osEvt;
+            outEvent.message = kSuspendResumeMessage << 24 |
+                               (e.kind == DisplayEventKind::Activated ? kResumeFlag : 0);
+            return true;
         default:
             LWindow::HandleDisplayEvent(e);
             return false;

@@ -2,7 +2,9 @@
 
 // The event loop's source of events from the display backend (platform/display): mouse and
 // key events become event records in global coordinates; window-level events (resize,
-// close box, activation, quit) go to the windows directly. Before each wait, every window
+// close box, activation, quit) go to the windows directly, and a window's activation or
+// deactivation is also an osEvt for the application: the program comes to the front or goes
+// to the background (message kSuspendResumeMessage << 24, with kResumeFlag on a resume). Before each wait, every window
 // with something marked is drawn, so the screen is current whenever the loop sleeps.
 
 #include <deque>
@@ -12,6 +14,9 @@
 #include "platform/framework/EventSource.h"
 
 class Display;
+
+inline constexpr uintptr_t kSuspendResumeMessage = 0x01;
+inline constexpr uintptr_t kResumeFlag = 0x01;
 
 class DisplayEventSource : public EventSource {
 public:

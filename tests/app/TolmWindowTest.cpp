@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
 
 namespace {
@@ -24,6 +25,7 @@ std::string Env(const char* name, const char* fallback) {
 }  // namespace
 
 TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
+    TemporaryProfile profile;  // the program loads and saves its stores there
     Xvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
     const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
@@ -31,7 +33,8 @@ TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
     const int status = RunProgram({tolm, "--screenshot", shot, "--quit-after", "30"},
                            // The X and font libraries keep some memory to the end on purpose;
                            // leak checks of this program run in the headless tests.
-                           {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0"});
+                           {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                  "TOLM_PROFILE=" + profile.GetPath()});
     ASSERT_EQ(status, 0);
     auto image = GrafPort::ReadPNG(shot);
     std::filesystem::remove(shot);

@@ -1,0 +1,104 @@
+#include "app/shell/AppStores.h"
+
+#include <map>
+
+#include "foundation/settings/Preferences.h"
+#include "net/store/Cookie.h"
+#include "net/store/GlobalCache.h"
+#include "net/store/NetStores.h"
+#include "platform/toolbox/DebugOutput.h"
+#include "prefs/GlobalFilterManager.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/history/GlobalHistory.h"
+
+namespace {
+
+struct Hooks {
+    std::function<void()> load, save;
+};
+
+std::map<AppStore, Hooks>& AllHooks() {
+    static std::map<AppStore, Hooks> hooks;
+    return hooks;
+}
+
+const char* NameOf(AppStore inStore) {
+    switch (inStore) {
+        case AppStore::kWindowPositions: return "window positions";
+        case AppStore::kKioskLists: return "kiosk lists";
+        case AppStore::kDownloadList: return "download list";
+        case AppStore::kImageCache: return "image cache";
+        case AppStore::kPlugins: return "plug-ins";
+    }
+    return "store";
+}
+
+AppStoreStep Hooked(const char* inVerb, AppStore inStore, bool inLoad) {
+    const std::string name = std::string(inVerb) + " " + NameOf(inStore);
+    return {name, [inStore, inLoad, name] {
+                const Hooks& hooks = AllHooks()[inStore];
+                const std::function<void()>& run = inLoad ? hooks.load : hooks.save;
+                if (run)
+                    run();
+                else if (inLoad)  // said once, at start-up
+                    DebugMessage(("No code for the " + std::string(NameOf(inStore)) + " yet: \"" + name +
+                                  "\" does nothing.\n").c_str());
+            }};
+}
+
+// The stores the HTTP fetch asks, answered once cookies and cache are loaded.
+NetStores sNetStores;
+
+}  // namespace
+
+void SetAppStoreHooks(AppStore inStore, std::function<void()> inLoad, std::function<void()> inSave) {
+    AllHooks()[inStore] = Hooks{std::move(inLoad), std::move(inSave)};
+}
+
+std::vector<AppStoreStep> StartupStoreSteps() {
+    return {
+        {"load site settings", [] { GlobalFilterManager::Initialize(); GlobalFilterManager::Open(); }},
+        {"load settings", [] { Preferences::Initialize(); Preferences::Load(); }},
+        Hooked("load", AppStore::kWindowPositions, true),
+        {"load cookies", [] { Cookie::Load(); }},
+        Hooked("load", AppStore::kKioskLists, true),
+        Hooked("load", AppStore::kDownloadList, true),
+        {"load history", [] { GlobalHistory::Load(); }},
+        {"load bookmarks", [] { GlobalHotlist::Load(); }},
+        // Size and folder come from the settings, read by Initialize.
+        {"open disk cache", [] { GlobalCache::Initialize(); GlobalCache::Open(); SetHTTPStores(&sNetStores); }},
+        Hooked("load", AppStore::kImageCache, true),
+    };
+}
+
+std::vector<AppStoreStep> ShutdownStoreSteps() {
+    return {
+        {"save settings", [] {
+             if (Preferences::Save() != noErr) DebugMessage("The settings could not be saved.\n");
+         }},
+        {"close disk cache", [] {
+             SetHTTPStores(nullptr);
+             GlobalCache::Save();
+             GlobalCache::Close(false);
+             GlobalCache::Finalize();
+         }},
+        Hooked("close", AppStore::kImageCache, false),
+        {"close site settings", [] { (void)GlobalFilterManager::Close(); GlobalFilterManager::Finalize(); }},
+        {"save bookmarks", [] {
+             if (GlobalHotlist::Save() != noErr) DebugMessage("The bookmarks could not be saved.\n");
+             GlobalHotlist::Finalize();
+         }},
+        {"save history", [] {
+             if (GlobalHistory::Save() != noErr) DebugMessage("The history could not be saved.\n");
+             GlobalHistory::RemoveAll();
+         }},
+        {"save cookies", [] {
+             Cookie::RemoveEndOfSessionCookies();
+             if (Cookie::Save() != noErr) DebugMessage("The cookies could not be saved.\n");
+         }},
+        Hooked("save", AppStore::kKioskLists, false),
+        Hooked("unload", AppStore::kPlugins, false),
+        Hooked("save", AppStore::kDownloadList, false),
+        Hooked("save", AppStore::kWindowPositions, false),
+    };
+}

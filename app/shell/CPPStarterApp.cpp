@@ -1,0 +1,144 @@
+#include "app/shell/CPPStarterApp.h"
+
+#include "app/shell/AppStores.h"
+#include "app/shell/IdlePolicy.h"
+#include "browser/controls/ControlClasses.h"
+#include "browser/dialogs/Dialog.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+#include "platform/services/Watchdog.h"
+#include "platform/toolbox/DebugOutput.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/LWindow.h"
+#include "userdata/history/GlobalHistory.h"
+
+CPPStarterApp* CPPStarterApp::self = nullptr;
+bool CPPStarterApp::sActive = true;
+UInt32 CPPStarterApp::sWatchdogTimer = 0;
+
+namespace {
+
+constexpr SInt16 kConfirmQuitDialog = 206;
+
+// Windows are closed at quit by kind, browser windows first and the settings window last.
+constexpr PaneIDT kCloseOrder[] = {1200, 133, 144, 137, 145, 139, 153, 162, 142, 214, 229, 230, 233, 232, 215, 132};
+
+bool AnyWindowOpen() {
+    for (LWindow* window : LWindow::GetWindowList())
+        if (window->IsVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+class CPPStarterApp::WatchdogRepeater : public LPeriodical {
+public:
+    WatchdogRepeater() { StartRepeating(); }
+    void SpendTime(const EventRecord& inEvent) override { UpdateWatchdog(inEvent.when); }
+};
+
+CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
+    mDialog = std::make_unique<Dialog>();
+    mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
+    RegisterInterfaceClasses();
+    SetSleepTime(0);
+}
+
+CPPStarterApp::~CPPStarterApp() {
+    // Windows go without asking, by kind in the fixed order, then whatever is left.
+    for (const PaneIDT id : kCloseOrder) {
+        for (bool found = true; found;) {
+            found = false;
+            for (LWindow* window : LWindow::GetWindowList()) {
+                if (window->GetPaneID() == id) {
+                    window->DoClose();
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    while (!LWindow::GetWindowList().empty()) LWindow::GetWindowList().front()->DoClose();
+    if (mStoresLoaded) {
+        for (const AppStoreStep& step : ShutdownStoreSteps()) {
+            mStoreLog.push_back(step.name);
+            step.run();
+        }
+    }
+    mWatchdogRepeater.reset();
+    mDialog.reset();
+    if (self == this) self = nullptr;
+}
+
+void CPPStarterApp::Initialize() {
+    LApplication::Initialize();
+    self = this;
+    GlobalHistory::Initialize();
+    for (const AppStoreStep& step : StartupStoreSteps()) {
+        mStoreLog.push_back(step.name);
+        step.run();
+    }
+    mStoresLoaded = true;
+}
+
+void CPPStarterApp::StartUp() {
+    // No window session or browser window can be restored or opened yet: the start window.
+    if (LWindow::GetWindowList().empty() && mOpenStartWindow) mOpenStartWindow(*this);
+}
+
+bool CPPStarterApp::AttemptQuit(SInt32) {
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
+    if (Preferences::sConfirmQuit && AnyWindowOpen() && Dialog::Do(kConfirmQuitDialog) == msg_Cancel) return false;
+    return true;
+}
+
+void CPPStarterApp::DispatchOtherEvent(const EventRecord& inEvent) {
+    if (inEvent.what == osEvt && (inEvent.message >> 24) == kSuspendResumeMessage) {
+        if (inEvent.message & kResumeFlag)
+            EventResume(inEvent);
+        else
+            EventSuspend(inEvent);
+        return;
+    }
+    LWindow::DispatchEvent(inEvent);
+}
+
+void CPPStarterApp::UpdateWatchdog(UInt32 inEventTime) {
+    if (inEventTime > sWatchdogTimer) {
+        sWatchdogTimer = inEventTime + 3600;
+        Watchdog_Set(kWatchdogSeconds);
+    }
+}
+
+void CPPStarterApp::UseIdleTime(const EventRecord& inNullEvent) {
+    UpdateWatchdog(inNullEvent.when);
+    LWindow::DispatchEvent(inNullEvent);
+    LApplication::UseIdleTime(inNullEvent);
+    SetupIdleTime();
+    // Without a menu bar outside the windows, a program with no window left cannot be reached.
+    if (mState == programState_ProcessingEvents && LWindow::GetWindowList().empty()) DoQuit();
+}
+
+bool CPPStarterApp::IsBusy() {
+    return LThread::sReadyThreadCount > 1;
+}
+
+void CPPStarterApp::SetupIdleTime() {
+    IdleState state;
+    state.front = sActive;
+    state.urgent = false;
+    state.busy = state.urgent || LThread::sReadyThreadCount > 0 || IsBusy();
+    SetSleepTime(SleepTicksFor(state));
+}
+
+void CPPStarterApp::EventSuspend(const EventRecord&) {
+    sActive = false;
+    SetupIdleTime();
+}
+
+void CPPStarterApp::EventResume(const EventRecord&) {
+    sActive = true;
+    SetupIdleTime();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The application object: the top commander of the program (a command no window handles ends
+// here), owner of the stores' lifetime and of the objects that must exist before any window.
+// Run calls Initialize (stores loaded in their order), then StartUp, then loops; the loop's
+// idle pass chooses the next sleep time and re-arms the main thread's watchdog. Quitting is
+// refused in kiosk mode or confirmed by the settings; the destructor closes the windows and
+// saves the stores in their order.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/framework/LApplication.h"
+
+class Dialog;
+
+class CPPStarterApp : public LApplication {
+public:
+    explicit CPPStarterApp(EventSource& inEvents);
+    ~CPPStarterApp() override;
+
+    bool AttemptQuit(SInt32 inSaveOption) override;
+    void UseIdleTime(const EventRecord& inNullEvent) override;
+
+    void SetupIdleTime();
+    // More than one thread ready, downloads busy or waiting, or a browser window busy or with a
+    // script timer.
+    bool IsBusy();
+    void EventSuspend(const EventRecord& inEvent);
+    void EventResume(const EventRecord& inEvent);
+    // Re-arms the main thread's watchdog at most once a minute of event time.
+    static void UpdateWatchdog(UInt32 inEventTime);
+
+    // What start-up opens when no window is open and no session was restored; until browser
+    // windows exist the program's entry point sets it (the start window).
+    using StartWindowOpener = std::function<void(CPPStarterApp&)>;
+    void SetStartWindowOpener(StartWindowOpener inOpener) { mOpenStartWindow = std::move(inOpener); }
+
+    // The store steps run so far, by name, in order (start-up, then shutdown).
+    const std::vector<std::string>& GetStoreLog() const { return mStoreLog; }
+
+    static CPPStarterApp* self;
+    static bool sActive;             // the program is the front process
+    static UInt32 sWatchdogTimer;    // tick time after which the watchdog is re-armed next
+    static constexpr UInt32 kWatchdogSeconds = 300;
+
+protected:
+    void Initialize() override;
+    void StartUp() override;
+    void DispatchOtherEvent(const EventRecord& inEvent) override;
+
+private:
+    class WatchdogRepeater;
+
+    std::unique_ptr<Dialog> mDialog;
+    // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
+    std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;
+    StartWindowOpener mOpenStartWindow;
+    std::vector<std::string> mStoreLog;
+    bool mStoresLoaded = false;
+};

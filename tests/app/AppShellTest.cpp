@@ -1,0 +1,187 @@
+// The application object on the headless display: the stores it loads at start-up and saves
+// at quit, in their order and for real (a second start finds what the first one kept), the
+// sleep-time table, quit refusals and the main thread's watchdog.
+
+#include "app/shell/CPPStarterApp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/shell/AppStores.h"
+#include "app/shell/IdlePolicy.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "net/store/Cookie.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/services/Watchdog.h"
+#include "platform/views/DisplayEventSource.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+
+namespace {
+
+// Quits the loop at its first idle pass, doing something first.
+class QuitAtOnce : public LPeriodical {
+public:
+    QuitAtOnce(LApplication& inApp, std::function<void()> inFirst) : mApp(inApp), mFirst(std::move(inFirst)) {
+        StartRepeating();
+    }
+    void SpendTime(const EventRecord&) override {
+        StopRepeating();
+        if (mFirst) mFirst();
+        mApp.DoQuit();
+    }
+
+private:
+    LApplication& mApp;
+    std::function<void()> mFirst;
+};
+
+class KioskHost : public OnlineToolsHost {
+public:
+    bool IsKioskMode() override { return true; }
+};
+
+class AppShellTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();  // this test's application object replaces the fixture's
+    }
+    void TearDown() override {
+        SetOnlineToolsHost(nullptr);
+        HeadlessUITest::TearDown();
+    }
+    TemporaryProfile mProfile;
+};
+
+TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
+    std::vector<std::string> startLog;
+    {
+        CPPStarterApp app(*mEvents);
+        QuitAtOnce quit(app, [] {
+            CURL url("http://example.org/");
+            Cookie::Add(&url, "kept=yes; Expires=Wed, 01 Jan 2031 00:00:00 GMT", nullptr);
+            Cookie::Add(&url, "session=only", nullptr);
+        });
+        app.Run();
+        startLog = app.GetStoreLog();
+    }
+    const std::vector<std::string> expectedStart = {
+        "load site settings", "load settings",  "load window positions", "load cookies",  "load kiosk lists",
+        "load download list", "load history",   "load bookmarks",        "open disk cache", "load image cache"};
+    EXPECT_EQ(startLog, expectedStart);
+
+    // A new process starts with nothing in memory; the second run finds the lasting cookie
+    // the first one saved, not the session one.
+    Cookie::RemoveAll();
+    std::string sent;
+    {
+        CPPStarterApp app(*mEvents);
+        QuitAtOnce quit(app, [&] {
+            CURL url("http://example.org/");
+            char header[256] = {};
+            if (Cookie::Get(&url, header, sizeof header, false)) sent = header;
+        });
+        app.Run();
+    }
+    EXPECT_EQ(sent, "kept=yes");
+    std::vector<std::string> shutdown;
+    for (const AppStoreStep& step : ShutdownStoreSteps()) shutdown.push_back(step.name);
+    const std::vector<std::string> expectedShutdown = {
+        "save settings",  "close disk cache", "close image cache", "close site settings",
+        "save bookmarks", "save history",     "save cookies",      "save kiosk lists",
+        "unload plug-ins", "save download list", "save window positions"};
+    EXPECT_EQ(shutdown, expectedShutdown);
+}
+
+TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
+    int loaded = 0, saved = 0;
+    SetAppStoreHooks(AppStore::kWindowPositions, [&] { ++loaded; }, [&] { ++saved; });
+    {
+        CPPStarterApp app(*mEvents);
+        QuitAtOnce quit(app, nullptr);
+        app.Run();
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(saved, 0);
+    }
+    EXPECT_EQ(saved, 1);
+    SetAppStoreHooks(AppStore::kWindowPositions, nullptr, nullptr);
+}
+
+TEST(IdlePolicy, SleepTimesFollowTheTable) {
+    struct Case {
+        bool front, urgent, busy;
+        UInt32 ticks;
+    };
+    const Case cases[] = {
+        {true, true, true, 0}, {true, false, true, 1}, {true, false, false, 4},
+        {false, true, true, 4}, {false, false, true, 4}, {false, false, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "front " << c.front << " urgent " << c.urgent << " busy " << c.busy);
+        EXPECT_EQ(SleepTicksFor(IdleState{c.front, c.urgent, c.busy}), c.ticks);
+    }
+}
+
+TEST_F(AppShellTest, GoingToTheBackgroundAndBackChangesTheSleepTime) {
+    CPPStarterApp app(*mEvents);
+    const uint32_t window = MakeWindow("")->GetDisplayWindow();
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::Deactivated, window});
+    for (int i = 0; i < 5; ++i) app.ProcessNextEvent();
+    EXPECT_FALSE(CPPStarterApp::sActive);
+    EXPECT_EQ(app.GetSleepTime(), 30u);
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::Activated, window});
+    for (int i = 0; i < 5; ++i) app.ProcessNextEvent();
+    EXPECT_TRUE(CPPStarterApp::sActive);
+    EXPECT_EQ(app.GetSleepTime(), 4u);
+}
+
+TEST_F(AppShellTest, QuitIsRefusedInKioskModeAndConfirmedOnlyWithWindowsOpen) {
+    CPPStarterApp app(*mEvents);
+    KioskHost kiosk;
+    SetOnlineToolsHost(&kiosk);
+    EXPECT_FALSE(app.AttemptQuit(0));
+    SetOnlineToolsHost(nullptr);
+
+    Preferences::sConfirmQuit = 1;
+    EXPECT_TRUE(app.AttemptQuit(0)) << "no window open: nothing to confirm";
+    LWindow* window = MakeWindow("");
+    (void)window;
+    // The confirmation comes up as the next window; Escape cancels it, Return quits.
+    uint32_t next = mDisplay->CreateWindow(Rect{0, 0, 10, 10}, "probe") + 1;
+    mDisplay->DestroyWindow(next - 1);
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next, {}, 0, 0, kKeyEscape});
+    EXPECT_FALSE(app.AttemptQuit(0));
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyReturn});
+    EXPECT_TRUE(app.AttemptQuit(0));
+    Preferences::sConfirmQuit = 0;
+}
+
+TEST(Watchdog, NoticesAMainThreadThatStopsAnswering) {
+    std::atomic<int> notices{0};
+    Watchdog_SetNotice([&](std::chrono::milliseconds) { ++notices; });
+    Watchdog_Initialize();
+    // Re-armed in time: silent.
+    for (int i = 0; i < 10; ++i) {
+        Watchdog_SetTimeout(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(notices.load(), 0);
+    // Not re-armed: noticed.
+    for (int i = 0; i < 100 && notices.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(notices.load(), 1);
+    Watchdog_SetTimeout(std::chrono::milliseconds(0));  // disarmed
+    const int seen = notices.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(notices.load(), seen);
+    Watchdog_Finalize();
+    Watchdog_SetNotice(nullptr);
+}
+
+}  // namespace
