@@ -95,6 +95,27 @@ bool PlainElements(const ZephTypeObject* object)
     return type == typeid(ZephTypeObject) || type == typeid(ZephArray);
 }
 
+// A binary operator on two numbers, as ZephOperators computes it but without its conversions;
+// false for an operator it leaves to them.
+bool NumberBinary(int32_t op, double a, double b, ZephValue& result)
+{
+    switch (op) {
+    case pPlus: case pPlusAssign: result = ZephGlobals::getNumber(nullptr, a + b); return true;
+    case pMinus: case pMinusAssign: result = ZephGlobals::getNumber(nullptr, a - b); return true;
+    case pMul: case pMulAssign: result = ZephGlobals::getNumber(nullptr, a * b); return true;
+    case pDiv: case pDivAssign: result = ZephGlobals::getNumber(nullptr, a / b); return true;
+    case pMod: case pModAssign: result = ZephGlobals::getNumber(nullptr, std::fmod(a, b)); return true;
+    // NaN makes every comparison false, as the general comparison's "undefined" answer does.
+    case pLess: result = ZephValue::boolean(a < b); return true;
+    case pGreater: result = ZephValue::boolean(a > b); return true;
+    case pLessEqual: result = ZephValue::boolean(a <= b); return true;
+    case pGreaterEqual: result = ZephValue::boolean(a >= b); return true;
+    case pEqual: case pStrictEqual: result = ZephValue::boolean(a == b); return true;
+    case pNotEqual: case pStrictNotEqual: result = ZephValue::boolean(!(a == b)); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 void ZeEvaluator::Install()
@@ -934,7 +955,8 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n)
         if (!right)
             return nullptr;
         at(n);
-        value = ZephOperators::forToken(n->op)(&e, old, right);
+        if (!(old.isNumber() && right.isNumber() && NumberBinary(n->op, old.getNumber(), right.getNumber(), value)))
+            value = ZephOperators::forToken(n->op)(&e, old, right);
         if (!value || IsError(e))
             return nullptr;
     }
@@ -954,6 +976,9 @@ ZephValue ZeEvaluator::evalBinary(const ZeNode* n)
     if (!right)
         return nullptr;
     at(n);
+    ZephValue quick;
+    if (left.isNumber() && right.isNumber() && NumberBinary(n->op, left.getNumber(), right.getNumber(), quick))
+        return quick;
     bool truth;
     switch (n->op) {
     case pEqual: truth = ZephOperators::doesXequalY(left, right); break;
