@@ -27,6 +27,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
 #include "document/style/CSSValue.h"
@@ -46,8 +47,6 @@
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/DownloadMessages.h"
-#include "net/load/GlobalDownloadManager.h"
-#include "net/load/RequestHelper.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
@@ -162,142 +161,43 @@ std::vector<std::string> StyleElementTexts(Node* root) {
     return texts;
 }
 
-// The page view of a --style dump: reports go to standard error, nothing is shown.
-class DumpView final : public DocumentView {
-public:
-    void ListenToMessage(MessageT, void*) override {}
-    Zeph* GetOpener() override { return nullptr; }
-    Document* GetMainDocument() override { return nullptr; }
-    short GetFontSize() override { return Preferences::sFontSize; }
-    float GetFontScalingFactor() override { return 1.0f; }
-    void GetViewSize(SInt32& width, SInt32& height) override { width = height = 0; }
-    void StartLoading(CURL&) override {}
-    void FinishLoading() override {}
-    void TitleChanged() override {}
-    void SetName(const UniChar*) override {}
-    void UpdateHistory(SInt16) override {}
-    void RemoveDelayedURL() override {}
-    void AddErrorDocument(long, const char*) override {}
-    void AddError(long, unsigned char kind, short line, short column, short, short, short code, const char* text,
-                  long) override {
-        std::fprintf(stderr, "%d:%d %u %d %s\n", line, column, unsigned(kind), code, text ? text : "");
-    }
-    void RemoveErrorDocument(long) override {}
-    void UpdateErrorReport() override {}
-};
-
-// Turns the event loop until the condition holds (false when it never does).
-bool PumpUntil(const std::function<bool()>& done) {
-    EventRecord event;
-    event.what = nullEvent;
-    for (int turns = 0; turns < 200000; ++turns) {
-        if (done()) return true;
-        LPeriodical::DevoteTimeToRepeaters(event);
-        LPeriodical::DevoteTimeToIdlers(event);
-        LThread::Yield();
-    }
-    return done();
-}
-
-std::string AttributeText(Node* node, int16_t attribute) {
-    NodeAttr* value = node->GetAttribute(attribute);
-    const UniChar* text = value != nullptr ? value->GetSourceValue() : nullptr;
-    char* narrow = text != nullptr ? UnicodeText::UnicodeToUTF8(text, -1) : nullptr;
-    std::string out = narrow != nullptr ? narrow : "";
-    std::free(narrow);
-    return out;
-}
-
-bool ForTheScreen(const std::string& media) {
-    return media.empty() || media.find("screen") != std::string::npos || media.find("all") != std::string::npos;
-}
-
-// The page's style elements and linked sheets become its sheets, in document order: each
-// linked sheet (and what it imports) is loaded before the next element is looked at.
-void AddPageSheets(Document& page) {
-    NodeIterator walk(page.GetRootNode(), nullptr);
-    for (Node* n = page.GetRootNode(); n; n = walk.GetNext()) {
-        if (!n->IsElement()) continue;
-        if (n->GetTag() == kTagStyle && ForTheScreen(AttributeText(n, int16_t(kAttrMedia)))) {
-            std::u16string text;
-            for (Node* c = n->GetFirstChild(); c; c = c->GetNextSibling()) {
-                if (c->GetNodeType() != kNodeTypeText && c->GetNodeType() != kNodeTypeCDATA) continue;
-                auto* part = static_cast<NodeText*>(c);
-                if (part->GetText() != nullptr)
-                    text.append(reinterpret_cast<const char16_t*>(part->GetText()), size_t(part->GetLength()));
-            }
-            page.AddStyleSheet(AsUniChar(text), long(text.size()), kCSSMediaAll, page.GetBaseURL(), nullptr, 0, 1, nullptr,
-                               false, nullptr);
-        } else if (n->GetTag() == kTagLink) {
-            std::string rel = AttributeText(n, int16_t(kAttrRel));
-            for (char& c : rel) c = char(std::tolower(static_cast<unsigned char>(c)));
-            const std::string href = AttributeText(n, int16_t(kAttrHref));
-            if (rel.find("stylesheet") == std::string::npos || href.empty() ||
-                !ForTheScreen(AttributeText(n, int16_t(kAttrMedia))))
-                continue;
-            const std::string title = AttributeText(n, int16_t(kAttrTitle));
-            UniChar* wideTitle = title.empty() ? nullptr : UnicodeText::NewUniCharStringFromUTF8(title.c_str(), long(title.size()));
-            CURL resolved(page.GetBaseURL(), href.c_str());
-            page.AddStyleSheet(resolved.GetURL(), kCSSMediaAll, n, rel.find("alternate") != std::string::npos, wideTitle);
-            UnicodeText::FreeUniCharString(wideTitle);
-            PumpUntil([&] { return !page.HasPendingExternalFiles(); });
-        }
-    }
-}
-
 // --style: the file loaded into a page document, its sheets applied, the computed style dumped.
 int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, const std::string& charset,
                     const std::string& type, const std::vector<std::string>& cssFiles,
                     const std::vector<std::string>& cssTexts) {
-    DocumentSetup::Initialize();
-    GlobalDownloadManager::Initialize();
     int status = 0;
-    {
-        RequestHelper helper;
-        helper.StartIdling();
-        DumpView view;
-        auto page = std::make_unique<Document>(&view, nullptr);
-        std::error_code ignored;
-        const std::filesystem::path path = file == "-" ? std::filesystem::current_path(ignored) / "stdin"
-                                                       : std::filesystem::absolute(file, ignored);
-        CURL url(("file://localhost" + path.string()).c_str());
-        const char* mediaType = type == "xhtml" ? "application/xhtml+xml" : type == "xml" ? "text/xml"
-                                : type == "text" ? "text/plain" : "text/html";
-        // The bytes arrive as a download delivers them.
-        page->ListenToMessage(msg_DownloadBeginData, &url);
-        page->ListenToMessage(msg_DownloadMIMEType, const_cast<char*>(mediaType));
-        if (!charset.empty()) page->ListenToMessage(msg_DownloadCharset, const_cast<char*>(charset.c_str()));
-        DownloadBuffer block{bytes.data(), long(bytes.size()), 0};
-        if (!bytes.empty()) page->ListenToMessage(msg_DownloadData, &block);
-        long end = 0, done = 200;
-        page->ListenToMessage(msg_DownloadEndData, &end);
-        page->ListenToMessage(msg_DownloadGone, &done);
-        if (!PumpUntil([&] { return page->IsLoadComplete(); }) || page->GetRootNode() == nullptr) {
-            std::fprintf(stderr, "tolm-dump: the page did not load\n");
-            status = 1;
-        } else {
-            AddPageSheets(*page);
-            for (size_t i = 0; i < cssTexts.size(); ++i) {
-                UniChar* text = UnicodeText::NewUniCharStringFromUTF8(cssTexts[i].c_str(), long(cssTexts[i].size()));
-                CURL cssURL(("file://localhost" + std::filesystem::absolute(cssFiles[i], ignored).string()).c_str());
-                page->AddStyleSheet(text, text ? UnicodeText::UniCharStringLength(text) : 0, kCSSMediaAll,
-                                    cssURL.GetURL(), nullptr, 0, 1, nullptr, false, nullptr);
-                UnicodeText::FreeUniCharString(text);
-                PumpUntil([&] { return !page->HasPendingExternalFiles(); });
-            }
-            if (page->AlternativeStyleSheetCount() > 0) page->ActivateAlternateStyleSheet(page->GetPreferredStyleSheet());
-            // Every element again, parents first, now that the page's sheets are known.
-            NodeIterator walk(page->GetRootNode(), nullptr);
-            for (Node* n = page->GetRootNode(); n; n = walk.GetNext())
-                if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
-            const std::string out = DumpStyle(page->GetRootNode(), page->GetElementList());
-            std::fwrite(out.data(), 1, out.size(), stdout);
-        }
-        page.reset();
-        PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy(); });
+    HeadlessPage headless(0, 0);
+    Document& page = headless.GetDocument();
+    std::error_code ignored;
+    const std::filesystem::path path = file == "-" ? std::filesystem::current_path(ignored) / "stdin"
+                                                   : std::filesystem::absolute(file, ignored);
+    const std::string url = "file://localhost" + path.string();
+    const char* mediaType = type == "xhtml" ? "application/xhtml+xml" : type == "xml" ? "text/xml"
+                            : type == "text" ? "text/plain" : "text/html";
+    // The bytes arrive as a download delivers them; the page's own sheets load as it parses.
+    std::string error;
+    const bool loaded = headless.LoadBytes(url.c_str(), mediaType, charset.empty() ? nullptr : charset.c_str(), bytes,
+                                           60, error);
+    for (const std::string& report : headless.GetReports()) std::fprintf(stderr, "%s\n", report.c_str());
+    if (!loaded) {
+        std::fprintf(stderr, "tolm-dump: the page did not load: %s\n", error.c_str());
+        return 1;
     }
-    GlobalDownloadManager::Finalize();
-    DocumentSetup::Finalize();
+    for (size_t i = 0; i < cssTexts.size(); ++i) {
+        UniChar* text = UnicodeText::NewUniCharStringFromUTF8(cssTexts[i].c_str(), long(cssTexts[i].size()));
+        CURL cssURL(("file://localhost" + std::filesystem::absolute(cssFiles[i], ignored).string()).c_str());
+        page.AddStyleSheet(text, text ? UnicodeText::UniCharStringLength(text) : 0, kCSSMediaAll, cssURL.GetURL(),
+                           nullptr, 0, 1, nullptr, false, nullptr);
+        UnicodeText::FreeUniCharString(text);
+        HeadlessPage::PumpUntil([&] { return !page.HasPendingExternalFiles(); }, 60);
+    }
+    if (page.AlternativeStyleSheetCount() > 0) page.ActivateAlternateStyleSheet(page.GetPreferredStyleSheet());
+    // Every element again, parents first, now that the --css sheets and the chosen title are known.
+    NodeIterator walk(page.GetRootNode(), nullptr);
+    for (Node* n = page.GetRootNode(); n; n = walk.GetNext())
+        if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
+    const std::string out = DumpStyle(page.GetRootNode(), page.GetElementList());
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return status;
 }
 

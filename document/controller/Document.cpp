@@ -1,5 +1,6 @@
 #include "document/controller/Document.h"
 
+#include "document/controller/DocumentRefresh.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/style/StyleSheet.h"
@@ -67,6 +68,14 @@ void Document::Initialize() {
     GetDocumentServices().GetPreferences(nullptr, mDisplay, mEmbed, mScript, mNetwork, mCookie, mCompatibility);
     TakeNextDocumentID();
     SetDefaultFontSize();
+    ResetPageColors();
+}
+
+void Document::ResetPageColors() {
+    mTextColor = Preferences::sHTMLTextCol;
+    mLinkColor = Preferences::sHTMLLinkCol;
+    mVisitedLinkColor = Preferences::sHTMLVLinkCol;
+    mActiveLinkColor = Preferences::sHTMLALinkCol;
 }
 
 void Document::TakeNextDocumentID() { mDocumentID = ++sNextDocumentID; }
@@ -84,6 +93,7 @@ Document::~Document() {
     for (Document* child : mChildren) child->mParent = nullptr;
     if (mParent != nullptr) std::erase(mParent->mChildren, this);
     FreePrefsNetwork(mNetwork);
+    mRefreshTimer.reset();
 }
 
 void Document::Delete(Document* document) {
@@ -278,7 +288,17 @@ void Document::ListenToMessage(MessageT message, void* data) {
 // Removing a page -------------------------------------------------------------------------------------
 
 void Document::RemoveDocument() {
-    if (mLayoutDue != 0) mLayoutDue = 0;
+    if (mLayoutDue != 0) {
+        mLayoutDue = 0;
+        if (sDoLayout > 0) --sDoLayout;
+    }
+    mPartialLayouts.reset();
+    mFullLayout = false;
+    mLayoutHoldsCount = false;
+    mParseHoldsCount = false;
+    mLoaderCounts = 0;
+    mDocumentWidth = 0;
+    mDocumentHeight = 0;
     mFlags |= kBeingRemoved;
     mParser.reset();
     RemoveExternalFileLoader();
@@ -302,7 +322,12 @@ void Document::RemoveDocument() {
     mCharset.clear();
     mContentTypeRank = 0;
     mCharsetRank = 0;
-    mFlags &= ~(kCharsetKnown | kStrict | kXHTMLDocument | kServedAsXHTML);
+    mFlags &= ~(kCharsetKnown | kStrict | kXHTMLDocument | kServedAsXHTML | kLoadComplete);
+    ResetPageColors();
+    mDefaultFontFamily.reset();
+    mFavIconURL.clear();
+    mFeeds.clear();
+    mStdLinks.clear();
     mDoctypeKind = 0;
     mDoctypeLevel = 0;
     SetDefaultFontSize();
@@ -362,8 +387,6 @@ void Document::RemoveNode(Node* node) {
 
 void Document::RefreshNode(Node*, bool) {}
 
-void Document::Reflow(Node*) { ScheduleLayout(nullptr); }
-
 void Document::AddNestingCorrection(Node* correction, Node* continued) {
     mNestingCorrections.emplace_back(correction, continued);
 }
@@ -417,12 +440,6 @@ void Document::SetDocumentNode(Node* root) {
 }
 
 // Layout's questions --------------------------------------------------------------------------------
-
-void Document::ScheduleLayout(Node*) {
-    // The layout runs from the periodical; a page that finished loading lays out at once.
-    if (mLayoutDue == 0) mLayoutDue = (mFlags & kLoading) ? TickCount() + 120 : 1;
-    StartIdling();
-}
 
 void Document::GetScrollPosition(int32_t& horizontal, int32_t& vertical) const {
     horizontal = 0;

@@ -18,7 +18,9 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"
+#include "document/style/DisplayProperties.h"
 #include "document/style/CascadeDocument.h"
+#include "document/tree/ElementDocument.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/ParserDocument.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -39,6 +41,7 @@
 
 class CHandleStream;
 class DocumentView;
+class RefreshTimeout;
 class Download;
 class FSSpec;
 class HistoryDocument;
@@ -82,6 +85,7 @@ class Document : public TreeDocument,
                  public ParserDocument,
                  public CascadeDocument,
                  public LayoutDocument,
+                 public ElementDocument,
                  public ExternalFileDocument,
                  public LBroadcaster,
                  public LPeriodical {
@@ -124,10 +128,10 @@ public:
     void SetNewURL(CURL& url);
     // The title, or (when empty) the display form of the URL.
     std::u16string GetTitle();
-    void SetTitle(const UniChar* text, long length);
+    void SetTitle(const UniChar* text, long length) override;
     const UniChar* GetName() const { return mName.empty() ? nullptr : AsUniChar(mName); }
     void SetName(const UniChar* name);
-    void SetBaseURL(const char* url, const UniChar* target);
+    void SetBaseURL(const char* url, const UniChar* target) override;
     const char* GetContentType() const { return mContentType.empty() ? nullptr : mContentType.c_str(); }
     SInt8 GetContentTypeRank() const { return mContentTypeRank; }
     SInt8 GetCharsetRank() const { return mCharsetRank; }
@@ -179,9 +183,9 @@ public:
     bool ProcessDownloadMessage(MessageT message, void* data);
     // True when the data is to come to the document (to be parsed).
     bool AcceptData(DownloadAcceptQuery& query);
-    void SetContentType(const char* type, SInt8 rank);
+    void SetContentType(const char* type, SInt8 rank) override;
     // False when the name is refused (the charset in force stays).
-    bool SetCharset(const char* name, SInt8 rank);
+    bool SetCharset(const char* name, SInt8 rank) override;
     const char* GetCharset() override;
     bool ReceiveData(const char* data, long length, bool final);
     void RunParser(Download* download);
@@ -203,9 +207,35 @@ public:
     bool ProcessExternalFileLoaderMessage(MessageT message, void* data);
     void FinishFile(bool cutShort);
     void FinishDownload(long status);
-    void IncreaseDownloadCount();
+    // False when the count did not rise: late work of a page whose load completed does not
+    // reopen it, and must not take a count off later either.
+    bool IncreaseDownloadCount();
     void DecreaseDownloadCount();
     void OnLoad();
+
+    // Layout scheduling (DocumentLayout.cpp). A timed layout is due 120 ticks after it was
+    // first asked for, a forced one on the next tick; a pending layout holds a load count.
+    void ScheduleLayout(bool force, Node* node);
+    // Runs a due layout; now 0: whatever the due time. keepCount keeps the layout's load count.
+    void DoLayout(UInt32 now, bool keepCount);
+    // After style-sheet changes: the sheets apply again and the whole page is laid out.
+    void Reflow(bool styleChanged, bool newDefaultSheet);
+    void UpdateDocumentSize();
+    // The laid-out page's extent in pixels (0 before a layout).
+    void GetDocumentSize(SInt32& width, SInt32& height) const {
+        width = mDocumentWidth;
+        height = mDocumentHeight;
+    }
+    bool IsLayoutPending() const { return mLayoutDue != 0; }
+    bool IsLayoutDue(UInt32 now) const;
+    long CountPartialLayouts() const { return mPartialLayouts ? long(mPartialLayouts->size()) : -1; }
+    // Documents with a layout pending or running: while not 0 the event loop does not sleep.
+    static long sDoLayout;
+
+    // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
+    // after some seconds; the timer starts counting when the load completes.
+    void SetRefreshTimer(const char* url, unsigned long seconds);
+    RefreshTimeout* GetRefreshTimer() const { return mRefreshTimer.get(); }
     void SuspendParser();
     void ResumeParser();
 
@@ -227,14 +257,14 @@ public:
     void AddStyleSheet(LStream* data, short media, const char* url, const char* charset, CSS2Parser* ownerParser,
                        long startColumn, long startLine, Node* ownerNode, bool disabled, const UniChar* title);
     // A link element's or Link value's sheet: loads it unless present.
-    void AddStyleSheet(const char* url, short media, Node* ownerNode, bool disabled, const UniChar* title);
+    void AddStyleSheet(const char* url, short media, Node* ownerNode, bool disabled, const UniChar* title) override;
     // The sheets named by @import rules (base null: the document URL).
     void AddStyleSheet(long count, const char** urls, const int16_t* media, const char* base, CSS2Parser* owner,
                        bool disabled) override;
     void SetLinkHeader(const char* value, Node* ownerNode);
     void ProcessPendingLink();
-    void SetDefaultStyleSheet(const UniChar* title, bool force);
-    void SetDefaultStyleSheetType(const UniChar* type);
+    void SetDefaultStyleSheet(const UniChar* title, bool force) override;
+    void SetDefaultStyleSheetType(const UniChar* type) override;
     const UniChar* GetDefaultStyleSheetType() const;
     const UniChar* GetPreferredStyleSheet() const;
     // Activates a title (null: no title) and the sheets that carry it; by 1-based index.
@@ -243,7 +273,7 @@ public:
     long ActivateAlternateStyleSheetIndex() const { return mActiveTitle; }
     long AlternativeStyleSheetCount() const { return long(mAlternateTitles.size()); }
     const UniChar* AlternativeStyleSheetTitle(long n) const;
-    bool DisableStyleSheet(bool disabled, Node* ownerNode);
+    bool DisableStyleSheet(bool disabled, Node* ownerNode) override;
     void DisableChildStyleSheets(bool disabled, long parentIndex);
     void SetStyleSheetMedia(short media, Node* ownerNode);
     void SetStyleSheetMedias(short media, long parentIndex);
@@ -304,8 +334,8 @@ public:
 
     // LayoutDocument
     FloatRegistry& GetFloatRegistry() override { return mFloats; }
-    // Records that a layout is due; running it is the periodical's.
-    void ScheduleLayout(Node* partialRoot) override;
+    // Records that a layout is due (timed); running it is the periodical's.
+    void ScheduleLayout(Node* partialRoot) override { ScheduleLayout(false, partialRoot); }
     int32_t GetPositionGeneration() const override { return mPositionGeneration; }
     void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const override;
     void GetViewSize(int32_t& width, int32_t& height) const override;
@@ -314,6 +344,59 @@ public:
     bool IsXHTMLDoctype() const override { return mDoctypeKind == kDoctypeKindXHTML; }
     bool GetAlignCompatibility() const override { return mCompatibility.mComA != 0; }
     UInt32 GetLayoutDueTime() const { return mLayoutDue; }
+
+    // ElementDocument: what the page's elements tell and ask (DocumentElements.cpp)
+    void GetSitePreferences(const char* url, PrefsScript& prefs) override;
+    void AddJavaScript(const char* url, const char* charset, Node* element, bool defer) override;
+    void AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind, const char* src,
+                       const UniChar* forValue, const UniChar* event, bool defer) override;
+    const UniChar* GetDefaultStyleSheetType() override;
+    void AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
+                       long line) override;
+    void StyleSheetChanged() override;
+    void ReflowCSS(bool flag) override;
+    Node* GetBodyNode() override;
+    void AddPFRFont(const char* url) override;
+    void SetFavIcon(const char* url) override;
+    void PrefetchAdd(const char* url, bool flag) override;
+    void AddRSSFeed(const char* url, const UniChar* name) override;
+    void AddStdLink(int16_t relation, const char* url, const UniChar* name, int8_t direction) override;
+    void SetCookie(const char* cookie) override;
+    void SetHTTPRefresh(const UniChar* content, const char* url) override;
+    // A Refresh header of the page's response.
+    void SetHTTPRefresh(const char* value);
+    void SetLinkHeader(const UniChar* content, Node* element) override;
+    bool IsKioskMode() override;
+    void SetKioskRootPage() override { SetKioskRootPage(true); }
+    RGBColor GetTextColor() override { return mTextColor; }
+    void SetTextColor(const RGBColor& color) override { mTextColor = color; }
+    RGBColor GetLinkColor() override { return mLinkColor; }
+    void SetLinkColor(const RGBColor& color) override { mLinkColor = color; }
+    RGBColor GetVisitedLinkColor() override { return mVisitedLinkColor; }
+    void SetVisitedLinkColor(const RGBColor& color) override { mVisitedLinkColor = color; }
+    RGBColor GetActiveLinkColor() override { return mActiveLinkColor; }
+    void SetActiveLinkColor(const RGBColor& color) override { mActiveLinkColor = color; }
+    long GetLinkVisitedState(const UniChar* url) override;
+    int16_t GetBaseFontSize() override { return mBaseFontSize; }
+    void SetBaseFontSize(int16_t size) override { mBaseFontSize = size; }
+    int16_t GetDefaultFontSize() override { return mDefaultFontSize; }
+    void SetDefaultFontFamily(const FontFamilyList* family) override;
+    const FontFamilyList* GetDefaultFontFamily() const { return mDefaultFontFamily.get(); }
+    // The frame's margins when its frame element gave them; else the caller's defaults stay.
+    void GetMargins(int16_t& horizontal, int16_t& vertical) override;
+    void OnLoadFrameset(Node* frameset) override;
+    void SetCSSProperty(Node* node, const char* property, const char* value) override;
+
+    // What the page's link elements and headers named: its icon, feeds and related pages.
+    struct PageLink {
+        int16_t relation = 0;
+        std::string url;
+        std::u16string name;
+        int8_t direction = 0;
+    };
+    const std::string& GetFavIconURL() const { return mFavIconURL; }
+    const std::vector<PageLink>& GetFeeds() const { return mFeeds; }
+    const std::vector<PageLink>& GetStdLinks() const { return mStdLinks; }
 
     // ExternalFileDocument
     bool IsReloading() override { return mReloadMode != 0; }
@@ -381,6 +464,7 @@ private:
     };
 
     void Initialize();
+    void ResetPageColors();
     void TakeNextDocumentID();
     void RemoveDocument();
     void StartDownload();
@@ -458,6 +542,16 @@ private:
     long mLoadCount = 0;
     long mOpenTableWeight = 0;
     UInt32 mLayoutDue = 0;  // 0 none, 1 at once, else the tick it is due
+    std::unique_ptr<std::vector<Node*>> mPartialLayouts;  // boxes laid out alone; null: none asked
+    bool mFullLayout = false;          // a whole-page layout is pending
+    bool mLayoutHoldsCount = false;    // the pending layout holds one load count
+    bool mParseHoldsCount = false;     // the parse holds one load count
+    long mLoaderCounts = 0;            // counts held by external loads that hold the parser
+    bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run
+    bool mLayingOut = false;           // a layout run is under way
+    SInt32 mDocumentWidth = 0;
+    SInt32 mDocumentHeight = 0;
+    std::unique_ptr<RefreshTimeout> mRefreshTimer;
     unsigned char mDoctypeKind = 0;
     long mDoctypeLevel = 0;
     SInt8 mLastBusyState = -1;
@@ -487,6 +581,16 @@ private:
     std::vector<std::string> mPendingLinks;
     short mBaseFontSize = 16;
     short mDefaultFontSize = 16;
+
+    // What the page's elements set
+    RGBColor mTextColor{};
+    RGBColor mLinkColor{};
+    RGBColor mVisitedLinkColor{};
+    RGBColor mActiveLinkColor{};
+    std::unique_ptr<FontFamilyList> mDefaultFontFamily;
+    std::string mFavIconURL;
+    std::vector<PageLink> mFeeds;
+    std::vector<PageLink> mStdLinks;
 
     static long sNextDocumentID;
 };

@@ -8,6 +8,7 @@
 
 #include "document/controller/Document.h"
 
+#include "document/controller/DocumentRefresh.h"
 #include "document/controller/DocumentServices.h"
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
@@ -38,6 +39,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     switch (message) {
     case msg_DownloadStart:
         mLastModified = 0;
+        mRefreshTimer.reset();
         StartDownload();
         return true;
     case msg_DownloadGone:
@@ -120,18 +122,20 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         return true;
     }
     case msg_DownloadRefresh:
+        SetHTTPRefresh(static_cast<const char*>(data));
+        return true;
     case msg_DownloadOffline:
     case msg_DownloadChain:
-        // A refresh, the offline question and certificate details belong to the delayed
-        // actions and the window, which hear them once they exist.
+        // The offline question and certificate details belong to the window, which hears
+        // them once it exists.
         return true;
     case msg_DownloadNextPass:
         mWebArchive.reset();
         return true;
     case msg_DownloadQueued:
         mFlags &= ~(kFileStarted | kStoppedByUser);
-        mFlags |= kDownloadHoldsCount | kLoading;
-        IncreaseDownloadCount();
+        mFlags |= kLoading;
+        if (IncreaseDownloadCount()) mFlags |= kDownloadHoldsCount;
         return true;
     case msg_DownloadStopped:
         mFlags |= kRequestCancelled;
@@ -227,8 +231,10 @@ bool Document::HandOverToDownloadManager(DownloadAcceptQuery& query) {
         Download::Abort(query.download);
         BroadcastText(msg_DocumentStatusText, "This file cannot be shown, and downloads are not available.");
     }
-    mFlags &= ~kDownloadHoldsCount;
-    DecreaseDownloadCount();
+    if (mFlags & kDownloadHoldsCount) {
+        mFlags &= ~kDownloadHoldsCount;
+        DecreaseDownloadCount();
+    }
     mFlags &= ~kLoading;
     UpdateBusyState();
     return false;
@@ -379,8 +385,11 @@ void Document::SpendTime(const EventRecord&) {
     if (mFlags & kRequestCancelled) {
         mFlags &= ~kRequestCancelled;
         if (mFlags & kFileStarted) FinishFile(true);
-        if (mFlags & kDownloadHoldsCount) DecreaseDownloadCount();
-        mFlags &= ~(kFileStarted | kDownloadHoldsCount | kLoading);
+        if (mFlags & kDownloadHoldsCount) {
+            mFlags &= ~kDownloadHoldsCount;
+            DecreaseDownloadCount();
+        }
+        mFlags &= ~(kFileStarted | kLoading);
         busy = true;
     }
     if (mPendingFinishFile >= 0) {
@@ -391,46 +400,67 @@ void Document::SpendTime(const EventRecord&) {
         busy = true;
     }
     if (mPendingFinishDownload >= 0) {
-        mFlags &= ~kDownloadHoldsCount;
         const long code = mPendingFinishDownload;
         mPendingFinishDownload = -1;
         FinishDownload(code);
         return;
     }
-    // Layout, script timers and the busy animation join the heartbeat with their code.
-    if (!busy) StopIdling();
+    // Script timers, queued scripts and the busy animation join the heartbeat with the script
+    // bridge.
+    const UInt32 now = UInt32(TickCount());
+    if (IsLayoutDue(now)) {
+        // The run counts as a load, so the load completes after it, not inside it.
+        const bool counted = IncreaseDownloadCount();
+        DoLayout(now, false);
+        if (counted) DecreaseDownloadCount();
+        busy = true;
+    }
+    // A timed layout still to come keeps the periodical going.
+    if (!busy && mLayoutDue == 0) StopIdling();
 }
 
 void Document::FinishFile(bool cutShort) {
+    // The page's count is released once, however many ends (a cancellation, then the end of
+    // the data) reach the document.
+    const bool loading = mFlags & kLoading;
     if (mDecoder != nullptr) {
         mDecoder->DataFinished();
         if (ReceiveData(nullptr, 0, true)) RunParser(nullptr);
     }
     if (mParser != nullptr) mParser->DataFinished(cutShort ? 1 : 0);
-    DecreaseDownloadCount();
+    if (loading) DecreaseDownloadCount();
     mFlags &= ~kLoading;
     UpdateBusyState();
 }
 
 void Document::FinishDownload(long) {
     if (mFlags & kLoading) FinishFile(false);
-    DecreaseDownloadCount();
+    if (mFlags & kDownloadHoldsCount) {
+        mFlags &= ~kDownloadHoldsCount;
+        DecreaseDownloadCount();
+    }
 }
 
-void Document::IncreaseDownloadCount() {
-    if (mFlags & kBeingRemoved) return;
+bool Document::IncreaseDownloadCount() {
+    if (mFlags & kBeingRemoved) return false;
     if ((mFlags & kLoadComplete) && !(mFlags & kLoading)) {
         UpdateBusyState();
-        return;
+        return false;
     }
     if (++mLoadCount == 1 && IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
     UpdateBusyState();
+    return true;
 }
 
 void Document::DecreaseDownloadCount() {
     if (mFlags & kBeingRemoved) return;
     if ((mFlags & kLoading) || !(mFlags & kLoadComplete)) {
         if (mLoadCount > 0) --mLoadCount;
+        // A count held only by a layout that has run already is not waited for.
+        if (mLayoutHoldsCount && mLoadCount == 1 && mLayoutDue == 0 && !mPartialLayouts) {
+            mLayoutHoldsCount = false;
+            mLoadCount = 0;
+        }
         if (mLoadCount == 0) {
             OnLoad();
             if (IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
@@ -444,9 +474,11 @@ void Document::DecreaseDownloadCount() {
 void Document::OnLoad() {
     if (mFlags & kLoadComplete) return;
     mFlags |= kLoadComplete;
+    // A refresh the page asked for counts from its due time, or fires right after the load.
+    if (mRefreshTimer != nullptr) mRefreshTimer->StartIdling();
     mFlags &= ~kUserChoseStyleSheet;
     if (!IsTopLevel()) {
-        mParent->DecreaseDownloadCount();
+        if (mParent != nullptr) mParent->DecreaseDownloadCount();
     } else if (mView != nullptr) {
         mView->FinishLoading();
     }
@@ -459,17 +491,21 @@ bool Document::ProcessParserMessage(MessageT message) {
     case msg_ParseCreated:
         mFlags |= kParsing;
         mFlags &= ~(kBodySeen | kHeadComplete);
-        IncreaseDownloadCount();
+        mParseHoldsCount = IncreaseDownloadCount();
         return true;
     case msg_ParseFinished:
         mFlags &= ~(kUserChosenEncoding | kParsing);
         if (!(mFlags & (kBeingRemoved | kStoppingForNewLoad))) {
             if (mView != nullptr) mView->UpdateErrorReport();
             mOpenTableWeight = 0;
-            ScheduleLayout(nullptr);
+            // Forced: the page is laid out on the next tick, whatever is still loading.
+            ScheduleLayout(true, nullptr);
             mPendingScroll = mPendingScroll < 0 ? -mPendingScroll : 0x7FFFFFFF;
         }
-        DecreaseDownloadCount();
+        if (mParseHoldsCount) {
+            mParseHoldsCount = false;
+            DecreaseDownloadCount();
+        }
         return true;
     case msg_ParseContentStarted:
         mFlags |= kBodySeen | kHeadComplete;
@@ -494,13 +530,16 @@ bool Document::ProcessParserMessage(MessageT message) {
 }
 
 void Document::SuspendParser() {
-    IncreaseDownloadCount();
+    if (IncreaseDownloadCount()) ++mLoaderCounts;
     if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Suspend();
 }
 
 void Document::ResumeParser() {
     if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Resume(0);
-    DecreaseDownloadCount();
+    if (mLoaderCounts > 0) {
+        --mLoaderCounts;
+        DecreaseDownloadCount();
+    }
 }
 
 bool Document::ProcessExternalFileLoaderMessage(MessageT message, void* data) {
@@ -568,6 +607,7 @@ void Document::ApplyExternalFilesIfComplete() {
     std::vector<ExternalFile> batch = std::move(mExternalFiles);
     mExternalFiles.clear();
     mExternalAnswers = 0;
+    bool sheets = false;
     for (ExternalFile& record : batch) {
         if (record.kind == kExternalObjectType) {
             SetContentType(record.failed ? "invalid" : record.contentType.c_str(), record.node);
@@ -575,11 +615,14 @@ void Document::ApplyExternalFilesIfComplete() {
             // Scripts run once the page has a script engine; without one there is nothing to run them.
         } else if (record.data != nullptr && !record.failed) {
             record.data->SetMarker(0, streamFrom_Start);
+            sheets = true;
             AddStyleSheet(record.data, short(record.kind), record.url.c_str(),
                           record.charset.empty() ? nullptr : record.charset.c_str(), record.ownerParser, 0, 1,
                           record.node, record.disabled != 0, record.title.empty() ? nullptr : AsUniChar(record.title));
         }
     }
+    // Elements styled before the sheets came are styled again before the next layout.
+    if (sheets && GetBodyNode() != nullptr) ReflowCSS(false);
     // The loaders are still delivering this answer: they go on the next tick.
     for (ExternalFile& record : batch) {
         if (record.loader != nullptr) {

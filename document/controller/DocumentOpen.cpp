@@ -237,7 +237,8 @@ void Document::StartFile(CURL* url) {
     mDecoder->SetInputEncoding(UnicodeText::PrefsToEncoding(encoding));
     mElementList = std::make_unique<ElementList>(mCompatibility.mComc != 0 ? 0 : 1);
 
-    mLoadCount = 1;
+    // The download's count (when it holds one) and the page's own.
+    mLoadCount = (mFlags & kDownloadHoldsCount) ? 1 : 0;
     IncreaseDownloadCount();
     if (mView != nullptr) {
         mView->StartLoading(mLoadingURL);
@@ -253,8 +254,12 @@ void Document::Stop(bool byUser) {
     }
     RemoveExternalFileLoader();
     for (Document* child : std::vector<Document*>(mChildren)) child->Stop(byUser);
+    // Nothing is waited for any more: no count is held.
     mLoadCount = 0;
-    mFlags &= ~kLoading;
+    mFlags &= ~(kLoading | kDownloadHoldsCount);
+    mLayoutHoldsCount = false;
+    mParseHoldsCount = false;
+    mLoaderCounts = 0;
     if (IsTopLevel()) {
         BroadcastMessage(msg_DocumentLoadState);
     } else {

@@ -12,6 +12,8 @@ DocumentServices* sServices = nullptr;
 
 DocumentView::~DocumentView() = default;
 
+void DocumentView::Refresh() {}
+
 DocumentServices::~DocumentServices() = default;
 
 void DocumentServices::GetPreferences(const char*, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
@@ -34,6 +36,8 @@ bool DocumentServices::KioskContainsSite(CURL&) { return true; }
 void DocumentServices::ShowAlert(SInt16) {}
 
 void DocumentServices::AddToGlobalHistory(const char*) {}
+
+bool DocumentServices::IsInGlobalHistory(const char*) { return false; }
 
 bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool, bool, bool) { return false; }
 

@@ -42,6 +42,9 @@ public:
     // The size of the view in pixels.
     virtual void GetViewSize(SInt32& width, SInt32& height) = 0;
 
+    // The page was laid out: the whole view is to be drawn again.
+    virtual void Refresh();
+
     virtual void StartLoading(CURL& url) = 0;
     virtual void FinishLoading() = 0;
     virtual void TitleChanged() = 0;
@@ -74,6 +77,8 @@ public:
 
     // Adds a visited URL (already without user name and password) to the global history.
     virtual void AddToGlobalHistory(const char* url);
+    // Whether a URL text is in the global history (links to it show as visited).
+    virtual bool IsInGlobalHistory(const char* url);
 
     // Opens a URL in a new window or tab (a target name on the URL names the new one); false
     // when no window could be opened.

@@ -53,7 +53,8 @@ public:
     virtual void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate,
                                const UniChar* title) = 0;
     virtual void StyleSheetChanged() = 0;
-    virtual void DisableStyleSheet(bool disabled, Node* element) = 0;
+    // False when no sheet of the element was found.
+    virtual bool DisableStyleSheet(bool disabled, Node* element) = 0;
     // Applies the style sheets to the tree again.
     virtual void ReflowCSS(bool flag) = 0;
     // The body (or frameset) element once there is one; null before.
@@ -74,7 +75,8 @@ public:
     virtual void SetHTTPRefresh(const UniChar* content, const char* url) = 0;
     // rank: a lower-ranked type or charset does not replace a higher one.
     virtual void SetContentType(const char* type, int8_t rank) = 0;
-    virtual void SetCharset(const char* charset, int8_t rank) = 0;
+    // False when the name is refused (the charset in force stays).
+    virtual bool SetCharset(const char* charset, int8_t rank) = 0;
     virtual void SetDefaultStyleSheetType(const UniChar* type) = 0;
     virtual void SetDefaultStyleSheet(const UniChar* title, bool flag) = 0;
     virtual void SetLinkHeader(const UniChar* content, Node* element) = 0;

@@ -35,8 +35,12 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
         }
         while (IsSpace(*p) || *p == ';' || *p == ',') ++p;
         const UniChar* start = p;
-        if ((p[0] | 0x20) == 'u' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'l') {
-            const UniChar* q = p + 3;
+        // "url=" or, as some servers write it, "href=".
+        long keyword = 0;
+        if ((p[0] | 0x20) == 'u' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'l') keyword = 3;
+        else if ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 'f') keyword = 4;
+        if (keyword != 0) {
+            const UniChar* q = p + keyword;
             while (IsSpace(*q)) ++q;
             if (*q == '=') {
                 ++q;

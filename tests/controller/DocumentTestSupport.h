@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
 #include "net/load/Download.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/RequestHelper.h"
@@ -21,12 +22,14 @@
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        DocumentSetup::Initialize();
         GlobalDownloadManager::Initialize();
         mHelper.StartIdling();
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; }));
         GlobalDownloadManager::Finalize();
+        DocumentSetup::Finalize();
         EXPECT_EQ(LThread::CountThreads(), 0);
     }
 

@@ -65,8 +65,9 @@ void FakeElementDocument::AddStyleSheet(const char* url, int16_t media, Node*, b
                            Text(title)}));
 }
 
-void FakeElementDocument::DisableStyleSheet(bool disabled, Node*) {
+bool FakeElementDocument::DisableStyleSheet(bool disabled, Node*) {
     mCalls.push_back(Join({"DisableStyleSheet", disabled ? "off" : "on"}));
+    return true;
 }
 
 void FakeElementDocument::ReflowCSS(bool flag) { mCalls.push_back(Join({"ReflowCSS", flag ? "1" : "0"})); }
@@ -95,8 +96,9 @@ void FakeElementDocument::SetContentType(const char* type, int8_t rank) {
     mCalls.push_back(Join({"SetContentType", Text(type), std::to_string(rank)}));
 }
 
-void FakeElementDocument::SetCharset(const char* charset, int8_t rank) {
+bool FakeElementDocument::SetCharset(const char* charset, int8_t rank) {
     mCalls.push_back(Join({"SetCharset", Text(charset), std::to_string(rank)}));
+    return true;
 }
 
 void FakeElementDocument::SetDefaultStyleSheetType(const UniChar* type) {

@@ -30,7 +30,7 @@ public:
                        long line) override;
     void AddStyleSheet(const char* url, int16_t media, Node* element, bool alternate, const UniChar* title) override;
     void StyleSheetChanged() override { mCalls.push_back("StyleSheetChanged"); }
-    void DisableStyleSheet(bool disabled, Node*) override;
+    bool DisableStyleSheet(bool disabled, Node*) override;
     void ReflowCSS(bool flag) override;
     // The body or frameset under the root, once there is one.
     Node* GetBodyNode() override;
@@ -43,7 +43,7 @@ public:
     void SetCookie(const char* cookie) override;
     void SetHTTPRefresh(const UniChar* content, const char* url) override;
     void SetContentType(const char* type, int8_t rank) override;
-    void SetCharset(const char* charset, int8_t rank) override;
+    bool SetCharset(const char* charset, int8_t rank) override;
     void SetDefaultStyleSheetType(const UniChar* type) override;
     void SetDefaultStyleSheet(const UniChar* title, bool flag) override;
     void SetLinkHeader(const UniChar* content, Node* element) override;

@@ -25,6 +25,7 @@ public:
     }
     void StartLoading(CURL& url) override;
     void FinishLoading() override { mTrace.push_back("FinishLoading"); }
+    void Refresh() override { mTrace.push_back("Refresh"); }
     void TitleChanged() override { mTrace.push_back("TitleChanged"); }
     void SetName(const UniChar* name) override;
     void UpdateHistory(SInt16 index) override { mTrace.push_back("UpdateHistory " + std::to_string(index)); }

@@ -291,6 +291,7 @@ TEST(MetaElement, RefreshDelaysAreClampedAndTheirURLsFound) {
         {"5", 5, ""},
         {" 10 ; URL = next.html ", 10, "next.html"},
         {"0,url=\"q.html\" ", 0, "q.html"},
+        {"5 ; href = \"n.html\"", 5, "n.html"},
         {"2.5; a.html", 2, "a.html"},
         {"86401", MetaRefresh::kMaxDelay, ""},
         {"99999999999999999999;x", MetaRefresh::kMaxDelay, "x"},  // more digits than 64 bits hold: no wrap

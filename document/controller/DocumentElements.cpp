@@ -1,0 +1,162 @@
+// What the page's elements tell and ask their document while the tree is built: style and
+// link elements add sheets, meta elements apply their http-equiv headers, base and title
+// elements set the base URL and the title, body and font elements set the page colours,
+// font size and family, and link elements name the page's icon, feeds and related pages.
+
+#include "document/controller/Document.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/style/DisplayProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeScript.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "net/load/LoadServices.h"
+#include "net/store/Cookie.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string UTF8(const UniChar* text) {
+    if (text == nullptr) return {};
+    char* bytes = UnicodeText::UnicodeToUTF8(text, -1);
+    std::string out = bytes != nullptr ? bytes : "";
+    std::free(bytes);
+    return out;
+}
+
+}  // namespace
+
+void Document::GetSitePreferences(const char* url, PrefsScript& prefs) {
+    prefs = mScript;
+    if (url == nullptr || *url == 0) return;
+    PrefsDisplay display;
+    PrefsEmbed embed;
+    PrefsNetwork network;
+    PrefsCookie cookie;
+    PrefsCompatibility compatibility;
+    GetDocumentServices().GetPreferences(url, display, embed, prefs, network, cookie, compatibility);
+    FreePrefsNetwork(network);
+}
+
+// Scripts: the document has no script bridge yet, so nothing runs. An external script's
+// element is told at once that its load ended, so the parser does not wait for text that
+// never comes.
+void Document::AddJavaScript(const char*, const char*, Node* element, bool) {
+    if (element != nullptr && element->IsElement() && element->GetTag() == kTagScript)
+        static_cast<NodeScript*>(element)->SetLoadEnded(true);
+}
+
+void Document::AddJavaScript(const UniChar*, long, long, long, uint8_t, const char*, const UniChar*, const UniChar*,
+                             bool) {}
+
+// Style sheets ----------------------------------------------------------------------------------------
+
+const UniChar* Document::GetDefaultStyleSheetType() {
+    return static_cast<const Document*>(this)->GetDefaultStyleSheetType();
+}
+
+void Document::AddStyleSheet(const UniChar* text, long length, int16_t media, const char* base, long column,
+                             long line) {
+    AddStyleSheet(text, length, short(media), base, nullptr, column, line, nullptr, false, nullptr);
+}
+
+void Document::StyleSheetChanged() { ReflowCSS(false); }
+
+void Document::ReflowCSS(bool) {
+    // The sheets apply again to the whole tree before the next layout.
+    ReflowCSS();
+    if (mRoot != nullptr) ScheduleLayout(false, nullptr);
+}
+
+Node* Document::GetBodyNode() {
+    Node* root = mRoot;
+    if (root == nullptr) return nullptr;
+    if (root->IsElement() && (root->GetTag() == kTagBody || root->GetTag() == kTagFrameset)) return root;
+    // The html element may sit below a root node.
+    if (!root->IsElement()) {
+        Node* html = root->GetFirstChild();
+        while (html != nullptr && !html->IsElement()) html = html->GetNextSibling();
+        if (html == nullptr) return nullptr;
+        root = html;
+    }
+    // A wrapper the parser put round the body (a nesting correction) is looked into.
+    for (Node* child = root->GetFirstChild(); child != nullptr;) {
+        if (child->IsElement() && (child->GetTag() == kTagBody || child->GetTag() == kTagFrameset)) return child;
+        if (child->GetNestingCorrection() != nullptr && child->GetFirstChild() != nullptr) {
+            child = child->GetFirstChild();
+            continue;
+        }
+        while (child != nullptr && child->GetNextSibling() == nullptr && child->GetParent() != root)
+            child = child->GetParent();
+        child = child != nullptr ? child->GetNextSibling() : nullptr;
+    }
+    return nullptr;
+}
+
+// Page relations -------------------------------------------------------------------------------------
+
+// Downloadable fonts of that format and link prefetching are not built: those links are
+// not followed.
+void Document::AddPFRFont(const char*) {}
+void Document::PrefetchAdd(const char*, bool) {}
+
+void Document::SetFavIcon(const char* url) {
+    if (url == nullptr || *url == 0) return;
+    CURL resolved(GetBaseURL(), url);
+    mFavIconURL = resolved.GetURL() != nullptr ? resolved.GetURL() : "";
+}
+
+void Document::AddRSSFeed(const char* url, const UniChar* name) {
+    if (url == nullptr || *url == 0) return;
+    mFeeds.push_back({0, url, ToU16String(name), 0});
+}
+
+void Document::AddStdLink(int16_t relation, const char* url, const UniChar* name, int8_t direction) {
+    if (url == nullptr || *url == 0) return;
+    mStdLinks.push_back({relation, url, ToU16String(name), direction});
+}
+
+// http-equiv headers --------------------------------------------------------------------------------
+
+void Document::SetCookie(const char* cookie) {
+    if (cookie == nullptr || *cookie == 0 || GetURL() == nullptr) return;
+    Cookie::Add(&mURL, cookie, &mCookie);
+}
+
+void Document::SetLinkHeader(const UniChar* content, Node* element) {
+    const std::string value = UTF8(content);
+    SetLinkHeader(value.c_str(), element);
+}
+
+bool Document::IsKioskMode() { return GetLoadServices().IsKioskMode(); }
+
+// Colours, fonts and margins ---------------------------------------------------------------------------
+
+long Document::GetLinkVisitedState(const UniChar* url) {
+    if (url == nullptr || *url == 0) return 0;
+    CURL resolved(GetBaseURL(), url, GetCharset());
+    const char* text = resolved.GetURL();
+    return text != nullptr && GetDocumentServices().IsInGlobalHistory(text) ? 1 : 0;
+}
+
+void Document::SetDefaultFontFamily(const FontFamilyList* family) {
+    if (family == nullptr) {
+        mDefaultFontFamily.reset();
+    } else {
+        mDefaultFontFamily = std::make_unique<FontFamilyList>(*family);
+    }
+}
+
+void Document::GetMargins(int16_t& horizontal, int16_t& vertical) {
+    if (mMarginH >= 0) horizontal = mMarginH;
+    if (mMarginV >= 0) vertical = mMarginV;
+}
+
+// Frames are not built: a frameset that finished loading its frames changes nothing yet.
+void Document::OnLoadFrameset(Node*) {}
+
+// A script-style write to an element's style needs the script bridge, which is not built; the
+// element's own computed style change (the only caller's) stands meanwhile.
+void Document::SetCSSProperty(Node*, const char*, const char*) {}

@@ -1,0 +1,191 @@
+// Layout scheduling: whoever changes the page asks for a layout and the document's periodical
+// runs it later. A timed layout is due 120 ticks after the first request, so a page still
+// arriving is laid out every two seconds at most; a forced one runs on the next tick. Only
+// childless fixed or absolutely placed boxes get a layout of their own; everything else lays
+// out the whole page. A pending layout holds a load count, so the page's load completes
+// after its first layout.
+
+#include "document/controller/Document.h"
+
+#include "document/controller/DocumentServices.h"
+#include "document/layout/LayoutObject.h"
+#include "document/style/CSS2Values.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "platform/toolbox/Clock.h"
+
+#include <algorithm>
+
+long Document::sDoLayout = 0;
+
+namespace {
+
+constexpr UInt32 kTimedLayoutDelay = 120;
+
+int PositionOf(Node* node) {
+    LayoutObject* box = LayoutObject::Of(node);
+    return box != nullptr ? box->GetPositionKind() : LayoutObject::kPositionStatic;
+}
+
+bool IsAncestorOrSelf(Node* ancestor, Node* node) {
+    for (Node* n = node; n != nullptr; n = n->GetParent()) {
+        if (n == ancestor) return true;
+    }
+    return false;
+}
+
+bool IsSet(const CSS2Unit* offset) { return offset != nullptr && offset->unit != kCSSUnitAuto; }
+
+// Wrap-safe: whether the tick count now lies after due.
+bool TickPassed(UInt32 now, UInt32 due) { return SInt32(now - due) > 0; }
+
+}  // namespace
+
+void Document::ScheduleLayout(bool force, Node* node) {
+    // Boxes that lose their laid-out bit while a run lays them out are laid out by that run.
+    if (mLayingOut) return;
+    if (mLayoutDue != 0 && !force && node == nullptr) return;
+    // A page that finished loading is laid out at once.
+    if (!(mFlags & (kParsing | kLoading)) && mLoadCount == 0) force = true;
+    if (mLayoutDue == 0) {
+        StartIdling();
+        ++sDoLayout;
+        if (!mLayoutHoldsCount) mLayoutHoldsCount = IncreaseDownloadCount();
+    }
+    if (node == nullptr || mLayoutDue <= 1) {
+        if (force) {
+            mLayoutDue = 1;
+        } else {
+            mLayoutDue = UInt32(TickCount()) + kTimedLayoutDelay;
+            if (mLayoutDue <= 1) mLayoutDue = 2;  // 0 and 1 mean none and at once
+        }
+    }
+    if (node == nullptr || mFullLayout) {
+        mFullLayout = true;
+        if (mPartialLayouts) mPartialLayouts->clear();
+        return;
+    }
+    if (!mPartialLayouts) {
+        mPartialLayouts = std::make_unique<std::vector<Node*>>(1, node);
+        return;
+    }
+    // Its nodes left the tree: the pending layout lays out the whole page.
+    if (mPartialLayouts->empty()) return;
+    std::vector<Node*>& queued = *mPartialLayouts;
+    if (PositionOf(node) == LayoutObject::kPositionFixed) {
+        if (std::find(queued.begin(), queued.end(), node) == queued.end()) queued.push_back(node);
+        return;
+    }
+    for (Node* other : queued) {
+        if (PositionOf(other) == LayoutObject::kPositionAbsolute && IsAncestorOrSelf(other, node)) return;
+    }
+    std::erase_if(queued, [node](Node* other) {
+        return PositionOf(other) == LayoutObject::kPositionAbsolute && IsAncestorOrSelf(node, other);
+    });
+    queued.push_back(node);
+}
+
+bool Document::IsLayoutDue(UInt32 now) const {
+    if (mLayoutDue == 0) return false;
+    // Timed layouts wait while the parser is deep in tables or inside an unfinished control.
+    if (mLayoutDue > 1 && mOpenTableWeight > 2) return false;
+    return now == 0 || mLayoutDue == 1 || TickPassed(now, mLayoutDue);
+}
+
+void Document::DoLayout(UInt32 now, bool keepCount) {
+    if (!IsLayoutDue(now)) return;
+    if (sDoLayout > 0) --sDoLayout;
+    mLayoutDue = 0;
+
+    Node* root = GetBodyNode();
+    if (root == nullptr) root = mRoot;
+    if (root != nullptr) {
+        ++sDoLayout;
+        mLayingOut = true;
+        if (mFlags & kCSSReflowPending) {
+            // The sheets changed: every element is styled again, parents first.
+            mFlags &= ~kCSSReflowPending;
+            NodeIterator walk(mRoot, nullptr);
+            for (Node* n = mRoot; n != nullptr; n = walk.GetNext()) {
+                if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
+            }
+            mPartialLayouts.reset();
+        }
+        mRefreshAfterLayout = true;
+        try {
+            if (!mPartialLayouts || mPartialLayouts->empty()) {
+                if (LayoutObject* box = LayoutObject::Of(mRoot)) {
+                    box->SetLayoutedChilds(false, true);
+                    box->Layout(false);
+                }
+            } else {
+                std::vector<Node*> queued = std::move(*mPartialLayouts);
+                mPartialLayouts->clear();
+                for (Node* node : queued) {
+                    if (LayoutObject* box = LayoutObject::Of(node)) {
+                        box->SetLayoutedChilds(false, true);
+                        box->Layout(false);
+                    }
+                }
+            }
+        } catch (const LayoutNotBuilt&) {
+            // Content whose layout is not built stays unlaid; the rest of the page is shown.
+        }
+        mLayingOut = false;
+        UpdateDocumentSize();
+        mFullLayout = false;
+        mPartialLayouts.reset();
+        if (sDoLayout > 0) --sDoLayout;
+        if (mRefreshAfterLayout && mView != nullptr) mView->Refresh();
+    }
+    if (mLayoutHoldsCount && !keepCount) {
+        mLayoutHoldsCount = false;
+        DecreaseDownloadCount();
+    }
+}
+
+void Document::Reflow(Node* node) {
+    // A childless fixed box, or an absolute one placed from its top left, moves alone.
+    if (node != nullptr && node->GetFirstChild() == nullptr) {
+        const int position = PositionOf(node);
+        const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+        if (position == LayoutObject::kPositionFixed ||
+            (position == LayoutObject::kPositionAbsolute && style != nullptr && !IsSet(style->GetRight()) &&
+             !IsSet(style->GetBottom()))) {
+            ScheduleLayout(true, node);
+            return;
+        }
+    }
+    ScheduleLayout(false, nullptr);
+}
+
+void Document::Reflow(bool styleChanged, bool newDefaultSheet) {
+    if (styleChanged && newDefaultSheet) {
+        mFlags &= ~kUserChoseStyleSheet;
+        SetDefaultStyleSheet(AlternativeStyleSheetTitle(mActiveTitle), true);
+        mFlags |= kUserChoseStyleSheet;
+        Reload(false);
+        return;
+    }
+    if (styleChanged) {
+        mFlags |= kCSSReflowPending;
+        if (LayoutObject* box = LayoutObject::Of(mRoot)) box->SetLayoutedChilds(false, true);
+        for (Document* child : mChildren) child->Reflow(true, false);
+    }
+    ScheduleLayout(!(mFlags & kParsing) && mLoadCount <= 2, nullptr);
+}
+
+void Document::UpdateDocumentSize() {
+    // The extent of the laid-out page: the root box's margin box, and the body's when that
+    // reaches further.
+    SInt32 width = 0, height = 0;
+    for (Node* node : {mRoot, GetBodyNode()}) {
+        LayoutObject* box = LayoutObject::Of(node);
+        if (box == nullptr) continue;
+        width = std::max(width, box->GetLeft() + box->GetTotalWidth());
+        height = std::max(height, box->GetTop() + box->GetTotalHeight());
+    }
+    mDocumentWidth = width;
+    mDocumentHeight = height;
+}

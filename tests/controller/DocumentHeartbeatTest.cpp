@@ -1,0 +1,223 @@
+// The document's heartbeat: what the page's elements set on their document, layout
+// scheduling (timed, forced and partial layouts) under a virtual clock, the load count
+// across stops at every stage, and refreshes.
+
+#include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentRefresh.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/layout/LayoutObject.h"
+#include "document/style/CSS2Parser.h"
+#include "document/style/StyleDump.h"
+#include "document/style/StyleSheet.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "net/load/DownloadMessages.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/controller/DocumentTestSupport.h"
+
+#include <cstring>
+
+namespace {
+
+void Tick(Document& page) {
+    EventRecord event;
+    event.what = nullEvent;
+    page.SpendTime(event);
+}
+
+// The first element of a tag in document order.
+Node* FindTag(Node* root, int16_t tag) {
+    NodeIterator walk(root, nullptr);
+    for (Node* n = root; n != nullptr; n = walk.GetNext()) {
+        if (n->IsElement() && n->GetTag() == tag) return n;
+    }
+    return nullptr;
+}
+
+// The style dump's line of the first element whose line starts so.
+std::string StyleLine(const std::string& dump, const std::string& start) {
+    const size_t at = dump.find(start);
+    return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST_F(DocumentTest, APagesHeadElementsSetTitleBaseRefreshAndSheets) {
+    const std::string sheet = MakeFile("linked.css", "p { text-indent: 7px }");
+    const std::string url = MakeFile(
+        "page.html",
+        "<html><head><title>  My \n  page </title><base href=\"http://example.test/dir/\" target=side>"
+        "<meta http-equiv=refresh content=\"5; url=next.html\">"
+        "<style>p { color: green }</style><link rel=stylesheet href=\"" + sheet + "\">"
+        "</head><body><p>x</p></body></html>");
+    Document page(&mView, nullptr);
+    CURL address(url.c_str());
+    page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+    ASSERT_TRUE(PumpUntil([&] { return page.IsLoadComplete(); }));
+
+    EXPECT_EQ(page.GetTitle(), u"My page");
+    EXPECT_STREQ(page.GetBaseURL(), "http://example.test/dir/");
+    EXPECT_EQ(ToU16String(page.GetBaseTarget()), u"side");
+    // The refresh goes on from the page's own URL, and counts from the end of the load.
+    RefreshTimeout* refresh = page.GetRefreshTimer();
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->IsReload());
+    EXPECT_EQ(std::string(refresh->GetURLText()), CURL(address.GetURL(), "next.html").GetURL());
+    EXPECT_EQ(refresh->GetInterval(), 5u * 60);
+    EXPECT_TRUE(refresh->IsIdling());
+    // The style element's sheet, then the linked one, in source order; both apply to the page.
+    ASSERT_EQ(page.CountPageStyleSheets(), 2);
+    EXPECT_STREQ(page.GetPageStyleSheet(2)->GetParser()->GetURL(), CURL(sheet.c_str()).GetURL());
+    const std::string p = StyleLine(DumpStyle(page.GetRootNode(), page.GetElementList()), "<p>");
+    EXPECT_NE(p.find("color: rgb(0, 128, 0)"), std::string::npos) << p;
+    EXPECT_NE(p.find("text-indent: 7px"), std::string::npos) << p;
+    // The load completed after the layout that followed the sheets.
+    const std::string trace = mView.Trace({"Refresh", "FinishLoading"});
+    EXPECT_EQ(trace.substr(trace.rfind("Refresh")), "Refresh, FinishLoading") << trace;
+    SInt32 width = 0, height = 0;
+    page.GetDocumentSize(width, height);
+    EXPECT_GT(height, 0);
+}
+
+TEST_F(DocumentTest, RefreshValuesAndHeadersScheduleTheRightTimer) {
+    struct Case {
+        const char* value;
+        const char* fallback;  // a meta element's url attribute
+        const char* target;    // relative to the page; "" a reload; null no timer
+        UInt32 seconds;
+    };
+    const Case cases[] = {
+        {"5;url=next.html", nullptr, "next.html", 5},
+        {"5; url='next.html'", nullptr, "next.html", 5},
+        {"5 ; href = \"next.html\"", nullptr, "next.html", 5},
+        {"0", nullptr, nullptr, 0},                        // nothing to do
+        {"3", nullptr, "", 3},                             // reloads
+        {"0; url=page.html", nullptr, "", 1},              // itself without delay: waits a second, no spin
+        {"2; url=page.html#part", nullptr, "page.html#part", 2},  // a fragment move, not a reload
+        {"4", "other.html", "other.html", 4},
+        {"999999999999", nullptr, "", 24 * 60 * 60},       // clamped, no wrap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Document page(&mView, nullptr);
+        CURL url("http://site.test/dir/page.html");
+        page.ListenToMessage(msg_DownloadBeginData, &url);
+        page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+        Tick(page);
+        ASSERT_TRUE(page.IsLoading());
+        UniChar* value = UnicodeText::NewUniCharStringFromUTF8(c.value, long(std::strlen(c.value)));
+        page.SetHTTPRefresh(value, c.fallback);
+        UnicodeText::FreeUniCharString(value);
+        RefreshTimeout* timer = page.GetRefreshTimer();
+        if (c.target == nullptr) {
+            EXPECT_EQ(timer, nullptr);
+            continue;
+        }
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->IsReload(), *c.target == 0);
+        if (*c.target != 0) EXPECT_EQ(std::string(timer->GetURLText()), CURL(url.GetURL(), c.target).GetURL());
+        EXPECT_EQ(timer->GetInterval(), c.seconds * 60);
+        EXPECT_FALSE(timer->IsIdling()) << "it waits for the load";
+        page.Stop(false);
+    }
+    // A Refresh header of a remote page may not send the reader to a script or a local file.
+    for (const char* header : {"0; url=javascript:alert(1)", "1; url=file:///etc/passwd", "1;url=data:text/html,x"}) {
+        SCOPED_TRACE(header);
+        Document page(&mView, nullptr);
+        CURL url("http://site.test/page.html");
+        page.ListenToMessage(msg_DownloadBeginData, &url);
+        Tick(page);
+        page.ListenToMessage(msg_DownloadRefresh, const_cast<char*>(header));
+        EXPECT_EQ(page.GetRefreshTimer(), nullptr);
+        page.Stop(false);
+    }
+}
+
+TEST_F(DocumentTest, LayoutsRunByTheirDueTimeUnderAVirtualClock) {
+    VirtualClock clock(10000);
+    StPlatformClock installed(clock);
+    Document page(&mView, nullptr);
+    CURL url("http://site.test/page.html");
+    page.ListenToMessage(msg_DownloadBeginData, &url);
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    const std::string body =
+        "<body><div id=a style=\"position:absolute;left:1px;top:1px\"></div>"
+        "<div id=f style=\"position:fixed;left:1px;top:1px\"></div><p>text</p>";
+    DownloadBuffer block{body.data(), long(body.size()), 0};
+    page.ListenToMessage(msg_DownloadData, &block);
+    Tick(page);
+    // The parser thread builds the tree while the page is still loading (no end of data yet).
+    ASSERT_TRUE(PumpUntil([&] { return FindTag(page.GetRootNode(), kTagP) != nullptr; }));
+    ASSERT_TRUE(page.IsLoading());
+    // What the boxes asked for while they were made runs now.
+    page.ScheduleLayout(true, nullptr);
+    Tick(page);
+    ASSERT_FALSE(page.IsLayoutPending());
+    const long baseCount = page.GetLoadCount();
+
+    Node* absolute = FindTag(page.GetRootNode(), kTagDiv);
+    Node* fixed = absolute->GetNextSibling();
+    ASSERT_NE(LayoutObject::Of(absolute), nullptr);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool pending;          // a layout is still due afterwards
+        long partial;          // queued partial roots (-1: none asked)
+        long countChange;      // against the count before any layout was asked for
+    };
+    const Step steps[] = {
+        {"a timed layout is asked for", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
+        {"a tick before its due time", [&] { clock.AdvanceTicks(60); Tick(page); }, true, -1, 1},
+        {"a second request does not postpone it", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
+        {"it runs once 120 ticks have passed", [&] { clock.AdvanceTicks(61); Tick(page); }, false, -1, 0},
+        {"three open tables hold a timed layout back",
+         [&] { page.AddOpenTablesAndControls(3); page.ScheduleLayout(false, nullptr); clock.AdvanceTicks(500); Tick(page); },
+         true, -1, 1},
+        {"a forced one runs at once", [&] { page.ScheduleLayout(true, nullptr); Tick(page); }, false, -1, 0},
+        {"the tables close", [&] { page.AddOpenTablesAndControls(-3); }, false, -1, 0},
+        {"a moved absolute box is laid out alone", [&] { page.Reflow(absolute); }, true, 1, 1},
+        {"and a fixed one beside it", [&] { page.Reflow(fixed); }, true, 2, 1},
+        {"both run on the next tick", [&] { Tick(page); }, false, -1, 0},
+        {"a whole-page request", [&] { page.ScheduleLayout(false, nullptr); }, true, -1, 1},
+        {"a partial request then adds nothing", [&] { page.Reflow(absolute); }, true, -1, 1},
+        {"the whole page is laid out", [&] { page.ScheduleLayout(true, nullptr); Tick(page); }, false, -1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(page.IsLayoutPending(), step.pending);
+        EXPECT_EQ(page.CountPartialLayouts(), step.partial);
+        EXPECT_EQ(page.GetLoadCount(), baseCount + step.countChange);
+    }
+    page.Stop(false);
+}
+
+TEST_F(DocumentTest, TheLoadCountNeitherLeaksNorGoesNegativeWhenLoadsStop) {
+    const std::string sheet = MakeFile("s.css", "p { color: red }");
+    std::string body = "<html><head><link rel=stylesheet href=\"" + sheet + "\"></head><body>";
+    for (int i = 0; i < 300; ++i) body += "<p>paragraph " + std::to_string(i) + "</p>";
+    const std::string url = MakeFile("page.html", body);
+    // Stopped after a number of turns of the event loop: queued, reading, parsing, waiting
+    // for the sheet, laying out, complete.
+    for (int turns : {0, 1, 2, 4, 8, 16, 64, 256}) {
+        SCOPED_TRACE(turns);
+        Document page(&mView, nullptr);
+        CURL address(url.c_str());
+        page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+        for (int i = 0; i < turns; ++i) Turn();
+        page.Stop(true);
+        PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0; });
+        for (int i = 0; i < 50; ++i) Turn();
+        EXPECT_EQ(page.GetLoadCount(), 0);
+        // The next load of the same document completes and leaves nothing counted.
+        const auto finished = [&] { return std::count(mView.mTrace.begin(), mView.mTrace.end(), "FinishLoading"); };
+        const auto before = finished();
+        page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+        ASSERT_TRUE(PumpUntil([&] { return finished() > before && page.GetLoadCount() == 0; }));
+        EXPECT_TRUE(page.IsLoadComplete());
+        EXPECT_FALSE(page.IsLayoutPending());
+    }
+}
