@@ -17,11 +17,13 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "tests/fakes/RecordingDocumentView.h"
+#include "tests/platform/PinnedFonts.h"
 #include "tests/support/TemporaryProfile.h"
 
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        PinTestFonts();  // pages are laid out, their text measured with the tests' fonts
         DocumentSetup::Initialize();
         GlobalDownloadManager::Initialize();
         mHelper.StartIdling();

@@ -61,6 +61,7 @@ TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
 // with what presentational attributes give (presentational) and the numbers list items take
 // (lists).
 TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
+    PinTestFonts();  // the page is laid out as it loads: its text is measured with the tests' fonts
     const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/style/";
     for (const char* page : {"cascade", "inherit", "quirks-table", "presentational", "lists"}) {
         SCOPED_TRACE(page);
@@ -81,6 +82,7 @@ TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
 // --style loads the page into a page document: linked sheets and what they import are fetched,
 // imports come before their importer, and an alternate sheet stays off.
 TEST(TolmDump, LoadsLinkedAndImportedSheetsInDocumentOrder) {
+    PinTestFonts();
     const std::string folder = ScratchFolder();
     std::ofstream(folder + "/main.css") << "@import url(deep.css);\np { color: red }\n";
     std::ofstream(folder + "/deep.css") << "p { text-indent: 7px; color: blue }\n";
