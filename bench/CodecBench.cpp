@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "media/codecs/CodecClient.h"
 
 extern char** environ;
@@ -167,38 +168,15 @@ BENCHMARK(BM_PeerDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_DecodePNG)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PeerPngtopnm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Keeps each run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& inRuns) override
-    {
-        for (const Run& r : inRuns)
-            mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(inRuns);
-    }
-    void PrintRatio(const char* inLabel, const std::string& inOurs, const std::string& inPeer) const
-    {
-        auto ours = mTimes.find(inOurs), peer = mTimes.find(inPeer);
-        if (ours != mTimes.end() && peer != mTimes.end() && peer->second > 0)
-            std::printf("%s: %.2fx the peer's time (goal at most 1.2x)\n", inLabel, ours->second / peer->second);
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("JPEG 4000x3000 against djpeg", "BM_DecodeJPEG/iterations:5/real_time",
-                        "BM_PeerDjpeg/iterations:5/real_time");
-    reporter.PrintRatio("PNG 4000x3000 against pngtopnm", "BM_DecodePNG/iterations:5/real_time",
-                        "BM_PeerPngtopnm/iterations:5/real_time");
+    int result = RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        const char* goal = "the peer's time (goal at most 1.2x)";
+        reporter.PrintRatio("JPEG 4000x3000 against djpeg", "BM_DecodeJPEG", "BM_PeerDjpeg", goal);
+        reporter.PrintRatio("PNG 4000x3000 against pngtopnm", "BM_DecodePNG", "BM_PeerPngtopnm", goal);
+    });
     std::filesystem::remove_all(Folder());
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -108,13 +108,11 @@ BENCHMARK(BM_Floats2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerFloats2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("10,000 blocks against WeasyPrint", "BM_Blocks10000", "BM_PeerBlocks10000");
-    reporter.PrintRatio("2,000 floats against WeasyPrint", "BM_Floats2000", "BM_PeerFloats2000");
-    reporter.PrintRatio("10,000 blocks against 1,000", "BM_Blocks10000", "BM_Blocks1000", "the time (10x is linear)");
-    reporter.PrintRatio("2,000 floats against 200", "BM_Floats2000", "BM_Floats200", "the time (10x is linear)");
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintRatio("10,000 blocks against WeasyPrint", "BM_Blocks10000", "BM_PeerBlocks10000");
+        reporter.PrintRatio("2,000 floats against WeasyPrint", "BM_Floats2000", "BM_PeerFloats2000");
+        reporter.PrintRatio("10,000 blocks against 1,000", "BM_Blocks10000", "BM_Blocks1000",
+                            "the time (10x is linear)");
+        reporter.PrintRatio("2,000 floats against 200", "BM_Floats2000", "BM_Floats200", "the time (10x is linear)");
+    });
 }

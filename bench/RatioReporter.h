@@ -34,6 +34,18 @@ private:
     std::map<std::string, double> mTimes;
 };
 
+// The main of a comparing benchmark: runs the benchmarks the command line selects, then
+// inPrintRatios(reporter) prints the ratios between them.
+template <class PrintRatios>
+int RunAndPrintRatios(int argc, char** argv, PrintRatios inPrintRatios) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    inPrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 // Times a peer that measures itself: the command runs once per iteration and prints the
 // seconds its own work took, which become the iteration's time (for UseManualTime). A peer
 // that does not run or prints no time ends the benchmark with inError.

@@ -160,13 +160,10 @@ BENCHMARK(BM_Style100000BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer100000BuiltIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("5,000 elements, 500 rules, against WeasyPrint", "BM_Style5000With500Rules",
-                        "BM_Peer5000With500Rules");
-    reporter.PrintRatio("100,000 elements, built-in sheets, against WeasyPrint", "BM_Style100000BuiltIn",
-                        "BM_Peer100000BuiltIn");
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintRatio("5,000 elements, 500 rules, against WeasyPrint", "BM_Style5000With500Rules",
+                            "BM_Peer5000With500Rules");
+        reporter.PrintRatio("100,000 elements, built-in sheets, against WeasyPrint", "BM_Style100000BuiltIn",
+                            "BM_Peer100000BuiltIn");
+    });
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "media/codecs/CodecClient.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/StaticCodecs.h"
 
@@ -52,30 +53,14 @@ void zip_zfree(voidpf inState, voidpf inBlock)
 
 int32_t ZIP_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<ZIP_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenKeepPosition);
-    ref->streamOpen = result == CI_OK;
-    return result;
+    return OpenCodecStream<ZIP_REF>(inState, inStream, kOpenKeepPosition);
 }
 
 CodecState ZIP_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inCompress)
 {
-    void* block = inMemory->allocate(sizeof(ZIP_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) ZIP_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    ref->compressing = inCompress;
-    if (ZIP_set_stream(ref, inStream) != CI_OK) {
-        ref->~ZIP_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
+    ZIP_REF* ref = NewCodecRef<ZIP_REF>(inHandle, inStream, inMemory, ZIP_set_stream);
+    if (ref)
+        ref->compressing = inCompress;
     return ref;
 }
 
@@ -99,18 +84,13 @@ int32_t ZIP_close(CodecState inState)
         else
             inflateEnd(&ref->z);
     }
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~ZIP_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t ZIP_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<ZIP_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<ZIP_REF>(inState, outRecord);
 }
 
 int32_t ZIP_set_private_data(CodecState inState, uint32_t inKey, uint32_t inSelector, va_list inArgs)
@@ -313,30 +293,12 @@ struct PACKBITS_REF {
 
 int32_t PACKBITS_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<PACKBITS_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenBuffered);
-    ref->streamOpen = result == CI_OK;
-    return result;
+    return OpenCodecStream<PACKBITS_REF>(inState, inStream, kOpenBuffered);
 }
 
 CodecState PACKBITS_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
-    void* block = inMemory->allocate(sizeof(PACKBITS_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) PACKBITS_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    if (PACKBITS_set_stream(ref, inStream) != CI_OK) {
-        ref->~PACKBITS_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
-    return ref;
+    return NewCodecRef<PACKBITS_REF>(inHandle, inStream, inMemory, PACKBITS_set_stream);
 }
 
 int32_t PACKBITS_close(CodecState inState)
@@ -344,18 +306,13 @@ int32_t PACKBITS_close(CodecState inState)
     auto* ref = static_cast<PACKBITS_REF*>(inState);
     if (!ref)
         return CI_OK;
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~PACKBITS_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t PACKBITS_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<PACKBITS_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<PACKBITS_REF>(inState, outRecord);
 }
 
 int32_t PACKBITS_set_private_data(CodecState, uint32_t, uint32_t, va_list)

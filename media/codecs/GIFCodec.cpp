@@ -8,6 +8,7 @@
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 #include "media/codecs/StaticCodecs.h"
@@ -339,42 +340,22 @@ int unpack_gif_line(GIF_REF* ref, uint8_t* outLine, uint32_t inCount)
 
 int32_t GIF_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<GIF_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenBuffered);
-    ref->streamOpen = result == CI_OK;
-    return result;
+    return OpenCodecStream<GIF_REF>(inState, inStream, kOpenBuffered);
 }
 
 int32_t GIF_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<GIF_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<GIF_REF>(inState, outRecord);
 }
 
 int32_t GIF_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
 {
-    auto* ref = static_cast<GIF_REF*>(inState);
-    return CIS_get_stream_offset(ref->handle, &ref->stream, outPosition, outCount, outPointer);
+    return GetCodecStreamOffset<GIF_REF>(inState, outPosition, outCount, outPointer);
 }
 
 CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
-    void* block = inMemory->allocate(sizeof(GIF_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) GIF_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    if (GIF_set_stream(ref, inStream) != CI_OK) {
-        ref->~GIF_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
-    return ref;
+    return NewCodecRef<GIF_REF>(inHandle, inStream, inMemory, GIF_set_stream);
 }
 
 void FreeImageBuffers(GIF_REF* ref)
@@ -400,25 +381,16 @@ int32_t GIF_decompress_close(CodecState inState)
     CI_mfree(ref->handle, ref->lzw);
     CI_mfree(ref->handle, ref->fileProfile);
     CI_mfree(ref->handle, ref->imageProfile);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~GIF_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t GIF_decompress_identify(CODEC_STREAM* inStream)
 {
-    CODEC_STREAM view;
-    int32_t result = CIS_open_as_file(nullptr, inStream, &view, kOpenKeepPosition);
-    if (result != CI_OK)
-        return result;
     uint8_t bytes[3];
-    int32_t n = CodecReadFully(&view, bytes, 3);
-    if (n > 0)
-        CodecSeek(&view, -n, 1);
-    CIS_close_as_file(nullptr, &view);
+    int32_t n = PeekCodecStream(inStream, bytes, 3);
+    if (n < 0)
+        return n;
     return n == 3 && std::memcmp(bytes, "GIF", 3) == 0 ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 

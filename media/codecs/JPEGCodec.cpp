@@ -15,6 +15,7 @@
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 #include "media/codecs/StaticCodecs.h"
@@ -43,6 +44,7 @@ struct JPEGDestination {
 };
 
 struct _JPEG_REF {
+    static constexpr bool kBufferedStream = true;
     CodecHandle handle = nullptr;
     CODEC_STREAM stream;  // the buffered stream whose buffer the managers use
     bool streamOpen = false;
@@ -276,9 +278,7 @@ void term_destination(j_compress_ptr inInfo)
 int32_t JPEG_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
     auto* ref = static_cast<_JPEG_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_buffer(ref->handle, &ref->stream);
-    ref->streamOpen = false;
+    CloseCodecStream(ref);
     int32_t size = kJPEGBufferSize;
     if ((inStream->kind & kStreamKindMask) == kStreamKindCallback && int32_t(inStream->hint) > 0 &&
         inStream->hint != 1)
@@ -290,24 +290,17 @@ int32_t JPEG_set_stream(CodecState inState, CODEC_STREAM* inStream)
 
 CodecState OpenRef(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory, bool inWriting)
 {
-    void* block = inMemory->allocate(sizeof(_JPEG_REF));
-    if (!block)
+    _JPEG_REF* ref = NewCodecRef<_JPEG_REF>(inHandle, inStream, inMemory, JPEG_set_stream);
+    if (!ref)
         return nullptr;
-    auto* ref = new (block) _JPEG_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
+    if (!Buffer(ref)) {
+        DeleteCodecRef(ref);
+        return nullptr;
+    }
     ref->writing = inWriting;
     jpeg_std_error(&ref->error.pub);
     ref->error.pub.error_exit = handle_exit_error;
     ref->error.pub.output_message = output_nothing;
-    if (JPEG_set_stream(ref, inStream) != CI_OK || !Buffer(ref)) {
-        if (ref->streamOpen)
-            CIS_close_as_buffer(ref->handle, &ref->stream);
-        ref->~_JPEG_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
     return ref;
 }
 
@@ -336,31 +329,21 @@ int32_t JPEG_close(CodecState inState)
     CI_mfree(ref->handle, ref->progressiveBuffer);
     CI_mfree(ref->handle, ref->writeRow);
     CI_mfree(ref->handle, ref->rgbRow);
-    if (ref->streamOpen)
-        CIS_close_as_buffer(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~_JPEG_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t JPEG_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<_JPEG_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<_JPEG_REF>(inState, outRecord);
 }
 
 int32_t JPEG_decompress_identify(CODEC_STREAM* inStream)
 {
-    CODEC_STREAM view;
-    int32_t result = CIS_open_as_file(nullptr, inStream, &view, kOpenKeepPosition);
-    if (result != CI_OK)
-        return result;
     uint8_t bytes[2];
-    int32_t n = CodecReadFully(&view, bytes, 2);
-    if (n > 0)
-        CodecSeek(&view, -n, 1);
-    CIS_close_as_file(nullptr, &view);
+    int32_t n = PeekCodecStream(inStream, bytes, 2);
+    if (n < 0)
+        return n;
     return n == 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 

@@ -14,6 +14,7 @@
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 #include "media/codecs/StaticCodecs.h"
@@ -249,33 +250,16 @@ int32_t PNG_set_stream(CodecState inState, CODEC_STREAM* inStream);
 
 int32_t PNG_decompress_identify(CODEC_STREAM* inStream)
 {
-    CODEC_STREAM view;
-    int32_t result = CIS_open_as_file(nullptr, inStream, &view, kOpenKeepPosition);
-    if (result != CI_OK)
-        return result;
     uint8_t bytes[8];
-    int32_t n = CodecReadFully(&view, bytes, 8);
-    if (n > 0)
-        CodecSeek(&view, -n, 1);
-    CIS_close_as_file(nullptr, &view);
+    int32_t n = PeekCodecStream(inStream, bytes, 8);
+    if (n < 0)
+        return n;
     return n == 8 && std::memcmp(bytes, png_signature, 8) == 0 ? CI_OK : CI_ERR_UNSUPPORTED;
 }
 
 CodecState PNG_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
-    void* block = inMemory->allocate(sizeof(_PNG_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) _PNG_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    if (PNG_set_stream(ref, inStream) != CI_OK) {
-        ref->~_PNG_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
-    return ref;
+    return NewCodecRef<_PNG_REF>(inHandle, inStream, inMemory, PNG_set_stream);
 }
 
 CodecState PNG_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
@@ -306,35 +290,23 @@ int32_t PNG_close(CodecState inState)
         DestroyRead(ref);
     PxReleaseConversion(ref->handle, &ref->convert);
     FreeBuffers(ref);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~_PNG_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t PNG_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<_PNG_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenKeepPosition);
-    ref->streamOpen = result == CI_OK;
-    return result;
+    return OpenCodecStream<_PNG_REF>(inState, inStream, kOpenKeepPosition);
 }
 
 int32_t PNG_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<_PNG_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<_PNG_REF>(inState, outRecord);
 }
 
 int32_t PNG_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
 {
-    auto* ref = static_cast<_PNG_REF*>(inState);
-    return CIS_get_stream_offset(ref->handle, &ref->stream, outPosition, outCount, outPointer);
+    return GetCodecStreamOffset<_PNG_REF>(inState, outPosition, outCount, outPointer);
 }
 
 int32_t PNG_decompress_set_progress(CodecState inState, CodecProgressProc inCallback, uint32_t inFlags,

@@ -12,6 +12,7 @@
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 #include "media/codecs/StaticCodecs.h"
@@ -242,36 +243,17 @@ bool get_color_space(_TIFF_REF* ref)
 
 int32_t TIFF_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<_TIFF_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenKeepPosition);
-    ref->streamOpen = result == CI_OK;
-    return result;
+    return OpenCodecStream<_TIFF_REF>(inState, inStream, kOpenKeepPosition);
 }
 
 int32_t TIFF_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<_TIFF_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<_TIFF_REF>(inState, outRecord);
 }
 
 CodecState TIFF_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
-    void* block = inMemory->allocate(sizeof(_TIFF_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) _TIFF_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    if (TIFF_set_stream(ref, inStream) != CI_OK) {
-        ref->~_TIFF_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
-    return ref;
+    return NewCodecRef<_TIFF_REF>(inHandle, inStream, inMemory, TIFF_set_stream);
 }
 
 void FreeBlocks(_TIFF_REF* ref)
@@ -293,25 +275,16 @@ int32_t TIFF_decompress_close(CodecState inState)
     if (ref->tif)
         TIFFClose(ref->tif);
     CI_mfree(ref->handle, ref->file);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~_TIFF_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
 int32_t TIFF_decompress_identify(CODEC_STREAM* inStream)
 {
-    CODEC_STREAM view;
-    int32_t result = CIS_open_as_file(nullptr, inStream, &view, kOpenKeepPosition);
-    if (result != CI_OK)
-        return result;
     uint8_t bytes[4];
-    int32_t n = CodecReadFully(&view, bytes, 4);
-    if (n > 0)
-        CodecSeek(&view, -n, 1);
-    CIS_close_as_file(nullptr, &view);
+    int32_t n = PeekCodecStream(inStream, bytes, 4);
+    if (n < 0)
+        return n;
     if (n != 4)
         return CI_ERR_UNSUPPORTED;
     uint32_t magic = BigEndian32(bytes);

@@ -10,6 +10,7 @@
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/CodecCommon.h"
+#include "media/codecs/CodecRef.h"
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 #include "media/codecs/StaticCodecs.h"
@@ -117,27 +118,21 @@ int32_t identify_XBM(CODEC_CHAR_STREAM* inChars, int32_t inLimit)
 
 int32_t XBM_set_stream(CodecState inState, CODEC_STREAM* inStream)
 {
-    auto* ref = static_cast<XBM_REF*>(inState);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    ref->streamOpen = false;
-    int32_t result = CIS_open_as_file(ref->handle, inStream, &ref->stream, kOpenBuffered);
+    int32_t result = OpenCodecStream<XBM_REF>(inState, inStream, kOpenBuffered);
     if (result != CI_OK)
         return result;
-    ref->streamOpen = true;
+    auto* ref = static_cast<XBM_REF*>(inState);
     return CIS_setup_char_stream(ref->handle, &ref->stream, &ref->chars, 8);
 }
 
 int32_t XBM_get_stream(CodecState inState, CODEC_STREAM* outRecord)
 {
-    auto* ref = static_cast<XBM_REF*>(inState);
-    return CIS_get_stream(ref->handle, &ref->stream, outRecord);
+    return GetCodecStream<XBM_REF>(inState, outRecord);
 }
 
 int32_t XBM_get_stream_offset(CodecState inState, int64_t* outPosition, int32_t* outCount, uint8_t** outPointer)
 {
-    auto* ref = static_cast<XBM_REF*>(inState);
-    return CIS_get_stream_offset(ref->handle, &ref->stream, outPosition, outCount, outPointer);
+    return GetCodecStreamOffset<XBM_REF>(inState, outPosition, outCount, outPointer);
 }
 
 int32_t XBM_decompress_identify(CODEC_STREAM* inStream)
@@ -158,21 +153,7 @@ int32_t XBM_decompress_identify(CODEC_STREAM* inStream)
 
 CodecState XBM_decompress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
-    void* block = inMemory->allocate(sizeof(XBM_REF));
-    if (!block)
-        return nullptr;
-    auto* ref = new (block) XBM_REF();
-    ref->handle = inHandle;
-    ref->allocate = inMemory->allocate;
-    ref->release = inMemory->release;
-    if (XBM_set_stream(ref, inStream) != CI_OK) {
-        if (ref->streamOpen)
-            CIS_close_as_file(inHandle, &ref->stream);
-        ref->~XBM_REF();
-        inMemory->release(block);
-        return nullptr;
-    }
-    return ref;
+    return NewCodecRef<XBM_REF>(inHandle, inStream, inMemory, XBM_set_stream);
 }
 
 int32_t XBM_decompress_close(CodecState inState)
@@ -181,11 +162,7 @@ int32_t XBM_decompress_close(CodecState inState)
     if (!ref)
         return CI_OK;
     CIS_reset_char_stream(ref->handle, &ref->chars);
-    if (ref->streamOpen)
-        CIS_close_as_file(ref->handle, &ref->stream);
-    CodecReleaseProc release = ref->release;
-    ref->~XBM_REF();
-    release(ref);
+    DeleteCodecRef(ref);
     return CI_OK;
 }
 
