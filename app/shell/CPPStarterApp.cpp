@@ -4,6 +4,7 @@
 #include "app/shell/IdlePolicy.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LPeriodical.h"
@@ -128,7 +129,8 @@ bool CPPStarterApp::IsBusy() {
 void CPPStarterApp::SetupIdleTime() {
     IdleState state;
     state.front = sActive;
-    state.urgent = false;
+    // Browser windows join here with their fast script timers once they exist.
+    state.urgent = Document::sDoLayout > 0;
     state.busy = state.urgent || LThread::sReadyThreadCount > 0 || IsBusy();
     SetSleepTime(SleepTicksFor(state));
 }

@@ -13,6 +13,7 @@
 
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
+#include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/store/Cookie.h"
@@ -140,6 +141,15 @@ TEST_F(AppShellTest, GoingToTheBackgroundAndBackChangesTheSleepTime) {
     for (int i = 0; i < 5; ++i) app.ProcessNextEvent();
     EXPECT_TRUE(CPPStarterApp::sActive);
     EXPECT_EQ(app.GetSleepTime(), 4u);
+
+    // A layout pending in any document: no sleep in front, a short one behind.
+    ++Document::sDoLayout;
+    app.SetupIdleTime();
+    EXPECT_EQ(app.GetSleepTime(), 0u);
+    app.EventSuspend(EventRecord{});
+    EXPECT_EQ(app.GetSleepTime(), 4u);
+    app.EventResume(EventRecord{});
+    --Document::sDoLayout;
 }
 
 TEST_F(AppShellTest, QuitIsRefusedInKioskModeAndConfirmedOnlyWithWindowsOpen) {
