@@ -1,14 +1,1441 @@
+// The table box: the grid from the node tree, column widths, the layout pass and the
+// collapsed borders. The arithmetic of widths, heights and border priorities is TableGrid's;
+// this file reads the nodes and styles and carries out what it decides.
+
 #include "document/layout/LayoutTable.h"
+
+#include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutDepth.h"
+#include "document/layout/LayoutDocument.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeTableCol.h"
+#include "document/tree/PresentationalStyle.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/settings/PrefsRecords.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
 
 namespace {
 
-[[noreturn]] void TableLayoutNotBuilt() {
-    throw LayoutNotBuilt("table layout is not built yet: the page holds a table");
+constexpr long kSpanToEnd = 32000;  // a span of 0 in markup: to the end of the table
+
+[[noreturn]] void NotBuilt(const char* what) {
+    throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");
+}
+
+int16_t Display(Node* node) { return node ? node->GetDisplayComputedType() : int16_t(0); }
+
+bool Visible(Node* node) { return node && node->IsElement() && !node->IsHidden(); }
+
+bool IsRowGroup(int16_t display) {
+    return display == kCSSValueTableRowGroup || display == kCSSValueTableHeaderGroup ||
+           display == kCSSValueTableFooterGroup;
+}
+
+bool IsTableDisplay(int16_t display) { return display == kCSSValueTable || display == kCSSValueInlineTable; }
+
+const LayoutProperties* StyleOf(Node* node) { return node ? node->GetLayoutPropertiesIfAny() : nullptr; }
+
+LayoutTableCell* CellBox(Node* node) {
+    LayoutObject* box = LayoutObject::Of(node);
+    return box && (box->IsTableCell() || box->IsTableCaption()) ? static_cast<LayoutTableCell*>(box) : nullptr;
+}
+
+int32_t Saturate(int64_t value) {
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// A style width or height in table units: pixels (ems turned into pixels), percent, or auto.
+void ToTableUnit(LayoutObject* box, const CSS2Unit* value, float& outValue, uint32_t& outUnit) {
+    outValue = 0;
+    outUnit = kTableUnitAuto;
+    if (!value || value->unit == kCSSUnitAuto) return;
+    if (value->unit == kCSSUnitPercent) {
+        outValue = value->value;
+        outUnit = kTableUnitPercent;
+        return;
+    }
+    outValue = float(box ? box->GetPixels(value, 0) : int32_t(value->value));
+    outUnit = kTableUnitPixels;
+}
+
+// The border of one side of a node's computed style.
+void BorderOf(Node* node, int side, int16_t& style, int32_t& width, const CSS2Color*& color) {
+    const LayoutProperties* s = StyleOf(node);
+    style = 0;
+    width = 0;
+    color = nullptr;
+    if (!s) return;
+    const CSS2Unit* w = nullptr;
+    switch (side) {
+    case 0:
+        style = s->GetBorderStyleTop();
+        w = s->GetBorderWidthTop();
+        color = s->GetBorderColorTop();
+        break;
+    case 1:
+        style = s->GetBorderStyleLeft();
+        w = s->GetBorderWidthLeft();
+        color = s->GetBorderColorLeft();
+        break;
+    case 2:
+        style = s->GetBorderStyleBottom();
+        w = s->GetBorderWidthBottom();
+        color = s->GetBorderColorBottom();
+        break;
+    default:
+        style = s->GetBorderStyleRight();
+        w = s->GetBorderWidthRight();
+        color = s->GetBorderColorRight();
+        break;
+    }
+    LayoutObject* box = LayoutObject::Of(node);
+    width = w && box ? box->GetPixels(w, 0) : (w ? int32_t(w->value) : 0);
+}
+
+const PrefsCompatibility& Compatibility(Node* node) { return PresentationalStyle::CompatibilityPrefs(node); }
+
+}  // namespace
+
+// ---- The table box ----
+
+LayoutTable::LayoutTable(Node* node) : LayoutBlock(node) {
+    mTableFlags = kShowEmptyCells | kCaptionOnTop | kLeftToRight;
+    if (!Compatibility(node).mComC) mTableFlags |= kNarrowBelowMinimum;
+    if (!IsTableDisplay(Display(node))) {
+        mTableFlags |= kMadeForOtherDisplay;
+        mTableFlags &= uint8_t(~kNarrowBelowMinimum);
+    }
+}
+
+int32_t LayoutTable::GetRowHeight(int32_t row) const {
+    return row >= 0 && row < mGrid.RowCount() ? mGrid.Row(row).height : 0;
+}
+
+Node* LayoutTable::GetRow(int32_t row) const {
+    return row >= 0 && row < mGrid.RowCount() ? mGrid.Row(row).node : nullptr;
+}
+
+int32_t LayoutTable::GetColWidth(int32_t column) const {
+    return column >= 0 && column < mGrid.ColumnCount() ? mGrid.Column(column).width : 0;
+}
+
+Node* LayoutTable::GetColNode(int32_t column) const {
+    return column >= 0 && column < mGrid.ColumnCount() ? mGrid.Column(column).node : nullptr;
+}
+
+int32_t LayoutTable::GetMinContentWidth(bool, bool) {
+    if (mTableFlags & kFixedLayout) return ContentWidth();
+    int64_t sum = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
+    for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) sum += mGrid.Column(c).width;
+    return Saturate(sum);
+}
+
+bool LayoutTable::GetRowsHit(int32_t top, int32_t bottom, int32_t& first, int32_t& last) const {
+    first = last = -1;
+    const int32_t rows = mGrid.RowCount();
+    if (rows <= 0) return false;
+    const int32_t tableTop = GetTop();
+    const int32_t tableBottom = GetBottom();
+    if (top >= tableBottom || bottom <= tableTop) return false;
+    // Row tops grow with the index: the first row below each edge is found by halving.
+    const auto firstBelow = [&](int32_t y) {
+        int32_t lo = 0;
+        int32_t hi = rows;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            const LayoutObject* box = LayoutObject::Of(mGrid.Row(mid).node);
+            if (box && box->GetTop() > y) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    const int32_t a = firstBelow(top);
+    const int32_t b = firstBelow(bottom);
+    if (a < rows) first = std::max(0, a - 1);
+    if (b < rows) last = std::max(0, b - 1);
+    if (first < 0) first = 0;
+    if (last < 0) last = rows - 1;
+    first = std::max(0, first - mGrid.Row(first).spanBack);
+    return true;
+}
+
+// ---- The grid ----
+
+void LayoutTable::ReadTableStyle(bool forMinMax) {
+    const LayoutProperties* style = StyleOf(mNode);
+    const auto set = [&](uint8_t bit, bool on) { mTableFlags = on ? uint8_t(mTableFlags | bit) : uint8_t(mTableFlags & ~bit); };
+    mHalfLeft = mHalfRight = mHalfTop = mHalfBottom = 0;
+    set(kHasCaption, false);
+    set(kCaptionOnTop, true);
+    if (!forMinMax) set(kShowEmptyCells, true);
+    mSpacingH = mSpacingV = 0;
+    if (!style) return;
+    set(kLeftToRight, style->GetLTRDirection());
+    set(kFixedLayout, style->GetFixedTableLayout());
+    set(kCollapse, style->GetBorderCollapse());
+    if (!forMinMax) {
+        set(kCaptionOnTop, style->GetCaptionSide() != kCSSValueBottom);
+        set(kShowEmptyCells, style->GetShowEmptyCells());
+    }
+    if (!(mTableFlags & kCollapse)) {
+        mSpacingH = std::max(0, GetPixels(style->GetBorderSpacingH(), 0));
+        if (!forMinMax) mSpacingV = std::max(0, GetPixels(style->GetBorderSpacingV(), 0));
+    }
+}
+
+bool LayoutTable::BuildGrid() {
+    mGrid.Clear();
+    mCaption = nullptr;
+    mSpanningCells = false;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    CountColsAndRows(columns, rows, mSawColumns, mHeader, mFooter);
+    if (!mGrid.Resize(columns, rows)) {
+        FindCaption();
+        return false;
+    }
+    if (mSawColumns) ApplyColumns();
+    int32_t rowIndex = 0;
+    if (mHeader) InitRowGroup(mHeader, rowIndex);
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!Visible(child)) continue;
+        const int16_t display = Display(child);
+        if (display == kCSSValueTableRow) InitArrayRow(child, rowIndex++, std::numeric_limits<int32_t>::max());
+        else if (IsRowGroup(display) && child != mHeader && child != mFooter) InitRowGroup(child, rowIndex);
+    }
+    if (mFooter) InitRowGroup(mFooter, rowIndex);
+    bool anyWithoutWidth = false;
+    for (int32_t c = 0; c < columns; ++c) anyWithoutWidth |= mGrid.Column(c).widthUnit == kTableUnitAuto;
+    if (mSpanningCells && anyWithoutWidth) TableWidths::WidthsFromSpans(mGrid, (mTableFlags & kFixedLayout) != 0);
+    VeryWideColumns();
+    FindCaption();
+    if (mTableFlags & kCollapse) CalcCollapsedBorders();
+    InitCellProperties();
+    return true;
+}
+
+void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawColumns, Node*& header,
+                                   Node*& footer) {
+    columns = rows = 0;
+    sawColumns = false;
+    header = footer = nullptr;
+    const auto columnSpan = [](Node* node) {
+        const long span = node->GetColSpan();
+        return span >= kSpanToEnd || span < 1 ? 1 : int32_t(span);
+    };
+    int64_t fromColumns = 0;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!child->IsElement() || child->IsHidden()) continue;
+        const int16_t display = Display(child);
+        if (display == kCSSValueTableColumn) {
+            fromColumns += columnSpan(child);
+            sawColumns = true;
+        } else if (display == kCSSValueTableColumnGroup) {
+            int64_t sum = 0;
+            for (Node* col = child->GetFirstChild(); col; col = col->GetNextSibling())
+                if (Visible(col) && Display(col) == kCSSValueTableColumn) sum += columnSpan(col);
+            fromColumns += sum ? sum : columnSpan(child);
+            sawColumns = true;
+        } else if (display != kCSSValueTableCaption) {
+            break;
+        }
+    }
+    int64_t rowCount = 0;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!Visible(child)) continue;
+        const int16_t display = Display(child);
+        if (display == kCSSValueTableRow) {
+            ++rowCount;
+        } else if (IsRowGroup(display)) {
+            for (Node* row = child->GetFirstChild(); row; row = row->GetNextSibling())
+                if (Visible(row) && Display(row) == kCSSValueTableRow) ++rowCount;
+        }
+    }
+    // Columns taken in later rows by cells spanning down, as running differences by row.
+    std::vector<int64_t> carry(size_t(rowCount) + 2, 0);
+    int64_t carried = 0;
+    int64_t counted = 0;  // rows counted so far, in document order
+    int64_t widest = fromColumns;
+    const auto countRow = [&](Node* row) {
+        carried += carry[size_t(counted)];
+        int64_t count = carried;
+        for (Node* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling()) {
+            if (!Visible(cell) || Display(cell) != kCSSValueTableCell) continue;
+            long span = cell->GetColSpan();
+            if (span >= kSpanToEnd || span < 1) span = 1;
+            count += span;
+            long rowSpan = cell->GetRowSpan();
+            if (rowSpan >= kSpanToEnd) rowSpan = long(rowCount);
+            if (rowSpan > 1) {
+                const int64_t from = counted + 1;
+                const int64_t to = std::min<int64_t>(counted + rowSpan, rowCount + 1);
+                if (from < to) {
+                    carry[size_t(from)] += span;
+                    carry[size_t(to)] -= span;
+                }
+            }
+        }
+        ++counted;
+        widest = std::max(widest, count);
+    };
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!Visible(child)) continue;
+        const int16_t display = Display(child);
+        if (display == kCSSValueTableRow) {
+            countRow(child);
+        } else if (IsRowGroup(display)) {
+            if (display == kCSSValueTableHeaderGroup && !header) header = child;
+            if (display == kCSSValueTableFooterGroup && !footer) footer = child;
+            for (Node* row = child->GetFirstChild(); row; row = row->GetNextSibling())
+                if (Visible(row) && Display(row) == kCSSValueTableRow) countRow(row);
+        }
+    }
+    columns = Saturate(widest);
+    rows = Saturate(rowCount);
+}
+
+void LayoutTable::ApplyColumns() {
+    int32_t index = 0;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->IsElement()) {
+            const int16_t display = Display(child);
+            if (display == kCSSValueTableColumnGroup || display == kCSSValueTableColumn) {
+                child->InitBackgroundImage();
+                const int32_t start = index;
+                ApplyColProperties(child, index);
+                if (display == kCSSValueTableColumnGroup && !child->IsHidden()) {
+                    // The group's own columns override it from its first column on.
+                    int32_t inner = start;
+                    for (Node* col = child->GetFirstChild(); col; col = col->GetNextSibling())
+                        if (Visible(col) && Display(col) == kCSSValueTableColumn) ApplyColProperties(col, inner);
+                    index = std::max(index, inner);
+                }
+                continue;
+            }
+            if (child->IsHidden() || display == kCSSValueTableCaption) continue;
+            break;
+        }
+        if (child->IsTextNode()) break;
+    }
+}
+
+void LayoutTable::ApplyColProperties(Node* node, int32_t& index) {
+    const int32_t columns = mGrid.ColumnCount();
+    long span = node->GetColSpan();
+    if (span < 1) span = 1;
+    if (Display(node) == kCSSValueTableColumnGroup && span == 1 && !node->GetAttribute(int16_t(kAttrSpan))) {
+        long children = 0;
+        for (Node* col = node->GetFirstChild(); col; col = col->GetNextSibling())
+            if (col->IsElement() && Display(col) == kCSSValueTableColumn) ++children;
+        span = std::max(1L, children);
+    }
+    const bool ltr = (mTableFlags & kLeftToRight) != 0;
+    const bool isColElement = node->GetTag() == kTagCol || node->GetTag() == kTagColgroup;
+    float lastValue = 0;
+    uint32_t lastUnit = kTableUnitAuto;
+    for (long k = 1; k <= span && index < columns; ++k, ++index) {
+        TableColumn& column = mGrid.Column(ltr ? index : columns - 1 - index);
+        column.node = node;
+        if (!isColElement) continue;
+        const LayoutProperties* style = StyleOf(node);
+        if (style && style->IsSet(StyleBit::TextAlign)) column.textAlign = style->GetTextAlign();
+        const MultiLengthValue* width =
+            static_cast<NodeTableCol*>(node)->GetWidth(short(std::min<long>(k, std::numeric_limits<short>::max())));
+        if (width) {
+            lastValue = float(width->value);
+            lastUnit = width->kind == MultiLengthValue::kPercentage ? kTableUnitPercent
+                       : width->kind == MultiLengthValue::kRelative ? kTableUnitRelative
+                                                                     : kTableUnitPixels;
+        }
+        if (lastUnit != kTableUnitAuto) {
+            column.widthValue = lastValue;
+            column.widthUnit = lastUnit;
+        }
+    }
+}
+
+void LayoutTable::InitRowGroup(Node* group, int32_t& rowIndex) {
+    group->InitBackgroundImage();
+    int32_t rows = 0;
+    for (Node* row = group->GetFirstChild(); row; row = row->GetNextSibling())
+        if (Visible(row) && Display(row) == kCSSValueTableRow) ++rows;
+    for (Node* row = group->GetFirstChild(); row; row = row->GetNextSibling()) {
+        if (!Visible(row) || Display(row) != kCSSValueTableRow) continue;
+        InitArrayRow(row, rowIndex++, rows--);
+    }
+}
+
+void LayoutTable::InitArrayRow(Node* rowNode, int32_t r, int32_t rowsLeftInGroup) {
+    rowNode->InitBackgroundImage();
+    if (r >= mGrid.RowCount()) return;
+    const int32_t columns = mGrid.ColumnCount();
+    const bool ltr = (mTableFlags & kLeftToRight) != 0;
+    const bool fixed = (mTableFlags & kFixedLayout) != 0;
+    TableRow& row = mGrid.Row(r);
+    row.node = rowNode;
+    Node* parent = rowNode->GetParent();
+    row.groupDisplay = parent && IsRowGroup(Display(parent)) ? Display(parent) : int16_t(kCSSValueTableRow);
+    if (const LayoutProperties* style = StyleOf(rowNode))
+        ToTableUnit(LayoutObject::Of(rowNode), style->GetHeight(), row.heightValue, row.heightUnit);
+    const int32_t rowsLeft = std::min(mGrid.RowCount() - r, rowsLeftInGroup);
+
+    int32_t position = ltr ? 0 : columns - 1;
+    for (Node* cell = rowNode->GetFirstChild(); cell; cell = cell->GetNextSibling()) {
+        if (!Visible(cell) || Display(cell) != kCSSValueTableCell) continue;
+        if (ltr) {
+            while (position < columns && mGrid.Slot(position, r).rowMarker != 0) ++position;
+            if (position >= columns) break;
+        } else {
+            while (position >= 0 && mGrid.Slot(position, r).rowMarker != 0) --position;
+            if (position < 0) break;
+        }
+        const int32_t room = ltr ? columns - position : position + 1;
+        long colSpan = cell->GetColSpan();
+        if (colSpan >= kSpanToEnd) {
+            // To the end of the row, unless another cell follows it.
+            bool followed = false;
+            for (Node* next = cell->GetNextSibling(); next && !followed; next = next->GetNextSibling())
+                followed = Visible(next) && Display(next) == kCSSValueTableCell;
+            colSpan = followed ? 1 : room;
+        }
+        const int32_t span = int32_t(std::clamp<long>(colSpan, 1, room));
+        long rowSpanValue = cell->GetRowSpan();
+        if (rowSpanValue >= kSpanToEnd) rowSpanValue = mGrid.RowCount();
+        const int32_t rowSpan = int32_t(std::clamp<long>(rowSpanValue, 1, std::max(1, rowsLeft)));
+        for (int32_t k = 1; k < rowSpan; ++k) mGrid.Row(r + k).spanBack = std::max(mGrid.Row(r + k).spanBack, k);
+        if (span > 1) mSpanningCells = true;
+
+        LayoutObject* box = LayoutObject::Of(cell);
+        const LayoutProperties* style = StyleOf(cell);
+        const CSS2Unit* styleWidth = style ? style->GetWidth() : nullptr;
+        const CSS2Unit* styleHeight = style ? style->GetHeight() : nullptr;
+        float widthValue = 0;
+        uint32_t widthUnit = kTableUnitAuto;
+        float heightValue = 0;
+        uint32_t heightUnit = kTableUnitAuto;
+        ToTableUnit(box, styleWidth, widthValue, widthUnit);
+        ToTableUnit(box, styleHeight, heightValue, heightUnit);
+        if ((mTableFlags & kMadeForOtherDisplay) && widthUnit == kTableUnitPixels && box && style) {
+            widthValue += float(box->GetPixels(style->GetPaddingLeft(), 0) + box->GetPixels(style->GetPaddingRight(), 0) +
+                                box->GetPixels(style->GetBorderWidthLeft(), 0) +
+                                box->GetPixels(style->GetBorderWidthRight(), 0));
+        }
+        const int32_t leftmost = ltr ? position : position - span + 1;
+        TableColumn& column = mGrid.Column(position);
+        if (!(fixed && (r != 0 || column.widthUnit != kTableUnitAuto))) {
+            if (span == 1) {
+                TableWidths::SetIfGreater(column.widthValue, column.widthUnit, widthValue, widthUnit);
+            } else if (widthUnit == kTableUnitPercent && !(widthValue == 100 && span == columns)) {
+                float taken = 0;
+                for (int32_t k = leftmost; k < leftmost + span; ++k)
+                    if (mGrid.Column(k).widthUnit == kTableUnitPercent) taken += mGrid.Column(k).widthValue;
+                const float share = std::max(0.0f, (widthValue - taken) / float(span));
+                for (int32_t k = leftmost; k < leftmost + span; ++k) {
+                    if (mGrid.Column(k).widthUnit != kTableUnitAuto) continue;
+                    mGrid.Column(k).widthValue = share;
+                    mGrid.Column(k).widthUnit = kTableUnitPercent;
+                }
+            }
+        }
+        if (rowSpan == 1) TableWidths::SetIfGreater(row.heightValue, row.heightUnit, heightValue, heightUnit);
+        const CSS2Unit autoUnit{0, kCSSUnitAuto};
+        mGrid.PlaceCell(cell, leftmost, r, span, rowSpan, styleWidth ? *styleWidth : autoUnit,
+                        styleHeight ? *styleHeight : autoUnit);
+        position += ltr ? span : -span;
+    }
+}
+
+void LayoutTable::VeryWideColumns() {
+    if (Compatibility(mNode).mComW) return;
+    for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+        TableColumn& column = mGrid.Column(c);
+        if (column.widthUnit == kTableUnitPixels && column.widthValue > 2000) {
+            column.widthUnit = kTableUnitPercent;
+            column.widthValue = 100;
+        }
+    }
+}
+
+void LayoutTable::FindCaption() {
+    mCaption = nullptr;
+    mCaptionHeight = 0;
+    mTableFlags &= uint8_t(~kHasCaption);
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->IsElement() && Display(child) == kCSSValueTableCaption) {
+            mCaption = child;
+            break;
+        }
+    }
+    if (!mCaption) return;
+    mTableFlags |= kHasCaption;
+    const LayoutProperties* style = StyleOf(mCaption);
+    if (style && style->GetCaptionSide() == kCSSValueBottom) mTableFlags &= uint8_t(~kCaptionOnTop);
+    else mTableFlags |= kCaptionOnTop;
+}
+
+void LayoutTable::InitCellProperties() {
+    const bool collapse = (mTableFlags & kCollapse) != 0;
+    for (int32_t r = 0; r < mGrid.RowCount(); ++r) {
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            if (!slot.IsOrigin()) continue;
+            LayoutTableCell* box = CellBox(slot.cell);
+            if (!box) continue;
+            if (collapse) {
+                const SlotBorders borders = ResolveSlot(c, r, slot.cell);
+                box->SetCellBorder(borders.side[0].width / 2, borders.side[1].width / 2,
+                                   (borders.side[2].width + 1) / 2, (borders.side[3].width + 1) / 2);
+            } else {
+                box->SetCellBorder(0, 0, 0, 0);
+            }
+            // Alignment: the column's first, then the cell, its rows and groups, the column.
+            int16_t textAlign = slot.colMarker == 1 ? mGrid.Column(c).textAlign : int16_t(0);
+            int16_t vAlign = 0;
+            Node* columnNode = mGrid.Column(c).node;
+            for (Node* n = slot.cell; n && !(textAlign && vAlign);) {
+                if (const LayoutProperties* style = StyleOf(n); style && n != mNode) {
+                    if (!textAlign && style->IsSet(StyleBit::TextAlign)) textAlign = style->GetTextAlign();
+                    if (!vAlign && style->IsSet(StyleBit::VAlign) && style->GetVAlign()->keyword)
+                        vAlign = int16_t(style->GetVAlign()->keyword);
+                }
+                if (n == mNode) {
+                    n = columnNode;
+                    columnNode = nullptr;
+                    continue;
+                }
+                const int16_t display = Display(n);
+                if (display == kCSSValueTableColumn) {
+                    Node* parent = n->GetParent();
+                    n = parent && Display(parent) == kCSSValueTableColumnGroup ? parent : nullptr;
+                    continue;
+                }
+                if (display == kCSSValueTableColumnGroup) break;
+                Node* parent = n->GetParent();
+                if (!parent) break;
+                const int16_t up = Display(parent);
+                if (parent == mNode || up == kCSSValueTableRow || IsRowGroup(up)) n = parent;
+                else break;
+            }
+            if (!textAlign) textAlign = slot.cell->GetTag() == kTagTh ? int16_t(kCSSValueCenter) : int16_t(kCSSValueLeft);
+            if (!vAlign) vAlign = kCSSValueMiddle;
+            box->SetCellTextAlign(textAlign);
+            box->SetCellVAlign(vAlign);
+            box->SetDrawBorders(!collapse);
+            box->SetColIdx(c);
+            box->SetRowIdx(r);
+        }
+    }
+}
+
+// ---- Collapsed borders ----
+
+void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorders::Side sides[4]) {
+    const int32_t lastColumn = mGrid.ColumnCount() - 1;
+    const int32_t lastRow = mGrid.RowCount() - 1;
+    const TableSlot& slot = mGrid.Slot(column, row);
+    Node* node = start ? start : (slot.cell ? slot.cell : mNode);
+    const bool startsAtCell = Display(node) == kCSSValueTableCell;
+    const auto groupOfColumn = [&](int32_t c) -> Node* {
+        if (c < 0 || c > lastColumn) return nullptr;
+        Node* n = mGrid.Column(c).node;
+        if (n && Display(n) == kCSSValueTableColumn) n = n->GetParent();
+        return n && Display(n) == kCSSValueTableColumnGroup ? n : nullptr;
+    };
+    const auto groupOfRow = [&](int32_t r) -> Node* {
+        if (r < 0 || r > lastRow || !mGrid.Row(r).node) return nullptr;
+        Node* n = mGrid.Row(r).node->GetParent();
+        return n && IsRowGroup(Display(n)) ? n : nullptr;
+    };
+    // The column and its group come between a row (or row group) and the table.
+    Node* columnNode = mGrid.Column(column).node;
+    Node* columnGroup = groupOfColumn(column);
+    if (columnGroup == columnNode) columnGroup = nullptr;
+    bool columnsOffered = false;
+    while (node) {
+        const int16_t display = Display(node);
+        bool competes[4] = {false, false, false, false};  // top, left, bottom, right
+        switch (display) {
+        case kCSSValueTable:
+        case kCSSValueInlineTable:
+            competes[1] = column == 0;
+            competes[3] = column == lastColumn;
+            competes[0] = row == 0;
+            competes[2] = row == lastRow;
+            break;
+        case kCSSValueTableCell:
+            competes[0] = competes[1] = competes[2] = competes[3] = true;
+            break;
+        case kCSSValueTableColumn:
+            competes[1] = competes[3] = true;
+            break;
+        case kCSSValueTableColumnGroup: {
+            Node* own = groupOfColumn(column);
+            if (!own) {
+                competes[1] = column == 0;
+                competes[3] = column == lastColumn;
+            } else {
+                Node* before = groupOfColumn(column - 1);
+                Node* after = groupOfColumn(column + 1);
+                competes[1] = column == 0 || (before && before != own);
+                competes[3] = column == lastColumn || (after && after != own);
+            }
+            break;
+        }
+        case kCSSValueTableRow:
+            competes[0] = competes[2] = true;
+            break;
+        case kCSSValueTableRowGroup:
+        case kCSSValueTableHeaderGroup:
+        case kCSSValueTableFooterGroup: {
+            Node* own = groupOfRow(row);
+            if (!own) {
+                competes[0] = row == 0;
+                competes[2] = row == lastRow;
+            } else {
+                Node* above = groupOfRow(row - 1);
+                Node* below = groupOfRow(row + 1);
+                competes[0] = row == 0 || (above && above != own);
+                competes[2] = row == lastRow || (below && below != own);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        competes[1] = competes[1] && slot.colMarker > 0;
+        competes[3] = competes[3] && (slot.colMarker == 1 || slot.colMarker == -1);
+        competes[0] = competes[0] && slot.rowMarker > 0;
+        competes[2] = competes[2] && (slot.rowMarker == 1 || slot.rowMarker == -1);
+        const int rank = TableBorders::OriginRank(display);
+        for (int side : {1, 3, 0, 2}) {
+            if (!competes[side]) continue;
+            int16_t style = 0;
+            int32_t width = 0;
+            const CSS2Color* color = nullptr;
+            BorderOf(node, side, style, width, color);
+            TableBorders::Offer(sides[side], style, width, color, rank);
+        }
+        if (IsTableDisplay(display) || display == kCSSValueTableColumn || display == kCSSValueTableColumnGroup) break;
+        bool allHidden = true;
+        for (int side = 0; side < 4; ++side) allHidden = allHidden && sides[side].style == kCSSValueHidden;
+        if (allHidden) break;
+        Node* parent = node->GetParent();
+        if (parent && IsTableDisplay(Display(parent)) && !columnsOffered) {
+            columnsOffered = true;
+            // Column and column group before the table.
+            Node* chain[2] = {columnNode, columnGroup};
+            for (Node* n : chain) {
+                if (!n) continue;
+                const int16_t d = Display(n);
+                const int r = TableBorders::OriginRank(d);
+                bool c4[4] = {false, false, false, false};
+                if (d == kCSSValueTableColumn) {
+                    c4[1] = c4[3] = true;
+                } else if (d == kCSSValueTableColumnGroup) {
+                    Node* own = groupOfColumn(column);
+                    Node* before = groupOfColumn(column - 1);
+                    Node* after = groupOfColumn(column + 1);
+                    c4[1] = column == 0 || (before && before != own);
+                    c4[3] = column == lastColumn || (after && after != own);
+                }
+                c4[1] = c4[1] && slot.colMarker > 0;
+                c4[3] = c4[3] && (slot.colMarker == 1 || slot.colMarker == -1);
+                for (int side : {1, 3}) {
+                    if (!c4[side]) continue;
+                    int16_t style = 0;
+                    int32_t width = 0;
+                    const CSS2Color* color = nullptr;
+                    BorderOf(n, side, style, width, color);
+                    TableBorders::Offer(sides[side], style, width, color, r);
+                }
+            }
+        }
+        node = parent;
+    }
+    if (startsAtCell) {
+        for (int side = 0; side < 4; ++side) {
+            if (sides[side].style == kCSSValueInset) sides[side].style = kCSSValueRidge;
+            else if (sides[side].style == kCSSValueOutset) sides[side].style = kCSSValueGroove;
+        }
+    }
+}
+
+LayoutTable::SlotBorders LayoutTable::ResolveSlot(int32_t column, int32_t row, Node* cell) {
+    SlotBorders result;
+    if (column < 0 || row < 0 || column >= mGrid.ColumnCount() || row >= mGrid.RowCount()) return result;
+    OfferNode(column, row, cell, result.side);
+    // Each neighbour offers only its side facing this slot; its other sides are scratch,
+    // preset to hidden so they never change.
+    const auto neighbour = [&](int32_t c, int32_t r, int facing, int mine) {
+        TableBorders::Side scratch[4];
+        for (auto& side : scratch) side.style = kCSSValueHidden;
+        scratch[facing] = result.side[mine];
+        OfferNode(c, r, nullptr, scratch);
+        result.side[mine] = scratch[facing];
+    };
+    if (column > 0) neighbour(column - 1, row, 3, 1);
+    if (column < mGrid.ColumnCount() - 1) neighbour(column + 1, row, 1, 3);
+    if (row > 0) neighbour(column, row - 1, 2, 0);
+    if (row < mGrid.RowCount() - 1) neighbour(column, row + 1, 0, 2);
+    return result;
+}
+
+void LayoutTable::CalcCollapsedBorders() {
+    const int32_t columns = mGrid.ColumnCount();
+    const int32_t lastRow = mGrid.RowCount() - 1;
+    mHalfLeft = mHalfRight = mHalfTop = mHalfBottom = 0;
+    for (int32_t c = 0; c < columns; ++c) {
+        const SlotBorders first = ResolveSlot(c, 0, nullptr);
+        if (c == 0) mHalfLeft = (first.side[1].width + 1) / 2;
+        if (c == columns - 1) mHalfRight = first.side[3].width / 2;
+        mHalfTop = std::max(mHalfTop, (first.side[0].width + 1) / 2);
+        const SlotBorders last = lastRow > 0 ? ResolveSlot(c, lastRow, nullptr) : first;
+        mHalfBottom = std::max(mHalfBottom, last.side[2].width / 2);
+    }
+}
+
+// ---- Column widths ----
+
+void LayoutTable::MeasureCells() {
+    for (int32_t r = 0; r < mGrid.RowCount(); ++r) {
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            TableSlot& slot = mGrid.Slot(c, r);
+            if (!slot.IsOrigin()) continue;
+            long minimum = -1;
+            long maximum = -1;
+            if (LayoutTableCell* box = CellBox(slot.cell)) box->SetCellWidth(0);
+            slot.cell->GetMinMaxWidth(minimum, maximum, false);
+            slot.minimum = Saturate(minimum);
+            slot.maximum = Saturate(maximum);
+        }
+    }
+}
+
+void LayoutTable::AutomaticLayout(int32_t contentWidth) {
+    const int32_t available = Saturate(int64_t(contentWidth) - int64_t(mSpacingH) * (mGrid.ColumnCount() + 1));
+    TableWidths::OneAutomaticColumn(mGrid);
+    MeasureCells();
+    TableWidths::ColumnMinMax(mGrid, available);
+    TableWidths::AutoContext context;
+    context.available = available;
+    context.specifiedWidth = HasFixedWidth();
+    context.narrowBelowMinimum = (mTableFlags & kNarrowBelowMinimum) != 0;
+    const LayoutDocument* document = LayoutDocument::Of(mNode);
+    context.standards = document && document->IsStandardsMode();
+    TableWidths::Distribute(mGrid, context);
+}
+
+void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
+    if (mNode->IsHidden() || mNode->IsPositioned() || !StyleOf(mNode)) return;
+    ReadTableStyle(true);
+    const LayoutProperties* style = StyleOf(mNode);
+    const CSS2Unit* width = style->GetWidth();
+    int32_t specified = width && width->unit != kCSSUnitAuto && width->unit != kCSSUnitPercent ? GetPixels(width, 0) : 0;
+    if (specified <= 0 && (IsInline() || IsFloating())) mTableFlags &= uint8_t(~kFixedLayout);
+    specified = std::max(0, specified);
+    SetContentWidth(specified);
+    SetFlag(kFixedWidth, specified > 0);
+    *minimum = std::max<long>(*minimum, specified);
+    *maximum = std::max<long>(*maximum, specified);
+    const bool collapse = (mTableFlags & kCollapse) != 0;
+    int64_t extra = collapse ? int64_t(std::max(0, GetPixels(style->GetMarginLeft(), 0))) +
+                                   std::max(0, GetPixels(style->GetMarginRight(), 0))
+                             : GetMBP(false);
+    if (!BuildGrid()) return;
+    extra += int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
+    int64_t tableWidth = specified;
+    if (mTableFlags & kFixedLayout) {
+        int32_t content = Saturate(specified - extra);
+        TableWidths::FixedLayout(mGrid, content, 0, -1);
+        tableWidth = extra + content;
+        *minimum = std::max<long>(*minimum, long(tableWidth));
+        *maximum = std::max<long>(*maximum, long(tableWidth));
+    } else {
+        AutomaticLayout(Saturate(specified - (extra - int64_t(mSpacingH) * (mGrid.ColumnCount() + 1))));
+        int64_t widths = 0;
+        int64_t minimums = 0;
+        int64_t maximums = 0;
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            widths += mGrid.Column(c).width;
+            minimums += mGrid.Column(c).minimum;
+            maximums += mGrid.Column(c).maximum;
+        }
+        *minimum = std::max<long>(*minimum, long(extra + std::min(widths, minimums)));
+        if (specified <= 0) *maximum = std::max<long>(*maximum, long(extra + maximums));
+    }
+    if (mCaption) {
+        if (LayoutTableCell* box = CellBox(mCaption)) box->SetCellWidth(tableWidth > 0 ? -Saturate(tableWidth) : -1);
+        long captionMin = -1;
+        long captionMax = -1;
+        mCaption->GetMinMaxWidth(captionMin, captionMax, flag);
+        *minimum = std::max(*minimum, captionMin);
+        *maximum = std::max(*maximum, captionMax);
+    }
+    *maximum = std::max(*maximum, *minimum);
+}
+
+// ---- The layout pass ----
+
+void LayoutTable::LayoutCaption(int32_t y, int32_t width) {
+    LayoutTableCell* box = CellBox(mCaption);
+    if (!box || mCaption->IsHidden()) return;
+    box->SetCellTextAlign(0);
+    box->SetCellVAlign(0);
+    box->SetCellLocation(GetLeft() + GetMarginLeft(), y);
+    box->SetCellWidth(-width);
+    box->SetFlag(kLayouted, false);
+    box->SetLayoutedChilds(false, false);
+    box->Layout(false);
+    mCaptionHeight = box->GetTotalHeight();
+}
+
+void LayoutTable::LayoutCells(int32_t y) {
+    const bool fixedHeight = HasFixedHeight();
+    const int32_t x0 = GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH;
+    for (int32_t r = 0; r < mGrid.RowCount(); ++r) {
+        int32_t x = x0;
+        const TableRow& row = mGrid.Row(r);
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            TableSlot& slot = mGrid.Slot(c, r);
+            if (slot.cell && slot.colMarker > 0) {
+                LayoutTableCell* box = CellBox(slot.cell);
+                if (box) {
+                    box->SetCellLocation(x, y);
+                    int64_t w = int64_t(mSpacingH) * (slot.colMarker - 1);
+                    for (int32_t k = c; k < c + slot.colMarker && k < mGrid.ColumnCount(); ++k) w += mGrid.Column(k).width;
+                    int64_t h = row.height;
+                    if (h == 0 && fixedHeight) {
+                        h = ContentHeight();
+                        for (int32_t k = 0; k < mGrid.RowCount(); ++k) {
+                            if (k == r) continue;
+                            const TableRow& other = mGrid.Row(k);
+                            if (other.heightUnit == kTableUnitPixels) h -= int64_t(other.heightValue);
+                            else if (other.heightUnit == kTableUnitPercent)
+                                h -= int64_t(double(ContentHeight()) * other.heightValue / 100.0);
+                        }
+                    }
+                    if (h > 0) box->SetCellHeight(Saturate(h));
+                    box->SetCellWidth(Saturate(w));
+                    if (slot.rowMarker > 0) {
+                        box->SetFlag(kLayouted, false);
+                        box->SetLayoutedChilds(false, false);
+                        box->Layout(false);
+                        slot.cellHeight = box->GetTotalHeight();
+                    }
+                }
+            }
+            x = Saturate(int64_t(x) + mSpacingH + mGrid.Column(c).width);
+        }
+        y = Saturate(int64_t(y) + mSpacingV + row.height);
+    }
+}
+
+void LayoutTable::CalcCellHeights() {
+    const int32_t rows = mGrid.RowCount();
+    const int32_t columns = mGrid.ColumnCount();
+    struct Spanning {
+        int32_t column;
+        int32_t row;
+    };
+    std::vector<Spanning> remembered;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            if (!slot.IsOrigin()) continue;
+            if (slot.rowMarker == 1) {
+                mGrid.Row(r).height = std::max(mGrid.Row(r).height, slot.cellHeight);
+            } else if (slot.height.unit == kCSSUnitPercent) {
+                for (int32_t k = r; k < r + slot.rowMarker && k < rows; ++k) {
+                    TableRow& row = mGrid.Row(k);
+                    if (row.heightUnit != kTableUnitAuto) continue;
+                    row.heightUnit = kTableUnitPercent;
+                    row.heightValue = slot.height.value / float(slot.rowMarker);
+                }
+            } else if (slot.height.unit != kCSSUnitAuto) {
+                remembered.push_back({c, r});
+            }
+        }
+    }
+    for (const Spanning& at : remembered) {
+        const TableSlot& slot = mGrid.Slot(at.column, at.row);
+        float value = 0;
+        uint32_t unit = kTableUnitAuto;
+        ToTableUnit(LayoutObject::Of(slot.cell), &slot.height, value, unit);
+        const int32_t last = std::min(rows, at.row + slot.rowMarker);
+        int64_t sum = 0;
+        for (int32_t k = at.row; k < last; ++k) {
+            const TableRow& row = mGrid.Row(k);
+            sum += row.heightUnit == kTableUnitPixels ? std::max<int64_t>(row.height, int64_t(row.heightValue)) : row.height;
+        }
+        int64_t d = int64_t(value) - sum;
+        if (d < 1) continue;
+        for (int32_t k = at.row; k < last; ++k) {
+            TableRow& row = mGrid.Row(k);
+            const int64_t share = d / (last - k);
+            if (row.heightUnit != kTableUnitAuto) continue;
+            row.heightUnit = unit;
+            row.heightValue = float(row.height + share);
+            d -= share;
+        }
+    }
+    // Pixel rows, percentage rows of a table of fixed height.
+    int64_t pixelSum = 0;
+    int32_t percentSum = 0;
+    int64_t autoSum = 0;
+    const bool fixedHeight = HasFixedHeight();
+    for (int32_t r = 0; r < rows; ++r) {
+        TableRow& row = mGrid.Row(r);
+        if (row.heightUnit == kTableUnitPixels) {
+            if (int32_t(row.heightValue) > row.height) row.height = int32_t(row.heightValue);
+            pixelSum += row.height;
+        } else if (row.heightUnit == kTableUnitPercent) {
+            if (fixedHeight) percentSum = Saturate(int64_t(double(percentSum) + row.heightValue));
+        } else {
+            autoSum += row.height;
+        }
+    }
+    if (percentSum >= 1) {
+        if (percentSum > 100 || (percentSum < 100 && autoSum == 0)) {
+            for (int32_t r = 0; r < rows; ++r)
+                if (mGrid.Row(r).heightUnit == kTableUnitPercent)
+                    mGrid.Row(r).heightValue = mGrid.Row(r).heightValue * 100.0f / float(percentSum);
+            percentSum = 100;
+        }
+        int64_t base = int64_t(ContentHeight()) - pixelSum - int64_t(rows + 1) * mSpacingV - mCaptionHeight - mHalfTop -
+                       mHalfBottom;
+        if (percentSum == 100) base -= autoSum;
+        for (int32_t r = 0; r < rows; ++r) {
+            TableRow& row = mGrid.Row(r);
+            if (row.heightUnit != kTableUnitPercent) continue;
+            row.height = std::max(row.height, Saturate(int64_t(double(base) * row.heightValue / 100.0)));
+        }
+    }
+    // Row-spanning cells taller than their rows.
+    std::vector<TableRow> rowList;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            if (!slot.IsOrigin() || slot.rowMarker < 2) continue;
+            // The rows live in the grid; the spreading works on a copy of the spanned ones.
+            const int32_t last = std::min(rows, r + slot.rowMarker);
+            rowList.assign(size_t(last - r), TableRow{});
+            for (int32_t k = r; k < last; ++k) rowList[size_t(k - r)] = mGrid.Row(k);
+            TableHeights::SpreadSpanningCell(rowList, 0, last - r, slot.cellHeight, mSpacingV);
+            for (int32_t k = r; k < last; ++k) mGrid.Row(k).height = rowList[size_t(k - r)].height;
+        }
+    }
+    if (fixedHeight) {
+        int64_t h = ContentHeight();
+        if (!(mTableFlags & kCollapse)) h -= GetBorderTop() + GetBorderBottom() + GetPaddingTop() + GetPaddingBottom();
+        h -= mCaptionHeight;
+        rowList.assign(size_t(rows), TableRow{});
+        for (int32_t r = 0; r < rows; ++r) rowList[size_t(r)] = mGrid.Row(r);
+        TableHeights::SpreadExtraHeight(rowList, Saturate(h), mSpacingV);
+        for (int32_t r = 0; r < rows; ++r) mGrid.Row(r).height = rowList[size_t(r)].height;
+    }
+}
+
+namespace {
+
+int16_t VerticalAlignOf(Node* cell) {
+    const LayoutProperties* style = StyleOf(cell);
+    if (!style || !style->IsSet(StyleBit::VAlign)) return kCSSValueBaseline;
+    const int32_t keyword = style->GetVAlign()->keyword;
+    return keyword ? int16_t(keyword) : int16_t(kCSSValueBaseline);
 }
 
 }  // namespace
 
-void LayoutTable::Layout(bool) { TableLayoutNotBuilt(); }
-void LayoutTableRow::Layout(bool) { TableLayoutNotBuilt(); }
-void LayoutTableColumn::Layout(bool) { TableLayoutNotBuilt(); }
-void LayoutTableCell::Layout(bool) { TableLayoutNotBuilt(); }
+int32_t LayoutTable::AlignCells(int32_t y) {
+    const int32_t rows = mGrid.RowCount();
+    const int32_t columns = mGrid.ColumnCount();
+    const int32_t x0 = GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH;
+    const int32_t start = y;
+    for (int32_t r = 0; r < rows; ++r) {
+        TableRow& row = mGrid.Row(r);
+        if (LayoutObject* rowBox = LayoutObject::Of(row.node)) {
+            rowBox->SetTop(y);
+            rowBox->SetLeft(x0);
+        }
+        int32_t smallest = std::numeric_limits<int32_t>::max();
+        int32_t largest = 0;
+        bool adjust = false;
+        for (int32_t c = 0; c < columns; ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            mGrid.Column(c).baselineScratch = 0;
+            if (!slot.IsOrigin()) continue;
+            LayoutObject* box = LayoutObject::Of(slot.cell);
+            if (!box) continue;
+            int64_t spanned = int64_t(mSpacingV) * (slot.rowMarker - 1);
+            for (int32_t k = r; k < r + slot.rowMarker && k < rows; ++k) spanned += mGrid.Row(k).height;
+            const int32_t oldHeight = box->ContentHeight();
+            const int32_t newHeight = Saturate(spanned - box->GetBorderTop() - box->GetBorderBottom() -
+                                               box->GetPaddingTop() - box->GetPaddingBottom());
+            box->SetContentHeight(newHeight);
+            int32_t offset = 0;
+            switch (VerticalAlignOf(slot.cell)) {
+            case kCSSValueBottom: offset = newHeight - oldHeight; break;
+            case kCSSValueTop: offset = 0; break;
+            case kCSSValueBaseline:
+                offset = int32_t(slot.cell->GetTopToBaseline(true));
+                if (offset > 0) {
+                    smallest = std::min(smallest, offset);
+                    largest = std::max(largest, offset);
+                }
+                break;
+            default: offset = (newHeight - oldHeight) / 2; break;
+            }
+            mGrid.Column(c).baselineScratch = offset;
+            if (offset >= 1) adjust = true;
+        }
+        if (adjust) {
+            const int32_t grow = smallest <= largest ? std::max(0, largest - smallest) : 0;
+            row.height += grow;
+            for (int32_t c = 0; c < columns; ++c) {
+                const TableSlot& slot = mGrid.Slot(c, r);
+                if (!slot.IsOrigin()) continue;
+                LayoutObject* box = LayoutObject::Of(slot.cell);
+                if (!box) continue;
+                const int32_t offset = mGrid.Column(c).baselineScratch;
+                int32_t shift = 0;
+                switch (VerticalAlignOf(slot.cell)) {
+                case kCSSValueBottom: shift = grow + offset; break;
+                case kCSSValueTop: shift = 0; break;
+                case kCSSValueBaseline: shift = offset > 0 ? largest - offset : 0; break;
+                default: shift = grow / 2 + offset; break;
+                }
+                if (shift > 0) {
+                    for (Node* child = slot.cell->GetFirstChild(); child; child = child->GetNextSibling()) {
+                        LayoutObject* childBox = LayoutObject::Of(child);
+                        if (childBox && !child->IsPositioned()) childBox->MoveNodeBy(0, shift);
+                    }
+                }
+                if (grow > 0) box->SetContentHeight(box->ContentHeight() + grow);
+            }
+        }
+        y = Saturate(int64_t(y) + mSpacingV + row.height);
+    }
+    // Final places: the cells move with their content to their slots.
+    int32_t rowY = start;
+    for (int32_t r = 0; r < rows; ++r) {
+        int32_t x = x0;
+        for (int32_t c = 0; c < columns; ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            if (slot.IsOrigin()) {
+                if (LayoutObject* box = LayoutObject::Of(slot.cell))
+                    box->MoveNodeBy(x - box->GetLeft(), rowY - box->GetTop());
+            }
+            x = Saturate(int64_t(x) + mSpacingH + mGrid.Column(c).width);
+        }
+        rowY = Saturate(int64_t(rowY) + mSpacingV + mGrid.Row(r).height);
+    }
+    return y;
+}
+
+void LayoutTable::Layout(bool childrenOnly) {
+    if (IsLayouted() || mNode->IsHidden()) return;
+    LayoutDepth depth;
+    if (!depth.Allowed()) return;
+    if (IsPositioned()) NotBuilt("Absolutely and fixedly positioned tables");
+    if (IsFloating()) NotBuilt("Floating tables");
+    if (IsInline()) NotBuilt("Inline tables");
+    (void)childrenOnly;  // a table always lays out whole: its cells depend on each other
+
+    mGrid.Clear();
+    mNode->InitBackgroundImage();
+    mNode->ResetLayout();
+    ReadTableStyle(false);
+    const bool collapse = (mTableFlags & kCollapse) != 0;
+
+    // ---- Own geometry, as a block ----
+    Node* cb = mNode->GetContainingBlock(nullptr);
+    int32_t cbLeft = 0;
+    int32_t cbTop = 0;
+    int32_t cbWidth = 0;
+    int32_t cbHeight = 0;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    if (cb == mNode || !cb) {
+        int32_t viewWidth = 0;
+        int32_t viewHeight = 0;
+        if (document) document->GetViewSize(viewWidth, viewHeight);
+        cbWidth = std::max(0, viewWidth);
+        cbHeight = std::max(0, viewHeight);
+    } else if (const LayoutObject* cbBox = Of(cb)) {
+        cbLeft = cbBox->GetContentLeft();
+        cbTop = cbBox->GetContentTop();
+        cbWidth = cbBox->ContentWidth();
+        cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
+    }
+    if (collapse) {
+        SetBorderTop(0);
+        SetBorderLeft(0);
+        SetBorderBottom(0);
+        SetBorderRight(0);
+        SetPaddingTop(0);
+        SetPaddingLeft(0);
+        SetPaddingBottom(0);
+        SetPaddingRight(0);
+    } else {
+        CalcBorderPadding(cbWidth);
+    }
+    SizeBounds size;
+    CalcMinMaxWidthHeight(cb, cbWidth, cbHeight, size, false);
+    if (size.width < 0) mTableFlags &= uint8_t(~kFixedLayout);
+    const int32_t edges = GetBorderLeft() + GetBorderRight() + GetPaddingLeft() + GetPaddingRight();
+    SetFlag(kFixedWidth, size.width >= 0);
+    SetFlag(kFixedHeight, size.height >= 0);
+    SetContentHeight(std::max(0, size.height));
+    CalcRelativePosition(cbWidth, cbHeight);
+    CalcMargins(cbWidth, cbHeight);
+    ResetMarginMaxima();
+    FeedBottomMargin(GetMarginBottom());
+    FeedTopMargin(GetMarginTop());
+    if (size.width >= 0) SetContentWidth(std::max(0, size.width - edges));
+    else SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
+    if (size.maxWidth > 0 && ContentWidth() > size.maxWidth) SetContentWidth(size.maxWidth);
+
+    // Below the previous in-flow sibling by the collapsed margins, past the floats it clears.
+    Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
+    int32_t base = cbTop;
+    if (const LayoutObject* box = Of(previous)) {
+        base = box->GetBottom() - box->GetMarginBottom();
+        SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
+        SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
+    }
+    int32_t borderTop = base + GetCollapsedTopMargin();
+    mNode->SetFlag(Node::kFlagCollapseWithParentMargin, false);
+    mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, previous != nullptr);
+    const int32_t cleared = CalcClearance(base, cb, previous);
+    if (cleared > base) {
+        borderTop = cleared;
+        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
+    }
+    SetLeft(cbLeft);
+    SetTop(borderTop - GetMarginTop());
+    int32_t available = cbWidth;
+    if (mNode->GetParent()) {
+        int32_t left = cbLeft;
+        int32_t right = cbLeft + cbWidth;
+        if (GetFloatBorders(GetTop() + GetMarginTop(), cbLeft, cbLeft + cbWidth, left, right)) {
+            // Beside floats: the table takes the band they leave.
+            SetLeft(left);
+            available = std::max(0, right - left);
+            if (size.width < 0) SetContentWidth(std::max(0, available - GetMarginLeft() - GetMarginRight() - edges));
+        }
+    }
+
+    // ---- Grid, columns, caption ----
+    const bool grid = BuildGrid();
+    int32_t y = GetTop() + GetMarginTop();
+    if (grid) {
+        if (mTableFlags & kFixedLayout) {
+            int32_t content = ContentWidth();
+            TableWidths::FixedLayout(mGrid, content, mSpacingH, size.minWidth);
+            SetContentWidth(content);
+        } else {
+            AutomaticLayout(ContentWidth());
+            int64_t total = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
+            for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) total += mGrid.Column(c).width;
+            SetContentWidth(Saturate(total));
+        }
+        if (mCaption) {
+            LayoutCaption(GetTop(), ContentWidth());
+            if (mTableFlags & kCaptionOnTop) {
+                if (LayoutObject* box = Of(mCaption)) box->MoveNodeBy(0, y - box->GetTop());
+                y += mCaptionHeight;
+            }
+        }
+    }
+    y += mHalfTop + mSpacingV + GetPaddingTop() + GetBorderTop();
+    int32_t end = y;
+    if (grid) {
+        if (HasFixedHeight()) {
+            std::vector<TableRow> rows(size_t(mGrid.RowCount()));
+            for (int32_t r = 0; r < mGrid.RowCount(); ++r) rows[size_t(r)] = mGrid.Row(r);
+            const int64_t room = int64_t(ContentHeight()) - int64_t(mGrid.RowCount() + 1) * mSpacingV - mCaptionHeight -
+                                 mHalfTop - mHalfBottom;
+            TableHeights::PreCalc(rows, Saturate(room));
+            for (int32_t r = 0; r < mGrid.RowCount(); ++r) mGrid.Row(r) = rows[size_t(r)];
+        }
+        LayoutCells(y);
+        CalcCellHeights();
+        end = AlignCells(y);
+    }
+    end += mHalfBottom + GetPaddingBottom() + GetBorderBottom();
+    if (grid && mCaption && !(mTableFlags & kCaptionOnTop)) {
+        if (LayoutObject* box = Of(mCaption)) box->MoveNodeBy(0, end - box->GetTop());
+        mCaptionHeight += GetMarginBottom();
+        end += mCaptionHeight;
+    }
+    int32_t height = end - GetTop() - GetMarginTop();
+    if (!collapse) height -= GetBorderTop() + GetBorderBottom() + GetPaddingTop() + GetPaddingBottom();
+    SetContentHeight(std::max(0, height));
+
+    // ---- Horizontal margins once the width is known ----
+    const int32_t oldMarginLeft = GetMarginLeft();
+    SetMarginLeft(GetMarginInitLeft());
+    SetMarginRight(GetMarginInitRight());
+    const int32_t free = available - ContentWidth() - edges;
+    const bool leftAuto = !IsMarginDefinite(kDefiniteLeft);
+    const bool rightAuto = !IsMarginDefinite(kDefiniteRight);
+    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+    if (free > 0 || (free < 0 && leftAuto && !rightAuto)) {
+        if (leftAuto && rightAuto) {
+            SetMarginLeft(free / 2);
+            SetMarginRight(free - free / 2);
+        } else if (leftAuto) {
+            SetMarginLeft(free - GetMarginRight());
+        } else if (rightAuto) {
+            if (!ltr) SetMarginRight(free - GetMarginLeft());
+        } else if (!ltr) {
+            SetMarginLeft(free - GetMarginRight());
+        }
+    }
+    if (GetMarginLeft() != oldMarginLeft) {
+        const int32_t dx = GetMarginLeft() - oldMarginLeft;
+        for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling())
+            if (LayoutObject* box = Of(child)) box->MoveNodeBy(dx, 0);
+    }
+    if (grid && mCaption) {
+        // Again at its final place and at the table's final width.
+        const int32_t captionY = (mTableFlags & kCaptionOnTop) ? GetTop() + GetMarginTop() : end - mCaptionHeight;
+        const int32_t saved = mCaptionHeight;
+        int32_t width = ContentWidth() + edges;
+        if (LayoutObject* box = Of(mCaption)) width = std::max(width, box->GetMinContentWidth(false, false));
+        LayoutCaption(captionY, width);
+        if (!(mTableFlags & kCaptionOnTop)) mCaptionHeight = saved;
+    }
+    // Rows, row groups and columns are placed by the table and need no layout of their own.
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        LayoutObject* box = Of(child);
+        if (!box || (!box->IsTableRow() && !box->IsTableRowGroup() && !box->IsTableColumn())) continue;
+        box->SetFlag(kLayouted, true);
+        for (Node* inner = child->GetFirstChild(); inner; inner = inner->GetNextSibling())
+            if (LayoutObject* innerBox = Of(inner); innerBox && (innerBox->IsTableRow() || innerBox->IsTableColumn()))
+                innerBox->SetFlag(kLayouted, true);
+    }
+    SetFlag(kLayouted, true);
+    CalcDelayedNodes();
+}
+
+void LayoutTable::LayoutCell(Node* cell, bool childrenOnly) {
+    if (mGrid.Empty() || !cell) return;
+    LayoutTableCell* box = CellBox(cell);
+    if (!box) return;
+    bool found = false;
+    for (int32_t r = 0; r < mGrid.RowCount() && !found; ++r)
+        for (int32_t c = 0; c < mGrid.ColumnCount() && !found; ++c) {
+            TableSlot& slot = mGrid.Slot(c, r);
+            if (slot.cell == cell && slot.IsOrigin()) {
+                box->SetFlag(kLayouted, false);
+                box->Layout(childrenOnly);
+                slot.cellHeight = box->GetTotalHeight();
+                found = true;
+            }
+        }
+    if (!found) return;
+    const int32_t y = GetTop() + GetMarginTop() + ((mTableFlags & kCaptionOnTop) ? mCaptionHeight : 0) + mHalfTop +
+                      mSpacingV + GetPaddingTop() + GetBorderTop();
+    CalcCellHeights();
+    AlignCells(y);
+}
+
+// ---- Cells ----
+
+LayoutTableCell::LayoutTableCell(Node* node) : LayoutBlock(node) {
+    const int16_t tag = node ? node->GetTag() : int16_t(0);
+    mTextAlign = tag == 0 ? int16_t(0) : tag == kTagTh ? int16_t(kCSSValueCenter) : int16_t(kCSSValueLeft);
+    mVAlign = kCSSValueMiddle;
+}
+
+bool LayoutTableCell::ShowEmptyCells() {
+    if (IsTableCaption()) return true;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        LayoutObject* box = Of(child);
+        if (child->IsElement() && box && box->IsBlock() && !box->IsInline() && !child->IsInlineContainer()) return true;
+    }
+    if (GetMinContentHeight() != 0) return true;
+    for (Node* n = mNode->GetParent(); n; n = n->GetParent()) {
+        if (IsTableDisplay(Display(n))) {
+            const LayoutProperties* style = StyleOf(n);
+            return !style || style->GetShowEmptyCells();
+        }
+    }
+    return true;
+}
+
+void LayoutTableCell::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
+    if (mNode->IsHidden()) return;
+    const LayoutProperties* style = StyleOf(mNode);
+    const int64_t extra = int64_t(GetMBP(false)) + mCollapsed[1] + mCollapsed[3];
+    int64_t w = mGivenWidth;
+    const CSS2Unit* width = style ? style->GetWidth() : nullptr;
+    bool hasWidth = width && width->unit != kCSSUnitAuto;
+    if (mNode->IsReplaced() && !hasWidth) {
+        long intrinsicWidth = 0;
+        long intrinsicHeight = 0;
+        mNode->GetIntrinsicDimensions(intrinsicWidth, intrinsicHeight, false);
+        w = intrinsicWidth;
+    }
+    if (w < 0) {
+        w = -w;
+        if (hasWidth) w = width->unit == kCSSUnitPercent ? 0 : GetPixels(width, 0);
+    }
+    int64_t limit = 0;
+    if (w >= 1) {
+        *minimum = std::max<long>(*minimum, long(w));
+        *maximum = std::max<long>(*maximum, long(w));
+    } else if (hasWidth && width->unit != kCSSUnitPercent) {
+        limit = GetPixels(width, 0);
+    }
+    long cmin = -1;
+    long cmax = -1;
+    long floatSum = 0;
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        child->GetMinMaxWidth(cmin, cmax, flag);
+        const LayoutObject* box = Of(child);
+        if (box && box->IsFloating()) floatSum += cmax;
+    }
+    if (floatSum > 0) cmax = std::max(cmax, floatSum);
+    if (limit != 0) cmax = long(std::min<int64_t>(cmax, std::max<int64_t>(limit, cmin)));
+    *minimum = std::max<long>(*minimum, long(cmin + extra));
+    *maximum = std::max<long>(*maximum, long(cmax + extra));
+}
+
+long LayoutTableCell::GetTopToBaseline(bool) {
+    // The first line's baseline, down the first in-flow children.
+    Node* n = mNode;
+    for (int depth = 0; n && depth < kMaxLayoutDepth; ++depth) {
+        LayoutObject* box = Of(n);
+        if (!box) return 0;
+        if (n->IsInlineContainer()) {
+            TextLayoutObject* text = box->GetTextLayout(0);
+            if (!text || text->GetLineCount() <= 0) return 0;
+            return box->GetContentTop() - GetTop() + text->GetYPos(0) + text->GetTopToBaseline(0);
+        }
+        n = n->GetFirstChildNonPosOrFloatElementNode();
+    }
+    return 0;
+}
+
+void LayoutTableCell::Layout(bool childrenOnly) {
+    if (IsLayouted() || mNode->IsHidden()) return;
+    mNode->InitBackgroundImage();
+    LayoutProperties* style = mNode->GetLayoutProperties();
+    const bool textAlignSet = style && style->IsSet(StyleBit::TextAlign);
+    const bool vAlignSet = style && style->IsSet(StyleBit::VAlign);
+    const int16_t savedTextAlign = style ? style->GetTextAlign() : int16_t(0);
+    const CSS2Length savedVAlign = style ? *style->GetVAlign() : CSS2Length{};
+    if (!childrenOnly) {
+        SetLeft(mGivenX);
+        SetTop(mGivenY);
+        if (style && mTextAlign) style->SetTextAlign(mTextAlign);
+        if (style && mVAlign) {
+            const CSS2Length keyword{mVAlign, 0, kCSSUnitNumber};
+            style->SetVAlign(&keyword);
+        }
+        int64_t w = mGivenWidth;
+        const CSS2Unit* width = style ? style->GetWidth() : nullptr;
+        if (w < 0) {
+            w = -w;
+            if (width && width->unit != kCSSUnitAuto) w = GetPixels(width, Saturate(w));
+        }
+        int32_t h = mGivenHeight;
+        const CSS2Unit* height = style ? style->GetHeight() : nullptr;
+        if (mNode->IsReplaced() && !(height && height->unit != kCSSUnitAuto)) {
+            long intrinsicWidth = 0;
+            long intrinsicHeight = 0;
+            mNode->GetIntrinsicDimensions(intrinsicWidth, intrinsicHeight, false);
+            h = Saturate(intrinsicHeight);
+        }
+        if (IsTableCaption()) {
+            if (height && height->unit != kCSSUnitAuto && height->unit != kCSSUnitPercent) h = GetPixels(height, 0);
+        } else if (h < 1) {
+            const CSS2Unit* found = nullptr;
+            Node* table = nullptr;
+            for (Node* n = mNode; n; n = n->GetParent()) {
+                if (!found) {
+                    const LayoutProperties* s = StyleOf(n);
+                    const CSS2Unit* value = s ? s->GetHeight() : nullptr;
+                    if (value && value->unit != kCSSUnitAuto) found = value;
+                }
+                if (n != mNode && IsTableDisplay(Display(n))) {
+                    table = n;
+                    break;
+                }
+            }
+            if (found && table) {
+                const LayoutObject* tableBox = Of(table);
+                h = GetPixels(found, tableBox ? tableBox->ContentHeight() : 0);
+            }
+        }
+        CalcBorderPadding(Saturate(w));
+        if (!mDrawBorders) {
+            SetBorderTop(0);
+            SetBorderLeft(0);
+            SetBorderBottom(0);
+            SetBorderRight(0);
+        }
+        SetPaddingTop(GetPaddingTop() + mCollapsed[0]);
+        SetPaddingLeft(GetPaddingLeft() + mCollapsed[1]);
+        SetPaddingBottom(GetPaddingBottom() + mCollapsed[2]);
+        SetPaddingRight(GetPaddingRight() + mCollapsed[3]);
+        const int64_t edges = GetBorderLeft() + GetBorderRight() + GetPaddingLeft() + GetPaddingRight();
+        SetContentWidth(Saturate(std::max<int64_t>(1, w - edges)));
+        SetContentHeight(std::max(0, h));
+        SetFlag(kFixedWidth, true);
+        SetFlag(kFixedHeight, IsTableCaption() && h >= 0);
+        CalcRelativePosition(Saturate(w), 0);
+    }
+    // The children as a block's, in the box the table gave.
+    LayoutBlock::Layout(true);
+    if (!childrenOnly && !HasFixedHeight()) {
+        int32_t height = 0;
+        if (mNode->IsInlineContainer()) {
+            if (TextLayoutObject* text = GetTextLayout(0)) height = text->GetContentHeight(true);
+        } else {
+            Node* first = mNode->GetFirstChildNonPosOrFloatElementNode();
+            Node* last = mNode->GetLastChildNonPosOrFloatElementNode();
+            if (first && last && first != last) {
+                const LayoutProperties* lastStyle = StyleOf(last);
+                if (!lastStyle || lastStyle->GetClear() == kCSSValueNone) {
+                    while (last != first) {
+                        const LayoutObject* box = Of(last);
+                        if (box && (box->ContentHeight() || box->GetPaddingTop() || box->GetPaddingBottom() ||
+                                    box->GetBorderTop() || box->GetBorderBottom()))
+                            break;
+                        Node* before = last->GetPrevNonPosOrFloatElementNode(true);
+                        if (!before) break;
+                        last = before;
+                    }
+                }
+            }
+            if (const LayoutObject* box = Of(last)) {
+                height = box->GetBottom() - GetContentTop() + box->GetMarginBottomMaxNegative();
+            } else if (mNode->IsReplaced()) {
+                height = ContentHeight();
+            }
+        }
+        SetContentHeight(std::max(0, height));
+        LayoutDocument* document = LayoutDocument::Of(mNode);
+        if (document && mNode->HasFlag(Node::kFlagHasFloats)) {
+            const int32_t bottom = document->GetFloatRegistry().Clearance(GetContentBottom(), mNode, false, true);
+            if (bottom > GetContentBottom()) SetContentHeight(bottom - GetContentTop());
+        }
+        InitScrollbars();
+    }
+    if (style && !childrenOnly) {
+        if (textAlignSet) style->SetTextAlign(savedTextAlign);
+        else style->Unset(StyleBit::TextAlign);
+        if (vAlignSet) style->SetVAlign(&savedVAlign);
+        else style->Unset(StyleBit::VAlign);
+    }
+    SetFlag(kLayouted, true);
+}
