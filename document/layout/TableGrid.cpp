@@ -719,7 +719,7 @@ void Distribute(TableGrid& grid, const AutoContext& context) {
     const auto unitIs = [](uint32_t unit) { return [unit](const TableColumn& column) { return column.widthUnit == unit; }; };
     const auto minimumFloor = [](const TableColumn& column) { return int64_t(column.minimum); };
     const auto lastFloor = [&](const TableColumn& column) {
-        return narrow && column.cellMinimum >= 0 ? int64_t(std::min(column.minimum, column.cellMinimum))
+        return context.narrowBelowMinimum && column.cellMinimum >= 0 ? int64_t(std::min(column.minimum, column.cellMinimum))
                                                  : int64_t(column.minimum);
     };
     const auto all = [](const TableColumn&) { return true; };
