@@ -2,7 +2,10 @@
 
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/LayoutTable.h"
 #include "document/layout/TextLayoutObject.h"
+#include "document/style/CSS2Properties.h"
+#include "document/style/CSSIdentifiers.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
@@ -98,6 +101,32 @@ bool Prints(Node* node) {
     return node->IsElement();
 }
 
+std::string ColorText(const CSS2Color& color) {
+    if (color.keyword == kCSSValueCurrentColor) return "currentcolor";
+    if (color.keyword) {
+        const char* name = CSS2Properties::GetValueName(CSSValueID(color.keyword));
+        return name ? name : "keyword" + std::to_string(color.keyword);
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", unsigned(color.red >> 8), unsigned(color.green >> 8),
+                  unsigned(color.blue >> 8));
+    return text;
+}
+
+// The collapsed borders of a table as the pieces painting draws, in drawing order.
+void DumpBorderPieces(LayoutTable& table, std::string& out, int indent) {
+    int32_t top = table.GetTop() + table.GetMarginTop();
+    if ((table.GetTableFlags() & LayoutTable::kHasCaption) && (table.GetTableFlags() & LayoutTable::kCaptionOnTop))
+        top += table.GetCaptionHeight();
+    for (const TableBorderSection& piece : TableBorderSections(table, table.GetLeft() + table.GetMarginLeft(), top)) {
+        const char* style = CSS2Properties::GetValueName(CSSValueID(piece.style));
+        out.append(size_t(indent), ' ');
+        out += "border " + std::to_string(piece.x1) + ',' + std::to_string(piece.y1) + ' ' + std::to_string(piece.x2) +
+               ',' + std::to_string(piece.y2) + ' ' + std::to_string(piece.width) + ' ' + (style ? style : "?") + ' ' +
+               ColorText(piece.color) + " p=" + std::to_string(piece.priority) + '\n';
+    }
+}
+
 }  // namespace
 
 std::string DumpBoxes(Node* root, ElementList* vocabulary) {
@@ -136,6 +165,8 @@ std::string DumpBoxes(Node* root, ElementList* vocabulary) {
             }
             if (!box->IsLayouted() && !node->IsTextNode()) out += " unlaid";
             out += '\n';
+            if (box->IsTable() && box->IsLayouted() && static_cast<LayoutTable*>(box)->IsCollapsing())
+                DumpBorderPieces(*static_cast<LayoutTable*>(box), out, (depth + 1) * 2);
             // An inline container's lines and runs stand for its content.
             if (node->IsInlineContainer()) {
                 if (TextLayoutObject* text = box->GetTextLayout(0)) text->DumpLines(out, (depth + 1) * 2);

@@ -13,7 +13,10 @@
 // kind is the box class (block, inline-block, list-item, table, cell, inline, text, ...);
 // name the element's tag, #inline for the anonymous box gathering inline content, #text for
 // text. Position and size are of the border box in document pixels; boxes without block
-// geometry (inline content) print only kind and name. Hidden nodes, comments and white-space
+// geometry (inline content) print only kind and name. A table in the collapsing border model
+// lists the pieces of collapsed border painting draws, in drawing order, first:
+//
+//   border <x1>,<y1> <x2>,<y2> <width> <style> <colour> p=<priority> Hidden nodes, comments and white-space
 // text print nothing.
 
 #include "document/layout/FloatRegistry.h"

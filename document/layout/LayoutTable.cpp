@@ -1439,3 +1439,182 @@ void LayoutTableCell::Layout(bool childrenOnly) {
     }
     SetFlag(kLayouted, true);
 }
+
+// ---- Collapsed borders as pieces to draw ----
+
+namespace {
+
+bool SameColor(const CSS2Color& a, const CSS2Color& b) {
+    if (a.keyword != b.keyword) return false;
+    return a.keyword == kCSSValueTransparent || (a.red == b.red && a.green == b.green && a.blue == b.blue);
+}
+
+// The resolved borders of every slot, worked out once for all the lines that read them.
+class ResolvedGrid {
+public:
+    explicit ResolvedGrid(LayoutTable& table) : mTable(table) {}
+    const LayoutTable::SlotBorders& At(int32_t c, int32_t r) {
+        const size_t index = size_t(r) * size_t(mTable.GetColumnCount()) + size_t(c);
+        if (mSlots.empty()) {
+            mSlots.resize(size_t(mTable.GetColumnCount()) * size_t(mTable.GetRowCount()));
+            mKnown.assign(mSlots.size(), false);
+        }
+        if (!mKnown[index]) {
+            mSlots[index] = mTable.ResolveSlot(c, r, nullptr);
+            mKnown[index] = true;
+        }
+        return mSlots[index];
+    }
+
+private:
+    LayoutTable& mTable;
+    std::vector<LayoutTable::SlotBorders> mSlots;
+    std::vector<bool> mKnown;
+};
+
+enum { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3 };
+
+struct Run {
+    int32_t start = 0;
+    TableBorders::Side side;
+};
+
+struct Pieces {
+    std::vector<TableBorderSection> list;
+    void Add(const TableBorders::Side& side, int32_t y1, int32_t x1, int32_t y2, int32_t x2) {
+        // A piece without width or style draws nothing.
+        if (side.width <= 0 || side.style == 0 || side.style == kCSSValueNone || side.style == kCSSValueHidden) return;
+        TableBorderSection piece;
+        piece.color = side.color;
+        piece.y1 = y1;
+        piece.x1 = x1;
+        piece.y2 = y2;
+        piece.x2 = x2;
+        piece.width = side.width;
+        piece.style = side.style;
+        piece.priority = side.priority;
+        list.push_back(piece);
+    }
+};
+
+// How far a piece runs on at a joint: by the crossing border's width when it has the same
+// style and colour, or by that of the border beyond the joint that continues it.
+int32_t HorizontalEnding(ResolvedGrid& grid, int32_t rows, int32_t col, int32_t row, int32_t width, int16_t style,
+                         int16_t crossStyle, const CSS2Color& color, const CSS2Color& crossColor, bool atStart) {
+    const int32_t e = style == crossStyle && SameColor(color, crossColor) ? width : 0;
+    if (row >= rows - 1) return e;
+    const TableBorders::Side& below = grid.At(col, row + 1).side[atStart ? kLeft : kRight];
+    return below.style == style && SameColor(below.color, color) ? std::max(e, below.width) : e;
+}
+
+int32_t VerticalEnding(ResolvedGrid& grid, int32_t columns, int32_t col, int32_t row, int32_t width, int16_t style,
+                       int16_t crossStyle, const CSS2Color& color, const CSS2Color& crossColor, bool atStart) {
+    const int32_t e = style == crossStyle && SameColor(color, crossColor) ? width : 0;
+    if (col >= columns - 1) return e;
+    const TableBorders::Side& beside = grid.At(col + 1, row).side[atStart ? kTop : kBottom];
+    return beside.style == style && SameColor(beside.color, color) ? std::max(e, beside.width) : e;
+}
+
+void RowLine(LayoutTable& table, ResolvedGrid& grid, Pieces& pieces, int32_t row, int32_t y, int32_t x) {
+    const int32_t columns = table.GetColumnCount();
+    const int32_t rows = table.GetRowCount();
+    const int32_t lineY = row < 0 ? y : y + table.GetRowHeight(row);
+    const int32_t slotRow = row < 0 ? 0 : row;
+    const int which = row < 0 ? kTop : kBottom;
+    Run run;
+    run.start = x;
+    run.side.priority = -1;
+    int32_t xc = x;
+    const auto close = [&](int32_t end) {
+        pieces.Add(run.side, lineY - (run.side.width + 1) / 2, run.start, lineY - (run.side.width + 1) / 2, end);
+    };
+    for (int32_t c = 0; c < columns; ++c) {
+        const LayoutTable::SlotBorders& slot = grid.At(c, slotRow);
+        const TableBorders::Side& border = slot.side[which];
+        const TableBorders::Side& cross = slot.side[kLeft];
+        if (!(border.priority == run.side.priority && SameColor(border.color, run.side.color))) {
+            if (c > 0) {
+                const int32_t e = HorizontalEnding(grid, rows, c, row, run.side.width, run.side.style, cross.style,
+                                                   run.side.color, cross.color, true);
+                close(xc + e / 2 - 1);
+            }
+            const int32_t s = HorizontalEnding(grid, rows, c, row, cross.width, border.style, cross.style, border.color,
+                                               cross.color, true);
+            run.start = s > 0 ? xc - (s + (c >= 1 ? 1 : 0)) / 2 : xc;
+            run.side = border;
+        }
+        xc += table.GetColWidth(c);
+    }
+    const TableBorders::Side& lastRight = grid.At(columns - 1, slotRow).side[kRight];
+    const int32_t e = HorizontalEnding(grid, rows, columns - 1, row, run.side.width, run.side.style, lastRight.style,
+                                       run.side.color, lastRight.color, false);
+    close(xc + e / 2 - 1);
+}
+
+void ColumnLine(LayoutTable& table, ResolvedGrid& grid, Pieces& pieces, int32_t col, int32_t y, int32_t x) {
+    const int32_t columns = table.GetColumnCount();
+    const int32_t rows = table.GetRowCount();
+    const int32_t lineX = col < 0 ? x : x + table.GetColWidth(col);
+    const int32_t slotColumn = col < 0 ? 0 : col;
+    const int which = col < 0 ? kLeft : kRight;
+    Run run;
+    run.start = y;
+    run.side.priority = -1;
+    int32_t yr = y;
+    for (int32_t r = 0; r < rows; ++r) {
+        const LayoutTable::SlotBorders& slot = grid.At(slotColumn, r);
+        const TableBorders::Side& border = slot.side[which];
+        const TableBorders::Side& cross = slot.side[kTop];
+        if (!(border.priority == run.side.priority && SameColor(border.color, run.side.color))) {
+            if (r > 0) {
+                const int32_t e = VerticalEnding(grid, columns, col, r, run.side.width, run.side.style, cross.style,
+                                                 run.side.color, cross.color, true);
+                const int32_t lx = lineX - (run.side.width + 1) / 2;
+                pieces.Add(run.side, run.start, lx, yr + e / 2 - 1, lx);
+            }
+            const int32_t s = VerticalEnding(grid, columns, col, r, cross.width, border.style, cross.style, border.color,
+                                             cross.color, true);
+            run.start = s > 0 ? yr - (s + 1) / 2 : yr;
+            run.side = border;
+        }
+        yr += table.GetRowHeight(r);
+    }
+    const TableBorders::Side& lastBottom = grid.At(slotColumn, rows - 1).side[kBottom];
+    const int32_t e = VerticalEnding(grid, columns, col, rows - 1, run.side.width, run.side.style, lastBottom.style,
+                                     run.side.color, lastBottom.color, false);
+    const int32_t columnWidth = col < 0 ? 0 : table.GetColWidth(col);
+    const int32_t lx = lineX - (run.side.width + (columnWidth >= 1 ? 1 : 0)) / 2;
+    pieces.Add(run.side, run.start, lx, yr + e / 2 - 1, lx);
+}
+
+}  // namespace
+
+std::vector<TableBorderSection> TableBorderSections(LayoutTable& table, int32_t left, int32_t top) {
+    Pieces pieces;
+    if (!table.IsCollapsing() || table.GetColumnCount() <= 0 || table.GetRowCount() <= 0) return pieces.list;
+    ResolvedGrid grid(table);
+    int32_t y = top + table.GetHalfBorderTop();
+    RowLine(table, grid, pieces, -1, y, left);
+    for (int32_t r = 0; r < table.GetRowCount(); ++r) {
+        RowLine(table, grid, pieces, r, y, left);
+        y += table.GetRowHeight(r);
+    }
+    int32_t x = left;
+    y = top + table.GetHalfBorderTop();
+    ColumnLine(table, grid, pieces, -1, y, x);
+    for (int32_t c = 0; c < table.GetColumnCount(); ++c) {
+        ColumnLine(table, grid, pieces, c, y, x);
+        x += table.GetColWidth(c);
+    }
+    // Drawing order: by priority, higher over lower; among equals the later piece first.
+    std::vector<size_t> order(pieces.list.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (pieces.list[a].priority != pieces.list[b].priority) return pieces.list[a].priority < pieces.list[b].priority;
+        return a > b;
+    });
+    std::vector<TableBorderSection> sorted;
+    sorted.reserve(order.size());
+    for (size_t i : order) sorted.push_back(pieces.list[i]);
+    return sorted;
+}
