@@ -296,7 +296,12 @@ int main(int argc, char** argv) {
     vocabulary.SetTagType(elementType, 1);
     // With --boxes the nodes belong to a page that layout makes boxes for (from here on).
     std::unique_ptr<LayoutPage> page;
-    if (boxes) page = std::make_unique<LayoutPage>(int32_t(viewWidth), int32_t(viewHeight));
+    if (boxes) {
+        page = std::make_unique<LayoutPage>(int32_t(viewWidth), int32_t(viewHeight));
+        // Before the parse: attribute keywords (valign, align, ...) are read through the
+        // page's vocabulary while the tree is styled.
+        page->SetElementList(&vocabulary);
+    }
     DumpDocument document;
     document.mTreeDocument = page.get();
     document.mURL = file == "-" ? "stdin" : file;
@@ -335,7 +340,6 @@ int main(int argc, char** argv) {
         if (style) out = DumpStyle(document.mRoot, &vocabulary);
     }
     if (boxes) {
-        page->SetElementList(&vocabulary);
         page->SetMode(document.mStrict && document.mDoctypeKind > 3, document.mXHTML, document.mServedAsXHTML);
         page->SetRoot(document.mRoot);
         document.mRoot = nullptr;

@@ -12,6 +12,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeTableCell.h"
 #include "document/tree/NodeTableCol.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr long kSpanToEnd = 32000;  // a span of 0 in markup: to the end of the table
+constexpr long kSpanToEnd = NodeTableCell::kSpanToEnd;  // a span of 0 in markup: to the end of the table
 
 [[noreturn]] void NotBuilt(const char* what) {
     throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");

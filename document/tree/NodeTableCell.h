@@ -23,8 +23,8 @@ public:
     // A cell does not end with its last paragraph's bottom margin (unless a page's sheet set it).
     void FinishRenderLayoutProperties() override;
 
-    // A span attribute's value: 1 when absent or unreadable, 0 standing for kSpanToEnd, then
-    // kept between 1 and the cap.
+    // A span attribute's value: 1 when absent or unreadable, kSpanToEnd for 0, else kept
+    // between 1 and the cap.
     static long ReadSpan(NodeAttr* attribute, long cap);
 
 private:

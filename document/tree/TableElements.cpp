@@ -183,7 +183,9 @@ void NodeTable::GetHTMLLayoutProperties() {
 long NodeTableCell::ReadSpan(NodeAttr* attribute, long cap) {
     long span = 1;
     if (!attribute || !attribute->GetValue(span)) return 1;
-    if (span == 0) span = kSpanToEnd;
+    // "To the end" stays itself: table layout counts it as one column and stretches it there,
+    // so it needs no cap (capping turned colspan=0 into a thousand columns).
+    if (span == 0) return kSpanToEnd;
     if (span < 1) return 1;
     return span > cap ? cap : span;
 }

@@ -190,7 +190,7 @@ TEST(BoxTree, ContentWithoutItsLayoutEndsWithAClearError) {
     EXPECT_NE(positioned.status, 0);
     EXPECT_EQ(positioned.out, "");
     EXPECT_NE(positioned.err.find("positioned boxes are not laid out yet"), std::string::npos) << positioned.err;
-    const DumpRun table = Boxes("<body><table><tr><td>cell</table>");
+    const DumpRun table = Boxes("<body><table style=\"float:left\"><tr><td>cell</table>");
     EXPECT_NE(table.status, 0);
     EXPECT_NE(table.err.find("cannot lay out"), std::string::npos) << table.err;
 }

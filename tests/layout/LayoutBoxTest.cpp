@@ -254,6 +254,7 @@ TEST(LayoutObject, VeryDeepTreesLayOutToTheDepthCapWithoutFault) {
 TEST(LayoutObject, UnbuiltLayoutPathsRefuseClearly) {
     LayoutTree tree;
     Node* table = tree.Add(tree.Root(), LayoutBoxKind::kTable);
+    LayoutTree::Box(table)->SetFloatKind(LayoutObject::kFloatLeft);
     EXPECT_THROW(LayoutTree::Box(table)->Layout(false), LayoutNotBuilt);
     // An inline box outside any inline container is never laid out and measures nothing.
     Node* span = tree.Add(tree.Root(), LayoutBoxKind::kInline, kTagSpan);

@@ -7,6 +7,7 @@
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeInlineContainer.h"
 #include "document/tree/NodeNestingCorrection.h"
+#include "document/tree/NodeTableCell.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/NestingRepair.h"
@@ -562,10 +563,10 @@ TEST_F(NestingRepairTest, SpansAreReadFromTheAttributesAndCapped) {
         {kTagTh, kAttrColspan, "3", 1, 3},
         {kTagTh, kAttrColspan, "1000", 1, 1000},
         {kTagTh, kAttrColspan, "1001", 1, 1000},
-        {kTagTd, kAttrColspan, "0", 1, 1000},
+        {kTagTd, kAttrColspan, "0", 1, NodeTableCell::kSpanToEnd},
         {kTagTd, kAttrRbspan, "4", 1, 4},
         {kTagCol, kAttrSpan, "5", 1, 5},
-        {kTagColgroup, kAttrSpan, "0", 1, 1000},
+        {kTagColgroup, kAttrSpan, "0", 1, NodeTableCell::kSpanToEnd},
         {kTagColgroup, kAttrSpan, "1001", 1, 1000},
         {kTagCaption, kAttrColspan, "5", 1, 1},
     };

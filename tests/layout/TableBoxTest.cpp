@@ -1,0 +1,297 @@
+// Tables laid out as tolm-dump --boxes prints them: spans (overlapping ones and spans to the
+// end), head and foot groups, right-to-left rows, fixed and automatic column widths,
+// row-spanning cells and extra height spread over rows, percentage rows, vertical
+// alignment, captions, empty cells, auto margins and collapsed borders with their
+// priorities (listed as the pieces painting draws). Each page is laid out in a 400 by 300
+// view. The cells hold no text and their content no width of its own, so the widths come
+// from the table's own rules.
+
+#include "tests/platform/PinnedFonts.h"
+#include "tests/support/DumpRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+DumpRun Boxes(const std::string& page) {
+    PinTestFonts();
+    return Dump("--boxes --width 400 --height 300 -", page);
+}
+
+constexpr const char* kStrict =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
+
+struct Golden {
+    const char* name;
+    bool standards;
+    const char* page;
+    const char* boxes;
+};
+
+const Golden kGoldens[] = {
+    {"SpansAndSpanToTheEnd", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td rowspan=2 height=10></td><td colspan=2 height=10></td></tr><tr><td colspan=2 height=10></td><td height=10></td></tr><tr><td height=10></td><td colspan=0 height=10></td></tr><tr><td colspan=0 height=10></td><td height=10></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x40
+    table table 0,0 300x40
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 75x20
+          cell td 75,0 150x10
+        row tr 0,10 0x0
+          cell td 75,10 150x10
+          cell td 225,10 75x10
+        row tr 0,20 0x0
+          cell td 0,20 75x10
+          cell td 75,20 225x10
+        row tr 0,30 0x0
+          cell td 0,30 75x10
+          cell td 75,30 75x10
+)"},
+    {"OverlappingSpans", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td height=10></td><td rowspan=3 height=10></td></tr><tr><td colspan=3 height=10></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x20
+    table table 0,0 300x20
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 75x10
+          cell td 75,0 75x20
+        row tr 0,10 0x0
+          cell td 0,10 225x10
+)"},
+    {"HeadAndFootGroupsAndSpansInsideGroups", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100><tbody><tr><td height=10></td></tr><tr><td rowspan=5 height=10></td></tr></tbody><thead><tr><td height=11></td></tr></thead><tfoot><tr><td height=12></td></tr></tfoot><thead><tr><td height=13></td></tr></thead><tr><td rowspan=3 height=14></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x70
+    table table 0,0 100x70
+      row-group tbody 0,0 0x0
+        row tr 0,11 0x0
+          cell td 0,11 50x10
+        row tr 0,21 0x0
+          cell td 0,21 50x10
+      row-group thead 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 50x11
+      row-group tfoot 0,0 0x0
+        row tr 0,58 0x0
+          cell td 0,58 50x12
+      row-group thead 0,0 0x0
+        row tr 0,31 0x0
+          cell td 0,31 50x13
+      row-group tbody 0,0 0x0
+        row tr 0,44 0x0
+          cell td 0,44 50x14
+)"},
+    {"RightToLeftRowsStartAtTheRight", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 dir=rtl><tr><td width=100 height=10></td><td colspan=2 height=10></td></tr><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x20
+    table table 100,0 300x20 margin=0,0,0,100
+      row-group tbody 100,0 0x0
+        row tr 100,0 0x0
+          cell td 300,0 100x10
+          cell td 100,0 200x10
+        row tr 100,10 0x0
+          cell td 300,10 100x10
+          cell td 200,10 100x10
+          cell td 100,10 100x10
+)"},
+    {"FixedLayoutPixelPercentAndAuto", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 style="table-layout:fixed;width:500px"><col width=100><col width="30%"><col><tr><td height=10></td><td height=10></td><td height=10></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x10
+    table table 0,0 500x10
+      column col 0,0 0x0
+      column col 0,0 0x0
+      column col 0,0 0x0
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 100x10
+          cell td 100,0 120x10
+          cell td 220,0 280x10
+)"},
+    {"ColumnGroupWidthsUnderTheirColumns", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="table-layout:fixed"><colgroup span=3 width=50><col width=120></colgroup><tr><td height=5></td><td height=5></td><td height=5></td><td height=5></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x5
+    table table 0,0 300x5
+      column colgroup 0,0 0x0
+        column col 0,0 0x0
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 120x5
+          cell td 120,0 50x5
+          cell td 170,0 50x5
+          cell td 220,0 80x5
+)"},
+    {"OneAutoColumnBesideSixtyPercentIsFortyOne", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td width="60%" height=10></td><td height=10></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x10
+    table table 0,0 400x10
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 238x10
+          cell td 238,0 162x10
+)"},
+    {"AVeryWideColumnIsAFullPercentage", true,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td width=2500 height=5></td><td width=50 height=5></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x5
+    table table 0,0 300x5
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 250x5
+          cell td 250,0 50x5
+)"},
+    {"RowSpanHeightSplitOverItsRows", false,
+     R"(<body style="margin:0"><table cellspacing=2 cellpadding=0 width=200><tr><td rowspan=2 valign=top><div style="height:100px"></div></td><td valign=top><div style="height:30px"></div></td></tr><tr><td valign=top><div style="height:30px"></div></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x104
+    table table 0,0 200x104
+      row-group tbody 0,0 0x0
+        row tr 2,2 0x0
+          cell td 2,2 97x100
+            block div 2,2 97x100
+          cell td 101,2 97x48
+            block div 101,2 97x30
+        row tr 2,52 0x0
+          cell td 101,52 97x50
+            block div 101,52 97x30
+)"},
+    {"ExtraHeightSpreadOverTheRows", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:400px"><tr><td valign=top><div style="height:50px"></div></td></tr><tr><td valign=bottom><div style="height:80px"></div></td></tr></table>)",
+     R"(block html 0,0 400x400
+  block body 0,0 400x400
+    table table 0,0 100x400
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 100x185
+            block div 0,0 100x50
+        row tr 0,185 0x0
+          cell td 0,185 100x215
+            block div 0,320 100x80
+)"},
+    {"PercentageRowsOfATableWithAHeight", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=100 style="height:200px"><tr style="height:30%"><td></td></tr><tr style="height:90%"><td></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x200
+    table table 0,0 100x200
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 100x50
+        row tr 0,50 0x0
+          cell td 0,50 100x150
+)"},
+    {"VerticalAlignmentInARow", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td valign=top><div style="height:10px"></div></td><td valign=middle><div style="height:10px"></div></td><td valign=bottom><div style="height:10px"></div></td><td><div style="height:40px"></div></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x40
+    table table 0,0 300x40
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 75x40
+            block div 0,0 75x10
+          cell td 75,0 75x40
+            block div 75,15 75x10
+          cell td 150,0 75x40
+            block div 150,30 75x10
+          cell td 225,0 75x40
+            block div 225,0 75x40
+)"},
+    {"CaptionsAboveAndBelow", false,
+     R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x85
+    table table 0,0 200x30
+      caption caption 0,0 200x20
+      row-group tbody 0,0 0x0
+        row tr 0,20 0x0
+          cell td 0,20 200x10
+    table table 0,30 200x40 margin=0,0,10,0
+      caption caption 0,40 200x20
+      row-group tbody 0,0 0x0
+        row tr 0,30 0x0
+          cell td 0,30 200x10
+    block div 0,80 400x5
+)"},
+    {"EmptyCellsAndMissingCells", false,
+     R"(<body style="margin:0"><table cellspacing=2 cellpadding=3 border=1 width=100><tr><td></td><td height=20></td></tr><tr><td></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x36
+    table table 0,0 100x36
+      row-group tbody 0,0 0x0
+        row tr 3,3 0x0
+          cell td 3,3 46x20
+          cell td 51,3 46x20
+        row tr 3,25 0x0
+          cell td 3,25 46x8
+)"},
+    {"AutoMarginsCentreATable", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="margin:0 auto"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=300 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=500 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x15
+    table table 50,0 300x5 margin=0,50,0,50
+      row-group tbody 50,0 0x0
+        row tr 50,0 0x0
+          cell td 50,0 300x5
+    table table 80,5 300x5 margin=0,20,0,80
+      row-group tbody 80,0 0x0
+        row tr 80,5 0x0
+          cell td 80,5 300x5
+    table table -120,10 500x5 margin=0,20,0,-120
+      row-group tbody -120,0 0x0
+        row tr -120,10 0x0
+          cell td -120,10 500x5
+)"},
+    {"CollapsedBordersByWidthStyleAndOrigin", false,
+     R"(<body style="margin:0"><table style="border-collapse:collapse;border:1px solid red" width=200><tr style="border:2px solid green"><td style="border:3px solid blue;height:10px"></td><td style="border:2px dotted;height:10px"></td><td style="border-right:2px hidden;height:10px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x13
+    table table 0,0 200x13
+      border 177,2 177,11 2 dotted currentcolor p=301
+      border 105,11 199,11 2 solid #008000 p=332
+      border 105,1 199,1 2 solid #008000 p=332
+      border 103,0 103,12 3 solid #0000ff p=461
+      border -1,0 -1,12 3 solid #0000ff p=461
+      border -1,10 105,10 3 solid #0000ff p=461
+      border -1,0 105,0 3 solid #0000ff p=461
+      row-group tbody 0,0 0x0
+        row tr 0,2 0x0
+          cell td 0,2 105x10
+          cell td 105,2 73x10
+          cell td 178,2 22x10
+)"},
+    {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
+     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x22
+    table table 0,0 100x22
+      border 99,11 99,21 2 solid currentcolor p=333
+      border 99,0 99,10 2 solid #0000ff p=333
+      border -1,11 -1,21 2 solid currentcolor p=333
+      border -1,0 -1,10 2 solid #0000ff p=333
+      border -1,20 100,20 2 solid currentcolor p=333
+      border -1,0 100,0 2 solid #0000ff p=333
+      border 0,10 99,10 2 double #ff0000 p=341
+      row-group tbody 0,0 0x0
+        row tr 0,1 0x0
+          cell td 0,1 100x10
+        row tr 0,11 0x0
+          cell td 0,11 100x10
+)"},
+};
+
+TEST(TableBoxes, PagesLayOutAsTheirGoldens) {
+    for (const Golden& golden : kGoldens) {
+        SCOPED_TRACE(golden.name);
+        const DumpRun run = Boxes(std::string(golden.standards ? kStrict : "") + golden.page);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, golden.boxes);
+    }
+}
+
+}  // namespace
