@@ -1,0 +1,94 @@
+// A table too tall for 16-bit row indexes, built in a page without markup: it lays out, its
+// rows are found by the band a repaint asks for, and its collapsed borders become pieces down
+// to the last row.
+
+#include "document/layout/LayoutPage.h"
+#include "document/layout/LayoutTable.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/NodeElement.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t kRows = 70000;
+
+struct TallTable {
+    std::unique_ptr<LayoutPage> page = std::make_unique<LayoutPage>(400, 300);
+    Node* table = nullptr;
+    Node* lastRow = nullptr;
+
+    NodeElement* Element(int16_t tag, Node* parent, int16_t display) {
+        NodeElement* node = NodeElement::CreateNode(page.get(), tag, nullptr, nullptr);
+        if (parent) parent->AddLastChild(node);
+        node->GetLayoutProperties()->SetDisplay(display);
+        return node;
+    }
+
+    TallTable() {
+        const CSS2Unit zero{0, kCSSUnitPixels};
+        const CSS2Unit two{2, kCSSUnitPixels};
+        const CSS2Unit hundred{100, kCSSUnitPixels};
+        Node* html = Element(kTagHtml, nullptr, kCSSValueBlock);
+        page->SetRoot(html);
+        html->RenderLayoutProperties(true);
+        Node* body = Element(kTagBody, html, kCSSValueBlock);
+        body->GetLayoutProperties()->SetMarginTop(&zero);
+        body->GetLayoutProperties()->SetMarginBottom(&zero, true);
+        body->RenderLayoutProperties(true);
+        table = Element(kTagTable, body, kCSSValueTable);
+        LayoutProperties* style = table->GetLayoutProperties();
+        style->SetBorderCollapse(true);
+        style->SetWidth(&hundred);
+        table->RenderLayoutProperties(true);
+        Node* group = Element(kTagTbody, table, kCSSValueTableRowGroup);
+        group->RenderLayoutProperties(true);
+        for (int32_t r = 0; r < kRows; ++r) {
+            Node* row = Element(kTagTr, group, kCSSValueTableRow);
+            row->RenderLayoutProperties(true);
+            Node* cell = Element(kTagTd, row, kCSSValueTableCell);
+            LayoutProperties* cellStyle = cell->GetLayoutProperties();
+            cellStyle->SetHeight(&two);
+            cellStyle->SetBorderStyleTop(kCSSValueSolid);
+            cellStyle->SetBorderWidthTop(&two);
+            cell->RenderLayoutProperties(true);
+            lastRow = row;
+        }
+    }
+};
+
+TEST(TableLayout, SeventyThousandRowsLayOutFindTheirRowsAndDrawTheirBorders) {
+    TallTable tall;
+    tall.page->LayoutAll();
+    auto* box = static_cast<LayoutTable*>(LayoutObject::Of(tall.table));
+    ASSERT_TRUE(box->IsLayouted());
+    ASSERT_EQ(box->GetRowCount(), kRows);
+    EXPECT_EQ(box->GetRow(kRows - 1), tall.lastRow);
+    EXPECT_EQ(box->GetRowHeight(kRows - 1), 2);
+    EXPECT_EQ(box->GetRowHeight(kRows), 0);
+    // Each row is 2 high; the collapsed top border puts the rows 1 lower.
+    const int32_t firstTop = LayoutObject::Of(box->GetRow(0))->GetTop();
+    EXPECT_EQ(LayoutObject::Of(tall.lastRow)->GetTop(), firstTop + 2 * (kRows - 1));
+    EXPECT_EQ(box->ContentHeight(), 1 + 2 * kRows);
+
+    // A band over the last rows finds them, not rows wrapped to the top.
+    int32_t first = -1;
+    int32_t last = -1;
+    const int32_t bottom = firstTop + 2 * kRows;
+    ASSERT_TRUE(box->GetRowsHit(bottom - 9, bottom - 1, first, last));
+    EXPECT_EQ(first, kRows - 5);
+    EXPECT_EQ(last, kRows - 1);
+    EXPECT_FALSE(box->GetRowsHit(bottom + 10, bottom + 20, first, last));
+
+    // One horizontal piece above each row; none for the missing bottom border.
+    const auto pieces = TableBorderSections(*box, box->GetLeft(), box->GetTop());
+    ASSERT_EQ(pieces.size(), size_t(kRows));
+    int32_t lowest = 0;
+    for (const TableBorderSection& piece : pieces) lowest = std::max(lowest, piece.y1);
+    EXPECT_EQ(lowest, box->GetTop() + 1 + 2 * (kRows - 1) - 1);
+}
+
+}  // namespace
