@@ -759,7 +759,7 @@ void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
         *minimum = std::max<long>(*minimum, long(tableWidth));
         *maximum = std::max<long>(*maximum, long(tableWidth));
     } else {
-        AutomaticLayout(Saturate(specified - (extra - int64_t(mSpacingH) * (mGrid.ColumnCount() + 1))));
+        AutomaticLayout(specified);
         int64_t widths = 0;
         int64_t minimums = 0;
         int64_t maximums = 0;
