@@ -1188,7 +1188,7 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, int32_t
     }
     bool ok = !IsError(e) && info;
     if (ok) {
-        ZeEvaluator evaluator(e, tree, info->line);
+        ZeEvaluator evaluator(e, std::move(tree), info->line);
         evaluator.hoist(info->hoists);
         ok = !IsError(e);
         if (ok) {
