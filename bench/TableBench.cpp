@@ -3,7 +3,8 @@
 // distributed again, every cell's lines broken anew). The page is built and styled once; the
 // clock runs over layout only. The peer is w3m (Debian package w3m) dumping the same table as
 // text, timed by a small Python wrapper around the process: its figure includes parsing, so
-// the ratio flatters the peer.
+// the ratio flatters us. Most of our time goes to the cells' text layouts (one inline
+// formatting context per cell), not to the table's own passes.
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
@@ -11,6 +12,7 @@
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/NodeInlineContainer.h"
 #include "document/tree/NodeText.h"
 
 #include "bench/RatioReporter.h"
@@ -66,8 +68,13 @@ Page MakePage() {
             Node* cell = element(kTagTd, row, kCSSValueTableCell);
             cell->RenderLayoutProperties(true);
             const std::string text = "cell " + std::to_string(r) + "." + std::to_string(c);
+            // As the tree builder makes it: the text inside an anonymous inline container.
+            auto* container = new NodeInlineContainer(page);
+            cell->AddLastChild(container);
+            container->GetLayoutProperties()->SetDisplay(kCSSValueBlock);
+            container->RenderLayoutProperties(true);
             auto* node = new NodeText(page, text.c_str());
-            cell->AddLastChild(node);
+            container->AddLastChild(node);
             node->RenderLayoutProperties(true);
             made.html += "<td>" + text;
         }
@@ -120,8 +127,8 @@ void BM_PeerTable20000x10(benchmark::State& state) { Peer(state); }
 
 }  // namespace
 
-BENCHMARK(BM_Table20000x10)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Table20000x10Relayout)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Table20000x10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Table20000x10Relayout)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PeerTable20000x10)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
