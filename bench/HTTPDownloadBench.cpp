@@ -1,7 +1,7 @@
 // Downloads 1 GB from nginx on loopback over HTTP and HTTPS with the browser's HTTP connection,
 // beside curl -o /dev/null fetching the same URLs, and prints each pair's ratio (above 1: the
-// browser is faster). Needs nginx, curl and openssl (scripts/install-deps). Last run: HTTP 7.6 s
-// against curl 1.5 s (0.20), HTTPS 3.2 s against 3.3 s (1.03).
+// browser is faster). Needs nginx, curl and openssl (scripts/install-deps). Last run: HTTP 0.91 s
+// against curl 1.42 s (1.55), HTTPS 2.64 s against 2.95 s (1.12).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "net/http/CHTTPConnection.h"
 #include "platform/framework/LListener.h"
@@ -54,6 +55,14 @@ struct Server {
         std::filesystem::create_directories(root + "/html");
         std::filesystem::create_directories(root + "/tmp");
         std::filesystem::resize_file((std::ofstream(root + "/html/1g.bin"), root + "/html/1g.bin"), kSize);
+        // Both clients read the file from the page cache: the first read of a sparse file has
+        // the kernel fill its pages, which would be charged to whichever client ran first.
+        {
+            std::ifstream warm(root + "/html/1g.bin", std::ios::binary);
+            std::vector<char> block(1 << 20);
+            while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {
+            }
+        }
         std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost "
                      "-keyout " + root + "/key.pem -out " + root + "/cert.pem 2>/dev/null").c_str());
         http = FreePort();

@@ -408,10 +408,12 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             ioProgress.done = 0;
             take(firstBytes.data(), firstBytes.size());
         }
-        char block[kReceiveSize];
+        // Large reads: loopback and fast links deliver far more than a packet per wake-up, and
+        // every read is a system call and a pass through the listeners.
+        const std::unique_ptr<char[]> block(new char[kReceiveSize]);
         while (mReplyState == kReceiving) {
-            const UInt32 count = mEndpoint->ReceiveData(block, kReceiveSize, mTimeout);
-            take(block, count);
+            const UInt32 count = mEndpoint->ReceiveData(block.get(), kReceiveSize, mTimeout);
+            take(block.get(), count);
             // A body piling up between two progress messages would spill to a temporary file:
             // once it fills the buffer's memory the listeners take it at once.
             if (!mHeaderOnly)

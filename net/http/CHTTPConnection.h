@@ -48,9 +48,9 @@ enum : MessageT {
 class CHTTPConnection : public LInternetProtocol, public LBroadcaster {
 public:
     static constexpr UInt32 kDefaultTimeout = 300;     // seconds, for connect and every read
-    static constexpr UInt32 kReceiveSize = 3800;       // bytes of every body read
+    static constexpr UInt32 kReceiveSize = 65536;      // bytes of every body read
     static constexpr UInt32 kLineSize = 513;           // a status or header line
-    static constexpr SInt64 kBufferMemoryLimit = 0x10000;
+    static constexpr SInt64 kBufferMemoryLimit = 0x40000;  // the body buffer stays in memory
     static constexpr UInt32 kMinBroadcastTicks = 60;
 
     enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
