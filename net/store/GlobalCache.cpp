@@ -643,7 +643,9 @@ bool GlobalCache::SetFileData(void* handle, long offset, const char* data, long 
         ExceptionCode err = noErr;
         SInt64 count = length;
         try {
-            if (!append)
+            // Only a real truncation: on ext4 a file truncated to nothing, even an empty one,
+            // is written back as it closes, a disk wait for every new entry.
+            if (!append && entry->file->GetLength() != at)
                 entry->file->SetLength(at);
             entry->file->SetMarker(at, streamFrom_Start);
             err = entry->file->PutBytes(data, count);
