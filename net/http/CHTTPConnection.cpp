@@ -190,6 +190,8 @@ void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, con
     Connect(inHost, inPort);
     if (mReplyState != kReceiving)
         ThrowOSErr(kRequestAbortedErr);
+    if (mConnectThrough)
+        mConnectThrough(*mEndpoint, mTimeout);
     BroadcastProgress(msg_HTTPConnected, progress, true);
     if (mUseTLS)
         StartTLS();

@@ -78,6 +78,10 @@ public:
     // to refuse the server.
     void SetCertificateCheck(std::function<void()> inCheck) { mCertificateCheck = std::move(inCheck); }
 
+    // Run right after the connection opens, before TLS and the request: a SOCKS route asks
+    // its firewall here to reach the server. It throws to fail the request.
+    void SetConnectThrough(std::function<void(LTCPEndpoint&, UInt32 inTimeout)> inOpen) { mConnectThrough = std::move(inOpen); }
+
     void Abort() override;
     SInt8 GetReplyState() const { return mReplyState; }
     UInt32 GetTimeoutSeconds() const { return mTimeout; }
@@ -107,6 +111,7 @@ private:
 
     std::unique_ptr<LTCPEndpoint> mEndpoint;
     std::function<void()> mCertificateCheck;
+    std::function<void(LTCPEndpoint&, UInt32)> mConnectThrough;
     std::string mTLSServerName;
     bool mUseTLS = false;
     std::unique_ptr<ChunkDecoder> mChunks;

@@ -13,6 +13,7 @@
 #include "net/load/Download.h"
 #include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
+#include "net/store/Proxy.h"
 #include "foundation/DateTools.h"
 #include "foundation/OnlineTools.h"
 #include "platform/toolbox/Resources.h"
@@ -409,11 +410,18 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     }
 }
 
-// Where the connection goes and what the request line names; true through a proxy.
-bool GetHostPortPath(Download& ioDownload, std::string& outHost, UInt16& outPort, std::string& outPath) {
+constexpr UInt16 kSOCKSPort = 1080;
+
+// Where the connection goes and what the request line names; true through an HTTP proxy,
+// which gets the whole URL. A SOCKS firewall only carries the connection: the request is the
+// server's own, and outSOCKS says where the server is.
+bool GetHostPortPath(Download& ioDownload, std::string& outHost, UInt16& outPort, std::string& outPath,
+                     HTTPProxyChoice& outSOCKS) {
     CURL& url = ioDownload.GetURL();
     const HTTPProxyChoice proxy = GetHTTPStores().FindProxy(url);
-    const bool viaProxy = proxy.kind == HTTPProxyChoice::kHTTPProxy || proxy.kind == HTTPProxyChoice::kSOCKS;
+    const bool viaProxy = proxy.kind == HTTPProxyChoice::kHTTPProxy;
+    const UInt16 defaultPort = url.GetSchemeType() == kURLHTTPS ? 443 : 80;
+    outSOCKS = HTTPProxyChoice();
     if (viaProxy) {
         outHost = proxy.host;
         outPort = proxy.port;
@@ -422,9 +430,16 @@ bool GetHostPortPath(Download& ioDownload, std::string& outHost, UInt16& outPort
         outHost = url.GetHost() != nullptr ? url.GetHost() : "";
         outPort = url.GetPort();
         url.GetPathForOnline(outPath);
+        if (proxy.kind == HTTPProxyChoice::kSOCKS) {
+            outSOCKS.kind = HTTPProxyChoice::kSOCKS;
+            outSOCKS.host = outHost;
+            outSOCKS.port = outPort != 0 ? outPort : defaultPort;
+            outHost = proxy.host;
+            outPort = proxy.port != 0 ? proxy.port : kSOCKSPort;
+        }
     }
     if (outPort == 0)
-        outPort = url.GetSchemeType() == kURLHTTPS ? 443 : 80;
+        outPort = defaultPort;
     return viaProxy;
 }
 
@@ -629,7 +644,8 @@ bool FetchHTTP(Download& ioDownload) {
     std::string host;
     std::string path;
     UInt16 port = 0;
-    const bool viaProxy = GetHostPortPath(ioDownload, host, port, path);
+    HTTPProxyChoice socks;
+    const bool viaProxy = GetHostPortPath(ioDownload, host, port, path, socks);
     const std::string originHost = url.GetHost() != nullptr ? url.GetHost() : "";
     const bool secure = url.GetSchemeType() == kURLHTTPS;
 
@@ -644,6 +660,10 @@ bool FetchHTTP(Download& ioDownload) {
             connection.UseTLS(originHost.c_str());
             connection.SetCertificateCheck([&connection, &originHost] { CheckCertificates(connection, originHost); });
         }
+        if (socks.kind == HTTPProxyChoice::kSOCKS)
+            connection.SetConnectThrough([&socks](LTCPEndpoint& ioEndpoint, UInt32 inTimeout) {
+                SOCKS5Connect(ioEndpoint, socks.host, socks.port, inTimeout);
+            });
         ioDownload.SetConnection(&connection);
         try {
             connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port,

@@ -14,6 +14,7 @@
 #include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/StoreTestSupport.h"
 
 namespace {
 
@@ -318,4 +319,25 @@ TEST_F(HTTPStoresTest, AProxyGetsTheWholeURL) {
     EXPECT_EQ(listener.body, "via");
     const std::string request = proxy.Request();
     EXPECT_TRUE(request.starts_with("GET http://Far.Example:8080/a?b=1 HTTP/1.1\r\nHost: far.example:8080\r\n")) << request;
+}
+
+TEST_F(HTTPStoresTest, ASOCKSRouteOpensItsConnectionThroughTheFirewall) {
+    LoopbackServer socks({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/socks5_server.py"});
+    ASSERT_NE(socks.Port(), 0);
+    mStores.proxy.kind = HTTPProxyChoice::kSOCKS;
+    mStores.proxy.host = "127.0.0.1";
+    mStores.proxy.port = socks.Port();
+
+    // The firewall carries the server's own request, not a proxy's.
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthrough"}, false);
+    RecordingListener listener;
+    Fetch("http://localhost:" + std::to_string(server.Port()) + "/a?b=1", listener);
+    EXPECT_EQ(listener.body, "throug");
+    EXPECT_TRUE(server.Request().starts_with("GET /a?b=1 HTTP/1.1\r\nHost: localhost:")) << server.Request();
+    EXPECT_EQ(listener.messages.back(), "75001 200");
+
+    // A firewall that refuses the server fails the request with the network error.
+    RecordingListener refused;
+    Fetch("http://refused.invalid/", refused);
+    EXPECT_NE(refused.body.find("-3260"), std::string::npos) << refused.body;
 }
