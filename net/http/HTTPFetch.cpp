@@ -134,6 +134,11 @@ private:
         StoreCookies(reply);
         if (code == 304 || handOver)
             return;
+        BeginBody();
+    }
+
+    void BeginBody() {
+        LInternetMessage& reply = mResponse.GetReturnMessage();
         std::string sample = reply.GetInternalMessageBody().GetBytes();
         if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
             encoding && (strnicmp(encoding->c_str(), "gzip", 4) == 0 || stricmp(encoding->c_str(), "x-gzip") == 0)) {
@@ -184,6 +189,19 @@ private:
     }
 
 public:
+    // A 401 or 407 answer that gets no further pass is the content after all: its body, held
+    // back while credentials might have been found, goes to the listeners.
+    void DeliverHeldBody() {
+        if (mBegan || mFailure != 0)
+            return;
+        try {
+            BeginBody();
+            BodyArrived();
+        } catch (const LException& e) {
+            mFailure = e.GetErrorCode();
+        }
+    }
+
     // A compressed body must have ended whole.
     void Finish() const {
         if (mFailure != 0)
@@ -727,6 +745,12 @@ bool FetchHTTP(Download& ioDownload) {
     else if (!ioDownload.IsSilent() && !ioDownload.NoCredentialDialog() && (code == 401 || code == 407) &&
              stores.Authentification(ioDownload, response))
         finished = false;
+    if (finished && (code == 401 || code == 407) && !ioDownload.IsSilent() && method != kHTTPHead) {
+        ioDownload.SetStatusCode(200);
+        reader.DeliverHeldBody();
+        if (reader.Began())
+            ioDownload.EndSendData();
+    }
     if (entry != nullptr && code != 304 && code != 204 && method != kHTTPHead) {
         entry->SetResponseCode(code);
         if (!MayKeep(response.GetReturnMessage())) {

@@ -535,11 +535,12 @@ Request* Download::AddRequest(Request* ioRequest, SInt16 inType, const char* inU
 }
 
 void Download::SetAuthUserPasswd(Download* inDownload, const char*, const char*, const char* inUser,
-                                 const char* inPassword, bool) {
+                                 const char* inPassword, bool inSave) {
     if (!IsLive(inDownload))
         return;
     inDownload->mAuthUser = inUser != nullptr ? inUser : "";
     inDownload->mAuthPassword = inPassword != nullptr ? inPassword : "";
+    inDownload->mAuthSave = inSave;
 }
 
 void Download::AbortAuthorisation(Download* inDownload) {

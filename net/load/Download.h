@@ -96,6 +96,9 @@ public:
     void SetLinkHeader(const char* inLink) { mLinkHeader = inLink != nullptr ? inLink : ""; }
     const std::string& GetAuthUser() const { return mAuthUser; }
     const std::string& GetAuthPassword() const { return mAuthPassword; }
+    bool GetAuthSave() const { return mAuthSave; }
+    // Forgets the last answer before the user is asked again.
+    void ClearAuthAnswer() { mAuthUser.clear(); mAuthPassword.clear(); mAuthSave = false; }
     long GetSessionID() const { return mSessionID; }
     UInt32 GetTransactionID() const { return mTransactionID; }
     const std::string& GetAskerURL() const { return mAskerURL; }
@@ -153,6 +156,7 @@ private:
     std::string mAskerURL;
     std::string mAuthUser;
     std::string mAuthPassword;
+    bool mAuthSave = false;
     long mSessionID = 0;
     SInt64 mLastModified = 0;
     std::unique_ptr<FSSpec> mArchive;

@@ -1,6 +1,8 @@
 #include "net/store/NetStores.h"
 
 #include "net/load/Download.h"
+#include "net/load/RequestHelper.h"
+#include "net/store/WWWAuth.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
 #include "net/store/Proxy.h"
@@ -10,6 +12,7 @@
 #include "platform/framework/LFileStream.h"
 #include "platform/toolbox/Clock.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -86,7 +89,96 @@ private:
 NetStores sStores;
 Proxy* sProxy = nullptr;
 
+Proxy& TheProxy() {
+    if (Proxy::self)
+        return *Proxy::self;
+    if (!sProxy)
+        sProxy = new Proxy;
+    return *sProxy;
+}
+
+// The user's answer to a credentials question, asked on the main thread while the download's
+// thread waits. False when cancelled, when the download ends meanwhile or asks no user.
+bool AskUser(Download& ioDownload, const HTTPAuthenticator::Question& inQuestion, HTTPAuthenticator::Answer& outAnswer) {
+    if (ioDownload.NoCredentialDialog() || ioDownload.IsSilent() || ioDownload.IsAborted())
+        return false;
+    std::string url;
+    if (inQuestion.proxy) {
+        url = "http://" + inQuestion.host + "/";
+    } else if (const char* text = ioDownload.GetURL().GetURLwoFragment()) {
+        CURL plain(text);
+        plain.SetUserName(nullptr);
+        plain.SetPassword(nullptr);
+        url = plain.GetURL() != nullptr ? plain.GetURL() : "";
+    }
+    ioDownload.ClearAuthAnswer();
+    if (!ioDownload.AddRequest(nullptr, kRequestCredentials, url.c_str(), inQuestion.realm.c_str(),
+                               long(inQuestion.realm.size())))
+        return false;
+    ioDownload.Suspend();
+    if (ioDownload.IsAborted() || ioDownload.NoCredentialDialog())
+        return false;
+    outAnswer.user = ioDownload.GetAuthUser();
+    outAnswer.password = ioDownload.GetAuthPassword();
+    outAnswer.save = ioDownload.GetAuthSave();
+    ioDownload.ClearAuthAnswer();
+    return true;
+}
+
+// One authenticator per download, for all its passes: the challenge it answers and how often
+// it asked. Kept by transaction number, and dropped once its download has ended.
+struct Authenticators {
+    struct Slot {
+        Download* download;
+        std::unique_ptr<HTTPAuthenticator> authenticator;
+    };
+    std::map<UInt32, Slot> slots;
+
+    HTTPAuthenticator& For(Download& ioDownload) {
+        for (auto it = slots.begin(); it != slots.end();)
+            it = Download::IsLive(it->second.download) && it->second.download->GetTransactionID() == it->first
+                     ? std::next(it)
+                     : slots.erase(it);
+        Slot& slot = slots[ioDownload.GetTransactionID()];
+        if (!slot.authenticator) {
+            Download* download = &ioDownload;
+            slot.download = download;
+            slot.authenticator = std::make_unique<HTTPAuthenticator>(
+                ioDownload.GetURL(),
+                [download](const HTTPAuthenticator::Question& inQuestion, HTTPAuthenticator::Answer& outAnswer) {
+                    return AskUser(*download, inQuestion, outAnswer);
+                },
+                [](CURL& inURL, std::string& outHost, UInt16& outPort) {
+                    return TheProxy().FindProxy(inURL, outHost, outPort, true) == kProxyHTTP;
+                });
+        }
+        return *slot.authenticator;
+    }
+};
+
+Authenticators sAuthenticators;
+
+const char* MethodOf(Download& ioDownload) {
+    if (ioDownload.IsHeadOnly())
+        return "HEAD";
+    return ioDownload.GetURL().GetPostData() != nullptr ? "POST" : "GET";
+}
+
 }  // namespace
+
+void NetStores::SetProxyAuthHeader(Download& ioDownload, LHTTPMessage& ioMessage) {
+    sAuthenticators.For(ioDownload).SetProxyAuthHeader(ioMessage, MethodOf(ioDownload));
+}
+
+void NetStores::SetAuthHeader(Download& ioDownload, LHTTPMessage& ioMessage) {
+    sAuthenticators.For(ioDownload).SetAuthHeader(ioMessage, MethodOf(ioDownload));
+}
+
+bool NetStores::Authentification(Download& ioDownload, LHTTPResponse& inResponse) {
+    // The credentials go into the download's URL but are not announced with it: listeners
+    // show and keep URLs, and a password must not end up in the address field or the history.
+    return sAuthenticators.For(ioDownload).Authentification(inResponse);
+}
 
 std::unique_ptr<HTTPCacheEntry> NetStores::OpenCacheEntry(Download& ioDownload, bool inCreate) {
     CURL& url = ioDownload.GetURL();
@@ -111,10 +203,7 @@ bool NetStores::GetCookies(CURL& inURL, std::string& outText) {
 
 HTTPProxyChoice NetStores::FindProxy(CURL& inURL) {
     HTTPProxyChoice choice;
-    Proxy* proxy = Proxy::self ? Proxy::self : sProxy;
-    if (!proxy)
-        proxy = sProxy = new Proxy;
-    switch (proxy->FindProxy(inURL, choice.host, choice.port, false)) {
+    switch (TheProxy().FindProxy(inURL, choice.host, choice.port, false)) {
         case kProxyHTTP: choice.kind = HTTPProxyChoice::kHTTPProxy; break;
         case kProxySOCKS: choice.kind = HTTPProxyChoice::kSOCKS; break;
         default: choice.kind = HTTPProxyChoice::kDirect; choice.host.clear(); choice.port = 0; break;

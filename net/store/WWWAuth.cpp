@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 
 std::vector<WWWAuthList::Record> WWWAuthList::sCache;
 bool HTTPAuthenticator::sNeedsHTTPProxyAuthorisation = false;
@@ -544,13 +545,15 @@ void HTTPAuthenticator::CreateAndSetAuthHeader(LHTTPMessage& message, const char
             cnonce += "0123456789abcdef"[byte >> 4];
             cnonce += "0123456789abcdef"[byte & 15];
         }
-        if (mNonce != mLastNonce) {
-            mLastNonce = mNonce;
-            mNonceCount = 0;
-        }
+        // The nonce count runs on across downloads: a server nonce outlives one request, and
+        // servers refuse a count that goes back.
+        static std::map<std::string, UInt32> sNonceCounts;
         char nc[9] = "";
-        if (!mQop.empty())
-            std::snprintf(nc, sizeof nc, "%08x", ++mNonceCount);
+        if (!mQop.empty()) {
+            if (sNonceCounts.size() > 256 && !sNonceCounts.contains(mNonce))
+                sNonceCounts.clear();
+            std::snprintf(nc, sizeof nc, "%08x", ++sNonceCounts[mNonce]);
+        }
         const std::string ha1 = DigestCalcHA1(algorithm, userName, mRealm, password, mNonce, cnonce);
         const std::string response = DigestCalcResponse(ha1, mNonce, nc, cnonce, mQop, method, uri);
         value = "Digest username=\"" + userName + "\",realm=\"" + mRealm + "\",nonce=\"" + mNonce + "\",uri=\"" +

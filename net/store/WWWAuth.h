@@ -140,6 +140,4 @@ private:
     int mAttempts = 0;
     std::string mNonce, mOpaque, mAlgorithm, mQop, mChallengeRealm, mCharset;
     std::string mRealm;
-    UInt32 mNonceCount = 0;
-    std::string mLastNonce;
 };

@@ -1,6 +1,7 @@
 // The stores joined to the HTTP fetch, end to end through the scheduler against a Python
 // server on 127.0.0.1: a cached page revalidated with 304, a cookie set by one answer and
-// sent with the next request, and the cache across a restart of the stores.
+// sent with the next request, the cache across a restart of the stores, and credentials asked
+// of the user on the main thread while the download waits.
 
 #include "net/store/NetStores.h"
 
@@ -8,6 +9,7 @@
 #include "net/http/HTTPFetch.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
+#include "net/store/WWWAuth.h"
 #include "net/url/CURL.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
@@ -20,6 +22,20 @@ class StoreServices : public FakeLoadServices {
 public:
     bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
     void StoreCookie(CURL& inURL, const char* inSetCookie) override { Cookie::Add(&inURL, inSetCookie, nullptr); }
+    // The credentials dialog: answers from a list, then cancels; records every question.
+    SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,
+                        bool& outSave) override {
+        questions.push_back(std::string(inURL) + " " + inRealm);
+        if (answers.empty())
+            return 901;
+        outUser = answers.front().first;
+        outPassword = answers.front().second;
+        outSave = false;
+        answers.erase(answers.begin());
+        return 900;
+    }
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::vector<std::string> questions;
 };
 
 class NetStoresTest : public LoadTest {
@@ -31,6 +47,7 @@ protected:
         Preferences::sCacheCheck = 3;
         Preferences::sCachePath = FSSpec();
         Cookie::RemoveAll();
+        WWWAuthList::DeleteCache();
         InstallNetStores();
     }
     void TearDown() override {
@@ -42,10 +59,15 @@ protected:
     }
     std::string Fetch(const std::string& inPath) {
         RecordingListener listener;
-        const std::string url = "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath;
-        EXPECT_TRUE(GlobalDownloadManager::Add(url.c_str(), nullptr, &listener, nullptr, 0, false));
-        EXPECT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
+        Fetch(inPath, listener);
         return listener.body;
+    }
+    void Fetch(const std::string& inPath, RecordingListener& ioListener) {
+        EXPECT_TRUE(GlobalDownloadManager::Add(URL(inPath).c_str(), nullptr, &ioListener, nullptr, 0, false));
+        EXPECT_TRUE(PumpUntil([&] { return ioListener.gone; }, 2000000));
+    }
+    std::string URL(const std::string& inPath) const {
+        return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath;
     }
     StoreProfile mProfile;
     LoopbackServer mServer{{"/usr/bin/python3", SourceDir() + "/tests/net/oracles/auth_server.py"}};
@@ -77,4 +99,46 @@ TEST_F(NetStoresTest, ACookieSetByOneAnswerGoesWithTheNextRequest) {
     EXPECT_EQ(Fetch("/echo-cookie"), "cookie: ");
     EXPECT_EQ(Fetch("/set-cookie"), "set");
     EXPECT_EQ(Fetch("/echo-cookie"), "cookie: seen=1");
+}
+
+TEST_F(NetStoresTest, AChallengeAsksTheUserOnceAndTheAnswerServesTheRestOfTheRun) {
+    ASSERT_NE(mServer.Port(), 0);
+    struct Case {
+        const char* path;
+        const char* body;
+    };
+    for (const Case& c : {Case{"/basic", "ok Basic"}, Case{"/digest-qop", "ok Digest"}, Case{"/digest-sess", "ok Digest"}}) {
+        SCOPED_TRACE(c.path);
+        WWWAuthList::DeleteCache();
+        mHTTP.questions.clear();
+        mHTTP.answers = {{"alice", "wonder land"}};
+        RecordingListener listener;
+        Fetch(c.path, listener);
+        EXPECT_EQ(listener.body, c.body);
+        EXPECT_EQ(listener.messages.back(), "75001 200");
+        ASSERT_EQ(mHTTP.questions.size(), 1u);
+        EXPECT_EQ(mHTTP.questions[0], URL(c.path) + " tolm");
+        // The address the listeners learn never carries the password.
+        for (const std::string& message : listener.messages)
+            EXPECT_EQ(message.find("wonder"), std::string::npos) << message;
+
+        // The next request of the run finds the credentials without asking.
+        EXPECT_EQ(Fetch(c.path), c.body);
+        EXPECT_EQ(mHTTP.questions.size(), 1u);
+    }
+}
+
+TEST_F(NetStoresTest, AWrongAnswerAsksAgainAndACancelShowsTheServersPage) {
+    ASSERT_NE(mServer.Port(), 0);
+    mHTTP.answers = {{"alice", "wrong"}};
+    RecordingListener listener;
+    Fetch("/digest", listener);
+    EXPECT_EQ(mHTTP.questions.size(), 2u);
+    EXPECT_EQ(listener.body, "<html>401: who are you?</html>") << listener.Trace();
+    EXPECT_EQ(listener.messages.back(), "75001 200");
+
+    // With no dialog to ask, the server's page is the answer too.
+    mHTTP.questions.clear();
+    EXPECT_EQ(Fetch("/basic"), "<html>401: who are you?</html>");
+    EXPECT_EQ(mHTTP.questions.size(), 1u);
 }
