@@ -28,7 +28,7 @@ struct TallTable {
         return node;
     }
 
-    TallTable() {
+    explicit TallTable(int32_t rows = kRows) {
         const CSS2Unit zero{0, kCSSUnitPixels};
         const CSS2Unit two{2, kCSSUnitPixels};
         const CSS2Unit hundred{100, kCSSUnitPixels};
@@ -46,7 +46,7 @@ struct TallTable {
         table->RenderLayoutProperties(true);
         Node* group = Element(kTagTbody, table, kCSSValueTableRowGroup);
         group->RenderLayoutProperties(true);
-        for (int32_t r = 0; r < kRows; ++r) {
+        for (int32_t r = 0; r < rows; ++r) {
             Node* row = Element(kTagTr, group, kCSSValueTableRow);
             row->RenderLayoutProperties(true);
             Node* cell = Element(kTagTd, row, kCSSValueTableCell);
@@ -89,6 +89,34 @@ TEST(TableLayout, SeventyThousandRowsLayOutFindTheirRowsAndDrawTheirBorders) {
     int32_t lowest = 0;
     for (const TableBorderSection& piece : pieces) lowest = std::max(lowest, piece.y1);
     EXPECT_EQ(lowest, box->GetTop() + 1 + 2 * (kRows - 1) - 1);
+}
+
+TEST(TableLayout, EmptyCellsShowUnlessTheTableHidesThem) {
+    TallTable page(0);  // its page, body and element helper
+    Node* body = page.table->GetParent();
+    Node* table = page.Element(kTagTable, body, kCSSValueTable);
+    table->GetLayoutProperties()->SetShowEmptyCells(false);
+    table->RenderLayoutProperties(true);
+    Node* row = page.Element(kTagTr, table, kCSSValueTableRow);
+    row->RenderLayoutProperties(true);
+    Node* empty = page.Element(kTagTd, row, kCSSValueTableCell);
+    empty->RenderLayoutProperties(true);
+    Node* holding = page.Element(kTagTd, row, kCSSValueTableCell);
+    holding->RenderLayoutProperties(true);
+    page.Element(kTagDiv, holding, kCSSValueBlock)->RenderLayoutProperties(true);
+    Node* caption = page.Element(kTagCaption, table, kCSSValueTableCaption);
+    caption->RenderLayoutProperties(true);
+    LayoutObject::Of(table)->Layout(false);
+    EXPECT_FALSE(static_cast<LayoutTableCell*>(LayoutObject::Of(empty))->ShowEmptyCells());
+    EXPECT_TRUE(static_cast<LayoutTableCell*>(LayoutObject::Of(holding))->ShowEmptyCells());
+    EXPECT_TRUE(static_cast<LayoutTableCell*>(LayoutObject::Of(caption))->ShowEmptyCells());
+    // th centres and td starts at the left unless something says otherwise; cells sit in the
+    // middle by default.
+    EXPECT_EQ(static_cast<LayoutTableCell*>(LayoutObject::Of(empty))->GetCellTextAlign(), kCSSValueLeft);
+    EXPECT_EQ(static_cast<LayoutTableCell*>(LayoutObject::Of(empty))->GetCellVAlign(), kCSSValueMiddle);
+    Node* heading = page.Element(kTagTh, row, kCSSValueTableCell);
+    heading->RenderLayoutProperties(true);
+    EXPECT_EQ(static_cast<LayoutTableCell*>(LayoutObject::Of(heading))->GetCellTextAlign(), kCSSValueCenter);
 }
 
 }  // namespace
