@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,10 +22,13 @@ struct ShellRun {
 };
 
 ShellRun Shell(const std::string& command) {
-    const std::string log = ::testing::TempDir() + "tolm-layers-test.log";
+    // One log per process: other builds on the machine run this test at the same time.
+    const std::string log = ::testing::TempDir() + "tolm-layers-test-" + std::to_string(getpid()) + ".log";
     const int status = std::system((command + " >" + log + " 2>&1").c_str());
     std::ifstream in(log, std::ios::binary);
-    return {status, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    ShellRun run{status, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    std::filesystem::remove(log);
+    return run;
 }
 
 void Write(const std::filesystem::path& path, const std::string& text) {
