@@ -363,22 +363,62 @@ void Document::DropPendingResults() {
 
 // What the tree asks ----------------------------------------------------------------------------------
 
+void Document::AddRemovedNodes(Node* node, Node* parent, Node* root) {
+    if (node == nullptr) return;
+    if (root == nullptr) root = parent;
+    // Children before their parent; a loop per level keeps the stack to the tree's depth.
+    while (Node* child = node->GetFirstChild()) {
+        node->RemoveChild(child);
+        AddRemovedNodes(child, node, root);
+    }
+    AddRemovedNode(node, false, parent, root);
+}
+
+void Document::ForgetNode(Node* node) {
+    if (mPartialLayouts) std::erase(*mPartialLayouts, node);  // an emptied list lays out the whole page
+    for (ExternalFile& file : mExternalFiles) {
+        if (file.node == node) file.node = nullptr;
+    }
+}
+
 void Document::AddRemovedNode(Node* node, bool keep, Node*, Node*) {
     if (node == nullptr) return;
+    ForgetNode(node);
+    // The block-level copies the parser made of an element go with it.
+    if (!node->IsTextNode()) {
+        std::vector<Node*> corrections;
+        for (const auto& [correction, source] : mNestingCorrections) {
+            if (source == node) corrections.push_back(correction);
+        }
+        std::erase_if(mNestingCorrections, [node](const auto& pair) { return pair.second == node || pair.first == node; });
+        for (Node* correction : corrections) {
+            if (Node* parent = correction->GetParent()) {
+                parent->RemoveChild(correction);
+                AddRemovedNodes(correction, parent, nullptr);
+            }
+        }
+    }
     // Elements and nodes a script holds stay reachable until the page goes; the rest go now.
     if (keep || node->IsElement() || node->GetScriptWrapper() != nullptr) {
-        mDetachedNodes.push_back(node);
+        if (std::find(mDetachedNodes.begin(), mDetachedNodes.end(), node) == mDetachedNodes.end())
+            mDetachedNodes.push_back(node);
     } else {
         delete node;
     }
 }
 
+Node* Document::GetRemovedNode(Node* node) {
+    auto at = std::find(mDetachedNodes.begin(), mDetachedNodes.end(), node);
+    if (node == nullptr || at == mDetachedNodes.end()) return nullptr;
+    mDetachedNodes.erase(at);
+    return node;
+}
+
 void Document::RemoveNode(Node* node) {
     std::erase(mDetachedNodes, node);
     for (auto& [list, nodes] : mNodeLists) std::erase(nodes, node);
-    for (ExternalFile& file : mExternalFiles) {
-        if (file.node == node) file.node = nullptr;
-    }
+    ForgetNode(node);
+    std::erase_if(mNestingCorrections, [node](const auto& pair) { return pair.first == node || pair.second == node; });
     for (auto& sheet : mPageSheets) {
         if (sheet->GetOwnerNode() == node) sheet->SetOwnerNode(nullptr);
     }

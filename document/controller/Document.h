@@ -298,6 +298,13 @@ public:
 
     // TreeDocument
     void AddRemovedNode(Node* node, bool keep, Node* parent, Node* next) override;
+    // A subtree taken out of the tree (already unlinked from its parent): every node of it is
+    // handed over, children before their parent.
+    void AddRemovedNodes(Node* node, Node* parent, Node* root);
+    // Takes a removed node back out of the detached list to insert it again; null when it is
+    // not there.
+    Node* GetRemovedNode(Node* node);
+    long CountDetachedNodes() const { return long(mDetachedNodes.size()); }
     void RemoveNode(Node* node) override;
     void RefreshNode(Node* node, bool flag) override;
     void Reflow(Node* node) override;
@@ -465,6 +472,8 @@ private:
 
     void Initialize();
     void ResetPageColors();
+    // Drops the references the document holds to a node that leaves the tree or dies.
+    void ForgetNode(Node* node);
     void TakeNextDocumentID();
     void RemoveDocument();
     void StartDownload();

@@ -221,3 +221,48 @@ TEST_F(DocumentTest, TheLoadCountNeitherLeaksNorGoesNegativeWhenLoadsStop) {
         EXPECT_FALSE(page.IsLayoutPending());
     }
 }
+
+TEST_F(DocumentTest, RemovedNodesLeaveNoReferenceBehind) {
+    Document page(&mView, nullptr);
+    CURL url("http://site.test/page.html");
+    page.ListenToMessage(msg_DownloadBeginData, &url);
+    page.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+    const std::string body =
+        "<body><div style=\"position:absolute;left:1px;top:1px\"></div><b>one<i>two</i></b><p>three</p>";
+    DownloadBuffer block{body.data(), long(body.size()), 0};
+    page.ListenToMessage(msg_DownloadData, &block);
+    long end = 0, status = 200;
+    page.ListenToMessage(msg_DownloadEndData, &end);
+    page.ListenToMessage(msg_DownloadGone, &status);
+    ASSERT_TRUE(PumpUntil([&] { return page.IsLoadComplete() && !page.IsLayoutPending(); }));
+
+    // A positioned box queued for a layout of its own is removed before the layout runs.
+    Node* absolute = FindTag(page.GetRootNode(), kTagDiv);
+    ASSERT_NE(absolute, nullptr);
+    page.Reflow(absolute);
+    ASSERT_EQ(page.CountPartialLayouts(), 1);
+    Node* parent = absolute->GetParent();
+    parent->RemoveChild(absolute);
+    page.AddRemovedNodes(absolute, parent, nullptr);
+    EXPECT_EQ(page.CountPartialLayouts(), 0) << "the pending layout lays out the whole page instead";
+    Tick(page);
+    EXPECT_FALSE(page.IsLayoutPending());
+
+    // A subtree: its elements wait in the detached list, its text goes at once; a script
+    // takes one element back and inserts it again.
+    Node* bold = FindTag(page.GetRootNode(), kTagB);
+    Node* italic = FindTag(bold, kTagI);
+    const long detached = page.CountDetachedNodes();
+    bold->GetParent()->RemoveChild(bold);
+    page.AddRemovedNodes(bold, parent, nullptr);
+    EXPECT_EQ(page.CountDetachedNodes(), detached + 2);
+    EXPECT_EQ(bold->GetFirstChild(), nullptr);
+    EXPECT_EQ(page.GetRemovedNode(italic), italic);
+    EXPECT_EQ(page.GetRemovedNode(italic), nullptr) << "taken once";
+    FindTag(page.GetRootNode(), kTagP)->AddLastChild(italic);
+    page.ScheduleLayout(true, nullptr);
+    Tick(page);
+    EXPECT_EQ(page.CountDetachedNodes(), detached + 1);
+    // The document is deleted with the test: the inserted element once (in the tree), the
+    // detached one once (in the list); the sanitizer build reports any second delete.
+}
