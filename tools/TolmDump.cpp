@@ -14,15 +14,17 @@
 // error as "line:column kind code tag attribute text". The charset is sniffed from the bytes
 // as a page load does, unless --charset names one.
 //
-// Each element is styled by the real cascade while the tree is built: the built-in sheets by
-// the page's mode, and its style attribute. --style loads the file into a page document (the
-// browser's own, without a window): the page's style elements and linked style sheets (with
-// their @import rules, loaded through the scheduler) become its sheets in document order,
-// every --css file follows them, the preferred title is activated, and the whole tree is
-// styled again, as a page does once its sheets have arrived. Its reports are written as
-// "line:column kind code text". --boxes styles the tree with its style elements and the
-// --css files (nothing is loaded) and lays it out on a page of its own; a page whose content
-// needs a part of layout that is not built yet ends with an error saying so.
+// --tree and --tokens parse the file alone; each element is styled by the real cascade while
+// the tree is built, with the built-in sheets by the page's mode and its style attribute.
+// --style and --boxes load the file into a page document (the browser's own, without a
+// window, HeadlessPage): the page's style elements and linked style sheets (with their
+// @import rules, loaded through the scheduler) become its sheets in document order as it
+// parses, and the load completes after the document's first layout. Every --css file follows
+// them and the preferred title is activated; --style then styles the whole tree again and
+// prints it, --boxes lays the page out again when a --css file or a title came in and prints
+// the boxes of its view of W by H pixels. The document's reports are written as
+// "line:column kind code text". A page whose content needs a part of layout that is not built
+// yet ends --boxes with an error saying so.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
@@ -71,7 +73,7 @@ namespace {
 class DumpDocument final : public ParserDocument, public LListener {
 public:
     long GetDocumentID() const override { return 1; }
-    TreeDocument* GetTreeDocument() override { return mTreeDocument; }
+    TreeDocument* GetTreeDocument() override { return nullptr; }
     void AddError(long, unsigned char kind, short column, short line, short code, short tag, short attribute,
                   const char* text, long) override {
         std::fprintf(stderr, "%d:%d %u %d %d %d %s\n", line, column, unsigned(kind), code, tag, attribute,
@@ -105,7 +107,6 @@ public:
     bool mStrict = false;
     bool mXHTML = false;
     bool mServedAsXHTML = false;
-    TreeDocument* mTreeDocument = nullptr;  // the laid-out page with --boxes
     ~DumpDocument() override { delete mRoot; }
     Node* mRoot = nullptr;  // the html element, owned as the page document owns it
 };
@@ -135,38 +136,11 @@ bool ReadInput(const std::string& file, std::vector<char>& bytes) {
     return true;
 }
 
-// The text of the page's style elements for the screen, in document order.
-std::vector<std::string> StyleElementTexts(Node* root) {
-    std::vector<std::string> texts;
-    NodeIterator walk(root, nullptr);
-    for (Node* n = root; n; n = walk.GetNext()) {
-        if (!n->IsElement() || n->GetTag() != kTagStyle) continue;
-        if (NodeAttr* media = n->GetAttribute(int16_t(kAttrMedia))) {
-            const UniChar* value = media->GetSourceValue();
-            char* narrow = value ? UnicodeText::UnicodeToUTF8(value, -1) : nullptr;
-            const std::string m = narrow ? narrow : "";
-            std::free(narrow);
-            if (!m.empty() && m.find("screen") == std::string::npos && m.find("all") == std::string::npos) continue;
-        }
-        std::string text;
-        for (Node* c = n->GetFirstChild(); c; c = c->GetNextSibling()) {
-            if (c->GetNodeType() != kNodeTypeText && c->GetNodeType() != kNodeTypeCDATA) continue;
-            auto* part = static_cast<NodeText*>(c);
-            char* narrow = part->GetText() ? UnicodeText::UnicodeToUTF8(part->GetText(), part->GetLength()) : nullptr;
-            if (narrow) text += narrow;
-            std::free(narrow);
-        }
-        texts.push_back(text);
-    }
-    return texts;
-}
-
-// --style: the file loaded into a page document, its sheets applied, the computed style dumped.
-int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, const std::string& charset,
-                    const std::string& type, const std::vector<std::string>& cssFiles,
-                    const std::vector<std::string>& cssTexts) {
-    int status = 0;
-    HeadlessPage headless(0, 0);
+// The file loaded into a page document as a download delivers it, then the --css files as
+// more page sheets; null after saying why not.
+bool LoadPage(HeadlessPage& headless, const std::string& file, const std::vector<char>& bytes,
+              const std::string& charset, const std::string& type, const std::vector<std::string>& cssFiles,
+              const std::vector<std::string>& cssTexts) {
     Document& page = headless.GetDocument();
     std::error_code ignored;
     const std::filesystem::path path = file == "-" ? std::filesystem::current_path(ignored) / "stdin"
@@ -174,14 +148,14 @@ int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, con
     const std::string url = "file://localhost" + path.string();
     const char* mediaType = type == "xhtml" ? "application/xhtml+xml" : type == "xml" ? "text/xml"
                             : type == "text" ? "text/plain" : "text/html";
-    // The bytes arrive as a download delivers them; the page's own sheets load as it parses.
+    // The page's own sheets load as it parses.
     std::string error;
     const bool loaded = headless.LoadBytes(url.c_str(), mediaType, charset.empty() ? nullptr : charset.c_str(), bytes,
                                            60, error);
     for (const std::string& report : headless.GetReports()) std::fprintf(stderr, "%s\n", report.c_str());
     if (!loaded) {
         std::fprintf(stderr, "tolm-dump: the page did not load: %s\n", error.c_str());
-        return 1;
+        return false;
     }
     for (size_t i = 0; i < cssTexts.size(); ++i) {
         UniChar* text = UnicodeText::NewUniCharStringFromUTF8(cssTexts[i].c_str(), long(cssTexts[i].size()));
@@ -192,13 +166,46 @@ int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, con
         HeadlessPage::PumpUntil([&] { return !page.HasPendingExternalFiles(); }, 60);
     }
     if (page.AlternativeStyleSheetCount() > 0) page.ActivateAlternateStyleSheet(page.GetPreferredStyleSheet());
+    return true;
+}
+
+// --style: each element with its computed values once the page's sheets and the --css files
+// are in.
+int DumpStyleOfPage(const std::string& file, const std::vector<char>& bytes, const std::string& charset,
+                    const std::string& type, const std::vector<std::string>& cssFiles,
+                    const std::vector<std::string>& cssTexts) {
+    HeadlessPage headless(0, 0);
+    if (!LoadPage(headless, file, bytes, charset, type, cssFiles, cssTexts)) return 1;
+    Document& page = headless.GetDocument();
     // Every element again, parents first, now that the --css sheets and the chosen title are known.
     NodeIterator walk(page.GetRootNode(), nullptr);
     for (Node* n = page.GetRootNode(); n; n = walk.GetNext())
         if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
     const std::string out = DumpStyle(page.GetRootNode(), page.GetElementList());
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return status;
+    return 0;
+}
+
+// --boxes: the page laid out by its document in a view of the size given, as the browser lays
+// it out once its sheets are in.
+int DumpBoxesOfPage(const std::string& file, const std::vector<char>& bytes, const std::string& charset,
+                    const std::string& type, const std::vector<std::string>& cssFiles,
+                    const std::vector<std::string>& cssTexts, long width, long height) {
+    HeadlessPage headless{SInt32(width), SInt32(height)};
+    if (!LoadPage(headless, file, bytes, charset, type, cssFiles, cssTexts)) return 1;
+    Document& page = headless.GetDocument();
+    if (!cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
+        page.Reflow(true, false);
+        HeadlessPage::PumpUntil([&] { return !page.IsLayoutPending(); }, 60);
+    }
+    if (!page.GetLayoutFailure().empty()) {
+        std::fprintf(stderr, "tolm-dump: cannot lay out %s: %s\n", file == "-" ? "stdin" : file.c_str(),
+                     page.GetLayoutFailure().c_str());
+        return 1;
+    }
+    const std::string out = DumpBoxes(page.GetRootNode(), page.GetElementList());
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }
 
 int Usage() {
@@ -281,6 +288,7 @@ int main(int argc, char** argv) {
     else if (type == "text") elementType = kElementTypeText;
     else if (type != "html") return Usage();
     if (style) return DumpStyleOfPage(file, bytes, charset, type, cssFiles, cssTexts);
+    if (boxes) return DumpBoxesOfPage(file, bytes, charset, type, cssFiles, cssTexts, viewWidth, viewHeight);
 
     UnicodeText text(false);
     text.AddData(bytes.data(), long(bytes.size()));
@@ -294,16 +302,7 @@ int main(int argc, char** argv) {
 
     ElementList vocabulary(1);
     vocabulary.SetTagType(elementType, 1);
-    // With --boxes the nodes belong to a page that layout makes boxes for (from here on).
-    std::unique_ptr<LayoutPage> page;
-    if (boxes) {
-        page = std::make_unique<LayoutPage>(int32_t(viewWidth), int32_t(viewHeight));
-        // Before the parse: attribute keywords (valign, align, ...) are read through the
-        // page's vocabulary while the tree is styled.
-        page->SetElementList(&vocabulary);
-    }
     DumpDocument document;
-    document.mTreeDocument = page.get();
     document.mURL = file == "-" ? "stdin" : file;
     document.mServedAsXHTML = elementType == kElementTypeXHTML;
     std::string out;
@@ -330,27 +329,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (tree) out = DumpTree(document.mRoot, &vocabulary);
-    if ((style || boxes) && document.mRoot) {
-        for (const std::string& sheet : StyleElementTexts(document.mRoot)) document.mSheets.AddPageStyleSheet(sheet);
-        for (size_t i = 0; i < cssTexts.size(); ++i) document.mSheets.AddPageStyleSheet(cssTexts[i], cssFiles[i]);
-        // Every element again, parents first, now that the page's sheets are known.
-        NodeIterator walk(document.mRoot, nullptr);
-        for (Node* n = document.mRoot; n; n = walk.GetNext())
-            if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
-        if (style) out = DumpStyle(document.mRoot, &vocabulary);
-    }
-    if (boxes) {
-        page->SetMode(document.mStrict && document.mDoctypeKind > 3, document.mXHTML, document.mServedAsXHTML);
-        page->SetRoot(document.mRoot);
-        document.mRoot = nullptr;
-        try {
-            page->LayoutAll();
-        } catch (const LayoutNotBuilt& e) {
-            std::fprintf(stderr, "tolm-dump: cannot lay out %s: %s\n", document.mURL.c_str(), e.what());
-            return 1;
-        }
-        out = DumpBoxes(page->GetRoot(), &vocabulary);
-    }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

@@ -227,6 +227,9 @@ public:
         height = mDocumentHeight;
     }
     bool IsLayoutPending() const { return mLayoutDue != 0; }
+    // Why the last layout run stopped short (content whose layout is not built); empty when
+    // it laid out everything.
+    const std::string& GetLayoutFailure() const { return mLayoutFailure; }
     bool IsLayoutDue(UInt32 now) const;
     long CountPartialLayouts() const { return mPartialLayouts ? long(mPartialLayouts->size()) : -1; }
     // Documents with a layout pending or running: while not 0 the event loop does not sleep.
@@ -558,6 +561,7 @@ private:
     long mLoaderCounts = 0;            // counts held by external loads that hold the parser
     bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run
     bool mLayingOut = false;           // a layout run is under way
+    std::string mLayoutFailure;
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;

@@ -113,6 +113,7 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
             mPartialLayouts.reset();
         }
         mRefreshAfterLayout = true;
+        mLayoutFailure.clear();
         try {
             if (!mPartialLayouts || mPartialLayouts->empty()) {
                 if (LayoutObject* box = LayoutObject::Of(mRoot)) {
@@ -129,8 +130,9 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
                     }
                 }
             }
-        } catch (const LayoutNotBuilt&) {
+        } catch (const LayoutNotBuilt& e) {
             // Content whose layout is not built stays unlaid; the rest of the page is shown.
+            mLayoutFailure = e.what();
         }
         mLayingOut = false;
         UpdateDocumentSize();

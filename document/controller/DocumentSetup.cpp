@@ -2,6 +2,7 @@
 
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
+#include "document/style/StyleObject.h"
 #include "document/tree/parser/ElementList.h"
 #include "net/load/NetworkError.h"
 #include "net/url/URLServices.h"
@@ -23,9 +24,12 @@ void DocumentSetup::Initialize() {
     SetURLServices(&sURLServices);
     // Elements get layout boxes from their computed display from here on.
     LayoutObject::InstallBoxMaker();
+    // Text is measured in the fonts pages ask for through the shared cache of text styles.
+    StyleObject::Initialize();
 }
 
 void DocumentSetup::Finalize() {
+    StyleObject::Finalize();
     SetLayoutBoxMaker(nullptr);
     SetURLServices(nullptr);
     delete Document::sNetworkError;
