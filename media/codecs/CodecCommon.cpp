@@ -61,3 +61,18 @@ uint32_t RowBytesFor(uint32_t inWidth, uint32_t inBitsPerPixel, uint32_t inRound
     uint64_t bytes = bits / 8;
     return bytes > 0x7FFFFFFF ? 0 : uint32_t(bytes);
 }
+
+bool IsGrayRamp(const COLOR_TAB256* inTable)
+{
+    uint32_t n = inTable->count;
+    if (n < 2 || n > 256)
+        return false;
+    uint32_t step = 255 / (n - 1);
+    for (uint32_t k = 0; k < n; ++k) {
+        uint16_t v = uint16_t(k * step * 257);
+        const COLOR_ENTRY& e = inTable->entries[k];
+        if (e.red != v || e.green != v || e.blue != v)
+            return false;
+    }
+    return true;
+}

@@ -16,6 +16,10 @@ COLOR_TAB256* NewColorTable(CodecHandle inHandle, uint32_t inEntries, uint32_t i
 // used. Nothing changes when the entry is alone in its cell.
 void MakeTransparentUnique(COLOR_ENTRY* ioEntries, uint32_t inCount, uint32_t inIndex);
 
+// Whether a table of 2 to 256 entries is the exact gray ramp (entry k has red = green = blue
+// = k x (255 / (entries - 1)) x 257), which writers keep as gray.
+bool IsGrayRamp(const COLOR_TAB256* inTable);
+
 // Calls the client's progress callback, if any; a negative answer asks to stop.
 inline int32_t ReportProgress(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inProgress)
 {

@@ -929,20 +929,6 @@ int32_t PNG_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
     return CI_OK;
 }
 
-bool IsGrayRamp(const COLOR_TAB256* inTable)
-{
-    uint32_t n = inTable->count;
-    if (n < 2 || n > 256)
-        return false;
-    uint32_t step = 255 / (n - 1);
-    for (uint32_t k = 0; k < n; ++k) {
-        uint16_t v = uint16_t(k * step * 257);
-        const COLOR_ENTRY& e = inTable->entries[k];
-        if (e.red != v || e.green != v || e.blue != v)
-            return false;
-    }
-    return true;
-}
 
 int32_t PNG_compress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPEC* inSpec, _gcbitmap* inBitmap)
 {
