@@ -90,6 +90,7 @@ std::vector<Sample> MakeSamples()
         {"progressive jpeg", kCodecClassImage, CodecCode("jpeg"), RunTool({"cjpeg", "-progressive"}, picture)},
         {"gif", kCodecClassImage, CodecCode("gif "), RunTool({"pamtogif", "-interlace"}, WritePPM(MakeTestPicture(21, 13, 3, 3), 3))},
         {"tiff", kCodecClassImage, CodecCode("tiff"), RunTool({"pnmtotiff", "-truecolor", "-lzw", "-rowsperstrip", "4"}, picture)},
+        {"tiled ycbcr", kCodecClassImage, CodecCode("tiff"), MakeSubsampledYCbCr(40, 20, 2, 2, 16)},
         {"xbm", kCodecClassImage, CodecCode("xbm "), RunTool({"pbmtoxbm"}, Bytes(pbm.begin(), pbm.end()))},
         {"zip", kCodecClassData, CodecCode("zip "), Compressed(text)},
         {"packbits", kCodecClassData, CodecCode("pack"), Bytes{0xFE, 0xAA, 0x02, 0x80, 0x00, 0x2A, 0x81, 0x7F, 1, 2}},

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include "media/codecs/CodecClient.h"
 #include "media/codecs/PixelConvert.h"
@@ -373,4 +374,69 @@ DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* i
     }
     CI_decompress_close(handle);
     return result;
+}
+
+// An uncompressed YCbCr file of inWidth x inHeight whose chroma is subsampled h x v, in
+// strips of 8 rows or in tiles of inTile: luma and chroma vary across the picture, so that a
+// unit put in the wrong place shows.
+Bytes MakeSubsampledYCbCr(uint32_t inWidth, uint32_t inHeight, uint16_t h, uint16_t v, uint32_t inTile)
+{
+    ScratchFolder folder;
+    std::string path = (folder / "ycbcr.tif").string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, inWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, inHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, h, v);
+    uint32_t blockWide = inTile ? inTile : inWidth, blockRows = inTile ? inTile : 8;
+    if (inTile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, inTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, inTile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, blockRows);
+    }
+    // One block of data units whose top left pixel is (x0, y0).
+    auto block = [&](uint32_t x0, uint32_t y0) {
+        uint32_t across = (blockWide + h - 1) / h, down = (blockRows + v - 1) / v;
+        Bytes units;
+        for (uint32_t uy = 0; uy < down; ++uy)
+            for (uint32_t ux = 0; ux < across; ++ux) {
+                for (uint32_t dy = 0; dy < v; ++dy)
+                    for (uint32_t dx = 0; dx < h; ++dx) {
+                        uint32_t x = x0 + ux * h + dx, y = y0 + uy * v + dy;
+                        units.push_back(uint8_t(16 + (x * 5 + y * 3) % 220));
+                    }
+                uint32_t x = x0 + ux * h, y = y0 + uy * v;
+                units.push_back(uint8_t(128 + int(x % 64) - 32));
+                units.push_back(uint8_t(128 + int(y % 48) - 24));
+            }
+        return units;
+    };
+    bool written = true;
+    if (inTile) {
+        for (uint32_t y = 0; y < inHeight; y += inTile)
+            for (uint32_t x = 0; x < inWidth; x += inTile) {
+                Bytes units = block(x, y);
+                written &= TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), units.data(),
+                                                tmsize_t(units.size())) >= 0;
+            }
+    } else {
+        for (uint32_t y = 0; y < inHeight; y += blockRows) {
+            Bytes units = block(0, y);
+            // the last strip holds only the rows left
+            size_t rows = std::min(blockRows, inHeight - y);
+            size_t bytes = units.size() / ((blockRows + v - 1) / v) * ((rows + v - 1) / v);
+            written &= TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), units.data(), tmsize_t(bytes)) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    EXPECT_TRUE(written);
+    return ReadFileBytes(path);
 }

@@ -93,3 +93,7 @@ DecodeResult DecodeThroughCodec(const Bytes& inBytes, const CODEC_BITMAP_SPEC* i
                                 uint32_t inType = 0);
 // Expands bitmap rows of the given form to 16-bit samples.
 Picture ExpandBitmap(const _gcbitmap& inBitmap, const uint8_t* inPixels, uint32_t inWidth, uint32_t inHeight);
+
+// An uncompressed YCbCr TIFF whose chroma is subsampled h x v, in strips of 8 rows or in
+// tiles of inTile, written with libtiff.
+Bytes MakeSubsampledYCbCr(uint32_t inWidth, uint32_t inHeight, uint16_t h, uint16_t v, uint32_t inTile);
