@@ -1,5 +1,6 @@
-// Block layout of long pages: sibling blocks with collapsing margins, and rows of left floats
-// that each look for room beside the floats before them. Each page is built and styled once;
+// Block layout of long pages: sibling blocks with collapsing margins, rows of left floats that
+// each look for room beside the floats before them, and absolutely positioned boxes placed by
+// their offsets against the initial containing block. Each page is built and styled once;
 // the clock runs over its layout (the whole page invalidated, then laid out again). The peer is
 // WeasyPrint's layout (Debian package weasyprint) of the same page as markup, run by
 // bench/layout-peer.py. The figures at the end give the ratio to the peer and how our time
@@ -28,8 +29,11 @@ struct Page {
     std::string html;  // the same page for the peer
 };
 
-// Blocks of 10 pixels with 5-pixel margins, or left floats of 20 by 10: forty to a row.
-Page MakePage(int count, bool floats) {
+enum class Kind { kBlocks, kFloats, kAbsolutes };
+
+// Blocks of 10 pixels with 5-pixel margins, left floats of 20 by 10 (forty to a row), or
+// absolutely positioned boxes of 20 by 10 laid out in the same rows by their offsets.
+Page MakePage(int count, Kind kind) {
     Page made;
     made.page = std::make_unique<LayoutPage>(800, 600);
     LayoutPage* page = made.page.get();
@@ -55,10 +59,19 @@ Page MakePage(int count, bool floats) {
         Node* div = element(kTagDiv, body);
         LayoutProperties* style = div->GetLayoutProperties();
         style->SetHeight(&ten);
-        if (floats) {
+        if (kind == Kind::kFloats) {
             style->SetWidth(&twenty);
             style->SetFloat(kCSSValueLeft);
             made.html += "<div style=\"float:left;width:20px;height:10px\"></div>";
+        } else if (kind == Kind::kAbsolutes) {
+            const CSS2Unit left{float(i % 40 * 20), kCSSUnitPixels};
+            const CSS2Unit top{float(i / 40 * 10), kCSSUnitPixels};
+            style->SetWidth(&twenty);
+            style->SetPosition(kCSSValueAbsolute);
+            style->SetLeft(&left);
+            style->SetTop(&top);
+            made.html += "<div style=\"position:absolute;left:" + std::to_string(i % 40 * 20) + "px;top:" +
+                         std::to_string(i / 40 * 10) + "px;width:20px;height:10px\"></div>";
         } else {
             style->SetMarginTop(&five);
             style->SetMarginBottom(&five, true);
@@ -70,8 +83,8 @@ Page MakePage(int count, bool floats) {
     return made;
 }
 
-void Ours(benchmark::State& state, int count, bool floats) {
-    Page page = MakePage(count, floats);
+void Ours(benchmark::State& state, int count, Kind kind) {
+    Page page = MakePage(count, kind);
     LayoutObject* root = LayoutObject::Of(page.page->GetRoot());
     for (auto _ : state) {
         root->SetLayoutedChilds(false, true);
@@ -81,9 +94,17 @@ void Ours(benchmark::State& state, int count, bool floats) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void Peer(benchmark::State& state, int count, bool floats) {
-    const Page page = MakePage(count, floats);
-    const std::string file = "/tmp/tolm-layout-bench-" + std::to_string(count) + (floats ? "-floats" : "") + ".html";
+const char* Suffix(Kind kind) {
+    switch (kind) {
+    case Kind::kFloats: return "-floats";
+    case Kind::kAbsolutes: return "-absolutes";
+    default: return "";
+    }
+}
+
+void Peer(benchmark::State& state, int count, Kind kind) {
+    const Page page = MakePage(count, kind);
+    const std::string file = "/tmp/tolm-layout-bench-" + std::to_string(count) + Suffix(kind) + ".html";
     std::ofstream(file) << page.html;
     const std::string command = "/usr/bin/python3 " TOLM_BENCH_DIR "/layout-peer.py " + file;
     if (!TimeSelfTimingPeer(state, command, "the peer (bench/layout-peer.py, Debian package weasyprint) did not run"))
@@ -91,12 +112,15 @@ void Peer(benchmark::State& state, int count, bool floats) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void BM_Blocks1000(benchmark::State& state) { Ours(state, 1000, false); }
-void BM_Blocks10000(benchmark::State& state) { Ours(state, 10000, false); }
-void BM_PeerBlocks10000(benchmark::State& state) { Peer(state, 10000, false); }
-void BM_Floats200(benchmark::State& state) { Ours(state, 200, true); }
-void BM_Floats2000(benchmark::State& state) { Ours(state, 2000, true); }
-void BM_PeerFloats2000(benchmark::State& state) { Peer(state, 2000, true); }
+void BM_Blocks1000(benchmark::State& state) { Ours(state, 1000, Kind::kBlocks); }
+void BM_Blocks10000(benchmark::State& state) { Ours(state, 10000, Kind::kBlocks); }
+void BM_PeerBlocks10000(benchmark::State& state) { Peer(state, 10000, Kind::kBlocks); }
+void BM_Floats200(benchmark::State& state) { Ours(state, 200, Kind::kFloats); }
+void BM_Floats2000(benchmark::State& state) { Ours(state, 2000, Kind::kFloats); }
+void BM_PeerFloats2000(benchmark::State& state) { Peer(state, 2000, Kind::kFloats); }
+void BM_Absolutes200(benchmark::State& state) { Ours(state, 200, Kind::kAbsolutes); }
+void BM_Absolutes2000(benchmark::State& state) { Ours(state, 2000, Kind::kAbsolutes); }
+void BM_PeerAbsolutes2000(benchmark::State& state) { Peer(state, 2000, Kind::kAbsolutes); }
 
 }  // namespace
 
@@ -106,13 +130,20 @@ BENCHMARK(BM_PeerBlocks10000)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 BENCHMARK(BM_Floats200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floats2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerFloats2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Absolutes200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Absolutes2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerAbsolutes2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.PrintRatio("10,000 blocks against WeasyPrint", "BM_Blocks10000", "BM_PeerBlocks10000");
         reporter.PrintRatio("2,000 floats against WeasyPrint", "BM_Floats2000", "BM_PeerFloats2000");
+        reporter.PrintRatio("2,000 absolutely positioned boxes against WeasyPrint", "BM_Absolutes2000",
+                            "BM_PeerAbsolutes2000");
         reporter.PrintRatio("10,000 blocks against 1,000", "BM_Blocks10000", "BM_Blocks1000",
                             "the time (10x is linear)");
         reporter.PrintRatio("2,000 floats against 200", "BM_Floats2000", "BM_Floats200", "the time (10x is linear)");
+        reporter.PrintRatio("2,000 absolutely positioned boxes against 200", "BM_Absolutes2000", "BM_Absolutes200",
+                            "the time (10x is linear)");
     });
 }

@@ -50,10 +50,67 @@ FloatRegistry::FloatRegistry() = default;
 FloatRegistry::~FloatRegistry() = default;
 
 FloatRegistry::FloatRecord* FloatRegistry::Find(Node* floatNode) {
-    for (FloatRecord& record : mRecords) {
-        if (record.floatNode == floatNode) return &record;
+    auto it = mIndex.find(floatNode);
+    return it == mIndex.end() ? nullptr : &mRecords[it->second];
+}
+
+const FloatRegistry::FloatRecord& FloatRegistry::GetRecord(int32_t index) const {
+    if (std::size_t(mLive) != mRecords.size()) Compact();
+    return mRecords[std::size_t(index)];
+}
+
+void FloatRegistry::Compact() const {
+    std::size_t kept = 0;
+    for (const FloatRecord& record : mRecords) {
+        if (record.floatNode) mRecords[kept++] = record;
     }
-    return nullptr;
+    mRecords.resize(kept);
+    mIndex.clear();
+    mReach.assign((kept + kGroup - 1) / kGroup, INT32_MIN);
+    for (std::size_t i = 0; i < kept; ++i) {
+        mIndex[mRecords[i].floatNode] = i;
+        mReach[i / kGroup] = std::max(mReach[i / kGroup], Reach(mRecords[i]));
+    }
+}
+
+int32_t FloatRegistry::Reach(const FloatRecord& record) {
+    const int32_t top = record.top < INT32_MAX ? record.top + 1 : record.top;
+    return std::max({top, record.bottom, BottomWithoutNegativeMargin(record)});
+}
+
+void FloatRegistry::Raise(std::size_t index) {
+    if (mReach.size() <= index / kGroup) mReach.resize(index / kGroup + 1, INT32_MIN);
+    mReach[index / kGroup] = std::max(mReach[index / kGroup], Reach(mRecords[index]));
+}
+
+void FloatRegistry::EndLayoutRun() {
+    if (mRunDepth > 0 && --mRunDepth == 0) {
+        for (int k = 0; k < 2; ++k) mMemoNode[k] = mMemoPrevious[k] = nullptr;
+    }
+}
+
+Node* FloatRegistry::PreviousInFlow(Node* node, bool inlineToo) {
+    if (mRunDepth == 0) return node->GetPrevNonPosOrFloatElementNode(inlineToo);
+    const int k = inlineToo ? 1 : 0;
+    if (node == mMemoNode[k]) return mMemoPrevious[k];
+    // A box right after the last one remembered (nothing in the flow between them) has the
+    // same previous sibling, since that box itself is out of the flow.
+    Node* previous = nullptr;
+    for (Node* n = node->GetPrevSibling(); n; n = n->GetPrevSibling()) {
+        if (n == mMemoNode[k]) {
+            previous = mMemoPrevious[k];
+            break;
+        }
+        if (Node::TakesPartInFlow(n, inlineToo, true)) {
+            previous = n;
+            break;
+        }
+    }
+    if (!Node::TakesPartInFlow(node, inlineToo, true)) {
+        mMemoNode[k] = node;
+        mMemoPrevious[k] = previous;
+    }
+    return previous;
 }
 
 void FloatRegistry::Measure(FloatRecord& record) {
@@ -65,7 +122,7 @@ void FloatRegistry::Measure(FloatRecord& record) {
     }
     record.top = box->GetTop();
     // A float never sits inside the margin gap above it.
-    if (Node* previous = record.floatNode->GetPrevNonPosOrFloatElementNode(false)) {
+    if (Node* previous = PreviousInFlow(record.floatNode, false)) {
         const LayoutObject* previousBox = LayoutObject::Of(previous);
         const int32_t margin = previousBox ? previousBox->GetMarginBottom() : 0;
         if (margin > 0) record.top -= margin;
@@ -79,30 +136,64 @@ void FloatRegistry::AddFloatNode(Node* floatNode) {
     Measure(record);
     record.bottom = std::max(record.bottom, record.top);
     if (mRecords.capacity() == 0) mRecords.reserve(4);
+    // Room taken by blanked records is reused before the array grows.
+    if (mRecords.size() == mRecords.capacity() && std::size_t(mLive) < mRecords.size()) Compact();
     mRecords.push_back(record);
+    mIndex[floatNode] = mRecords.size() - 1;
+    ++mLive;
+    Raise(mRecords.size() - 1);
 }
 
 void FloatRegistry::UpdateFloatNode(Node* floatNode) {
-    if (FloatRecord* record = Find(floatNode)) Measure(*record);
+    auto it = mIndex.find(floatNode);
+    if (it == mIndex.end()) return;
+    Measure(mRecords[it->second]);
+    Raise(it->second);
 }
 
 void FloatRegistry::RemoveFloatNode(Node* floatNode) {
-    auto it = std::find_if(mRecords.begin(), mRecords.end(),
-                           [floatNode](const FloatRecord& r) { return r.floatNode == floatNode; });
-    if (it == mRecords.end()) return;
-    mRecords.erase(it);
-    if (mRecords.empty()) std::vector<FloatRecord>().swap(mRecords);
+    auto it = mIndex.find(floatNode);
+    if (it == mIndex.end()) return;
+    for (int k = 0; k < 2; ++k) {
+        if (mMemoNode[k] == floatNode || mMemoPrevious[k] == floatNode) mMemoNode[k] = mMemoPrevious[k] = nullptr;
+    }
+    mRecords[it->second].floatNode = nullptr;
+    mIndex.erase(it);
+    if (--mLive == 0) {
+        std::vector<FloatRecord>().swap(mRecords);
+        mReach.clear();
+        mIndex.clear();
+        return;
+    }
+    // Blanked records are closed up once they are as many as the live ones.
+    if (std::size_t(mLive) * 2 < mRecords.size()) Compact();
 }
 
 int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool left, bool right, Node* self) {
-    if (mRecords.empty()) return y;
+    if (mLive == 0) return y;
     Node* floatContext = FloatContextOf(self ? self : context);
+    const std::size_t count = mRecords.size();
     bool moved = true;
     while (moved) {
         moved = false;
         const FloatRecord* previous = nullptr;
-        for (const FloatRecord& record : mRecords) {
-            if (record.floatNode == self) continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i % kGroup == 0 && Skips(i, y)) {
+                // None of the group lies beside y; only its last record matters, as the one
+                // before the next group's first.
+                const std::size_t end = std::min(count, i + kGroup);
+                for (std::size_t k = end; k > i; --k) {
+                    const FloatRecord& r = mRecords[k - 1];
+                    if (r.floatNode && r.floatNode != self) {
+                        previous = &r;
+                        break;
+                    }
+                }
+                i = end - 1;
+                continue;
+            }
+            const FloatRecord& record = mRecords[i];
+            if (!record.floatNode || record.floatNode == self) continue;
             // Floats that touch the one before them count as one block from its top.
             int32_t top = record.top;
             if (previous && previous->top < record.top && record.top <= previous->bottom) top = previous->top;
@@ -120,17 +211,20 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool left, bool right
 }
 
 int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool encloseAll, bool anyTop) {
-    if (encloseAll) {
-        for (const FloatRecord& record : mRecords) {
-            if (record.bottom > y && Encloses(context, record)) y = record.bottom;
-        }
-        return y;
-    }
+    const std::size_t count = mRecords.size();
     bool moved = true;
     while (moved) {
         moved = false;
-        for (const FloatRecord& record : mRecords) {
-            if (y < record.bottom && (anyTop || record.top <= y) && Encloses(context, record)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i % kGroup == 0 && Skips(i, y)) {
+                i += kGroup - 1;
+                continue;
+            }
+            const FloatRecord& record = mRecords[i];
+            if (!record.floatNode || y >= record.bottom) continue;
+            if (encloseAll) {
+                if (Encloses(context, record)) y = record.bottom;
+            } else if ((anyTop || record.top <= y) && Encloses(context, record)) {
                 y = record.bottom;
                 moved = true;
                 break;
@@ -141,18 +235,24 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* context, bool encloseAll, bool
 }
 
 int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width, Node* self, int32_t height) {
-    if (mRecords.empty()) return y;
+    if (mLive == 0) return y;
     const LayoutObject* block = LayoutObject::Of(containingBlock);
     const int32_t bandLeft = block ? block->GetContentLeft() : 0;
     const int32_t bandRight = block ? block->GetContentRight() : 0;
     Node* floatContext = FloatContextOf(self ? self : containingBlock);
+    const std::size_t count = mRecords.size();
     while (true) {
         int32_t left = bandLeft;
         int32_t right = bandRight;
         const FloatRecord* limitLeft = nullptr;
         const FloatRecord* limitRight = nullptr;
-        for (const FloatRecord& record : mRecords) {
-            if (record.floatNode == self || record.baseNode != floatContext) continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i % kGroup == 0 && Skips(i, y)) {
+                i += kGroup - 1;
+                continue;
+            }
+            const FloatRecord& record = mRecords[i];
+            if (!record.floatNode || record.floatNode == self || record.baseNode != floatContext) continue;
             const int32_t bottom = BottomWithoutNegativeMargin(record);
             // A float that ends at or above y leaves the band from y down free, also when it
             // starts inside the height asked for: moving to its bottom would not move on.
@@ -182,8 +282,14 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width
 
 int32_t FloatRegistry::Clearance(int32_t y, Node* node) {
     Node* floatContext = FloatContextOf(node);
-    for (const FloatRecord& record : mRecords) {
-        if (record.baseNode != floatContext) continue;
+    const std::size_t count = mRecords.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kGroup == 0 && Skips(i, y)) {
+            i += kGroup - 1;
+            continue;
+        }
+        const FloatRecord& record = mRecords[i];
+        if (!record.floatNode || record.baseNode != floatContext) continue;
         y = std::max(y, BottomWithoutNegativeMargin(record));
     }
     return y;
@@ -193,13 +299,19 @@ bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_
                                  int32_t height) {
     left = kNoFloat;
     right = kNoFloat;
-    if (mRecords.empty() || (self && self->IsRootElement(true))) return false;
+    if (mLive == 0 || (self && self->IsRootElement(true))) return false;
     Node* floatContext = FloatContextOf(context);
     const LayoutObject* contextBox = LayoutObject::Of(floatContext);
     bool seenLeft = false;
     bool seenRight = false;
-    for (const FloatRecord& record : mRecords) {
-        if (record.floatNode == self || record.baseNode != floatContext) continue;
+    const std::size_t count = mRecords.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kGroup == 0 && Skips(i, y)) {
+            i += kGroup - 1;
+            continue;
+        }
+        const FloatRecord& record = mRecords[i];
+        if (!record.floatNode || record.floatNode == self || record.baseNode != floatContext) continue;
         const bool covers = (record.top <= y && y < record.bottom) ||
                             (height > 0 && y <= record.top && record.top < y + height);
         const LayoutObject* box = LayoutObject::Of(record.floatNode);
@@ -217,12 +329,12 @@ bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_
 }
 
 int32_t FloatRegistry::GetMaxWidthFloats(Node* base, bool left, bool right) const {
-    if (mRecords.empty()) return 0;
+    if (mLive == 0) return 0;
     int32_t leftStart = kNoneYet, leftEnd = kNoneYet, rightStart = kNoneYet, rightEnd = kNoneYet;
     bool anyLeft = false;
     bool anyRight = false;
     for (const FloatRecord& record : mRecords) {
-        if (record.baseNode != base) continue;
+        if (!record.floatNode || record.baseNode != base) continue;
         const LayoutObject* box = LayoutObject::Of(record.floatNode);
         if (!box) continue;
         const int kind = box->GetFloatKind();

@@ -8,9 +8,12 @@
 // widest extent of a context's floats for intrinsic widths. Queries only see the floats of
 // the asker's context.
 //
-// Every query is a linear scan of the records; the clearance queries start again from the
-// first record after each move, so their cost grows with the square of the floats that
-// actually push the answer down, not with the square of all floats.
+// The queries scan the records in order, but pass over each group of 32 records at once when
+// none of them reaches below the height asked about: floats pile up downwards, so a query
+// near the bottom of a long page looks at the last few rows of floats, not at every float.
+// The clearance queries start again from the first record after each move. Removed records
+// are blanked and the array closed up later, so that invalidating every float of a page (in
+// document order) does not shift the array once per float.
 //
 // The document owns the registry; a float leaves it when its box is invalidated, so each
 // layout pass records the floats it places again.
@@ -20,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class FloatRegistry {
@@ -73,16 +77,42 @@ public:
     // other is the fallback for nodes already unlinked from the tree.
     static void RemoveStackContext(Node* stackingContext, Node* node, Node* other);
 
-    int32_t GetCount() const { return int32_t(mRecords.size()); }
+    int32_t GetCount() const { return mLive; }
     // Room for records: 0 while there is no float, 4 at the first, doubling when full.
     int32_t GetCapacity() const { return int32_t(mRecords.capacity()); }
-    const FloatRecord& GetRecord(int32_t index) const { return mRecords[std::size_t(index)]; }
+    const FloatRecord& GetRecord(int32_t index) const;
+
+    // One layout run (from its outermost box down): the tree does not change meanwhile, so
+    // the previous in-flow sibling found for a float or positioned box serves the boxes right
+    // after it (a long run of them is walked once, not once per box).
+    void BeginLayoutRun() { ++mRunDepth; }
+    void EndLayoutRun();
+    // The nearest sibling before the node that takes part in the flow
+    // (Node::GetPrevNonPosOrFloatElementNode).
+    Node* PreviousInFlow(Node* node, bool inlineToo);
 
 private:
+    static constexpr std::size_t kGroup = 32;
+
     // The record of a node, or null.
     FloatRecord* Find(Node* floatNode);
     // Fills top and bottom from the float's box.
-    static void Measure(FloatRecord& record);
+    void Measure(FloatRecord& record);
+    // The lowest height a record's queries can see it at (top + 1, bottom, the bottom below
+    // a negative margin): a group whose records all reach no lower than y is passed over.
+    static int32_t Reach(const FloatRecord& record);
+    void Raise(std::size_t index);
+    bool Skips(std::size_t index, int32_t y) const { return mReach[index / kGroup] <= y; }
+    // Closes up the blanked records, keeping the order.
+    void Compact() const;
 
-    std::vector<FloatRecord> mRecords;
+    mutable std::vector<FloatRecord> mRecords;  // blanked records have no float node
+    mutable std::vector<int32_t> mReach;        // per group of kGroup records
+    mutable std::unordered_map<Node*, std::size_t> mIndex;
+    int32_t mLive = 0;
+    int mRunDepth = 0;
+    // Per walk kind (inline containers of white space only count as hidden, or not): the last
+    // box out of the flow whose previous in-flow sibling was found, and that sibling.
+    Node* mMemoNode[2] = {nullptr, nullptr};
+    Node* mMemoPrevious[2] = {nullptr, nullptr};
 };

@@ -119,6 +119,12 @@ public:
     // A float: placed like an inline block, then (with a definite width) at once beside the
     // floats before it.
     void CalcFloat(Pass& pass);
+    // The containing block of an absolutely or fixedly positioned box: the positioned
+    // ancestor's content box, or the view for fixed boxes and boxes without such an ancestor.
+    void PositionedContainingBlock(Pass& pass);
+    // Width, left and top of an absolutely or fixedly positioned box from its offsets, its
+    // static position and its size; true when it must wait for its containing block's height.
+    bool CalcPositioned(Pass& pass);
     // Places a float against the floats before it; the final placement records it with the
     // document.
     void PositionFloat(Pass& pass, bool preliminary);

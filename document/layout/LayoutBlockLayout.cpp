@@ -52,6 +52,12 @@ struct LayoutBlock::Pass {
     Node* firstChild = nullptr;  // first and last in-flow children
     Node* lastChild = nullptr;
     bool clipsOverflow = false;
+    // Absolutely and fixedly positioned boxes.
+    bool rightAnchored = false;
+    bool bottomAnchored = false;
+    int32_t right = 0;   // the right and bottom offsets of an anchored box
+    int32_t bottom = 0;
+    bool cbHasHeight = true;  // the containing block's content height is known
 };
 
 namespace {
@@ -86,6 +92,22 @@ bool EnclosesFloats(Node* node) {
     return box && (box->IsTableCell() || box->IsTableCaption() || node->IsPositioned() || box->IsFloating() ||
                    node->IsInlineBlock() || ClipsOverflow(node));
 }
+
+// Marks a layout run for the float registry while a box lays out (runs nest).
+class FloatRun {
+public:
+    explicit FloatRun(LayoutDocument* document) : mFloats(document ? &document->GetFloatRegistry() : nullptr) {
+        if (mFloats) mFloats->BeginLayoutRun();
+    }
+    ~FloatRun() {
+        if (mFloats) mFloats->EndLayoutRun();
+    }
+    FloatRun(const FloatRun&) = delete;
+    FloatRun& operator=(const FloatRun&) = delete;
+
+private:
+    FloatRegistry* mFloats;
+};
 
 [[noreturn]] void NotBuilt(const char* what) {
     throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");
@@ -302,11 +324,11 @@ void LayoutBlock::Layout(bool childrenOnly) {
     pass.clipsOverflow = ClipsOverflow(mNode);
     const bool positioned = IsPositioned();
     const bool floating = IsFloating();
-    if (positioned) NotBuilt("Absolutely and fixedly positioned boxes");
     if (IsInline() && !floating) NotBuilt("Inline blocks");
     if (mNode->HasFlag(Node::kFlagOutsideListMarker)) NotBuilt("Outside list markers");
     mNode->ResetLayout();
     LayoutDocument* document = LayoutDocument::Of(mNode);
+    const FloatRun run(document);
 
     int32_t topMarginBefore = 0;
     if (!childrenOnly) {
@@ -329,6 +351,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
                 pass.cbWidth = cbBox->GetCompactWidth();
             }
         }
+        if (positioned) PositionedContainingBlock(pass);
         CalcBorderPadding(pass.cbWidth);
         CalcMinMaxWidthHeight(pass.cb, pass.cbWidth, pass.cbHeight, pass.size,
                               IsCompact() && GetCompactWidth() > 0);
@@ -348,7 +371,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
         // the flow before both: a run of floats does not look back over the whole run each.
         const LayoutObject* previousElement = Of(mNode->GetPrevNodeElement());
         if (mNode->GetParent() && !(floating && previousElement && previousElement->IsFloating())) {
-            Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
+            Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
+                                      : mNode->GetPrevNonPosOrFloatElementNode(true);
             while (previous && IsCollapsingBlock(previous) != 0) {
                 const LayoutObject* box = Of(previous);
                 if (!box || !box->IsBlock() || box->IsInline()) break;
@@ -366,7 +390,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
                                                   box->GetBorderTop() || box->GetPaddingTop() ||
                                                   ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
             pass.collapseContainingBlock = false;
-        if (floating) {
+        if (floating || positioned) {
             pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
             pass.collapseContainingBlock = false;
         } else {
@@ -393,7 +417,11 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
 
         // ---- Placement ----
-        if (floating) {
+        if (positioned) {
+            // A box that waits for its containing block's height is laid out again when that
+            // block has finished.
+            if (CalcPositioned(pass)) return;
+        } else if (floating) {
             CalcFloat(pass);
         } else {
             CalcBlock(pass, pass.cbLeft, pass.cbRight, pass.cbWidth);
@@ -480,13 +508,13 @@ void LayoutBlock::Layout(bool childrenOnly) {
     }
     if (lastSolid && IsCollapsingBlock(lastSolid) != 0) lastSolid = nullptr;
 
-    // ---- Shrink to fit (floats of auto width) ----
+    // ---- Shrink to fit (floats and positioned boxes of auto width) ----
     if (!HasFixedWidth()) {
         int32_t needed = std::max(0, GetMinContentWidth(false, true));
         if (pass.size.maxWidth >= 0) needed = std::min(needed, pass.size.maxWidth);
         else if (pass.size.minWidth >= 0) needed = std::max(needed, pass.size.minWidth);
         SetFlag(kFixedWidth, true);
-        if (needed != ContentWidth()) {
+        if (needed != ContentWidth() || (positioned && needed == 0)) {
             const int32_t savedLeft = GetLeft();
             SetContentWidth(needed);
             SetLayoutedChilds(false, false);
@@ -526,6 +554,15 @@ void LayoutBlock::Layout(bool childrenOnly) {
         pass.bottomWithLast = false;
     }
 
+    // ---- Anchored positioned boxes ----
+    if (pass.rightAnchored || pass.bottomAnchored) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        if (pass.rightAnchored) dx = pass.cbRight - pass.right - GetTotalWidth() - GetLeft();
+        if (pass.bottomAnchored) dy = pass.cbTop + pass.cbHeight - pass.bottom - GetTotalHeight() - GetTop();
+        MoveNodeBy(dx, dy);
+    }
+
     // ---- Margins after the children ----
     if (pass.topWithFirst) {
         if (const LayoutObject* first = Of(firstForMargins)) {
@@ -544,14 +581,14 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
     }
     // A box its margins collapse through: top and bottom margins are one.
-    const bool collapsesThrough = !floating && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
+    const bool collapsesThrough = !floating && !positioned && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
     if (collapsesThrough) {
         SetMarginTopMaxPositive(GetMarginBottomMaxPositive());
         SetMarginTopMaxNegative(GetMarginBottomMaxNegative());
         SetMarginBottomMaxPositive(GetMarginTopMaxPositive());
         SetMarginBottomMaxNegative(GetMarginTopMaxNegative());
     }
-    if (!floating && mNode->GetParent() && GetCollapsedTopMargin() != topMarginBefore) {
+    if (!floating && !positioned && mNode->GetParent() && GetCollapsedTopMargin() != topMarginBefore) {
         // The collapsed top margin changed through the children: place the box again.
         MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
     }
@@ -661,10 +698,9 @@ void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
     Node* parent = mNode->GetParent();
     TextLayoutObject* context = parent->IsInlineContainer() ? parent->GetTextLayout(0) : nullptr;
     if (context) {
-        // Inline content: the float starts at the line being filled.
-        const LayoutObject* container = Of(parent);
-        const int32_t lines = context->GetLineCount();
-        y = (container ? container->GetContentTop() : 0) + (lines > 0 ? context->GetYPos(lines - 1) : 0);
+        // Inline content: the float starts at the line being filled (the context answers in
+        // document coordinates, the container's content top included).
+        y = context->GetYPos(context->GetLineCount() - 1);
     } else if (const LayoutObject* element = Of(mNode->GetPrevNodeElement()); element && element->IsFloating()) {
         y = std::max(y, element->GetTop());
     } else if (Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true)) {
@@ -692,6 +728,163 @@ void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
     MoveNodeBy(x - GetLeft(), y - GetTop());
     if (!preliminary && document) document->GetFloatRegistry().AddFloatNode(mNode);
     if (!preliminary && context) context->AddFloatNode(mNode);
+}
+
+// ---- Positioned boxes ----
+
+void LayoutBlock::PositionedContainingBlock(Pass& pass) {
+    const LayoutObject* cbBox = Of(pass.cb);
+    if (!pass.cb->GetParent() || GetPositionKind() == kPositionFixed) {
+        // The initial containing block: the view.
+        int32_t viewWidth = 0;
+        int32_t viewHeight = 0;
+        if (LayoutDocument* document = LayoutDocument::Of(mNode)) document->GetViewSize(viewWidth, viewHeight);
+        pass.cbLeft = pass.cbTop = 0;
+        pass.cbRight = pass.cbWidth = std::max(0, viewWidth);
+        pass.cbHeight = std::max(0, viewHeight);
+        pass.cbHasHeight = true;
+        return;
+    }
+    // A containing block of auto height knows it only once it has finished.
+    pass.cbHasHeight = cbBox && (cbBox->HasFixedHeight() || cbBox->IsLayouted());
+    pass.cbHeight = pass.cbHasHeight && cbBox ? cbBox->ContentHeight() : 0;
+}
+
+bool LayoutBlock::CalcPositioned(Pass& pass) {
+    const LayoutProperties* style = mNode->GetLayoutPropertiesIfAny();
+    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+
+    // ---- Static position, relative to the containing block ----
+    Node* normal = mNode->GetParent();
+    for (Node* n = normal; n && n != pass.cb; n = n->GetParent()) {
+        const LayoutObject* box = Of(n);
+        if (box && box->IsBlock() && !n->IsInlineContainer()) {
+            normal = n;
+            break;
+        }
+        normal = n->GetParent();
+    }
+    const LayoutObject* normalBox = Of(normal);
+    int32_t staticLeft = normalBox ? normalBox->GetContentLeft() : 0;
+    int32_t staticTop = normalBox ? normalBox->GetContentTop() : 0;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
+                              : mNode->GetPrevNonPosOrFloatElementNode(true);
+    const LayoutObject* previousBox = Of(previous);
+    if (previousBox && previousBox->IsBlock() && !previousBox->IsInline()) staticTop = BorderBottom(previousBox);
+    // Inside inline content: where the line being filled has got to.
+    Node* parent = mNode->GetParent();
+    TextLayoutObject* context = parent && parent->IsInlineContainer() ? parent->GetTextLayout(0) : nullptr;
+    const CSS2Unit* top = style ? style->GetTop() : nullptr;
+    if (context) {
+        staticLeft += context->GetCurrXPos();
+        const int32_t lines = context->GetLineCount();
+        staticTop = context->GetYPos(lines - 1);
+    } else if (!top && previousBox && previousBox->IsBlock() && !previousBox->IsInline()) {
+        staticTop += previousBox->GetMarginBottom();
+    }
+    staticLeft -= pass.cbLeft;
+    staticTop -= pass.cbTop;
+
+    const CSS2Unit* leftValue = style ? style->GetLeft() : nullptr;
+    const CSS2Unit* rightValue = style ? style->GetRight() : nullptr;
+    const CSS2Unit* bottomValue = style ? style->GetBottom() : nullptr;
+    int32_t left = leftValue ? GetPixels(leftValue, pass.cbWidth) : 0;
+    const int32_t right = rightValue ? GetPixels(rightValue, pass.cbWidth) : 0;
+    int32_t y = top ? GetPixels(top, pass.cbHeight) : 0;
+    const int32_t bottom = bottomValue ? GetPixels(bottomValue, pass.cbHeight) : 0;
+
+    // ---- Width and left ----
+    const int32_t hEdges = GetBorderLeft() + GetPaddingLeft() + GetPaddingRight() + GetBorderRight();
+    if (!HasFixedWidth()) {
+        int32_t avail = pass.cbWidth - hEdges - GetMarginLeft() - GetMarginRight();
+        if (!leftValue && !rightValue) {
+            left = staticLeft;
+            avail -= staticLeft;
+        } else if (!leftValue) {
+            pass.rightAnchored = true;
+        } else if (!rightValue) {
+            avail -= left;
+        } else {
+            avail -= left + right;
+            SetFlag(kFixedWidth, true);
+        }
+        int32_t width = avail;
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        SetContentWidth(std::max(0, width));
+        if (pass.rightAnchored) left = pass.cbWidth - right - ContentWidth() - hEdges - GetMarginLeft() - GetMarginRight();
+    } else {
+        int32_t free = pass.cbWidth - ContentWidth() - hEdges;
+        if (!leftValue && !rightValue) {
+            left = staticLeft;
+        } else if (!leftValue) {
+            left = free - GetMarginLeft() - GetMarginRight() - right;
+        } else if (rightValue) {
+            free -= left + right;
+            const bool leftAuto = !IsMarginDefinite(kDefiniteLeft);
+            const bool rightAuto = !IsMarginDefinite(kDefiniteRight);
+            if (leftAuto && rightAuto) {
+                SetMarginLeft(free / 2);
+                SetMarginRight(free - free / 2);
+            } else if (leftAuto) {
+                SetMarginLeft(free - GetMarginRight());
+            } else if (rightAuto) {
+                SetMarginRight(free - GetMarginLeft());
+            } else if (!ltr) {
+                // Over-constrained: right-to-left keeps the right offset.
+                left += free - GetMarginLeft() - GetMarginRight();
+            }
+        }
+    }
+    SetLeft(left + pass.cbLeft);
+    pass.right = right;
+
+    // ---- Height and top ----
+    const int32_t vEdges = GetBorderTop() + GetPaddingTop() + GetPaddingBottom() + GetBorderBottom();
+    const auto wait = [&] {
+        LayoutObject* cbBox = Of(pass.cb);
+        return cbBox && cbBox->AddCalcPositionWhenParentFinished(mNode);
+    };
+    bool delayed = false;
+    if (HasFixedHeight()) {
+        if (!top && !bottomValue) {
+            y = staticTop;
+        } else if (!top) {
+            if (!pass.cbHasHeight && wait()) delayed = true;
+            y = pass.cbHeight - ContentHeight() - bottom - vEdges - GetMarginTop() - GetMarginBottom();
+        } else if (bottomValue) {
+            const int32_t free = pass.cbHeight - y - ContentHeight() - bottom - vEdges;
+            const bool topAuto = !IsMarginDefinite(kDefiniteTop);
+            const bool bottomAuto = !IsMarginDefinite(kDefiniteBottom);
+            if (topAuto && bottomAuto) {
+                SetMarginTop(free / 2);
+                SetMarginBottom(free - free / 2);
+            } else if (topAuto) {
+                SetMarginTop(free - GetMarginBottom());
+            } else if (bottomAuto) {
+                SetMarginBottom(free - GetMarginTop());
+            }
+        }
+    } else {
+        if (!top && !bottomValue) {
+            y = staticTop;
+            const CSS2Unit* height = style ? style->GetHeight() : nullptr;
+            if (pass.cbHeight < 1 && !pass.cbHasHeight && height && height->unit == kCSSUnitPercent && wait())
+                delayed = true;
+        } else if (!top) {
+            if (!pass.cbHasHeight && wait()) delayed = true;
+            pass.bottomAnchored = true;
+            pass.bottom = bottom;
+        } else if (bottomValue) {
+            const int32_t height = pass.cbHeight - bottom - y - vEdges - GetMarginTop() - GetMarginBottom();
+            SetContentHeight(std::max(0, height));
+            if (!pass.cbHasHeight && wait()) delayed = true;
+            else SetFlag(kFixedHeight, true);
+        }
+    }
+    SetTop(y + pass.cbTop);
+    return delayed;
 }
 
 void LayoutBlock::InitScrollbars() {

@@ -127,6 +127,42 @@ void DumpBorderPieces(LayoutTable& table, std::string& out, int indent) {
     }
 }
 
+// One box's line.
+void DumpBox(std::string& out, Node* node, int depth, ElementList* vocabulary) {
+    LayoutObject* box = LayoutObject::Of(node);
+    out.append(std::size_t(depth) * 2, ' ');
+    out += node->IsTextNode() ? "text" : KindName(box);
+    out += ' ';
+    out += NodeName(node, vocabulary);
+    if (LayoutBlock* block = box->AsBlock()) {
+        const int32_t x = box->GetLeft() + box->GetMarginLeft();
+        const int32_t y = box->GetTop() + box->GetMarginTop();
+        const int32_t w = box->GetTotalWidth() - box->GetMarginLeft() - box->GetMarginRight();
+        const int32_t h = box->GetTotalHeight() - box->GetMarginTop() - box->GetMarginBottom();
+        out += ' ' + std::to_string(x) + ',' + std::to_string(y) + ' ' + std::to_string(w) + 'x' +
+               std::to_string(h);
+        if (box->GetMarginTop() || box->GetMarginRight() || box->GetMarginBottom() || box->GetMarginLeft())
+            out += " margin=" + std::to_string(box->GetMarginTop()) + ',' +
+                   std::to_string(box->GetMarginRight()) + ',' + std::to_string(box->GetMarginBottom()) +
+                   ',' + std::to_string(box->GetMarginLeft());
+        if (box->GetPositionKind() == LayoutObject::kPositionAbsolute) out += " absolute";
+        if (box->GetPositionKind() == LayoutObject::kPositionFixed) out += " fixed";
+        if (box->GetHorizontalRelativeOffset() || box->GetVerticalRelativeOffset())
+            out += " relative=" + std::to_string(box->GetHorizontalRelativeOffset()) + ',' +
+                   std::to_string(box->GetVerticalRelativeOffset());
+        if (box->GetFloatKind() == LayoutObject::kFloatLeft) out += " float=left";
+        if (box->GetFloatKind() == LayoutObject::kFloatRight) out += " float=right";
+        const uint8_t bars = block->GetScrollbars();
+        if (bars) {
+            out += " scroll=";
+            if (bars & LayoutBlock::kScrollbarHorizontal) out += 'h';
+            if (bars & LayoutBlock::kScrollbarVertical) out += 'v';
+        }
+    }
+    if (!box->IsLayouted() && !node->IsTextNode()) out += " unlaid";
+    out += '\n';
+}
+
 }  // namespace
 
 std::string DumpBoxes(Node* root, ElementList* vocabulary) {
@@ -138,38 +174,20 @@ std::string DumpBoxes(Node* root, ElementList* vocabulary) {
     while (node) {
         const bool prints = Prints(node) && LayoutObject::Of(node);
         if (prints) {
+            DumpBox(out, node, depth, vocabulary);
             LayoutObject* box = LayoutObject::Of(node);
-            out.append(std::size_t(depth) * 2, ' ');
-            out += node->IsTextNode() ? "text" : KindName(box);
-            out += ' ';
-            out += NodeName(node, vocabulary);
-            if (LayoutBlock* block = box->AsBlock()) {
-                const int32_t x = box->GetLeft() + box->GetMarginLeft();
-                const int32_t y = box->GetTop() + box->GetMarginTop();
-                const int32_t w = box->GetTotalWidth() - box->GetMarginLeft() - box->GetMarginRight();
-                const int32_t h = box->GetTotalHeight() - box->GetMarginTop() - box->GetMarginBottom();
-                out += ' ' + std::to_string(x) + ',' + std::to_string(y) + ' ' + std::to_string(w) + 'x' +
-                       std::to_string(h);
-                if (box->GetMarginTop() || box->GetMarginRight() || box->GetMarginBottom() || box->GetMarginLeft())
-                    out += " margin=" + std::to_string(box->GetMarginTop()) + ',' +
-                           std::to_string(box->GetMarginRight()) + ',' + std::to_string(box->GetMarginBottom()) +
-                           ',' + std::to_string(box->GetMarginLeft());
-                if (box->GetFloatKind() == LayoutObject::kFloatLeft) out += " float=left";
-                if (box->GetFloatKind() == LayoutObject::kFloatRight) out += " float=right";
-                const uint8_t bars = block->GetScrollbars();
-                if (bars) {
-                    out += " scroll=";
-                    if (bars & LayoutBlock::kScrollbarHorizontal) out += 'h';
-                    if (bars & LayoutBlock::kScrollbarVertical) out += 'v';
-                }
-            }
-            if (!box->IsLayouted() && !node->IsTextNode()) out += " unlaid";
-            out += '\n';
             if (box->IsTable() && box->IsLayouted() && static_cast<LayoutTable*>(box)->IsCollapsing())
                 DumpBorderPieces(*static_cast<LayoutTable*>(box), out, (depth + 1) * 2);
-            // An inline container's lines and runs stand for its content.
+            // An inline container's lines and runs stand for its content; the floats and
+            // positioned boxes among it follow the lines.
             if (node->IsInlineContainer()) {
                 if (TextLayoutObject* text = box->GetTextLayout(0)) text->DumpLines(out, (depth + 1) * 2);
+                NodeIterator inner(node, nullptr);
+                for (Node* n = inner.GetNext(); n; n = inner.GetNext()) {
+                    LayoutObject* placed = n != node && Prints(n) ? LayoutObject::Of(n) : nullptr;
+                    if (placed && placed->AsBlock() && (placed->IsFloating() || placed->IsPositioned()))
+                        DumpBox(out, n, depth + 1, vocabulary);
+                }
                 node = walk.GetNext(0, &depth);
                 continue;
             }

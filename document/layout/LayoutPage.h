@@ -8,16 +8,19 @@
 // DumpBoxes prints the box tree of a laid-out page, one box a line, indented by depth:
 //
 //   <kind> <name> <x>,<y> <width>x<height> [margin=<top>,<right>,<bottom>,<left>]
-//       [float=left|right] [scroll=h|v|hv] [unlaid]
+//       [absolute|fixed] [relative=<dx>,<dy>] [float=left|right] [scroll=h|v|hv] [unlaid]
 //
 // kind is the box class (block, inline-block, list-item, table, cell, inline, text, ...);
 // name the element's tag, #inline for the anonymous box gathering inline content, #text for
-// text. Position and size are of the border box in document pixels; boxes without block
-// geometry (inline content) print only kind and name. A table in the collapsing border model
-// lists the pieces of collapsed border painting draws, in drawing order, first:
+// text. Position and size are of the border box in document pixels, before relative offsets
+// (which are drawn, not laid out); boxes without block geometry (inline content) print only
+// kind and name. An inline container prints its lines and runs, then the floats and positioned
+// boxes among its content. A table in the collapsing border model lists the pieces of
+// collapsed border painting draws, in drawing order, first:
 //
-//   border <x1>,<y1> <x2>,<y2> <width> <style> <colour> p=<priority> Hidden nodes, comments and white-space
-// text print nothing.
+//   border <x1>,<y1> <x2>,<y2> <width> <style> <colour> p=<priority>
+//
+// Hidden nodes, comments and white-space text print nothing.
 
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"

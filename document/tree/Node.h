@@ -281,6 +281,8 @@ public:
     NodeElement* GetParentNodeElement() const;
     NodeElement* GetPrevNodeElement() const;
     static bool IsHidden(Node* node, bool inlineToo);
+    // Whether a sibling counts for the walkers below (floatsExcluded: floats do not).
+    static bool TakesPartInFlow(Node* node, bool inlineToo, bool floatsExcluded);
     Node* GetNextNonPosElementNode(bool inlineToo);
     Node* GetPrevNonPosElementNode(bool inlineToo);
     Node* GetNextNonPosOrFloatElementNode(bool inlineToo);

@@ -82,6 +82,10 @@ bool Node::IsHidden(Node* node, bool inlineToo) {
     return true;
 }
 
+bool Node::TakesPartInFlow(Node* node, bool inlineToo, bool floatsExcluded) {
+    return node && Counts(node, inlineToo, floatsExcluded);
+}
+
 Node* Node::GetNextNonPosElementNode(bool inlineToo) { return WalkSiblings(this, true, inlineToo, false); }
 Node* Node::GetPrevNonPosElementNode(bool inlineToo) { return WalkSiblings(this, false, inlineToo, false); }
 Node* Node::GetNextNonPosOrFloatElementNode(bool inlineToo) { return WalkSiblings(this, true, inlineToo, true); }

@@ -148,6 +148,95 @@ const Golden kGoldens[] = {
 )"},
 };
 
+// Floats, clearance and positioned boxes. The containing block of an absolutely positioned
+// box is its nearest positioned ancestor's content box, or the 400 by 300 view.
+const Golden kPlacedGoldens[] = {
+    {"ARightFloatStartsAtTheRightOfItsBlockAndFloatsStandSideBySide", false,
+     R"(<body style="margin:0"><div style="width:300px;padding-left:20px"><div style="float:right;width:100px;height:10px"></div><div style="float:right;width:50px;height:20px"></div><div style="float:left;width:60px;height:30px"></div><div style="float:left;width:200px;height:5px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x0
+    block div 0,0 320x0 margin=0,80,0,0
+      block div 220,0 100x10 float=right
+      block div 170,0 50x20 float=right
+      block div 20,0 60x30 float=left
+      block div 80,20 200x5 float=left
+)"},
+    {"ClearBothGoesBelowTheFloatsOfBothSides", false,
+     R"(<body style="margin:0"><div style="float:left;width:50px;height:30px"></div><div style="float:right;width:50px;height:60px"></div><div style="clear:both;height:10px"></div><div style="clear:left;height:10px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x80
+    block div 0,0 50x30 float=left
+    block div 350,0 50x60 float=right
+    block div 0,60 400x10
+    block div 0,70 400x10
+)"},
+    {"RelativeOffsetsMoveOnlyTheDrawing", false,
+     R"(<body style="margin:0"><div style="position:relative;left:10px;top:-5px;height:10px"></div><div style="position:relative;right:20px;bottom:4px;height:10px"></div><div style="height:10px"></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x30
+    block div 0,0 400x10 relative=10,-5
+    block div 0,10 400x10 relative=-20,-4
+    block div 0,20 400x10
+)"},
+    {"AbsoluteBoxesAgainstAPositionedAncestor", false,
+     R"(<body style="margin:0"><div style="height:20px"></div><div style="position:relative;margin-left:50px;height:100px"><div style="position:absolute;left:10px;top:20px;width:30px;height:40px"></div><div style="position:absolute;right:0;bottom:0;width:20px;height:10px"></div><div style="position:absolute;left:10px;right:10px;top:5px;height:5px;margin:0 auto;width:100px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x120
+    block div 0,0 400x20
+    block div 50,20 350x100 margin=0,0,0,50
+      block div 60,40 30x40 absolute
+      block div 380,110 20x10 absolute
+      block div 175,25 100x5 margin=0,115,0,115 absolute
+)"},
+    {"AbsoluteBoxesAgainstTheViewAndTheirStaticPosition", false,
+     R"(<body style="margin:0"><div style="height:30px;margin-bottom:5px"></div><div style="position:absolute;width:50px;height:10px"></div><div style="position:absolute;right:10px;bottom:20px;width:40px;height:10px"></div><div style="margin:20px;position:relative;height:50px"><div style="position:fixed;left:5px;top:5px;width:10px;height:10px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x100
+    block div 0,0 400x30 margin=0,0,5,0
+    block div 0,35 50x10 absolute
+    block div 350,270 40x10 absolute
+    block div 20,50 360x50 margin=20,20,20,20
+      block div 5,5 10x10 fixed
+)"},
+    {"AbsoluteBoxesOfAutoSizeShrinkToTheirContent", false,
+     R"(<body style="margin:0"><div style="position:absolute;right:0;top:0;padding:0 5px"><div style="width:70px;height:10px"></div></div><div style="position:absolute;left:20px;top:50px"><div style="width:30px;height:5px"></div><div style="width:60px;height:5px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x0
+    block div 320,0 80x10 absolute
+      block div 325,0 70x10
+    block div 20,50 60x10 absolute
+      block div 20,50 30x5 margin=0,30,0,0
+      block div 20,55 60x5
+)"},
+    {"AnAbsoluteBoxWithTopAndBottomWaitsForItsContainingBlock", false,
+     R"(<body style="margin:0"><div style="position:relative"><div style="position:absolute;top:10px;bottom:10px;left:0;width:20px"></div><div style="height:50px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x50
+    block div 0,0 400x50
+      block div 0,10 20x30 absolute
+      block div 0,0 400x50
+)"},
+};
+
+TEST(BoxTree, FloatsAndPositionedBoxesLayOutAsTheirGoldens) {
+    for (const Golden& golden : kPlacedGoldens) {
+        SCOPED_TRACE(golden.name);
+        const DumpRun run = Boxes(std::string(golden.standards ? kStrict : "") + golden.page);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, golden.boxes);
+    }
+}
+
+TEST(BoxTree, AFloatInInlineContentStartsAtTheLineBeingFilled) {
+    // The float follows a line of text in a block 10 pixels down: it starts at that line's
+    // top, once (not 10 pixels lower).
+    const DumpRun run = Boxes(
+        "<body style=\"margin:0\"><div style=\"margin-top:10px\">aa<div style=\"float:left;width:50px;"
+        "height:20px\"></div> bb</div>");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("        block div 0,10 50x20 float=left\n"), std::string::npos) << run.out;
+}
+
 TEST(BoxTree, SmallPagesLayOutAsTheirGoldens) {
     for (const Golden& golden : kGoldens) {
         SCOPED_TRACE(golden.name);
@@ -159,16 +248,17 @@ TEST(BoxTree, SmallPagesLayOutAsTheirGoldens) {
 
 TEST(BoxTree, KindsFollowTheCorrectedDisplay) {
     // A floated list item and an absolutely positioned span are blocks; the body never stays
-    // an inline block; display none makes no line at all. Positioned boxes are not laid out
-    // yet, so the span sits in a page of its own below.
+    // an inline block; display none makes no line at all.
     const DumpRun run = Boxes(
         "<body style=\"margin:0;display:inline-block\"><li style=\"float:left;width:10px;height:10px\"></li>"
+        "<span style=\"position:absolute\"></span>"
         "<div style=\"display:none\"><div></div></div><div style=\"display:list-item;height:5px\"></div>");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "block html 0,0 400x300\n"
               "  block body 0,0 400x5\n"
               "    block li 0,0 10x10 float=left\n"
+              "    block span 0,0 0x0 absolute\n"
               "    list-item div 0,0 400x5\n");
 }
 
@@ -186,10 +276,10 @@ TEST(BoxTree, InlineContentFillsLinesBesideFloats) {
 }
 
 TEST(BoxTree, ContentWithoutItsLayoutEndsWithAClearError) {
-    const DumpRun positioned = Boxes("<body><div style=\"position:absolute\"></div>");
-    EXPECT_NE(positioned.status, 0);
-    EXPECT_EQ(positioned.out, "");
-    EXPECT_NE(positioned.err.find("positioned boxes are not laid out yet"), std::string::npos) << positioned.err;
+    const DumpRun inlineBlock = Boxes("<body><p>a <span style=\"display:inline-block\">b</span>");
+    EXPECT_NE(inlineBlock.status, 0);
+    EXPECT_EQ(inlineBlock.out, "");
+    EXPECT_NE(inlineBlock.err.find("Inline blocks are not laid out yet"), std::string::npos) << inlineBlock.err;
     const DumpRun table = Boxes("<body><table style=\"float:left\"><tr><td>cell</table>");
     EXPECT_NE(table.status, 0);
     EXPECT_NE(table.err.find("cannot lay out"), std::string::npos) << table.err;

@@ -227,3 +227,41 @@ TEST(NodeGeometry, ContainingBlocksByPositioningScheme) {
 }
 
 }  // namespace
+
+TEST_F(FloatRegistryTest, ManyFloatsAnswerAsFewDo) {
+    // A column of 100 touching left floats 10 high, and beside it a right float every other
+    // row: the queries pass over groups of floats far above the height asked about, so what
+    // lies across those groups must still count (touching floats are one block).
+    std::vector<Node*> lefts;
+    for (int i = 0; i < 100; ++i) {
+        lefts.push_back(Float(mBody, LayoutObject::kFloatLeft, 0, 10 * i, 100, 10));
+        if (i % 2 == 0) Float(mBody, LayoutObject::kFloatRight, 500, 10 * i, 100, 5);
+    }
+    Node* cleared = mTree.Add(mBody);
+    EXPECT_EQ(Registry().Clearance(5, mBody, true, false, cleared), 1000);
+    EXPECT_EQ(Registry().Clearance(995, mBody, true, true, cleared), 1000);
+    EXPECT_EQ(Registry().Clearance(982, mBody, false, true, cleared), 985);
+
+    int32_t left = 0;
+    int32_t right = 0;
+    EXPECT_TRUE(Registry().GetFloatInfo(981, mBody, left, right, cleared, 0));
+    EXPECT_EQ(left, 100);
+    EXPECT_EQ(right, 500);
+    EXPECT_TRUE(Registry().GetFloatInfo(986, mBody, left, right, cleared, 0));
+    EXPECT_EQ(right, FloatRegistry::kNoFloat);
+    // A band 450 wide is free where the right float of the row has ended.
+    EXPECT_EQ(Registry().Clearance(900, mBody, 450, cleared, 0), 905);
+    EXPECT_EQ(Registry().Clearance(900, mBody, 550, cleared, 0), 1000);
+    EXPECT_EQ(Registry().Clearance(0, mBody), 1000);
+    EXPECT_EQ(Registry().Clearance(0, mBody, true, false), 1000);
+
+    // Removing most of them keeps the order of the rest and their answers.
+    for (int i = 0; i < 90; ++i) Registry().RemoveFloatNode(lefts[size_t(i)]);
+    EXPECT_EQ(Registry().GetCount(), 60);
+    EXPECT_EQ(Registry().GetRecord(45).floatNode, lefts[90]) << "after the 45 right floats of the rows above";
+    EXPECT_EQ(Registry().Clearance(5, mBody, true, false, cleared), 5);
+    EXPECT_EQ(Registry().Clearance(905, mBody, true, false, cleared), 1000);
+    Registry().AddFloatNode(lefts[0]);
+    EXPECT_EQ(Registry().GetRecord(60).floatNode, lefts[0]) << "a float placed again goes last";
+    EXPECT_EQ(Registry().Clearance(5, mBody, true, false, cleared), 10);
+}
