@@ -302,3 +302,11 @@ TEST(JPEGCodec, IdentifiesByTheStartMarkerAndSurvivesTruncation)
     Bytes header(jpeg.begin(), jpeg.begin() + 30);
     EXPECT_NE(DecodeThroughCodec(header).status, CI_OK);
 }
+
+TEST(JPEGCodec, DecodesImagesWiderThan4095Pixels)
+{
+    Bytes jpeg = MakeJpeg({}, 3, 5000, 3);
+    DecodeResult decoded = DecodeThroughCodec(jpeg);
+    ASSERT_EQ(decoded.status, CI_OK);
+    ExpectSamePixels(decoded.picture, ReadNetpbm(RunTool({"djpeg", "-dct", "fast", "-pnm"}, jpeg)));
+}

@@ -491,3 +491,15 @@ TEST(PNGCodec, DecodesWideImagesAndFailsCleanlyOnDamagedOnes)
     Bytes header(png.begin(), png.begin() + 20);
     EXPECT_NE(DecodeThroughCodec(header).status, CI_OK);
 }
+
+TEST(PNGCodec, DecodesImagesWiderThan4095Pixels)
+{
+    // Rows of 20,000 and 40,000 bytes: no 16-bit row length or coordinate on the way.
+    for (bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace ? "interlaced" : "plain");
+        const PngFile& file = MakePngFile({"rgba8", 4, 255, 0, {}, true}, interlace, 5000, 3);
+        ExpectMatchesReference(file, DecodeThroughCodec(file.png));
+        const PngFile& wide16 = MakePngFile({"rgb16", 3, 65535, 0, {}, false}, interlace, 6700, 2);
+        ExpectMatchesReference(wide16, DecodeThroughCodec(wide16.png));
+    }
+}
