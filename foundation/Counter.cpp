@@ -2,6 +2,8 @@
 
 #include "foundation/UnicodeText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 Counter::~Counter() {
@@ -20,7 +22,18 @@ Counter::Entry* Counter::FindCounter(const UniChar* name) const {
     return nullptr;
 }
 
+// Counter values stay inside 32 bits, as style sheets write them: a sum beyond either end stops
+// there instead of wrapping to the other sign.
+long Counter::Saturated(long value, long amount) {
+    constexpr long kMax = INT32_MAX;
+    constexpr long kMin = INT32_MIN;
+    value = std::clamp(value, kMin, kMax);
+    amount = std::clamp(amount, kMin, kMax);
+    return std::clamp(value + amount, kMin, kMax);
+}
+
 long Counter::Add(const UniChar* name, long value) {
+    value = Saturated(value, 0);
     if (Entry* entry = FindCounter(name)) {
         entry->value = value;
         return value;
@@ -40,13 +53,11 @@ long Counter::Add(const UniChar* name, long value) {
 }
 
 void Counter::Increment(const UniChar* name, long amount) {
-    if (Entry* entry = FindCounter(name))
-        entry->value += amount;
+    if (Entry* entry = FindCounter(name)) entry->value = Saturated(entry->value, amount);
 }
 
 void Counter::SetValue(const UniChar* name, long value) {
-    if (Entry* entry = FindCounter(name))
-        entry->value = value;
+    if (Entry* entry = FindCounter(name)) entry->value = Saturated(value, 0);
 }
 
 long Counter::GetValue(const UniChar* name) const {

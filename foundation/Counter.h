@@ -22,7 +22,8 @@ public:
     // Sets the named counter, appending a new one at the tail when the name is new. Returns
     // the value, or 0 when the entry cannot be allocated.
     long Add(const UniChar* name, long value);
-    // Change an existing counter; a name that is not in the set changes nothing.
+    // Change an existing counter; a name that is not in the set changes nothing. Values
+    // saturate at the ends of the 32-bit range.
     void Increment(const UniChar* name, long amount);
     void SetValue(const UniChar* name, long value);
     // 0 for a name that is not in the set.
@@ -30,6 +31,9 @@ public:
     Entry* FindCounter(const UniChar* name) const;
 
     const Entry* First() const { return mHead; }
+
+    // value + amount inside the 32-bit range, ends included.
+    static long Saturated(long value, long amount);
 
 private:
     Entry* mHead = nullptr;

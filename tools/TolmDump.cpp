@@ -35,6 +35,7 @@
 #include "document/style/CSSValue.h"
 #include "document/style/StyleDump.h"
 #include "document/style/StyleSheetSet.h"
+#include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
@@ -194,7 +195,10 @@ int DumpBoxesOfPage(const std::string& file, const std::vector<char>& bytes, con
     HeadlessPage headless{SInt32(width), SInt32(height)};
     if (!LoadPage(headless, file, bytes, charset, type, cssFiles, cssTexts)) return 1;
     Document& page = headless.GetDocument();
-    if (!cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
+    // Counters, list markers and ::before/::after boxes follow the final style; the page is
+    // laid out again with them.
+    const bool generated = GenerateContent(page.GetRootNode());
+    if (generated || !cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
         page.Reflow(true, false);
         HeadlessPage::PumpUntil([&] { return !page.IsLayoutPending(); }, 60);
     }

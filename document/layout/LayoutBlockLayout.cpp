@@ -325,7 +325,6 @@ void LayoutBlock::Layout(bool childrenOnly) {
     const bool positioned = IsPositioned();
     const bool floating = IsFloating();
     if (IsInline() && !floating) NotBuilt("Inline blocks");
-    if (mNode->HasFlag(Node::kFlagOutsideListMarker)) NotBuilt("Outside list markers");
     mNode->ResetLayout();
     LayoutDocument* document = LayoutDocument::Of(mNode);
     const FloatRun run(document);

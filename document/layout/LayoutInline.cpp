@@ -47,6 +47,16 @@ void LayoutInline::Layout(bool) {
     mContentWidth = mContentHeight = 0;
     CalcRelativePosition(cbWidth, cbHeight);
     if (mNode->IsElement()) CalcBorderPadding(cbWidth);
+    if (mNode->IsReplaced() && style) {
+        int32_t width = 0;
+        int32_t height = 0;
+        CalcReplacedElementDimensions(style->GetWidth(), style->GetHeight(), style->GetMinWidth(),
+                                      style->GetMaxWidth(), style->GetMinHeight(), style->GetMaxHeight(), cbWidth,
+                                      container && container->HasFixedHeight() ? container->ContentHeight() : 0,
+                                      width, height);
+        mContentWidth = width;
+        mContentHeight = height;
+    }
 
     TextLayoutObject* text = GetTextLayout(0);
     const int32_t startEdge = mMarginLeft + GetBorderLeft() + GetPaddingLeft();

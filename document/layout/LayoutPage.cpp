@@ -89,7 +89,11 @@ std::string NodeName(Node* node, ElementList* vocabulary) {
     std::string name;
     if (tag >= 1 && tag < kTagStaticEnd) name = ElementList::sHTMLElement[tag].name;
     else if (const char* custom = vocabulary ? vocabulary->GetTagName(tag) : nullptr) name = custom;
-    else name = tag == 0 ? "#anonymous" : "#unknown";
+    else if (tag != 0) name = "#unknown";
+    else if (node->HasFlag(Node::kFlagOutsideListMarker)) name = "#marker";
+    else if (node->HasFlag(Node::kFlagBeforeContentBox)) name = node->IsReplaced() ? "#bullet" : "#before";
+    else if (node->HasFlag(Node::kFlagAfterContentBox)) name = node->IsReplaced() ? "#bullet" : "#after";
+    else name = "#anonymous";
     if (!vocabulary || vocabulary->GetTagType() == kElementTypeHTML) name = Lower(name.c_str());
     return node->IsNestingContainer() ? "#correction " + name : name;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class Counter;
+struct CounterData;
+using CounterList = std::vector<CounterData>;
 
 class NodeElement : public Node {
 public:
@@ -116,6 +118,24 @@ public:
     // The name of the counter that numbers the items of a list: it holds control characters,
     // so no style sheet can spell it.
     static const UniChar* ListCounterName();
+    // The element whose counters hold the name and whose scope covers this element: itself,
+    // an element before it (inline containers looked through) or one before an ancestor.
+    NodeElement* FindCounterNode(const UniChar* name);
+    // counter-reset then counter-increment; a helper box hands them to its nearest element
+    // that is not a helper. A counter incremented outside every scope starts at 0 on the body.
+    void ProcessCounters(const CounterList* resets, const CounterList* increments);
+    // The text of counter(name, style) (separator null) or counters(name, separator, style),
+    // outermost first; null when no counter of the name is in scope. A new UnicodeText string.
+    UniChar* GetCounterString(const UniChar* name, const UniChar* separator, int32_t style);
+    void ClearCounters();
+
+    // ---- Generated content (GeneratedContent.cpp) ----
+    // The box of a ::before or ::after pseudo-element from its style's content list, as the
+    // first or last child (beside a replaced element); null when the content is empty.
+    NodeElement* CreateContentBoxes(LayoutProperties* style, bool before, bool after);
+    // The marker of a list item, as its first child: the text, else a bullet of that keyword
+    // followed by a no-break space. Outside markers stand beside the item as display marker.
+    NodeElement* CreateListMarker(LayoutProperties* listStyle, const UniChar* text, int16_t bullet, bool outside);
 
     StyleSheet* GetInlineStyleSheet() override;
     void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;

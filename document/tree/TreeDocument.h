@@ -66,4 +66,11 @@ public:
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.
     virtual LayoutDocument* GetLayoutDocument();
+
+    // The nesting level of the quotes generated content opens and closes, in document order
+    // over the whole document.
+    int16_t& QuoteLevel() { return mQuoteLevel; }
+
+private:
+    int16_t mQuoteLevel = 0;
 };

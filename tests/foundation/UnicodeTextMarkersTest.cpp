@@ -119,3 +119,17 @@ TEST(Counter, AddsSetsAndIncrementsNamedCountersInOrder) {
     counters.SetValue(U16(u"chapter"), -4);
     EXPECT_EQ(counters.GetValue(U16(u"chapter")), -4);
 }
+
+// Values stop at the ends of the 32-bit range instead of wrapping to the other sign.
+TEST(Counter, ValuesSaturateAtTheEndsOfTheRange) {
+    Counter counters;
+    counters.Add(U16(u"n"), 2147483647);
+    counters.Increment(U16(u"n"), 1000);
+    EXPECT_EQ(counters.GetValue(U16(u"n")), 2147483647);
+    counters.Increment(U16(u"n"), -1);
+    EXPECT_EQ(counters.GetValue(U16(u"n")), 2147483646);
+    counters.SetValue(U16(u"n"), -2147483647);
+    counters.Increment(U16(u"n"), -5);
+    EXPECT_EQ(counters.GetValue(U16(u"n")), -2147483647L - 1);
+    EXPECT_EQ(counters.Add(U16(u"m"), 1L << 40), 2147483647);
+}
