@@ -182,6 +182,11 @@ public:
     // its runs two more: document positions, sizes, baselines and the runs' text.
     void DumpLines(std::string& out, int indent);
 
+    // ---- Drawing (TextLayoutPaint.cpp) ----
+    // Paints the backgrounds and borders of the inline boxes, the text with its selection and
+    // its decorations, for the lines that meet the update rectangle (document coordinates).
+    void Draw(const Rect& update);
+
     // ---- The buffer ----
     const UniChar* GetText() const { return mText.get(); }
     int32_t GetTextLength() const { return mTextLength; }
@@ -218,6 +223,8 @@ public:
     static bool ApplyStyles(Node* styleNode, StyleObject* style);
 
 private:
+    friend class TextLayoutPainter;
+
     enum : uint32_t {
         kHasFirstLine = 1u << 0,
         kHasFirstLetter = 1u << 1,

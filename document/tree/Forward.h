@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Forward declarations of the document tree's classes, for headers that only point at them.
 
 class ElementList;
@@ -19,6 +21,7 @@ class TreeServices;
 
 // Types of other subsystems that nodes only point at.
 class Download;
+struct CSS2Color;
 struct CSS2Length;
 struct CSS2Unit;
 class LayoutDocument;
@@ -28,3 +31,7 @@ class TextLayoutObject;
 class Zeph;
 class ZephTypeObject;
 class LayoutObject;
+
+// A border's colour per pixel row, outermost first (the style's list, repeated here so that
+// headers need not include the style's records).
+using ColorList = std::vector<CSS2Color>;

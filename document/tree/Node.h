@@ -211,6 +211,41 @@ public:
     virtual Node* Clone(bool deep, TreeDocument* document, NodeForm* form);
     virtual void UpdateDataURL();
 
+    // ---- Painting (document/layout/NodePaint*.cpp) ----
+    // Into the current port, in document coordinates; `update` is the part to paint.
+    // Draw paints the subtree in stacking order; DrawSelf one box by its display type,
+    // DrawSelfFinish its outline. The table painter overrides DrawTableContent (a table box's
+    // Draw), DrawTable and DrawTableCell.
+    void Draw(Rect& update);
+    virtual void DrawSelf(Rect& update);
+    virtual void DrawSelfFinish(Rect& update);
+    void DrawBlock(Rect& update);
+    void DrawInline(Rect& update);
+    virtual void DrawTableContent(Rect& update);
+    virtual void DrawTable(Rect& update);
+    virtual void DrawTableCell(Rect& update);
+    // Background colour (null or transparent: nothing) and image of a box.
+    void DrawBGColor(Rect& update, long top, long left, long bottom, long right, const CSS2Color* color);
+    void DrawBGImage(Rect& update, long top, long left, long bottom, long right);
+    void DrawBGImage(void* image, LayoutProperties* style, long areaWidth, long areaHeight, Rect& update, long top,
+                     long left, long bottom, long right);
+    // One fragment of an inline box; spanLeft..spanRight is the element's extent over its lines.
+    void DrawBGImage(Rect& update, long top, long left, long bottom, long right, long spanLeft, long spanRight,
+                     bool continued, bool last, LayoutProperties* style, short index);
+    // Borders and outlines. DrawBorderLine draws a band of |width| pixels beside a horizontal
+    // or vertical line (below or right for a positive width, above or left for a negative
+    // one) with mitred ends against neighbours of the given widths; colours may be null.
+    virtual void DrawBorder(Rect& update, long top, long left, long bottom, long right, bool drawLeft,
+                            bool drawRight);
+    void DrawBorderLine(Rect& update, long y1, long x1, long y2, long x2, short width, short style,
+                        const CSS2Color* colour, short startNeighbour, short endNeighbour, const ColorList* colours);
+    void DrawOutline(Rect& update);
+    // Whether the node's own box is hit at (h, v); whether it may paint inside `update`.
+    static bool IsNodeVisible(long h, long v, Node* node);
+    static bool IsNodeVisible(Rect& update, Node* node);
+    // The deepest node painted at (h, v) (what is painted later wins), or null.
+    virtual Node* GetNodeAt(long h, long v);
+
     // ---- Computed style ----
     // The node's computed style, made empty on first use; owned by the node.
     LayoutProperties* GetLayoutProperties();

@@ -196,3 +196,33 @@ void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, c
         d = Mix(s, d, 255 - ((m >> 16) & 0xFF));
     });
 }
+
+void TileBits(GrafPtr src, GrafPtr dst, const Rect* dstRect, int32_t originH, int32_t originV, bool repeatH,
+              bool repeatV) {
+    if (!src || !dst || !dstRect || src->Width() <= 0 || src->Height() <= 0) return;
+    Rect area = *dstRect;
+    // An axis that does not repeat paints only where its one copy lies.
+    if (!repeatH) {
+        area.left = std::max<int64_t>(area.left, originH);
+        area.right = int32_t(std::min<int64_t>(area.right, int64_t(originH) + src->Width()));
+    }
+    if (!repeatV) {
+        area.top = std::max<int64_t>(area.top, originV);
+        area.bottom = int32_t(std::min<int64_t>(area.bottom, int64_t(originV) + src->Height()));
+    }
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    cairo_surface_flush(src->Surface().surface);
+    cairo_t* cr = BeginPortCairo(*dst);
+    cairo_rectangle(cr, area.left, area.top, double(area.right) - area.left, double(area.bottom) - area.top);
+    cairo_clip(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src->Surface().surface);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, -double(originH), -double(originV));
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+}

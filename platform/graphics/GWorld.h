@@ -36,3 +36,11 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const
 // greys mix (the mask's red channel is the weight).
 void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
                   const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
+
+// Fills dstRect (dst local coordinates) with the whole of src laid from the origin (originH,
+// originV), repeated horizontally and/or vertically as asked; without a repeat on an axis only
+// the band of one copy on that axis is painted. One pattern fill, whatever the tile count:
+// a 1-by-1 picture over a huge box costs one draw. Composited by the source's alpha, clipped
+// to dst's clip region.
+void TileBits(GrafPtr src, GrafPtr dst, const Rect* dstRect, int32_t originH, int32_t originV, bool repeatH,
+              bool repeatV);

@@ -1,0 +1,467 @@
+// Painting a subtree in stacking order: the box's own background and border, stacking
+// contexts of negative level, block-level backgrounds, floats, inline content, positioned
+// boxes and level-0 contexts, positive levels. Every descendant is drawn inside a NodeClipper
+// that applies the clipping of the boxes between it and the node drawing it.
+
+#include "document/layout/LayoutBlock.h"
+#include "document/layout/LayoutDocument.h"
+#include "document/layout/LayoutObject.h"
+#include "document/layout/NodeClipper.h"
+#include "document/layout/PaintKinds.h"
+#include "document/layout/PaintImage.h"
+#include "document/layout/PaintSettings.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/CSSValue.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "platform/graphics/QuickDraw.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace PaintKinds;
+
+namespace {
+
+bool Meets(const Rect& update, long top, long left, long bottom, long right) {
+    return top < update.bottom && bottom > update.top && left < update.right && right > update.left;
+}
+
+bool VisibleByStyle(Node* node) {
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    return !style || style->GetVisibility() == kCSSValueVisible;
+}
+
+bool IsTableBox(Node* node) {
+    const NodeLayoutBox* box = node->GetLayoutObject();
+    return box && box->IsTable();
+}
+
+// Inline content: inline containers, replaced elements and inline-level boxes.
+bool IsInlineContent(Node* node) {
+    const NodeLayoutBox* box = node->GetLayoutObject();
+    return node->IsInlineContainer() || node->IsReplaced() || (box && box->IsInline());
+}
+
+bool IsBody(Node* node) { return node->IsElement() && node->GetTag() == kTagBody; }
+
+// Draws a descendant inside a clipper from this node.
+void DrawClipped(Node* self, Node* child, Rect& update) {
+    NodeClipper clipper(update, child->GetParent(), self, false);
+    child->Draw(update);
+}
+
+// The edges of a box's margin box with the layout offsets; false without geometry.
+struct Edges {
+    long top = 0, left = 0, bottom = 0, right = 0;
+};
+Edges MarginBox(LayoutObject* box) {
+    const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
+    return Edges{dv + box->GetTop(), dh + box->GetLeft(), dv + box->GetBottom(), dh + box->GetRight()};
+}
+
+// A fixed background's area: the view.
+void ViewSize(Node* node, long& width, long& height) {
+    int32_t w = 0, h = 0;
+    if (LayoutDocument* document = LayoutDocument::Of(node)) document->GetViewSize(w, h);
+    width = w;
+    height = h;
+}
+
+bool HasBackground(Node* node) {
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    if (!style) return false;
+    const CSS2Color* color = style->GetBackgroundColor();
+    return (color && color->keyword != kCSSValueTransparent) || style->GetBackgroundImage();
+}
+
+}  // namespace
+
+void Node::Draw(Rect& update) {
+    NodeLayoutBox* layoutBox = GetLayoutObject();
+    if (layoutBox && layoutBox->IsTable()) {
+        DrawTableContent(update);
+        return;
+    }
+    if (IsHidden() || !IsElement() || !layoutBox) return;
+    LayoutObject* box = layoutBox->AsLayoutObject();
+    if (!box) return;
+
+    const bool outOfFlow = HasFlag(kFlagHasFloats) || HasFlag(kFlagHasPositioned);
+    const bool visible = IsNodeVisible(update, this);
+    Node* first = GetFirstChild();
+    const bool marker = first && first->HasFlag(kFlagOutsideListMarker);
+    const bool pureInline = box->IsInline() && !box->IsBlock() && !box->IsTable();
+    bool paintSelf = true;
+    if (pureInline) {
+        const bool relative = !IsReplaced() && box->GetPositionKind() == LayoutObject::kPositionRelative;
+        paintSelf = IsReplaced() || outOfFlow || marker || relative;
+    }
+    if (!outOfFlow && !visible && !marker && !pureInline) return;
+    if (!VisibleByStyle(this)) paintSelf = false;
+    const bool beingDrawn = HasFlag(kFlagBeingDrawn);
+
+    NodeClipper clipper(update, nullptr, nullptr, false);
+    if (IsPositioned()) clipper.SetClip(update, this, this, false);
+    if (paintSelf && !beingDrawn) DrawSelf(update);
+    clipper.SetClip(update, this, this, true);
+
+    // Negative layers.
+    if (IsStackContext()) {
+        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+            long level = 0;
+            Node* node = GetStackContextNode(i, &level);
+            if (level >= 0) break;
+            if (!node || (beingDrawn && IsBody(node))) continue;
+            DrawClipped(this, node, update);
+        }
+    }
+
+    if (!beingDrawn) {
+        // Block pass.
+        bool inlineContent = false;
+        NodeIterator walk(this, nullptr);
+        Node* node = walk.GetNext();
+        while (node) {
+            NodeLayoutBox* nodeBox = node->GetLayoutObject();
+            bool enter = true;
+            if (!node->IsElement() || !nodeBox) {
+                enter = node->IsElement();
+            } else if (node->IsPositioned() || (IsRelative(node) && !ParentIsTableCell(node)) || IsFloating(node)) {
+                enter = false;
+            } else if (nodeBox->IsTable() || node->IsStackContext()) {
+                // A stacking context in the flow (the body) paints its own layers: whole.
+                if (IsNodeVisible(update, node) || node->IsStackContext()) DrawClipped(this, node, update);
+                enter = false;
+            } else if (IsInlineContent(node)) {
+                inlineContent = true;
+            } else if (nodeBox->IsBlock()) {
+                if (IsNodeVisible(update, node) && VisibleByStyle(node)) {
+                    NodeClipper inner(update, node->GetParent(), this, false);
+                    node->DrawSelf(update);
+                    node->DrawSelfFinish(update);
+                }
+            }
+            node = walk.GetNext(enter ? 1 : 0, nullptr);
+        }
+
+        // Float pass.
+        if (StackContextHasFloats()) {
+            for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i)
+                if (Node* f = GetStackContextFloat(i)) DrawClipped(this, f, update);
+        }
+
+        // Inline pass.
+        if (inlineContent) {
+            const bool relativeInline = pureInline && IsRelative(this);
+            NodeIterator inlineWalk(this, nullptr);
+            node = inlineWalk.GetNext();
+            while (node) {
+                NodeLayoutBox* nodeBox = node->GetLayoutObject();
+                bool enter = node->IsElement();
+                if (!node->IsElement() || !nodeBox) {
+                    // text and comments: drawn by their inline container
+                } else if (node->IsPositioned() || IsRelative(node) || IsFloating(node) || node->IsStackContext() ||
+                           (nodeBox->IsTable() && !nodeBox->IsInline())) {
+                    enter = false;
+                } else if (IsInlineContent(node) && IsNodeVisible(update, node)) {
+                    NodeClipper inner(update, node->GetParent(), this, false);
+                    if (node->IsInlineTable()) {
+                        node->Draw(update);
+                        enter = false;
+                    } else if (VisibleByStyle(node) || node->IsInlineContainer()) {
+                        if (node->IsInlineBlock() && !node->IsReplaced()) {
+                            node->Draw(update);
+                            enter = false;
+                        } else {
+                            node->DrawSelf(update);
+                            // A relatively positioned inline alone in its cell's container
+                            // brings that container's text along.
+                            Node* grand = node->GetParent() ? node->GetParent()->GetParent() : nullptr;
+                            if (relativeInline && grand && grand->IsInlineContainer() &&
+                                grand->GetFirstChild() == grand->GetLastChild() && ParentIsTableCell(grand))
+                                grand->DrawSelf(update);
+                            node->DrawSelfFinish(update);
+                        }
+                    }
+                }
+                node = inlineWalk.GetNext(enter ? 1 : 0, nullptr);
+            }
+        }
+        if (paintSelf) DrawSelfFinish(update);
+    }
+
+    // Positioned layer: positioned descendants and level-0 contexts.
+    if (StackContextHasPositioned() || IsStackContext()) {
+        std::vector<Node*> layer;
+        const long positioned = GetStackContextPositionedCount();
+        for (long i = 0; i < positioned; ++i)
+            if (Node* p = GetStackContextPositioned(i)) layer.push_back(p);
+        const size_t fromPositioned = layer.size();
+        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+            long level = 0;
+            Node* z = GetStackContextNode(i, &level);
+            if (level != 0 || !z || (beingDrawn && IsBody(z))) continue;
+            layer.push_back(z);
+        }
+        if (fromPositioned == 0 || fromPositioned == layer.size()) {
+            for (Node* p : layer) DrawClipped(this, p, update);
+        } else {
+            // Both sources: document order.
+            NodeIterator walk(this, nullptr);
+            for (Node* n = walk.GetNext(); n && !layer.empty(); n = walk.GetNext()) {
+                auto found = std::find(layer.begin(), layer.end(), n);
+                if (found == layer.end()) continue;
+                layer.erase(found);
+                DrawClipped(this, n, update);
+            }
+        }
+    }
+
+    // Positive layers.
+    if (IsStackContext()) {
+        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
+            long level = 0;
+            Node* node = GetStackContextNode(i, &level);
+            if (level < 1 || !node || (beingDrawn && IsBody(node))) continue;
+            DrawClipped(this, node, update);
+        }
+    }
+}
+
+void Node::DrawSelf(Rect& update) {
+    if (IsInlineContainer()) {
+        // The inline content of a block is drawn by its formatting context.
+        if (LayoutObject* box = LayoutObject::Of(this))
+            if (TextLayoutObject* text = box->GetTextLayout(0)) text->Draw(update);
+        return;
+    }
+    switch (GetDisplayComputedType()) {
+    case kCSSValueBlock:
+    case kCSSValueCompact:
+    case kCSSValueInlineBlock:
+    case kCSSValueListItem:
+    case kCSSValueMarker:
+    case kCSSValueRunIn:
+    case kCSSValueTableCaption: DrawBlock(update); break;
+    case kCSSValueInline: DrawInline(update); break;
+    case kCSSValueTable:
+    case kCSSValueInlineTable: DrawTable(update); break;
+    case kCSSValueTableCell: DrawTableCell(update); break;
+    default: break;
+    }
+}
+
+void Node::DrawSelfFinish(Rect& update) {
+    if (!IsHidden()) DrawOutline(update);
+}
+
+void Node::DrawInline(Rect& update) {
+    // Other inline boxes have their backgrounds and borders drawn by the text layout.
+    if (IsReplaced()) DrawBlock(update);
+}
+
+void Node::DrawBlock(Rect& update) {
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(this);
+    if (!style || !box) return;
+    const Edges margin = MarginBox(box);
+    Edges border{margin.top + box->GetMarginTop(), margin.left + box->GetMarginLeft(),
+                 margin.bottom - box->GetMarginBottom(), margin.right - box->GetMarginRight()};
+    bool canvas = IsRootElement(false);
+    Node* parent = GetParent();
+    if (IsBody(this) && parent && parent->IsElement()) {
+        LayoutObject* html = LayoutObject::Of(parent);
+        const bool plainHTML = !HasBackground(parent) &&
+                               (!html || (html->GetBorderTop() == 0 && html->GetBorderLeft() == 0 &&
+                                          html->GetBorderBottom() == 0 && html->GetBorderRight() == 0));
+        if (plainHTML) canvas = true;
+        else if (!parent->IsPositioned()) parent->DrawBlock(update);
+        Node* last = parent->GetLastChild();
+        if (last && last != this && last->IsHelperNode()) last->Draw(update);
+    }
+
+    Edges background = border;
+    if (canvas) {
+        // The canvas reaches over the whole view, whatever the content's size.
+        int32_t viewWidth = 0, viewHeight = 0, scrollH = 0, scrollV = 0;
+        if (LayoutDocument* document = LayoutDocument::Of(this)) {
+            document->GetViewSize(viewWidth, viewHeight);
+            document->GetScrollPosition(scrollH, scrollV);
+        }
+        background.top = std::min<long>(margin.top, scrollV);
+        background.left = std::min<long>(margin.left, scrollH);
+        background.bottom = std::max<long>(margin.bottom, long(scrollV) + viewHeight);
+        background.right = std::max<long>(margin.right, long(scrollH) + viewWidth);
+        if (!parent || !parent->GetParent()) {
+            if (const CSS2Unit* height = style->GetHeight(); height && height->unit != kCSSUnitAuto)
+                border.bottom = border.top + GetPixels(*height, viewHeight) + box->GetBorderTop() +
+                                box->GetBorderBottom();
+        }
+    } else if (box->IsFloating() && box->GetPositionKind() != LayoutObject::kPositionRelative) {
+        if (box->GetBorderBottom() < 1 && box->GetMarginBottom() < 1) {
+            background.bottom = margin.bottom;
+        } else if (box->GetBorderBottom() > 0 && box->GetMarginBottom() < 0) {
+            background.bottom = border.bottom = border.top + box->ContentHeight() + box->GetBorderTop() +
+                                                box->GetBorderBottom() + box->GetPaddingTop() +
+                                                box->GetPaddingBottom();
+        }
+    }
+
+    if (Meets(update, background.top, background.left, background.bottom, background.right)) {
+        DrawBGColor(update, background.top, background.left, background.bottom, background.right,
+                    style->GetBackgroundColor());
+        DrawBGImage(update, background.top, background.left, background.bottom, background.right);
+        DrawBorder(update, border.top, border.left, border.bottom, border.right, true, true);
+    }
+
+    // A body paints its html element's stacking layers, without itself, right after itself.
+    if (IsBody(this) && parent && parent->IsElement() && !parent->HasFlag(kFlagBeingDrawn) &&
+        (parent->GetStackContextNodeCount() > 0 || parent->StackContextHasPositioned())) {
+        parent->SetFlag(kFlagBeingDrawn, true);
+        parent->Draw(update);
+        parent->SetFlag(kFlagBeingDrawn, false);
+    }
+}
+
+// Until the table painter lands, a table paints as a block whose content lies in the flow.
+void Node::DrawTableContent(Rect& update) {
+    if (IsHidden() || !IsElement()) return;
+    NodeClipper clipper(update, nullptr, nullptr, false);
+    if (VisibleByStyle(this)) DrawSelf(update);
+    clipper.SetClip(update, this, this, false);
+    NodeIterator walk(this, nullptr);
+    Node* node = walk.GetNext();
+    while (node) {
+        bool enter = node->IsElement();
+        if (node->IsElement() && node->GetLayoutObject() && node != this) {
+            if (node->IsPositioned() || IsFloating(node)) {
+                enter = false;
+            } else if (node->IsInlineContainer() || IsTableBox(node)) {
+                NodeClipper inner(update, node->GetParent(), this, false);
+                node->Draw(update);
+                enter = false;
+            } else if (VisibleByStyle(node) && IsNodeVisible(update, node)) {
+                NodeClipper inner(update, node->GetParent(), this, false);
+                node->DrawSelf(update);
+            }
+        }
+        node = walk.GetNext(enter ? 1 : 0, nullptr);
+    }
+    DrawSelfFinish(update);
+}
+
+void Node::DrawTable(Rect& update) { DrawBlock(update); }
+void Node::DrawTableCell(Rect& update) { DrawBlock(update); }
+
+bool Node::IsNodeVisible(Rect& update, Node* node) {
+    if (!node || node->IsHidden()) return false;
+    if (node->IsInlineContainer()) return true;
+    LayoutObject* box = LayoutObject::Of(node);
+    if (!box) return false;
+    const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
+    long top = std::min<long>(box->GetContentTop(), box->GetTop());
+    if (box->GetMarginTop() < 0) top += box->GetMarginTop();
+    long bottom = std::max<long>(box->GetContentBottom(), box->GetBottom());
+    if (box->GetMarginBottom() < 0) bottom -= box->GetMarginBottom();
+    const long left = std::min<long>(box->GetContentLeft(), box->GetLeft()) + dh;
+    top += dv;
+    bottom += dv;
+    if (top > update.bottom || left > update.right) return false;
+    if (bottom >= update.top) return true;
+    // Content may spill below a box of fixed height.
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    return box->HasFixedHeight() && (!style || style->GetOverflow() == kCSSValueVisible);
+}
+
+void Node::DrawBGColor(Rect& update, long top, long left, long bottom, long right, const CSS2Color* color) {
+    if (!color || color->keyword == kCSSValueTransparent) return;
+    if (!Meets(update, top, left, bottom, right)) return;
+    RGBColor rgb{color->red, color->green, color->blue};
+    if (PaintSettings::ResolveColor(this, *color, rgb) != PaintSettings::kColorRGB) return;
+    if (PaintSettings::IsPrinting() && (PaintSettings::PrintIgnoresBackgroundColors() ||
+                                        PaintSettings::PrintIgnoresColors()))
+        rgb = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    Rect r{int32_t(std::max<long>(top, update.top)), int32_t(std::max<long>(left, update.left)),
+           int32_t(std::min<long>(bottom, update.bottom)), int32_t(std::min<long>(right, update.right))};
+    RGBForeColor(&rgb);
+    PenMode(patCopy);
+    PaintRect(&r);
+}
+
+void Node::DrawBGImage(Rect& update, long top, long left, long bottom, long right) {
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    LayoutObject* box = LayoutObject::Of(this);
+    if (!style || !box) return;
+    void* image = PaintImage::ForBackground(this, 0);
+    if (!image) return;
+    DrawBGImage(image, style, (right - left) - box->GetBorderLeft() - box->GetBorderRight(),
+                (bottom - top) - box->GetBorderTop() - box->GetBorderBottom(), update, top, left, bottom, right);
+}
+
+void Node::DrawBGImage(void* image, LayoutProperties* style, long areaWidth, long areaHeight, Rect& update, long top,
+                       long left, long bottom, long right) {
+    auto* picture = static_cast<PaintImage*>(image);
+    if (!picture || !style || !Meets(update, top, left, bottom, right)) return;
+    if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
+    LayoutObject* box = LayoutObject::Of(this);
+    const long imageWidth = picture->Width(), imageHeight = picture->Height();
+    const bool fixed = !style->GetBackgroundScrolling();
+    if (fixed) ViewSize(this, areaWidth, areaHeight);
+    const CSS2Unit zero{0, kCSSUnitPixels};
+    const CSS2Unit* px = style->GetBackgroundPositionX();
+    const CSS2Unit* py = style->GetBackgroundPositionY();
+    auto origin = [this](const CSS2Unit* position, long border, long area, long image) {
+        if (image < area || position->unit != kCSSUnitPercent)
+            return border + GetPixels(*position, area - image);
+        if (position->value < 0) return border + GetPixels(*position, image - area);
+        return border - GetPixels(*position, image - area);
+    };
+    const long borderLeft = box ? box->GetBorderLeft() : 0, borderTop = box ? box->GetBorderTop() : 0;
+    long originX = origin(px ? px : &zero, borderLeft, areaWidth, imageWidth);
+    long originY = origin(py ? py : &zero, borderTop, areaHeight, imageHeight);
+    if (fixed) {
+        // Counted from the view: the page's scroll position is its top-left.
+        int32_t scrollH = 0, scrollV = 0;
+        if (LayoutDocument* document = LayoutDocument::Of(this)) document->GetScrollPosition(scrollH, scrollV);
+        originX -= borderLeft + left - scrollH;
+        originY -= borderTop + top - scrollV;
+    }
+    picture->Draw(update, top, left, bottom, right, style->GetBackgroundRepeatX(), style->GetBackgroundRepeatY(),
+                  originX, originY);
+}
+
+void Node::DrawBGImage(Rect& update, long top, long left, long bottom, long right, long spanLeft, long spanRight,
+                       bool continued, bool last, LayoutProperties* style, short index) {
+    if (!Meets(update, top, left, bottom, right)) return;
+    Node* owner = style && style->GetNode() ? style->GetNode() : this;
+    void* image = PaintImage::ForBackground(owner, index, style);
+    if (!image) return;
+    if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
+    if (!style) style = GetLayoutPropertiesIfAny();
+    if (!style) return;
+    auto* picture = static_cast<PaintImage*>(image);
+    const CSS2Unit zero{0, kCSSUnitPixels};
+    const CSS2Unit* px = style->GetBackgroundPositionX() ? style->GetBackgroundPositionX() : &zero;
+    const CSS2Unit* py = style->GetBackgroundPositionY() ? style->GetBackgroundPositionY() : &zero;
+    if (continued && px->value == 0 && !style->GetBackgroundRepeatX()) return;
+    if (!last && px->unit == kCSSUnitPercent && px->value == 100 && py->unit == kCSSUnitPercent && py->value == 100)
+        return;
+    long areaWidth = spanRight - spanLeft, areaHeight = bottom - top;
+    const bool fixed = !style->GetBackgroundScrolling();
+    if (fixed) ViewSize(this, areaWidth, areaHeight);
+    const long imageWidth = picture->Width(), imageHeight = picture->Height();
+    const long d = spanLeft - left;
+    long originX = imageWidth >= areaWidth ? d - owner->GetPixels(*px, imageWidth - areaWidth)
+                                           : d + owner->GetPixels(*px, areaWidth - imageWidth);
+    long originY = imageHeight >= areaHeight ? -owner->GetPixels(*py, imageHeight - areaHeight)
+                                             : owner->GetPixels(*py, areaHeight - imageHeight);
+    if (fixed) {
+        originX -= spanLeft;
+        originY -= top;
+    }
+    picture->Draw(update, top, left, bottom, right, style->GetBackgroundRepeatX(), style->GetBackgroundRepeatY(),
+                  originX, originY);
+}

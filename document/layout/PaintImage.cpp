@@ -1,0 +1,82 @@
+#include "document/layout/PaintImage.h"
+
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+#include "platform/graphics/GWorld.h"
+#include "platform/graphics/GraphicsImport.h"
+#include "platform/graphics/QuickDraw.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace {
+
+// Pictures by URL; a null entry is a URL that could not be read.
+std::map<std::string, std::unique_ptr<PaintImage>>& Pictures() {
+    static std::map<std::string, std::unique_ptr<PaintImage>> pictures;
+    return pictures;
+}
+
+std::unique_ptr<PaintImage> Decode(const char* text) {
+    CURL url(text);
+    if (url.GetSchemeType() != kURLFile) return nullptr;
+    std::string path;
+    if (CURL::URLtoMacPath(url, path)) return nullptr;  // a folder
+    FSSpec file(path);
+    GraphicsImportComponent importer = nullptr;
+    if (GetGraphicsImporterForFile(&file, &importer) != noErr || !importer) return nullptr;
+    Rect bounds;
+    std::unique_ptr<PaintImage> picture;
+    if (GraphicsImportGetBoundsRect(importer, &bounds) == noErr && bounds.right > 0 && bounds.bottom > 0) {
+        auto pixels = std::make_unique<GrafPort>(bounds.right, bounds.bottom);
+        // Transparent pixels stay transparent: the port starts cleared, not white.
+        auto clear = std::vector<uint8_t>(size_t(bounds.right) * size_t(bounds.bottom) * 4, 0);
+        pixels->SetPixelsFromARGB(clear.data(), bounds.right * 4, bounds.right, bounds.bottom);
+        GraphicsImportSetGWorld(importer, pixels.get(), nullptr);
+        if (GraphicsImportDraw(importer) == noErr) picture = std::make_unique<PaintImage>(std::move(pixels));
+    }
+    CloseComponent(importer);
+    return picture;
+}
+
+}  // namespace
+
+PaintImage::PaintImage(std::unique_ptr<GrafPort> pixels) : mPixels(std::move(pixels)) {}
+PaintImage::~PaintImage() = default;
+
+int32_t PaintImage::Width() const { return mPixels->Width(); }
+int32_t PaintImage::Height() const { return mPixels->Height(); }
+
+void PaintImage::Draw(const Rect& update, long top, long left, long bottom, long right, bool repeatX, bool repeatY,
+                      long originX, long originY) {
+    GrafPtr port = GetPort();
+    if (!port) return;
+    Rect area{int32_t(std::max<long>(top, update.top)), int32_t(std::max<long>(left, update.left)),
+              int32_t(std::min<long>(bottom, update.bottom)), int32_t(std::min<long>(right, update.right))};
+    if (area.bottom <= area.top || area.right <= area.left) return;
+    TileBits(mPixels.get(), port, &area, int32_t(left + originX), int32_t(top + originY), repeatX, repeatY);
+}
+
+PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties* style) {
+    if (!node) return nullptr;
+    // FIXME: the node's own image object (Node::GetBackgroundImage) answers here once images
+    // load through the document.
+    if (!style) style = node->GetLayoutPropertiesIfAny();
+    const char* url = style && index == 0 ? style->GetBackgroundImage() : nullptr;
+    return url && *url ? ForURL(url) : nullptr;
+}
+
+PaintImage* PaintImage::ForURL(const char* url) {
+    auto& pictures = Pictures();
+    auto found = pictures.find(url);
+    if (found != pictures.end()) return found->second.get();
+    std::unique_ptr<PaintImage> picture = Decode(url);
+    PaintImage* result = picture.get();
+    pictures.emplace(url, std::move(picture));
+    return result;
+}
+
+void PaintImage::Flush() { Pictures().clear(); }

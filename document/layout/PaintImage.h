@@ -1,0 +1,42 @@
+#pragma once
+
+// PaintImage: a decoded picture that painting draws backgrounds with, held in an offscreen
+// port. This is the seam the image objects fill: once images load through the document, a
+// node's own background image (Node::GetBackgroundImage) answers ForBackground; until then
+// a file: URL of the style is read directly through the platform's image import (PNG),
+// and the picture kept for the run. A picture that cannot be read is remembered as missing
+// and paints nothing.
+
+#include "document/tree/Forward.h"
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+#include <memory>
+
+class GrafPort;
+
+class PaintImage {
+public:
+    explicit PaintImage(std::unique_ptr<GrafPort> pixels);
+    ~PaintImage();
+
+    int32_t Width() const;
+    int32_t Height() const;
+
+    // Paints the picture into the box (top, left, bottom, right) of the current port, clipped
+    // to the update rectangle, laid from (originX, originY) relative to the box's top-left and
+    // repeated on the axes asked for; one pattern fill however many tiles.
+    void Draw(const Rect& update, long top, long left, long bottom, long right, bool repeatX, bool repeatY,
+              long originX, long originY);
+
+    // The background picture number `index` of a node, by its style (the node's own when null);
+    // null when there is none or it cannot be read.
+    static PaintImage* ForBackground(Node* node, short index, LayoutProperties* style = nullptr);
+    // The picture of a URL: decoded on first use; null when it cannot be read.
+    static PaintImage* ForURL(const char* url);
+    // Forgets every picture kept (tests; a long run between pages).
+    static void Flush();
+
+private:
+    std::unique_ptr<GrafPort> mPixels;
+};

@@ -1,0 +1,289 @@
+// Drawing a block's inline content, in three passes over its lines: the backgrounds and
+// borders of inline elements, text shadows, then the text with its selection and its
+// decorations. Lines that lie wholly above or below the update rectangle (with 8 pixels of
+// slack) are skipped.
+
+#include "document/layout/LayoutObject.h"
+#include "document/layout/PaintSettings.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/CSSValue.h"
+#include "document/style/LayoutProperties.h"
+#include "document/style/StyleObject.h"
+#include "document/tree/Node.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSlack = 8;
+
+bool IsTextVisible(Node* node) {
+    const LayoutProperties* style = node ? node->GetLayoutPropertiesIfAny() : nullptr;
+    return node && (!style || style->GetVisibility() == kCSSValueVisible);
+}
+
+// An inline element's border widths and paddings from its style (inline boxes keep no
+// geometry of their own).
+struct InlineEdges {
+    long borderTop = 0, borderLeft = 0, borderBottom = 0, borderRight = 0;
+    long paddingTop = 0, paddingLeft = 0, paddingBottom = 0, paddingRight = 0;
+    long marginLeft = 0, marginRight = 0;
+};
+
+long BorderWidth(Node* node, const CSS2Unit* width, int16_t style) {
+    if (!width || style == kCSSValueNone || style == kCSSValueHidden || style == 0) return 0;
+    return std::clamp<long>(node->GetPixels(*width, 0), 0, 4096);
+}
+
+InlineEdges EdgesOf(Node* node) {
+    InlineEdges e;
+    const LayoutProperties* s = node->GetLayoutPropertiesIfAny();
+    if (!s) return e;
+    e.borderTop = BorderWidth(node, s->GetBorderWidthTop(), s->GetBorderStyleTop());
+    e.borderLeft = BorderWidth(node, s->GetBorderWidthLeft(), s->GetBorderStyleLeft());
+    e.borderBottom = BorderWidth(node, s->GetBorderWidthBottom(), s->GetBorderStyleBottom());
+    e.borderRight = BorderWidth(node, s->GetBorderWidthRight(), s->GetBorderStyleRight());
+    auto px = [node](const CSS2Unit* u) { return u && u->unit != kCSSUnitAuto ? node->GetPixels(*u, 0) : 0L; };
+    e.paddingTop = px(s->GetPaddingTop());
+    e.paddingLeft = px(s->GetPaddingLeft());
+    e.paddingBottom = px(s->GetPaddingBottom());
+    e.paddingRight = px(s->GetPaddingRight());
+    e.marginLeft = px(s->GetMarginLeft());
+    e.marginRight = px(s->GetMarginRight());
+    return e;
+}
+
+bool HasInlineBackground(const LayoutProperties* s) {
+    const CSS2Color* color = s->GetBackgroundColor();
+    return (color && color->keyword != kCSSValueTransparent) || (s->GetBackgroundImage() && *s->GetBackgroundImage());
+}
+
+// One inline box on one line.
+struct BoxPiece {
+    Node* node;
+    long left;
+    long right;
+    uint8_t edges;  // 1 its left edge is on this line, 2 its right edge
+};
+
+void AddPiece(std::vector<BoxPiece>& list, Node* node, long left, long right, uint8_t edges) {
+    for (BoxPiece& piece : list) {
+        if (piece.node != node) continue;
+        piece.left = std::min(piece.left, left);
+        piece.right = std::max(piece.right, right);
+        piece.edges |= edges;
+        return;
+    }
+    list.push_back(BoxPiece{node, left, right, edges});
+}
+
+}  // namespace
+
+class TextLayoutPainter {
+public:
+    TextLayoutPainter(TextLayoutObject& context, const Rect& update) : c(context), mUpdate(update) {}
+    // A copy: the node painters take the rectangle by reference.
+
+    void Draw() {
+        if (!GetPort() || c.mLines.empty()) return;
+        LayoutObject* container = LayoutObject::Of(c.mContainer);
+        if (!container) return;
+        mContentTop = container->GetContentTop() + container->GetVerticalOffset(true);
+        mContentLeftShift = container->GetHorizontalOffset(true);
+        const bool relative = c.Has(TextLayoutObject::kHasRelativeInline);
+        if (!relative) {
+            const long top = mContentTop - container->GetPaddingTop() - kSlack;
+            const long bottom = mContentTop + container->ContentHeight() + container->GetPaddingBottom() + kSlack;
+            if (top > mUpdate.bottom || bottom < mUpdate.top) return;
+        }
+        Pass(&TextLayoutPainter::DrawBoxes);
+        Pass(&TextLayoutPainter::DrawTextAndDecorations);
+    }
+
+private:
+    using LinePass = void (TextLayoutPainter::*)(TextLayoutLine& line, size_t index);
+
+    void Pass(LinePass pass) {
+        for (size_t i = 0; i < c.mLines.size(); ++i) {
+            TextLayoutLine& line = *c.mLines[i];
+            const long y = mContentTop + line.top;
+            if (line.plain) {
+                if (y + line.GetLineHeight() + kSlack < mUpdate.top) continue;
+                if (y - kSlack > mUpdate.bottom) break;
+            }
+            (this->*pass)(line, i);
+        }
+    }
+
+    long LineLeft(const TextLayoutLine& line) const { return c.GetLineContentLeft(&line) + mContentLeftShift; }
+
+    // The part of a run on the line, and its horizontal extent.
+    bool RunExtent(TextLayoutLine& line, const TextLayoutNode* run, int32_t& from, int32_t& to, long& left,
+                   long& right) {
+        from = std::max(run->start, line.start);
+        to = std::min(run->End(), line.End());
+        if (to < from) return false;
+        const long lineLeft = LineLeft(line);
+        left = lineLeft + c.LeftOffset(&line, from, true);
+        right = lineLeft + c.LeftOffset(&line, to, true);
+        return true;
+    }
+
+    // Pass 1: the backgrounds, then the borders, of the inline elements on the line.
+    void DrawBoxes(TextLayoutLine& line, size_t index) {
+        std::vector<BoxPiece> backgrounds, borders;
+        for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+            const TextLayoutNode* run = line.GetTextLayoutNode(r);
+            if (!run || !run->node) continue;
+            int32_t from = 0, to = 0;
+            long left = 0, right = 0;
+            if (!RunExtent(line, run, from, to, left, right)) continue;
+            Node* start = run->node->IsElement() && run->IsSpacer() ? run->node : run->node->GetParent();
+            if (run->IsObject()) start = run->node->GetParent();
+            // Outermost first.
+            std::vector<Node*> chain;
+            for (Node* n = start; n && n->IsElement() && !n->IsInlineContainer(); n = n->GetParent()) {
+                NodeLayoutBox* box = n->GetLayoutObject();
+                if (!box || box->IsTable() || !box->IsInline()) break;
+                if (box->IsBlock() && !n->IsReplaced()) break;
+                chain.push_back(n);
+            }
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                Node* n = *it;
+                const LayoutProperties* s = n->GetLayoutPropertiesIfAny();
+                if (!s || s->GetVisibility() != kCSSValueVisible) continue;
+                long l = left, rr = right;
+                uint8_t edges = 0;
+                if (run->IsSpacer() && run->node == n) {
+                    const InlineEdges e = EdgesOf(n);
+                    if (run->flags & TextLayoutNode::kLeftSpacer) {
+                        edges |= 1;
+                        l += e.marginLeft < 0 ? e.marginLeft / 2 : e.marginLeft;
+                    }
+                    if (run->flags & TextLayoutNode::kRightSpacer) {
+                        edges |= 2;
+                        rr -= e.marginRight;
+                    }
+                }
+                if (HasInlineBackground(s)) AddPiece(backgrounds, n, l, rr, edges);
+                const InlineEdges e = EdgesOf(n);
+                if (e.borderTop || e.borderBottom || e.borderLeft || e.borderRight) AddPiece(borders, n, l, rr, edges);
+            }
+        }
+        (void)index;
+        const long y = mContentTop + line.top;
+        for (const BoxPiece& piece : backgrounds) {
+            long top = 0, bottom = 0;
+            Extent(piece.node, line, y, top, bottom);
+            if (piece.node->IsReplaced()) continue;
+            LayoutObject* box = LayoutObject::Of(piece.node);
+            const long dv = box ? box->GetVerticalRelativeOffset() : 0, dh = box ? box->GetHorizontalRelativeOffset() : 0;
+            const LayoutProperties* s = piece.node->GetLayoutPropertiesIfAny();
+            piece.node->DrawBGColor(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
+                                    s->GetBackgroundColor());
+            piece.node->DrawBGImage(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh, piece.left + dh,
+                                    piece.right + dh, !(piece.edges & 1), (piece.edges & 2) != 0, nullptr, 0);
+        }
+        for (const BoxPiece& piece : borders) {
+            if (piece.node->IsReplaced()) continue;
+            long top = 0, bottom = 0;
+            Extent(piece.node, line, y, top, bottom);
+            LayoutObject* box = LayoutObject::Of(piece.node);
+            const long dv = box ? box->GetVerticalRelativeOffset() : 0, dh = box ? box->GetHorizontalRelativeOffset() : 0;
+            piece.node->DrawBorder(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh,
+                                   (piece.edges & 1) != 0, (piece.edges & 2) != 0);
+        }
+    }
+
+    // The vertical extent of an inline element's box on a line: its text area around the
+    // baseline, with its top and bottom padding and borders (and a pixel below).
+    void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
+        const long fs = long(node->GetFontSize());
+        const long baseline = y + line.topExtra + line.textAscent;
+        const InlineEdges e = EdgesOf(node);
+        top = baseline + fs / 6 - fs - e.paddingTop - e.borderTop;
+        bottom = baseline + fs / 6 + fs / 14 + e.paddingBottom + e.borderBottom + 1;
+    }
+
+    // Pass 3: text, selection and decorations.
+    void DrawTextAndDecorations(TextLayoutLine& line, size_t) {
+        const long y = mContentTop + line.top;
+        const long baseline = y + line.GetTopToBaseline();
+        const long lineLeft = LineLeft(line);
+        const int32_t s = c.FindSegment(line.start);
+        if (s < 0) return;
+        const TextLayoutSegment& segment = c.mSegments[size_t(s)];
+        if (!segment.layout) return;
+        const long lineRight = lineLeft + line.width + line.widthAdjustment;
+        for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+            const TextLayoutNode* run = line.GetTextLayoutNode(r);
+            if (!run || !run->node) continue;
+            int32_t from = 0, to = 0;
+            long left = 0, right = 0;
+            if (!RunExtent(line, run, from, to, left, right)) continue;
+            Node* node = run->node;
+            const bool text = node->GetNodeType() == kNodeTypeText || node->GetNodeType() == kNodeTypeCDATA;
+            if (text && to > from && IsTextVisible(node->GetParent())) {
+                LayoutObject* box = LayoutObject::Of(node);
+                const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
+                const double by = double(baseline + (box ? box->GetVerticalRelativeOffset() : 0));
+                segment.layout->DrawText(from - segment.start, to - from, x, by, &mUpdate);
+                const int32_t selFrom = std::max(from, c.mSelectionStart), selTo = std::min(to, c.mSelectionEnd);
+                if (!PaintSettings::IsPrinting() && c.mSelectionStart >= 0 && selTo > selFrom)
+                    segment.layout->HighlightText(selFrom - segment.start, selTo - selFrom, x, by, &mUpdate);
+            }
+            const bool replacedDecorated = run->IsObject() && node->IsReplaced();
+            if ((text || replacedDecorated) && right > left)
+                DrawDecoration(node, y - 1, left + 1, baseline + 1, std::min(right, lineRight) + 1);
+        }
+    }
+
+    // Decorations of the node and of the ancestors whose decoration reaches it, outer ones
+    // first so that inner lines lie on top.
+    void DrawDecoration(Node* node, long top, long left, long baseline, long right) {
+        if (node && !node->IsElement()) node = node->GetParent();
+        std::vector<Node*> chain;
+        for (Node* n = node; n && n->IsElement(); n = n->GetParent()) {
+            if (n->IsInlineContainer()) continue;
+            chain.push_back(n);
+            NodeLayoutBox* box = n->GetLayoutObject();
+            if (n->IsPositioned() || (box && (box->IsTable() || box->GetFloatKind() != 0))) break;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Node* n = *it;
+            const LayoutProperties* s = n->GetLayoutPropertiesIfAny();
+            if (!s || !IsTextVisible(n)) continue;
+            const int16_t decoration = s->GetTextDecoration();
+            if (!(decoration & (kDecorationUnderline | kDecorationLineThrough | kDecorationOverline))) continue;
+            RGBColor colour = PaintSettings::TextColor(n);
+            if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) colour = RGBColor{0, 0, 0};
+            LayoutObject* box = LayoutObject::Of(n);
+            const long hx = box ? box->GetHorizontalRelativeOffset() : 0, vy = box ? box->GetVerticalRelativeOffset() : 0;
+            const long fs = long(n->GetFontSize());
+            RGBForeColor(&colour);
+            PenMode(patCopy);
+            auto line = [&](long at) {
+                Rect r{int32_t(at), int32_t(std::max<long>(left + hx - 1, mUpdate.left)), int32_t(at + 1),
+                       int32_t(std::min<long>(right + hx - 1, mUpdate.right))};
+                if (r.right > r.left && r.top < mUpdate.bottom && r.bottom > mUpdate.top) PaintRect(&r);
+            };
+            if (decoration & kDecorationUnderline) line(baseline + vy);
+            if (decoration & kDecorationLineThrough) line(long(std::trunc(double(baseline + vy) - fs / 2.0 + 1)));
+            if (decoration & kDecorationOverline) line(std::max(baseline + vy - fs, top + vy));
+        }
+    }
+
+    TextLayoutObject& c;
+    Rect mUpdate;
+    long mContentTop = 0;
+    long mContentLeftShift = 0;
+};
+
+void TextLayoutObject::Draw(const Rect& update) {
+    TextLayoutPainter painter(*this, update);
+    painter.Draw();
+}

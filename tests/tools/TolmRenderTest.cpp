@@ -1,0 +1,93 @@
+// tolm-render as people run it: a page file in, a PNG out, compared pixel for pixel with a
+// golden picture drawn by the tool and looked at by hand (tests/fixtures/paint/*.png; draw
+// them again with tolm-render --fonts build/fonts.conf --width 200 --height 100).
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/DumpRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Source() { return std::getenv("TOLM_SOURCE_DIR"); }
+std::string Binary() { return std::getenv("TOLM_BINARY_DIR"); }
+
+DumpRun Render(const std::string& arguments) {
+    const std::string binary = std::string(std::getenv("TOLM_BINARY_DIR")) + "/tools/tolm-render";
+    const std::string base = ScratchFolder() + "/render";
+    const std::string command = binary + " " + arguments + " >" + base + ".out 2>" + base + ".err";
+    const int status = std::system(command.c_str());
+    return {status, ReadAll(base + ".out"), ReadAll(base + ".err")};
+}
+
+// The first pixel that differs, as text; empty when the pictures are the same.
+std::string Difference(const GrafPort& got, const GrafPort& want) {
+    if (got.Width() != want.Width() || got.Height() != want.Height())
+        return "size " + std::to_string(got.Width()) + "x" + std::to_string(got.Height());
+    for (int32_t v = 0; v < got.Height(); ++v)
+        for (int32_t h = 0; h < got.Width(); ++h)
+            if (got.GetPixel(h, v) != want.GetPixel(h, v)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel %d,%d is %08x, not %08x", h, v, got.GetPixel(h, v),
+                              want.GetPixel(h, v));
+                return text;
+            }
+    return {};
+}
+
+}  // namespace
+
+// Each border style at several widths with mitred corners; backgrounds tiled, repeated on one
+// axis, placed by percentages and a 1-by-1 picture over a wide box; the painting order of a
+// float over a block's background with the text above it, decorations, and a visible box
+// inside a hidden one; relatively positioned boxes by z-index (below zero, auto, above zero),
+// a box clipping its overflow, and a background fixed to the view.
+TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
+    for (const char* page : {"borders", "backgrounds", "order", "stacking"}) {
+        SCOPED_TRACE(page);
+        const std::string out = ScratchFolder() + "/" + page + ".png";
+        const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
+                                   Source() + "/tests/fixtures/paint/" + page + ".html " + out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+        std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/" + page + ".png");
+        ASSERT_TRUE(got && want);
+        EXPECT_EQ(Difference(*got, *want), "");
+    }
+}
+
+TEST(TolmRender, RefusesWhatItCannotDraw) {
+    const std::string out = ScratchFolder() + "/refused.png";
+    const DumpRun missing = Render("/nonexistent/page.html " + out);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.find("cannot read /nonexistent/page.html"), std::string::npos) << missing.err;
+    const DumpRun remote = Render("http://127.0.0.1/ " + out);
+    EXPECT_NE(remote.status, 0);
+    EXPECT_NE(remote.err.find("only local files"), std::string::npos) << remote.err;
+    const DumpRun unwritable =
+        Render(Source() + "/tests/fixtures/paint/order.html /nonexistent/folder/out.png");
+    EXPECT_NE(unwritable.status, 0);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+    EXPECT_NE(Render("--width 0 x.html " + out).status, 0);
+    const DumpRun fonts = Render("--fonts /nonexistent/fonts.conf " + Source() + "/tests/fixtures/paint/order.html " + out);
+    EXPECT_NE(fonts.status, 0);
+    EXPECT_NE(fonts.err.find("cannot read the fonts file"), std::string::npos) << fonts.err;
+    EXPECT_NE(Render("onlyone.html").status, 0);
+}
+
+// A file: URL names the same page as its path.
+TEST(TolmRender, TakesAFileURL) {
+    const std::string out = ScratchFolder() + "/url.png";
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 file://" +
+                               Source() + "/tests/fixtures/paint/borders.html " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/borders.png");
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(Difference(*got, *want), "");
+}
