@@ -4,9 +4,10 @@
 // settings decide where and how the later stores work, and what one store saves may name
 // another's entries. The application runs these lists; a test reads them.
 //
-// Stores whose code is not part of the program yet (window positions, kiosk lists, the
-// download list, the image cache, plug-ins) take part through a hook their code sets; a step
-// whose store has no hook does nothing (loading says so in a line of the debug output).
+// Some stores take part through a hook their code sets: the window positions (set by the
+// application with the browser window's store) and those whose code is not part of the program
+// yet (kiosk lists, the download list, the image cache, plug-ins); a step whose store has no hook does nothing (loading says so in a line
+// of the debug output).
 
 #include <functional>
 #include <string>

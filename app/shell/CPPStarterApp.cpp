@@ -4,6 +4,7 @@
 #include "app/shell/IdlePolicy.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -42,6 +43,10 @@ public:
 
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mDialog = std::make_unique<Dialog>();
+    mWindowManager = std::make_unique<WindowManager>();
+    SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] {
+        if (WindowManager::Save() != noErr) DebugMessage("The window positions could not be saved.\n");
+    });
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     RegisterInterfaceClasses();
     SetSleepTime(0);
@@ -68,6 +73,8 @@ CPPStarterApp::~CPPStarterApp() {
             step.run();
         }
     }
+    SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
+    mWindowManager.reset();
     mWatchdogRepeater.reset();
     mDialog.reset();
     if (self == this) self = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/framework/LApplication.h"
 
 class Dialog;
+class WindowManager;
 
 class CPPStarterApp : public LApplication {
 public:
@@ -55,6 +56,7 @@ private:
     class WatchdogRepeater;
 
     std::unique_ptr<Dialog> mDialog;
+    std::unique_ptr<WindowManager> mWindowManager;  // remembered window places, by kind
     // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;
     StartWindowOpener mOpenStartWindow;

@@ -1,11 +1,15 @@
 #include "browser/window/WindowTools.h"
 
+#include <algorithm>
+
 #include "platform/framework/LException.h"
 #include "platform/views/LCaption.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/URegistrar.h"
+#include "platform/views/DisplayEventSource.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UScreens.h"
 #include "platform/toolbox/DebugOutput.h"
 
 LWindow* WindowTools::Open(SInt16 inResID, LCommander* inSuper) {
@@ -104,4 +108,64 @@ void WindowTools::SetEnabled(LWindow* inWindow, PaneIDT inID, bool inEnabled) {
         if (inEnabled) pane->Enable();
         else pane->Disable();
     }
+}
+
+void WindowTools::GetWindSize(const LWindow* inWindow, SInt16& outLeft, SInt16& outTop, SInt16& outWidth,
+                              SInt16& outHeight) {
+    const Rect bounds = inWindow->GetGlobalBounds();
+    outLeft = SInt16(bounds.left);
+    outTop = SInt16(bounds.top);
+    outWidth = SInt16(bounds.right - bounds.left);
+    outHeight = SInt16(bounds.bottom - bounds.top);
+}
+
+Rect WindowTools::PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop,
+                                SInt32 inWidth, SInt32 inHeight) {
+    Rect s = inContent;
+    if (inWidth != 0 && inHeight != 0) s = Rect{inTop, inLeft, inTop + inHeight, inLeft + inWidth};
+    // Pushed back from the right and bottom edges first, then from the top and left ones,
+    // where a window too large for the screen is cut rather than moved off it.
+    if (s.right > inLimit.right - 1) {
+        const SInt32 by = s.right - (inLimit.right - 1);
+        s.left -= by;
+        s.right -= by;
+    }
+    if (s.bottom > inLimit.bottom - 1) {
+        const SInt32 by = s.bottom - (inLimit.bottom - 1);
+        s.top -= by;
+        s.bottom -= by;
+    }
+    if (s.top < inLimit.top + 1) {
+        s.bottom = std::min(inLimit.bottom, s.bottom + (inLimit.top + 1 - s.top));
+        s.top = inLimit.top + 1;
+    }
+    if (s.left < inLimit.left + 1) {
+        s.right = std::min(inLimit.right, s.right + (inLimit.left + 1 - s.left));
+        s.left = inLimit.left + 1;
+    }
+    return s;
+}
+
+void WindowTools::ResizeForScreen(LWindow* inWindow, SInt16 inLeft, SInt16 inTop, SInt16 inWidth, SInt16 inHeight) {
+    if (!inWindow) return;
+    SInt32 width = inWidth < 0 ? 2000 : inWidth;
+    SInt32 height = inHeight < 0 ? 2000 : inHeight;
+    const Rect current = inWindow->GetGlobalBounds();
+    if ((inLeft != 0 || inTop != 0) && width == 0 && height == 0) {
+        width = current.right - current.left;
+        height = current.bottom - current.top;
+    }
+    const Rect wanted = width != 0 && height != 0 ? Rect{inTop, inLeft, inTop + height, inLeft + width} : current;
+    const Rect limit = UScreens::GetAvailableBounds(UScreens::FindScreenFor(wanted));
+    const Rect placed = PlaceOnScreen(current, limit, inLeft, inTop, width, height);
+    if (placed != current) inWindow->DoSetBounds(placed);
+}
+
+void WindowTools::GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outInBack, bool& outAsTab) {
+    outNewWin = outInBack = outAsTab = false;
+    const UInt16 modifiers = inModifiers == kCurrentModifiers ? DisplayEventSource::GetKeyModifiers() : inModifiers;
+    if (!(modifiers & cmdKey)) return;
+    outNewWin = true;
+    outInBack = (modifiers & shiftKey) != 0;
+    outAsTab = (modifiers & optionKey) != 0;
 }

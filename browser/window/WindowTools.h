@@ -1,8 +1,9 @@
 #pragma once
 
 // Window helpers shared by the browser's windows and dialogs: windows from view resources,
-// the modal dialog loop, and pane values by pane id. (The placement, Window menu and
-// arranging tools join here with the browser window.)
+// the modal dialog loop, pane values by pane id, placing a window on its screen, and where a
+// link or bookmark opens by the modifier keys. (The Window menu and arranging tools join
+// here with the browser window.)
 
 #include <memory>
 #include <string>
@@ -42,4 +43,24 @@ public:
     static SInt32 GetRadioGroup(LWindow* inWindow, PaneIDT inFirstID, SInt32 inCount);
     static void SetVisible(LWindow* inWindow, PaneIDT inID, bool inVisible);
     static void SetEnabled(LWindow* inWindow, PaneIDT inID, bool inEnabled);
+
+    // --- Placement ---
+    // The window's content area in global coordinates: its top-left corner and its size,
+    // the values the window positions store keeps.
+    static void GetWindSize(const LWindow* inWindow, SInt16& outLeft, SInt16& outTop, SInt16& outWidth,
+                            SInt16& outHeight);
+    // Moves and sizes the window to a remembered place (a width and height of 0 keep its size,
+    // all four 0 its place) and keeps it inside the usable part of its screen.
+    static void ResizeForScreen(LWindow* inWindow, SInt16 inLeft, SInt16 inTop, SInt16 inWidth, SInt16 inHeight);
+    // The same rule on rectangles: the content area inContent (global) at a remembered place,
+    // kept inside inLimit (the screen's usable bounds). The window's own frame around its
+    // content is the window manager's, so content and frame are one rectangle here.
+    static Rect PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop,
+                              SInt32 inWidth, SInt32 inHeight);
+
+    // --- Where links open ---
+    // With Command a new window (or tab, by the settings); with it Shift opens behind and
+    // Option as a tab. kCurrentModifiers stands for the keys held now.
+    static constexpr UInt16 kCurrentModifiers = 65535;
+    static void GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outInBack, bool& outAsTab);
 };

@@ -7,6 +7,7 @@
 #include "platform/views/LWindow.h"
 
 std::u16string DisplayEventSource::sKeyText;
+EventModifiers DisplayEventSource::sKeyModifiers = 0;
 
 namespace {
 
@@ -52,6 +53,7 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
     outEvent.modifiers = ModifiersOf(0, buttonDown);
     if (!got) return false;
     outEvent.modifiers = ModifiersOf(e.modifiers, buttonDown);
+    sKeyModifiers = outEvent.modifiers & (shiftKey | controlKey | optionKey | cmdKey);
     const Rect bounds = mDisplay.WindowBounds(e.window);
     switch (e.kind) {
         case DisplayEventKind::MouseDown:

@@ -29,6 +29,9 @@ public:
     // The text typed for the key event being handled (UTF-16): key events carry only an
     // 8-bit character, so a character beyond Latin-1 comes as '?' with its text here.
     static const std::u16string& GetKeyText() { return sKeyText; }
+    // The modifier keys held at the last event the display gave (Shift, Control, Option,
+    // Command): what "the current modifiers" mean between events.
+    static EventModifiers GetKeyModifiers() { return sKeyModifiers; }
 
 private:
     // Delivers the first pending key event and makes its text the key text.
@@ -38,4 +41,5 @@ private:
     // Key events of one typed text, still to deliver, each with its text.
     std::deque<std::pair<EventRecord, std::u16string>> mPending;
     static std::u16string sKeyText;
+    static EventModifiers sKeyModifiers;
 };

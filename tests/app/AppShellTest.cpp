@@ -13,6 +13,7 @@
 
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
+#include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -69,6 +70,7 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
             CURL url("http://example.org/");
             Cookie::Add(&url, "kept=yes; Expires=Wed, 01 Jan 2031 00:00:00 GMT", nullptr);
             Cookie::Add(&url, "session=only", nullptr);
+            WindowManager::SetSize(10, 40, 60, 700, 500);  // the first browser window's place
         });
         app.Run();
         startLog = app.GetStoreLog();
@@ -82,16 +84,19 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
     // the first one saved, not the session one.
     Cookie::RemoveAll();
     std::string sent;
+    SInt16 place[4] = {};
     {
         CPPStarterApp app(*mEvents);
         QuitAtOnce quit(app, [&] {
             CURL url("http://example.org/");
             char header[256] = {};
             if (Cookie::Get(&url, header, sizeof header, false)) sent = header;
+            WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
         });
         app.Run();
     }
     EXPECT_EQ(sent, "kept=yes");
+    EXPECT_EQ(std::vector<SInt16>(place, place + 4), (std::vector<SInt16>{40, 60, 700, 500}));
     std::vector<std::string> shutdown;
     for (const AppStoreStep& step : ShutdownStoreSteps()) shutdown.push_back(step.name);
     const std::vector<std::string> expectedShutdown = {
@@ -103,7 +108,7 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
 
 TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
     int loaded = 0, saved = 0;
-    SetAppStoreHooks(AppStore::kWindowPositions, [&] { ++loaded; }, [&] { ++saved; });
+    SetAppStoreHooks(AppStore::kKioskLists, [&] { ++loaded; }, [&] { ++saved; });
     {
         CPPStarterApp app(*mEvents);
         QuitAtOnce quit(app, nullptr);
@@ -112,7 +117,7 @@ TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
         EXPECT_EQ(saved, 0);
     }
     EXPECT_EQ(saved, 1);
-    SetAppStoreHooks(AppStore::kWindowPositions, nullptr, nullptr);
+    SetAppStoreHooks(AppStore::kKioskLists, nullptr, nullptr);
 }
 
 TEST(IdlePolicy, SleepTimesFollowTheTable) {
