@@ -1,12 +1,14 @@
 #include "browser/controls/ControlClasses.h"
 
 #include "browser/dialogs/Dialog.h"
+#include "browser/dialogs/SheetWindow.h"
 #include "browser/controls/SmallControls.h"
 #include "browser/fields/CEditField.h"
 #include "platform/views/URegistrar.h"
 
 void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("Dlog", &CDialogBox::Create);
+    URegistrar::RegisterClass("Shee", &SheetWindow::CreateFromData);
     URegistrar::RegisterClass("DDed", &CEditField::Create);
     URegistrar::RegisterClass("PWed", &CPassWdField::Create);
     URegistrar::RegisterClass("PopU", &CStdPopup::Create);
