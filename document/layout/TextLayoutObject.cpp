@@ -71,34 +71,43 @@ TextLayoutCache& TextLayoutCache::Shared() {
 }
 
 TextLayout* TextLayoutCache::CreateTextLayout() {
-    if (mInUse >= int32_t(mEntries.size())) mEntries.resize(std::max<size_t>(32, mEntries.size() * 2));
-    ++mInUse;
-    const size_t count = mEntries.size();
-    size_t i = mFreeHint < 0 ? 0 : size_t(mFreeHint);
-    for (size_t tried = 0; tried < count && mEntries[i].inUse; ++tried) i = (i + 1) % count;
-    Entry& entry = mEntries[i];
+    if (mFree.empty()) {
+        const size_t old = mEntries.size();
+        const size_t grown = std::max<size_t>(32, old * 2);
+        if (grown > size_t(INT32_MAX)) return nullptr;
+        mEntries.resize(grown);
+        // Lowest index on top, so a new pool hands its entries out in order.
+        for (size_t i = grown; i > old; --i) mFree.push_back(int32_t(i - 1));
+    }
+    const int32_t i = mFree.back();
+    mFree.pop_back();
+    Entry& entry = mEntries[size_t(i)];
+    if (!entry.layout) {
+        entry.layout = std::make_unique<TextLayout>();
+        mIndex[entry.layout.get()] = i;
+    }
     entry.inUse = true;
-    if (!entry.layout) entry.layout = std::make_unique<TextLayout>();
-    mFreeHint = int32_t((i + 1) % count);
+    ++mInUse;
     return entry.layout.get();
 }
 
 void TextLayoutCache::Free(TextLayout* layout) {
     if (!layout) return;
-    for (size_t i = 0; i < mEntries.size(); ++i) {
-        if (mEntries[i].layout.get() != layout || !mEntries[i].inUse) continue;
-        layout->TextDeleted();
-        mEntries[i].inUse = false;
-        --mInUse;
-        mFreeHint = int32_t(i);
-        return;
-    }
+    const auto found = mIndex.find(layout);
+    if (found == mIndex.end()) return;
+    Entry& entry = mEntries[size_t(found->second)];
+    if (!entry.inUse) return;
+    layout->TextDeleted();
+    entry.inUse = false;
+    --mInUse;
+    mFree.push_back(found->second);
 }
 
 void TextLayoutCache::Free() {
     mEntries.clear();
+    mFree.clear();
+    mIndex.clear();
     mInUse = 0;
-    mFreeHint = -1;
 }
 
 // ---------------------------------------------------------------- TextLayoutLine

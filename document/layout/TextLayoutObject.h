@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class StyleObject;
@@ -39,8 +40,11 @@ public:
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
     // A free layout, made on first use of its entry; the pool doubles (at least to 32) when full.
+    // The most recently freed entry is handed out first.
     TextLayout* CreateTextLayout();
-    // Gives a layout back: its text is cleared, the layout kept for reuse.
+    // Gives a layout back: its text is cleared, the layout kept for reuse. A layout the pool
+    // does not hold, or one already free, is left alone. Constant time: a page of 200,000
+    // table cells holds as many layouts, and each cell gives its own back on every relayout.
     void Free(TextLayout* layout);
     // Disposes of every layout and empties the pool.
     void Free();
@@ -58,7 +62,8 @@ private:
     };
     std::vector<Entry> mEntries;
     int32_t mInUse = 0;
-    int32_t mFreeHint = -1;
+    std::vector<int32_t> mFree;  // every free entry once, the next to hand out last
+    std::unordered_map<const TextLayout*, int32_t> mIndex;  // the entry of every layout made
 };
 
 // A consecutive piece of the buffer with its own layout (offsets inside are relative to start).

@@ -4,8 +4,11 @@
 
 #include "tests/layout/InlineTestSupport.h"
 
+#include "platform/text/TextLayout.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 // Every white-space mode and the break rules of plain text, as line boxes.
@@ -443,8 +446,21 @@ TEST(InlineLayout, SegmentsAndPool) {
     EXPECT_EQ(pool.GetInUseCount(), 33);
     pool.Free(borrowed[3]);
     EXPECT_EQ(pool.GetInUseCount(), 32);
-    // A freed layout is handed out again, not made anew.
+    // A layout given back twice, or one the pool never made, changes nothing.
+    pool.Free(borrowed[3]);
+    TextLayout foreign;
+    pool.Free(&foreign);
+    EXPECT_EQ(pool.GetInUseCount(), 32);
+    // A freed layout is handed out again, not made anew; then the unused entries follow.
     EXPECT_EQ(pool.CreateTextLayout(), borrowed[3]);
+    pool.Free(borrowed[7]);
+    pool.Free(borrowed[9]);
+    EXPECT_EQ(pool.CreateTextLayout(), borrowed[9]);
+    EXPECT_EQ(pool.CreateTextLayout(), borrowed[7]);
+    TextLayout* fresh = pool.CreateTextLayout();
+    EXPECT_TRUE(std::find(borrowed.begin(), borrowed.end(), fresh) == borrowed.end());
+    EXPECT_EQ(pool.GetInUseCount(), 34);
+    EXPECT_EQ(pool.GetCapacity(), 64);
 }
 
 // Single strings for controls and captions, measured with the page's text engine.
