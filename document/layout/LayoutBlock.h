@@ -119,6 +119,10 @@ public:
     // A float: placed like an inline block, then (with a definite width) at once beside the
     // floats before it.
     void CalcFloat(Pass& pass);
+    // An inline-block: starts at the line being filled of its inline formatting context (or
+    // below the previous sibling without one), as wide as the line allows until the children
+    // pass narrows it; the line places it when it is added there.
+    void CalcInlineBlock(Pass& pass);
     // The containing block of an absolutely or fixedly positioned box: the positioned
     // ancestor's content box, or the view for fixed boxes and boxes without such an ancestor.
     void PositionedContainingBlock(Pass& pass);

@@ -12,9 +12,9 @@
 // through). A first child whose top margin joins its parent's sits at the parent's content
 // top and hands its maxima up; the parent then places itself with them.
 //
-// Inline content (the inline containers' formatting contexts), inline-blocks, positioned
-// boxes and outside markers are laid out by their own parts of layout; until those exist a
-// page that needs them refuses with LayoutNotBuilt.
+// Inline content goes to the inline containers' formatting contexts, which the children add
+// themselves to while they are laid out; an inline-block is laid out as a block where its line
+// has got to, then added to that line as one piece, which moves it to its place.
 
 #include "document/layout/LayoutBlock.h"
 
@@ -29,8 +29,6 @@
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/HTMLVocabulary.h"
-
-#include <string>
 
 #include <algorithm>
 #include <vector>
@@ -93,6 +91,14 @@ bool EnclosesFloats(Node* node) {
                    node->IsInlineBlock() || ClipsOverflow(node));
 }
 
+// An inline container that holds nothing but white-space text.
+bool IsWhiteSpaceOnly(Node* container) {
+    for (Node* child = container->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!child->IsTextNode() || !static_cast<NodeText*>(child)->ContainsOnlyWhiteSpace()) return false;
+    }
+    return true;
+}
+
 // Marks a layout run for the float registry while a box lays out (runs nest).
 class FloatRun {
 public:
@@ -109,8 +115,23 @@ private:
     FloatRegistry* mFloats;
 };
 
-[[noreturn]] void NotBuilt(const char* what) {
-    throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");
+// An inline-block the style pass made for a div, or an inline table: a space follows it in the
+// line unless all its in-flow content is white space.
+bool AddsSpaceAfter(Node* node) {
+    const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+    const bool madeForDiv = node->GetTag() == kTagDiv && node->IsInlineBlock() && style &&
+                            style->GetDisplay() == kCSSValueInline;
+    if (!madeForDiv && !node->IsInlineTable()) return false;
+    bool inFlow = false;
+    for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const LayoutObject* box = LayoutObject::Of(child);
+        if (!box || child->IsPositioned() || box->IsFloating() || Node::IsHidden(child, true)) continue;
+        inFlow = true;
+        const bool white = child->IsTextNode() ? static_cast<NodeText*>(child)->ContainsOnlyWhiteSpace()
+                                               : child->IsInlineContainer() && IsWhiteSpaceOnly(child);
+        if (!white) return true;
+    }
+    return !inFlow;
 }
 
 }  // namespace
@@ -324,7 +345,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
     pass.clipsOverflow = ClipsOverflow(mNode);
     const bool positioned = IsPositioned();
     const bool floating = IsFloating();
-    if (IsInline() && !floating) NotBuilt("Inline blocks");
+    // An inline-block: a block inside a line, placed by its inline formatting context.
+    const bool inlineBlock = IsInline() && !floating && !positioned;
     mNode->ResetLayout();
     LayoutDocument* document = LayoutDocument::Of(mNode);
     const FloatRun run(document);
@@ -389,7 +411,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
                                                   box->GetBorderTop() || box->GetPaddingTop() ||
                                                   ClipsOverflow(pass.cb) || pass.cb->IsInlineContainer())
             pass.collapseContainingBlock = false;
-        if (floating || positioned) {
+        if (floating || positioned || inlineBlock) {
             pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
             pass.collapseContainingBlock = false;
         } else {
@@ -422,6 +444,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
             if (CalcPositioned(pass)) return;
         } else if (floating) {
             CalcFloat(pass);
+        } else if (inlineBlock) {
+            CalcInlineBlock(pass);
         } else {
             CalcBlock(pass, pass.cbLeft, pass.cbRight, pass.cbWidth);
             if (!OverlapsFloats(mNode) && mNode->GetParent()) {
@@ -580,18 +604,29 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
     }
     // A box its margins collapse through: top and bottom margins are one.
-    const bool collapsesThrough = !floating && !positioned && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
+    const bool inFlowBlock = !floating && !positioned && !inlineBlock;
+    const bool collapsesThrough = inFlowBlock && mNode->GetParent() && IsCollapsingBlock(mNode) != 0;
     if (collapsesThrough) {
         SetMarginTopMaxPositive(GetMarginBottomMaxPositive());
         SetMarginTopMaxNegative(GetMarginBottomMaxNegative());
         SetMarginBottomMaxPositive(GetMarginTopMaxPositive());
         SetMarginBottomMaxNegative(GetMarginTopMaxNegative());
     }
-    if (!floating && !positioned && mNode->GetParent() && GetCollapsedTopMargin() != topMarginBefore) {
+    if (inFlowBlock && mNode->GetParent() && GetCollapsedTopMargin() != topMarginBefore) {
         // The collapsed top margin changed through the children: place the box again.
         MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
     }
     if (floating && mNode->GetParent()) PositionFloat(pass, false);
+    if (inlineBlock) {
+        // Into the line as one atomic piece; the line moves the box and its subtree to its
+        // place when it closes.
+        if (TextLayoutObject* context = GetTextLayout(0)) {
+            context->StartInlineNode(mNode);
+            context->AddNode(mNode);
+            if (AddsSpaceAfter(mNode)) context->AddSpaceNode(mNode);
+            context->FinishInlineNode(mNode);
+        }
+    }
     finish();
 }
 
@@ -673,6 +708,41 @@ bool LayoutBlock::GetFloatBorders(int32_t y, int32_t left, int32_t right, int32_
     return true;
 }
 
+void LayoutBlock::CalcInlineBlock(Pass& pass) {
+    SetLeft(pass.cbLeft);
+    int32_t top = pass.cbTop;
+    Node* parent = mNode->GetParent();
+    TextLayoutObject* context = GetTextLayout(0);
+    if (context) {
+        top = context->GetYPos(context->GetLineCount() - 1);
+        if (HasFixedWidth() && !context->GetLastLine() && !mNode->IsReplaced() && !mNode->IsFormElement()) {
+            // The first thing of its lines: a float just before it may stand lower than the line
+            // start; the line then starts beside that float.
+            Node* from = mNode->GetPrevSibling();
+            if (!from && parent && parent->IsInlineContainer()) from = parent->GetPrevSibling();
+            while (from && (from->GetNodeType() == kNodeTypeComment ||
+                            (from->IsInlineContainer() && IsWhiteSpaceOnly(from)))) {
+                from = from->GetPrevSibling();
+            }
+            const LayoutObject* before = Of(from);
+            if (before && before->IsFloating() && before->GetContentTop() > top) {
+                top = before->GetContentTop();
+                context->SetYPos(top, ContentWidth());
+            }
+        }
+    } else if (const LayoutObject* previous = Of(pass.previous)) {
+        top = previous->GetBottom();
+    }
+    SetTop(top);
+    if (!HasFixedWidth()) {
+        // As wide as the line allows for now; the children pass narrows it.
+        int32_t width = pass.cbWidth - GetLeftRightMarginBorderPadding();
+        if (pass.size.maxWidth >= 0 && width > pass.size.maxWidth) width = pass.size.maxWidth;
+        else if (pass.size.minWidth >= 0 && width < pass.size.minWidth) width = pass.size.minWidth;
+        SetContentWidth(std::max(0, width));
+    }
+}
+
 void LayoutBlock::CalcFloat(Pass& pass) {
     SetLeft(pass.cbLeft);
     int32_t top = pass.cbTop;
@@ -722,6 +792,15 @@ void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
     if (GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right) && right - left < width && document) {
         y = document->GetFloatRegistry().Clearance(y, pass.cb, width, mNode, GetTotalHeight());
         GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right);
+    }
+    if (context && width > context->GetLineRemaining(context->GetLineCount() - 1) && !context->HasOnlyWhiteSpace()) {
+        // No room left on the line being filled: the float goes below it, beside the next one.
+        context->NewLine();
+        y = std::max(y, context->GetYPos(context->GetLineCount() - 1));
+        if (GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right) && right - left < width && document) {
+            y = document->GetFloatRegistry().Clearance(y, pass.cb, width, mNode, 0);
+            GetFloatBorders(y, pass.cbLeft, pass.cbRight, left, right);
+        }
     }
     const int32_t x = GetFloatKind() == kFloatRight ? right - width : left;
     MoveNodeBy(x - GetLeft(), y - GetTop());

@@ -181,8 +181,11 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     const CSS2Unit* height = style->GetHeight();
     const CSS2Unit* minHeight = style->GetMinHeight();
     const CSS2Unit* maxHeight = style->GetMaxHeight();
-    if (ignoreStyle || (!replaced && display == kCSSValueInline))
-        width = minWidth = maxWidth = height = minHeight = maxHeight = nullptr;
+    // Inline boxes have no width or height. An element declared inline that the style pass
+    // made a block (a float, an absolutely positioned box, an inline-block for a sized div)
+    // keeps its sizes.
+    const bool inlineBox = !replaced && display == kCSSValueInline && !IsBlock() && !IsTable();
+    if (ignoreStyle || inlineBox) width = minWidth = maxWidth = height = minHeight = maxHeight = nullptr;
 
     // The root box covers at least the view.
     CSS2Unit rootMinHeight;
@@ -231,7 +234,7 @@ void LayoutObject::CalcMinMaxWidthHeight(Node* containingBlock, int32_t cbWidth,
     const bool tablePart = display == kCSSValueTableCaption || display == kCSSValueTableFooterGroup ||
                            display == kCSSValueTableHeaderGroup || display == kCSSValueTableRow ||
                            display == kCSSValueTableRowGroup;
-    if (anyBound && (tablePart || (!replaced && display == kCSSValueInline)))
+    if (anyBound && (tablePart || inlineBox))
         minWidth = maxWidth = minHeight = maxHeight = nullptr;
     if (IsTable() && width && width->value == 0) width = nullptr;
 

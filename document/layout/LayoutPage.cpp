@@ -169,12 +169,13 @@ void DumpBox(std::string& out, Node* node, int depth, ElementList* vocabulary) {
 
 }  // namespace
 
-std::string DumpBoxes(Node* root, ElementList* vocabulary) {
-    std::string out;
-    if (!root) return out;
-    NodeIterator walk(root, nullptr);
-    short depth = 0;
-    Node* node = root;
+namespace {
+
+// The boxes of a subtree from node on, node at the given depth.
+void DumpSubtree(std::string& out, Node* top, short topDepth, ElementList* vocabulary) {
+    NodeIterator walk(top, nullptr);
+    short depth = topDepth;
+    Node* node = top;
     while (node) {
         const bool prints = Prints(node) && LayoutObject::Of(node);
         if (prints) {
@@ -182,15 +183,21 @@ std::string DumpBoxes(Node* root, ElementList* vocabulary) {
             LayoutObject* box = LayoutObject::Of(node);
             if (box->IsTable() && box->IsLayouted() && static_cast<LayoutTable*>(box)->IsCollapsing())
                 DumpBorderPieces(*static_cast<LayoutTable*>(box), out, (depth + 1) * 2);
-            // An inline container's lines and runs stand for its content; the floats and
-            // positioned boxes among it follow the lines.
+            // An inline container's lines and runs stand for its content; the floats,
+            // positioned boxes and inline-blocks among it follow the lines with their own
+            // content.
             if (node->IsInlineContainer()) {
                 if (TextLayoutObject* text = box->GetTextLayout(0)) text->DumpLines(out, (depth + 1) * 2);
                 NodeIterator inner(node, nullptr);
-                for (Node* n = inner.GetNext(); n; n = inner.GetNext()) {
+                for (Node* n = inner.GetNext(); n;) {
                     LayoutObject* placed = n != node && Prints(n) ? LayoutObject::Of(n) : nullptr;
-                    if (placed && placed->AsBlock() && (placed->IsFloating() || placed->IsPositioned()))
-                        DumpBox(out, n, depth + 1, vocabulary);
+                    if (placed && placed->AsBlock() &&
+                        (placed->IsFloating() || placed->IsPositioned() || placed->IsInline())) {
+                        DumpSubtree(out, n, short(depth + 1), vocabulary);
+                        n = inner.GetNext(0, nullptr);
+                    } else {
+                        n = inner.GetNext();
+                    }
                 }
                 node = walk.GetNext(0, &depth);
                 continue;
@@ -198,5 +205,12 @@ std::string DumpBoxes(Node* root, ElementList* vocabulary) {
         }
         node = walk.GetNext(prints ? 1 : 0, &depth);
     }
+}
+
+}  // namespace
+
+std::string DumpBoxes(Node* root, ElementList* vocabulary) {
+    std::string out;
+    if (root) DumpSubtree(out, root, 0, vocabulary);
     return out;
 }

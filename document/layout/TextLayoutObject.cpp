@@ -615,8 +615,10 @@ void TextLayoutObject::AddMarginBorderPadding(Node* node, int32_t width, bool st
     Set(kAfterWhiteSpace, false);
 }
 
-void TextLayoutObject::AddFloatNode(Node* node) {
-    if (TextLayoutLine* line = GetLastLine()) InitializeLine(line, node);
+// The bounds are asked for the container: asked for the float itself, the registry would
+// skip the float's own record and the line would not make room for it.
+void TextLayoutObject::AddFloatNode(Node*) {
+    if (TextLayoutLine* line = GetLastLine()) InitializeLine(line, nullptr);
 }
 
 // ---------------------------------------------------------------- container geometry
@@ -1477,8 +1479,8 @@ void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
         const int32_t h = box->GetTotalHeight();
         int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
         if (IsFormControl(run->node)) y += h - int32_t(run->node->GetTopToBaseline(true));
-        box->SetLeft(x);
-        box->SetTop(y);
+        // The subtree of an inline-block was laid out where the line started: it moves along.
+        box->MoveNodeBy(x - box->GetLeft(), y - box->GetTop());
     }
 }
 

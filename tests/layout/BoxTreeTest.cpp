@@ -276,10 +276,6 @@ TEST(BoxTree, InlineContentFillsLinesBesideFloats) {
 }
 
 TEST(BoxTree, ContentWithoutItsLayoutEndsWithAClearError) {
-    const DumpRun inlineBlock = Boxes("<body><p>a <span style=\"display:inline-block\">b</span>");
-    EXPECT_NE(inlineBlock.status, 0);
-    EXPECT_EQ(inlineBlock.out, "");
-    EXPECT_NE(inlineBlock.err.find("Inline blocks are not laid out yet"), std::string::npos) << inlineBlock.err;
     const DumpRun table = Boxes("<body><table style=\"float:left\"><tr><td>cell</table>");
     EXPECT_NE(table.status, 0);
     EXPECT_NE(table.err.find("cannot lay out"), std::string::npos) << table.err;
