@@ -169,3 +169,66 @@ void WindowTools::GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outI
     outInBack = (modifiers & shiftKey) != 0;
     outAsTab = (modifiers & optionKey) != 0;
 }
+
+LWindow* WindowTools::GetTop() {
+    return LWindow::GetFrontWindow();
+}
+
+bool WindowTools::IsTop(PaneIDT inID) {
+    LWindow* front = LWindow::GetFrontWindow();
+    return front && FindWindowByID(inID) == front;
+}
+
+bool WindowTools::TopWindowIsModal() {
+    LWindow* front = LWindow::GetFrontWindow();
+    return front && (front->GetAttributes() & windAttr_Modal) != 0;
+}
+
+LWindow* WindowTools::OpenOnce(SInt16 inResID, LCommander* inSuper) {
+    if (LWindow* open = FindWindowByID(inResID)) {
+        open->Select();
+        return open;
+    }
+    return Open(inResID, inSuper);
+}
+
+std::vector<Rect> WindowTools::ArrangePlaces(CommandT inCommand, SInt32 inCount, const Rect& inLimit) {
+    std::vector<Rect> places;
+    const SInt32 n = inCount;
+    if (n <= 1) return places;
+    const SInt32 W = inLimit.right - inLimit.left, H = inLimit.bottom - inLimit.top;
+    SInt32 x = 0, y = 0;
+    if (inCommand == kSideBySide) {
+        const SInt32 w = std::max(W / n, 350);
+        for (SInt32 i = 0; i < n; ++i, x += (W - w) / (n - 1))
+            places.push_back(Rect{inLimit.top, inLimit.left + x, inLimit.top + H, inLimit.left + x + w});
+    } else if (inCommand == kStacked) {
+        const SInt32 h = std::max(H / n, 250);
+        for (SInt32 i = 0; i < n; ++i, y += (H - h) / (n - 1))
+            places.push_back(Rect{inLimit.top + y, inLimit.left, inLimit.top + y + h, inLimit.left + W});
+    } else if (inCommand == kCascade) {
+        const SInt32 dx = W - 16 * n >= W / 2 ? 16 : W - 12 * n >= W / 2 ? 12 : 8;
+        const SInt32 dy = H - 16 * n >= H / 2 ? 16 : H - 14 * n >= H / 2 ? 14 : 12;
+        const SInt32 height = std::max(H - dy * (n - 1), H / 2);
+        const SInt32 width = std::clamp(W - dx * (n - 1), 400, 850);
+        for (SInt32 i = 0; i < n; ++i, x += dx, y += dy) {
+            // A window that would leave the area is pulled back, and the next ones step on
+            // from there.
+            if (inLimit.top + y + height > inLimit.bottom) y = H - height;
+            if (inLimit.left + x + width > inLimit.right) x = W - width;
+            places.push_back(Rect{inLimit.top + y, inLimit.left + x, inLimit.top + y + height, inLimit.left + x + width});
+        }
+    }
+    return places;
+}
+
+void WindowTools::ArrangeWindows(CommandT inCommand) {
+    std::vector<LWindow*> browsers;
+    const std::vector<LWindow*>& all = LWindow::GetWindowList();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)  // backmost first
+        if ((*it)->GetPaneID() == 1200) browsers.push_back(*it);
+    Rect limit = UScreens::GetAvailableBounds(0);
+    limit = Rect{limit.top + 3, limit.left + 3, limit.bottom - 3, limit.right - 3};
+    const std::vector<Rect> places = ArrangePlaces(inCommand, SInt32(browsers.size()), limit);
+    for (size_t i = 0; i < places.size(); ++i) browsers[i]->DoSetBounds(places[i]);
+}

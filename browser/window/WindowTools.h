@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/LCommander.h"
 #include "platform/views/LPane.h"
@@ -57,6 +58,24 @@ public:
     // content is the window manager's, so content and frame are one rectangle here.
     static Rect PlaceOnScreen(const Rect& inContent, const Rect& inLimit, SInt32 inLeft, SInt32 inTop,
                               SInt32 inWidth, SInt32 inHeight);
+
+    // --- The window list ---
+    // The front window, or null.
+    static LWindow* GetTop();
+    // Whether the frontmost window with that id is the front window.
+    static bool IsTop(PaneIDT inID);
+    static bool TopWindowIsModal();
+    // The window with that id brought to the front, or a new one when none is open.
+    static LWindow* OpenOnce(SInt16 inResID, LCommander* inSuper);
+
+    // --- Arranging browser windows ---
+    // Cascade (6000), side by side (6002), one above the other (6003): the browser windows
+    // are placed from the backmost to the front one inside the main screen's usable area.
+    static constexpr CommandT kCascade = 6000, kSideBySide = 6002, kStacked = 6003;
+    static void ArrangeWindows(CommandT inCommand);
+    // The content rectangles for inCount windows inside inLimit (the usable area already
+    // inset by 3), in placing order; empty for one window or fewer.
+    static std::vector<Rect> ArrangePlaces(CommandT inCommand, SInt32 inCount, const Rect& inLimit);
 
     // --- Where links open ---
     // With Command a new window (or tab, by the settings); with it Shift opens behind and

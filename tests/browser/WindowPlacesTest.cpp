@@ -239,3 +239,44 @@ TEST(WindowDestination, CommandOpensElsewhereAndShiftAndOptionOnlyWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowArranging, CascadeSideBySideAndStackedFillTheUsableArea) {
+    const Rect area{0, 0, 768, 1024};
+    EXPECT_TRUE(WindowTools::ArrangePlaces(WindowTools::kCascade, 1, area).empty());
+    EXPECT_EQ(WindowTools::ArrangePlaces(WindowTools::kCascade, 3, area),
+              (std::vector<Rect>{{0, 0, 736, 850}, {16, 16, 752, 866}, {32, 32, 768, 882}}));
+    EXPECT_EQ(WindowTools::ArrangePlaces(WindowTools::kSideBySide, 3, area),
+              (std::vector<Rect>{{0, 0, 768, 350}, {0, 337, 768, 687}, {0, 674, 768, 1024}}));
+    EXPECT_EQ(WindowTools::ArrangePlaces(WindowTools::kStacked, 2, area),
+              (std::vector<Rect>{{0, 0, 384, 1024}, {384, 0, 768, 1024}}));
+    // Forty windows: smaller steps, and none leaves the area.
+    const std::vector<Rect> many = WindowTools::ArrangePlaces(WindowTools::kCascade, 40, area);
+    ASSERT_EQ(many.size(), 40u);
+    EXPECT_EQ(many[1].left - many[0].left, 12);
+    for (const Rect& r : many) {
+        EXPECT_LE(r.bottom, area.bottom);
+        EXPECT_LE(r.right, area.right);
+    }
+    EXPECT_EQ(many.back().bottom, 768);
+}
+
+TEST_F(WindowPlacementUI, ArrangingMovesOnlyBrowserWindowsTheBackmostFirst) {
+    LWindow* back = MakeWindow("");
+    back->SetPaneID(1200);
+    LWindow* other = MakeWindow("");
+    LWindow* front = MakeWindow("");
+    front->SetPaneID(1200);
+    const Rect otherBefore = other->GetGlobalBounds();
+    WindowTools::ArrangeWindows(WindowTools::kSideBySide);
+    // The usable area is [22, 0, 768, 1024] less 3 on every side: 1018 wide.
+    EXPECT_EQ(back->GetGlobalBounds(), (Rect{25, 3, 765, 512}));
+    EXPECT_EQ(front->GetGlobalBounds(), (Rect{25, 512, 765, 1021}));
+    EXPECT_EQ(other->GetGlobalBounds(), otherBefore);
+    EXPECT_TRUE(WindowTools::IsTop(1200));
+    EXPECT_EQ(WindowTools::GetTop(), front);
+    EXPECT_FALSE(WindowTools::TopWindowIsModal());
+}
+
+}  // namespace
