@@ -14,6 +14,7 @@
 #include "zeph/ZephOperators.h"
 #include "zeph/ZephParser.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephRegExp.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
@@ -1147,18 +1148,17 @@ ZephValue ZeEvaluator::evalObjectLiteral(const ZeNode* n)
 
 ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
 {
-    // FIXME: a literal makes a new RegExp object each time it is evaluated, once the RegExp
-    // built-in exists; until then evaluating one throws an Error that says so.
+    // A literal makes a new RegExp object each time it is evaluated.
     Zeph& e = mEngine;
     at(n);
-    ZephTypeString* message = ZephGlobals::getString(&e, "Regular expressions are not available yet");
-    ZephNativeError* error = ZephNativeError::createException(&e, e.prototypes[kProtoError], message, nullptr);
-    if (!error) {
+    auto* re = new ZephRegExp(&e, n->text.c_str(), n->text2.c_str());
+    if (!re) {
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    ZephErrors::throwException(error);
-    return nullptr;
+    if (ZephErrors::isError())
+        return nullptr;
+    return re;
 }
 
 // Bodies and eval code.

@@ -1,0 +1,900 @@
+#include "zeph/ZephRegExp.h"
+
+#include "zeph/Zeph.h"
+#include "zeph/ZephArray.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephNativeError.h"
+#include "zeph/ZephObjectFunction.h"
+#include "zeph/ZephProperty.h"
+#include "zeph/ZephTypeNumber.h"
+#include "zeph/ZephTypeString.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int32_t kLastIndexAttributes = prDontEnum | prDontDelete;
+constexpr int32_t kSourceAttributes = prReadOnly | prDontEnum | prDontDelete;
+
+// The static match properties of the RegExp constructor, by kind.
+enum StaticKind : int32_t {
+    kDollar1 = 0,  // .. kDollar1 + 8 for $9
+    kLastParen = 9,
+    kDollarPlus = 10,
+    kLastMatch = 11,
+    kDollarAmp = 12,
+    kLeftContext = 13,
+    kDollarBacktick = 14,
+    kRightContext = 15,
+    kDollarQuote = 16,
+    kStaticCount = 17,
+};
+
+const char* const kStaticNames[kStaticCount] = {
+    "$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "lastParen", "$+",
+    "lastMatch", "$&", "leftContext", "$`", "rightContext", "$'",
+};
+
+ZephTypeString* NewString(Zeph* engine, const char16_t* units, int32_t length)
+{
+    if (length <= 0)
+        return ZephGlobals::globalEmptyString;
+    auto* string = new ZephTypeString(engine, const_cast<char16_t*>(units), length, true);
+    if (!string)
+        ZephErrors::messageRuntimeError(1);
+    return string;
+}
+
+ZephTypeString* NewString(Zeph* engine, const std::u16string& text)
+{
+    return NewString(engine, text.data(), int32_t(text.size()));
+}
+
+// The engine a long match polls: the one running now.
+Zeph* RunningEngine(Zeph* fallback)
+{
+    return ZephControl::activeDocument ? ZephControl::activeDocument : fallback;
+}
+
+bool PollEngine(void* context)
+{
+    return static_cast<Zeph*>(context)->checkTimeout();
+}
+
+// A static match property: its value is made from the constructor's last match when read.
+class ZephRegExpStaticProperty final : public ZephProperty {
+public:
+    ZephRegExpStaticProperty(Zeph* engine, const char* name, ZephObjRegExp* owner, int32_t kind)
+        : ZephProperty(engine, name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum), mOwner(owner), mKind(kind)
+    {
+    }
+    ZephValue getValue() override { return mOwner->staticValue(mKind); }
+    // Only a match changes it.
+    void setValue(ZephValue) override {}
+
+private:
+    ZephObjRegExp* mOwner;  // the object that holds this record
+    int32_t mKind;
+};
+
+ZephValue StaticValue(Zeph* engine, ZephTypeString* subject, const ZeRegExpMatch& match, int32_t kind);
+
+// The argument as a pattern text (8-bit, characters beyond 255 as \uXXXX).
+bool ToPatternText(ZephValue value, std::string& text)
+{
+    char* chars = value.toCharArray();
+    if (!chars || ZephErrors::isError()) {
+        ZephMemory::freeChar(chars);
+        return false;
+    }
+    text = chars;
+    ZephMemory::freeChar(chars);
+    return true;
+}
+
+// ToString of the this value; a String object gives its own value directly.
+ZephTypeString* ThisString(ZephTypeObject* thisObject)
+{
+    if (thisObject->getClass() == zcString && thisObject->getPrimitiveValue().isString())
+        return thisObject->getPrimitiveValue().asString();
+    return ZephValue(thisObject).ToString();
+}
+
+ZephArray* NewArray(Zeph* engine)
+{
+    auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
+    if (!array)
+        ZephErrors::messageRuntimeError(1);
+    return array;
+}
+
+void SetLastIndex(ZephTypeObject* object, double value)
+{
+    object->Put("lastIndex", ZephGlobals::getNumber(object->getEngine(), value), kLastIndexAttributes, false);
+}
+
+}  // namespace
+
+// ---- ZephRegExp ----
+
+ZephRegExp::ZephRegExp(Zeph* engine, const char* pattern, const char* flags)
+    : ZephFunction(engine, "", engine->prototypes[kProtoRegExp], 1)
+{
+    setClass(zcRegExp);
+    compile(pattern, flags);
+}
+
+ZephRegExp::~ZephRegExp() = default;
+
+ZephRegExp* ZephRegExp::from(ZephValue value)
+{
+    ZephTypeObject* object = value.asObject();
+    return object && object->getClass() == zcRegExp ? static_cast<ZephRegExp*>(object) : nullptr;
+}
+
+bool ZephRegExp::compile(const char* pattern, const char* flags)
+{
+    mProgram.reset();
+    mGlobal = mIgnoreCase = mMultiline = false;
+    bool global = false, ignoreCase = false, multiline = false;
+    for (const char* f = flags; f && *f; ++f) {
+        bool* flag = *f == 'g' ? &global : *f == 'i' ? &ignoreCase : *f == 'm' ? &multiline : nullptr;
+        if (!flag || *flag) {
+            Zeph* engine = getEngine();
+            ZephNativeError* error =
+                ZephNativeError::createException(engine, engine->prototypes[kProtoSyntaxError], nullptr, nullptr);
+            if (!error)
+                ZephErrors::messageRuntimeError(1);
+            else
+                ZephErrors::throwException(error);
+            return false;
+        }
+        *flag = true;
+    }
+    auto program = std::make_unique<ZeRegExp>(pattern ? pattern : "", ignoreCase, multiline);
+    if (const ZeRegExpSyntaxError* error = program->error()) {
+        ZephErrors::throwRuntimeError(33, error->hasArgument ? error->rest.c_str() : nullptr);
+        return false;
+    }
+    mProgram = std::move(program);
+    mGlobal = global;
+    mIgnoreCase = ignoreCase;
+    mMultiline = multiline;
+    Zeph* engine = getEngine();
+    ZephTypeString* source = ZephGlobals::getString(engine, pattern ? pattern : "");
+    if (!source)
+        return false;
+    Put("source", source, kSourceAttributes, false);
+    Put("global", ZephValue::boolean(global), kSourceAttributes, false);
+    Put("ignoreCase", ZephValue::boolean(ignoreCase), kSourceAttributes, false);
+    Put("multiline", ZephValue::boolean(multiline), kSourceAttributes, false);
+    SetLastIndex(this, 0);
+    return !ZephErrors::isError();
+}
+
+std::string ZephRegExp::getPatternChar()
+{
+    ZephValue source = Get("source");
+    std::string text;
+    if (source && source.isString())
+        ToPatternText(source, text);
+    return text;
+}
+
+std::string ZephRegExp::getFlagsChar() const
+{
+    std::string flags;
+    if (mGlobal)
+        flags += 'g';
+    if (mIgnoreCase)
+        flags += 'i';
+    if (mMultiline)
+        flags += 'm';
+    return flags;
+}
+
+bool ZephRegExp::match(ZephTypeString* subject, int32_t index, bool scan, ZeRegExpMatch& result)
+{
+    if (!mProgram)
+        return false;
+    Zeph* engine = getEngine();
+    const ZeRegExpPoll poll{PollEngine, RunningEngine(engine)};
+    const char16_t* units = subject->getUnicode();
+    const int32_t length = subject->getLength();
+    const ZeRegExpOutcome outcome = scan ? mProgram->search(units, length, index, result, poll)
+                                         : mProgram->matchAt(units, length, index, result, poll);
+    switch (outcome) {
+    case ZeRegExpOutcome::kMatched:
+        break;
+    case ZeRegExpOutcome::kNoMatch:
+        return false;
+    case ZeRegExpOutcome::kStopped:
+        // The user stopped the script: its error is pending already.
+        if (!ZephErrors::isError())
+            ZephErrors::messageRuntimeError(19);
+        return false;
+    case ZeRegExpOutcome::kTooComplex:
+        ZephErrors::messageRuntimeError(30);
+        return false;
+    }
+    ZephValue holder = engine->globalObject ? engine->globalObject->Get("RegExp") : ZephValue();
+    if (!holder || ZephErrors::isError())
+        return false;
+    ZephTypeObject* statics = holder.asObject();
+    if (!statics)
+        return true;
+    if (auto* constructor = dynamic_cast<ZephObjRegExp*>(statics)) {
+        constructor->setLastMatch(subject, result);
+        return true;
+    }
+    // Someone replaced the constructor: its stand-in gets the texts themselves.
+    for (int32_t kind = 0; kind < kStaticCount; ++kind) {
+        ZephValue value = StaticValue(engine, subject, result, kind);
+        if (!value)
+            return false;
+        statics->Put(kStaticNames[kind], value, prReadOnly | prDontEnum, false);
+    }
+    return !ZephErrors::isError();
+}
+
+ZephValue ZephRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    ZephList empty(getEngine());
+    ZephValue result = invokeMethod("exec", arguments ? arguments : &empty);
+    return result;
+}
+
+// ---- The constructor and the static properties ----
+
+ZephObjRegExp::ZephObjRegExp(Zeph* engine) : ZephFunction(engine, "RegExp", nullptr, 2)
+{
+    Put("prototype", engine->prototypes[kProtoRegExp], prReadOnly | prDontEnum | prDontDelete, false);
+    Put("input", ZephGlobals::globalEmptyString, prDontEnum, false);
+}
+
+void ZephObjRegExp::setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& match)
+{
+    mSubject = subject;
+    mLast = match;
+    // The records appear at the first match, and come back after a script deleted them.
+    for (int32_t kind = 0; kind < kStaticCount; ++kind) {
+        if (!findProperty(kStaticNames[kind])) {
+            auto* record = new ZephRegExpStaticProperty(getEngine(), kStaticNames[kind], this, kind);
+            if (!record || !addProperty(record))
+                delete record;
+        }
+    }
+}
+
+ZephValue ZephObjRegExp::staticValue(int32_t kind)
+{
+    if (!mSubject)
+        return ZephGlobals::globalUndefined;
+    return StaticValue(getEngine(), mSubject, mLast, kind);
+}
+
+namespace {
+
+ZephValue StaticValue(Zeph* engine, ZephTypeString* subject, const ZeRegExpMatch& mLast, int32_t kind)
+{
+    const char16_t* units = subject->getUnicode();
+    const int32_t captureCount = int32_t(mLast.captures.size() / 2);
+    switch (kind) {
+    case kLastParen:
+    case kDollarPlus:
+        if (captureCount == 0 || !mLast.participated(captureCount))
+            return ZephGlobals::globalUndefined;
+        return NewString(engine, units + mLast.captureStart(captureCount),
+                         mLast.captureEnd(captureCount) - mLast.captureStart(captureCount));
+    case kLastMatch:
+    case kDollarAmp:
+        return NewString(engine, units + mLast.start, mLast.end - mLast.start);
+    case kLeftContext:
+    case kDollarBacktick:
+        return NewString(engine, units, mLast.start);
+    case kRightContext:
+    case kDollarQuote:
+        return NewString(engine, units + mLast.end, subject->getLength() - mLast.end);
+    default: {
+        const int32_t group = kind - kDollar1 + 1;
+        if (group > captureCount || !mLast.participated(group))
+            return ZephGlobals::globalEmptyString;
+        return NewString(engine, units + mLast.captureStart(group), mLast.captureEnd(group) - mLast.captureStart(group));
+    }
+    }
+}
+
+}  // namespace
+
+void ZephObjRegExp::gcMarkReferences()
+{
+    ZephFunction::gcMarkReferences();
+    if (mSubject)
+        mSubject->gcMark();
+}
+
+ZephValue ZephObjRegExp::Construct(ZephList* arguments, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    Zeph* engine = getEngine();
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    ZephValue first = count > 0 ? arguments->getValue(0) : ZephValue();
+    ZephValue second = count > 1 ? arguments->getValue(1) : ZephValue();
+    const bool noFlags = !second || second.getType() == zeUndefined;
+    std::string pattern, flags;
+    if (ZephRegExp* source = first ? ZephRegExp::from(first) : nullptr) {
+        if (!noFlags) {
+            ZephNativeError* error =
+                ZephNativeError::createException(engine, engine->prototypes[kProtoTypeError], nullptr, nullptr);
+            if (!error)
+                ZephErrors::messageRuntimeError(1);
+            else
+                ZephErrors::throwException(error);
+            return nullptr;
+        }
+        pattern = source->getPatternChar();
+        flags = source->getFlagsChar();
+    } else {
+        if (first && !ToPatternText(first, pattern))
+            return nullptr;
+        if (!noFlags && !ToPatternText(second, flags))
+            return nullptr;
+    }
+    auto* re = new ZephRegExp(engine, pattern.c_str(), noFlags && flags.empty() ? nullptr : flags.c_str());
+    if (!re) {
+        ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    if (ZephErrors::isError())
+        return nullptr;
+    return re;
+}
+
+ZephValue ZephObjRegExp::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
+{
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    if (count > 0 && ZephRegExp::from(arguments->getValue(0))) {
+        ZephValue second = count > 1 ? arguments->getValue(1) : ZephValue();
+        if (!second || second.getType() == zeUndefined)
+            return arguments->getValue(0);
+    }
+    return Construct(arguments, scope);
+}
+
+// ---- RegExp.prototype ----
+
+ZephRegExpFunction::ZephRegExpFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
+{
+}
+
+ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
+{
+    ZephValue subject;
+    if (arguments && arguments->getCount() > 0) {
+        subject = arguments->getValue(0);
+    } else {
+        ZephValue holder = engine->globalObject ? engine->globalObject->Get("RegExp") : ZephValue();
+        if (!holder || ZephErrors::isError())
+            return nullptr;
+        if (!holder.isObject())
+            return ZephGlobals::globalUndefined;
+        subject = holder.asObject()->Get("input");
+        if (!subject || ZephErrors::isError())
+            return nullptr;
+    }
+    ZephTypeString* s = subject.ToString();
+    if (!s || ZephErrors::isError())
+        return nullptr;
+    ZephValue lastIndexValue = thisObject->Get("lastIndex");
+    if (!lastIndexValue || ZephErrors::isError())
+        return nullptr;
+    const int32_t lastIndex = lastIndexValue.ToInt32();
+    if (ZephErrors::isError())
+        return nullptr;
+    ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+    const int32_t start = re && !re->isGlobal() ? 0 : lastIndex;
+    ZeRegExpMatch match;
+    const bool found = re && start >= 0 && start <= s->getLength() && re->match(s, start, true, match);
+    if (ZephErrors::isError())
+        return nullptr;
+    if (!found) {
+        SetLastIndex(thisObject, 0);
+        return ZephErrors::isError() ? ZephValue() : ZephGlobals::globalNull;
+    }
+    if (re->isGlobal())
+        SetLastIndex(thisObject, match.end);
+    ZephArray* array = NewArray(engine);
+    if (!array)
+        return nullptr;
+    const char16_t* units = s->getUnicode();
+    ZephTypeString* whole = NewString(engine, units + match.start, match.end - match.start);
+    if (!whole)
+        return nullptr;
+    array->putIndex(0, whole);
+    const int32_t groups = re->program()->captureCount();
+    for (int32_t group = 1; group <= groups; ++group) {
+        ZephValue element = ZephGlobals::globalUndefined;
+        if (match.participated(group)) {
+            element = NewString(engine, units + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
+            if (!element)
+                return nullptr;
+        }
+        array->putIndex(uint32_t(group), element);
+    }
+    array->Put("index", ZephGlobals::getInt(engine, match.start), prDontEnum, false);
+    array->Put("input", s, prDontEnum, false);
+    return ZephErrors::isError() ? ZephValue() : ZephValue(array);
+}
+
+ZephValue ZephRegExpFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    Zeph* engine = getEngine();
+    if (!thisObject)
+        thisObject = engine->globalObject;
+    switch (mFunctionId) {
+    case kToString: {
+        ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+        if (!re)
+            return ZephObjectFunction::hostFnObjToString(engine, thisObject);
+        std::string pattern = re->getPatternChar();
+        if (pattern.empty())
+            pattern = "(?:)";
+        const std::string text = "/" + pattern + "/" + re->getFlagsChar();
+        return ZephGlobals::getString(engine, text.c_str());
+    }
+    case kExec:
+        return hostFnRegExpExec(engine, arguments, thisObject);
+    case kTest: {
+        ZephValue result = hostFnRegExpExec(engine, arguments, thisObject);
+        if (!result || ZephErrors::isError())
+            return nullptr;
+        return ZephValue::boolean(result.getType() != zeNull);
+    }
+    case kCompile: {
+        ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+        if (!re)
+            return ZephGlobals::globalUndefined;
+        const int32_t count = arguments ? arguments->getCount() : 0;
+        std::string pattern, flags;
+        if (count > 0 && !ToPatternText(arguments->getValue(0), pattern))
+            return nullptr;
+        if (count > 1 && !ToPatternText(arguments->getValue(1), flags))
+            return nullptr;
+        if (!re->compile(pattern.c_str(), flags.c_str()))
+            return nullptr;
+        return ZephGlobals::globalUndefined;
+    }
+    default:
+        ZephErrors::messageRuntimeWarning(7, "Unknown RegExp function");
+        return ZephGlobals::globalUndefined;
+    }
+}
+
+// ---- String.prototype's pattern methods ----
+
+namespace {
+
+// The pattern argument as a RegExp: the argument itself, or a new one from its text.
+ZephRegExp* PatternOf(Zeph* engine, ZephList* arguments)
+{
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    if (count > 0) {
+        if (ZephRegExp* re = ZephRegExp::from(arguments->getValue(0)))
+            return re;
+    }
+    std::string pattern;
+    if (count > 0 && !ToPatternText(arguments->getValue(0), pattern))
+        return nullptr;
+    auto* re = new ZephRegExp(engine, pattern.c_str(), nullptr);
+    if (!re)
+        ZephErrors::messageRuntimeError(1);
+    if (ZephErrors::isError())
+        return nullptr;
+    return re;
+}
+
+ZephValue Exec(Zeph* engine, ZephRegExp* re, ZephTypeString* subject)
+{
+    ZephList arguments(engine);
+    arguments.addValue(subject);
+    return ZephRegExpFunction::hostFnRegExpExec(engine, &arguments, re);
+}
+
+// One match's replacement: the function's result or the template expanded ($$, $&, $`, $',
+// $1..$9; $0 and any other $x stay as written).
+bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeString* templateText,
+                       ZephList& replaceArguments, ZephTypeObject* thisObject, ZephTypeString* subject, int32_t position)
+{
+    const int32_t argumentCount = replaceArguments.getCount();
+    ZephValue matched = replaceArguments.getValue(0);
+    if (!templateText) {
+        ZephValue result = replacement.asObject()->Call(&replaceArguments, thisObject, nullptr);
+        if (!result || ZephErrors::isError())
+            return false;
+        ZephTypeString* text = result.ToString();
+        if (!text || ZephErrors::isError())
+            return false;
+        out.append(text->getUnicode(), size_t(text->getLength()));
+        return true;
+    }
+    const char16_t* t = templateText->getUnicode();
+    const int32_t n = templateText->getLength();
+    const int32_t matchedLength = matched.isString() ? matched.asString()->getLength() : 0;
+    const int32_t captures = argumentCount - 3;
+    const char16_t* s = subject->getUnicode();
+    for (int32_t i = 0; i < n; ++i) {
+        if (t[i] != '$' || i + 1 >= n) {
+            out.push_back(t[i]);
+            continue;
+        }
+        const char16_t next = t[i + 1];
+        if (next == '$') {
+            out.push_back('$');
+        } else if (next == '&') {
+            if (matched.isString())
+                out.append(matched.asString()->getUnicode(), size_t(matchedLength));
+        } else if (next == '`') {
+            out.append(s, size_t(position));
+        } else if (next == '\'') {
+            const int32_t from = position + matchedLength;
+            if (from < subject->getLength())
+                out.append(s + from, size_t(subject->getLength() - from));
+        } else if (next >= '1' && next <= '9') {
+            const int32_t group = next - '0';
+            if (group <= captures) {
+                ZephValue capture = replaceArguments.getValue(group);
+                if (capture.isString())
+                    out.append(capture.asString()->getUnicode(), size_t(capture.asString()->getLength()));
+            }
+        } else {
+            out.push_back('$');
+            out.push_back(next);
+        }
+        ++i;
+    }
+    return true;
+}
+
+// The replacement arguments of an exec result r: (match, captures..., index, subject).
+bool ReplaceArgumentsOf(ZephTypeObject* r, ZephTypeString* subject, ZephList& list, int32_t& index,
+                        int32_t& matchedLength)
+{
+    ZephValue indexValue = r->Get("index");
+    if (!indexValue || ZephErrors::isError())
+        return false;
+    index = indexValue.ToInt32();
+    ZephValue countValue = r->Get("length");
+    if (!countValue || ZephErrors::isError())
+        return false;
+    const int32_t count = countValue.ToInt32();
+    if (ZephErrors::isError())
+        return false;
+    ZephValue m = r->Get("0");
+    if (!m || ZephErrors::isError())
+        return false;
+    list.addValue(m);
+    for (int32_t k = 1; k < count; ++k) {
+        ZephValue capture = r->Get(std::to_string(k).c_str());
+        if (!capture || ZephErrors::isError())
+            return false;
+        list.addValue(capture);
+    }
+    list.addValue(ZephGlobals::getInt(subject->getEngine(), index));
+    list.addValue(subject);
+    matchedLength = m.isString() ? m.asString()->getLength() : 0;
+    return true;
+}
+
+void CopyRange(std::u16string& out, ZephTypeString* s, int32_t from, int32_t to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, s->getLength());
+    if (from < to)
+        out.append(s->getUnicode() + from, size_t(to - from));
+}
+
+ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
+{
+    if (!arguments || arguments->getCount() < 2)
+        return thisObject;
+    ZephTypeString* s = ThisString(thisObject);
+    if (!s || ZephErrors::isError())
+        return nullptr;
+    ZephValue pattern = arguments->getValue(0);
+    ZephValue replacement = arguments->getValue(1);
+    ZephTypeString* templateText = nullptr;
+    if (!(replacement.isObject() && replacement.asObject()->canCall())) {
+        templateText = replacement.ToString();
+        if (!templateText || ZephErrors::isError())
+            return nullptr;
+    }
+    std::u16string out;
+    ZephRegExp* re = ZephRegExp::from(pattern);
+    if (!re) {
+        ZephTypeString* p = pattern.ToString();
+        if (!p || ZephErrors::isError())
+            return nullptr;
+        const int32_t n = s->getLength(), m = p->getLength();
+        if (n == 0 || m == 0 || m > n)
+            return s;
+        const std::u16string_view text(s->getUnicode(), size_t(n));
+        const size_t k = text.find(std::u16string_view(p->getUnicode(), size_t(m)));
+        if (k == std::u16string_view::npos)
+            return s;
+        CopyRange(out, s, 0, int32_t(k));
+        ZephList list(engine);
+        list.addValue(p);
+        list.addValue(ZephGlobals::getInt(engine, int32_t(k)));
+        list.addValue(s);
+        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, int32_t(k)))
+            return nullptr;
+        CopyRange(out, s, int32_t(k) + m, n);
+        return NewString(engine, out);
+    }
+    if (!re->isGlobal()) {
+        ZephValue r = Exec(engine, re, s);
+        if (!r || ZephErrors::isError())
+            return nullptr;
+        if (!r.isObject())
+            return s;
+        ZephList list(engine);
+        int32_t index = 0, matchedLength = 0;
+        if (!ReplaceArgumentsOf(r.asObject(), s, list, index, matchedLength))
+            return nullptr;
+        CopyRange(out, s, 0, index);
+        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, index))
+            return nullptr;
+        CopyRange(out, s, index + matchedLength, s->getLength());
+        return NewString(engine, out);
+    }
+    SetLastIndex(re, 0);
+    ZephValue r = Exec(engine, re, s);
+    if (!r || ZephErrors::isError())
+        return nullptr;
+    if (!r.isObject())
+        return s;
+    int32_t previousIndex = 0, previousLength = 0, n = 0;
+    while (r.isObject()) {
+        ZephValue li = re->Get("lastIndex");
+        if (!li || ZephErrors::isError())
+            return nullptr;
+        const int32_t lastIndex = li.ToInt32();
+        if (ZephErrors::isError())
+            return nullptr;
+        ZephList list(engine);
+        int32_t index = 0, matchedLength = 0;
+        if (!ReplaceArgumentsOf(r.asObject(), s, list, index, matchedLength))
+            return nullptr;
+        CopyRange(out, s, previousIndex + previousLength, index);
+        previousLength = matchedLength;
+        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, index))
+            return nullptr;
+        if (lastIndex == n) {
+            ++n;
+            SetLastIndex(re, n);
+        } else {
+            n = lastIndex;
+        }
+        r = Exec(engine, re, s);
+        if (!r || ZephErrors::isError())
+            return nullptr;
+        previousIndex = index;
+    }
+    CopyRange(out, s, previousIndex + previousLength, s->getLength());
+    return NewString(engine, out);
+}
+
+ZephValue Split(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
+{
+    ZephTypeString* s = ThisString(thisObject);
+    if (!s || ZephErrors::isError())
+        return nullptr;
+    ZephArray* a = NewArray(engine);
+    if (!a)
+        return nullptr;
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    ZephValue separator = count > 0 ? arguments->getValue(0) : ZephValue();
+    if (!separator || separator.getType() == zeUndefined) {
+        a->addArrayElement(s);
+        return a;
+    }
+    int64_t limit = 2147483647;
+    if (count > 1 && arguments->getValue(1).getType() != zeUndefined) {
+        limit = arguments->getValue(1).ToInt32();
+        if (ZephErrors::isError())
+            return nullptr;
+        if (limit < 1)
+            return a;
+    }
+    ZephRegExp* re = ZephRegExp::from(separator);
+    ZephTypeString* text = nullptr;
+    if (!re) {
+        text = separator.ToString();
+        if (!text || ZephErrors::isError())
+            return nullptr;
+    }
+    const int32_t length = s->getLength();
+    const char16_t* units = s->getUnicode();
+    ZeRegExpMatch match;
+    // A match at q: its end (and captures), or -1.
+    auto splitMatch = [&](int32_t q) -> int32_t {
+        if (re)
+            return re->match(s, q, false, match) ? match.end : -1;
+        const int32_t r = text->getLength();
+        if (q + r > length || std::u16string_view(units + q, size_t(r)) != std::u16string_view(text->getUnicode(), size_t(r)))
+            return -1;
+        match.captures.clear();
+        return q + r;
+    };
+    if (length == 0) {
+        const int32_t end = splitMatch(0);
+        if (ZephErrors::isError())
+            return nullptr;
+        if (end < 0)
+            a->addArrayElement(s);
+        return a;
+    }
+    int32_t p = 0;
+    int32_t q = p;
+    while (q < length) {
+        const int32_t e = splitMatch(q);
+        if (ZephErrors::isError())
+            return nullptr;
+        if (e < 0 || e == p) {
+            ++q;
+            continue;
+        }
+        ZephTypeString* piece = NewString(engine, units + p, q - p);
+        if (!piece)
+            return nullptr;
+        a->addArrayElement(piece);
+        if (a->getLength() >= limit)
+            return a;
+        const int32_t groups = int32_t(match.captures.size() / 2);
+        for (int32_t group = 1; group <= groups; ++group) {
+            ZephValue element = ZephGlobals::globalUndefined;
+            if (match.participated(group)) {
+                element = NewString(engine, units + match.captureStart(group), match.captureEnd(group) - match.captureStart(group));
+                if (!element)
+                    return nullptr;
+            }
+            a->addArrayElement(element);
+            if (a->getLength() >= limit)
+                return a;
+        }
+        p = e;
+        q = p;
+    }
+    ZephTypeString* rest = NewString(engine, units + p, length - p);
+    if (!rest)
+        return nullptr;
+    a->addArrayElement(rest);
+    return ZephErrors::isError() ? ZephValue() : ZephValue(a);
+}
+
+}  // namespace
+
+ZephStringPatternFunction::ZephStringPatternFunction(Zeph* engine, const char* name, int32_t functionId,
+                                                     int32_t arity)
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
+{
+}
+
+ZephValue ZephStringPatternFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    Zeph* engine = getEngine();
+    if (!thisObject)
+        thisObject = engine->globalObject;
+    switch (mFunctionId) {
+    case kSearch:
+    case kMatch: {
+        ZephTypeString* s = ThisString(thisObject);
+        if (!s || ZephErrors::isError())
+            return nullptr;
+        ZephRegExp* re = PatternOf(engine, arguments);
+        if (!re)
+            return nullptr;
+        if (mFunctionId == kSearch) {
+            ZephValue kept = re->Get("lastIndex");
+            if (!kept || ZephErrors::isError())
+                return nullptr;
+            SetLastIndex(re, 0);
+            ZephValue r = Exec(engine, re, s);
+            if (!r || ZephErrors::isError())
+                return nullptr;
+            ZephValue result = ZephGlobals::getInt(engine, -1);
+            if (r.isObject()) {
+                result = r.asObject()->Get("index");
+                if (!result || ZephErrors::isError())
+                    return nullptr;
+            }
+            re->Put("lastIndex", kept, kLastIndexAttributes, false);
+            return ZephErrors::isError() ? ZephValue() : result;
+        }
+        if (!re->isGlobal())
+            return Exec(engine, re, s);
+        SetLastIndex(re, 0);
+        ZephValue r = Exec(engine, re, s);
+        if (!r || ZephErrors::isError())
+            return nullptr;
+        if (!r.isObject())
+            return ZephGlobals::globalNull;
+        ZephArray* a = NewArray(engine);
+        if (!a)
+            return nullptr;
+        int32_t n = 0;
+        while (r.isObject()) {
+            ZephValue m = r.asObject()->Get("0");
+            if (!m || ZephErrors::isError())
+                return nullptr;
+            a->addArrayElement(m);
+            ZephValue li = re->Get("lastIndex");
+            if (!li || ZephErrors::isError())
+                return nullptr;
+            const int32_t lastIndex = li.ToInt32();
+            if (ZephErrors::isError())
+                return nullptr;
+            if (lastIndex == n) {
+                ++n;
+                SetLastIndex(re, n);
+            } else {
+                n = lastIndex;
+            }
+            r = Exec(engine, re, s);
+            if (!r || ZephErrors::isError())
+                return nullptr;
+        }
+        return a;
+    }
+    case kReplace:
+        return Replace(engine, arguments, thisObject);
+    case kSplit:
+        return Split(engine, arguments, thisObject);
+    default:
+        ZephErrors::messageRuntimeWarning(7, "Unknown String function");
+        return ZephGlobals::globalUndefined;
+    }
+}
+
+// ---- The world's part ----
+
+void ZephRegExp::addPrototypeMembers(Zeph& e)
+{
+    ZephTypeObject* prototype = e.prototypes[kProtoRegExp];
+    struct Member {
+        const char* name;
+        int32_t id;
+        int32_t arity;
+    };
+    for (const Member& m : {Member{"toString", ZephRegExpFunction::kToString, 0}, Member{"exec", ZephRegExpFunction::kExec, 1},
+                            Member{"test", ZephRegExpFunction::kTest, 1}, Member{"compile", ZephRegExpFunction::kCompile, 2}})
+        prototype->Put(m.name, new ZephRegExpFunction(&e, m.name, m.id, m.arity), prDontEnum, false);
+    ZephTypeObject* strings = e.prototypes[kProtoString];
+    for (const Member& m : {Member{"split", ZephStringPatternFunction::kSplit, 2},
+                            Member{"replace", ZephStringPatternFunction::kReplace, 2},
+                            Member{"match", ZephStringPatternFunction::kMatch, 1},
+                            Member{"search", ZephStringPatternFunction::kSearch, 1}})
+        strings->Put(m.name, new ZephStringPatternFunction(&e, m.name, m.id, m.arity), prDontEnum, false);
+}
+
+void ZephRegExp::addGlobalNames(Zeph& e, ZephTypeObject* holder)
+{
+    auto* constructor = new ZephObjRegExp(&e);
+    if (!constructor)
+        return;
+    holder->Put("RegExp", constructor, prDontEnum, false);
+    e.prototypes[kProtoRegExp]->Put("constructor", constructor, prDontEnum, false);
+}
