@@ -866,7 +866,7 @@ struct TrailEntry {
 
 constexpr size_t kMaxChoices = size_t(4) << 20;
 constexpr size_t kMaxTrail = size_t(8) << 20;
-constexpr uint32_t kPollInterval = 1u << 14;
+constexpr uint32_t kPollInterval = 1u << 12;
 
 class Matcher {
 public:
