@@ -2,6 +2,7 @@
 
 #include "platform/toolbox/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -36,10 +37,47 @@ int64_t floorDiv(int64_t a, int64_t b)
 
 double positiveModulo(double a, double b)
 {
+    // Time values are whole numbers well inside 64 bits: integer arithmetic is exact there.
+    if (std::fabs(a) < 9e15 && a == std::trunc(a)) {
+        const int64_t n = int64_t(b);
+        int64_t r = int64_t(a) % n;
+        if (r < 0)
+            r += n;
+        return double(r);
+    }
     double r = std::fmod(a, b);
     if (r < 0)
         r += b;
     return r;
+}
+
+struct CivilDate {
+    int64_t year;
+    int32_t month;  // 0-11
+    int32_t date;   // 1-31
+};
+
+// The proleptic Gregorian date of a day number (days since 1970-01-01), in closed form.
+CivilDate civilFromDays(int64_t days)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int32_t date = int32_t(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int32_t month = int32_t(mp < 10 ? mp + 2 : mp - 10);
+    return {yearOfEra + era * 400 + (month <= 1 ? 1 : 0), month, date};
+}
+
+// The civil date of a time value; year 1970 (and its January 1st) outside the years answered.
+bool civilOf(double t, CivilDate& civil)
+{
+    if (!std::isfinite(t) || std::fabs(t) > 1e18)
+        return false;
+    civil = civilFromDays(int64_t(std::floor(t / ZephDateTime::kMsPerDay)));
+    return civil.year >= kFirstYear && civil.year <= kLastYear;
 }
 
 int32_t daysInMonth(int64_t year, int32_t month)
@@ -72,47 +110,30 @@ bool ZephDateTime::isLeapYear(int64_t y)
 
 int32_t ZephDateTime::yearFromTime(double t)
 {
-    if (!std::isfinite(t))
-        return 1970;
-    const double days = day(t);
-    const double estimate = std::floor(days / 365.2425) + 1970;
-    if (estimate > double(kLastYear + 1) || estimate < double(kFirstYear - 1))
-        return 1970;
-    int64_t y = int64_t(estimate);
-    const int64_t d = int64_t(days);
-    while (dayFromYear(y) > d)
-        --y;
-    while (dayFromYear(y + 1) <= d)
-        ++y;
-    if (y > kLastYear || y < kFirstYear)
-        return 1970;
-    return int32_t(y);
+    CivilDate civil;
+    return civilOf(t, civil) ? int32_t(civil.year) : 1970;
 }
 
 int32_t ZephDateTime::monthFromTime(double t)
 {
-    const int32_t year = yearFromTime(t);
-    const int32_t d = int32_t(int64_t(day(t)) - dayFromYear(year));
-    const int32_t leap = isLeapYear(year) ? 1 : 0;
-    if (d < 31)
-        return 0;
-    for (int32_t month = 1; month < 12; ++month) {
-        if (d < kMonthStart[month + 1] + leap)
-            return month;
-    }
-    return 11;
+    // Outside the years answered, the month and date of the day within the fall-back year.
+    CivilDate civil;
+    if (civilOf(t, civil))
+        return civil.month;
+    const int32_t d = int32_t(std::clamp<double>(day(t) - double(dayFromYear(1970)), 0, 364));
+    int32_t month = 0;
+    while (month < 11 && d >= kMonthStart[month + 1])
+        ++month;
+    return month;
 }
 
 int32_t ZephDateTime::dateFromTime(double t)
 {
-    const int32_t year = yearFromTime(t);
-    const int32_t d = int32_t(int64_t(day(t)) - dayFromYear(year));
-    const int32_t month = monthFromTime(t);
-    if (month == 0)
-        return d + 1;
-    if (month == 1)
-        return d - 30;
-    return d - (isLeapYear(year) ? 1 : 0) - kMonthStart[month] + 1;
+    CivilDate civil;
+    if (civilOf(t, civil))
+        return civil.date;
+    const int32_t d = int32_t(std::clamp<double>(day(t) - double(dayFromYear(1970)), 0, 364));
+    return d - kMonthStart[monthFromTime(t)] + 1;
 }
 
 int32_t ZephDateTime::weekDay(double t)

@@ -73,12 +73,18 @@ public:
         : ZephProperty(engine, name, ZephGlobals::globalUndefined, prReadOnly | prDontEnum), mOwner(owner), mKind(kind)
     {
     }
-    ZephValue getValue() override { return mOwner->staticValue(mKind); }
+    ~ZephRegExpStaticProperty() override
+    {
+        if (mOwner)
+            mOwner->staticRecordRemoved();
+    }
+    ZephValue getValue() override { return mOwner ? mOwner->staticValue(mKind) : ZephGlobals::globalUndefined; }
     // Only a match changes it.
     void setValue(ZephValue) override {}
+    void detach() { mOwner = nullptr; }
 
 private:
-    ZephObjRegExp* mOwner;  // the object that holds this record
+    ZephObjRegExp* mOwner;  // the object that holds this record; null once it is going away
     int32_t mKind;
 };
 
@@ -259,11 +265,22 @@ ZephObjRegExp::ZephObjRegExp(Zeph* engine) : ZephFunction(engine, "RegExp", null
     Put("input", ZephGlobals::globalEmptyString, prDontEnum, false);
 }
 
+ZephObjRegExp::~ZephObjRegExp()
+{
+    for (const char* name : kStaticNames) {
+        if (auto* record = dynamic_cast<ZephRegExpStaticProperty*>(findProperty(name)))
+            record->detach();
+    }
+}
+
 void ZephObjRegExp::setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& match)
 {
     mSubject = subject;
     mLast = match;
+    if (mStaticsComplete)
+        return;
     // The records appear at the first match, and come back after a script deleted them.
+    mStaticsComplete = true;
     for (int32_t kind = 0; kind < kStaticCount; ++kind) {
         if (!findProperty(kStaticNames[kind])) {
             auto* record = new ZephRegExpStaticProperty(getEngine(), kStaticNames[kind], this, kind);
@@ -376,6 +393,29 @@ ZephRegExpFunction::ZephRegExpFunction(Zeph* engine, const char* name, int32_t f
 {
 }
 
+bool ZephRegExpFunction::execMatch(ZephTypeObject* thisObject, ZephTypeString* s, ZeRegExpMatch& match, bool& found)
+{
+    found = false;
+    ZephValue lastIndexValue = thisObject->Get("lastIndex");
+    if (!lastIndexValue || ZephErrors::isError())
+        return false;
+    const int32_t lastIndex = lastIndexValue.ToInt32();
+    if (ZephErrors::isError())
+        return false;
+    ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
+    const int32_t start = re && !re->isGlobal() ? 0 : lastIndex;
+    found = re && start >= 0 && start <= s->getLength() && re->match(s, start, true, match);
+    if (ZephErrors::isError())
+        return false;
+    if (!found) {
+        SetLastIndex(thisObject, 0);
+        return !ZephErrors::isError();
+    }
+    if (re->isGlobal())
+        SetLastIndex(thisObject, match.end);
+    return !ZephErrors::isError();
+}
+
 ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
 {
     ZephValue subject;
@@ -394,24 +434,13 @@ ZephValue ZephRegExpFunction::hostFnRegExpExec(Zeph* engine, ZephList* arguments
     ZephTypeString* s = subject.ToString();
     if (!s || ZephErrors::isError())
         return nullptr;
-    ZephValue lastIndexValue = thisObject->Get("lastIndex");
-    if (!lastIndexValue || ZephErrors::isError())
-        return nullptr;
-    const int32_t lastIndex = lastIndexValue.ToInt32();
-    if (ZephErrors::isError())
-        return nullptr;
-    ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
-    const int32_t start = re && !re->isGlobal() ? 0 : lastIndex;
     ZeRegExpMatch match;
-    const bool found = re && start >= 0 && start <= s->getLength() && re->match(s, start, true, match);
-    if (ZephErrors::isError())
+    bool found = false;
+    if (!execMatch(thisObject, s, match, found))
         return nullptr;
-    if (!found) {
-        SetLastIndex(thisObject, 0);
-        return ZephErrors::isError() ? ZephValue() : ZephGlobals::globalNull;
-    }
-    if (re->isGlobal())
-        SetLastIndex(thisObject, match.end);
+    if (!found)
+        return ZephGlobals::globalNull;
+    ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
     ZephArray* array = NewArray(engine);
     if (!array)
         return nullptr;
@@ -511,15 +540,42 @@ ZephValue Exec(Zeph* engine, ZephRegExp* re, ZephTypeString* subject)
     return ZephRegExpFunction::hostFnRegExpExec(engine, &arguments, re);
 }
 
-// One match's replacement: the function's result or the template expanded ($$, $&, $`, $',
-// $1..$9; $0 and any other $x stay as written).
+// One occurrence found by replace: [start, end) in the subject, with the pattern's captures.
+struct Occurrence {
+    int32_t start = 0;
+    int32_t end = 0;
+    const ZeRegExpMatch* match = nullptr;  // null for a string pattern
+};
+
+// One occurrence's replacement: the function's result, called with (match, captures...,
+// index, subject), or the template expanded ($$, $&, $`, $', $1..$9 read as one digit; $0 and
+// any other $x stay as written).
 bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeString* templateText,
-                       ZephList& replaceArguments, ZephTypeObject* thisObject, ZephTypeString* subject, int32_t position)
+                       ZephTypeObject* thisObject, ZephTypeString* subject, const Occurrence& found)
 {
-    const int32_t argumentCount = replaceArguments.getCount();
-    ZephValue matched = replaceArguments.getValue(0);
+    Zeph* engine = subject->getEngine();
+    const char16_t* s = subject->getUnicode();
+    const int32_t length = subject->getLength();
+    const int32_t captures = found.match ? int32_t(found.match->captures.size() / 2) : 0;
     if (!templateText) {
-        ZephValue result = replacement.asObject()->Call(&replaceArguments, thisObject, nullptr);
+        ZephList arguments(engine);
+        ZephTypeString* matched = NewString(engine, s + found.start, found.end - found.start);
+        if (!matched)
+            return false;
+        arguments.addValue(matched);
+        for (int32_t group = 1; group <= captures; ++group) {
+            ZephValue capture = ZephGlobals::globalUndefined;
+            if (found.match->participated(group)) {
+                capture = NewString(engine, s + found.match->captureStart(group),
+                                    found.match->captureEnd(group) - found.match->captureStart(group));
+                if (!capture)
+                    return false;
+            }
+            arguments.addValue(capture);
+        }
+        arguments.addValue(ZephGlobals::getInt(engine, found.start));
+        arguments.addValue(subject);
+        ZephValue result = replacement.asObject()->Call(&arguments, thisObject, nullptr);
         if (!result || ZephErrors::isError())
             return false;
         ZephTypeString* text = result.ToString();
@@ -530,9 +586,6 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
     }
     const char16_t* t = templateText->getUnicode();
     const int32_t n = templateText->getLength();
-    const int32_t matchedLength = matched.isString() ? matched.asString()->getLength() : 0;
-    const int32_t captures = argumentCount - 3;
-    const char16_t* s = subject->getUnicode();
     for (int32_t i = 0; i < n; ++i) {
         if (t[i] != '$' || i + 1 >= n) {
             out.push_back(t[i]);
@@ -542,21 +595,17 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
         if (next == '$') {
             out.push_back('$');
         } else if (next == '&') {
-            if (matched.isString())
-                out.append(matched.asString()->getUnicode(), size_t(matchedLength));
+            out.append(s + found.start, size_t(found.end - found.start));
         } else if (next == '`') {
-            out.append(s, size_t(position));
+            out.append(s, size_t(found.start));
         } else if (next == '\'') {
-            const int32_t from = position + matchedLength;
-            if (from < subject->getLength())
-                out.append(s + from, size_t(subject->getLength() - from));
+            if (found.end < length)
+                out.append(s + found.end, size_t(length - found.end));
         } else if (next >= '1' && next <= '9') {
             const int32_t group = next - '0';
-            if (group <= captures) {
-                ZephValue capture = replaceArguments.getValue(group);
-                if (capture.isString())
-                    out.append(capture.asString()->getUnicode(), size_t(capture.asString()->getLength()));
-            }
+            if (group <= captures && found.match->participated(group))
+                out.append(s + found.match->captureStart(group),
+                           size_t(found.match->captureEnd(group) - found.match->captureStart(group)));
         } else {
             out.push_back('$');
             out.push_back(next);
@@ -566,42 +615,31 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
     return true;
 }
 
-// The replacement arguments of an exec result r: (match, captures..., index, subject).
-bool ReplaceArgumentsOf(ZephTypeObject* r, ZephTypeString* subject, ZephList& list, int32_t& index,
-                        int32_t& matchedLength)
-{
-    ZephValue indexValue = r->Get("index");
-    if (!indexValue || ZephErrors::isError())
-        return false;
-    index = indexValue.ToInt32();
-    ZephValue countValue = r->Get("length");
-    if (!countValue || ZephErrors::isError())
-        return false;
-    const int32_t count = countValue.ToInt32();
-    if (ZephErrors::isError())
-        return false;
-    ZephValue m = r->Get("0");
-    if (!m || ZephErrors::isError())
-        return false;
-    list.addValue(m);
-    for (int32_t k = 1; k < count; ++k) {
-        ZephValue capture = r->Get(std::to_string(k).c_str());
-        if (!capture || ZephErrors::isError())
-            return false;
-        list.addValue(capture);
-    }
-    list.addValue(ZephGlobals::getInt(subject->getEngine(), index));
-    list.addValue(subject);
-    matchedLength = m.isString() ? m.asString()->getLength() : 0;
-    return true;
-}
-
 void CopyRange(std::u16string& out, ZephTypeString* s, int32_t from, int32_t to)
 {
     from = std::max(from, 0);
     to = std::min(to, s->getLength());
     if (from < to)
         out.append(s->getUnicode() + from, size_t(to - from));
+}
+
+// Reads lastIndex as an integer; false with an error pending.
+bool LastIndexOf(ZephTypeObject* re, int32_t& lastIndex)
+{
+    ZephValue value = re->Get("lastIndex");
+    if (!value || ZephErrors::isError())
+        return false;
+    lastIndex = value.ToInt32();
+    return !ZephErrors::isError();
+}
+
+// After a match of a global pattern: an empty match does not stall the next search.
+void StepPast(ZephTypeObject* re, int32_t lastIndex, int32_t& n)
+{
+    if (lastIndex == n)
+        SetLastIndex(re, ++n);
+    else
+        n = lastIndex;
 }
 
 ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
@@ -632,64 +670,46 @@ ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
         const size_t k = text.find(std::u16string_view(p->getUnicode(), size_t(m)));
         if (k == std::u16string_view::npos)
             return s;
-        CopyRange(out, s, 0, int32_t(k));
-        ZephList list(engine);
-        list.addValue(p);
-        list.addValue(ZephGlobals::getInt(engine, int32_t(k)));
-        list.addValue(s);
-        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, int32_t(k)))
+        const Occurrence found{int32_t(k), int32_t(k) + m, nullptr};
+        CopyRange(out, s, 0, found.start);
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
             return nullptr;
-        CopyRange(out, s, int32_t(k) + m, n);
+        CopyRange(out, s, found.end, n);
         return NewString(engine, out);
     }
+    ZeRegExpMatch match;
+    bool matched = false;
     if (!re->isGlobal()) {
-        ZephValue r = Exec(engine, re, s);
-        if (!r || ZephErrors::isError())
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
             return nullptr;
-        if (!r.isObject())
+        if (!matched)
             return s;
-        ZephList list(engine);
-        int32_t index = 0, matchedLength = 0;
-        if (!ReplaceArgumentsOf(r.asObject(), s, list, index, matchedLength))
+        const Occurrence found{match.start, match.end, &match};
+        CopyRange(out, s, 0, found.start);
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
             return nullptr;
-        CopyRange(out, s, 0, index);
-        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, index))
-            return nullptr;
-        CopyRange(out, s, index + matchedLength, s->getLength());
+        CopyRange(out, s, found.end, s->getLength());
         return NewString(engine, out);
     }
     SetLastIndex(re, 0);
-    ZephValue r = Exec(engine, re, s);
-    if (!r || ZephErrors::isError())
+    if (!ZephRegExpFunction::execMatch(re, s, match, matched))
         return nullptr;
-    if (!r.isObject())
+    if (!matched)
         return s;
     int32_t previousIndex = 0, previousLength = 0, n = 0;
-    while (r.isObject()) {
-        ZephValue li = re->Get("lastIndex");
-        if (!li || ZephErrors::isError())
+    while (matched) {
+        int32_t lastIndex = 0;
+        if (!LastIndexOf(re, lastIndex))
             return nullptr;
-        const int32_t lastIndex = li.ToInt32();
-        if (ZephErrors::isError())
+        const Occurrence found{match.start, match.end, &match};
+        CopyRange(out, s, previousIndex + previousLength, found.start);
+        previousLength = found.end - found.start;
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
             return nullptr;
-        ZephList list(engine);
-        int32_t index = 0, matchedLength = 0;
-        if (!ReplaceArgumentsOf(r.asObject(), s, list, index, matchedLength))
+        StepPast(re, lastIndex, n);
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
             return nullptr;
-        CopyRange(out, s, previousIndex + previousLength, index);
-        previousLength = matchedLength;
-        if (!AppendReplacement(out, replacement, templateText, list, thisObject, s, index))
-            return nullptr;
-        if (lastIndex == n) {
-            ++n;
-            SetLastIndex(re, n);
-        } else {
-            n = lastIndex;
-        }
-        r = Exec(engine, re, s);
-        if (!r || ZephErrors::isError())
-            return nullptr;
-        previousIndex = index;
+        previousIndex = found.start;
     }
     CopyRange(out, s, previousIndex + previousLength, s->getLength());
     return NewString(engine, out);
@@ -812,49 +832,38 @@ ZephValue ZephStringPatternFunction::Call(ZephList* arguments, ZephTypeObject* t
             if (!kept || ZephErrors::isError())
                 return nullptr;
             SetLastIndex(re, 0);
-            ZephValue r = Exec(engine, re, s);
-            if (!r || ZephErrors::isError())
+            ZeRegExpMatch match;
+            bool matched = false;
+            if (!ZephRegExpFunction::execMatch(re, s, match, matched))
                 return nullptr;
-            ZephValue result = ZephGlobals::getInt(engine, -1);
-            if (r.isObject()) {
-                result = r.asObject()->Get("index");
-                if (!result || ZephErrors::isError())
-                    return nullptr;
-            }
             re->Put("lastIndex", kept, kLastIndexAttributes, false);
-            return ZephErrors::isError() ? ZephValue() : result;
+            if (ZephErrors::isError())
+                return nullptr;
+            return ZephGlobals::getInt(engine, matched ? match.start : -1);
         }
         if (!re->isGlobal())
             return Exec(engine, re, s);
         SetLastIndex(re, 0);
-        ZephValue r = Exec(engine, re, s);
-        if (!r || ZephErrors::isError())
+        ZeRegExpMatch match;
+        bool matched = false;
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
             return nullptr;
-        if (!r.isObject())
+        if (!matched)
             return ZephGlobals::globalNull;
         ZephArray* a = NewArray(engine);
         if (!a)
             return nullptr;
         int32_t n = 0;
-        while (r.isObject()) {
-            ZephValue m = r.asObject()->Get("0");
-            if (!m || ZephErrors::isError())
+        while (matched) {
+            ZephTypeString* m = NewString(engine, s->getUnicode() + match.start, match.end - match.start);
+            if (!m)
                 return nullptr;
             a->addArrayElement(m);
-            ZephValue li = re->Get("lastIndex");
-            if (!li || ZephErrors::isError())
+            int32_t lastIndex = 0;
+            if (!LastIndexOf(re, lastIndex))
                 return nullptr;
-            const int32_t lastIndex = li.ToInt32();
-            if (ZephErrors::isError())
-                return nullptr;
-            if (lastIndex == n) {
-                ++n;
-                SetLastIndex(re, n);
-            } else {
-                n = lastIndex;
-            }
-            r = Exec(engine, re, s);
-            if (!r || ZephErrors::isError())
+            StepPast(re, lastIndex, n);
+            if (!ZephRegExpFunction::execMatch(re, s, match, matched))
                 return nullptr;
         }
         return a;

@@ -54,6 +54,7 @@ private:
 class ZephObjRegExp final : public ZephFunction {
 public:
     explicit ZephObjRegExp(Zeph* engine);
+    ~ZephObjRegExp() override;
     ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
     bool canConstruct() override { return true; }
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
@@ -62,6 +63,8 @@ public:
     void setLastMatch(ZephTypeString* subject, const ZeRegExpMatch& match);
     // The value of a static property (see the kinds in ZephRegExp.cpp).
     ZephValue staticValue(int32_t kind);
+    // A static property's record was deleted: the next match puts it back.
+    void staticRecordRemoved() { mStaticsComplete = false; }
 
 protected:
     void gcMarkReferences() override;
@@ -69,6 +72,7 @@ protected:
 private:
     ZephTypeString* mSubject = nullptr;
     ZeRegExpMatch mLast;
+    bool mStaticsComplete = false;  // every static property's record is in place
 };
 
 class ZephRegExpFunction final : public ZephFunction {
@@ -80,6 +84,9 @@ public:
 
     // exec itself, as match, replace and search call it.
     static ZephValue hostFnRegExpExec(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject);
+    // exec's search without its result array: the match and lastIndex as exec leaves them.
+    // False with an error pending; found tells whether there was a match.
+    static bool execMatch(ZephTypeObject* thisObject, ZephTypeString* subject, ZeRegExpMatch& match, bool& found);
 
 private:
     int32_t mFunctionId;

@@ -348,11 +348,15 @@ TEST_F(ZeEvaluatorTest, MakesANewFunctionObjectPerEvaluation)
     EXPECT_EQ(Run("function f() { return 1; } var g = f; function f() { return 2; } print(g === f);"), "true");
 }
 
-TEST_F(ZeEvaluatorTest, FailsRegularExpressionLiteralsClearlyUntilRegExpExists)
+TEST_F(ZeEvaluatorTest, MakesANewRegExpPerEvaluationOfALiteral)
 {
-    EXPECT_EQ(Run("try { var r = /ab+/g; } catch (e) { print(e.name); }"), "Error");
+    EXPECT_EQ(Run("var a = []; for (var i = 0; i < 2; i++) a.push(/ab+/g); "
+                  "print(a[0] === a[1], a[0].source, a[0].global, a[1].lastIndex);"),
+              "false ab+ true 0");
     EXPECT_EQ(Run("x = 4; y = 2; print(x / y / 2);"), "1");
-    EXPECT_EQ(Run("a = 1; if (a) /re/.test; print('never');").substr(0, 1), "X");
+    // A bad pattern or flag is a SyntaxError when the literal is evaluated.
+    EXPECT_EQ(Run("try { /a(/; } catch (e) { print(e.name); } try { /a/q; } catch (e) { print(e.name); }"),
+              "SyntaxError|SyntaxError");
 }
 
 TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
