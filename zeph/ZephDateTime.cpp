@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <strings.h>
 
 const char* const ZephDateTime::kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const ZephDateTime::kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -289,15 +288,28 @@ int32_t offsetMinutes(std::string_view digits)
     return hours * 60 + minutes;
 }
 
-bool startsWithNoCase(std::string_view token, const char* prefix)
+// ASCII letters compared without regard to case (the words here are English).
+bool sameLetters(std::string_view a, std::string_view b)
 {
-    const size_t n = std::char_traits<char>::length(prefix);
-    return token.size() >= n && strncasecmp(token.data(), prefix, n) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 32) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view token, std::string_view prefix)
+{
+    return token.size() >= prefix.size() && sameLetters(token.substr(0, prefix.size()), prefix);
 }
 
 bool equalsNoCase(std::string_view token, const char* word)
 {
-    return token.size() == std::char_traits<char>::length(word) && strncasecmp(token.data(), word, token.size()) == 0;
+    return sameLetters(token, word);
 }
 
 }  // namespace
