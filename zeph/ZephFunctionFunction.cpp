@@ -45,13 +45,23 @@ ZephFunctionFunction::ZephFunctionFunction(Zeph* engine, const char* name, int32
 {
 }
 
-void ZephFunctionFunction::createPrototypeMembers(Zeph* engine)
+ZephWorldFamily ZephFunctionFunction::family()
 {
-    ZephTypeObject* prototype = engine->prototypes[kProtoFunction];
+    auto makePrototype = [](Zeph& e, ZephTypeObject* prototype) -> ZephTypeObject* {
+        return new ZephFunction(&e, "", prototype, 1);
+    };
+    auto addMembers = [](Zeph& e) {
+        Zeph* engine = &e;
+        ZephTypeObject* prototype = engine->prototypes[kProtoFunction];
     prototype->Put("toString", new ZephFunctionFunction(engine, "toString", kToString, 0), prDontEnum, false);
     prototype->Put("apply", new ZephFunctionFunction(engine, "apply", kApply, 2), prDontEnum, false);
     prototype->Put("call", new ZephFunctionFunction(engine, "call", kCall, 1), prDontEnum, false);
-    prototype->Put("toSource", new ZephFunctionFunction(engine, "toSource", kToString, 0), prDontEnum, false);
+        prototype->Put("toSource", new ZephFunctionFunction(engine, "toSource", kToString, 0), prDontEnum, false);
+    };
+    auto addNames = [](Zeph& e, ZephTypeObject* holder) {
+        ZephWorld::defineConstructor(e, holder, "Function", new ZephObjFunction(&e), kProtoFunction);
+    };
+    return ZephWorldFamily{"Function", kProtoFunction, makePrototype, addMembers, addNames};
 }
 
 ZephValue ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)

@@ -5,6 +5,7 @@
 // constructor.
 
 #include "zeph/ZephFunction.h"
+#include "zeph/ZephWorld.h"
 
 class ZephFunctionFunction final : public ZephFunction {
 public:
@@ -13,7 +14,7 @@ public:
     ZephFunctionFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
 
-    static void createPrototypeMembers(Zeph* engine);
+    static ZephWorldFamily family();
 
 private:
     int32_t mFunctionId;

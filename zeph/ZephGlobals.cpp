@@ -8,6 +8,8 @@
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephMemory.h"
+#include "zeph/ZephNumberFunction.h"
+#include "zeph/ZephWorld.h"
 
 #include <cmath>
 #include <cstring>
@@ -63,8 +65,10 @@ void ZephGlobals::init(LListener* listener)
         globalEmptyString->setConstant();
     globalCommaString = createConstString(",");
 
-    // FIXME: the hidden engine's ECMAScript prototypes come from the world construction; until
-    // it exists the shared prototypes have no Object prototype above them.
+    // The hidden engine holds the ECMAScript prototypes and their members, and no names.
+    ZephWorldOptions prototypesOnly;
+    prototypesOnly.fullLibrary = false;
+    ZephWorld::createGlobalProperties(*zeph, prototypesOnly);
     ZephTypeObject* objectPrototype = zeph->prototypes[kProtoObject];
     globalProtoMath = new ZephTypeObject(zeph, objectPrototype);
     globalProtoCrypto = new ZephTypeObject(zeph, objectPrototype);
@@ -82,7 +86,7 @@ void ZephGlobals::init(LListener* listener)
         };
         for (const auto& constant : kMath)
             globalProtoMath->Put(constant.name, getNumber(zeph, constant.value), kConstantAttributes, true);
-        // FIXME: the Math functions join once their function family exists.
+        ZephMathFunction::addMathFunctions(globalProtoMath);
     }
     if (globalProtoNavigator) {
         constexpr int32_t kNavigatorAttributes = prReadOnly | prDontDelete;

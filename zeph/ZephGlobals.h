@@ -15,10 +15,10 @@ public:
     static void init(LListener* listener);
     static void shutdown();
 
-    // Numbers are immediates: the engine is not needed and allocation never happens. getNumber
-    // makes -0 the plain 0 (only unary minus keeps the sign of a zero).
+    // Numbers are immediates: the engine is not needed and allocation never happens. The sign
+    // of a zero is kept (1/-0 is -Infinity).
     static ZephValue getInt(Zeph*, int32_t value) { return ZephValue::number(value); }
-    static ZephValue getNumber(Zeph*, double value) { return ZephValue::number(value == 0.0 ? 0.0 : value); }
+    static ZephValue getNumber(Zeph*, double value) { return ZephValue::number(value); }
     static ZephTypeString* getString(Zeph* engine, const char* text);
     static ZephTypeString* getString(Zeph* engine, char16_t* units, int32_t length);
     static ZephTypeString* createConstString(const char* text);

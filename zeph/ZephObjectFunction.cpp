@@ -2,7 +2,9 @@
 
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephProperty.h"
@@ -24,14 +26,78 @@ ZephTypeString* ZephObjectFunction::hostFnObjToString(Zeph* engine, ZephTypeObje
     return new ZephTypeString(engine, text.c_str());
 }
 
-void ZephObjectFunction::createPrototypeMembers(Zeph* engine)
+namespace {
+
+// The name of the first argument (ToString, then the property-name form); null when there is
+// none, or when the conversion failed (the error is then pending).
+char* NameArgument(ZephList* arguments)
 {
-    ZephTypeObject* prototype = engine->prototypes[kProtoObject];
-    prototype->Put("toString", new ZephObjectFunction(engine, "toString", kToString, 0), prDontEnum, false);
-    prototype->Put("valueOf", new ZephObjectFunction(engine, "valueOf", kValueOf, 0), prDontEnum, false);
-    prototype->Put("hasOwnProperty", new ZephObjectFunction(engine, "hasOwnProperty", kHasOwnProperty, 1),
-                   prDontEnum, false);
-    prototype->Put("toSource", prototype->Get("toString"), prDontEnum, false);
+    if (!arguments || arguments->getCount() < 1)
+        return nullptr;
+    return arguments->getValue(0)->toPropertyName();
+}
+
+void AddObjectMembers(Zeph& e)
+{
+    ZephTypeObject* prototype = e.prototypes[kProtoObject];
+    auto* toString = new ZephObjectFunction(&e, "toString", ZephObjectFunction::kToString, 0);
+    const struct {
+        const char* name;
+        int32_t id;
+        int32_t length;
+    } kMembers[] = {
+        {"toLocaleString", ZephObjectFunction::kToLocaleString, 0},
+        {"valueOf", ZephObjectFunction::kValueOf, 0},
+        {"hasOwnProperty", ZephObjectFunction::kHasOwnProperty, 1},
+        {"isPrototypeOf", ZephObjectFunction::kIsPrototypeOf, 1},
+        {"propertyIsEnumerable", ZephObjectFunction::kPropertyIsEnumerable, 1},
+        {"toSource", ZephObjectFunction::kToString, 0},
+        {"watch", ZephObjectFunction::kWatch, 2},
+        {"unwatch", ZephObjectFunction::kUnwatch, 1},
+        {"eval", ZephObjectFunction::kEval, 1},
+    };
+    prototype->Put("toString", toString, prDontEnum, false);
+    for (const auto& member : kMembers)
+        prototype->Put(member.name, new ZephObjectFunction(&e, member.name, member.id, member.length), prDontEnum,
+                       false);
+}
+
+void AddObjectNames(Zeph& e, ZephTypeObject* holder)
+{
+    ZephWorld::defineConstructor(e, holder, "Object", new ZephObjObject(&e), kProtoObject);
+}
+
+ZephTypeObject* MakeBooleanPrototype(Zeph& e, ZephTypeObject* prototype)
+{
+    return new ZephBoolean(&e, prototype, ZephGlobals::globalFalse);
+}
+
+void AddBooleanMembers(Zeph& e)
+{
+    e.prototypes[kProtoBoolean]->Put(
+        "toString", new ZephObjectFunction(&e, "toString", ZephObjectFunction::kBooleanToString, 0), prDontEnum,
+        false);
+}
+
+void AddBooleanNames(Zeph& e, ZephTypeObject* holder)
+{
+    ZephWorld::defineConstructor(e, holder, "Boolean", new ZephObjBoolean(&e), kProtoBoolean);
+}
+
+}  // namespace
+
+ZephWorldFamily ZephObjectFunction::family()
+{
+    return ZephWorldFamily{"Object", kProtoObject, nullptr, AddObjectMembers, AddObjectNames};
+}
+
+ZephWorldFamily ZephObjectFunction::booleanFamily()
+{
+    return ZephWorldFamily{"Boolean", kProtoBoolean, MakeBooleanPrototype, AddBooleanMembers, AddBooleanNames};
+}
+
+void ZephObjectFunction::createErrorMembers(Zeph* engine)
+{
     engine->prototypes[kProtoError]->Put("toString", new ZephObjectFunction(engine, "toString", kErrorToString, 0),
                                          prDontEnum, false);
 }
@@ -48,18 +114,64 @@ ZephValue ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         return hostFnObjToString(engine, thisObject);
     case kValueOf:
         return thisObject->getPrimitiveValue() ? thisObject->getPrimitiveValue() : thisObject;
-    case kHasOwnProperty: {
+    case kHasOwnProperty:
+    case kPropertyIsEnumerable: {
         if (!arguments || arguments->getCount() < 1)
             return ZephGlobals::globalFalse;
-        char* name = arguments->getValue(0)->toPropertyName();
+        char* name = NameArgument(arguments);
         if (!name || ZephErrors::isError()) {
             ZephMemory::freeChar(name);
             return nullptr;
         }
-        const bool own = thisObject->HasProperty(name, true);
+        bool yes = false;
+        if (mFunctionId == kHasOwnProperty) {
+            yes = thisObject->HasProperty(name, true);
+        } else {
+            ZephProperty* record = thisObject->findProperty(name);
+            yes = record && !(record->getAttributes() & prDontEnum);
+        }
         ZephMemory::freeChar(name);
-        return own ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
+        return yes ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
     }
+    case kIsPrototypeOf: {
+        ZephTypeObject* object = arguments && arguments->getCount() > 0 ? arguments->getValue(0).asObject() : nullptr;
+        for (ZephTypeObject* p = object ? object->getPrototype() : nullptr; p; p = p->getPrototype()) {
+            if (p == thisObject)
+                return ZephGlobals::globalTrue;
+        }
+        return ZephGlobals::globalFalse;
+    }
+    case kToLocaleString: {
+        ZephList none(engine);
+        ZephValue result = thisObject->invokeMethod("toString", &none);
+        if (ZephErrors::isError())
+            return nullptr;
+        if (!result)
+            return hostFnObjToString(engine, thisObject);
+        return result->ToString();
+    }
+    case kWatch:
+    case kUnwatch: {
+        if (!arguments || arguments->getCount() < (mFunctionId == kWatch ? 2 : 1))
+            return ZephGlobals::globalUndefined;
+        char* name = NameArgument(arguments);
+        if (!name || ZephErrors::isError()) {
+            ZephMemory::freeChar(name);
+            return nullptr;
+        }
+        if (mFunctionId == kWatch)
+            thisObject->addToWatchList(name, arguments->getValue(1));
+        else
+            thisObject->removeFromWatchList(name);
+        ZephMemory::freeChar(name);
+        return ZephGlobals::globalUndefined;
+    }
+    case kEval:
+        return ZephGlobalFunction::hostFnEval(engine, arguments, thisObject);
+    case kBooleanToString:
+        if (thisObject->getClass() != zcBoolean)
+            return hostFnObjToString(engine, thisObject);
+        return thisObject->getPrimitiveValue()->ToString();
     case kErrorToString: {
         // "name: message", or the name alone when the message is empty.
         ZephValue name = thisObject->Get("name");
@@ -110,4 +222,29 @@ ZephValue ZephObjObject::Construct(ZephList* arguments, ZephTypeObject*)
 ZephValue ZephObjObject::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)
 {
     return Construct(arguments, scope);
+}
+
+ZephObjBoolean::ZephObjBoolean(Zeph* engine) : ZephFunction(engine, "Boolean", nullptr, 1)
+{
+    ZephTypeObject::Put("prototype", engine->prototypes[kProtoBoolean], prReadOnly | prDontEnum | prDontDelete,
+                        false);
+}
+
+ZephValue ZephObjBoolean::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
+{
+    if (!arguments || arguments->getCount() < 1)
+        return ZephGlobals::globalFalse;
+    return arguments->getValue(0)->ToBoolean();
+}
+
+ZephValue ZephObjBoolean::Construct(ZephList* arguments, ZephTypeObject* scope)
+{
+    Zeph* engine = getEngine();
+    ZephValue value = Call(arguments, nullptr, scope);
+    if (!value)
+        return nullptr;
+    auto* object = new ZephBoolean(engine, engine->prototypes[kProtoBoolean], value);
+    if (!object)
+        ZephErrors::messageRuntimeError(1);
+    return object;
 }

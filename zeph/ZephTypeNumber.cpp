@@ -157,6 +157,22 @@ double ZephTypeNumber::textToNumber(const char* text, std::size_t length)
     return DecimalValue(p, end);
 }
 
+double ZephTypeNumber::parseFloatPrefix(const char* text)
+{
+    if (!text)
+        return NAN;
+    const char* p = text;
+    const bool negative = *p == '-';
+    const char* body = (*p == '+' || *p == '-') ? p + 1 : p;
+    if (std::strncmp(body, "Infinity", 8) == 0)
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    const char* end = text + std::strlen(text);
+    const char* literalEnd = ScanDecimal(text, end);
+    if (!literalEnd)
+        return NAN;
+    return DecimalValue(text, literalEnd);
+}
+
 double ZephTypeNumber::hexChar2Number(const char* text)
 {
     if (!text)

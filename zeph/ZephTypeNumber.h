@@ -28,6 +28,9 @@ public:
     // Text to number as ToNumber of a string reads it (surrounding white space, Infinity,
     // hexadecimal with 0x, else a decimal literal with nothing left over).
     static double textToNumber(const char* text, std::size_t length);
+    // The longest prefix of text that is a decimal literal (optional sign, digits, fraction,
+    // exponent) or a signed Infinity; NaN when there is none.
+    static double parseFloatPrefix(const char* text);
 };
 
 // True when the count characters after the first one of text are all hexadecimal digits.

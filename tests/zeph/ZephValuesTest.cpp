@@ -186,7 +186,7 @@ TEST_F(ZephValues, ConvertsPrimitivesToBooleansTextsAndObjects)
         {ZephGlobals::globalNull, false, "null", 0, "object"},
         {ZephGlobals::globalTrue, true, "true", 1, "boolean"},
         {ZephGlobals::globalFalse, false, "false", 0, "boolean"},
-        {ZephGlobals::getNumber(engine, -0.0), false, "0", 0, "number"},
+        {ZephGlobals::getNumber(engine, -0.0), false, "0", -0.0, "number"},
         {ZephGlobals::globalNAN, false, "NaN", kNaN, "number"},
         {ZephGlobals::getNumber(engine, 2.5), true, "2.5", 2.5, "number"},
         {ZephGlobals::globalEmptyString, false, "", 0, "string"},
@@ -355,9 +355,8 @@ TEST_F(ZephValues, FactoriesHandOutSharedValues)
     // them puts nothing on the heap.
     const std::size_t before = ZephControl::getValueCount();
     ZephValue zero = ZephGlobals::getNumber(engine, -0.0);
-    EXPECT_EQ(zero, ZephGlobals::getInt(engine, 0));
-    EXPECT_FALSE(std::signbit(zero->getNumber()));  // so 1 / it is +Infinity
-    EXPECT_NE(ZephValue::number(-0.0), zero);      // identity keeps the sign of a zero
+    EXPECT_TRUE(std::signbit(zero->getNumber()));  // so 1 / it is -Infinity
+    EXPECT_NE(ZephGlobals::getInt(engine, 0), zero);  // identity keeps the sign of a zero
     EXPECT_EQ(ZephGlobals::getInt(engine, 257), ZephGlobals::getNumber(engine, 257.0));
     EXPECT_EQ(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 3.5));
     EXPECT_NE(ZephGlobals::getNumber(engine, 3.5), ZephGlobals::getNumber(engine, 2.5));

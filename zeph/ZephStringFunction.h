@@ -1,0 +1,63 @@
+#pragma once
+
+// The String constructor (with fromCharCode) and the members of String.prototype other than
+// the pattern methods: charAt, charCodeAt, indexOf, lastIndexOf, substring, substr, slice,
+// concat, localeCompare, quote, the case mappings, and the HTML methods (script-defined).
+// Positions and lengths count UTF-16 code units.
+
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephWorld.h"
+
+#include <cstdint>
+
+// 80007 / 80008: one code unit of 0xFF or above mapped to upper / lower case by the browser;
+// unanswered, the unit stays.
+constexpr int32_t kZephMsgUpperCaseUnit = 80007;
+constexpr int32_t kZephMsgLowerCaseUnit = 80008;
+struct ZephCaseUnitMessage {
+    int32_t documentID;  // always -1
+    char16_t* unit;      // in and out
+};
+
+class ZephObjString final : public ZephFunction {
+public:
+    explicit ZephObjString(Zeph* engine);
+    ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
+    bool canConstruct() override { return true; }
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+};
+
+class ZephStringFunction final : public ZephFunction {
+public:
+    enum : int32_t {
+        kFromCharCode = 0,
+        kCharAt = 1,
+        kCharCodeAt = 2,
+        kIndexOf = 3,
+        kLastIndexOf = 4,
+        kSplit = 5,
+        kSubstring = 6,
+        kSubstr = 7,
+        kSlice = 8,
+        kToLowerCase = 9,
+        kToUpperCase = 10,
+        kReplace = 11,
+        kConcat = 12,
+        kLocaleCompare = 13,
+        kMatch = 14,
+        kSearch = 15,
+        kQuote = 16,
+    };
+
+    ZephStringFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+
+    static ZephWorldFamily family();
+
+    // One unit in upper / lower case: Latin-1 here, the rest asked of the browser.
+    static char16_t toUpperCase(Zeph* engine, char16_t unit);
+    static char16_t toLowerCase(Zeph* engine, char16_t unit);
+
+private:
+    int32_t mFunctionId;
+};
