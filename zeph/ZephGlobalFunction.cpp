@@ -1,6 +1,7 @@
 #include "zeph/ZephGlobalFunction.h"
 
 #include "foundation/cstringtools.h"
+#include "platform/services/Crypto.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephContext.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -549,6 +551,52 @@ ZephValue ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTyp
         return ZephValue::number(0);
     default:
         ZephErrors::messageRuntimeWarning(7, "Unknown Global function");
+        return ZephGlobals::globalUndefined;
+    }
+}
+
+ZephCryptoFunction::ZephCryptoFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
+    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
+{
+}
+
+void ZephCryptoFunction::addCryptoFunctions(ZephTypeObject* crypto)
+{
+    Zeph* engine = crypto->getEngine();
+    crypto->Put("random", new ZephCryptoFunction(engine, "random", kRandom, 1), prReadOnly | prDontEnum, false);
+    crypto->Put("signText", new ZephCryptoFunction(engine, "signText", kSignText, 0), prReadOnly | prDontEnum,
+                false);
+}
+
+ZephValue ZephCryptoFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    Zeph* engine = ZephControl::activeDocument ? ZephControl::activeDocument : getEngine();
+    switch (mFunctionId) {
+    case kRandom: {
+        if (!arguments || arguments->getCount() < 1)
+            return ZephGlobals::globalUndefined;
+        const int32_t count = arguments->getValue(0)->ToInt32();
+        if (ZephErrors::isError())
+            return nullptr;
+        if (count < 1)
+            return ZephGlobals::globalEmptyString;
+        std::vector<unsigned char> bytes(static_cast<size_t>(count));
+        char16_t* units = ZephMemory::allocUnicode(count);
+        if (!units || !CryptoRandomBytes(bytes.data(), bytes.size())) {
+            ZephMemory::freeUnicode(units);
+            ZephErrors::messageRuntimeError(1);
+            return nullptr;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            units[i] = bytes[size_t(i)];
+        return ZephGlobals::getString(engine, units, count);
+    }
+    case kSignText:
+        return ZephGlobals::getString(engine, "error:internalError");
+    default:
+        ZephErrors::messageRuntimeWarning(7, "Unknown Crypto function");
         return ZephGlobals::globalUndefined;
     }
 }

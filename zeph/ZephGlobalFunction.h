@@ -62,3 +62,17 @@ public:
 private:
     int32_t mFunctionId;
 };
+
+// The functions of the crypto object, on the engine-wide crypto prototype: random(n) gives n
+// units of random bytes from the system's random source; signText answers an error text.
+class ZephCryptoFunction final : public ZephFunction {
+public:
+    enum : int32_t { kRandom = 0, kSignText = 1 };
+
+    ZephCryptoFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    static void addCryptoFunctions(ZephTypeObject* cryptoPrototype);
+
+private:
+    int32_t mFunctionId;
+};

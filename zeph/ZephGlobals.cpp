@@ -7,6 +7,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephNumberFunction.h"
 #include "zeph/ZephWorld.h"
@@ -88,6 +89,8 @@ void ZephGlobals::init(LListener* listener)
             globalProtoMath->Put(constant.name, getNumber(zeph, constant.value), kConstantAttributes, true);
         ZephMathFunction::addMathFunctions(globalProtoMath);
     }
+    if (globalProtoCrypto)
+        ZephCryptoFunction::addCryptoFunctions(globalProtoCrypto);
     if (globalProtoNavigator) {
         constexpr int32_t kNavigatorAttributes = prReadOnly | prDontDelete;
         const struct {

@@ -202,11 +202,10 @@ void AddNumberMembers(Zeph& e)
 
 std::string ZephNumberFunction::toFixedText(double value, int fractionDigits)
 {
-    std::string sign = value < 0 ? "-" : "";
+    // A negative value keeps its sign even when it rounds to zero: (-0.2).toFixed(0) is "-0".
+    const std::string sign = value < 0 ? "-" : "";
     const double magnitude = std::fabs(value);
     Decimal d = magnitude == 0 ? Decimal{"0", -fractionDigits} : Rounded(magnitude, -fractionDigits, true);
-    if (d.digits == "0")
-        sign.clear();
     std::string whole;
     std::string fraction;
     for (int place = std::max(d.exponent, 0); place >= -fractionDigits; --place) {
