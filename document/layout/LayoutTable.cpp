@@ -959,11 +959,32 @@ int32_t LayoutTable::AlignCells(int32_t y) {
     const int32_t columns = mGrid.ColumnCount();
     const int32_t x0 = GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH;
     const int32_t start = y;
+    // Row groups and columns get their places anew on every pass, as rows do: the table
+    // later moves all its children by the change of its left margin, and a box only ever
+    // moved would move again on every relayout. A row group starts at its first row.
+    for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
+        LayoutObject* box = LayoutObject::Of(child);
+        if (!box || (!box->IsTableRowGroup() && !box->IsTableColumn())) continue;
+        box->SetLeft(x0);
+        box->SetTop(start);
+        for (Node* inner = child->GetFirstChild(); inner; inner = inner->GetNextSibling())
+            if (LayoutObject* col = LayoutObject::Of(inner); col && col->IsTableColumn()) {
+                col->SetLeft(x0);
+                col->SetTop(start);
+            }
+    }
+    Node* placedGroup = nullptr;
     for (int32_t r = 0; r < rows; ++r) {
         TableRow& row = mGrid.Row(r);
         if (LayoutObject* rowBox = LayoutObject::Of(row.node)) {
             rowBox->SetTop(y);
             rowBox->SetLeft(x0);
+            Node* group = row.node->GetParent();
+            if (group != mNode && group != placedGroup) {
+                if (LayoutObject* groupBox = LayoutObject::Of(group); groupBox && groupBox->IsTableRowGroup())
+                    groupBox->SetTop(y);
+                placedGroup = group;
+            }
         }
         int32_t smallest = std::numeric_limits<int32_t>::max();
         int32_t largest = 0;

@@ -67,7 +67,7 @@ const Golden kGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x70
     table table 0,0 100x70
-      row-group tbody 0,0 0x0
+      row-group tbody 0,11 0x0
         row tr 0,11 0x0
           cell td 0,11 50x10
         row tr 0,21 0x0
@@ -75,13 +75,13 @@ const Golden kGoldens[] = {
       row-group thead 0,0 0x0
         row tr 0,0 0x0
           cell td 0,0 50x11
-      row-group tfoot 0,0 0x0
+      row-group tfoot 0,58 0x0
         row tr 0,58 0x0
           cell td 0,58 50x12
-      row-group thead 0,0 0x0
+      row-group thead 0,31 0x0
         row tr 0,31 0x0
           cell td 0,31 50x13
-      row-group tbody 0,0 0x0
+      row-group tbody 0,44 0x0
         row tr 0,44 0x0
           cell td 0,44 50x14
 )"},
@@ -152,7 +152,7 @@ const Golden kGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x104
     table table 0,0 200x104
-      row-group tbody 0,0 0x0
+      row-group tbody 2,2 0x0
         row tr 2,2 0x0
           cell td 2,2 97x100
             block div 2,2 97x100
@@ -208,12 +208,12 @@ const Golden kGoldens[] = {
   block body 0,0 400x85
     table table 0,0 200x30
       caption caption 0,0 200x20
-      row-group tbody 0,0 0x0
+      row-group tbody 0,20 0x0
         row tr 0,20 0x0
           cell td 0,20 200x10
     table table 0,30 200x40 margin=0,0,10,0
       caption caption 0,40 200x20
-      row-group tbody 0,0 0x0
+      row-group tbody 0,30 0x0
         row tr 0,30 0x0
           cell td 0,30 200x10
     block div 0,80 400x5
@@ -223,7 +223,7 @@ const Golden kGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x36
     table table 0,0 100x36
-      row-group tbody 0,0 0x0
+      row-group tbody 3,3 0x0
         row tr 3,3 0x0
           cell td 3,3 46x20
           cell td 51,3 46x20
@@ -239,11 +239,11 @@ const Golden kGoldens[] = {
         row tr 50,0 0x0
           cell td 50,0 300x5
     table table 80,5 300x5 margin=0,20,0,80
-      row-group tbody 80,0 0x0
+      row-group tbody 80,5 0x0
         row tr 80,5 0x0
           cell td 80,5 300x5
     table table -120,10 500x5 margin=0,20,0,-120
-      row-group tbody -120,0 0x0
+      row-group tbody -120,10 0x0
         row tr -120,10 0x0
           cell td -120,10 500x5
 )"},
@@ -259,7 +259,7 @@ const Golden kGoldens[] = {
       border -1,0 -1,12 3 solid #0000ff p=461
       border -1,10 105,10 3 solid #0000ff p=461
       border -1,0 105,0 3 solid #0000ff p=461
-      row-group tbody 0,0 0x0
+      row-group tbody 0,2 0x0
         row tr 0,2 0x0
           cell td 0,2 105x10
           cell td 105,2 73x10
@@ -277,7 +277,7 @@ const Golden kGoldens[] = {
       border -1,20 100,20 2 solid currentcolor p=333
       border -1,0 100,0 2 solid #0000ff p=333
       border 0,10 99,10 2 double #ff0000 p=341
-      row-group tbody 0,0 0x0
+      row-group tbody 0,1 0x0
         row tr 0,1 0x0
           cell td 0,1 100x10
         row tr 0,11 0x0

@@ -1,16 +1,22 @@
 // A table too tall for 16-bit row indexes, built in a page without markup: it lays out, its
 // rows are found by the band a repaint asks for, and its collapsed borders become pieces down
-// to the last row.
+// to the last row. Tables laid out again, as a view that changes size lays them out, give the
+// boxes of their first layout.
 
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
 #include "document/layout/LayoutTable.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
+#include "tests/platform/PinnedFonts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -117,6 +123,75 @@ TEST(TableLayout, EmptyCellsShowUnlessTheTableHidesThem) {
     Node* heading = page.Element(kTagTh, row, kCSSValueTableCell);
     heading->RenderLayoutProperties(true);
     EXPECT_EQ(static_cast<LayoutTableCell*>(LayoutObject::Of(heading))->GetCellTextAlign(), kCSSValueCenter);
+}
+
+// A page loaded as the browser loads it, whose body width a test may change before laying the
+// whole page out again.
+class LoadedPage {
+public:
+    explicit LoadedPage(const std::string& markup) : mPage(400, 300) {
+        PinTestFonts();
+        std::string failure;
+        const std::vector<char> bytes(markup.begin(), markup.end());
+        EXPECT_TRUE(mPage.LoadBytes("file:///table.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
+    }
+    std::string Boxes() {
+        Document& document = mPage.GetDocument();
+        return DumpBoxes(document.GetRootNode(), document.GetElementList());
+    }
+    // Null: the body's width is automatic again.
+    void Relayout(const CSS2Unit* bodyWidth) {
+        Document& document = mPage.GetDocument();
+        document.GetBodyNode()->GetLayoutProperties()->SetWidth(bodyWidth);
+        LayoutObject* root = LayoutObject::Of(document.GetRootNode());
+        root->SetLayoutedChilds(false, true);
+        root->Layout(false);
+    }
+
+private:
+    HeadlessPage mPage;
+};
+
+// A centred table moves its children by its left margin; head, body and column groups, a
+// caption and collapsed borders are all placed again.
+TEST(TableLayout, ALayoutAgainGivesTheSameBoxes) {
+    const std::string table =
+        "<table cellspacing=2 width=200 style='margin:0 auto;border:1px solid;border-collapse:%s'>"
+        "<caption>caption</caption><colgroup><col width=50><col></colgroup>"
+        "<tbody><tr><td>a<td>b</tbody><thead><tr><td colspan=2>head</thead></table>";
+    for (const char* collapse : {"separate", "collapse"}) {
+        SCOPED_TRACE(collapse);
+        std::string markup = "<body style='margin:0;width:%s'>" + table;
+        auto fill = [](std::string text, const char* first, const char* second) {
+            text.replace(text.find("%s"), 2, first);
+            text.replace(text.find("%s"), 2, second);
+            return text;
+        };
+        std::string narrowBoxes;
+        {
+            // One page at a time: the pages share the process's download manager.
+            LoadedPage narrow(fill(markup, "300px", collapse));
+            narrowBoxes = narrow.Boxes();
+        }
+        LoadedPage wide(fill(markup, "auto", collapse));
+        const std::string wideBoxes = wide.Boxes();
+        // Each row group starts where its first row does.
+        for (const char* group : {"row-group tbody ", "row-group thead "}) {
+            const size_t at = wideBoxes.find(group);
+            ASSERT_NE(at, std::string::npos) << wideBoxes;
+            const size_t from = at + std::strlen(group);
+            const std::string place = wideBoxes.substr(from, wideBoxes.find(' ', from) - from);
+            EXPECT_EQ(wideBoxes.find("row tr " + place, from), wideBoxes.find('\n', at) + 9) << wideBoxes;
+        }
+
+        wide.Relayout(nullptr);
+        EXPECT_EQ(wide.Boxes(), wideBoxes);
+        const CSS2Unit width{300, kCSSUnitPixels};
+        wide.Relayout(&width);
+        EXPECT_EQ(wide.Boxes(), narrowBoxes);
+        wide.Relayout(nullptr);
+        EXPECT_EQ(wide.Boxes(), wideBoxes);
+    }
 }
 
 }  // namespace
