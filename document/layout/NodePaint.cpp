@@ -6,6 +6,7 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/LayoutTable.h"
 #include "document/layout/NodeClipper.h"
 #include "document/layout/PaintKinds.h"
 #include "document/layout/PaintImage.h"
@@ -19,6 +20,7 @@
 #include "platform/graphics/QuickDraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 using namespace PaintKinds;
@@ -53,6 +55,55 @@ void DrawClipped(Node* self, Node* child, Rect& update) {
     child->Draw(update);
 }
 
+// Stacking contexts of negative level, in their order. skipBody: the body paints its html
+// element's layers itself and is not drawn again from there.
+void DrawNegativeLayers(Node* self, Rect& update, bool skipBody) {
+    for (long i = 0, n = self->GetStackContextNodeCount(); i < n; ++i) {
+        long level = 0;
+        Node* node = self->GetStackContextNode(i, &level);
+        if (level >= 0) break;
+        if (!node || (skipBody && IsBody(node))) continue;
+        DrawClipped(self, node, update);
+    }
+}
+
+// The positioned layer (positioned descendants and level-0 contexts, in document order when
+// both are there), then the contexts of positive level.
+void DrawUpperLayers(Node* self, Rect& update, bool skipBody) {
+    if (self->StackContextHasPositioned() || self->IsStackContext()) {
+        std::vector<Node*> layer;
+        const long positioned = self->GetStackContextPositionedCount();
+        for (long i = 0; i < positioned; ++i)
+            if (Node* p = self->GetStackContextPositioned(i)) layer.push_back(p);
+        const size_t fromPositioned = layer.size();
+        for (long i = 0, n = self->GetStackContextNodeCount(); i < n; ++i) {
+            long level = 0;
+            Node* z = self->GetStackContextNode(i, &level);
+            if (level != 0 || !z || (skipBody && IsBody(z))) continue;
+            layer.push_back(z);
+        }
+        if (fromPositioned == 0 || fromPositioned == layer.size()) {
+            for (Node* p : layer) DrawClipped(self, p, update);
+        } else {
+            NodeIterator walk(self, nullptr);
+            for (Node* n = walk.GetNext(); n && !layer.empty(); n = walk.GetNext()) {
+                auto found = std::find(layer.begin(), layer.end(), n);
+                if (found == layer.end()) continue;
+                layer.erase(found);
+                DrawClipped(self, n, update);
+            }
+        }
+    }
+    if (self->IsStackContext()) {
+        for (long i = 0, n = self->GetStackContextNodeCount(); i < n; ++i) {
+            long level = 0;
+            Node* node = self->GetStackContextNode(i, &level);
+            if (level < 1 || !node || (skipBody && IsBody(node))) continue;
+            DrawClipped(self, node, update);
+        }
+    }
+}
+
 // The edges of a box's margin box with the layout offsets; false without geometry.
 struct Edges {
     long top = 0, left = 0, bottom = 0, right = 0;
@@ -60,6 +111,26 @@ struct Edges {
 Edges MarginBox(LayoutObject* box) {
     const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
     return Edges{dv + box->GetTop(), dh + box->GetLeft(), dv + box->GetBottom(), dh + box->GetRight()};
+}
+
+// A table's border box without its caption, with the layout offsets.
+Edges TableBorderBox(LayoutTable* table) {
+    Edges box = MarginBox(table);
+    box.top += table->GetMarginTop();
+    box.left += table->GetMarginLeft();
+    box.bottom -= table->GetMarginBottom();
+    box.right -= table->GetMarginRight();
+    if (table->GetTableFlags() & LayoutTable::kHasCaption) {
+        if (table->GetTableFlags() & LayoutTable::kCaptionOnTop) box.top += table->GetCaptionHeight();
+        else box.bottom -= table->GetCaptionHeight();
+    }
+    return box;
+}
+
+// The levels whose backgrounds a cell shows before its table's columns.
+bool IsCellOrRowLevel(int16_t display) {
+    return display == kCSSValueTableCell || display == kCSSValueTableRow || display == kCSSValueTableRowGroup ||
+           display == kCSSValueTableHeaderGroup || display == kCSSValueTableFooterGroup;
 }
 
 // A fixed background's area: the view.
@@ -108,16 +179,7 @@ void Node::Draw(Rect& update) {
     if (paintSelf && !beingDrawn) DrawSelf(update);
     clipper.SetClip(update, this, this, true);
 
-    // Negative layers.
-    if (IsStackContext()) {
-        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
-            long level = 0;
-            Node* node = GetStackContextNode(i, &level);
-            if (level >= 0) break;
-            if (!node || (beingDrawn && IsBody(node))) continue;
-            DrawClipped(this, node, update);
-        }
-    }
+    if (IsStackContext()) DrawNegativeLayers(this, update, beingDrawn);
 
     if (!beingDrawn) {
         // Block pass.
@@ -193,42 +255,7 @@ void Node::Draw(Rect& update) {
         if (paintSelf) DrawSelfFinish(update);
     }
 
-    // Positioned layer: positioned descendants and level-0 contexts.
-    if (StackContextHasPositioned() || IsStackContext()) {
-        std::vector<Node*> layer;
-        const long positioned = GetStackContextPositionedCount();
-        for (long i = 0; i < positioned; ++i)
-            if (Node* p = GetStackContextPositioned(i)) layer.push_back(p);
-        const size_t fromPositioned = layer.size();
-        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
-            long level = 0;
-            Node* z = GetStackContextNode(i, &level);
-            if (level != 0 || !z || (beingDrawn && IsBody(z))) continue;
-            layer.push_back(z);
-        }
-        if (fromPositioned == 0 || fromPositioned == layer.size()) {
-            for (Node* p : layer) DrawClipped(this, p, update);
-        } else {
-            // Both sources: document order.
-            NodeIterator walk(this, nullptr);
-            for (Node* n = walk.GetNext(); n && !layer.empty(); n = walk.GetNext()) {
-                auto found = std::find(layer.begin(), layer.end(), n);
-                if (found == layer.end()) continue;
-                layer.erase(found);
-                DrawClipped(this, n, update);
-            }
-        }
-    }
-
-    // Positive layers.
-    if (IsStackContext()) {
-        for (long i = 0, n = GetStackContextNodeCount(); i < n; ++i) {
-            long level = 0;
-            Node* node = GetStackContextNode(i, &level);
-            if (level < 1 || !node || (beingDrawn && IsBody(node))) continue;
-            DrawClipped(this, node, update);
-        }
-    }
+    DrawUpperLayers(this, update, beingDrawn);
 }
 
 void Node::DrawSelf(Rect& update) {
@@ -326,35 +353,148 @@ void Node::DrawBlock(Rect& update) {
     }
 }
 
-// Until the table painter lands, a table paints as a block whose content lies in the flow.
+// A table paints its own box, its negative layers, its caption, then only the rows that meet
+// the update rectangle (a 70,000-row table repaints a screenful of rows), its collapsed
+// borders over the cells, its floats, outline and upper layers.
 void Node::DrawTableContent(Rect& update) {
     if (IsHidden() || !IsElement()) return;
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
+    if (!table) return;
+    const long dv = table->GetVerticalOffset(true), dh = table->GetHorizontalOffset(true);
+    const long top = dv + std::min(table->GetContentTop(), table->GetTop());
+    const long left = dh + std::min(table->GetContentLeft(), table->GetLeft());
+    const long bottom = dv + std::max(table->GetContentBottom(), table->GetBottom());
+    const long right = dh + std::max(table->GetContentRight(), table->GetRight());
+    if (!Meets(update, top, left, bottom, right) && !HasFlag(kFlagHasPositioned)) return;
+
+    const bool paintSelf = VisibleByStyle(this);
     NodeClipper clipper(update, nullptr, nullptr, false);
-    if (VisibleByStyle(this)) DrawSelf(update);
+    if (IsPositioned()) clipper.SetClip(update, this, this, false);
+    if (paintSelf) DrawSelf(update);
     clipper.SetClip(update, this, this, false);
-    NodeIterator walk(this, nullptr);
-    Node* node = walk.GetNext();
-    while (node) {
-        bool enter = node->IsElement();
-        if (node->IsElement() && node->GetLayoutObject() && node != this) {
-            if (node->IsPositioned() || IsFloating(node)) {
-                enter = false;
-            } else if (node->IsInlineContainer() || IsTableBox(node)) {
-                NodeClipper inner(update, node->GetParent(), this, false);
-                node->Draw(update);
-                enter = false;
-            } else if (VisibleByStyle(node) && IsNodeVisible(update, node)) {
-                NodeClipper inner(update, node->GetParent(), this, false);
-                node->DrawSelf(update);
-            }
-        }
-        node = walk.GetNext(enter ? 1 : 0, nullptr);
+
+    if (IsStackContext()) DrawNegativeLayers(this, update, false);
+    // Parts of the table that paint in a layer of their own.
+    auto ownLayer = [](Node* node) {
+        return node->IsStackContext() || node->IsPositioned() || IsRelative(node) || IsFloating(node);
+    };
+    // The caption before the rows, whether it sits above or below them.
+    for (Node* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!child->IsElement() || child->GetDisplayComputedType() != kCSSValueTableCaption) continue;
+        if (!ownLayer(child)) DrawClipped(this, child, update);
+        break;
     }
-    DrawSelfFinish(update);
+    int32_t first = 0, last = -1;
+    const long bandTop = long(update.top) - dv, bandBottom = long(update.bottom) - dv;
+    if (table->GetRowsHit(int32_t(std::clamp<long>(bandTop, INT32_MIN, INT32_MAX)),
+                          int32_t(std::clamp<long>(bandBottom, INT32_MIN, INT32_MAX)), first, last)) {
+        for (int32_t r = first; r <= last; ++r) {
+            Node* row = table->GetRow(r);
+            if (!row || ownLayer(row)) continue;
+            for (Node* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling())
+                if (cell->IsElement() && !ownLayer(cell)) DrawClipped(this, cell, update);
+        }
+    }
+    if (paintSelf) DrawTableFinish(update);
+    for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i)
+        if (Node* f = GetStackContextFloat(i)) DrawClipped(this, f, update);
+    if (paintSelf) DrawSelfFinish(update);
+    DrawUpperLayers(this, update, false);
 }
 
-void Node::DrawTable(Rect& update) { DrawBlock(update); }
-void Node::DrawTableCell(Rect& update) { DrawBlock(update); }
+// The table's border box, without its caption: background colour and image, and its own
+// borders unless the table draws collapsed ones.
+void Node::DrawTable(Rect& update) {
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
+    if (!style || !table) {
+        DrawBlock(update);
+        return;
+    }
+    const Edges box = TableBorderBox(table);
+    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    DrawBGColor(update, box.top, box.left, box.bottom, box.right, style->GetBackgroundColor());
+    DrawBGImage(update, box.top, box.left, box.bottom, box.right);
+    if (!table->IsCollapsing()) DrawBorder(update, box.top, box.left, box.bottom, box.right, true, true);
+}
+
+// A cell: the backgrounds it shows through (DrawCellBackground), then its own borders when
+// they are separated. An empty cell of a table hiding empty cells draws nothing.
+void Node::DrawTableCell(Rect& update) {
+    auto* cell = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(this));
+    if (!cell) {
+        DrawBlock(update);
+        return;
+    }
+    if (IsHidden() || !cell->ShowEmptyCells()) return;
+    const Edges box = MarginBox(cell);
+    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    DrawCellBackground(this, this, update, box.top, box.left, box.bottom, box.right,
+                       (box.right - box.left) - cell->GetBorderLeft() - cell->GetBorderRight(),
+                       (box.bottom - box.top) - cell->GetBorderTop() - cell->GetBorderBottom());
+    if (cell->GetDrawBorders()) DrawBorder(update, box.top, box.left, box.bottom, box.right, true, true);
+}
+
+// The backgrounds a cell shows, from start outwards: the nearest opaque colour among the
+// cell, its row and row groups, or else its column group's and column's; over that colour
+// the images of every transparent level between, from the outside in. All are painted over
+// the cell's box, the images placed in the cell's area.
+void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom, long right,
+                              long areaWidth, long areaHeight) {
+    auto paint = [&](Node* node, bool withColour) {
+        LayoutProperties* style = node->GetLayoutPropertiesIfAny();
+        if (!style) return;
+        if (withColour) node->DrawBGColor(update, top, left, bottom, right, style->GetBackgroundColor());
+        if (void* image = PaintImage::ForBackground(node, 0))
+            cell->DrawBGImage(image, style, areaWidth, areaHeight, update, top, left, bottom, right);
+    };
+    // Outwards through the cell, row and row groups until an opaque colour, without recursion.
+    std::vector<Node*> levels;
+    Node* level = start;
+    bool opaque = false;
+    for (; level && IsCellOrRowLevel(level->GetDisplayComputedType()); level = level->GetParent()) {
+        LayoutProperties* style = level->GetLayoutPropertiesIfAny();
+        if (!style) break;
+        levels.push_back(level);
+        const CSS2Color* color = style->GetBackgroundColor();
+        if (color && color->keyword != kCSSValueTransparent) {
+            opaque = true;
+            break;
+        }
+    }
+    if (opaque) {
+        paint(levels.back(), true);
+        levels.pop_back();
+    } else if (level && !IsCellOrRowLevel(level->GetDisplayComputedType())) {
+        // Through to the table: the cell's column (and its group) shows.
+        const int16_t display = level->GetDisplayComputedType();
+        auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(level));
+        auto* cellBox = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(cell));
+        if ((display == kCSSValueTable || display == kCSSValueInlineTable) && table && cellBox) {
+            Node* column = table->GetColNode(cellBox->GetColIdx());
+            const int16_t kind = column ? column->GetDisplayComputedType() : int16_t(0);
+            if (kind == kCSSValueTableColumn || kind == kCSSValueTableColumnGroup) {
+                Node* group = column->GetParent();
+                if (group && group->GetDisplayComputedType() == kCSSValueTableColumnGroup) paint(group, true);
+                paint(column, true);
+            }
+        }
+    }
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) paint(*it, false);
+}
+
+// The collapsed borders as merged line pieces, higher priorities over lower ones.
+void Node::DrawTableFinish(Rect& update) {
+    auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(this));
+    if (!table || !GetLayoutPropertiesIfAny() || !table->IsCollapsing()) return;
+    const Edges box = TableBorderBox(table);
+    if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
+    const auto narrow = [](long v) { return int32_t(std::clamp<long>(v, INT32_MIN, INT32_MAX)); };
+    for (const TableBorderSection& piece : TableBorderSections(*table, narrow(box.left), narrow(box.top)))
+        DrawBorderLine(update, piece.y1, piece.x1, piece.y2, piece.x2,
+                       short(std::clamp<int32_t>(piece.width, 0, SHRT_MAX)), piece.style, &piece.color, 0, 0,
+                       nullptr);
+}
 
 bool Node::IsNodeVisible(Rect& update, Node* node) {
     if (!node || node->IsHidden()) return false;

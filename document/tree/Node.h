@@ -214,8 +214,8 @@ public:
     // ---- Painting (document/layout/NodePaint*.cpp) ----
     // Into the current port, in document coordinates; `update` is the part to paint.
     // Draw paints the subtree in stacking order; DrawSelf one box by its display type,
-    // DrawSelfFinish its outline. The table painter overrides DrawTableContent (a table box's
-    // Draw), DrawTable and DrawTableCell.
+    // DrawSelfFinish its outline. A table box's Draw is DrawTableContent: its caption, rows
+    // and collapsed borders (DrawTable paints its box, DrawTableCell a cell).
     void Draw(Rect& update);
     virtual void DrawSelf(Rect& update);
     virtual void DrawSelfFinish(Rect& update);
@@ -224,6 +224,12 @@ public:
     virtual void DrawTableContent(Rect& update);
     virtual void DrawTable(Rect& update);
     virtual void DrawTableCell(Rect& update);
+    // A table's collapsed borders, drawn over its cells.
+    void DrawTableFinish(Rect& update);
+    // The backgrounds a table cell shows through, from start (the cell) outwards, over the
+    // cell's box (top .. right) with its area for placing images.
+    void DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom, long right,
+                            long areaWidth, long areaHeight);
     // Background colour (null or transparent: nothing) and image of a box.
     void DrawBGColor(Rect& update, long top, long left, long bottom, long right, const CSS2Color* color);
     void DrawBGImage(Rect& update, long top, long left, long bottom, long right);

@@ -10,6 +10,8 @@
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
 #include "tests/platform/PinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,7 @@ public:
         const std::vector<char> bytes(markup.begin(), markup.end());
         EXPECT_TRUE(mPage.LoadBytes("file:///table.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
     }
+    Node* Root() { return mPage.GetDocument().GetRootNode(); }
     std::string Boxes() {
         Document& document = mPage.GetDocument();
         return DumpBoxes(document.GetRootNode(), document.GetElementList());
@@ -192,6 +195,31 @@ TEST(TableLayout, ALayoutAgainGivesTheSameBoxes) {
         wide.Relayout(nullptr);
         EXPECT_EQ(wide.Boxes(), wideBoxes);
     }
+}
+
+// A repaint of a band draws the rows the band meets, found from the table's place after its
+// relative offset: a band found without it would paint rows 40 pixels lower, outside the band.
+TEST(TablePaint, ARepaintDrawsTheRowsItsBandMeets) {
+    std::string markup =
+        "<body style='margin:0'><style>td { width: 20px; height: 10px; padding: 0 } .r { background: red }"
+        " .b { background: blue }</style><table cellspacing=0 style='position:relative; top:40px'>";
+    for (int r = 0; r < 20; ++r) markup += r % 2 ? "<tr><td class=b></td></tr>" : "<tr><td class=r></td></tr>";
+    markup += "</table>";
+    LoadedPage page(markup);
+    Node* root = page.Root();
+    root->RemoveStackContext(true);
+    root->InitStackContext(false, true);
+    GrafPort canvas{50, 300};
+    StPortSaver saver;
+    SetPort(&canvas);
+    Rect update{100, 0, 130, 50};
+    root->Draw(update);
+    constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+    EXPECT_EQ(canvas.GetPixel(5, 99), kWhite);  // outside the band
+    EXPECT_EQ(canvas.GetPixel(5, 100), kRed);   // row 6
+    EXPECT_EQ(canvas.GetPixel(5, 115), kBlue);  // row 7
+    EXPECT_EQ(canvas.GetPixel(5, 129), kRed);   // row 8
+    EXPECT_EQ(canvas.GetPixel(5, 130), kWhite);
 }
 
 }  // namespace

@@ -46,9 +46,12 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // axis, placed by percentages and a 1-by-1 picture over a wide box; the painting order of a
 // float over a block's background with the text above it, decorations, and a visible box
 // inside a hidden one; relatively positioned boxes by z-index (below zero, auto, above zero),
-// a box clipping its overflow, and a background fixed to the view.
+// a box clipping its overflow, and a background fixed to the view; tables with separated
+// borders and the backgrounds of columns, column groups, row groups, rows (a row's image over
+// the cells that show it) and cells, a hidden empty cell, and collapsed borders of several
+// widths, styles and colours where the stronger wins.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
-    for (const char* page : {"borders", "backgrounds", "order", "stacking"}) {
+    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
