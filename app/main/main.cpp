@@ -2,18 +2,26 @@
 // on the display (a real window when there is one, headless otherwise) and runs the event loop
 // until the last window is closed; then the stores are saved.
 //
-//   tolm [--screenshot FILE] [--quit-after TICKS]
+//   tolm [--screenshot FILE] [--quit-after TICKS] [FILE|URL]
 //
+// Given a file or a URL, the start window shows that page in a page view (scrolled by keys,
+// wheel and its scroll bars); without one it shows the program's name and version.
 // --quit-after ends the loop after TICKS ticks (1/60 s); with --screenshot the window as the
 // display shows it is written to FILE (PNG) just before. Both serve tests and CI.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LPeriodical.h"
@@ -117,14 +125,60 @@ private:
 constexpr SInt16 kStartWindowID = 128;
 
 int Usage() {
-    std::fprintf(stderr, "usage: tolm [--screenshot FILE] [--quit-after TICKS]\n");
+    std::fprintf(stderr, "usage: tolm [--screenshot FILE] [--quit-after TICKS] [FILE|URL]\n");
     return 2;
 }
+
+// A URL as given (it names its scheme), or a local file's URL; empty with a message when the
+// file cannot be read.
+std::string PageURL(const std::string& given) {
+    const size_t colon = given.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 1 &&
+                           given.find_first_of("/\\") > colon;  // "c:" alone is no scheme here
+    if (hasScheme) return given;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(given, error);
+    if (error || !std::filesystem::is_regular_file(path, error)) {
+        std::fprintf(stderr, "tolm: cannot read %s\n", given.c_str());
+        return {};
+    }
+    CURL local;
+    CURL::MacPathToURL(FSSpec(path.string()), local);
+    return local.GetURL() ? local.GetURL() : "";
+}
+
+// The start window showing one page: its title follows the page's.
+class PageWindowTitle : public LListener {
+public:
+    PageWindowTitle(LWindow& window, BrowserArea& area) : mWindow(window), mArea(area) { area.AddListener(this); }
+    void ListenToMessage(MessageT inMessage, void*) override {
+        if (inMessage != msg_AreaTitleChanged || !mArea.GetDocument()) return;
+        const std::u16string title = mArea.GetDocument()->GetTitle();
+        std::string utf8;
+        for (char16_t c : title) {
+            if (c < 0x80) {
+                utf8.push_back(char(c));
+            } else if (c < 0x800) {
+                utf8.push_back(char(0xC0 | (c >> 6)));
+                utf8.push_back(char(0x80 | (c & 0x3F)));
+            } else {
+                utf8.push_back(char(0xE0 | (c >> 12)));
+                utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+                utf8.push_back(char(0x80 | (c & 0x3F)));
+            }
+        }
+        mWindow.SetDescriptor(utf8.empty() ? "Tolm" : utf8 + " - Tolm");
+    }
+
+private:
+    LWindow& mWindow;
+    BrowserArea& mArea;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot;
+    std::string screenshot, page;
     long quitAfter = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
@@ -136,6 +190,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Tolm %s\n", GetTolmVersionText());
             return 0;
+        } else if (argv[i][0] != '-' && page.empty()) {
+            page = PageURL(argv[i]);
+            if (page.empty()) return 1;
         } else {
             return Usage();
         }
@@ -154,10 +211,30 @@ int main(int argc, char** argv) {
     bool failed = false;
     Watchdog_Initialize();
     try {
+        // Page loading outlives the application, which closes the windows (and their pages).
+        std::unique_ptr<PageLoadingScope> loading;
+        if (!page.empty()) loading = std::make_unique<PageLoadingScope>();
+        std::unique_ptr<PageWindowTitle> title;
         // Closes the windows and saves the stores when it goes, before the display does.
         CPPStarterApp app(events);
-        app.SetStartWindowOpener([](CPPStarterApp& inApp) {
-            UReanimator::CreateWindow(kStartWindowID, &inApp)->Show();
+        app.SetStartWindowOpener([&page, &title](CPPStarterApp& inApp) {
+            LWindow* window = UReanimator::CreateWindow(kStartWindowID, &inApp);
+            if (!page.empty()) {
+                // The page view takes the place of the start pane.
+                if (LPane* start = window->FindPaneByID(1)) {
+                    window->RemoveSubPane(start);
+                    delete start;
+                }
+                Rect frame;
+                window->CalcLocalFrameRect(frame);
+                auto* area = new BrowserArea(1, frame, window, window);
+                title = std::make_unique<PageWindowTitle>(*window, *area);
+                area->Open(CURL(page.c_str()));
+                window->Show();
+                LCommander::SwitchTarget(area);
+                return;
+            }
+            window->Show();
         });
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);

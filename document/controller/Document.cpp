@@ -4,7 +4,10 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/style/StyleSheet.h"
+#include "document/layout/LayoutObject.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeDisplay.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/CHandleStream.h"
@@ -13,6 +16,7 @@
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/NetworkError.h"
 #include "platform/files/FSSpec.h"
+#include "platform/graphics/Region.h"
 #include "platform/toolbox/Clock.h"
 
 #include <algorithm>
@@ -335,6 +339,8 @@ void Document::RemoveDocument() {
     mTitle.clear();
     mOpenTableWeight = 0;
     mLastBusyState = -1;  // the next page's first busy state is always sent
+    mScrollH = 0;
+    mScrollV = 0;
     ++mPositionGeneration;
     mFlags &= ~kBeingRemoved;
 }
@@ -425,7 +431,48 @@ void Document::RemoveNode(Node* node) {
     mObjectContentTypes.erase(node);
 }
 
-void Document::RefreshNode(Node*, bool) {}
+void Document::RefreshNode(Node* node, bool updateNow) {
+    if (node == nullptr || mView == nullptr) return;
+    // A row, a row group or a column is drawn by its table: the table's box is the one to redraw.
+    for (;;) {
+        const int16_t display = NodeDisplay::Of(node);
+        const bool tablePart = display == kDisplayTableRow || NodeDisplay::IsRowGroup(display) ||
+                               display == kDisplayTableColumn || display == kDisplayTableColumnGroup;
+        if (!tablePart || node->GetParent() == nullptr) break;
+        node = node->GetParent();
+    }
+    // Inline content without a box of its own is drawn by the nearest box above it.
+    while (node != nullptr && node != mRoot && LayoutObject::Of(node) == nullptr) node = node->GetParent();
+    if (node == nullptr || node == mRoot) {
+        mView->InvalidateView(nullptr, updateNow);
+        return;
+    }
+    LayoutObject* box = LayoutObject::Of(node);
+    long top = box->GetTop(), left = box->GetLeft();
+    long bottom = box->GetBottom(), right = box->GetRight();
+    // Negative margins and a negative text indent draw outside the margin box.
+    top += std::min(0, box->GetMarginTop());
+    left += std::min(0, box->GetMarginLeft());
+    bottom -= std::min(0, box->GetMarginBottom());
+    right -= std::min(0, box->GetMarginRight());
+    if (const LayoutProperties* style = node->GetLayoutPropertiesIfAny(); style != nullptr) {
+        if (const CSS2Unit* indent = style->GetTextIndent(); indent != nullptr && indent->value < 0)
+            left += box->GetPixels(indent, box->ContentWidth());
+    }
+    const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
+    Rect area{int32_t(top + dv), int32_t(left + dh), int32_t(bottom + dv), int32_t(right + dh)};
+    int32_t width = 0, height = 0;
+    GetViewSize(width, height);
+    if (area.bottom <= 0 || area.right <= 0 || area.top >= height || area.left >= width) return;
+    area.top = std::max(area.top, 0);
+    area.left = std::max(area.left, 0);
+    area.bottom = std::min(area.bottom, height);
+    area.right = std::min(area.right, width);
+    // Form controls draw their focus ring beyond their box.
+    const int32_t margin = node->IsFormElement() ? 5 : 2;
+    InsetRect(&area, -margin, -margin);
+    mView->InvalidateView(&area, updateNow);
+}
 
 void Document::AddNestingCorrection(Node* correction, Node* continued) {
     mNestingCorrections.emplace_back(correction, continued);
@@ -482,8 +529,16 @@ void Document::SetDocumentNode(Node* root) {
 // Layout's questions --------------------------------------------------------------------------------
 
 void Document::GetScrollPosition(int32_t& horizontal, int32_t& vertical) const {
-    horizontal = 0;
-    vertical = 0;
+    horizontal = mScrollH;
+    vertical = mScrollV;
+}
+
+void Document::SetScrollPosition(int32_t horizontal, int32_t vertical) {
+    if (horizontal == mScrollH && vertical == mScrollV) return;
+    mScrollH = horizontal;
+    mScrollV = vertical;
+    ++mPositionGeneration;
+    ++mViewChangeCount;
 }
 
 void Document::GetViewSize(int32_t& width, int32_t& height) const {

@@ -137,6 +137,8 @@ public:
     SInt8 GetCharsetRank() const { return mCharsetRank; }
     // A page opened from the history keeps its entry's scroll position here until it is used.
     SInt32 GetPendingScroll() const { return mPendingScroll; }
+    // 0 once the page view has worked the pending target (restored position or fragment).
+    void SetPendingScroll(SInt32 target) { mPendingScroll = target; }
     OpenDocSource GetOpenSource() const { return mOpenSource; }
     HistoryDocument* GetHistoryEntry() const { return mHistoryEntry.get(); }
     SInt64 GetLastModified() const { return mLastModified; }
@@ -348,6 +350,13 @@ public:
     void ScheduleLayout(Node* partialRoot) override { ScheduleLayout(false, partialRoot); }
     int32_t GetPositionGeneration() const override { return mPositionGeneration; }
     void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const override;
+    // The page view moved the page: boxes are drawn and hit-tested at their document position
+    // less this one, so every offset computed before is stale.
+    void SetScrollPosition(int32_t horizontal, int32_t vertical);
+    // Incremented whenever the page or one of its scrolling elements moved: what was found
+    // under the mouse must be found again.
+    long GetViewChangeCount() const { return mViewChangeCount; }
+    void CountViewChange() { ++mViewChangeCount; }
     void GetViewSize(int32_t& width, int32_t& height) const override;
     void GetMargins(int32_t& horizontal, int32_t& vertical) const override;
     bool IsStandardsMode() const override { return mDoctypeLevel > 3; }
@@ -573,6 +582,9 @@ private:
     bool mErrorDocumentRegistered = false;
     FloatRegistry mFloats;
     int32_t mPositionGeneration = 1;
+    int32_t mScrollH = 0;  // the page view's scroll position, document pixels
+    int32_t mScrollV = 0;
+    long mViewChangeCount = 0;
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;
     std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
     std::vector<std::pair<Node*, Node*>> mNestingCorrections;

@@ -14,6 +14,8 @@ DocumentView::~DocumentView() = default;
 
 void DocumentView::Refresh() {}
 
+void DocumentView::InvalidateView(const Rect*, bool) {}
+
 DocumentServices::~DocumentServices() = default;
 
 void DocumentServices::GetPreferences(const char*, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,

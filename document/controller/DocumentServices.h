@@ -44,6 +44,10 @@ public:
 
     // The page was laid out: the whole view is to be drawn again.
     virtual void Refresh();
+    // A part of the page changed: a rectangle in view coordinates (the document's position
+    // less its scroll position) is to be drawn again, at once with updateNow; null for the
+    // whole view.
+    virtual void InvalidateView(const Rect* viewRect, bool updateNow);
 
     virtual void StartLoading(CURL& url) = 0;
     virtual void FinishLoading() = 0;

@@ -4,8 +4,14 @@
 #include "document/layout/LayoutObject.h"
 #include "document/style/StyleObject.h"
 #include "document/tree/parser/ElementList.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/load/NetworkError.h"
+#include "net/load/RequestHelper.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
 #include "net/url/URLServices.h"
+
+#include <chrono>
 
 namespace {
 
@@ -34,4 +40,25 @@ void DocumentSetup::Finalize() {
     SetURLServices(nullptr);
     delete Document::sNetworkError;
     Document::sNetworkError = nullptr;
+}
+
+PageLoadingScope::PageLoadingScope() {
+    DocumentSetup::Initialize();
+    GlobalDownloadManager::Initialize();
+    mHelper = new RequestHelper;
+    mHelper->StartIdling();
+}
+
+PageLoadingScope::~PageLoadingScope() {
+    // Downloads still stopping get a few seconds of the loop to end before they go.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    EventRecord event;
+    while (GlobalDownloadManager::sStarter->IsBusy() && std::chrono::steady_clock::now() < limit) {
+        LPeriodical::DevoteTimeToRepeaters(event);
+        LPeriodical::DevoteTimeToIdlers(event);
+        LThread::Yield();
+    }
+    delete mHelper;
+    GlobalDownloadManager::Finalize();
+    DocumentSetup::Finalize();
 }

@@ -12,21 +12,12 @@
 
 #include <chrono>
 
-HeadlessPage::HeadlessPage(SInt32 viewWidth, SInt32 viewHeight) : mWidth(viewWidth), mHeight(viewHeight) {
-    DocumentSetup::Initialize();
-    GlobalDownloadManager::Initialize();
-    mHelper = std::make_unique<RequestHelper>();
-    mHelper->StartIdling();
+HeadlessPage::HeadlessPage(SInt32 viewWidth, SInt32 viewHeight)
+    : mWidth(viewWidth), mHeight(viewHeight), mLoading(std::make_unique<PageLoadingScope>()) {
     mDocument = std::make_unique<Document>(this, nullptr);
 }
 
-HeadlessPage::~HeadlessPage() {
-    mDocument.reset();
-    PumpUntil([] { return !GlobalDownloadManager::sStarter->IsBusy(); }, 10);
-    mHelper.reset();
-    GlobalDownloadManager::Finalize();
-    DocumentSetup::Finalize();
-}
+HeadlessPage::~HeadlessPage() { mDocument.reset(); }
 
 short HeadlessPage::GetFontSize() { return Preferences::sFontSize; }
 

@@ -77,6 +77,6 @@ private:
     long mLayouts = 0;
     bool mStarted = false;  // the page asked for has started
     std::vector<std::string> mReports;
-    std::unique_ptr<class RequestHelper> mHelper;
+    std::unique_ptr<class PageLoadingScope> mLoading;
     std::unique_ptr<Document> mDocument;
 };

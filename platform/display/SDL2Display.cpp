@@ -253,6 +253,11 @@ private:
                 out.window = e.wheel.windowID;
                 out.width = e.wheel.x;
                 out.height = -e.wheel.y;
+                {
+                    int x = 0, y = 0;
+                    SDL_GetMouseState(&x, &y);  // within the window that has the mouse
+                    out.where = Point{y, x};
+                }
                 return true;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

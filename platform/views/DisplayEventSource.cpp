@@ -88,8 +88,10 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             PopPending(outEvent);
             return true;
         }
-        case DisplayEventKind::MouseMoved:
         case DisplayEventKind::MouseWheel:
+            LWindow::HandleDisplayEvent(e);
+            return false;
+        case DisplayEventKind::MouseMoved:
             return false;  // the null event carries the new mouse location
         case DisplayEventKind::Activated:
         case DisplayEventKind::Deactivated:

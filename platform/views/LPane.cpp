@@ -230,6 +230,8 @@ void LPane::Click(SMouseDownEvent& inMouseDown) {
 
 void LPane::ClickSelf(const SMouseDownEvent&) {}
 
+bool LPane::WheelMoved(Point, SInt32, SInt32) { return false; }
+
 void LPane::AdjustMouseSelf(Point, const EventRecord&, RgnHandle) {
     UCursor::SetArrow();
 }

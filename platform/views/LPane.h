@@ -53,6 +53,9 @@ struct SMouseDownEvent {
 
 enum class ERedraw : uint8_t { No, Yes };
 
+// One notch of the mouse wheel scrolls three lines of 16 pixels.
+inline constexpr SInt32 kWheelStepPixels = 48;
+
 // Messages panes send their attachments before their own handling.
 inline constexpr MessageT msg_Click = -808;       // ioParam: SMouseDownEvent*
 inline constexpr MessageT msg_DrawOrPrint = -809;  // ioParam: const Rect* (the frame, local)
@@ -131,6 +134,9 @@ public:
     virtual void MouseEnter(Point inPortPt, const EventRecord& inEvent);
     virtual void MouseLeave();
     virtual void MouseWithin(Point inPortPt, const EventRecord& inEvent);
+    // The mouse wheel turned over the pane by (h, v) pixels, positive to the right and down;
+    // false passes it to the view above.
+    virtual bool WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV);
 
 protected:
     friend class LView;  // keeps mSuperView in step with its subpane list

@@ -263,6 +263,18 @@ void LWindow::HandleDisplayEvent(const DisplayEvent& inEvent) {
         case DisplayEventKind::Activated:
             if (w && !w->IsFront()) w->Select();
             break;
+        case DisplayEventKind::MouseWheel:
+            // The pane under the mouse first, then the views that hold it.
+            if (w) {
+                for (LPane* pane = w->FindDeepSubPaneContaining(inEvent.where.h, inEvent.where.v); pane != nullptr;
+                     pane = pane->GetSuperView()) {
+                    if (pane->IsVisible() && pane->IsEnabled() &&
+                        pane->WheelMoved(inEvent.where, inEvent.width * kWheelStepPixels,
+                                         inEvent.height * kWheelStepPixels))
+                        break;
+                }
+            }
+            break;
         case DisplayEventKind::Quit:
             if (auto* app = dynamic_cast<LApplication*>(LCommander::GetTopCommander())) app->DoQuit(0);
             break;

@@ -1,0 +1,614 @@
+#include "browser/page/BrowserArea.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentMessages.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/UTF.h"
+#include "platform/views/LWindow.h"
+
+namespace {
+
+// The text-size factor stays within these, so that repeated presses can neither shrink the
+// text to nothing nor grow it past what a page can lay out.
+constexpr float kMinScaling = 0.25f;
+constexpr float kMaxScaling = 8.0f;
+
+constexpr SInt32 kFragmentTarget = 0x7FFFFFFF;
+
+bool Equal(const UniChar* a, const char16_t* b) {
+    if (a == nullptr) return false;
+    size_t i = 0;
+    for (; b[i] != 0; ++i) {
+        if (a[i] != UniChar(b[i])) return false;
+    }
+    return a[i] == 0;
+}
+
+bool IsReservedTarget(const UniChar* name) {
+    for (const char16_t* reserved : {u"_blank", u"_new", u"_top", u"_tolmdownloadmanager", u"_parent", u"_self"}) {
+        if (Equal(name, reserved)) return true;
+    }
+    return false;
+}
+
+// "%" and two hexadecimal digits become that byte; every other byte stays as it is.
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(char(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool SameText(const UniChar* attribute, const std::u16string& text) {
+    if (attribute == nullptr) return false;
+    return std::u16string_view(reinterpret_cast<const char16_t*>(attribute)) == text;
+}
+
+}  // namespace
+
+struct BrowserArea::DelayedURL {
+    bool fromPlugin = false;
+    CURL url;
+    std::unique_ptr<std::string> referer;
+    std::unique_ptr<FSSpec> file;
+    std::unique_ptr<HistoryDocument> entry;
+    long requestingDocument = 0;
+};
+
+BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuperCommander)
+    : LView(inID, inFrame, inSuperView), LCommander(inSuperCommander), mBaseFontSize(Preferences::sFontSize) {
+    SetFrameBinding(SBooleanRect{true, true, true, true});
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    mBars.Adjust(frame, 0, 0, false);
+    mDocument = std::make_unique<Document>(this, nullptr);
+}
+
+BrowserArea::~BrowserArea() {
+    mClosing = -1;
+    StopIdling();
+    StopRepeating();
+    mDocument.reset();
+    mDelayed.clear();
+}
+
+// ---- Opening ------------------------------------------------------------------------------------
+
+void BrowserArea::Open(const CURL& url, const char* referer, const FSSpec* file, std::unique_ptr<HistoryDocument> entry,
+                       long requestingDocument, bool fromPlugin) {
+    CURL copy = url;
+    const UniChar* target = copy.GetTarget();
+    DelayedURL* record = nullptr;
+    if (!mDelayed.empty()) {
+        if (target == nullptr || *target == 0 || Equal(target, u"_top")) {
+            RemoveDelayedURL();
+        } else {
+            for (auto& queued : mDelayed) {
+                const UniChar* other = queued->url.GetTarget();
+                if (other != nullptr && std::u16string_view(reinterpret_cast<const char16_t*>(other)) ==
+                                            std::u16string_view(reinterpret_cast<const char16_t*>(target))) {
+                    *queued = DelayedURL{};
+                    record = queued.get();
+                    break;
+                }
+            }
+        }
+    }
+    if (record == nullptr) {
+        mDelayed.push_back(std::make_unique<DelayedURL>());
+        record = mDelayed.back().get();
+    }
+    record->fromPlugin = fromPlugin;
+    record->requestingDocument = requestingDocument;
+    if (referer != nullptr) record->referer = std::make_unique<std::string>(referer);
+    if (file != nullptr) record->file = std::make_unique<FSSpec>(*file);
+    record->entry = std::move(entry);
+    record->url = copy;
+    StartIdling();
+}
+
+void BrowserArea::RemoveDelayedURL() { mDelayed.clear(); }
+
+bool BrowserArea::IsBusy() { return !mDelayed.empty() || (mDocument && mDocument->IsLoading()); }
+
+void BrowserArea::Stop() {
+    if (mDocument) mDocument->Stop(true);
+}
+
+void BrowserArea::Reload(bool fromServer) {
+    if (mDocument) mDocument->Reload(fromServer);
+}
+
+void BrowserArea::SpendTime(const EventRecord&) {
+    if (mClosing != 0) {
+        StopIdling();
+        if (mClosing == 1) {
+            mClosing = -1;
+            BroadcastMessage(msg_AreaClose, this);
+        }
+        return;
+    }
+    if (mDelayed.empty()) return;
+    // Opens asked for while these run form a new queue for the next tick.
+    std::vector<std::unique_ptr<DelayedURL>> queue = std::move(mDelayed);
+    mDelayed.clear();
+    StopIdling();
+    for (auto& request : queue) {
+        if (!mDocument) continue;  // the area lost its page: the request is dropped
+        Document* target = mDocument.get();
+        if (request->requestingDocument > 0) {
+            if (Document* asking = mDocument->GetDocumentWithID(request->requestingDocument)) target = asking;
+        }
+        const OpenDocSource source =
+            (request->referer && !request->referer->empty()) ? kOpenDocFromPage : kOpenDocNoReferrer;
+        target->Open(request->url, request->referer ? request->referer->c_str() : nullptr, std::move(request->entry),
+                     request->file.get(), source);
+    }
+}
+
+// ---- Status, names, text size -------------------------------------------------------------------
+
+void BrowserArea::SetStatus(const char* text, int kind) {
+    const std::string value = text != nullptr ? text : "";
+    if (kind == 2) mDefaultStatus = value;
+    if (kind == 1) mLinkStatusShown = !value.empty();
+    // A plain status never covers the link under the mouse.
+    if (!mLinkStatusShown || kind == 1) mStatus = value;
+    if (mStatus.empty()) mStatus = mDefaultStatus;
+    BroadcastMessage(msg_AreaStatusChanged, this);
+}
+
+void BrowserArea::SetName(const UniChar* name) {
+    if (name != nullptr && name[0] == u'_' && IsReservedTarget(name)) return;
+    mHasName = name != nullptr;
+    mName = name != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(name)) : std::u16string();
+}
+
+bool BrowserArea::ContainsTarget(const UniChar* target) const {
+    if (target == nullptr || *target == 0) return true;
+    if (mHasName && SameText(target, mName)) return true;
+    for (const char16_t* own : {u"_self", u"_top", u"_tolmdownloadmanager", u"_parent"}) {
+        if (Equal(target, own)) return true;
+    }
+    return false;
+}
+
+void BrowserArea::IncreaseTextSize() {
+    mScaling = std::min(mScaling * 1.1f, kMaxScaling);
+    ApplyTextSize();
+}
+
+void BrowserArea::DecreaseTextSize() {
+    mScaling = std::max(mScaling / 1.1f, kMinScaling);
+    ApplyTextSize();
+}
+
+void BrowserArea::StandardTextSize() {
+    mScaling = 1.0f;
+    ApplyTextSize();
+}
+
+void BrowserArea::SetFontSize(short size) {
+    mBaseFontSize = size;
+    mScaling = 1.0f;
+    ApplyTextSize();
+}
+
+void BrowserArea::ApplyTextSize() {
+    if (!mDocument) return;
+    mDocument->SetDefaultFontSize();
+    mDocument->Reflow(true, false);
+}
+
+bool BrowserArea::SendRequest(SInt32 number) {
+    switch (number) {
+        case kAreaRequestClose:
+            BroadcastMessage(msg_AreaClose, this);
+            return true;
+        case kAreaRequestSave:
+            // Any process of the session could name any file to be written: not taken. Saving
+            // is the user's command, with the file chosen in the save dialog.
+            return false;
+        default:
+            return false;  // printing is not built
+    }
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
+    const int key = int(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    const bool command = (mods & cmdKey) != 0, shift = (mods & shiftKey) != 0;
+    auto run = [&](CommandT commandNumber) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        LCommander* window = GetSuperCommander();
+        if (window == nullptr) return;
+        window->ProcessCommandStatus(commandNumber, enabled, usesMark, mark, name);
+        if (enabled) window->ProcessCommand(commandNumber, nullptr);
+    };
+    if ((mods & controlKey) && !command) {
+        HandleKeyPress(inKeyEvent);
+    } else if (key == '[' || key == ']') {
+        if (command) run(key == '[' ? cmd_AreaBack : cmd_AreaForward);
+    } else if (key == kKeyLeftArrow || key == kKeyRightArrow) {
+        if (command) {
+            if (shift) run(key == kKeyLeftArrow ? cmd_AreaPreviousTab : cmd_AreaNextTab);
+            else run(key == kKeyLeftArrow ? cmd_AreaBack : cmd_AreaForward);
+        }
+    } else if (key == kKeyHome || key == kKeyEnd || key == kKeyPageUp || key == kKeyPageDown ||
+               (command && shift && (key == 'r' || key == 'R'))) {
+        HandleKeyPress(inKeyEvent);
+    }
+    return false;
+}
+
+bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
+    if (HandleScrollKey(inKeyEvent)) return true;
+    return LCommander::HandleKeyPress(inKeyEvent);
+}
+
+bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
+    const int key = int(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    const bool command = (mods & cmdKey) != 0, option = (mods & optionKey) != 0, shift = (mods & shiftKey) != 0;
+    const bool scrolls = mBars.HasHorizontal() || mBars.HasVertical();
+    const SInt32 page = scrolls ? std::max<SInt32>(mBars.GetVisibleHeight() - 16, 16) : 0;
+    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(mBars.GetVisibleWidth() - 16, 16) : 32;
+    SInt32 h = 0, v = 0;
+    GetScrollPosition(h, v);
+    if (key == kKeyHome || (command && key == kKeyUpArrow)) {
+        h = 0;
+        v = 0;
+    } else if (key == kKeyEnd || (command && key == kKeyDownArrow)) {
+        h = 0;
+        v = INT_MAX;
+    } else if (key == kKeyPageUp || (option && key == kKeyUpArrow)) {
+        v -= page;
+    } else if (key == kKeyPageDown || (option && key == kKeyDownArrow)) {
+        v += page;
+    } else if (key == kKeyLeftArrow) {
+        h -= across;
+    } else if (key == kKeyRightArrow) {
+        h += across;
+    } else if (key == kKeyUpArrow) {
+        v -= 32;
+    } else if (key == kKeyDownArrow) {
+        v += 32;
+    } else if (key == ' ' && !command) {
+        v += shift ? -page : page;
+    } else {
+        return false;
+    }
+    ScrollToDocPos(h, v);
+    return true;
+}
+
+// ---- Scrolling ----------------------------------------------------------------------------------
+
+void BrowserArea::GetScrollPosition(SInt32& outH, SInt32& outV) const {
+    int32_t h = 0, v = 0;
+    if (mDocument) mDocument->GetScrollPosition(h, v);
+    outH = h;
+    outV = v;
+}
+
+Rect BrowserArea::GetContentRect() const { return mBars.GetContentRect(); }
+
+void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
+    if (!mDocument) return;
+    const Rect content = GetContentRect();
+    const SInt32 width = content.right - content.left, height = content.bottom - content.top;
+    SInt32 docW = 0, docH = 0;
+    mDocument->GetDocumentSize(docW, docH);
+    h = std::max<SInt32>(0, std::min<SInt32>(h, docW - width));
+    v = std::max<SInt32>(0, std::min<SInt32>(v, docH - height));
+    SInt32 oldH = 0, oldV = 0;
+    GetScrollPosition(oldH, oldV);
+    if (h == oldH && v == oldV) return;
+    mDocument->SetScrollPosition(h, v);
+    mBars.SetPosition(h, v);
+    const SInt32 dh = h - oldH, dv = v - oldV;
+    LWindow* window = GetWindow();
+    GrafPort* port = GetMacPort();
+    if (window == nullptr || port == nullptr || !IsVisible()) return;
+    Rect portContent = content;
+    Point topLeft{content.top, content.left};
+    LocalToPortPoint(topLeft);
+    OffsetRect(&portContent, topLeft.h - content.left, topLeft.v - content.top);
+    const Rect revealed = CalcRevealedRect();
+    Rect area;
+    SectRect(&portContent, &revealed, &area);
+    if (std::abs(dv) < height && std::abs(dh) < width && !EmptyRect(&area)) {
+        // Move what stays in view; only the band that comes in is drawn again.
+        StPortSaver saver;
+        SetPort(port);
+        const Rect portRect = port->PortRect();
+        port->SetOrigin(0, 0);
+        const Region savedClip = port->clipRgn;
+        port->clipRgn.SetRect(area);
+        Region uncovered;
+        ScrollRect(&area, -dh, -dv, &uncovered);
+        port->clipRgn = savedClip;
+        port->SetOrigin(portRect.left, portRect.top);
+        // What was marked for drawing moves with the pixels.
+        Region pending = Intersect(window->GetUpdateRegion(), Region(area));
+        window->ValidPortRect(area);
+        if (!pending.IsEmpty()) {
+            pending.Offset(-dh, -dv);
+            window->InvalPortRgn(Intersect(pending, Region(area)));
+        }
+        window->InvalPortRgn(uncovered);
+    } else {
+        window->InvalPortRect(area);
+    }
+    InvalidateBars();
+    window->UpdatePort();
+}
+
+void BrowserArea::ScrollToDocPos(SInt32 h, SInt32 v) {
+    ScrollTo(h, v);
+    SInt32 nowH = 0, nowV = 0;
+    GetScrollPosition(nowH, nowV);
+    mBars.SetPosition(nowH, nowV);
+}
+
+bool BrowserArea::ScrollWheel(SInt32 delta, bool vertical) {
+    if (delta == 0 || !(vertical ? mBars.HasVertical() : mBars.HasHorizontal())) return false;
+    SInt32 h = 0, v = 0;
+    GetScrollPosition(h, v);
+    if (vertical) v += delta;
+    else h += delta;
+    ScrollToDocPos(h, v);
+    return true;
+}
+
+bool BrowserArea::WheelMoved(Point, SInt32 inDeltaH, SInt32 inDeltaV) {
+    bool moved = false;
+    if (inDeltaV != 0) moved |= ScrollWheel(inDeltaV, true);
+    if (inDeltaH != 0) moved |= ScrollWheel(inDeltaH, false);
+    return moved;
+}
+
+void BrowserArea::ClickSelf(const SMouseDownEvent& inMouseDown) {
+    if (!IsTarget()) SwitchTarget(this);
+    if (!mBars.Hit(inMouseDown.whereLocal)) return;
+    mBars.Click(
+        inMouseDown.whereLocal, inMouseDown.wherePort, inMouseDown.macEvent.modifiers, GetWindow(),
+        [this](Point port) {
+            PortToLocalPoint(port);
+            return port;
+        },
+        [this](bool vertical, SInt32 position) {
+            SInt32 h = 0, v = 0;
+            GetScrollPosition(h, v);
+            ScrollTo(vertical ? h : position, vertical ? position : v);
+            GetScrollPosition(h, v);
+            return vertical ? v : h;
+        },
+        [this] {
+            InvalidateBars();
+            if (LWindow* window = GetWindow()) window->UpdatePort();
+        });
+}
+
+void BrowserArea::InvalidateBars() {
+    LWindow* window = GetWindow();
+    if (window == nullptr) return;
+    for (Rect r : {mBars.GetHorizontalBar(), mBars.GetVerticalBar(), mBars.GetCorner()}) {
+        if (EmptyRect(&r)) continue;
+        Point topLeft{r.top, r.left};
+        LocalToPortPoint(topLeft);
+        OffsetRect(&r, topLeft.h - r.left, topLeft.v - r.top);
+        window->InvalPortRect(r);
+    }
+}
+
+void BrowserArea::SetScrollbars() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    SInt32 docW = 0, docH = 0;
+    if (mDocument) mDocument->GetDocumentSize(docW, docH);
+    mBars.Adjust(frame, docW, docH, mKeepVerticalBar);
+    // Once a page needed the vertical bar, it keeps its room: the page is not laid out
+    // again and again in two widths.
+    if (mBars.HasVertical()) mKeepVerticalBar = true;
+    SInt32 h = 0, v = 0;
+    GetScrollPosition(h, v);
+    const Rect content = GetContentRect();
+    SInt32 newH = mBars.HasHorizontal() ? std::max<SInt32>(0, std::min(h, docW - (content.right - content.left))) : 0;
+    SInt32 newV = mBars.HasVertical() ? std::max<SInt32>(0, std::min(v, docH - (content.bottom - content.top))) : 0;
+    if (mDocument && (newH != h || newV != v)) mDocument->SetScrollPosition(newH, newV);
+    mBars.SetPosition(newH, newV);
+    // The page was laid out for another width: again, in the one it is shown in.
+    if (mDocument && mLaidOutWidth >= 0 && mLaidOutWidth != mBars.GetVisibleWidth()) {
+        mLaidOutWidth = mBars.GetVisibleWidth();
+        mDocument->Reflow(false, false);
+    }
+}
+
+void BrowserArea::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
+    LView::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+    SetScrollbars();
+    if (mDocument && inWidthDelta != 0) mDocument->Reflow(false, false);
+    Refresh();
+}
+
+void BrowserArea::GoToFragment() {
+    if (!mDocument) return;
+    const SInt32 pending = mDocument->GetPendingScroll();
+    if (pending < 0) return;
+    Node* root = mDocument->GetRootNode();
+    if (pending == kFragmentTarget) {
+        const std::string& fragment = mDocument->GetDocumentURL().GetFragment();
+        Node* target = nullptr;
+        if (!fragment.empty() && root != nullptr) {
+            const std::u16string text = UTF8ToUTF16(PercentDecode(fragment));
+            Node* start = mDocument->GetBodyNode() != nullptr ? mDocument->GetBodyNode() : root;
+            NodeIterator walk(start, nullptr);
+            for (Node* n = start; n != nullptr && target == nullptr; n = walk.GetNext()) {
+                if (!n->IsElement()) continue;
+                const UniChar* id = n->GetIDAttribute();
+                if (id != nullptr ? SameText(id, text) : SameText(n->GetNameAttribute(), text)) target = n;
+            }
+        }
+        if (target != nullptr) {
+            // An element without a box of its own is shown where the box that holds it starts.
+            Node* boxed = target;
+            while (boxed != nullptr && LayoutObject::Of(boxed) == nullptr) boxed = boxed->GetParent();
+            if (LayoutObject* box = boxed != nullptr ? LayoutObject::Of(boxed) : nullptr) {
+                SInt32 h = 0, v = 0;
+                GetScrollPosition(h, v);
+                const SInt32 top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true) + v;
+                const SInt32 left = box->GetLeft() + box->GetHorizontalOffset(true) + h;
+                SInt32 width = 0, height = 0;
+                GetViewSize(width, height);
+                ScrollToDocPos(left > width ? left : 0, top);
+            }
+        }
+    } else if (pending > 0) {
+        ScrollToDocPos(0, pending);
+    }
+    mDocument->SetPendingScroll(0);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void BrowserArea::DrawSelf() {
+    GrafPort* port = GetMacPort();
+    if (port == nullptr) return;
+    // The marked parts of the content, one rectangle at a time while they are few (a band that
+    // scrolled in beside a bar's thumb is not the whole view).
+    const Region marked = Intersect(port->clipRgn, Region(GetContentRect()));
+    if (!marked.IsEmpty()) {
+        const std::vector<Rect> parts = marked.Rects();
+        if (parts.size() <= 4) {
+            for (const Rect& part : parts) DrawArea(part);
+        } else {
+            DrawArea(marked.Bounds());
+        }
+    }
+    mBars.Draw(IsActive());
+}
+
+void BrowserArea::DrawArea(const Rect& inArea) {
+    GrafPort* port = GetMacPort();
+    StClipRgnState clip;
+    port->clipRgn = Intersect(port->clipRgn, Region(inArea));
+    RGBForeColor(&Preferences::sHTMLBGCol);
+    PaintRect(&inArea);
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    if (!mDocument) return;
+    if (Node* root = mDocument->GetRootNode()) {
+        Rect update = inArea;
+        root->Draw(update);
+    }
+}
+
+void BrowserArea::InvalidateView(const Rect* viewRect, bool updateNow) {
+    LWindow* window = GetWindow();
+    if (window == nullptr || !IsVisible()) return;
+    Rect area = GetContentRect();
+    if (viewRect != nullptr) {
+        Rect wanted = *viewRect;
+        if (!SectRect(&wanted, &area, &area)) return;
+    }
+    Point topLeft{area.top, area.left};
+    LocalToPortPoint(topLeft);
+    OffsetRect(&area, topLeft.h - area.left, topLeft.v - area.top);
+    window->InvalPortRect(area);
+    if (updateNow) window->UpdatePort();
+}
+
+// ---- The document's view ------------------------------------------------------------------------
+
+void BrowserArea::GetViewSize(SInt32& width, SInt32& height) {
+    width = mBars.GetVisibleWidth();
+    height = mBars.GetVisibleHeight();
+    mLaidOutWidth = width;
+}
+
+void BrowserArea::Refresh() {
+    SetScrollbars();
+    LView::Refresh();
+}
+
+void BrowserArea::StartLoading(CURL&) {
+    mKeepVerticalBar = false;
+    BroadcastMessage(msg_AreaAddressChanged, this);
+}
+
+void BrowserArea::FinishLoading() {
+    if (Node* root = mDocument ? mDocument->GetRootNode() : nullptr) {
+        // FIXME: the page document registers floats and positioned boxes with their stacking
+        // contexts while the tree is built, before its sheets arrive; until it registers them
+        // again after its restyle, the lists are made anew here from the final style.
+        root->RemoveStackContext(true);
+        root->InitStackContext(false, true);
+    }
+    SetScrollbars();
+    GoToFragment();
+    LView::Refresh();
+    BroadcastMessage(msg_AreaTitleChanged, this);
+}
+
+void BrowserArea::TitleChanged() { BroadcastMessage(msg_AreaTitleChanged, this); }
+
+void BrowserArea::SetBusyStatus(bool busy) {
+    if (busy && mDelayed.empty() && (!mDocument || !mDocument->IsLoading())) return;
+    BroadcastMessage(msg_AreaBusyChanged, this);
+    if (!busy) BroadcastMessage(msg_AreaTitleChanged, this);
+}
+
+void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
+    switch (inMessage) {
+        case msg_DocumentAskSecure:
+            if (ioParam != nullptr) *static_cast<UInt8*>(ioParam) = mSecure ? 1 : 0;
+            break;
+        case msg_DocumentSecure: {
+            const bool secure = ioParam != nullptr && *static_cast<long*>(ioParam) != 0;
+            if (secure != mSecure) {
+                mSecure = secure;
+                BroadcastMessage(msg_AreaSecureChanged, this);
+            }
+            break;
+        }
+        case msg_DocumentStatus: SetStatus(static_cast<const char*>(ioParam), 1); break;
+        case msg_DocumentDefaultStatus: SetStatus(static_cast<const char*>(ioParam), 2); break;
+        case msg_DocumentStatusText: SetStatus(static_cast<const char*>(ioParam), 0); break;
+        case msg_DocumentLoadState:
+            for (MessageT m : {msg_AreaBusyChanged, msg_AreaHistoryChanged, msg_AreaStdLinksChanged,
+                               msg_AreaErrorStatusChanged})
+                BroadcastMessage(m, this);
+            break;
+        case msg_DocumentURLChanged: BroadcastMessage(msg_AreaAddressChanged, this); break;
+        case msg_DocumentAskEncoding:
+            if (ioParam != nullptr) *static_cast<SInt16*>(ioParam) = SInt16(Preferences::sFontDefaultEncoding);
+            break;
+        case msg_DocumentBusy: SetBusyStatus(ioParam != nullptr && *static_cast<long*>(ioParam) != 0); break;
+        case msg_DocumentFormFocus: BroadcastMessage(msg_AreaFormFocus, nullptr); break;
+        default: break;
+    }
+}

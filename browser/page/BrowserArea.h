@@ -1,0 +1,167 @@
+#pragma once
+
+// BrowserArea: the page view of one tab. It owns the tab's top document and shows it in its
+// frame: it draws the page (only what was marked for drawing), keeps the page's scroll
+// position with the view's own scroll bars, scrolls by keys, wheel and bars, moves to a URL's
+// fragment once the page has loaded, and relays the document's messages as window messages.
+// Every navigation asked of it is queued and carried out on its next idle tick, never inside
+// the caller. It also keeps the tab's status texts, text size and name as a link target.
+//
+// Coordinates: the view's local coordinates are view coordinates, (0, 0) at the frame's
+// top-left; document coordinates are view coordinates plus the scroll position.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/page/ViewScrollBars.h"
+#include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+#include "platform/framework/LBroadcaster.h"
+#include "platform/framework/LCommander.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/views/LView.h"
+
+class Document;
+class Node;
+
+// What the page view tells its window (the data is the area unless said otherwise).
+enum : MessageT {
+    msg_AreaBusyChanged = 40037,
+    msg_AreaSecureChanged = 40038,
+    msg_AreaTitleChanged = 40039,
+    msg_AreaAddressChanged = 40040,
+    msg_AreaStatusChanged = 40041,
+    msg_AreaHistoryChanged = 40042,  // back/forward availability
+    msg_AreaErrorStatusChanged = 40043,
+    msg_AreaStdLinksChanged = 40044,
+    msg_AreaClose = 40048,  // remove this tab, or close the window with the last one
+    msg_AreaFormFocus = 40056,       // no data
+    msg_AreaPopupsChanged = 40057,   // no data
+    msg_AreaFeedsChanged = 40058,    // no data
+};
+
+// Window commands the page view's key filter runs when the window has them enabled.
+enum : CommandT { cmd_AreaBack = 3003, cmd_AreaForward = 3004, cmd_AreaNextTab = 6008, cmd_AreaPreviousTab = 6009 };
+
+// Requests another process may send the area; SendRequest answers whether it was carried out.
+enum : SInt32 { kAreaRequestPrint = 1003, kAreaRequestClose = 2002, kAreaRequestSave = 2012 };
+
+class BrowserArea : public LView,
+                    public LCommander,
+                    public DocumentView,
+                    public LBroadcaster,
+                    public LPeriodical {
+public:
+    // The frame in the superview's local coordinates; the area makes its top document. Keys
+    // reach it when it is the target below inSuperCommander (its window).
+    BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuperCommander);
+    ~BrowserArea() override;
+
+    Document* GetDocument() const { return mDocument.get(); }
+
+    // ---- Opening ----
+    // Queues an open; it runs on the next idle tick. A URL for no target (or "_top") cancels
+    // every open still queued; one for a named frame replaces the queued open for that frame.
+    void Open(const CURL& url, const char* referer = nullptr, const FSSpec* file = nullptr,
+              std::unique_ptr<HistoryDocument> entry = nullptr, long requestingDocument = 0, bool fromPlugin = false);
+    size_t CountDelayedOpens() const { return mDelayed.size(); }
+    bool IsBusy();
+    void Stop();
+    void Reload(bool fromServer);
+
+    // ---- Scrolling (document pixels) ----
+    void GetScrollPosition(SInt32& outH, SInt32& outV) const;
+    // Limited to the document: the last row and column stay at the view's bottom and right.
+    // The pixels still in view are moved and only the uncovered band is drawn again.
+    void ScrollTo(SInt32 h, SInt32 v);
+    // Scrolls by the mouse wheel over a point (port coordinates); false when nothing scrolled.
+    bool ScrollWheel(SInt32 delta, bool vertical);
+    // The scroll keys (arrows, page keys, Home, End, space); false for other keys.
+    bool HandleScrollKey(const EventRecord& inKeyEvent);
+    // Works the page's pending scroll target: a restored position, or its URL's fragment.
+    void GoToFragment();
+    // The content rectangle: the frame less the scroll bars, local coordinates.
+    Rect GetContentRect() const;
+    const ViewScrollBars& GetScrollBars() const { return mBars; }
+
+    // ---- Status texts (kind 0 status, 1 link status, 2 default status) ----
+    void SetStatus(const char* text, int kind);
+    const std::string& GetStatus() const { return mStatus; }
+
+    // ---- Text size ----
+    void IncreaseTextSize();
+    void DecreaseTextSize();
+    void StandardTextSize();
+    void SetFontSize(short size);
+
+    // ---- Naming ----
+    void SetName(const UniChar* name) override;
+    const UniChar* GetName() const { return mHasName ? reinterpret_cast<const UniChar*>(mName.c_str()) : nullptr; }
+    bool ContainsTarget(const UniChar* target) const;
+
+    // The key filter between the window and the page: back, forward and tab keys become the
+    // window's commands; keys for the page go to it. Always answers false (not handled).
+    bool KeyPress(const EventRecord& inKeyEvent);
+
+    bool SendRequest(SInt32 number);
+
+    // ---- Framework ----
+    void DrawSelf() override;
+    void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+    bool WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) override;
+    bool HandleKeyPress(const EventRecord& inKeyEvent) override;
+    void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
+    void SpendTime(const EventRecord& inMacEvent) override;
+
+    // ---- DocumentView ----
+    void ListenToMessage(MessageT inMessage, void* ioParam) override;
+    Zeph* GetOpener() override { return nullptr; }
+    Document* GetMainDocument() override { return mDocument.get(); }
+    short GetFontSize() override { return mBaseFontSize; }
+    float GetFontScalingFactor() override { return mScaling; }
+    void GetViewSize(SInt32& width, SInt32& height) override;
+    void Refresh() override;
+    void InvalidateView(const Rect* viewRect, bool updateNow) override;
+    void StartLoading(CURL& url) override;
+    void FinishLoading() override;
+    void TitleChanged() override;
+    void UpdateHistory(SInt16) override {}
+    void RemoveDelayedURL() override;
+    void AddErrorDocument(long, const char*) override {}
+    void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
+    void RemoveErrorDocument(long) override {}
+    void UpdateErrorReport() override {}
+
+protected:
+    // Paints background and page clipped to a rectangle in view coordinates.
+    virtual void DrawArea(const Rect& inArea);
+
+private:
+    struct DelayedURL;
+
+    // Rebuilds the scroll bars for the document's size; asks for a new layout when the width
+    // the page is laid out in changed.
+    void SetScrollbars();
+    void ScrollToDocPos(SInt32 h, SInt32 v);
+    void InvalidateBars();
+    void ApplyTextSize();
+    void SetBusyStatus(bool busy);
+
+    std::unique_ptr<Document> mDocument;
+    std::vector<std::unique_ptr<DelayedURL>> mDelayed;
+    ViewScrollBars mBars;
+    SInt32 mLaidOutWidth = -1;  // the view width of the last layout
+    bool mKeepVerticalBar = false;
+    std::string mStatus;
+    std::string mDefaultStatus;
+    bool mLinkStatusShown = false;
+    bool mSecure = false;
+    short mBaseFontSize;
+    float mScaling = 1.0f;
+    std::u16string mName;
+    bool mHasName = false;
+    SInt8 mClosing = 0;  // 0 open, 1 a close is pending, -1 closing
+};

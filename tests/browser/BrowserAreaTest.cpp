@@ -1,0 +1,420 @@
+// The page view on the headless display: real pages loaded from files, scrolled by scripted
+// keys, wheel turns and scroll-bar clicks, and drawn only where something changed.
+
+#include "browser/page/BrowserArea.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/Theme.h"
+#include "tests/support/HeadlessUI.h"
+
+namespace {
+
+// Records the rectangles the page view repaints.
+class RecordingArea : public BrowserArea {
+public:
+    using BrowserArea::BrowserArea;
+    std::vector<Rect> drawn;
+
+protected:
+    void DrawArea(const Rect& inArea) override {
+        drawn.push_back(inArea);
+        BrowserArea::DrawArea(inArea);
+    }
+};
+
+class MessageLog : public LListener {
+public:
+    std::vector<MessageT> heard;
+    void ListenToMessage(MessageT inMessage, void*) override { heard.push_back(inMessage); }
+};
+
+constexpr SInt32 kWidth = 400, kHeight = 300;  // the window's content, all page view
+constexpr SInt32 kLines = 200, kLineHeight = 20;
+
+// 200 rows of 20 pixels in three background colours, then a heading.
+std::string LongPage() {
+    std::string page = "<html><head><title>Long</title></head><body style=\"margin:0\">";
+    const char* colours[] = {"#fdd", "#dfd", "#ddf"};
+    for (int i = 0; i < kLines; ++i) {
+        page += "<p id=\"row" + std::to_string(i) + "\" style=\"margin:0;height:20px;background:" + std::string(colours[i % 3]) + "\">Line " +
+                std::to_string(i) + "</p>";
+    }
+    return page + "<h2 id=\"end\" style=\"margin:0;height:40px\">The end</h2></body></html>";
+}
+
+uint32_t RowColour(SInt32 documentY) {
+    const uint32_t colours[] = {0xFFFFDDDDu, 0xFFDDFFDDu, 0xFFDDDDFFu};
+    return colours[(documentY / kLineHeight) % 3];
+}
+
+class BrowserAreaTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mLoading = std::make_unique<PageLoadingScope>();
+        mDir = std::filesystem::temp_directory_path() / ("tolm-area-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+        mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
+        mArea = new RecordingArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+    }
+    void TearDown() override {
+        delete mWindow;
+        mLoading.reset();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto path = mDir / name;
+        std::ofstream(path) << text;
+        return "file://" + path.string();
+    }
+
+    // Opens through the area's queue and runs the loop until the page has started, loaded and
+    // been laid out.
+    void Load(const std::string& url) {
+        MessageLog started;
+        mArea->AddListener(&started);
+        mArea->Open(CURL(url.c_str()));
+        Document& document = *mArea->GetDocument();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto hasStarted = [&] {
+            return std::find(started.heard.begin(), started.heard.end(), msg_AreaAddressChanged) != started.heard.end();
+        };
+        do {
+            mApp->ProcessNextEvent();
+        } while ((!hasStarted() || !document.IsLoadComplete() || document.IsLayoutPending()) &&
+                 std::chrono::steady_clock::now() < limit);
+        mArea->RemoveListener(&started);
+        ASSERT_TRUE(document.IsLoadComplete()) << url;
+        mWindow->UpdatePort();
+        mArea->drawn.clear();
+    }
+
+    SInt32 V() const {
+        SInt32 h = 0, v = 0;
+        mArea->GetScrollPosition(h, v);
+        return v;
+    }
+    SInt32 MaxV() const {
+        SInt32 w = 0, h = 0;
+        mArea->GetDocument()->GetDocumentSize(w, h);
+        return h - kHeight;
+    }
+    void Wheel(SInt32 notches) {
+        DisplayEvent wheel;
+        wheel.kind = DisplayEventKind::MouseWheel;
+        wheel.window = mWindow->GetDisplayWindow();
+        wheel.where = Point{100, 100};
+        wheel.height = notches;
+        mDisplay->PostEvent(wheel);
+        RunPending();
+    }
+    uint32_t Pixel(SInt32 h, SInt32 v) const { return mWindow->GetWindowPort()->GetPixel(h, v); }
+    ThemeTrackDrawInfo VerticalTrack() const {
+        const ViewScrollBars& bars = mArea->GetScrollBars();
+        ThemeTrackDrawInfo info;
+        info.bounds = bars.GetVerticalBar();
+        SInt32 w = 0, h = 0;
+        mArea->GetDocument()->GetDocumentSize(w, h);
+        info.max = h - bars.GetVisibleHeight();
+        info.value = V();
+        info.viewSize = bars.GetVisibleHeight();
+        return info;
+    }
+
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+    LWindow* mWindow = nullptr;
+    RecordingArea* mArea = nullptr;
+};
+
+TEST_F(BrowserAreaTest, LongPageGetsAVerticalBarAndIsLaidOutBesideIt) {
+    Load(Write("long.html", LongPage()));
+    const ViewScrollBars& bars = mArea->GetScrollBars();
+    EXPECT_TRUE(bars.HasVertical());
+    EXPECT_FALSE(bars.HasHorizontal());
+    EXPECT_EQ(bars.GetVisibleWidth(), kWidth - 16);
+    // The rows reach the bar and not beyond: the page was laid out again in the narrower width.
+    EXPECT_EQ(Pixel(kWidth - 17, 5), RowColour(5));
+    EXPECT_NE(Pixel(kWidth - 8, 150), RowColour(150));
+    EXPECT_EQ(mWindow->GetDescriptor(), "T");
+}
+
+TEST_F(BrowserAreaTest, WheelMovesThePixelsAndRepaintsOnlyTheBandThatComesIn) {
+    Load(Write("long.html", LongPage()));
+    Wheel(2);  // two notches: 96 pixels down
+    EXPECT_EQ(V(), 2 * kWheelStepPixels);
+    ASSERT_EQ(mArea->drawn.size(), 1u);
+    EXPECT_EQ(mArea->drawn[0], (Rect{kHeight - 96, 0, kHeight, kWidth - 16}));
+    for (SInt32 y : {0, 50, 150, kHeight - 100, kHeight - 1})
+        EXPECT_EQ(Pixel(300, y), RowColour(y + 96)) << "at " << y;
+    // The moved pixels and the band together are exactly what a full repaint draws.
+    const std::vector<uint32_t> scrolled = mWindow->GetWindowPort()->CopyPixels();
+    mArea->Refresh();
+    mWindow->UpdatePort();
+    EXPECT_EQ(mWindow->GetWindowPort()->CopyPixels(), scrolled);
+    // Up again, and the wheel beyond the top stops there.
+    Wheel(-5);
+    EXPECT_EQ(V(), 0);
+    EXPECT_EQ(Pixel(300, 0), RowColour(0));
+}
+
+TEST_F(BrowserAreaTest, ScrollToKeepsInsideThePageAndAnUnchangedPositionDrawsNothing) {
+    Load(Write("long.html", LongPage()));
+    Document& document = *mArea->GetDocument();
+    mArea->ScrollTo(-10, -10);
+    EXPECT_EQ(V(), 0);
+    mArea->ScrollTo(0, INT_MAX);
+    EXPECT_EQ(V(), MaxV());
+    EXPECT_EQ(Pixel(300, kHeight - 1), 0xFFFFFFFFu);  // the heading's white at the bottom
+    const long changes = document.GetViewChangeCount();
+    mArea->drawn.clear();
+    mArea->ScrollTo(0, MaxV() + 50);
+    EXPECT_EQ(document.GetViewChangeCount(), changes);
+    EXPECT_TRUE(mArea->drawn.empty());
+    // A jump of a whole view or more repaints the whole content.
+    mArea->ScrollTo(0, 0);
+    ASSERT_EQ(mArea->drawn.size(), 1u);
+    EXPECT_EQ(mArea->drawn[0], (Rect{0, 0, kHeight, kWidth - 16}));
+}
+
+TEST_F(BrowserAreaTest, KeysScrollByLinesPagesAndToTheEnds) {
+    Load(Write("long.html", LongPage()));
+    const SInt32 page = kHeight - 16;
+    struct Case {
+        int32_t key;
+        uint32_t modifiers;
+        SInt32 expected;
+    };
+    const SInt32 max = MaxV();
+    const Case cases[] = {
+        {kKeyDownArrow, 0, 32},
+        {kKeyPageDown, 0, 32 + page},
+        {' ', 0, 32 + 2 * page},
+        {' ', kShiftKeyMask, 32 + page},
+        {kKeyUpArrow, kOptionKeyMask, 32},  // Option-Up: a page up, stopped by the top
+        {kKeyUpArrow, 0, 0},
+        {kKeyDownArrow, kOptionKeyMask, page},
+        {kKeyEnd, 0, max},
+        {kKeyHome, 0, 0},
+        {kKeyDownArrow, kCmdKeyMask, max},
+        {kKeyUpArrow, kCmdKeyMask, 0},
+        {kKeyPageUp, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Key(mWindow, c.key, c.modifiers);
+        RunPending();
+        EXPECT_EQ(V(), std::max<SInt32>(0, std::min(c.expected, max))) << "key " << c.key << " mods " << c.modifiers;
+    }
+}
+
+TEST_F(BrowserAreaTest, ScrollBarArrowsTrackAndThumbMoveThePage) {
+    Load(Write("long.html", LongPage()));
+    const Rect bar = mArea->GetScrollBars().GetVerticalBar();
+    const SInt32 x = (bar.left + bar.right) / 2;
+    Click(mWindow, x, bar.bottom - 5);  // the down arrow
+    RunPending();
+    EXPECT_EQ(V(), 32);
+    Click(mWindow, x, bar.top + 5);  // the up arrow
+    RunPending();
+    EXPECT_EQ(V(), 0);
+    Click(mWindow, x, bar.bottom - 40);  // the track below the thumb: a page less 16 pixels
+    RunPending();
+    EXPECT_EQ(V(), kHeight - 16);
+    // The thumb follows the mouse.
+    const ThemeTrackDrawInfo start = VerticalTrack();
+    const Rect before = GetThemeTrackThumbBounds(&start);
+    const SInt32 grab = (before.top + before.bottom) / 2;
+    Drag(mWindow, Point{grab, x}, Point{grab + 60, x});
+    RunPending();
+    const ThemeTrackDrawInfo end = VerticalTrack();
+    const Rect after = GetThemeTrackThumbBounds(&end);
+    EXPECT_NEAR(after.top - before.top, 60, 2);
+    EXPECT_GT(V(), kHeight - 16);
+    EXPECT_EQ(Pixel(300, 0), RowColour(V()));
+}
+
+TEST(ViewScrollBars, ThumbDragNeverDividesByNothing) {
+    struct Case {
+        SInt32 bar, thumb, total, visible, pixels, expected;
+    };
+    const Case cases[] = {
+        {300, 50, 1300, 300, 220, 1000},  // 220 pixels of travel for 1000 of content
+        {300, 50, 1300, 300, -22, -100},
+        {300, 50, 300, 300, 10, 0},       // the content fits: no scale
+        {300, 50, 200, 300, 10, 0},
+        {300, 280, 5000, 300, 10, 0},     // no room for the thumb to travel
+        {20, 0, 5000, 20, 10, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ViewScrollBars::DragDistance(c.bar, c.thumb, c.total, c.visible, c.pixels), c.expected)
+            << c.bar << " " << c.thumb << " " << c.total << " " << c.visible;
+    }
+}
+
+TEST(ViewScrollBars, BarsShowForTheSizeTheyNeed) {
+    ViewScrollBars bars;
+    const Rect frame{0, 0, 400, 600};
+    bars.Adjust(frame, 800, 2000, false);
+    EXPECT_TRUE(bars.HasHorizontal() && bars.HasVertical());
+    EXPECT_EQ(bars.GetVisibleWidth(), 584);
+    EXPECT_EQ(bars.GetVisibleHeight(), 384);
+    // The vertical bar takes 16 pixels, so content 590 wide needs the horizontal one too.
+    bars.Adjust(frame, 590, 2000, false);
+    EXPECT_TRUE(bars.HasHorizontal() && bars.HasVertical());
+    bars.Adjust(frame, 584, 2000, false);
+    EXPECT_FALSE(bars.HasHorizontal());
+    bars.Adjust(frame, 600, 400, false);
+    EXPECT_FALSE(bars.HasHorizontal() || bars.HasVertical());
+    EXPECT_EQ(bars.GetVisibleWidth(), 600);
+    // Kept: a page that needed the vertical bar keeps it while it shrinks.
+    bars.Adjust(frame, 600, 2000, false);
+    bars.Adjust(frame, 600, 390, true);
+    EXPECT_TRUE(bars.HasVertical());
+}
+
+TEST_F(BrowserAreaTest, ShortPageHasNoBarsAndTheWheelDoesNothing) {
+    Load(Write("short.html", "<body style=\"margin:0\"><p>Short</p></body>"));
+    EXPECT_FALSE(mArea->GetScrollBars().HasVertical());
+    EXPECT_EQ(mArea->GetScrollBars().GetVisibleWidth(), kWidth);
+    Wheel(3);
+    EXPECT_EQ(V(), 0);
+    Key(mWindow, kKeyPageDown);
+    RunPending();
+    EXPECT_EQ(V(), 0);
+}
+
+TEST_F(BrowserAreaTest, FragmentScrollsItsTargetIntoView) {
+    // A name before an id of the same text wins; ids are matched with case.
+    const std::string page =
+        "<body style=\"margin:0\"><div style=\"height:500px\"></div>"
+        "<a name=\"Ab\" style=\"display:block;height:50px\"></a><div style=\"height:450px\"></div>"
+        "<div id=\"Ab\" style=\"height:50px\"></div><div style=\"height:250px\"></div>"
+        "<div id=\"ab\" style=\"height:50px\"></div><div style=\"height:3000px\"></div></body>";
+    struct Case {
+        const char* fragment;
+        SInt32 expected;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"%41b", 500}, Case{"ab", 1300}, Case{"AB", 0}, Case{"", 0}}) {
+        // A page of its own each time: a new load, not a move within the page.
+        const std::string url = Write("fragments" + std::to_string(n++) + ".html", page);
+        Load(url + (*c.fragment ? "#" : "") + c.fragment);
+        EXPECT_EQ(V(), c.expected) << c.fragment;
+    }
+}
+
+TEST_F(BrowserAreaTest, ChangedNodeRepaintsOnlyItsBox) {
+    Load(Write("long.html", LongPage()));
+    Document& document = *mArea->GetDocument();
+    Node* third = nullptr;
+    NodeIterator walk(document.GetRootNode(), nullptr);
+    for (Node* n = document.GetRootNode(); n != nullptr && third == nullptr; n = walk.GetNext()) {
+        const UniChar* id = n->IsElement() ? n->GetIDAttribute() : nullptr;
+        if (id != nullptr && std::u16string_view(reinterpret_cast<const char16_t*>(id)) == u"row3") third = n;
+    }
+    ASSERT_NE(third, nullptr);
+    document.RefreshNode(third, true);
+    ASSERT_EQ(mArea->drawn.size(), 1u);
+    // Line 3: rows 60 to 80, two pixels more around, cut to the content.
+    EXPECT_EQ(mArea->drawn[0], (Rect{58, 0, 82, kWidth - 16}));
+    // Once scrolled out of view it causes no drawing at all.
+    mArea->ScrollTo(0, 500);
+    mArea->drawn.clear();
+    document.RefreshNode(third, true);
+    EXPECT_TRUE(mArea->drawn.empty());
+}
+
+TEST_F(BrowserAreaTest, DelayedOpensQueueByTarget) {
+    auto target = [](const char* url, const char16_t* name) {
+        CURL u(url);
+        if (name) u.SetTarget(reinterpret_cast<const UniChar*>(name));
+        return u;
+    };
+    mArea->Open(target("file:///a.html", u"one"));
+    mArea->Open(target("file:///b.html", u"two"));
+    mArea->Open(target("file:///c.html", u"one"));  // replaces the first
+    EXPECT_EQ(mArea->CountDelayedOpens(), 2u);
+    EXPECT_TRUE(mArea->IsBusy());
+    mArea->Open(target("file:///d.html", u"_top"));  // cancels everything queued
+    EXPECT_EQ(mArea->CountDelayedOpens(), 1u);
+    mArea->RemoveDelayedURL();
+    EXPECT_EQ(mArea->CountDelayedOpens(), 0u);
+}
+
+TEST_F(BrowserAreaTest, StatusNamesTextSizeAndRequests) {
+    MessageLog log;
+    mArea->AddListener(&log);
+    mArea->SetStatus("Welcome", 2);
+    EXPECT_EQ(mArea->GetStatus(), "Welcome");
+    mArea->SetStatus("http://link/", 1);
+    mArea->SetStatus("Loading", 0);  // does not cover the link under the mouse
+    EXPECT_EQ(mArea->GetStatus(), "http://link/");
+    mArea->SetStatus("", 1);  // the link is left: the default shows
+    EXPECT_EQ(mArea->GetStatus(), "Welcome");
+    mArea->SetStatus("Done", 0);
+    EXPECT_EQ(mArea->GetStatus(), "Done");
+
+    mArea->SetName(reinterpret_cast<const UniChar*>(u"main"));
+    mArea->SetName(reinterpret_cast<const UniChar*>(u"_top"));  // reserved: kept as it was
+    EXPECT_TRUE(mArea->ContainsTarget(reinterpret_cast<const UniChar*>(u"main")));
+    EXPECT_TRUE(mArea->ContainsTarget(reinterpret_cast<const UniChar*>(u"")));
+    EXPECT_TRUE(mArea->ContainsTarget(reinterpret_cast<const UniChar*>(u"_self")));
+    EXPECT_FALSE(mArea->ContainsTarget(reinterpret_cast<const UniChar*>(u"_blank")));
+    EXPECT_FALSE(mArea->ContainsTarget(reinterpret_cast<const UniChar*>(u"Main")));
+
+    mArea->IncreaseTextSize();
+    mArea->IncreaseTextSize();
+    mArea->DecreaseTextSize();
+    mArea->DecreaseTextSize();
+    EXPECT_NEAR(mArea->GetFontScalingFactor(), 1.0f, 1e-5);
+    for (int i = 0; i < 100; ++i) mArea->DecreaseTextSize();
+    EXPECT_GE(mArea->GetFontScalingFactor(), 0.25f);
+    for (int i = 0; i < 200; ++i) mArea->IncreaseTextSize();
+    EXPECT_LE(mArea->GetFontScalingFactor(), 8.0f);
+    mArea->SetFontSize(20);
+    EXPECT_EQ(mArea->GetFontScalingFactor(), 1.0f);
+    EXPECT_EQ(mArea->GetFontSize(), 20);
+
+    // Another process may ask the tab to close; it may not have a file written.
+    log.heard.clear();
+    EXPECT_FALSE(mArea->SendRequest(kAreaRequestSave));
+    EXPECT_TRUE(log.heard.empty());
+    EXPECT_TRUE(mArea->SendRequest(kAreaRequestClose));
+    EXPECT_EQ(log.heard, std::vector<MessageT>{msg_AreaClose});
+}
+
+TEST_F(BrowserAreaTest, KeyFilterRunsWindowCommandsAndDropsPlainArrows) {
+    mArea->SetSuperCommander(mApp.get());  // the test application records what it obeys
+    EventRecord key;
+    key.what = keyDown;
+    auto press = [&](int c, UInt16 modifiers) {
+        key.message = uintptr_t(c);
+        key.modifiers = modifiers;
+        EXPECT_FALSE(mArea->KeyPress(key));
+    };
+    press(kKeyLeftArrow, cmdKey);
+    press(kKeyRightArrow, cmdKey | shiftKey);
+    press('[', cmdKey);
+    press(kKeyLeftArrow, 0);  // dropped
+    press('[', 0);            // dropped
+    EXPECT_EQ(mApp->obeyed, (std::vector<CommandT>{cmd_AreaBack, cmd_AreaNextTab, cmd_AreaBack}));
+}
+
+}  // namespace
