@@ -1,6 +1,6 @@
 // tolm-render: a local page drawn headless to a PNG.
 //
-//   tolm-render [--width W] [--height H] [--fonts FONTS.CONF] [--colours] FILE|file:URL OUT.png
+//   tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--colours] FILE|file:URL OUT.png
 //
 // The page is loaded into a page document as the browser loads it (its linked and imported
 // style sheets with it) and laid out in a view of W by H pixels (800 by 600 unless given),
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,14 +35,15 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tolm-render [--width W] [--height H] [--fonts FONTS.CONF] [--colours] FILE|file:URL OUT.png\n");
+                 "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--colours] FILE|file:URL "
+                 "OUT.png\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long width = 800, height = 600;
+    long width = 800, height = 600, scroll = 0;
     std::string input, output;
     bool colours = false;
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +57,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
             (arg == "--width" ? width : height) = value;
+        } else if (arg == "--scroll" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            scroll = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || scroll < 0 || scroll > INT32_MAX) {
+                std::fprintf(stderr, "tolm-render: --scroll needs a number of pixels from 0\n");
+                return 2;
+            }
         } else if (arg == "--fonts" && i + 1 < argc) {
             // fontconfig finds the file only by an absolute path, and without one it quietly
             // draws with whatever it finds: a missing file is refused here.
@@ -114,6 +124,11 @@ int main(int argc, char** argv) {
     // again after its restyle, the lists are made anew here from the final style.
     root->RemoveStackContext(true);
     root->InitStackContext(false, true);
+    if (scroll > 0) {
+        SInt32 pageWidth = 0, pageHeight = 0;
+        page.GetDocument().GetDocumentSize(pageWidth, pageHeight);
+        page.GetDocument().SetScrollPosition(0, int32_t(std::max<long>(0, std::min<long>(scroll, pageHeight - height))));
+    }
     GrafPort canvas{int32_t(width), int32_t(height)};
     {
         StPortSaver saver;

@@ -5,11 +5,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/TemporaryProfile.h"
@@ -20,6 +25,47 @@ namespace {
 std::string Env(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v ? v : fallback;
+}
+
+std::string Temp(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("tolm-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+// A page much taller than the window: rows of 20 pixels in three colours, with their numbers.
+// Its font is named, so that the program's default fonts (the settings') and the tool's agree.
+std::string WriteLongPage() {
+    std::string page =
+        "<html><head><title>Long</title></head><body style=\"margin:0;font-family:'DejaVu Sans'\">";
+    const char* colours[] = {"#fdd", "#dfd", "#ddf"};
+    for (int i = 0; i < 200; ++i) {
+        page += "<p style=\"margin:0;height:20px;background:" + std::string(colours[i % 3]) + "\">Line " +
+                std::to_string(i) + "</p>";
+    }
+    page += "</body></html>";
+    const std::string path = Temp("long.html");
+    std::ofstream(path) << page;
+    return path;
+}
+
+// How many pixels of the left `width` columns differ between two pictures of one height.
+long CountDifferences(const GrafPort& a, const GrafPort& b, int32_t width) {
+    long differ = 0;
+    for (int32_t v = 0; v < std::min(a.Height(), b.Height()); ++v) {
+        for (int32_t h = 0; h < width; ++h) differ += a.GetPixel(h, v) != b.GetPixel(h, v);
+    }
+    return differ;
+}
+
+// The page as tolm-render draws it in the page view's content area, scrolled down by y.
+std::unique_ptr<GrafPort> Rendered(const std::string& page, long y) {
+    const std::string out = Temp("rendered.png");
+    const std::string render = Env("TOLM_BINARY_DIR", "build") + "/tools/tolm-render";
+    if (RunProgram({render, "--width", "624", "--height", "480", "--scroll", std::to_string(y), page, out},
+                   {"TOLM_DISPLAY=headless"}) != 0)
+        return nullptr;
+    auto image = GrafPort::ReadPNG(out);
+    std::filesystem::remove(out);
+    return image;
 }
 
 }  // namespace
@@ -48,8 +94,70 @@ TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
     EXPECT_EQ(image->GetPixel(5, 5), 0xFF2E4A7Au);
 }
 
-TEST(Tolm, RefusesUnknownArguments) {
+TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {
     const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
     EXPECT_EQ(RunProgram({tolm, "--no-such-flag"}, {}), 2);
     EXPECT_EQ(RunProgram({tolm, "--quit-after", "soon"}, {}), 2);
+    EXPECT_EQ(RunProgram({tolm, "/no/such/page.html"}, {"TOLM_DISPLAY=headless"}), 1);
+}
+
+TEST(Tolm, ShowsThePageGivenToItAsTheHeadlessRenderingDoes) {
+    TemporaryProfile profile;
+    const std::string page = WriteLongPage();
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    const std::string shot = Temp("page-shot.png");
+    ASSERT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "180", page},
+                         {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
+              0);
+    auto image = GrafPort::ReadPNG(shot);
+    std::filesystem::remove(shot);
+    auto expected = Rendered(page, 0);
+    std::filesystem::remove(page);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(expected, nullptr);
+    // The content beside the vertical scroll bar, which the page needs.
+    EXPECT_EQ(CountDifferences(*image, *expected, 624), 0);
+    EXPECT_NE(image->GetPixel(632, 240), 0xFFFFDDDDu);
+}
+
+TEST(Tolm, WheelScrollsThePageInARealWindow) {
+    TemporaryProfile profile;
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const std::string page = WriteLongPage();
+    auto top = Rendered(page, 0);
+    auto scrolled = Rendered(page, 3 * 48);  // three notches of 48 pixels
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(scrolled, nullptr);
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    const std::string shot = Temp("wheel-shot.png");
+    const std::vector<std::string> env{"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                       "TOLM_PROFILE=" + profile.GetPath()};
+    pid_t program = 0;
+    ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
+    // The window (titled after the page once it is parsed) as the X server shows it, until it
+    // shows the expected picture or 20 seconds passed; answers the last count of differences.
+    // (import with no window named would wait for the user to pick one: never run it so.)
+    const std::string window = "w=$(xdotool search --name '^Long - Tolm$' | head -1); [ -n \"$w\" ] && ";
+    auto waitFor = [&](const GrafPort& expected) {
+        long differ = -1;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (differ != 0 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"}, env) != 0)
+                continue;
+            if (auto image = GrafPort::ReadPNG(shot); image && image->Width() == 640 && image->Height() == 480)
+                differ = CountDifferences(*image, expected, 624);
+        }
+        return differ;
+    };
+    EXPECT_EQ(waitFor(*top), 0) << "the page was not shown at its top";
+    const int wheeled =
+        RunProgram({"sh", "-c", window + "xdotool mousemove --window \"$w\" 200 200 click --repeat 3 --delay 50 5"}, env);
+    EXPECT_EQ(wheeled, 0) << "xdotool (scripts/install-deps installs it) could not turn the wheel";
+    EXPECT_EQ(waitFor(*scrolled), 0) << "the page was not shown scrolled down by 144 pixels";
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
+    std::filesystem::remove(shot);
+    std::filesystem::remove(page);
 }
