@@ -4,8 +4,8 @@
 //
 //   tolm [--screenshot FILE] [--quit-after TICKS] [FILE|URL]
 //
-// Given a file or a URL, the start window shows that page in a page view (scrolled by keys,
-// wheel and its scroll bars); without one it shows the program's name and version.
+// Given a file or a URL, a browser window shows that page in its tab (scrolled by keys, wheel
+// and its scroll bars); without one the start window shows the program's name and version.
 // --quit-after ends the loop after TICKS ticks (1/60 s); with --screenshot the window as the
 // display shows it is written to FILE (PNG) just before. Both serve tests and CI.
 
@@ -17,8 +17,7 @@
 #include <string>
 
 #include "app/shell/CPPStarterApp.h"
-#include "browser/page/BrowserArea.h"
-#include "document/controller/Document.h"
+#include "browser/window/BrowserWindow.h"
 #include "document/controller/DocumentSetup.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -147,34 +146,6 @@ std::string PageURL(const std::string& given) {
     return local.GetURL() ? local.GetURL() : "";
 }
 
-// The start window showing one page: its title follows the page's.
-class PageWindowTitle : public LListener {
-public:
-    PageWindowTitle(LWindow& window, BrowserArea& area) : mWindow(window), mArea(area) { area.AddListener(this); }
-    void ListenToMessage(MessageT inMessage, void*) override {
-        if (inMessage != msg_AreaTitleChanged || !mArea.GetDocument()) return;
-        const std::u16string title = mArea.GetDocument()->GetTitle();
-        std::string utf8;
-        for (char16_t c : title) {
-            if (c < 0x80) {
-                utf8.push_back(char(c));
-            } else if (c < 0x800) {
-                utf8.push_back(char(0xC0 | (c >> 6)));
-                utf8.push_back(char(0x80 | (c & 0x3F)));
-            } else {
-                utf8.push_back(char(0xE0 | (c >> 12)));
-                utf8.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-                utf8.push_back(char(0x80 | (c & 0x3F)));
-            }
-        }
-        mWindow.SetDescriptor(utf8.empty() ? "Tolm" : utf8 + " - Tolm");
-    }
-
-private:
-    LWindow& mWindow;
-    BrowserArea& mArea;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,27 +185,19 @@ int main(int argc, char** argv) {
         // Page loading outlives the application, which closes the windows (and their pages).
         std::unique_ptr<PageLoadingScope> loading;
         if (!page.empty()) loading = std::make_unique<PageLoadingScope>();
-        std::unique_ptr<PageWindowTitle> title;
         // Closes the windows and saves the stores when it goes, before the display does.
         CPPStarterApp app(events);
-        app.SetStartWindowOpener([&page, &title](CPPStarterApp& inApp) {
-            LWindow* window = UReanimator::CreateWindow(kStartWindowID, &inApp);
+        app.SetStartWindowOpener([&page, &failed](CPPStarterApp& inApp) {
             if (!page.empty()) {
-                // The page view takes the place of the start pane.
-                if (LPane* start = window->FindPaneByID(1)) {
-                    window->RemoveSubPane(start);
-                    delete start;
+                // A browser window with the page in its tab.
+                if (!BrowserWindow::Open(CURL(page.c_str()), false)) {
+                    std::fprintf(stderr, "tolm: the browser window could not be opened\n");
+                    failed = true;
+                    inApp.DoQuit();
                 }
-                Rect frame;
-                window->CalcLocalFrameRect(frame);
-                auto* area = new BrowserArea(1, frame, window, window);
-                title = std::make_unique<PageWindowTitle>(*window, *area);
-                area->Open(CURL(page.c_str()));
-                window->Show();
-                LCommander::SwitchTarget(area);
                 return;
             }
-            window->Show();
+            UReanimator::CreateWindow(kStartWindowID, &inApp)->Show();
         });
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
@@ -242,7 +205,7 @@ int main(int argc, char** argv) {
         }
         app.Run();
         Watchdog_Set(0);
-        failed = timer && timer->failed;
+        failed = failed || (timer && timer->failed);
         timer.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolm: %s\n", e.what());

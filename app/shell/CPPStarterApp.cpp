@@ -4,6 +4,7 @@
 #include "app/shell/IdlePolicy.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
@@ -49,6 +50,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     });
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     RegisterInterfaceClasses();
+    RegisterBrowserWindowClasses();
+    InstallBrowserWindowServices(true);
     SetSleepTime(0);
 }
 
@@ -74,6 +77,7 @@ CPPStarterApp::~CPPStarterApp() {
         }
     }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
+    InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();
     mDialog.reset();

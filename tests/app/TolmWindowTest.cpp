@@ -1,5 +1,5 @@
-// The program opens a real window through SDL2 on an X server of its own (Xvfb), and what
-// the window shows is the start window, not a blank area.
+// The program opens a real window through SDL2 on an X server of its own (Xvfb): without a
+// page the start window, with one a browser window showing it in its tab.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,11 +48,18 @@ std::string WriteLongPage() {
     return path;
 }
 
-// How many pixels of the left `width` columns differ between two pictures of one height.
-long CountDifferences(const GrafPort& a, const GrafPort& b, int32_t width) {
+// The browser window (800 by 600) holds its tab's page view one pixel inside its content pane
+// (800 by 580, above the status line); the page's content is that less the 16-pixel scroll bar.
+constexpr int32_t kWindowWidth = 800, kWindowHeight = 600;
+constexpr int32_t kTabLeft = 1, kTabTop = 1, kContentWidth = 798 - 16, kContentHeight = 578;
+
+// How many pixels differ between a window picture, from the tab's corner, and a rendering of
+// the page's content.
+long CountDifferences(const GrafPort& window, const GrafPort& rendered) {
     long differ = 0;
-    for (int32_t v = 0; v < std::min(a.Height(), b.Height()); ++v) {
-        for (int32_t h = 0; h < width; ++h) differ += a.GetPixel(h, v) != b.GetPixel(h, v);
+    for (int32_t v = 0; v < std::min(kContentHeight, rendered.Height()); ++v) {
+        for (int32_t h = 0; h < std::min(kContentWidth, rendered.Width()); ++h)
+            differ += window.GetPixel(kTabLeft + h, kTabTop + v) != rendered.GetPixel(h, v);
     }
     return differ;
 }
@@ -60,7 +68,8 @@ long CountDifferences(const GrafPort& a, const GrafPort& b, int32_t width) {
 std::unique_ptr<GrafPort> Rendered(const std::string& page, long y) {
     const std::string out = Temp("rendered.png");
     const std::string render = Env("TOLM_BINARY_DIR", "build") + "/tools/tolm-render";
-    if (RunProgram({render, "--width", "624", "--height", "480", "--scroll", std::to_string(y), page, out},
+    if (RunProgram({render, "--width", std::to_string(kContentWidth), "--height", std::to_string(kContentHeight),
+                    "--scroll", std::to_string(y), page, out},
                    {"TOLM_DISPLAY=headless"}) != 0)
         return nullptr;
     auto image = GrafPort::ReadPNG(out);
@@ -68,22 +77,34 @@ std::unique_ptr<GrafPort> Rendered(const std::string& page, long y) {
     return image;
 }
 
-}  // namespace
-
-TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
-    TemporaryProfile profile;  // the program loads and saves its stores there
+// Runs tolm on an X server of its own with the extra arguments and answers what its window
+// showed at the end (null, with a failure, when it did not run or wrote no screenshot).
+std::unique_ptr<GrafPort> ShotUnderX(const TemporaryProfile& profile, const char* ticks,
+                                     const std::vector<std::string>& args) {
     Xvfb x;
-    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    EXPECT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    if (x.Display().empty()) return nullptr;
     const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
     const std::string shot = (std::filesystem::temp_directory_path() / ("tolm-shot-" + std::to_string(getpid()) + ".png")).string();
-    const int status = RunProgram({tolm, "--screenshot", shot, "--quit-after", "30"},
+    std::vector<std::string> argv = {tolm, "--screenshot", shot, "--quit-after", ticks};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int status = RunProgram(argv,
                            // The X and font libraries keep some memory to the end on purpose;
                            // leak checks of this program run in the headless tests.
                            {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
                                   "TOLM_PROFILE=" + profile.GetPath()});
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
     auto image = GrafPort::ReadPNG(shot);
     std::filesystem::remove(shot);
+    EXPECT_NE(image, nullptr);
+    return status == 0 ? std::move(image) : nullptr;
+}
+
+}  // namespace
+
+TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
+    TemporaryProfile profile;  // the program loads and saves its stores there
+    auto image = ShotUnderX(profile, "30", {});
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Width(), 640);
     EXPECT_EQ(image->Height(), 480);
@@ -92,6 +113,29 @@ TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
     for (uint32_t p : image->CopyPixels()) colours.insert(p);
     EXPECT_GT(colours.size(), 10u);
     EXPECT_EQ(image->GetPixel(5, 5), 0xFF2E4A7Au);
+}
+
+TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
+    TemporaryProfile profile;
+    const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "page.html";
+    std::ofstream(page) << "<html><head><title>A tab</title></head>"
+                           "<body style=\"margin:0;background:#2a7f4f\"><p style=\"height:400px\"></p></body></html>";
+    auto image = ShotUnderX(profile, "30", {page.string()});  // and as long as the page loads
+    ASSERT_NE(image, nullptr);
+    // The browser window (800 by 600): the page fills its tab above the status line.
+    EXPECT_EQ(image->Width(), kWindowWidth);
+    EXPECT_EQ(image->Height(), kWindowHeight);
+    EXPECT_EQ(image->GetPixel(400, 300), 0xFF2A7F4Fu);
+    EXPECT_EQ(image->GetPixel(10, 10), 0xFF2A7F4Fu);
+    EXPECT_NE(image->GetPixel(400, 595), 0xFF2A7F4Fu);  // the status line is not the page
+    // The window's place is remembered for the next start.
+    std::string positions;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(profile.GetPath()))
+        if (entry.path().filename() == "window-positions") positions = entry.path().string();
+    ASSERT_FALSE(positions.empty());
+    std::ifstream in(positions, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("WPBr"), std::string::npos);
 }
 
 TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {
@@ -116,8 +160,9 @@ TEST(Tolm, ShowsThePageGivenToItAsTheHeadlessRenderingDoes) {
     ASSERT_NE(image, nullptr);
     ASSERT_NE(expected, nullptr);
     // The content beside the vertical scroll bar, which the page needs.
-    EXPECT_EQ(CountDifferences(*image, *expected, 624), 0);
-    EXPECT_NE(image->GetPixel(632, 240), 0xFFFFDDDDu);
+    EXPECT_EQ(image->Width(), kWindowWidth);
+    EXPECT_EQ(CountDifferences(*image, *expected), 0);
+    EXPECT_NE(image->GetPixel(kTabLeft + kContentWidth + 8, 240), 0xFFFFDDDDu);
 }
 
 TEST(Tolm, WheelScrollsThePageInARealWindow) {
@@ -135,10 +180,10 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
                                        "TOLM_PROFILE=" + profile.GetPath()};
     pid_t program = 0;
     ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
-    // The window (titled after the page once it is parsed) as the X server shows it, until it
+    // The window (titled as the page once it is parsed) as the X server shows it, until it
     // shows the expected picture or 20 seconds passed; answers the last count of differences.
     // (import with no window named would wait for the user to pick one: never run it so.)
-    const std::string window = "w=$(xdotool search --name '^Long - Tolm$' | head -1); [ -n \"$w\" ] && ";
+    const std::string window = "w=$(xdotool search --name '^Long$' | head -1); [ -n \"$w\" ] && ";
     auto waitFor = [&](const GrafPort& expected) {
         long differ = -1;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -146,8 +191,8 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"}, env) != 0)
                 continue;
-            if (auto image = GrafPort::ReadPNG(shot); image && image->Width() == 640 && image->Height() == 480)
-                differ = CountDifferences(*image, expected, 624);
+            if (auto image = GrafPort::ReadPNG(shot); image && image->Width() == kWindowWidth && image->Height() == kWindowHeight)
+                differ = CountDifferences(*image, expected);
         }
         return differ;
     };

@@ -1,0 +1,814 @@
+#include "browser/window/BrowserWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "browser/dialogs/SheetWindow.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/WindowMessages.h"
+#include "browser/window/WindowOpening.h"
+#include "browser/window/WindowTools.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
+#include "foundation/FileTools.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/files/FSSpec.h"
+#include "platform/framework/LException.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/DebugOutput.h"
+#include "platform/views/LCaption.h"
+#include "platform/views/LEditField.h"
+#include "platform/views/UScreens.h"
+#include "platform/views/URegistrar.h"
+
+UInt32 BrowserWindow::sUniqueWindowID = 1;
+SInt32 BrowserWindow::sWindowNo[kWindowNumbers];
+bool BrowserWindow::sWindowNoValid = false;
+
+namespace {
+
+// The busy watch looks again after this many ticks.
+constexpr UInt32 kBusyWatchTicks = 180;
+// Page views are numbered apart from every other pane.
+PaneIDT sNextAreaID = 0x40000000;
+
+bool IsKiosk() { return GetOnlineToolsHost().IsKioskMode(); }
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool SameName(const UniChar* a, const UniChar* b) {
+    if (!a || !b) return false;
+    for (; *a && *a == *b; ++a, ++b) {}
+    return *a == *b;
+}
+
+bool IsShift(const void* ioParam) {
+    return ioParam && (*static_cast<const UInt16*>(ioParam) & shiftKey) != 0;
+}
+
+// The location field when the window has a visible one (the location toolbar's, else the
+// navigation toolbar's).
+LEditField* FindLocationField(LWindow& inWindow) {
+    for (PaneIDT id : {BrowserWindow::kLocationField, BrowserWindow::kNavLocationField}) {
+        auto* field = dynamic_cast<LEditField*>(inWindow.FindPaneByID(id));
+        if (field && field->IsVisible()) return field;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// --- Construction ---
+
+BrowserWindow::BrowserWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes,
+                             LCommander* inSuper)
+    : LWindow(inBounds, inTitle, inAttributes, inSuper) {
+    mKiosk = IsKiosk();
+    mUniqueWindowID = sUniqueWindowID++;
+    ClaimWindowNumber();
+}
+
+LPane* BrowserWindow::CreateFromData(const ViewData& inData, LView*, LCommander* inCommander) {
+    Rect bounds{};
+    UInt32 attributes = 0;
+    URegistrar::WindowDataOf(inData, bounds, attributes);
+    std::string title = inData.GetString("title");
+    if (IsKiosk()) {
+        // A kiosk window covers the screen without a title; FinishCreateSelf sizes it.
+        bounds = Rect{0, 0, 600, 700};
+        title.clear();
+        attributes = 0;
+    }
+    auto* window = new BrowserWindow(bounds, title, attributes, inCommander);
+    window->SetPaneID(kWindowID);
+    return window;
+}
+
+void BrowserWindow::ClaimWindowNumber() {
+    if (!sWindowNoValid) {
+        std::fill(std::begin(sWindowNo), std::end(sWindowNo), -1);
+        sWindowNoValid = true;
+    }
+    // Beyond fifty windows the rest share the last number without claiming it.
+    mWindowNumber = kWindowNumbers - 1;
+    for (int i = 0; i < kWindowNumbers; ++i) {
+        if (sWindowNo[i] < 0) {
+            sWindowNo[i] = SInt32(mUniqueWindowID);
+            mWindowNumber = SInt16(i);
+            break;
+        }
+    }
+}
+
+void BrowserWindow::FinishCreateSelf() {
+    if (mKiosk) {
+        const Rect screen = UScreens::GetScreenBounds(0);
+        DoSetBounds(screen);
+    } else {
+        SInt16 left = 0, top = 0, width = 0, height = 0;
+        WindowManager::GetSize(UInt8(10 + mWindowNumber), left, top, width, height);
+        WindowTools::ResizeForScreen(this, left, top, width, height);
+    }
+    mContentPane = dynamic_cast<LView*>(FindPaneByID(kContentPane));
+    mTabsAllowed = true;
+    CreateTab(0, false);
+    mTabsAllowed = Preferences::sUseTabs || mKiosk;
+    mFocusState = 1;
+}
+
+BrowserWindow::~BrowserWindow() {
+    if (mSheet) {
+        mSheet->RemoveListener(this);
+        delete mSheet;
+        mSheet = nullptr;
+    }
+    // The tabs go first, with their documents, while the window is whole.
+    while (mTabs.Count() > 0) {
+        BrowserArea* area = mTabs.Get(1);
+        mTabs.Remove(1);
+        delete area;
+    }
+    if (mWindowNumber >= 0 && mWindowNumber < kWindowNumbers && sWindowNo[mWindowNumber] == SInt32(mUniqueWindowID))
+        sWindowNo[mWindowNumber] = -1;
+    if (!mSizedByScript && !mKiosk) {
+        SInt16 left, top, width, height;
+        WindowTools::GetWindSize(this, left, top, width, height);
+        WindowManager::SetSize(UInt8(10 + mWindowNumber), left, top, width, height);
+    }
+}
+
+BrowserWindow* BrowserWindow::GetTopBrowser() {
+    for (LWindow* window : LWindow::GetWindowList())
+        if (auto* browser = dynamic_cast<BrowserWindow*>(window)) return browser;
+    return nullptr;
+}
+
+BrowserWindow* BrowserWindow::OpenNewWindow(bool inBehind) {
+    LWindow* front = LWindow::GetFrontWindow();
+    auto* window = dynamic_cast<BrowserWindow*>(WindowTools::Open(kWindowID, nullptr));
+    if (window && inBehind && front && front != window) front->Select();
+    return window;
+}
+
+// --- Tabs ---
+
+BrowserArea* BrowserWindow::CreateTab(int inAfterIndex, bool inBackground, bool inForce) {
+    if (!mTabsAllowed && mTabs.Count() > 0 && !inForce) return nullptr;
+    if (!mContentPane) return nullptr;
+    SDimension32 size;
+    mContentPane->GetFrameSize(size);
+    auto* area = new BrowserArea(sNextAreaID++, Rect{1, 1, size.height - 1, size.width - 1}, mContentPane, this);
+    area->SetFrameBinding(SBooleanRect{true, true, true, true});
+    area->Hide();
+    area->AddListener(this);
+    mTabs.Insert(area, inAfterIndex);
+    if (mTabs.BecomesCurrent(inBackground)) SetCurrentTab(area);
+    return area;
+}
+
+void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
+    BrowserArea* old = mTabs.Get(mTabs.GetCurrentIndex());
+    if (!inArea) {
+        if (old) old->Hide();
+        mTabs.SetCurrentIndex(0);
+        return;
+    }
+    if (inArea == old) return;
+    const int index = mTabs.IndexOf(inArea);
+    if (index == 0) return;
+    if (old) {
+        old->Deactivate();
+        old->Hide();
+    }
+    mTabs.SetCurrentIndex(index);
+    SetStatus("");
+    SetButtonStatus();
+    inArea->Show();
+    if (IsActive()) inArea->Activate();
+    inArea->Refresh();
+    SetTabFocus(true);
+}
+
+void BrowserWindow::SetCurrentTab(int inIndex) {
+    if (BrowserArea* area = mTabs.Get(inIndex)) SetCurrentTab(area);
+}
+
+BrowserArea* BrowserWindow::GetCurrentTab() {
+    BrowserArea* area = mTabs.Get(mTabs.GetCurrentIndex());
+    if (!area && mTabs.Count() > 0) {
+        mTabs.SetCurrentIndex(0);
+        SetCurrentTab(1);
+        return nullptr;
+    }
+    return area;
+}
+
+void BrowserWindow::DeleteTab(int inIndex) {
+    BrowserArea* area = mTabs.Get(inIndex);
+    if (!area) return;
+    const bool wasCurrent = inIndex == mTabs.GetCurrentIndex();
+    const int current = mTabs.Remove(inIndex);
+    mClosing.erase(std::remove(mClosing.begin(), mClosing.end(), area), mClosing.end());
+    if (LCommander::GetTarget() == area) LCommander::SwitchTarget(this);
+    delete area;
+    if (wasCurrent && current > 0) {
+        mTabs.SetCurrentIndex(0);
+        SetCurrentTab(current);
+    }
+    if (mTabs.Count() > 0) return;
+    if (mKiosk) {
+        // The kiosk keeps its one window, empty.
+        SetDescriptor("Tolm");
+        mTitle.clear();
+        Refresh();
+        return;
+    }
+    DoClose();
+}
+
+BrowserArea* BrowserWindow::GetNamedBrowserArea(const UniChar* inName) const {
+    if (!inName) return nullptr;
+    for (BrowserArea* area : mTabs.All())
+        if (SameName(area->GetName(), inName)) return area;
+    return nullptr;
+}
+
+bool BrowserWindow::ContainsTarget(const UniChar* inTarget) const {
+    return std::any_of(mTabs.All().begin(), mTabs.All().end(),
+                       [inTarget](BrowserArea* area) { return area->ContainsTarget(inTarget); });
+}
+
+void BrowserWindow::CloseTabUnlessLastKiosk(int inIndex) {
+    if (mKiosk && mTabs.Count() < 2) return;
+    DeleteTab(inIndex);
+}
+
+void BrowserWindow::KeepOnlyTab(int inIndex) {
+    for (int index : mTabs.CloseOrderKeeping(inIndex)) DeleteTab(index);
+}
+
+// --- Opening ---
+
+BrowserWindow* BrowserWindow::Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile, bool inNewWin,
+                                   bool inAsTab, bool inInBack, BrowserWindow* inWindow,
+                                   std::unique_ptr<HistoryDocument> inHistory) {
+    const OpenDecision decision = DecideOpen(inNewWin, inAsTab, inInBack, TabSettings::Current(), IsKiosk());
+    BrowserWindow* window = inWindow ? inWindow : GetTopBrowser();
+    if (window && decision.place == OpenPlace::kThisWindow) {
+        window->Open(inURL, inReferrer, inFile, std::move(inHistory));
+        return window;
+    }
+    if (window && decision.place == OpenPlace::kNewTab) {
+        BrowserArea* current = window->GetCurrentTab();
+        std::string currentURL = window->GetCurrentURL();
+        BrowserArea* tab = current && IsReusableTab(window->CountTabs(), current->IsBusy(), currentURL.c_str())
+                               ? current
+                               : window->CreateTab(window->CountTabs(), decision.inBack);
+        if (tab) {
+            CURL url(inURL);
+            url.SetTarget(nullptr);
+            tab->Open(url, inReferrer, inFile, std::move(inHistory));
+            if (!decision.inBack) {
+                window->SetCurrentTab(tab);
+                window->SetTabFocus(true);
+            }
+            return window;
+        }
+    }
+    BrowserWindow* made = OpenNewWindow(decision.inBack);
+    if (!made) return nullptr;
+    CURL url(inURL);
+    if (const UniChar* target = url.GetTarget(); target && *target) {
+        if (BrowserArea* tab = made->GetCurrentTab()) tab->SetName(target);
+    }
+    url.SetTarget(nullptr);
+    made->Open(url, inReferrer, inFile, std::move(inHistory));
+    return made;
+}
+
+BrowserWindow* BrowserWindow::Open(const CURL& inURL, bool inNewWin) {
+    return Open(inURL, "", nullptr, inNewWin, false, false, nullptr, nullptr);
+}
+
+void BrowserWindow::Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile,
+                         std::unique_ptr<HistoryDocument> inHistory) {
+    CURL url(inURL);
+    const UniChar* target = url.GetTarget();
+    if (target && !*target) target = nullptr;
+    BrowserWindow* window = this;
+    if (target && !ContainsTarget(target)) {
+        for (LWindow* other : LWindow::GetWindowList()) {
+            auto* browser = dynamic_cast<BrowserWindow*>(other);
+            if (browser && browser != this && browser->ContainsTarget(target)) {
+                window = browser;
+                break;
+            }
+        }
+    }
+    if (window->CountTabs() == 0) window->CreateTab(-1, false, true);
+    BrowserArea* tab = window->GetCurrentTab();
+    if (target && (!tab || !tab->ContainsTarget(target))) {
+        for (BrowserArea* other : window->mTabs.All())
+            if (other->ContainsTarget(target)) {
+                tab = other;
+                break;
+            }
+    }
+    if (!tab) tab = window->GetCurrentTab();
+    if (!tab) return;  // the history entry goes with inHistory
+    const char* text = url.GetURL();
+    const bool blank = !text || std::strcmp(text, "about:blank") == 0;
+    if (target && !tab->ContainsTarget(target) && !blank) {
+        // A name no tab has: a new place for it.
+        BrowserArea* made = nullptr;
+        if (window->mTabsAllowed && (Preferences::sTabsInsteadWindows || window->mKiosk))
+            made = window->CreateTab(-1, Preferences::sOpenTabsInBG != 0);
+        else if (BrowserWindow* fresh = OpenNewWindow(false)) {
+            window = fresh;
+            made = fresh->GetCurrentTab();
+        }
+        if (made) tab = made;
+        tab->SetName(target);
+    }
+    url.SetTarget(nullptr);
+    tab->Open(url, inReferrer, inFile, std::move(inHistory));
+    if (!window->IsActive())
+        window->mFocusPageOnActivate = !blank;
+    else if (!blank)
+        window->SetTabFocus(true);
+}
+
+void BrowserWindow::OpenPage(const char* inURL) {
+    if (!inURL || !*inURL) return;
+    bool newWin = false, inBack = false, asTab = false;
+    WindowTools::GetDestination(WindowTools::kCurrentModifiers, newWin, inBack, asTab);
+    Open(CURL(inURL), "", nullptr, newWin, asTab, inBack, this, nullptr);
+}
+
+void BrowserWindow::TabIntoWindow(int inIndex, bool inBackground) {
+    BrowserArea* area = mTabs.Get(inIndex);
+    Document* document = area ? area->GetDocument() : nullptr;
+    const char* text = document ? document->GetURL() : nullptr;
+    if (!text || !*text) return;
+    const std::string url = text;
+    Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows != 0, inBackground, this, nullptr);
+}
+
+// --- The current page ---
+
+std::u16string BrowserWindow::GetCurrentTitle() {
+    BrowserArea* area = GetCurrentTab();
+    Document* document = area ? area->GetDocument() : nullptr;
+    return document ? document->GetTitle() : std::u16string();
+}
+
+std::string BrowserWindow::GetCurrentURL() {
+    BrowserArea* area = GetCurrentTab();
+    Document* document = area ? area->GetDocument() : nullptr;
+    const char* url = document ? document->GetURL() : nullptr;
+    return url ? url : "";
+}
+
+bool BrowserWindow::IsBusy() {
+    BrowserArea* area = GetCurrentTab();
+    return area && area->IsBusy();
+}
+
+bool BrowserWindow::IsSecure() {
+    BrowserArea* area = GetCurrentTab();
+    Document* document = area ? area->GetDocument() : nullptr;
+    return document && document->IsSecure();
+}
+
+void BrowserWindow::StopLoading() {
+    if (BrowserArea* area = GetCurrentTab()) area->Stop();
+}
+
+void BrowserWindow::Reload(bool inFromServer) {
+    if (BrowserArea* area = GetCurrentTab()) area->Reload(inFromServer);
+}
+
+// --- Display ---
+
+void BrowserWindow::SetStatus(const std::string& inText) {
+    auto* caption = dynamic_cast<LCaption*>(FindPaneByID(kStatusCaption));
+    if (!caption) return;
+    const std::string text = inText.substr(0, 255);
+    if (!EqualsNoCase(caption->GetDescriptor(), text)) caption->SetDescriptor(text);
+}
+
+std::string BrowserWindow::GetStatusText() {
+    auto* caption = dynamic_cast<LCaption*>(FindPaneByID(kStatusCaption));
+    return caption ? caption->GetDescriptor() : std::string();
+}
+
+void BrowserWindow::SetTitle(const std::u16string& inTitle) {
+    // A page still loading shows "* " before its title.
+    std::u16string title = IsBusy() && !inTitle.empty() ? u"* " + inTitle : inTitle;
+    if (title == mTitle) return;
+    mTitle = title;
+    SetDescriptor(UTF16ToUTF8(title));
+}
+
+void BrowserWindow::SetBusy(bool inBusy) {
+    if (inBusy) {
+        mBusyDeadline = 1;
+        StartIdling();
+    }
+    LCommander::SetUpdateCommandStatus(true);
+}
+
+void BrowserWindow::SetButtonStatus() {
+    SetBusy(IsBusy());
+    SetTitle(GetCurrentTitle());
+}
+
+void BrowserWindow::RefreshFromTab(BrowserArea* inArea) {
+    if (inArea && inArea == GetCurrentTab()) SetButtonStatus();
+}
+
+void BrowserWindow::DrawSelf() {
+    if (mTabs.Count() > 0) return;
+    // The empty kiosk window: white where the page would be.
+    Rect frame;
+    if (mContentPane && mContentPane->CalcPortFrameRect(frame)) {
+        frame.bottom -= 1;
+        EraseRect(&frame);
+    }
+}
+
+void BrowserWindow::ActivateSelf() {
+    LWindow::ActivateSelf();
+    if (mFocusPageOnActivate) {
+        mFocusPageOnActivate = false;
+        SetTabFocus(true);
+    }
+}
+
+void BrowserWindow::DeactivateSelf() {
+    LWindow::DeactivateSelf();
+}
+
+// --- Commands and keys ---
+
+WindowCommandState BrowserWindow::CommandState() {
+    WindowCommandState s;
+    s.kiosk = mKiosk;
+    s.hasTab = GetCurrentTab() != nullptr;
+    s.tabCount = mTabs.Count();
+    s.tabsAllowed = mTabsAllowed;
+    s.useTabs = Preferences::sUseTabs != 0;
+    s.showSingleTab = Preferences::sShowSingleTab != 0;
+    s.busy = IsBusy();
+    s.sheetOpen = mSheet != nullptr;
+    s.toolBar = Preferences::sToolBar;
+    // The page view keeps no back and forward list and no selection for the window yet.
+    s.canGoBack = s.canGoForward = false;
+    s.hasSelection = false;
+    return s;
+}
+
+void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                                      Str255 outName) {
+    switch (inCommand) {
+        // Saving, printing and selecting wait for the page view to offer them.
+        case cmd_SaveAs:
+        case cmd_PageSetup:
+        case cmd_PrintPage:
+        case cmd_SelectAll:
+        case cmd_ConfigureToolbar:
+            outEnabled = false;
+            return;
+        default: break;
+    }
+    if (GetWindowCommandStatus(inCommand, CommandState(), outEnabled)) return;
+    LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+bool BrowserWindow::ConfirmClose() {
+    if (Preferences::sConfirmCloseWin && mTabs.Count() > 1) {
+        OpenSheetDialog(kCloseSheet, "");
+        return false;
+    }
+    return true;
+}
+
+bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
+    // Tab commands carry the tab's 1-based index (0: the current tab).
+    const int param = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 0;
+    const int tabIndex = param > 0 ? param : mTabs.GetCurrentIndex();
+    switch (inCommand) {
+        case cmd_OpenFile: {
+            FSSpec file;
+            if (GetFile(&file, false)) {
+                CURL url(file);
+                OpenPage(url.GetURL());
+            }
+            return true;
+        }
+        case cmd_CloseWindow:
+            if (ConfirmClose()) DoClose();
+            return true;
+        case cmd_FocusLocation:
+            if (!IsFront()) Select();
+            if (LEditField* field = FindLocationField(*this)) {
+                LCommander::SwitchTarget(field);
+                field->SelectAll();
+                mFocusState = 1;
+            } else {
+                ListenToMessage(msg_OpenLocationSheet, nullptr);
+            }
+            return true;
+        case cmd_NewTab:
+            if (CreateTab(-1, false)) SetTabFocus(false);
+            return true;
+        case cmd_CloseTabAt:
+        case cmd_CloseTab:
+            CloseTabUnlessLastKiosk(inCommand == cmd_CloseTab ? mTabs.GetCurrentIndex() : tabIndex);
+            return true;
+        case cmd_TabIntoWindow:
+        case cmd_TabIntoWindowBehind:
+            TabIntoWindow(tabIndex, inCommand == cmd_TabIntoWindowBehind);
+            return true;
+        case cmd_AllTabsIntoWindows:
+        case cmd_AllTabsIntoWindowsBehind:
+            for (int i = 1, n = mTabs.Count(); i <= n; ++i) TabIntoWindow(i, inCommand == cmd_AllTabsIntoWindowsBehind);
+            return true;
+        case cmd_KeepOnlyTab:
+            KeepOnlyTab(tabIndex);
+            return true;
+        case cmd_ConsumedOnly: return true;
+        case cmd_StopLoading: StopLoading(); return true;
+        case cmd_Reload: Reload(false); return true;
+        case cmd_NextTab:
+        case cmd_PreviousTab:
+            if (mTabs.Count() > 1) SetCurrentTab(inCommand == cmd_NextTab ? mTabs.NextIndex() : mTabs.PreviousIndex());
+            return true;
+        case cmd_StandardTextSize:
+            if (BrowserArea* area = GetCurrentTab()) area->StandardTextSize();
+            return true;
+        case cmd_RedrawWindow: Refresh(); return true;
+        // No toolbar is built yet: nothing to refresh.
+        case cmd_RefreshIcons:
+        case cmd_RefreshToolbarIcons:
+        case cmd_ToolbarsChanged:
+        case cmd_RefreshFavorites:
+        case cmd_ToggleToolbars:
+        case cmd_OnlineChanged:
+            return true;
+        default: return LWindow::ObeyCommand(inCommand, ioParam);
+    }
+}
+
+bool BrowserWindow::KeyPress(const EventRecord& inKeyEvent, bool inForward) {
+    switch (ClassifyWindowKey(inKeyEvent, mTabs.Count())) {
+        case WindowKey::kNextTab: ObeyCommand(cmd_NextTab); return true;
+        case WindowKey::kPreviousTab: ObeyCommand(cmd_PreviousTab); return true;
+        case WindowKey::kConsumed:
+        // Neither a search field nor a selection exists yet to search with.
+        case WindowKey::kSearchField:
+        case WindowKey::kSearchSelection:
+            return true;
+        case WindowKey::kNotMine: break;
+    }
+    if (!inForward) return false;
+    BrowserArea* area = GetCurrentTab();
+    return area && area->KeyPress(inKeyEvent);
+}
+
+bool BrowserWindow::HandleKeyPress(const EventRecord& inKeyEvent) {
+    // Keys reach the window after the page passed them on: only the window's own.
+    if (KeyPress(inKeyEvent, false)) return true;
+    return LWindow::HandleKeyPress(inKeyEvent);
+}
+
+void BrowserWindow::SetTabFocus(bool inToPage) {
+    if (!IsActive()) {
+        mFocusPageOnActivate = inToPage;
+        return;
+    }
+    if (inToPage) {
+        if (BrowserArea* area = GetCurrentTab()) {
+            LCommander::SwitchTarget(area);
+            mFocusState = 3;
+        }
+    } else if (LEditField* field = FindLocationField(*this)) {
+        LCommander::SwitchTarget(field);
+        mFocusState = 1;
+    }
+}
+
+// --- Sheets ---
+
+void BrowserWindow::OpenSheetDialog(SInt16 inSheetID, const std::string& inText) {
+    if (mSheet) return;
+    mSheet = SheetWindow::Create(inSheetID, this, inSheetID);
+    if (!mSheet) return;
+    mSheetClosed = false;
+    WindowTools::SetText(mSheet, 3, inText);
+    mSheet->ShowSheet();
+    if (auto* field = dynamic_cast<LEditField*>(mSheet->FindPaneByID(3))) {
+        LCommander::SwitchTarget(field);
+        field->SelectAll();
+    }
+    LCommander::SetUpdateCommandStatus(true);
+    StopIdling();
+}
+
+void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
+    if (!mSheet) return;
+    mSheetClosed = true;
+    StartIdling();
+    if (mSheet->GetResult() == msg_OK && inSheetID >= kFavoriteSheet && inSheetID <= kCloseSheet)
+        ProcessSheetValue(inSheetID, WindowTools::GetText(mSheet, 3));
+}
+
+void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inText) {
+    switch (inSheetID) {
+        case kLocationSheet:
+            // Without a location field the address opens directly.
+            if (!inText.empty()) {
+                if (LEditField* field = FindLocationField(*this)) field->SetDescriptor(inText);
+                OpenPage(inText.c_str());
+            }
+            break;
+        case kCloseSheet:
+            mCloseConfirmed = true;
+            StartIdling();
+            break;
+        default:
+            // The favourites toolbar and the search field that the other two sheets serve
+            // are not built yet.
+            DebugMessage(("Sheet " + std::to_string(inSheetID) + " has nothing to hand its text to yet.\n").c_str());
+            break;
+    }
+}
+
+void BrowserWindow::AttemptClose() {
+    if (!ConfirmClose()) return;
+    LWindow::AttemptClose();
+}
+
+// --- Messages ---
+
+void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
+    auto* area = static_cast<BrowserArea*>(nullptr);
+    if (inMessage >= msg_AreaBusyChanged && inMessage <= msg_AreaStdLinksChanged) {
+        for (BrowserArea* tab : mTabs.All())
+            if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam || static_cast<void*>(tab) == ioParam)
+                area = tab;
+        // Only the current tab's state reaches the window's bars.
+        if (!area || area != mTabs.Get(mTabs.GetCurrentIndex())) return;
+    }
+    switch (inMessage) {
+        case msg_OpenURL: {
+            auto* message = static_cast<OpenURLMessage*>(ioParam);
+            if (message)
+                Open(message->url, "", nullptr, message->newWin, message->asTab, message->inBack, this, nullptr);
+            break;
+        }
+        case msg_StatusText:
+            if (ioParam) SetStatus(static_cast<const char*>(ioParam));
+            break;
+        case msg_Stop: StopLoading(); break;
+        case msg_Reload: Reload(IsShift(ioParam)); break;
+        case msg_Home: OpenPage(Preferences::HomePage()); break;
+        case msg_SearchPage: OpenPage(Preferences::SearchPage()); break;
+        case msg_OpenFile: ObeyCommand(cmd_OpenFile); break;
+        case msg_FocusLocation: ObeyCommand(cmd_FocusLocation); break;
+        case msg_LargerText:
+        case msg_SmallerText:
+            if (BrowserArea* tab = GetCurrentTab()) {
+                if (IsShift(ioParam)) tab->StandardTextSize();
+                else if (inMessage == msg_LargerText) tab->IncreaseTextSize();
+                else tab->DecreaseTextSize();
+            }
+            break;
+        case msg_GetDocumentInfo:
+            if (auto* info = static_cast<DocumentInfo*>(ioParam)) {
+                info->url = GetCurrentURL();
+                info->title = GetCurrentTitle();
+            }
+            break;
+        case msg_WebSearchSheet: OpenSheetDialog(kSearchSheet, ""); break;
+        case msg_OpenLocationSheet: {
+            LEditField* field = FindLocationField(*this);
+            std::string text = field ? field->GetDescriptor() : std::string();
+            if (text.empty()) text = GetCurrentURL().substr(0, 255);
+            OpenSheetDialog(kLocationSheet, text);
+            break;
+        }
+        case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
+        case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
+        case msg_AreaStatusChanged: SetStatus(area->GetStatus()); break;
+        case msg_SelectTab:
+            if (ioParam) SetCurrentTab(int(*static_cast<const SInt32*>(ioParam)));
+            break;
+        case msg_CloseTab:
+            if (ioParam) CloseTabUnlessLastKiosk(int(*static_cast<const SInt32*>(ioParam)));
+            break;
+        case msg_AreaClose: {
+            // A page's window.close: the tab goes on the next pass, outside the page's message.
+            auto* closing = static_cast<BrowserArea*>(ioParam);
+            if (GetIndex(closing) == 0) {
+                for (BrowserArea* tab : mTabs.All())
+                    if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam) closing = tab;
+            }
+            if (GetIndex(closing) == 0 || (mKiosk && mTabs.Count() < 2)) break;
+            mClosing.push_back(closing);
+            StartIdling();
+            break;
+        }
+        case msg_NewTab:
+            if (CreateTab(-1, false)) SetTabFocus(false);
+            break;
+        case msg_FieldKey:
+            if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;
+            break;
+        case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); break;
+        case msg_LocationFocused: mFocusState = 1; break;
+        case msg_SearchFocused: mFocusState = 2; break;
+        case msg_FieldBlurred:
+            if (mTabs.Count() < 2) mFocusState = 0;
+            break;
+        case msg_AreaFormFocus: mFocusState = 4; break;
+        case SheetWindow::msg_Ended:
+            if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
+            break;
+        default: break;  // the rest belong to bars and fields not built yet
+    }
+}
+
+void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
+    if (mSheet && mSheetClosed) {
+        mSheetClosed = false;
+        SheetWindow* sheet = mSheet;
+        mSheet = nullptr;
+        delete sheet;
+        LCommander::SetUpdateCommandStatus(true);
+    }
+    if (mCloseConfirmed) {
+        mCloseConfirmed = false;
+        LWindow::AttemptClose();  // may delete the window: nothing after this
+        return;
+    }
+    if (!mClosing.empty()) {
+        std::vector<BrowserArea*> closing;
+        closing.swap(mClosing);
+        // With a single tab the window goes, unless it is the kiosk's.
+        for (BrowserArea* tab : closing) {
+            const int index = GetIndex(tab);
+            if (index == 0) continue;
+            if (mTabs.Count() < 2) {
+                if (!mKiosk) DoClose();  // the window is gone
+                return;
+            }
+            DeleteTab(index);
+        }
+    }
+    if (mBusyDeadline == 1) {
+        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
+        return;
+    }
+    if (mBusyDeadline > inMacEvent.when && IsBusy()) {
+        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
+        return;
+    }
+    if (mBusyDeadline > inMacEvent.when) {
+        mBusyDeadline = 0;
+        SetBusy(false);
+        SetTitle(GetCurrentTitle());
+    }
+    if (!mSheetClosed && mClosing.empty()) StopIdling();
+}
+
+void RegisterBrowserWindowClasses() {
+    URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
+}
+
+namespace {
+
+// Documents open new windows and tabs (links with a target, modifier clicks) through here.
+class BrowserWindowServices : public DocumentServices {
+public:
+    bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow, bool chooseTab,
+                           bool background) override {
+        return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) != nullptr;
+    }
+};
+
+BrowserWindowServices sServices;
+
+}  // namespace
+
+void InstallBrowserWindowServices(bool inInstall) {
+    SetDocumentServices(inInstall ? &sServices : nullptr);
+}

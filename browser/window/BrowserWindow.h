@@ -1,0 +1,175 @@
+#pragma once
+
+// The browser's document window (view resource 1200): every page the user sees lives in one
+// of its tabs, each a page view (BrowserArea) inside the content pane. The window keeps the
+// ordered tabs and the current one, forwards page operations to the current tab, keeps its
+// title and status line in step with it, opens pages in itself, a new tab or a new window by
+// the rules of WindowOpening.h, runs its commands and keys, owns at most one sheet, claims one
+// of fifty window numbers that selects its remembered place, and closes with its last tab
+// (except in kiosk mode, where it stays, empty).
+//
+// Toolbars, the tab bar and the location and search fields are panes of the resource that
+// later work fills; until then the window finds no such pane and skips what would use it.
+
+#include <memory>
+#include <string>
+
+#include "browser/window/TabList.h"
+#include "browser/window/WindowCommands.h"
+#include "browser/window/WindowManager.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/views/LWindow.h"
+
+class BrowserArea;
+class FSSpec;
+class HistoryDocument;
+class SheetWindow;
+class ViewData;
+
+class BrowserWindow : public LWindow, public LListener, public LPeriodical, public PlacedWindow {
+public:
+    static constexpr SInt16 kWindowID = 1200;
+    static constexpr PaneIDT kStatusBar = 100, kStatusCaption = 110, kTabBar = 600, kContentPane = 700;
+    static constexpr PaneIDT kLocationField = 301, kNavLocationField = 203;
+    static constexpr int kWindowNumbers = 50;
+    // The sheets: a favourite's title, open an address, search the web, confirm closing.
+    static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;
+
+    BrowserWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes, LCommander* inSuper);
+    ~BrowserWindow() override;
+    // The view class "BrWn"; registered with RegisterBrowserWindowClasses.
+    static LPane* CreateFromData(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
+
+    // --- Tabs ---
+    // A new tab after inAfterIndex (-1 at the end, 0 first); a background one stays behind the
+    // current tab unless it is the only one. Null when tabs are not allowed (unless forced)
+    // or the window has no content pane.
+    BrowserArea* CreateTab(int inAfterIndex, bool inBackground, bool inForce = false);
+    void SetCurrentTab(BrowserArea* inArea);
+    void SetCurrentTab(int inIndex);
+    // The current tab; a stale index answers null once and makes the first tab current.
+    BrowserArea* GetCurrentTab();
+    int GetIndex(const BrowserArea* inArea) const { return mTabs.IndexOf(inArea); }
+    BrowserArea* GetTab(int inIndex) const { return mTabs.Get(inIndex); }
+    int CountTabs() const { return mTabs.Count(); }
+    int GetCurrentIndex() const { return mTabs.GetCurrentIndex(); }
+    // Deletes the tab; the window closes with its last tab unless it is a kiosk window. The
+    // window may be gone when this returns.
+    void DeleteTab(int inIndex);
+    void DeleteTab(BrowserArea* inArea) { DeleteTab(GetIndex(inArea)); }
+    // The first tab with exactly this name; whether any tab answers a link target.
+    BrowserArea* GetNamedBrowserArea(const UniChar* inName) const;
+    bool ContainsTarget(const UniChar* inTarget) const;
+    bool AreTabsAllowed() const { return mTabsAllowed; }
+
+    // --- Opening ---
+    // Opens a URL in a window: this or the front browser window, one of its tabs or a new
+    // tab, or a new window, by the flags and the settings. Answers the window used, or null
+    // (the history entry is then dropped).
+    static BrowserWindow* Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile, bool inNewWin,
+                               bool inAsTab, bool inInBack, BrowserWindow* inWindow,
+                               std::unique_ptr<HistoryDocument> inHistory);
+    static BrowserWindow* Open(const CURL& inURL, bool inNewWin);
+    // Opens in this window, in the tab the URL's target names (or the current one).
+    void Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile,
+              std::unique_ptr<HistoryDocument> inHistory);
+    // A URL text typed or chosen here, where the modifier keys held now say.
+    void OpenPage(const char* inURL);
+    // The page of a tab again in a new window (the tab stays).
+    void TabIntoWindow(int inIndex, bool inBackground);
+
+    // --- The current page ---
+    std::u16string GetCurrentTitle();
+    std::string GetCurrentURL();
+    bool IsBusy();
+    bool IsSecure();
+    void StopLoading();
+    void Reload(bool inFromServer);
+
+    // --- Display ---
+    void SetStatus(const std::string& inText);
+    void SetTitle(const std::u16string& inTitle);
+    void SetBusy(bool inBusy);
+    std::string GetStatusText();
+
+    // --- Commands, keys, focus ---
+    bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
+    void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                           Str255 outName) override;
+    // A key the window may take before the page: true when it was used. With inForward the
+    // keys the window does not take go to the current tab (keys passed on by fields).
+    bool KeyPress(const EventRecord& inKeyEvent, bool inForward = true);
+    bool HandleKeyPress(const EventRecord& inKeyEvent) override;
+    // The keyboard focus to the page (true) or the location field (false); remembered for
+    // the next activation while the window is in the background.
+    void SetTabFocus(bool inToPage);
+    SInt16 GetFocusState() const { return mFocusState; }
+
+    // --- Sheets ---
+    void OpenSheetDialog(SInt16 inSheetID, const std::string& inText);
+    void CloseSheetDialog(SInt16 inSheetID);
+    void ProcessSheetValue(SInt16 inSheetID, const std::string& inText);
+    SheetWindow* GetSheet() const { return mSheet; }
+
+    // --- Messages and time ---
+    void ListenToMessage(MessageT inMessage, void* ioParam) override;
+    void SpendTime(const EventRecord& inMacEvent) override;
+
+    // The close box: with several tabs and the confirmation setting on, the closing sheet.
+    void AttemptClose() override;
+
+    bool WasSizedByScript() const override { return mSizedByScript; }
+    void SetSizedByScript() { mSizedByScript = true; }
+    bool IsKioskWindow() const { return mKiosk; }
+    SInt16 GetWindowNumber() const { return mWindowNumber; }
+    UInt32 GetUniqueWindowID() const { return mUniqueWindowID; }
+
+    // The frontmost browser window, or null.
+    static BrowserWindow* GetTopBrowser();
+    // Makes a window 1200 (shown); null when it cannot be made.
+    static BrowserWindow* OpenNewWindow(bool inBehind);
+
+    static UInt32 sUniqueWindowID;
+    static SInt32 sWindowNo[kWindowNumbers];  // the unique id holding each number, -1 free
+    static bool sWindowNoValid;
+
+protected:
+    void FinishCreateSelf() override;
+    void ActivateSelf() override;
+    void DeactivateSelf() override;
+    void DrawSelf() override;
+
+private:
+    void ClaimWindowNumber();
+    void SetButtonStatus();
+    void RefreshFromTab(BrowserArea* inArea);
+    WindowCommandState CommandState();
+    void CloseTabUnlessLastKiosk(int inIndex);
+    void KeepOnlyTab(int inIndex);
+    bool ConfirmClose();
+
+    TabList<BrowserArea> mTabs;
+    LView* mContentPane = nullptr;
+    bool mTabsAllowed = true;
+    bool mKiosk = false;
+    bool mSizedByScript = false;
+    bool mFocusPageOnActivate = false;
+    SInt16 mFocusState = 1;
+    SInt16 mWindowNumber = 0;
+    UInt32 mUniqueWindowID = 0;
+    UInt32 mBusyDeadline = 0;
+    SheetWindow* mSheet = nullptr;
+    bool mSheetClosed = false;
+    bool mCloseConfirmed = false;
+    // Tabs whose page asked to close (a script's window.close): deleted on the next idle pass,
+    // never inside the page view's own message.
+    std::vector<BrowserArea*> mClosing;
+    std::u16string mTitle;
+};
+
+// Registers the window's view class ("BrWn").
+void RegisterBrowserWindowClasses();
+// Makes documents open their new windows and tabs as browser windows (false: no longer).
+void InstallBrowserWindowServices(bool inInstall);

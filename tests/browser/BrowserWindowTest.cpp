@@ -1,0 +1,284 @@
+// The browser window on the headless display with real page views: its tabs made, switched
+// and closed by commands, messages and keys; pages opened in the window, a tab or a new
+// window; the closing sheet answered by key; window numbers and remembered places.
+
+#include "browser/window/BrowserWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browser/controls/ControlClasses.h"
+#include "browser/dialogs/SheetWindow.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/WindowMessages.h"
+#include "browser/window/WindowTools.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/text/UTF.h"
+#include "tests/support/HeadlessUI.h"
+
+namespace {
+
+class KioskHost : public OnlineToolsHost {
+public:
+    bool IsKioskMode() override { return true; }
+};
+
+// The settings these tests change, put back afterwards.
+struct SavedSettings {
+    UInt8 useTabs = Preferences::sUseTabs, instead = Preferences::sTabsInsteadWindows,
+          behind = Preferences::sOpenTabsInBG, confirm = Preferences::sConfirmCloseWin,
+          stack = Preferences::sWindowStack;
+    ~SavedSettings() {
+        Preferences::sUseTabs = useTabs;
+        Preferences::sTabsInsteadWindows = instead;
+        Preferences::sOpenTabsInBG = behind;
+        Preferences::sConfirmCloseWin = confirm;
+        Preferences::sWindowStack = stack;
+    }
+};
+
+class BrowserWindowTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        RegisterInterfaceClasses();
+        RegisterBrowserWindowClasses();
+        mLoading = std::make_unique<PageLoadingScope>();
+        WindowManager::Clear();
+        Preferences::sUseTabs = 1;
+        Preferences::sTabsInsteadWindows = 0;
+        Preferences::sOpenTabsInBG = 0;
+        Preferences::sConfirmCloseWin = 0;
+        Preferences::sWindowStack = 0;
+        mDir = std::filesystem::temp_directory_path() / ("tolm-window-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        mLoading.reset();
+        SetOnlineToolsHost(nullptr);
+        WindowManager::Clear();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    BrowserWindow* NewWindow() {
+        auto* window = BrowserWindow::OpenNewWindow(false);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    // A page file with this title.
+    std::string Page(const std::string& name, const std::string& title) {
+        const std::filesystem::path path = mDir / (name + ".html");
+        std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title << "</p></body></html>";
+        return "file://" + path.string();
+    }
+    // Turns the loop until the condition holds (the page views load on their idle ticks).
+    bool PumpUntil(const std::function<bool()>& done, int passes = 2000) {
+        for (int i = 0; i < passes && !done(); ++i) mApp->ProcessNextEvent();
+        return done();
+    }
+    static std::string Title(BrowserWindow* w, int index) {
+        BrowserArea* area = w->GetTab(index);
+        return area && area->GetDocument() ? UTF16ToUTF8(area->GetDocument()->GetTitle()) : "";
+    }
+    static bool Enabled(BrowserWindow* w, CommandT command) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name{};
+        w->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        return enabled;
+    }
+
+    SavedSettings mSaved;
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+};
+
+TEST_F(BrowserWindowTest, ANewWindowHasOneCurrentTabAndTheFirstFreeNumber) {
+    BrowserWindow* first = NewWindow();
+    BrowserWindow* second = NewWindow();
+    EXPECT_EQ(first->CountTabs(), 1);
+    EXPECT_EQ(first->GetCurrentIndex(), 1);
+    EXPECT_TRUE(first->GetCurrentTab()->IsShownSelf());
+    EXPECT_EQ(first->GetWindowNumber(), 0);
+    EXPECT_EQ(second->GetWindowNumber(), 1);
+    EXPECT_NE(first->GetUniqueWindowID(), second->GetUniqueWindowID());
+    first->DoClose();
+    EXPECT_EQ(NewWindow()->GetWindowNumber(), 0);  // the freed number is taken again
+}
+
+TEST_F(BrowserWindowTest, AWindowOpensWhereItsNumberWasLastClosed) {
+    WindowManager::SetSize(10, 50, 70, 640, 480);
+    BrowserWindow* window = NewWindow();
+    SInt16 l, t, w, h;
+    WindowTools::GetWindSize(window, l, t, w, h);
+    EXPECT_EQ((std::vector<SInt16>{l, t, w, h}), (std::vector<SInt16>{50, 70, 640, 480}));
+    window->DoSetBounds(Rect{100, 120, 500, 720});
+    window->DoClose();
+    SInt16 place[4] = {};
+    WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
+    EXPECT_EQ(std::vector<SInt16>(place, place + 4), (std::vector<SInt16>{120, 100, 600, 400}));
+    // A window a script sized leaves the slot alone.
+    BrowserWindow* scripted = NewWindow();
+    scripted->SetSizedByScript();
+    scripted->DoSetBounds(Rect{30, 30, 130, 130});
+    scripted->DoClose();
+    WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
+    EXPECT_EQ(std::vector<SInt16>(place, place + 4), (std::vector<SInt16>{120, 100, 600, 400}));
+}
+
+TEST_F(BrowserWindowTest, TabsAreMadeSwitchedAndClosedByCommandsAndMessages) {
+    BrowserWindow* w = NewWindow();
+    EXPECT_FALSE(Enabled(w, cmd_NextTab));
+    EXPECT_FALSE(Enabled(w, cmd_CloseTabAt));  // a lone tab without a tab bar
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(w->ObeyCommand(cmd_NewTab));
+    EXPECT_EQ(w->CountTabs(), 5);
+    EXPECT_EQ(w->GetCurrentIndex(), 5);
+    EXPECT_TRUE(Enabled(w, cmd_NextTab));
+    w->ObeyCommand(cmd_NextTab);
+    EXPECT_EQ(w->GetCurrentIndex(), 1);
+    w->ObeyCommand(cmd_PreviousTab);
+    EXPECT_EQ(w->GetCurrentIndex(), 5);
+    SInt32 third = 3;
+    w->ListenToMessage(msg_SelectTab, &third);
+    EXPECT_EQ(w->GetCurrentIndex(), 3);
+    BrowserArea* kept = w->GetCurrentTab();
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(w->GetTab(i)->IsShownSelf(), i == 3) << i;
+    // Keep the third of five.
+    w->ObeyCommand(cmd_KeepOnlyTab, &third);
+    EXPECT_EQ(w->CountTabs(), 1);
+    EXPECT_EQ(w->GetCurrentTab(), kept);
+    // Command 1011 with 0 closes the current tab; the last one closes the window.
+    w->ObeyCommand(cmd_NewTab);
+    SInt32 current = 0;
+    w->ObeyCommand(cmd_CloseTabAt, &current);
+    EXPECT_EQ(w->CountTabs(), 1);
+    EXPECT_EQ(w->GetCurrentTab(), kept);
+    w->ObeyCommand(cmd_CloseTab);
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), nullptr);
+}
+
+TEST_F(BrowserWindowTest, ABackgroundTabStaysBehindAndAStaleIndexIsRepaired) {
+    BrowserWindow* w = NewWindow();
+    BrowserArea* front = w->GetCurrentTab();
+    BrowserArea* behind = w->CreateTab(-1, true);
+    ASSERT_NE(behind, nullptr);
+    EXPECT_EQ(w->GetCurrentTab(), front);
+    EXPECT_FALSE(behind->IsShownSelf());
+    Preferences::sUseTabs = 0;
+    BrowserWindow* noTabs = NewWindow();
+    EXPECT_EQ(noTabs->CreateTab(-1, false), nullptr);
+    EXPECT_NE(noTabs->CreateTab(-1, false, true), nullptr);  // forced
+}
+
+TEST_F(BrowserWindowTest, AKioskWindowKeepsItsLastTabAndStaysWhenEmptied) {
+    KioskHost kiosk;
+    SetOnlineToolsHost(&kiosk);
+    BrowserWindow* w = NewWindow();
+    SInt32 one = 1;
+    w->ListenToMessage(msg_CloseTab, &one);
+    w->ObeyCommand(cmd_CloseTab);
+    EXPECT_EQ(w->CountTabs(), 1);  // both refused
+    w->DeleteTab(1);
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), w);
+    EXPECT_EQ(w->CountTabs(), 0);
+    EXPECT_EQ(w->GetDescriptor(), "Tolm");
+}
+
+TEST_F(BrowserWindowTest, PagesOpenInThisWindowANewTabOrANewWindow) {
+    BrowserWindow* w = NewWindow();
+    const std::string a = Page("a", "Page A"), b = Page("b", "Page B"), c = Page("c", "Page C");
+    // A lone blank tab takes a new-tab request.
+    BrowserWindow::Open(CURL(a.c_str()), "", nullptr, true, true, false, w, nullptr);
+    EXPECT_EQ(w->CountTabs(), 1);
+    // The title shows "* " before it while the page loads.
+    ASSERT_TRUE(PumpUntil([&] { return w->GetDescriptor() == "Page A"; }));
+    // Now it shows a page: Command-Option makes a tab.
+    BrowserWindow::Open(CURL(b.c_str()), "", nullptr, true, true, false, w, nullptr);
+    EXPECT_EQ(w->CountTabs(), 2);
+    EXPECT_EQ(w->GetCurrentIndex(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 2) == "Page B"; }));
+    // Command alone makes a window.
+    BrowserWindow* made = BrowserWindow::Open(CURL(c.c_str()), "", nullptr, true, false, false, w, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, w);
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), made);
+    ASSERT_TRUE(PumpUntil([&] { return Title(made, 1) == "Page C"; }));
+    // A title from a tab in the background does not reach the window's title.
+    w->Select();
+    SInt32 first = 1;
+    w->ListenToMessage(msg_SelectTab, &first);
+    EXPECT_EQ(w->GetDescriptor(), "Page A");
+    // The open-URL message with nothing in it does nothing; with a message it opens here.
+    w->ListenToMessage(msg_OpenURL, nullptr);
+    OpenURLMessage message{CURL(b.c_str())};
+    w->ListenToMessage(msg_OpenURL, &message);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page B"; }));
+    DocumentInfo info;
+    w->ListenToMessage(msg_GetDocumentInfo, &info);
+    EXPECT_TRUE(info.url.starts_with("file://") && info.url.ends_with(b.substr(7))) << info.url;
+    EXPECT_EQ(info.title, u"Page B");
+}
+
+TEST_F(BrowserWindowTest, ClosingAWindowWithSeveralTabsAsksFirst) {
+    Preferences::sConfirmCloseWin = 1;
+    BrowserWindow* w = NewWindow();
+    w->ObeyCommand(cmd_NewTab);
+    w->AttemptClose();  // the close box
+    SheetWindow* sheet = w->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetPaneID(), BrowserWindow::kCloseSheet);
+    EXPECT_FALSE(Enabled(w, cmd_FocusLocation));  // not while a sheet is open
+    Key(sheet, kKeyEscape);
+    RunPending();
+    EXPECT_EQ(w->GetSheet(), nullptr);  // deleted on the next idle pass
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), w);
+    w->ObeyCommand(cmd_CloseWindow);
+    ASSERT_NE(w->GetSheet(), nullptr);
+    Key(w->GetSheet(), kKeyReturn);
+    RunPending();
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), nullptr);
+}
+
+TEST_F(BrowserWindowTest, TheOpenLocationSheetProposesTheCurrentAddressAndOpensWhatIsTyped) {
+    BrowserWindow* w = NewWindow();
+    const std::string a = Page("a", "Page A"), b = Page("b", "Page B");
+    w->Open(CURL(a.c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page A"; }));
+    // No location field is built: command 1000 asks in the sheet.
+    w->ObeyCommand(cmd_FocusLocation);
+    SheetWindow* sheet = w->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(WindowTools::GetText(sheet, 3).ends_with(a.substr(7))) << WindowTools::GetText(sheet, 3);
+    WindowTools::SetText(sheet, 3, b);
+    Key(sheet, kKeyReturn);
+    RunPending();
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page B"; }));
+    EXPECT_EQ(w->CountTabs(), 1);
+}
+
+TEST_F(BrowserWindowTest, TheWindowTakesItsKeysAndTheStatusLineFollowsTheCurrentTab) {
+    BrowserWindow* w = NewWindow();
+    EventRecord right;
+    right.what = keyDown;
+    right.message = 29;
+    right.modifiers = cmdKey | shiftKey;
+    EXPECT_TRUE(w->KeyPress(right));  // one tab: consumed, nothing happens
+    EXPECT_EQ(w->GetCurrentIndex(), 1);
+    w->ObeyCommand(cmd_NewTab);
+    w->ListenToMessage(msg_FieldKey, &right);  // a field passes it on
+    EXPECT_EQ(w->GetCurrentIndex(), 1);
+    EXPECT_EQ(right.what, nullEvent);
+    w->ListenToMessage(msg_StatusText, const_cast<char*>("Loading the page"));
+    EXPECT_EQ(w->GetStatusText(), "Loading the page");
+    w->ObeyCommand(cmd_NextTab);
+    EXPECT_EQ(w->GetStatusText(), "");
+}
+
+}  // namespace
