@@ -362,6 +362,36 @@ void BrowserWindow::TabIntoWindow(int inIndex, bool inBackground) {
     Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows != 0, inBackground, this, nullptr);
 }
 
+void BrowserWindow::SetJavaScriptWindowSize(SInt32 inWidth, SInt32 inHeight, SInt32 inOuterWidth,
+                                            SInt32 inOuterHeight, SInt32 inLeft, SInt32 inTop) {
+    if (UScreens::GetScreenCount() < 1) return;
+    ScriptWindowFrame frame;
+    frame.screen = UScreens::GetScreenBounds(0);
+    frame.content = GetGlobalBounds();
+    frame.structure = frame.content;  // the window manager draws the frame, outside the content
+    frame.menuBarHeight = UScreens::GetAvailableBounds(0).top - frame.screen.top;
+    frame.border = Preferences::sDefaultBorder;
+    if (BrowserArea* area = GetCurrentTab()) {
+        SDimension32 size;
+        area->GetFrameSize(size);
+        frame.chromeHeight = (frame.content.bottom - frame.content.top) - size.height;
+    }
+    const ScriptWindowPlacement place =
+        ::SetJavaScriptWindowSize(frame, inWidth, inHeight, inOuterWidth, inOuterHeight, inLeft, inTop);
+    Rect bounds = GetGlobalBounds();
+    if (place.move) {
+        bounds = Rect{place.top, place.left, place.top + (bounds.bottom - bounds.top),
+                      place.left + (bounds.right - bounds.left)};
+        mSizedByScript = true;
+    }
+    if (place.resize) {
+        bounds.right = bounds.left + place.width;
+        bounds.bottom = bounds.top + place.height;
+        mSizedByScript = true;
+    }
+    if (bounds != GetGlobalBounds()) DoSetBounds(bounds);
+}
+
 // --- The current page ---
 
 std::u16string BrowserWindow::GetCurrentTitle() {

@@ -120,6 +120,11 @@ public:
     // The close box: with several tabs and the confirmation setting on, the closing sheet.
     void AttemptClose() override;
 
+    // Moves and sizes the window as a script's window.open asked (-1: not given); the window
+    // then no longer remembers its place.
+    void SetJavaScriptWindowSize(SInt32 inWidth, SInt32 inHeight, SInt32 inOuterWidth, SInt32 inOuterHeight,
+                                 SInt32 inLeft, SInt32 inTop);
+
     bool WasSizedByScript() const override { return mSizedByScript; }
     void SetSizedByScript() { mSizedByScript = true; }
     bool IsKioskWindow() const { return mKiosk; }

@@ -282,3 +282,55 @@ TEST_F(BrowserWindowTest, TheWindowTakesItsKeysAndTheStatusLineFollowsTheCurrent
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserWindowTest, MessagesWithoutAPageChangeTheFocusStateAndTheTabs) {
+    BrowserWindow* w = NewWindow();
+    struct Case {
+        MessageT message;
+        SInt16 focus;
+        int tabs;
+    };
+    const Case cases[] = {
+        {msg_LocationFocused, 1, 1}, {msg_SearchFocused, 2, 1}, {msg_FieldBlurred, 0, 1},  // one tab: nowhere
+        {msg_AreaFormFocus, 4, 1},
+        // A new tab takes the focus (there is no location field to give it to).
+        {msg_NewTab, 3, 2},          {msg_FieldBlurred, 3, 2},  // two tabs: kept
+        {msg_CloseCurrentTab, 3, 1}, {msg_Stop, 3, 1},          {msg_Reload, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        w->ListenToMessage(c.message, nullptr);
+        EXPECT_EQ(w->GetFocusState(), c.focus);
+        EXPECT_EQ(w->CountTabs(), c.tabs);
+    }
+    // A state change from a tab in the background leaves the window alone.
+    BrowserArea* behind = w->CreateTab(-1, true);
+    behind->SetStatus("from behind", 0);
+    w->ListenToMessage(msg_AreaStatusChanged, behind);
+    EXPECT_EQ(w->GetStatusText(), "");
+    w->GetCurrentTab()->SetStatus("in front", 0);
+    EXPECT_EQ(w->GetStatusText(), "in front");  // the window hears its current tab itself
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserWindowTest, AScriptSizedWindowIsAtLeast100By100AndForgetsItsPlace) {
+    BrowserWindow* w = NewWindow();
+    const Rect before = w->GetGlobalBounds();
+    w->SetJavaScriptWindowSize(50, 50, -1, -1, -1, -1);
+    const Rect after = w->GetGlobalBounds();
+    EXPECT_EQ(after.right - after.left, 100);
+    EXPECT_EQ(after.bottom - after.top, 100);
+    EXPECT_EQ(after.left, before.left);  // no position given: it stays
+    EXPECT_TRUE(w->WasSizedByScript());
+    // A left without a top keeps the top, 3 pixels and the menu bar (22) lower.
+    w->SetJavaScriptWindowSize(-1, -1, -1, -1, 200, -1);
+    EXPECT_EQ(w->GetGlobalBounds().left, 203);
+    EXPECT_EQ(w->GetGlobalBounds().top, after.top + 25);
+}
+
+}  // namespace
