@@ -6,8 +6,9 @@
 //
 // Given a file or a URL, a browser window shows that page in its tab (scrolled by keys, wheel
 // and its scroll bars); without one the start window shows the program's name and version.
-// --quit-after ends the loop after TICKS ticks (1/60 s); with --screenshot the window as the
-// display shows it is written to FILE (PNG) just before. Both serve tests and CI.
+// --quit-after ends the loop after TICKS ticks (1/60 s), or once the page has loaded when it
+// takes longer; with --screenshot the window as the display shows it is written to FILE (PNG)
+// just before. Both serve tests and CI.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,9 @@
 #include <string>
 
 #include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -92,6 +95,14 @@ public:
 
     void SpendTime(const EventRecord&) override {
         if (TickCount() < mDue) return;
+        // A page still loading in the front browser window is waited for (a minute at most),
+        // and drawn once more after it has loaded.
+        BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+        if (browser && PageLoading(*browser) && TickCount() < mDue + kLoadWaitTicks) {
+            mLoadedPasses = 0;
+            return;
+        }
+        if (browser && ++mLoadedPasses < 2) return;
         StopRepeating();
         if (!mScreenshot.empty()) TakeScreenshot();
         mApp.DoQuit();
@@ -115,8 +126,16 @@ private:
         }
     }
 
+    static bool PageLoading(BrowserWindow& inWindow) {
+        BrowserArea* area = inWindow.GetCurrentTab();
+        Document* document = area ? area->GetDocument() : nullptr;
+        return area && (area->IsBusy() || (document && !document->IsLoadComplete()));
+    }
+
+    static constexpr UInt32 kLoadWaitTicks = 3600;
     LApplication& mApp;
     UInt32 mDue;
+    int mLoadedPasses = 0;
     std::string mScreenshot;
 };
 
