@@ -9,6 +9,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "foundation/settings/Preferences.h"
@@ -340,7 +341,7 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     const Rect revealed = CalcRevealedRect();
     Rect area;
     SectRect(&portContent, &revealed, &area);
-    if (std::abs(dv) < height && std::abs(dh) < width && !EmptyRect(&area)) {
+    if (std::abs(dv) < height && std::abs(dh) < width && !mHasFixedContent && !EmptyRect(&area)) {
         // Move what stays in view; only the band that comes in is drawn again.
         StPortSaver saver;
         SetPort(port);
@@ -551,8 +552,23 @@ void BrowserArea::GetViewSize(SInt32& width, SInt32& height) {
 }
 
 void BrowserArea::Refresh() {
+    mHasFixedContent = FindFixedContent();
     SetScrollbars();
     LView::Refresh();
+}
+
+bool BrowserArea::FindFixedContent() const {
+    Node* root = mDocument ? mDocument->GetRootNode() : nullptr;
+    if (root == nullptr) return false;
+    NodeIterator walk(root, nullptr);
+    for (Node* n = root; n != nullptr; n = walk.GetNext()) {
+        if (!n->IsElement()) continue;
+        if (LayoutObject* box = LayoutObject::Of(n); box != nullptr && box->GetPositionKind() == LayoutObject::kPositionFixed)
+            return true;
+        if (const LayoutProperties* style = n->GetLayoutPropertiesIfAny(); style != nullptr && !style->GetBackgroundScrolling())
+            return true;
+    }
+    return false;
 }
 
 void BrowserArea::StartLoading(CURL&) {

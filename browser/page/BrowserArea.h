@@ -149,12 +149,16 @@ private:
     void InvalidateBars();
     void ApplyTextSize();
     void SetBusyStatus(bool busy);
+    // Whether some part of the page stays in place while it scrolls (a box with position
+    // fixed, a background fixed to the view): its pixels cannot simply be moved.
+    bool FindFixedContent() const;
 
     std::unique_ptr<Document> mDocument;
     std::vector<std::unique_ptr<DelayedURL>> mDelayed;
     ViewScrollBars mBars;
     SInt32 mLaidOutWidth = -1;  // the view width of the last layout
     bool mKeepVerticalBar = false;
+    bool mHasFixedContent = false;
     std::string mStatus;
     std::string mDefaultStatus;
     bool mLinkStatusShown = false;

@@ -175,6 +175,19 @@ TEST_F(BrowserAreaTest, WheelMovesThePixelsAndRepaintsOnlyTheBandThatComesIn) {
     EXPECT_EQ(Pixel(300, 0), RowColour(0));
 }
 
+TEST_F(BrowserAreaTest, PageWithFixedContentIsRepaintedWholeWhenScrolled) {
+    std::string page = LongPage();
+    page.insert(page.find("<p "), "<div style=\"position:fixed;top:0;left:0;width:100px;height:30px;background:#000\"></div>");
+    Load(Write("fixed.html", page));
+    Wheel(1);
+    EXPECT_EQ(V(), kWheelStepPixels);
+    ASSERT_EQ(mArea->drawn.size(), 1u);
+    EXPECT_EQ(mArea->drawn[0], (Rect{0, 0, kHeight, kWidth - 16}));
+    // The fixed box stays at the top of the view, and only there.
+    EXPECT_EQ(Pixel(50, 10), 0xFF000000u);
+    EXPECT_EQ(Pixel(50, 40), RowColour(40 + kWheelStepPixels));
+}
+
 TEST_F(BrowserAreaTest, ScrollToKeepsInsideThePageAndAnUnchangedPositionDrawsNothing) {
     Load(Write("long.html", LongPage()));
     Document& document = *mArea->GetDocument();
