@@ -9,6 +9,7 @@
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephWorld.h"
 
 #include <cmath>
 #include <string>
@@ -379,9 +380,17 @@ void ZephDateFunction::addPrototypeMembers(Zeph& e)
 
 void ZephDateFunction::addGlobalNames(Zeph& e, ZephTypeObject* holder)
 {
-    auto* constructor = new ZephObjDate(&e);
-    if (!constructor)
-        return;
-    holder->Put("Date", constructor, prDontEnum, false);
-    e.prototypes[kProtoDate]->Put("constructor", constructor, prDontEnum, false);
+    if (auto* constructor = new ZephObjDate(&e))
+        ZephWorld::defineConstructor(e, holder, "Date", constructor, kProtoDate);
+}
+
+ZephWorldFamily ZephDateFunction::family()
+{
+    ZephWorldFamily family;
+    family.name = "Date";
+    family.slot = kProtoDate;
+    family.makePrototype = makePrototype;
+    family.addPrototypeMembers = addPrototypeMembers;
+    family.addGlobalNames = addGlobalNames;
+    return family;
 }

@@ -6,6 +6,8 @@
 
 #include "zeph/ZephFunction.h"
 
+struct ZephWorldFamily;
+
 class ZephDate final : public ZephTypeObject {
 public:
     // A null value stores NaN.
@@ -48,6 +50,7 @@ public:
     static ZephTypeObject* makePrototype(Zeph& engine, ZephTypeObject* objectPrototype);
     static void addPrototypeMembers(Zeph& engine);
     static void addGlobalNames(Zeph& engine, ZephTypeObject* holder);
+    static ZephWorldFamily family();
 
 private:
     ZephValue getter(ZephTypeObject* date);

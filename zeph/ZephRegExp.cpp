@@ -12,6 +12,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephWorld.h"
 
 #include <cstring>
 #include <string>
@@ -901,9 +902,16 @@ void ZephRegExp::addPrototypeMembers(Zeph& e)
 
 void ZephRegExp::addGlobalNames(Zeph& e, ZephTypeObject* holder)
 {
-    auto* constructor = new ZephObjRegExp(&e);
-    if (!constructor)
-        return;
-    holder->Put("RegExp", constructor, prDontEnum, false);
-    e.prototypes[kProtoRegExp]->Put("constructor", constructor, prDontEnum, false);
+    if (auto* constructor = new ZephObjRegExp(&e))
+        ZephWorld::defineConstructor(e, holder, "RegExp", constructor, kProtoRegExp);
+}
+
+ZephWorldFamily ZephRegExp::family()
+{
+    ZephWorldFamily family;
+    family.name = "RegExp";
+    family.slot = kProtoRegExp;
+    family.addPrototypeMembers = addPrototypeMembers;
+    family.addGlobalNames = addGlobalNames;
+    return family;
 }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+struct ZephWorldFamily;
+
 class ZephRegExp final : public ZephFunction {
 public:
     // Builds the object and compiles; a failed compilation leaves its error pending.
@@ -43,6 +45,7 @@ public:
     // String.prototype; the constructor on the holder of the predefined names.
     static void addPrototypeMembers(Zeph& engine);
     static void addGlobalNames(Zeph& engine, ZephTypeObject* holder);
+    static ZephWorldFamily family();
 
 private:
     std::unique_ptr<ZeRegExp> mProgram;

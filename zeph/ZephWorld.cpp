@@ -2,6 +2,8 @@
 
 #include "zeph/Zeph.h"
 #include "zeph/ZephArray.h"
+#include "zeph/ZephDate.h"
+#include "zeph/ZephRegExp.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephFunctionFunction.h"
 #include "zeph/ZephGlobalFunction.h"
@@ -41,8 +43,8 @@ std::vector<ZephWorldFamily>& Families()
         list.push_back(ZephNumberFunction::family());
         list.push_back(ZephStringFunction::family());
         list.push_back(ZephArrayFunction::family());
-        list.push_back(ZephWorldFamily{"Date", kProtoDate, nullptr, nullptr, nullptr});
-        list.push_back(ZephWorldFamily{"RegExp", kProtoRegExp, nullptr, nullptr, nullptr});
+        list.push_back(ZephDateFunction::family());
+        list.push_back(ZephRegExp::family());
         return list;
     }();
     return families;

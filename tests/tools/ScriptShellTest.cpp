@@ -1,6 +1,7 @@
 // Golden-output scripts through the built tolm-js: every tests/fixtures/js/NAME.js runs on its
-// own; its standard output must equal NAME.expected, and its standard error NAME.stderr when
-// that file exists (the run must then fail with status 1; otherwise succeed with 0).
+// own (in the time zone NAME.tz names, when that file exists); its standard output must equal
+// NAME.expected, and its standard error NAME.stderr when that file exists (the run must then
+// fail with status 1; otherwise succeed with 0).
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,16 @@ TEST(ScriptShell, RunsEveryGoldenScriptWithItsExpectedOutput)
         SCOPED_TRACE(name);
         const fs::path out = scratch / (name + ".out");
         const fs::path err = scratch / (name + ".err");
-        // Run from the fixture folder so reports name the script as NAME.js.
-        const std::string command = "cd '" + folder.string() + "' && '" + shell.string() + "' '" + name + ".js' >'"
-                                    + out.string() + "' 2>'" + err.string() + "'";
+        // Run from the fixture folder so reports name the script as NAME.js; NAME.tz, when
+        // present, names the time zone the script runs in.
+        std::string zone;
+        if (fs::exists(folder / (name + ".tz"))) {
+            zone = ReadFile(folder / (name + ".tz"));
+            zone.erase(zone.find_last_not_of("\n") + 1);
+            zone = "TZ='" + zone + "' ";
+        }
+        const std::string command = "cd '" + folder.string() + "' && " + zone + "'" + shell.string() + "' '" + name
+                                    + ".js' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         const fs::path expectedErr = folder / (name + ".stderr");
