@@ -161,6 +161,14 @@ function(tolm_test_folder LABEL)
   tolm_link_all(${exe})
   target_link_libraries(${exe} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
   tolm_precompile_tests(${exe})
+  # Test sources are compiled eight to a unit: most of a test source's cost is GoogleTest's
+  # templates and the headers it shares with its neighbours. So helpers at file scope (in
+  # unnamed namespaces too) must have names of their own within a test folder, or live in the
+  # folder's support header. The test code itself is optimised less: the code under test is not.
+  if(TOLM_UNITY_TESTS)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${LABEL} PROPERTIES LABELS ${LABEL}

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Recorder : public LListener {
+class ValueRecorder : public LListener {
 public:
     std::vector<std::pair<MessageT, SInt32>> heard;
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
@@ -36,7 +36,7 @@ protected:
 TEST_F(SmallControlsTest, DisclosureTriangleTogglesAndComesBack) {
     auto* triangle = dynamic_cast<CDisclosureButton*>(mWindow->FindPaneByID(2));
     ASSERT_NE(triangle, nullptr);
-    Recorder recorder;
+    ValueRecorder recorder;
     triangle->AddListener(&recorder);
     Click(mWindow, 18, 18);
     RunPending();
@@ -50,7 +50,7 @@ TEST_F(SmallControlsTest, DisclosureTriangleTogglesAndComesBack) {
 TEST_F(SmallControlsTest, PopupWithoutAChoiceKeepsItsItemQuietly) {
     auto* popup = dynamic_cast<CStdPopup*>(mWindow->FindPaneByID(1));
     ASSERT_NE(popup, nullptr);
-    Recorder recorder;
+    ValueRecorder recorder;
     popup->AddListener(&recorder);
     // Opened, then released far outside the menu, then dismissed by a click outside.
     Drag(mWindow, Point{111, 50}, Point{290, 390});

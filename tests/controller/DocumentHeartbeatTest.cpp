@@ -21,12 +21,6 @@
 
 namespace {
 
-void Tick(Document& page) {
-    EventRecord event;
-    event.what = nullEvent;
-    page.SpendTime(event);
-}
-
 // The first element of a tag in document order.
 Node* FindTag(Node* root, int16_t tag) {
     NodeIterator walk(root, nullptr);

@@ -15,13 +15,6 @@
 
 namespace {
 
-// One tick of the document's heartbeat.
-void Tick(Document& page) {
-    EventRecord event;
-    event.what = nullEvent;
-    page.SpendTime(event);
-}
-
 // The text of the page's tree, in document order.
 std::string TreeText(Node* node) {
     std::string out;

@@ -20,6 +20,13 @@
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/TemporaryProfile.h"
 
+// One tick of the document's heartbeat.
+inline void Tick(Document& page) {
+    EventRecord event;
+    event.what = nullEvent;
+    page.SpendTime(event);
+}
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,7 +18,7 @@ std::string GuessJapanese(const std::string& bytes, SInt16 defaultEncoding) {
 }
 
 // A Japanese sentence with kana and kanji, long enough for the byte statistics.
-const std::string kJapanese =
+const std::string kJapanesePage =
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99\xE3\x80"
     "\x82\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x81\xA7\xE3\x81\x99\xE3"
     "\x80\x82\n\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xA8\xE5\xA4\xA7\xE9\x98\xAA\xE3\x80\x82";
@@ -55,7 +55,7 @@ TEST(CharsetGuess, FindsByteOrderMarksAndTheUTF16Pattern) {
 }
 
 TEST(CharsetGuess, TellsTheJapaneseEncodingsApartFromPythonsSamples) {
-    auto samples = PythonEncode("<p>" + kJapanese + "</p>", {"iso2022_jp", "shift_jis", "euc_jp"});
+    auto samples = PythonEncode("<p>" + kJapanesePage + "</p>", {"iso2022_jp", "shift_jis", "euc_jp"});
     const std::string jis = samples["iso2022_jp"];
     const std::string shiftJIS = samples["shift_jis"];
     const std::string eucJP = samples["euc_jp"];

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string P(const unsigned char* inText) {
+std::string PText(const unsigned char* inText) {
     return std::string(PStringView(inText));
 }
 
@@ -101,14 +101,14 @@ TEST(OnlineTools, ProxiesComeFromTheEnvironment) {
                            {"no_proxy", "localhost, .internal.example,example.org,*.corp,[::1]"}});
     EXPECT_TRUE(IConfigIsHTTPProxySet());
     ASSERT_TRUE(IConfigUseHTTPProxy(host, port, "www.test"));
-    EXPECT_EQ(P(host), "proxy.example");  // the credentials are not taken as the host
+    EXPECT_EQ(PText(host), "proxy.example");  // the credentials are not taken as the host
     EXPECT_EQ(port, 8080);
     ASSERT_TRUE(IConfigUseHTTPSProxy(host, port, "www.test"));
-    EXPECT_EQ(P(host), "secure.example");
+    EXPECT_EQ(PText(host), "secure.example");
     EXPECT_EQ(port, 3129);
     EXPECT_TRUE(IConfigIsFTPProxySet());
     ASSERT_TRUE(IConfigUseFTPProxy(host, port, "ftp.test"));
-    EXPECT_EQ(P(host), "ftpproxy.example");
+    EXPECT_EQ(PText(host), "ftpproxy.example");
     EXPECT_EQ(port, 0);
 
     struct Case {
@@ -162,7 +162,7 @@ TEST(OnlineTools, ProxyHostTexts) {
         Str255 host;
         UInt16 port = 77;
         ASSERT_TRUE(IConfigGetHost(c.value, host, port));
-        EXPECT_EQ(P(host), c.host);
+        EXPECT_EQ(PText(host), c.host);
         EXPECT_EQ(port, c.port);
     }
     StEnvironment clean = NoProxies();
@@ -170,7 +170,7 @@ TEST(OnlineTools, ProxyHostTexts) {
     Str255 host;
     UInt16 port = 0;
     ASSERT_TRUE(IConfigUseSocksFirewall(host, port, "www.test"));
-    EXPECT_EQ(P(host), "gate.example");
+    EXPECT_EQ(PText(host), "gate.example");
     EXPECT_EQ(port, 1080);
 }
 
@@ -192,18 +192,18 @@ TEST(OnlineTools, MIMETypesComeFromTheSystemList) {
 
     Str255 type;
     ASSERT_TRUE(IConfigGetMimeType("http://host/papers/Report.PDF?download=1#p2", type));
-    EXPECT_EQ(P(type), byExtension["pdf"]);
+    EXPECT_EQ(PText(type), byExtension["pdf"]);
     ASSERT_TRUE(IConfigGetMimeType("index.html", type));
-    EXPECT_EQ(P(type), "text/html");
+    EXPECT_EQ(PText(type), "text/html");
     ASSERT_TRUE(IConfigGetMimeType("/tmp/photo.jpeg", type));
-    EXPECT_EQ(P(type), byExtension["jpeg"]);
+    EXPECT_EQ(PText(type), byExtension["jpeg"]);
     EXPECT_FALSE(IConfigGetMimeType("http://host/file.no-such-extension-here", type));
     EXPECT_FALSE(IConfigGetMimeType("http://host/noextension", type));
 
     EXPECT_GT(IConfigCountMappings(), 100);
     Str255 extension, mime, application;
     ASSERT_TRUE(IConfigGetMapping(1, extension, mime, application));
-    EXPECT_EQ(P(extension)[0], '.');
+    EXPECT_EQ(PText(extension)[0], '.');
     EXPECT_FALSE(IConfigGetMapping(0, extension, mime, application));
 
     ICMapEntry entry;
@@ -346,16 +346,16 @@ TEST(OnlineTools, EncodedHeaderWords) {
     Str255 text;
     SetPString(text, "Plain subject");
     HeaderToQuotedPrintable(text);
-    EXPECT_EQ(P(text), "Plain subject");
+    EXPECT_EQ(PText(text), "Plain subject");
     SetPString(text, "Caf\xc3\xa9 = ok? a_b");
     HeaderToQuotedPrintable(text);
-    EXPECT_EQ(P(text), "=?UTF-8?Q?Caf=C3=A9_=3D_ok=3F_a=5Fb?=");
+    EXPECT_EQ(PText(text), "=?UTF-8?Q?Caf=C3=A9_=3D_ok=3F_a=5Fb?=");
     std::string longText;
     for (int i = 0; i < 120; ++i)
         longText += "\xc3\xa9";
     SetPString(text, longText);
     HeaderToQuotedPrintable(text);
-    const std::string word = P(text);
+    const std::string word = PText(text);
     EXPECT_LE(word.size(), 255u);
     EXPECT_TRUE(word.ends_with("=C3=A9?="));  // whole characters only, and a closed word
 }
@@ -363,7 +363,7 @@ TEST(OnlineTools, EncodedHeaderWords) {
 TEST(OnlineTools, FormValuesAndFileNames) {
     Str255 value;
     EXPECT_EQ(ReadURLCodedString("a%20b+c%0Ad&next=1", value), 11);
-    EXPECT_EQ(P(value), "a b+c\rd");
+    EXPECT_EQ(PText(value), "a b+c\rd");
     std::string text;
     EXPECT_EQ(ReadURLCodedString("caf%E9", text), 6);
     EXPECT_EQ(text, "caf\xc3\xa9");  // ISO-8859-1 bytes become UTF-8
@@ -377,7 +377,7 @@ TEST(OnlineTools, FormValuesAndFileNames) {
              {"page.html.2", "page.html"}, {"page.2", "page.2"}, {"page.html", "page.html"}, {"a.b.c12", "a.b.c12"}}) {
         SetPString(name, in);
         GetRealFilename(name, real);
-        EXPECT_EQ(P(real), out) << in;
+        EXPECT_EQ(PText(real), out) << in;
     }
 }
 
@@ -386,25 +386,25 @@ TEST(OnlineTools, UserAgentsOfTheIdentities) {
     GetVersionNumber(version, true);
     Str255 agent;
     GetUserAgentName(agent, 2, nullptr);
-    const std::string text = P(agent);
-    EXPECT_TRUE(text.starts_with("Mozilla/5.0 (compatible; Tolm " + P(version) + "; X11; U; Linux")) << text;
+    const std::string text = PText(agent);
+    EXPECT_TRUE(text.starts_with("Mozilla/5.0 (compatible; Tolm " + PText(version) + "; X11; U; Linux")) << text;
     EXPECT_TRUE(text.ends_with(")"));
     GetUserAgentName(agent, 3, nullptr);
-    EXPECT_EQ(P(agent), "Mozilla/4.0 (compatible; MSIE 5.22; Mac_PowerPC)");
+    EXPECT_EQ(PText(agent), "Mozilla/4.0 (compatible; MSIE 5.22; Mac_PowerPC)");
     GetUserAgentName(agent, 7, nullptr);
-    EXPECT_TRUE(P(agent).find("; en-en) AppleWebKit/418.9 (KHTML, like Gecko) Safari/419.3") != std::string::npos);
+    EXPECT_TRUE(PText(agent).find("; en-en) AppleWebKit/418.9 (KHTML, like Gecko) Safari/419.3") != std::string::npos);
 
     PrefsNetwork network;
     network.mIdentity = 5;
     char custom[] = "My\tAgent/1.0\r\n";
     network.mUserAgent = custom;
     GetUserAgentName(agent, -1, &network);
-    EXPECT_EQ(P(agent), "MyAgent/1.0");  // nothing that could end the header line
+    EXPECT_EQ(PText(agent), "MyAgent/1.0");  // nothing that could end the header line
     GetUserAgentName(agent, 1, &network);  // an explicit identity wins over the record's
-    EXPECT_EQ(P(agent), "Lynx/2.8 (Macintosh; U; PPC)");
+    EXPECT_EQ(PText(agent), "Lynx/2.8 (Macintosh; U; PPC)");
     network.mUserAgent = nullptr;
     GetUserAgentName(agent, 20, &network);
-    EXPECT_EQ(P(agent), "");  // no custom text: no user agent is sent
+    EXPECT_EQ(PText(agent), "");  // no custom text: no user agent is sent
 }
 
 TEST(OnlineTools, MailSettingsComeFromTheStoreOrTheEnvironment) {
@@ -414,15 +414,15 @@ TEST(OnlineTools, MailSettingsComeFromTheStoreOrTheEnvironment) {
     Preferences::sEmailAddress = nullptr;
     Str255 text;
     UInternetConfig::PP_ICEmailAddress(text);
-    EXPECT_EQ(P(text), "me@example.org");
+    EXPECT_EQ(PText(text), "me@example.org");
     char address[] = "set@example.org";
     char host[] = "smtp.example.org";
     Preferences::sEmailAddress = address;
     Preferences::sSMTPHost = host;
     UInternetConfig::PP_ICEmailAddress(text);
-    EXPECT_EQ(P(text), "set@example.org");
+    EXPECT_EQ(PText(text), "set@example.org");
     UInternetConfig::PP_ICGetSMTPHost(text);
-    EXPECT_EQ(P(text), "smtp.example.org");
+    EXPECT_EQ(PText(text), "smtp.example.org");
     Preferences::sEmailAddress = savedAddress;
     Preferences::sSMTPHost = savedHost;
 }

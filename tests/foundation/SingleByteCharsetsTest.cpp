@@ -3,6 +3,7 @@
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/SingleByteTables.h"
 #include "tests/foundation/CharsetOracle.h"
+#include "tests/foundation/OwnConverters.h"
 
 #include <map>
 #include <sstream>
@@ -22,26 +23,6 @@ int DecodeOneByte(SInt32 encoding, UInt8 byte) {
     return step.textLength == 0 ? kDropped : text[0];
 }
 
-std::string Encode(SInt32 encoding, const std::vector<UniChar>& units, long size, bool* replaced = nullptr) {
-    std::string out(size, '\0');
-    EncodeStep step{units.data(), 0, long(units.size()) - 1, reinterpret_cast<UInt8*>(out.data()), size};
-    out.resize(FindOwnEncoder(encoding, 0)(step));
-    if (replaced) {
-        *replaced = step.replaced;
-    }
-    return out;
-}
-
-std::vector<UniChar> Decode(SInt32 encoding, const std::string& bytes, long* readPos = nullptr) {
-    std::vector<UniChar> text(bytes.size() + 1);
-    DecodeStep step{reinterpret_cast<const UInt8*>(bytes.data()), long(bytes.size()), 0, text.data(), 0, 0, 0};
-    FindOwnDecoder(encoding, 0)(step);
-    text.resize(step.textLength);
-    if (readPos) {
-        *readPos = step.readPos;
-    }
-    return text;
-}
 
 // Python's codec for each table that has one.
 const std::map<std::string, std::string> kOracleCodecs = {

@@ -1,21 +1,13 @@
 #include "foundation/StringList.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/UnicodeStringList.h"
+#include "platform/toolbox/PString.h"
 #include "tests/foundation/UTF16.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-namespace {
-
-void SetPString(unsigned char* out, const std::string& text) {
-    out[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(out + 1, text.data(), text.size());
-}
-
-}  // namespace
 
 TEST(StringList, KeepsItsOwnCopiesAndNullEntriesForEmptyText) {
     StringList list;

@@ -15,9 +15,9 @@
 
 namespace {
 
-struct PString {
+struct PBuffer {
     Str255 bytes;
-    PString(const std::string& text = "") {
+    PBuffer(const std::string& text = "") {
         bytes[0] = static_cast<unsigned char>(text.size());
         std::memcpy(bytes + 1, text.data(), text.size());
     }
@@ -34,15 +34,15 @@ std::string Owned(char* text) {
 }  // namespace
 
 TEST(StringTools, LengthPrefixedWritersStopAt255) {
-    PString text(std::string(100, 'a'));
-    PStrAppend(text, PString(std::string(200, 'b')));
+    PBuffer text(std::string(100, 'a'));
+    PStrAppend(text, PBuffer(std::string(200, 'b')));
     EXPECT_EQ(text.bytes[0], 255);
     EXPECT_EQ(text.bytes[255], 'b');
     PStrAppend(text, 'c');
     EXPECT_EQ(text.bytes[0], 255);
     EXPECT_EQ(text.bytes[255], 'b');
 
-    PString copied;
+    PBuffer copied;
     PStrCopy(copied, std::string(300, 'x').c_str());
     EXPECT_EQ(copied.bytes[0], 255);
     PStrCopy(copied, "abcdef", 3);
@@ -50,10 +50,10 @@ TEST(StringTools, LengthPrefixedWritersStopAt255) {
     PStrCopy(copied, static_cast<const char*>(nullptr));
     EXPECT_EQ(copied.str(), "");
 
-    PString number("n=");
+    PBuffer number("n=");
     PStrAppendNum(number, -42);
     EXPECT_EQ(number.str(), "n=-42");
-    PString some("ab");
+    PBuffer some("ab");
     PStrAppend(some, "cdef", 2);
     PStrAppend(some, static_cast<const char*>(nullptr));
     PStrAppend(some, "xyz", 0);
@@ -62,57 +62,57 @@ TEST(StringTools, LengthPrefixedWritersStopAt255) {
 
 TEST(StringTools, LengthPrefixedWritersCutOnlyOnUTF8CharacterBoundaries) {
     // 254 ASCII bytes leave room for one more byte: a two-byte é must not be split.
-    PString text(std::string(254, 'a'));
+    PBuffer text(std::string(254, 'a'));
     PStrAppend(text, "\xC3\xA9");
     EXPECT_EQ(text.bytes[0], 254);
-    PString euro;
+    PBuffer euro;
     PStrCopy(euro, (std::string(253, 'a') + "\xE2\x82\xAC").c_str());
     EXPECT_EQ(euro.bytes[0], 253);
-    PString full(std::string(253, 'a') + "\xC3\xA9");
+    PBuffer full(std::string(253, 'a') + "\xC3\xA9");
     PStr2CStr(full);
     EXPECT_EQ(full.bytes[0], 253);
     EXPECT_EQ(full.bytes[254], 0);
-    PString minus("-" + std::string(252, '1') + "\xC3\xA9");
+    PBuffer minus("-" + std::string(252, '1') + "\xC3\xA9");
     PStrAddSpaceIfStartWithMinus(minus);
     EXPECT_EQ(minus.str(), " -" + std::string(252, '1'));
 }
 
 TEST(StringTools, SubstringsPositionsAndReplacement) {
-    PString out;
-    PStrCopy(out, PString("abcdef"), 2, 3);
+    PBuffer out;
+    PStrCopy(out, PBuffer("abcdef"), 2, 3);
     EXPECT_EQ(out.str(), "bcd");
-    PStrCopy(out, PString("abcdef"), 5, 10);
+    PStrCopy(out, PBuffer("abcdef"), 5, 10);
     EXPECT_EQ(out.str(), "ef");
-    PStrCopy(out, PString("abcdef"), 7, 1);
+    PStrCopy(out, PBuffer("abcdef"), 7, 1);
     EXPECT_EQ(out.str(), "");
-    PStrCopy(out, PString("abcdef"), 0, 0);
+    PStrCopy(out, PBuffer("abcdef"), 0, 0);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(PStrFirstPos(PString("abcabc"), 'c'), 3);
-    EXPECT_EQ(PStrFirstPos(PString("abc"), 'z'), 0);
+    EXPECT_EQ(PStrFirstPos(PBuffer("abcabc"), 'c'), 3);
+    EXPECT_EQ(PStrFirstPos(PBuffer("abc"), 'z'), 0);
 
-    PString message;
-    PStrReplace(PString("^ of ^, then ^"), message, '^', 3, 10);
+    PBuffer message;
+    PStrReplace(PBuffer("^ of ^, then ^"), message, '^', 3, 10);
     EXPECT_EQ(message.str(), "3 of 10, then 10");
-    PString source("x^y");
-    PStrReplace(source, source, '^', PString("first"), PString("second"));
+    PBuffer source("x^y");
+    PStrReplace(source, source, '^', PBuffer("first"), PBuffer("second"));
     EXPECT_EQ(source.str(), "xfirsty");
 
-    PString minus("-5");
+    PBuffer minus("-5");
     PStrAddSpaceIfStartWithMinus(minus);
     EXPECT_EQ(minus.str(), " -5");
-    PString digit("5");
+    PBuffer digit("5");
     PStrAddSpaceIfStartWithMinus(digit);
     EXPECT_EQ(digit.str(), "5");
 }
 
 TEST(StringTools, PStr2CStrLeavesBothFormsValid) {
-    PString text(std::string(255, 'q'));
+    PBuffer text(std::string(255, 'q'));
     char* c = PStr2CStr(text);
     EXPECT_EQ(text.bytes[0], 254);
     EXPECT_EQ(text.bytes[255], 0);
     EXPECT_EQ(std::strlen(c), 254u);
     char buffer[256];
-    EXPECT_EQ(CopyP2CStr(PString("hello"), buffer), 5);
+    EXPECT_EQ(CopyP2CStr(PBuffer("hello"), buffer), 5);
     EXPECT_STREQ(buffer, "hello");
 }
 
@@ -133,21 +133,21 @@ TEST(StringTools, LengthPrefixedComparesAndPrefixesByCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(PStrCompare(PString(c.a), PString(c.b)), c.sensitive);
-        EXPECT_EQ(PStrCompareIC(PString(c.a), PString(c.b)), c.insensitive);
+        EXPECT_EQ(PStrCompare(PBuffer(c.a), PBuffer(c.b)), c.sensitive);
+        EXPECT_EQ(PStrCompareIC(PBuffer(c.a), PBuffer(c.b)), c.insensitive);
     }
-    EXPECT_TRUE(PStrStartsWithIC(PString("Content-Type"), PString("CONTENT")));
-    EXPECT_FALSE(PStrStartsWithIC(PString("Con"), PString("CONTENT")));
-    EXPECT_TRUE(PStrStartsWithIC(PString("\xC3\xA9l\xC3\xA8ve"), PString("\xC3\x89L")));
+    EXPECT_TRUE(PStrStartsWithIC(PBuffer("Content-Type"), PBuffer("CONTENT")));
+    EXPECT_FALSE(PStrStartsWithIC(PBuffer("Con"), PBuffer("CONTENT")));
+    EXPECT_TRUE(PStrStartsWithIC(PBuffer("\xC3\xA9l\xC3\xA8ve"), PBuffer("\xC3\x89L")));
 }
 
 TEST(StringTools, HeapStringsAppendAndCountedBuffers) {
     EXPECT_EQ(NewString(""), nullptr);
     EXPECT_EQ(NewString(static_cast<const char*>(nullptr)), nullptr);
-    EXPECT_EQ(NewString(PString("")), nullptr);
+    EXPECT_EQ(NewString(PBuffer("")), nullptr);
     EXPECT_EQ(Owned(NewString("abcdef", 3)), "abc");
     EXPECT_EQ(Owned(NewString("abcdef", 0)), "abcdef");
-    EXPECT_EQ(Owned(NewString(PString("pascal"))), "pascal");
+    EXPECT_EQ(Owned(NewString(PBuffer("pascal"))), "pascal");
     EXPECT_EQ(Owned(NewUppercaseString("text/html")), "TEXT/HTML");
 
     char* text = AppendString(nullptr, "ab");
@@ -155,7 +155,7 @@ TEST(StringTools, HeapStringsAppendAndCountedBuffers) {
     text = AppendString(text, "");
     text = AppendString(text, static_cast<const char*>(nullptr));
     text = AppendString(text, "zz", 0);
-    PString tail("!!");
+    PBuffer tail("!!");
     text = AppendString(text, tail.bytes);
     EXPECT_EQ(Owned(StringReplace(text, "new")), "new");
 
@@ -273,9 +273,9 @@ TEST(StringTools, HexadecimalDigitsAndNumbers) {
     EXPECT_EQ(Dec("1G", 2, 1), 16);
     EXPECT_EQ(Dec("ff", 0, 0), 255);
     EXPECT_EQ(Dec("FFFFFFFF", 0, -1), 0xFFFFFFFFL);  // eight digits are a value, not the error
-    EXPECT_EQ(Dec(PString(""), -1), 0);
-    EXPECT_EQ(Dec(PString("2a"), -1), 42);
-    PString hex;
+    EXPECT_EQ(Dec(PBuffer(""), -1), 0);
+    EXPECT_EQ(Dec(PBuffer("2a"), -1), 42);
+    PBuffer hex;
     Hex8(255, hex);
     EXPECT_EQ(hex.str(), "000000FF");
     Hex8(0xDEADBEEF, hex);
@@ -368,7 +368,7 @@ TEST(StringTools, Base64OfBinaryDataMatchesCoreutils) {
 }
 
 TEST(StringTools, ScrambledPasswordsReadBack) {
-    PString out("stale");
+    PBuffer out("stale");
     EXPECT_TRUE(Crypt("", out));
     EXPECT_EQ(out.bytes[0], 0);
     for (const std::string& secret : {std::string("a"), std::string("pass word"), std::string("\xC3\xA9t\xC3\xA9"),
@@ -386,10 +386,10 @@ TEST(StringTools, ScrambledPasswordsReadBack) {
     }
     EXPECT_FALSE(Crypt(std::string(189, 'z').c_str(), out));
     EXPECT_EQ(out.bytes[0], 0);
-    PString garbage("{{{{");
+    PBuffer garbage("{{{{");
     DeCrypt(garbage);
     EXPECT_EQ(garbage.str(), "");
-    PString truncated("0000001");  // not a multiple of four: the partial group is ignored
+    PBuffer truncated("0000001");  // not a multiple of four: the partial group is ignored
     DeCrypt(truncated);
     EXPECT_EQ(truncated.str(), "");
 }

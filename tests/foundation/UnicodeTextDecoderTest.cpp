@@ -77,7 +77,7 @@ const Charset kCharsets[] = {
 };
 
 // A text in many scripts, with a character beyond the Basic Multilingual Plane.
-const std::string kSample =
+const std::string kDecoderSample =
     "Tolm: caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
     "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2 "
@@ -91,7 +91,7 @@ TEST(UnicodeTextDecoder, FeedingOneByteAtATimeGivesWhatFeedingItWholeGivesForEve
     for (const Charset& c : kCharsets) {
         if (*c.codec) codecs.push_back(c.codec);
     }
-    const auto samples = PythonEncode(kSample, codecs);
+    const auto samples = PythonEncode(kDecoderSample, codecs);
     std::string everyByte;
     for (int b = 1; b < 256; ++b) everyByte += char(b);
     everyByte += '\0';

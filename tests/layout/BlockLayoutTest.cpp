@@ -12,7 +12,6 @@
 
 namespace {
 
-CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 
 struct Styled {
     int16_t display;

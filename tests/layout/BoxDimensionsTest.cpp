@@ -10,7 +10,6 @@
 
 namespace {
 
-CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 CSS2Unit Percent(float value) { return CSS2Unit{value, kCSSUnitPercent}; }
 
 // A replaced element with a given intrinsic size (an image as layout sees it).

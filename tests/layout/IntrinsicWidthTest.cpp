@@ -18,7 +18,6 @@ Widths Measure(Node* node) {
     return w;
 }
 
-CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 
 }  // namespace
 

@@ -5,11 +5,14 @@
 
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
+#include "document/style/CSS2Values.h"
 #include "document/tree/NodeElement.h"
 #include "tests/fakes/FakeLayoutDocument.h"
 #include "tests/fakes/FakeTreeServices.h"
 
 #include <memory>
+
+inline CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 
 // The tree's fake services, except that nodes get layout's real boxes.
 class LayoutBoxServices : public FakeTreeServices {

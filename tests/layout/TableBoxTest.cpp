@@ -6,8 +6,7 @@
 // view. The cells hold no text and their content no width of its own, so the widths come
 // from the table's own rules.
 
-#include "tests/platform/PinnedFonts.h"
-#include "tests/support/DumpRun.h"
+#include "tests/layout/BoxGolden.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,7 @@
 
 namespace {
 
-DumpRun Boxes(const std::string& page) {
-    PinTestFonts();
-    return Dump("--boxes --width 400 --height 300 -", page);
-}
-
-constexpr const char* kStrict =
-    "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">";
-
-struct Golden {
-    const char* name;
-    bool standards;
-    const char* page;
-    const char* boxes;
-};
-
-const Golden kGoldens[] = {
+const Golden kTableGoldens[] = {
     {"SpansAndSpanToTheEnd", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300><tr><td rowspan=2 height=10></td><td colspan=2 height=10></td></tr><tr><td colspan=2 height=10></td><td height=10></td></tr><tr><td height=10></td><td colspan=0 height=10></td></tr><tr><td colspan=0 height=10></td><td height=10></td></tr></table>)",
      R"(block html 0,0 400x300
@@ -286,7 +270,7 @@ const Golden kGoldens[] = {
 };
 
 TEST(TableBoxes, PagesLayOutAsTheirGoldens) {
-    for (const Golden& golden : kGoldens) {
+    for (const Golden& golden : kTableGoldens) {
         SCOPED_TRACE(golden.name);
         const DumpRun run = Boxes(std::string(golden.standards ? kStrict : "") + golden.page);
         EXPECT_EQ(run.status, 0) << run.err;

@@ -197,14 +197,14 @@ image bits 2 by 2
 
 namespace {
 
-struct ProgressLog {
+struct PassCounter {
     int passStarts = 0;
 };
 
 int32_t CountPassStarts(CODEC_BM_PROGRESS_INFO* inProgress)
 {
     if (inProgress->rowsDone == 0)
-        static_cast<ProgressLog*>(inProgress->clientValue)->passStarts += 1;
+        static_cast<PassCounter*>(inProgress->clientValue)->passStarts += 1;
     return 0;
 }
 
@@ -307,7 +307,7 @@ TEST(GIFCodec, InterlacedImageReportsEachPassStart)
     MemoryCodecStream stream(gif);
     CI_init();
     CodecHandle h = CI_decompress_open(0, kCodecClassImage, kGIF, stream.Get(), nullptr);
-    ProgressLog log;
+    PassCounter log;
     CI_decompress_bm_set_progress(h, CountPassStarts, 1, &log);
     ASSERT_EQ(CI_decompress_image_start(h, nullptr), CI_OK);
     _gcbitmap bitmap;

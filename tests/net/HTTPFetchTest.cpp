@@ -18,11 +18,6 @@
 
 namespace {
 
-class RealHTTPServices : public FakeLoadServices {
-public:
-    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
-};
-
 class HTTPFetchTest : public LoadTest {
 protected:
     void SetUp() override {

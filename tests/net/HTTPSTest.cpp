@@ -15,11 +15,6 @@
 
 namespace {
 
-class RealHTTPServices : public FakeLoadServices {
-public:
-    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
-};
-
 const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\n\r\nsecret";
 
 class HTTPSTest : public LoadTest {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/settings/Preferences.h"
+#include "net/http/HTTPFetch.h"
 #include "net/load/Download.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/GlobalDownloadManager.h"
@@ -97,6 +98,12 @@ public:
     bool gone = false;
     void* document = nullptr;
     std::string askerURL;
+};
+
+// The load services with the real HTTP fetch, for tests that talk to loopback servers.
+class RealHTTPServices : public FakeLoadServices {
+public:
+    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
 };
 
 class LoadTest : public ::testing::Test {

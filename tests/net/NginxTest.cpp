@@ -108,11 +108,6 @@ private:
     std::string mBig;
 };
 
-class RealHTTPServices : public FakeLoadServices {
-public:
-    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
-};
-
 class NginxTest : public LoadTest {
 protected:
     static void SetUpTestSuite() { sNginx = new Nginx; }

@@ -62,7 +62,7 @@ std::vector<uint8_t> TwoByTwoBmp()
     return b;
 }
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRedPixel = 0xFFFF0000, kGreenPixel = 0xFF00FF00, kBluePixel = 0xFF0000FF, kWhitePixel = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -86,11 +86,11 @@ TEST(GraphicsImport, DrawsABitmapScaledAndClipped)
     Region leftPart(Rect{0, 0, 40, 15});
     GraphicsImportSetClip(importer, &leftPart);
     ASSERT_EQ(GraphicsImportDraw(importer), noErr);
-    EXPECT_EQ(world->GetPixel(2, 2), kRed);
-    EXPECT_EQ(world->GetPixel(12, 2), kGreen);
-    EXPECT_EQ(world->GetPixel(2, 17), kBlue);
-    EXPECT_EQ(world->GetPixel(17, 2), kWhite);   // clipped: the world's own white
-    EXPECT_EQ(world->GetPixel(30, 30), kWhite);  // outside the destination
+    EXPECT_EQ(world->GetPixel(2, 2), kRedPixel);
+    EXPECT_EQ(world->GetPixel(12, 2), kGreenPixel);
+    EXPECT_EQ(world->GetPixel(2, 17), kBluePixel);
+    EXPECT_EQ(world->GetPixel(17, 2), kWhitePixel);   // clipped: the world's own white
+    EXPECT_EQ(world->GetPixel(30, 30), kWhitePixel);  // outside the destination
     CloseComponent(importer);
     DisposeGWorld(world);
 }

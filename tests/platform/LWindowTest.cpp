@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/Rects.h"
+
 #include <memory>
 
 #include "platform/display/HeadlessDisplay.h"
@@ -14,10 +16,6 @@
 #include "platform/views/UScreens.h"
 
 namespace {
-
-Rect R(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
-    return Rect{top, left, bottom, right};
-}
 
 // A pane that fills its frame with one colour, remembers clicks and shows the hand cursor.
 class ColourPane : public LPane {
@@ -77,8 +75,6 @@ protected:
     HeadlessDisplay* mDisplay = nullptr;
 };
 
-const RGBColor kRed{0xFFFF, 0, 0};
-const RGBColor kBlue{0, 0, 0xFFFF};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/Rects.h"
+
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/graphics/GWorld.h"
 #include "platform/graphics/Picture.h"
@@ -12,14 +14,8 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 
-const RGBColor kRed{0xFFFF, 0, 0};
-const RGBColor kBlue{0, 0, 0xFFFF};
 const RGBColor kGreen{0, 0x8000, 0};
 const RGBColor kBlackColor{0, 0, 0};
-
-Rect R(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return Rect{top, left, bottom, right};
-}
 
 // A window of the headless display as the port to draw in, as the page will be drawn.
 class HeadlessWindow {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/Rects.h"
+
 namespace {
 
 // Counts the pixels of a region by walking its rectangles.
@@ -9,10 +11,6 @@ int64_t Area(const Region& r) {
     int64_t a = 0;
     for (const Rect& x : r.Rects()) a += int64_t(x.right - x.left) * (x.bottom - x.top);
     return a;
-}
-
-Rect R(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return Rect{top, left, bottom, right};
 }
 
 }  // namespace

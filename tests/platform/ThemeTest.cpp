@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/Rects.h"
+
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "tests/platform/GoldenImage.h"
 
 namespace {
-
-Rect R(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
-    return Rect{top, left, bottom, right};
-}
 
 int gLabels = 0;
 void CountLabel(const Rect*, ThemeButtonKind, const ThemeButtonDrawInfo*, UInt32 userData, SInt16, bool) {

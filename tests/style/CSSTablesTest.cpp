@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<UniChar> U16(const std::string& text) {
+std::vector<UniChar> TerminatedU16(const std::string& text) {
     std::vector<UniChar> out(text.begin(), text.end());
     out.push_back(0);
     return out;
@@ -118,12 +118,12 @@ TEST(ColorDefinition, ResolvesNamesWithTheTablesOwnValues) {
 }
 
 TEST(ColorDefinition, ReadsUTF16NamesUpToTheFirstNonASCIIUnit) {
-    std::vector<UniChar> name = U16("redX");
+    std::vector<UniChar> name = TerminatedU16("redX");
     name[3] = 0x00E9;  // a non-ASCII unit in fourth place: looked up as "red"
     RGBColor rgb{};
     EXPECT_TRUE(ColorDefinition::ResolveName(name.data(), 4, rgb, false));
     EXPECT_EQ(rgb, ColorDefinition::FromRGB(0xff0000));
-    const std::vector<UniChar> olive = U16("olivedrab");
+    const std::vector<UniChar> olive = TerminatedU16("olivedrab");
     EXPECT_TRUE(ColorDefinition::ResolveName(olive.data(), 5, rgb, false));  // length cuts to "olive"
     EXPECT_EQ(rgb, ColorDefinition::FromRGB(0x808000));
 }
@@ -146,7 +146,7 @@ TEST(ColorDefinition, ReadsHexadecimalColours) {
         EXPECT_EQ(ColorDefinition::ResolveHex(c.text, length, rgb), c.rgb.has_value());
         const RGBColor expected = c.rgb ? ColorDefinition::FromRGB(*c.rgb) : RGBColor{1, 2, 3};
         EXPECT_EQ(rgb, expected);
-        const std::vector<UniChar> wide = U16(c.text);
+        const std::vector<UniChar> wide = TerminatedU16(c.text);
         RGBColor rgb16{1, 2, 3};
         EXPECT_EQ(ColorDefinition::ResolveHex(wide.data(), length, rgb16), c.rgb.has_value());
         if (c.wideDiffers)

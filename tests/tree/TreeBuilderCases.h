@@ -47,3 +47,21 @@ inline TreeBuilderResult ParseWithTreeBuilder(const std::string& markup, const c
     if (inspect) inspect(html);
     return result;
 }
+
+// One case of a table: markup (after the prolog), the body it gives and its reports.
+struct Case {
+    const char* markup;
+    const char* body;
+    const char* errors;
+};
+
+inline void Check(const Case* cases, size_t count, const char* prolog = kTransitionalProlog,
+                  ElementType type = kElementTypeHTML) {
+    for (size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.markup);
+        const TreeBuilderResult result = ParseWithTreeBuilder(c.markup, prolog, type);
+        EXPECT_EQ(result.body, c.body);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}

@@ -8,27 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Case {
-    const char* markup;
-    const char* body;
-    const char* errors;
-};
-
-void Check(const Case* cases, size_t count, const char* prolog = kTransitionalProlog,
-           ElementType type = kElementTypeHTML) {
-    for (size_t i = 0; i < count; ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.markup);
-        const TreeBuilderResult result = ParseWithTreeBuilder(c.markup, prolog, type);
-        EXPECT_EQ(result.body, c.body);
-        EXPECT_EQ(result.errors, c.errors);
-    }
-}
-
-}  // namespace
-
 TEST(TreeBuilderEndTag, UnmatchedEndTagsAreReportedAndPAndBrStillBreakTheLine) {
     const Case cases[] = {
         {"<div></p>x</div>", "<body>\n  <div>\n    <br>\n    \"x\"\n", "33 p"},

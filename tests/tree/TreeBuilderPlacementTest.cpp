@@ -10,26 +10,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Case {
-    const char* markup;  // after a Transitional doctype and a title
-    const char* body;
-    const char* errors;
-};
-
-void Check(const Case* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.markup);
-        const TreeBuilderResult result = ParseWithTreeBuilder(c.markup);
-        EXPECT_EQ(result.body, c.body);
-        EXPECT_EQ(result.errors, c.errors);
-    }
-}
-
-}  // namespace
-
 TEST(TreeBuilderPlacement, ListItemsEndTheOpenItemOrMakeUpTheirList) {
     const Case cases[] = {
         {"<ul><li>a<li>b</ul>",

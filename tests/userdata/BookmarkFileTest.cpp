@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string Title(const HotlistEntry* item) { return urltext::ToUTF8(item->title); }
-
 // The file's bookmark part: everything after the three header lines.
 std::string Body(const std::string& file) {
     size_t at = 0;

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string Title(const HotlistEntry* item) { return item ? urltext::ToUTF8(item->title) : "(none)"; }
-
 // Runs a shell command line made by the test itself (fixed texts and the test's own folder).
 int RunCommand(const std::string& command) { return std::system(command.c_str()); }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string Title(const HotlistEntry* item) { return urltext::ToUTF8(item->title); }
-
 // The titles of a folder's children in order.
 std::string Titles(HotlistEntry* folder) {
     std::string out;

@@ -3,6 +3,7 @@
 // A clean bookmark store in a fresh profile for each test.
 
 #include "foundation/settings/Preferences.h"
+#include "net/url/URLText.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/TimeZone.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+// An entry's title in UTF-8 ("(none)" for no entry).
+inline std::string Title(const HotlistEntry* item) { return item ? urltext::ToUTF8(item->title) : "(none)"; }
 
 class HotlistTest : public ::testing::Test {
 protected:

@@ -18,9 +18,9 @@
 
 namespace {
 
-class TestFunction final : public ZephFunction {
+class HandlerFunction final : public ZephFunction {
 public:
-    TestFunction(Zeph* engine, std::function<ZephValue(ZephList*)> body)
+    HandlerFunction(Zeph* engine, std::function<ZephValue(ZephList*)> body)
         : ZephFunction(engine, "handler", nullptr, 3), mBody(std::move(body)) {}
     ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override { return mBody(arguments); }
 
@@ -64,7 +64,7 @@ protected:
     // A host function the scripts call by name.
     static void Define(Zeph* engine, const char* name, std::function<ZephValue(ZephList*)> body)
     {
-        engine->globalObject->Put(name, new TestFunction(engine, std::move(body)));
+        engine->globalObject->Put(name, new HandlerFunction(engine, std::move(body)));
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
     Zeph* engine = document.GetEngine();
     std::vector<std::string> offered;
     bool answer = false;
-    auto* onerror = new TestFunction(engine, [&](ZephList* arguments) -> ZephValue {
+    auto* onerror = new HandlerFunction(engine, [&](ZephList* arguments) -> ZephValue {
         offered.push_back(Text(arguments->getValue(0)->ToString()) + "|" + Text(arguments->getValue(1)) + "|" +
                           Text(arguments->getValue(2)->ToString()));
         return answer ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
@@ -192,7 +192,7 @@ TEST_F(ZephRun, UncaughtExceptionsGoToOnerrorThenToTheDocument)
     EXPECT_EQ(document.reports.size(), 1u);
 
     // A handler that throws counts as false.
-    engine->globalObject->Put("onerror", new TestFunction(engine, [&](ZephList*) -> ZephValue {
+    engine->globalObject->Put("onerror", new HandlerFunction(engine, [&](ZephList*) -> ZephValue {
         ZephErrors::throwException(ZephGlobals::getInt(engine, 1));
         return nullptr;
     }));

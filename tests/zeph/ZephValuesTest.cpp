@@ -19,9 +19,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A callable object whose body the test gives.
-class TestFunction final : public ZephFunction {
+class NullaryFunction final : public ZephFunction {
 public:
-    TestFunction(Zeph* engine, std::function<ZephValue()> body)
+    NullaryFunction(Zeph* engine, std::function<ZephValue()> body)
         : ZephFunction(engine, "test", nullptr, 0), mBody(std::move(body)) {}
     ZephValue Call(ZephList*, ZephTypeObject*, ZephTypeObject*) override { return mBody(); }
 
@@ -252,8 +252,8 @@ TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
 {
     auto* object = new ZephTypeObject(engine, nullptr);
     std::string calls;
-    object->Put("valueOf", new TestFunction(engine, [&] { calls += "v"; return ZephGlobals::getInt(engine, 42); }));
-    object->Put("toString", new TestFunction(engine, [&] { calls += "s"; return new ZephTypeString(engine, "obj"); }));
+    object->Put("valueOf", new NullaryFunction(engine, [&] { calls += "v"; return ZephGlobals::getInt(engine, 42); }));
+    object->Put("toString", new NullaryFunction(engine, [&] { calls += "s"; return new ZephTypeString(engine, "obj"); }));
 
     EXPECT_EQ(object->ToNumber()->toNumValue(), 42);
     EXPECT_EQ(Text(object->ToString()), "obj");
@@ -269,8 +269,8 @@ TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
 
     // valueOf giving an object falls back to toString.
     auto* other = new ZephTypeObject(engine, nullptr);
-    other->Put("valueOf", new TestFunction(engine, [&] { return other; }));
-    other->Put("toString", new TestFunction(engine, [&] { return new ZephTypeString(engine, "7"); }));
+    other->Put("valueOf", new NullaryFunction(engine, [&] { return other; }));
+    other->Put("toString", new NullaryFunction(engine, [&] { return new ZephTypeString(engine, "7"); }));
     EXPECT_EQ(other->toNumValue(), 7);
 
     // Neither gives a primitive: runtime error 4.
@@ -278,7 +278,7 @@ TEST_F(ZephValues, ObjectsGiveTheirPrimitiveByHint)
     EXPECT_EQ(bare->ToString(), nullptr);
     EXPECT_TRUE(ZephErrors::isException());
     ZephErrors::resetError();
-    EXPECT_STREQ((new TestFunction(engine, [] { return nullptr; }))->getTypeName(), "function");
+    EXPECT_STREQ((new NullaryFunction(engine, [] { return nullptr; }))->getTypeName(), "function");
 }
 
 TEST_F(ZephValues, DecodesStringLiterals)
