@@ -167,6 +167,8 @@ function(tolm_test_folder LABEL)
   # folder's support header. The test code itself is optimised less: the code under test is not.
   if(TOLM_UNITY_TESTS)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in an unnamed namespace is fine in a unit made of several sources.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
   endif()
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1
@@ -176,9 +178,11 @@ function(tolm_test_folder LABEL)
 endfunction()
 
 # tolm_precompile_tests(TARGET)
-#   A test program parses GoogleTest, GoogleMock and the standard headers once.
+#   A test program parses GoogleTest, GoogleMock and the standard headers once. Not with the
+#   test sources compiled several to a unit: each unit parses them once already, and there are
+#   hardly more units than programs.
 function(tolm_precompile_tests TARGET)
-  if(TOLM_PRECOMPILED_HEADERS)
+  if(TOLM_PRECOMPILED_HEADERS AND NOT TOLM_UNITY_TESTS)
     target_precompile_headers(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TestHeaders.h)
   endif()
 endfunction()
