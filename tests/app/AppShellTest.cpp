@@ -44,11 +44,6 @@ private:
     std::function<void()> mFirst;
 };
 
-class KioskHost : public OnlineToolsHost {
-public:
-    bool IsKioskMode() override { return true; }
-};
-
 class AppShellTest : public HeadlessUITest {
 protected:
     void SetUp() override {

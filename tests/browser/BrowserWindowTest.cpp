@@ -23,11 +23,6 @@
 
 namespace {
 
-class KioskHost : public OnlineToolsHost {
-public:
-    bool IsKioskMode() override { return true; }
-};
-
 // The settings these tests change, put back afterwards.
 struct SavedSettings {
     UInt8 useTabs = Preferences::sUseTabs, instead = Preferences::sTabsInsteadWindows,

@@ -19,11 +19,6 @@ namespace {
 constexpr Point kOK{111, 360};
 constexpr Point kCancel{111, 260};
 
-class KioskHost : public OnlineToolsHost {
-public:
-    bool IsKioskMode() override { return true; }
-};
-
 // The user: on every pass of any loop, notes which dialog came to the front and, when told
 // to, answers it with a key.
 class FrontWatcher : public LPeriodical {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OnlineTools.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/framework/LApplication.h"
 #include "platform/toolbox/Clock.h"
@@ -16,6 +17,12 @@
 #include "platform/views/LWindow.h"
 #include "platform/views/URegistrar.h"
 #include "tests/platform/PinnedFonts.h"
+
+// The program's host in kiosk mode.
+class KioskHost : public OnlineToolsHost {
+public:
+    bool IsKioskMode() override { return true; }
+};
 
 class HeadlessUIApp : public LApplication {
 public:
