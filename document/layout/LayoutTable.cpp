@@ -537,6 +537,21 @@ void LayoutTable::InitCellProperties() {
 
 // ---- Collapsed borders ----
 
+namespace {
+
+// Whether the column group (or row group) holding index, of 0 .. last, has an edge on the
+// start and end sides of that index: at the table's edges, and wherever the neighbouring
+// index lies outside that group (in another group or in none). An index outside any group
+// sees the edges of the table only.
+template <typename GroupOf>
+void GroupEdges(int32_t index, int32_t last, const GroupOf& groupOf, bool& start, bool& end) {
+    Node* own = groupOf(index);
+    start = index == 0 || (own && groupOf(index - 1) != own);
+    end = index == last || (own && groupOf(index + 1) != own);
+}
+
+}  // namespace
+
 void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorders::Side sides[4]) {
     const int32_t lastColumn = mGrid.ColumnCount() - 1;
     const int32_t lastRow = mGrid.RowCount() - 1;
@@ -558,6 +573,22 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
     Node* columnNode = mGrid.Column(column).node;
     Node* columnGroup = groupOfColumn(column);
     if (columnGroup == columnNode) columnGroup = nullptr;
+    // A node's borders on the sides where it competes, only on the slot's own edges of its
+    // cell: left and top in the cell's first column and row, right and bottom in its last.
+    const auto offer = [&](Node* n, bool competes[4], int rank) {
+        competes[1] = competes[1] && slot.colMarker > 0;
+        competes[3] = competes[3] && (slot.colMarker == 1 || slot.colMarker == -1);
+        competes[0] = competes[0] && slot.rowMarker > 0;
+        competes[2] = competes[2] && (slot.rowMarker == 1 || slot.rowMarker == -1);
+        for (int side : {1, 3, 0, 2}) {
+            if (!competes[side]) continue;
+            int16_t style = 0;
+            int32_t width = 0;
+            const CSS2Color* color = nullptr;
+            BorderOf(n, side, style, width, color);
+            TableBorders::Offer(sides[side], style, width, color, rank);
+        }
+    };
     bool columnsOffered = false;
     while (node) {
         const int16_t display = Display(node);
@@ -576,53 +607,21 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
         case kCSSValueTableColumn:
             competes[1] = competes[3] = true;
             break;
-        case kCSSValueTableColumnGroup: {
-            Node* own = groupOfColumn(column);
-            if (!own) {
-                competes[1] = column == 0;
-                competes[3] = column == lastColumn;
-            } else {
-                Node* before = groupOfColumn(column - 1);
-                Node* after = groupOfColumn(column + 1);
-                competes[1] = column == 0 || (before && before != own);
-                competes[3] = column == lastColumn || (after && after != own);
-            }
+        case kCSSValueTableColumnGroup:
+            GroupEdges(column, lastColumn, groupOfColumn, competes[1], competes[3]);
             break;
-        }
         case kCSSValueTableRow:
             competes[0] = competes[2] = true;
             break;
         case kCSSValueTableRowGroup:
         case kCSSValueTableHeaderGroup:
-        case kCSSValueTableFooterGroup: {
-            Node* own = groupOfRow(row);
-            if (!own) {
-                competes[0] = row == 0;
-                competes[2] = row == lastRow;
-            } else {
-                Node* above = groupOfRow(row - 1);
-                Node* below = groupOfRow(row + 1);
-                competes[0] = row == 0 || (above && above != own);
-                competes[2] = row == lastRow || (below && below != own);
-            }
+        case kCSSValueTableFooterGroup:
+            GroupEdges(row, lastRow, groupOfRow, competes[0], competes[2]);
             break;
-        }
         default:
             break;
         }
-        competes[1] = competes[1] && slot.colMarker > 0;
-        competes[3] = competes[3] && (slot.colMarker == 1 || slot.colMarker == -1);
-        competes[0] = competes[0] && slot.rowMarker > 0;
-        competes[2] = competes[2] && (slot.rowMarker == 1 || slot.rowMarker == -1);
-        const int rank = TableBorders::OriginRank(display);
-        for (int side : {1, 3, 0, 2}) {
-            if (!competes[side]) continue;
-            int16_t style = 0;
-            int32_t width = 0;
-            const CSS2Color* color = nullptr;
-            BorderOf(node, side, style, width, color);
-            TableBorders::Offer(sides[side], style, width, color, rank);
-        }
+        offer(node, competes, TableBorders::OriginRank(display));
         if (IsTableDisplay(display) || display == kCSSValueTableColumn || display == kCSSValueTableColumnGroup) break;
         bool allHidden = true;
         for (int side = 0; side < 4; ++side) allHidden = allHidden && sides[side].style == kCSSValueHidden;
@@ -637,25 +636,9 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
                 const int16_t d = Display(n);
                 const int r = TableBorders::OriginRank(d);
                 bool c4[4] = {false, false, false, false};
-                if (d == kCSSValueTableColumn) {
-                    c4[1] = c4[3] = true;
-                } else if (d == kCSSValueTableColumnGroup) {
-                    Node* own = groupOfColumn(column);
-                    Node* before = groupOfColumn(column - 1);
-                    Node* after = groupOfColumn(column + 1);
-                    c4[1] = column == 0 || (before && before != own);
-                    c4[3] = column == lastColumn || (after && after != own);
-                }
-                c4[1] = c4[1] && slot.colMarker > 0;
-                c4[3] = c4[3] && (slot.colMarker == 1 || slot.colMarker == -1);
-                for (int side : {1, 3}) {
-                    if (!c4[side]) continue;
-                    int16_t style = 0;
-                    int32_t width = 0;
-                    const CSS2Color* color = nullptr;
-                    BorderOf(n, side, style, width, color);
-                    TableBorders::Offer(sides[side], style, width, color, r);
-                }
+                if (d == kCSSValueTableColumn) c4[1] = c4[3] = true;
+                else if (d == kCSSValueTableColumnGroup) GroupEdges(column, lastColumn, groupOfColumn, c4[1], c4[3]);
+                offer(n, c4, r);
             }
         }
         node = parent;

@@ -267,6 +267,25 @@ const Golden kTableGoldens[] = {
         row tr 0,11 0x0
           cell td 0,11 100x10
 )"},
+    // A column group after a column of no group has its edge there, and its wider border wins.
+    {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
+     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><col width=50><colgroup style="border-left:4px solid red"><col></colgroup><tr><td style="border:1px solid;height:10px"></td><td style="border:1px solid;height:10px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x11
+    table table 0,0 100x11
+      border 99,0 99,10 1 solid currentcolor p=205
+      border 0,0 0,10 1 solid currentcolor p=205
+      border 0,10 99,10 1 solid currentcolor p=205
+      border 0,0 99,0 1 solid currentcolor p=205
+      border 48,1 48,10 4 solid #ff0000 p=585
+      column col 0,1 0x0
+      column colgroup 0,1 0x0
+        column col 0,1 0x0
+      row-group tbody 0,1 0x0
+        row tr 0,1 0x0
+          cell td 0,1 50x10
+          cell td 50,1 50x10
+)"},
 };
 
 TEST(TableBoxes, PagesLayOutAsTheirGoldens) {
