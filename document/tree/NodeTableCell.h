@@ -9,11 +9,13 @@
 
 class NodeTableCell : public NodeElement {
 public:
-    // Spans are capped so that no page can make table layout allocate without bound.
-    static constexpr long kMaxRowSpan = 65534;
+    // Column spans are capped so that no page can make table layout allocate without bound;
+    // row spans are cut to the rows there are, and a table may have more rows than 16 bits
+    // count, so they are kept in 32 bits.
+    static constexpr long kMaxRowSpan = 0x7FFFFFFE;
     static constexpr long kMaxColSpan = 1000;
     // What a span of 0 stands for: "to the end of the table".
-    static constexpr long kSpanToEnd = 32000;
+    static constexpr long kSpanToEnd = 0x7FFFFFFF;
 
     NodeTableCell(TreeDocument* document, int16_t tag) : NodeElement(document, tag) {}
 
@@ -30,6 +32,6 @@ public:
 private:
     void ReadSpans();
 
-    uint16_t mRowSpan = 1;
-    uint16_t mColSpan = 1;
+    int32_t mRowSpan = 1;
+    int32_t mColSpan = 1;
 };

@@ -23,7 +23,7 @@ public:
 private:
     void FreeWidths();
 
-    uint16_t mSpan = 1;
+    int32_t mSpan = 1;
     MultiLengthValue* mWidths = nullptr;         // from the width attribute; std::free
     MultiLengthValue* mComputedWidth = nullptr;  // one entry, from the computed width; std::free
 };

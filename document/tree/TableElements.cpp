@@ -191,10 +191,10 @@ long NodeTableCell::ReadSpan(NodeAttr* attribute, long cap) {
 }
 
 void NodeTableCell::ReadSpans() {
-    mRowSpan = uint16_t(ReadSpan(GetAttribute(int16_t(kAttrRowspan)), kMaxRowSpan));
+    mRowSpan = int32_t(ReadSpan(GetAttribute(int16_t(kAttrRowspan)), kMaxRowSpan));
     NodeAttr* colspan = GetAttribute(int16_t(kAttrColspan));
     if (!colspan) colspan = GetAttribute(int16_t(kAttrRbspan));
-    mColSpan = uint16_t(ReadSpan(colspan, kMaxColSpan));
+    mColSpan = int32_t(ReadSpan(colspan, kMaxColSpan));
 }
 
 void NodeTableCell::GetHTMLLayoutProperties() {
@@ -321,7 +321,7 @@ void NodeTableCol::FreeWidths() {
 
 void NodeTableCol::GetHTMLLayoutProperties() {
     NodeElement::GetHTMLLayoutProperties();
-    mSpan = uint16_t(NodeTableCell::ReadSpan(GetAttribute(int16_t(kAttrSpan)), NodeTableCell::kMaxColSpan));
+    mSpan = int32_t(NodeTableCell::ReadSpan(GetAttribute(int16_t(kAttrSpan)), NodeTableCell::kMaxColSpan));
     LayoutProperties* style = GetLayoutProperties();
     bool textSet = false;
     bool verticalSet = false;

@@ -9,7 +9,9 @@
 #include "document/layout/LayoutTable.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
+#include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "tests/platform/PinnedFonts.h"
@@ -28,6 +30,7 @@ struct TallTable {
     std::unique_ptr<LayoutPage> page = std::make_unique<LayoutPage>(400, 300);
     Node* table = nullptr;
     Node* lastRow = nullptr;
+    Node* spanning = nullptr;
 
     NodeElement* Element(int16_t tag, Node* parent, int16_t display) {
         NodeElement* node = NodeElement::CreateNode(page.get(), tag, nullptr, nullptr);
@@ -63,6 +66,16 @@ struct TallTable {
             cellStyle->SetBorderStyleTop(kCSSValueSolid);
             cellStyle->SetBorderWidthTop(&two);
             cell->RenderLayoutProperties(true);
+            if (r == 0 && rows > 0) {
+                // A second column of one cell down the whole table.
+                spanning = Element(kTagTd, row, kCSSValueTableCell);
+                auto* span = new NodeAttr(page.get(), int16_t(kAttrRowspan));
+                span->SetSourceValue(std::to_string(rows).c_str());
+                spanning->AddAttribute(span, false);
+                spanning->ApplyStyleSheets(0, 0, true);  // reads the span
+                spanning->GetLayoutProperties()->SetDisplay(kCSSValueTableCell);
+                spanning->RenderLayoutProperties(true);
+            }
             lastRow = row;
         }
     }
@@ -81,13 +94,18 @@ TEST(TableLayout, SeventyThousandRowsLayOutFindTheirRowsAndDrawTheirBorders) {
     const int32_t firstTop = LayoutObject::Of(box->GetRow(0))->GetTop();
     EXPECT_EQ(LayoutObject::Of(tall.lastRow)->GetTop(), firstTop + 2 * (kRows - 1));
     EXPECT_EQ(box->ContentHeight(), 1 + 2 * kRows);
+    // Its row span reaches past 16 bits: the cell covers every row.
+    EXPECT_EQ(tall.spanning->GetRowSpan(), kRows);
+    EXPECT_EQ(LayoutObject::Of(tall.spanning)->GetTop(), firstTop);
+    EXPECT_EQ(LayoutObject::Of(tall.spanning)->GetTotalHeight(), 2 * kRows);
 
-    // A band over the last rows finds them, not rows wrapped to the top.
+    // A band over the last rows finds them, not rows wrapped to the top, and reaches up to the
+    // first row of the cell spanning into them.
     int32_t first = -1;
     int32_t last = -1;
     const int32_t bottom = firstTop + 2 * kRows;
     ASSERT_TRUE(box->GetRowsHit(bottom - 9, bottom - 1, first, last));
-    EXPECT_EQ(first, kRows - 5);
+    EXPECT_EQ(first, 0);
     EXPECT_EQ(last, kRows - 1);
     EXPECT_FALSE(box->GetRowsHit(bottom + 10, bottom + 20, first, last));
 

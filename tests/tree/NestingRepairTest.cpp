@@ -554,10 +554,11 @@ TEST_F(NestingRepairTest, SpansAreReadFromTheAttributesAndCapped) {
     const Case cases[] = {
         {kTagTd, kAttrRowspan, nullptr, 1, 1},
         {kTagTd, kAttrRowspan, "3", 3, 1},
-        {kTagTd, kAttrRowspan, "0", 32000, 1},
-        {kTagTd, kAttrRowspan, "65534", 65534, 1},
-        {kTagTd, kAttrRowspan, "65535", 65534, 1},
-        {kTagTd, kAttrRowspan, "99999999999999", 65534, 1},
+        {kTagTd, kAttrRowspan, "0", NodeTableCell::kSpanToEnd, 1},
+        // Row spans beyond 16 bits: tables may have more rows than that.
+        {kTagTd, kAttrRowspan, "65536", 65536, 1},
+        {kTagTd, kAttrRowspan, "70000", 70000, 1},
+        {kTagTd, kAttrRowspan, "99999999999999", NodeTableCell::kMaxRowSpan, 1},
         {kTagTd, kAttrRowspan, "-2", 1, 1},
         {kTagTd, kAttrRowspan, "two", 1, 1},
         {kTagTh, kAttrColspan, "3", 1, 3},
