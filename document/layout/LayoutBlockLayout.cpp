@@ -293,6 +293,30 @@ int32_t LayoutObject::GetMinContentWidth(bool noFloats, bool overflowToo) {
     return result;
 }
 
+int32_t LayoutObject::GetMinHeight() {
+    if (mNode->IsHidden()) return 0;
+    LayoutDepth depth;
+    if (!depth.Allowed()) return 0;
+    Node* first = mNode->GetFirstChildNonPosElementNode();
+    Node* last = mNode->GetLastChildNonPosElementNode();
+    const LayoutObject* firstBox = Of(first);
+    const LayoutObject* lastBox = Of(last);
+    if (!firstBox || !lastBox) return 0;
+    const int32_t top = GetTop();
+    // Four pixels of slack below the children, as the scroll range has always had.
+    int32_t result = lastBox->GetBottom() - firstBox->GetTop() + 4;
+    for (Node* n = first; n; n = n->GetNextSibling()) {
+        if (LayoutObject* box = Of(n); box && box->GetPositionKind() != kPositionFixed) {
+            if (box->HasFixedHeight() && !ClipsOverflow(n))
+                result = std::max(result, box->GetMinHeight() + box->GetTop() - top);
+            else
+                result = std::max(result, box->GetBottom() - top);
+        }
+        if (n == last) break;
+    }
+    return result;
+}
+
 int32_t LayoutObject::GetMinContentHeight() {
     if (mNode->IsHidden()) return 0;
     LayoutDepth depth;

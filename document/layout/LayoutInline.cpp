@@ -2,7 +2,23 @@
 
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
+#include "document/style/CSSIdentifiers.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+
+namespace {
+
+// A ::before box whose only child is a text that starts with a line feed.
+bool IsGeneratedLineFeed(Node* node) {
+    if (!node->HasFlag(Node::kFlagBeforeContentBox)) return false;
+    Node* only = node->GetFirstChild();
+    if (!only || only != node->GetLastChild() || !only->IsTextNode()) return false;
+    auto* text = static_cast<NodeText*>(only);
+    return text->GetLength() > 0 && text->GetText() && text->GetText()[0] == '\n';
+}
+
+}  // namespace
 
 LayoutInline::~LayoutInline() = default;
 
@@ -61,14 +77,28 @@ void LayoutInline::Layout(bool) {
     TextLayoutObject* text = GetTextLayout(0);
     const int32_t startEdge = mMarginLeft + GetBorderLeft() + GetPaddingLeft();
     const int32_t endEdge = mMarginRight + GetBorderRight() + GetPaddingRight();
+    bool clearedBreak = false;
     if (text) {
         text->StartInlineNode(mNode);
+        if (style && style->GetClear() != kCSSValueNone) {
+            // Cleared: the next line starts below the floats (a br's line ends here).
+            const int32_t last = text->GetLineCount() - 1;
+            const int32_t bottom = text->GetYPos(last) + text->GetLineHeight(last);
+            const int32_t cleared = CalcClearance(bottom, mInlineContainer, nullptr);
+            if (cleared > bottom) {
+                text->SetYPos(cleared, 0);
+                clearedBreak = mNode->GetTag() == kTagBr;
+            }
+        }
         if (startEdge != 0) text->AddMarginBorderPadding(mNode, startEdge, true, false);
         text->AddNode(mNode);
     }
     if (mNode->IsElement() && !mNode->IsReplaced()) {
         for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
             if (Node::IsHidden(child, true)) continue;
+            // The cleared br has ended its line already: its generated line feed would end
+            // the next one too.
+            if (clearedBreak && IsGeneratedLineFeed(child)) continue;
             if (LayoutObject* box = LayoutObject::Of(child)) box->Layout(false);
         }
     }

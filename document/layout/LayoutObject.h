@@ -246,6 +246,11 @@ public:
     // The width and height the content of a laid-out box needs (scroll bars, shrink-to-fit).
     virtual int32_t GetMinContentWidth(bool noFloats, bool overflowToo);
     virtual int32_t GetMinContentHeight();
+    // The height the children reach from the box's top, between its first and last element
+    // children that are not absolutely or fixedly positioned (floats count), with 4 pixels of
+    // slack; a child of fixed height with visible overflow counts what its own children reach.
+    // For the scroll range of overflow areas.
+    int32_t GetMinHeight();
 
     // ---- Baselines and lines (blocks answer from their inline content) ----
     virtual int32_t GetBottomToBaseline(bool first);

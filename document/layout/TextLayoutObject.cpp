@@ -1165,8 +1165,9 @@ void TextLayoutObject::CheckFloat(TextLayout* layout, int32_t segStart, TextLayo
 
 void TextLayoutObject::SetYPos(int32_t y, int32_t minimumWidth) {
     if (mLines.empty()) NewLine(nullptr);
-    mY = y - ContentTop();
     TextLayoutLine* line = NewLine(nullptr);
+    // Closing the last line put the context's y below it; the new line starts at y instead.
+    mY = y - ContentTop();
     line->top = mY;
     InitializeLine(line, nullptr);
     if (minimumWidth > 0 && minimumWidth > mRight - mLeft) {

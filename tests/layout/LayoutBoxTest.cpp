@@ -123,6 +123,39 @@ TEST(LayoutBlock, EdgesSumUpAndMaximaKeepTheLargestMagnitude) {
     }
 }
 
+// The scroll range of an overflow area: what the children reach below the box's top, from the
+// first to the last element child that is not absolutely positioned, with 4 pixels of slack.
+TEST(LayoutObject, MinHeightIsWhatTheChildrenReach) {
+    LayoutTree tree;
+    Node* box = tree.Add(tree.Root());
+    LayoutTree::Place(box, 0, 100, 200, 10);
+    EXPECT_EQ(LayoutTree::Box(box)->GetMinHeight(), 0) << "no children";
+
+    Node* first = tree.Add(box);
+    LayoutTree::Place(first, 0, 110, 200, 20);  // outer bottom 130
+    Node* second = tree.Add(box);
+    LayoutTree::Place(second, 0, 150, 200, 30, 0, 5);  // outer bottom 185
+    Node* absolute = tree.Add(box);
+    LayoutTree::Box(absolute)->SetPositionKind(LayoutObject::kPositionAbsolute);
+    LayoutTree::Place(absolute, 0, 100, 10, 500);
+    // At least 185 - 110 + 4 from the first child's top, and each child's outer bottom below
+    // the box's top: 185 - 100. The absolute box counts for nothing.
+    EXPECT_EQ(LayoutTree::Box(box)->GetMinHeight(), 85);
+    LayoutTree::Place(first, 0, 103, 200, 20);
+    EXPECT_EQ(LayoutTree::Box(box)->GetMinHeight(), 86) << "the slack wins";
+    LayoutTree::Place(first, 0, 110, 200, 20);
+
+    // A child of fixed height with visible overflow counts what its own children reach.
+    LayoutTree::Box(second)->SetFlag(LayoutObject::kFixedHeight, true);
+    Node* tall = tree.Add(second);
+    LayoutTree::Place(tall, 0, 150, 200, 100);
+    EXPECT_EQ(LayoutTree::Box(second)->GetMinHeight(), 104);
+    EXPECT_EQ(LayoutTree::Box(box)->GetMinHeight(), 104 + 50);
+
+    box->SetHidden(true);
+    EXPECT_EQ(LayoutTree::Box(box)->GetMinHeight(), 0);
+}
+
 TEST(LayoutObject, ClearingABoxClearsUpToTheRootAndSchedulesTheWholePage) {
     LayoutTree tree;
     Node* outer = tree.Add(tree.Root());
