@@ -46,6 +46,20 @@ Node* FloatContextOf(Node* node) { return node ? node->GetFloatBaseNode() : null
 
 }  // namespace
 
+template <class Visit>
+void FloatRegistry::ForEachRecordBeside(int32_t y, Node* floatContext, Node* self, Visit visit) const {
+    const std::size_t count = mRecords.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kGroup == 0 && Skips(i, y)) {
+            i += kGroup - 1;
+            continue;
+        }
+        const FloatRecord& record = mRecords[i];
+        if (!record.floatNode || record.floatNode == self || record.baseNode != floatContext) continue;
+        visit(record);
+    }
+}
+
 FloatRegistry::FloatRegistry() = default;
 FloatRegistry::~FloatRegistry() = default;
 
@@ -240,27 +254,19 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width
     const int32_t bandLeft = block ? block->GetContentLeft() : 0;
     const int32_t bandRight = block ? block->GetContentRight() : 0;
     Node* floatContext = FloatContextOf(self ? self : containingBlock);
-    const std::size_t count = mRecords.size();
     while (true) {
         int32_t left = bandLeft;
         int32_t right = bandRight;
         const FloatRecord* limitLeft = nullptr;
         const FloatRecord* limitRight = nullptr;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i % kGroup == 0 && Skips(i, y)) {
-                i += kGroup - 1;
-                continue;
-            }
-            const FloatRecord& record = mRecords[i];
-            if (!record.floatNode || record.floatNode == self || record.baseNode != floatContext) continue;
+        ForEachRecordBeside(y, floatContext, self, [&](const FloatRecord& record) {
             const int32_t bottom = BottomWithoutNegativeMargin(record);
             // A float that ends at or above y leaves the band from y down free, also when it
             // starts inside the height asked for: moving to its bottom would not move on.
-            if (bottom <= y) continue;
+            if (bottom <= y) return;
             const bool applies = record.top <= y || (height > 0 && record.top < y + height);
-            if (!applies) continue;
             const LayoutObject* box = LayoutObject::Of(record.floatNode);
-            if (!box) continue;
+            if (!applies || !box) return;
             if (KindOf(record) == LayoutObject::kFloatLeft && box->GetRight() > left) {
                 left = box->GetRight();
                 limitLeft = &record;
@@ -268,7 +274,7 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width
                 right = box->GetLeft();
                 limitRight = &record;
             }
-        }
+        });
         if ((!limitLeft && !limitRight) || right - left >= width) return y;
         if (limitLeft && limitRight) {
             const int32_t leftBottom = BottomWithoutNegativeMargin(*limitLeft);
@@ -281,17 +287,9 @@ int32_t FloatRegistry::Clearance(int32_t y, Node* containingBlock, int32_t width
 }
 
 int32_t FloatRegistry::Clearance(int32_t y, Node* node) {
-    Node* floatContext = FloatContextOf(node);
-    const std::size_t count = mRecords.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % kGroup == 0 && Skips(i, y)) {
-            i += kGroup - 1;
-            continue;
-        }
-        const FloatRecord& record = mRecords[i];
-        if (!record.floatNode || record.baseNode != floatContext) continue;
-        y = std::max(y, BottomWithoutNegativeMargin(record));
-    }
+    const int32_t from = y;
+    ForEachRecordBeside(from, FloatContextOf(node), nullptr,
+                        [&](const FloatRecord& record) { y = std::max(y, BottomWithoutNegativeMargin(record)); });
     return y;
 }
 
@@ -304,18 +302,11 @@ bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_
     const LayoutObject* contextBox = LayoutObject::Of(floatContext);
     bool seenLeft = false;
     bool seenRight = false;
-    const std::size_t count = mRecords.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % kGroup == 0 && Skips(i, y)) {
-            i += kGroup - 1;
-            continue;
-        }
-        const FloatRecord& record = mRecords[i];
-        if (!record.floatNode || record.floatNode == self || record.baseNode != floatContext) continue;
+    ForEachRecordBeside(y, floatContext, self, [&](const FloatRecord& record) {
         const bool covers = (record.top <= y && y < record.bottom) ||
                             (height > 0 && y <= record.top && record.top < y + height);
         const LayoutObject* box = LayoutObject::Of(record.floatNode);
-        if (!covers || !box) continue;
+        if (!covers || !box) return;
         if (KindOf(record) == LayoutObject::kFloatLeft) {
             if (!seenLeft || box->GetRight() > left) left = box->GetRight();
             seenLeft = true;
@@ -324,7 +315,7 @@ bool FloatRegistry::GetFloatInfo(int32_t y, Node* context, int32_t& left, int32_
             if (!seenRight || box->GetLeft() < right) right = box->GetLeft();
             seenRight = true;
         }
-    }
+    });
     return seenLeft || seenRight;
 }
 

@@ -103,6 +103,10 @@ private:
     static int32_t Reach(const FloatRecord& record);
     void Raise(std::size_t index);
     bool Skips(std::size_t index, int32_t y) const { return mReach[index / kGroup] <= y; }
+    // The one walk of the band queries: calls visit with every live record of floatContext
+    // except self's, in order, passing over the groups that reach no lower than y.
+    template <class Visit>
+    void ForEachRecordBeside(int32_t y, Node* floatContext, Node* self, Visit visit) const;
     // Closes up the blanked records, keeping the order.
     void Compact() const;
 
