@@ -1,6 +1,7 @@
 // Block layout of long pages: sibling blocks with collapsing margins, rows of left floats that
-// each look for room beside the floats before them, and absolutely positioned boxes placed by
-// their offsets against the initial containing block. Each page is built and styled once;
+// each look for room beside the floats before them, absolutely positioned boxes placed by
+// their offsets against the initial containing block, and both in one page (each absolutely
+// positioned box between two floats, so its static position is looked for past a float). Each page is built and styled once;
 // the clock runs over its layout (the whole page invalidated, then laid out again). The peer is
 // WeasyPrint's layout (Debian package weasyprint) of the same page as markup, run by
 // bench/layout-peer.py. The figures at the end give the ratio to the peer and how our time
@@ -29,10 +30,11 @@ struct Page {
     std::string html;  // the same page for the peer
 };
 
-enum class Kind { kBlocks, kFloats, kAbsolutes };
+enum class Kind { kBlocks, kFloats, kAbsolutes, kMixed };
 
 // Blocks of 10 pixels with 5-pixel margins, left floats of 20 by 10 (forty to a row), or
-// absolutely positioned boxes of 20 by 10 laid out in the same rows by their offsets.
+// absolutely positioned boxes of 20 by 10 laid out in the same rows by their offsets; mixed,
+// each float followed by an absolutely positioned box (count of each).
 Page MakePage(int count, Kind kind) {
     Page made;
     made.page = std::make_unique<LayoutPage>(800, 600);
@@ -55,29 +57,48 @@ Page MakePage(int count, Kind kind) {
     body->GetLayoutProperties()->SetMarginBottom(&zero, true);
     body->RenderLayoutProperties(true);
     made.html = "<html><body style=\"margin:0\">";
-    for (int i = 0; i < count; ++i) {
+    const auto addFloat = [&] {
         Node* div = element(kTagDiv, body);
         LayoutProperties* style = div->GetLayoutProperties();
         style->SetHeight(&ten);
-        if (kind == Kind::kFloats) {
-            style->SetWidth(&twenty);
-            style->SetFloat(kCSSValueLeft);
-            made.html += "<div style=\"float:left;width:20px;height:10px\"></div>";
-        } else if (kind == Kind::kAbsolutes) {
-            const CSS2Unit left{float(i % 40 * 20), kCSSUnitPixels};
-            const CSS2Unit top{float(i / 40 * 10), kCSSUnitPixels};
-            style->SetWidth(&twenty);
-            style->SetPosition(kCSSValueAbsolute);
-            style->SetLeft(&left);
-            style->SetTop(&top);
-            made.html += "<div style=\"position:absolute;left:" + std::to_string(i % 40 * 20) + "px;top:" +
-                         std::to_string(i / 40 * 10) + "px;width:20px;height:10px\"></div>";
-        } else {
+        style->SetWidth(&twenty);
+        style->SetFloat(kCSSValueLeft);
+        made.html += "<div style=\"float:left;width:20px;height:10px\"></div>";
+        div->RenderLayoutProperties(true);
+    };
+    const auto addAbsolute = [&](int i) {
+        Node* div = element(kTagDiv, body);
+        LayoutProperties* style = div->GetLayoutProperties();
+        const CSS2Unit left{float(i % 40 * 20), kCSSUnitPixels};
+        const CSS2Unit top{float(i / 40 * 10), kCSSUnitPixels};
+        style->SetHeight(&ten);
+        style->SetWidth(&twenty);
+        style->SetPosition(kCSSValueAbsolute);
+        style->SetLeft(&left);
+        style->SetTop(&top);
+        made.html += "<div style=\"position:absolute;left:" + std::to_string(i % 40 * 20) + "px;top:" +
+                     std::to_string(i / 40 * 10) + "px;width:20px;height:10px\"></div>";
+        div->RenderLayoutProperties(true);
+    };
+    for (int i = 0; i < count; ++i) {
+        switch (kind) {
+        case Kind::kFloats: addFloat(); break;
+        case Kind::kAbsolutes: addAbsolute(i); break;
+        case Kind::kMixed:
+            addFloat();
+            addAbsolute(i);
+            break;
+        case Kind::kBlocks: {
+            Node* div = element(kTagDiv, body);
+            LayoutProperties* style = div->GetLayoutProperties();
+            style->SetHeight(&ten);
             style->SetMarginTop(&five);
             style->SetMarginBottom(&five, true);
             made.html += "<div style=\"height:10px;margin:5px 0\"></div>";
+            div->RenderLayoutProperties(true);
+            break;
         }
-        div->RenderLayoutProperties(true);
+        }
     }
     made.html += "</body></html>";
     return made;
@@ -98,6 +119,7 @@ const char* Suffix(Kind kind) {
     switch (kind) {
     case Kind::kFloats: return "-floats";
     case Kind::kAbsolutes: return "-absolutes";
+    case Kind::kMixed: return "-mixed";
     default: return "";
     }
 }
@@ -121,6 +143,9 @@ void BM_PeerFloats2000(benchmark::State& state) { Peer(state, 2000, Kind::kFloat
 void BM_Absolutes200(benchmark::State& state) { Ours(state, 200, Kind::kAbsolutes); }
 void BM_Absolutes2000(benchmark::State& state) { Ours(state, 2000, Kind::kAbsolutes); }
 void BM_PeerAbsolutes2000(benchmark::State& state) { Peer(state, 2000, Kind::kAbsolutes); }
+void BM_Mixed200(benchmark::State& state) { Ours(state, 200, Kind::kMixed); }
+void BM_Mixed2000(benchmark::State& state) { Ours(state, 2000, Kind::kMixed); }
+void BM_PeerMixed2000(benchmark::State& state) { Peer(state, 2000, Kind::kMixed); }
 
 }  // namespace
 
@@ -133,6 +158,9 @@ BENCHMARK(BM_PeerFloats2000)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 BENCHMARK(BM_Absolutes200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Absolutes2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAbsolutes2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Mixed200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixed2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMixed2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
@@ -140,10 +168,14 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("2,000 floats against WeasyPrint", "BM_Floats2000", "BM_PeerFloats2000");
         reporter.PrintRatio("2,000 absolutely positioned boxes against WeasyPrint", "BM_Absolutes2000",
                             "BM_PeerAbsolutes2000");
+        reporter.PrintRatio("2,000 floats and 2,000 absolutely positioned boxes in one page against WeasyPrint",
+                            "BM_Mixed2000", "BM_PeerMixed2000");
         reporter.PrintRatio("10,000 blocks against 1,000", "BM_Blocks10000", "BM_Blocks1000",
                             "the time (10x is linear)");
         reporter.PrintRatio("2,000 floats against 200", "BM_Floats2000", "BM_Floats200", "the time (10x is linear)");
         reporter.PrintRatio("2,000 absolutely positioned boxes against 200", "BM_Absolutes2000", "BM_Absolutes200",
+                            "the time (10x is linear)");
+        reporter.PrintRatio("2,000 floats and 2,000 absolutes against 200 and 200", "BM_Mixed2000", "BM_Mixed200",
                             "the time (10x is linear)");
     });
 }

@@ -91,6 +91,31 @@ bool EnclosesFloats(Node* node) {
                    node->IsInlineBlock() || ClipsOverflow(node));
 }
 
+// Whether a sibling puts nothing where floats go: an absolutely or fixedly positioned box, a
+// hidden one, or an inline container of white space, comments and such boxes.
+bool LeavesNoBox(Node* node) {
+    if (node->IsPositioned() || Node::IsHidden(node, true)) return true;
+    if (!node->IsInlineContainer()) return false;
+    for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->GetNodeType() == kNodeTypeComment || child->IsPositioned() || Node::IsHidden(child, true)) continue;
+        if (child->IsTextNode() && static_cast<NodeText*>(child)->ContainsOnlyWhiteSpace()) continue;
+        return false;
+    }
+    return true;
+}
+
+// The float a float may not start above: the nearest previous element sibling that puts a box
+// where floats go, when that one floats (so a run of floats, with white space or positioned
+// boxes between them, does not look back over the whole run each).
+const LayoutObject* PreviousFloat(Node* node) {
+    for (Node* n = node->GetPrevNodeElement(); n; n = n->GetPrevNodeElement()) {
+        if (LeavesNoBox(n)) continue;
+        const LayoutObject* box = LayoutObject::Of(n);
+        return box && box->IsFloating() ? box : nullptr;
+    }
+    return nullptr;
+}
+
 // An inline container that holds nothing but white-space text.
 bool IsWhiteSpaceOnly(Node* container) {
     for (Node* child = container->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -414,8 +439,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
         // ---- Previous siblings in the flow ----
         // A float right after a float starts no higher than that one, which already stands below
         // the flow before both: a run of floats does not look back over the whole run each.
-        const LayoutObject* previousElement = Of(mNode->GetPrevNodeElement());
-        if (mNode->GetParent() && !(floating && previousElement && previousElement->IsFloating())) {
+        if (mNode->GetParent() && !(floating && PreviousFloat(mNode))) {
             Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
                                       : mNode->GetPrevNonPosOrFloatElementNode(true);
             while (previous && IsCollapsingBlock(previous) != 0) {
@@ -771,8 +795,7 @@ void LayoutBlock::CalcFloat(Pass& pass) {
     SetLeft(pass.cbLeft);
     int32_t top = pass.cbTop;
     if (const LayoutObject* previous = Of(pass.previous)) top = previous->GetBottom();
-    if (const LayoutObject* element = Of(mNode->GetPrevNodeElement()); element && element->IsFloating())
-        top = std::max(top, element->GetTop());
+    if (const LayoutObject* element = PreviousFloat(mNode)) top = std::max(top, element->GetTop());
     SetTop(top);
     if (!HasFixedWidth()) {
         // As wide as the containing block allows for now; the children pass narrows it.
@@ -794,9 +817,11 @@ void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
         // Inline content: the float starts at the line being filled (the context answers in
         // document coordinates, the container's content top included).
         y = context->GetYPos(context->GetLineCount() - 1);
-    } else if (const LayoutObject* element = Of(mNode->GetPrevNodeElement()); element && element->IsFloating()) {
+    } else if (const LayoutObject* element = PreviousFloat(mNode)) {
         y = std::max(y, element->GetTop());
-    } else if (Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true)) {
+    } else if (Node* previous = LayoutDocument::Of(mNode)
+                                    ? LayoutDocument::Of(mNode)->GetFloatRegistry().PreviousInFlow(mNode, true)
+                                    : mNode->GetPrevNonPosOrFloatElementNode(true)) {
         if (const LayoutObject* box = Of(previous)) {
             if (IsCollapsingBlock(previous) == 0) {
                 const int32_t collapsed =
