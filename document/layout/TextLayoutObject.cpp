@@ -52,6 +52,14 @@ bool IsObjectNode(Node* node) {
     return node->IsInlineBlock() || node->IsInlineTable();
 }
 
+// The floating box made for a ::first-letter: a generated box that floats inside an inline
+// container (other generated boxes that float stay beside the containers).
+bool IsFirstLetterBox(Node* node) {
+    if (!node || !node->IsHelperNode() || !node->HasFlag(Node::kFlagBeforeContentBox)) return false;
+    const LayoutObject* box = LayoutObject::Of(node);
+    return box && box->IsFloating() && node->GetParent() && node->GetParent()->IsInlineContainer();
+}
+
 int32_t BoxTotalHeight(Node* node) {
     LayoutObject* box = LayoutObject::Of(node);
     return box ? box->GetTotalHeight() : 0;
@@ -194,6 +202,12 @@ void TextLayoutObject::ReadContainerProperties() {
 }
 
 void TextLayoutObject::InitializeProperties() {
+    // The floating box of a ::first-letter holds the letter alone: the pseudo-elements of the
+    // block it was made for do not apply to it again.
+    if (IsFirstLetterBox(GetContainerBlock())) {
+        ReadContainerProperties();
+        return;
+    }
     bool needLine = true, needLetter = true;
     for (Node* n = GetContainerBlock(); n && n->HasFlag(Node::kFlagTextLayoutNotFinalised); n = n->GetParent()) {
         if (needLine && n->GetPseudoElementProperties(6)) {
@@ -397,7 +411,13 @@ StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smal
     return main;
 }
 
-void TextLayoutObject::StartInlineNodes(Node*) { Set(kInlineContentPending, true); }
+void TextLayoutObject::StartInlineNodes(Node*) {
+    Set(kInlineContentPending, true);
+    // The floating ::first-letter box stands first in the container when it was made: the
+    // letter is then left out of the first text.
+    Node* first = mContainer ? mContainer->GetFirstChild() : nullptr;
+    Set(kFloatingFirstLetterMade, IsFirstLetterBox(first));
+}
 
 void TextLayoutObject::FinishInlineNodes(Node*) {
     if (TextLayoutLine* line = GetLastLine()) {

@@ -5,6 +5,7 @@
 
 #include "document/tree/GeneratedContent.h"
 
+#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -12,6 +13,7 @@
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeInlineContainer.h"
+#include "document/tree/NodeIterator.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/NodeListItem.h"
 #include "document/tree/NodeText.h"
@@ -460,9 +462,77 @@ bool StartElement(NodeElement* element) {
     return made;
 }
 
+// The floating box of an element's ::first-letter, holding the letter's characters: the first
+// child of the inline container that holds the text they come from (the one place where a
+// floating generated box stands inside an inline container, which is how layout knows it).
+NodeElement* CreateFirstLetterBox(NodeElement* element, LayoutProperties* letterStyle, Node* text,
+                                  const UniChar* letter, int32_t length) {
+    Node* container = text ? text->GetParent() : nullptr;
+    while (container && !container->IsInlineContainer()) container = container->GetParent();
+    if (!container || !letterStyle || !letter || length <= 0) return nullptr;
+    auto* box = new NodeElement(element->GetDocument(), 0);
+    box->SetFlag(Node::kFlagHelperNode, true);
+    box->SetFlag(Node::kFlagBeforeContentBox, true);
+    LayoutProperties* own = box->GetLayoutProperties();
+    letterStyle->AddTo(own);
+    own->SetDisplay(kCSSValueBlock);
+    box->SetComputedDisplay(kCSSValueBlock);
+    // First in the container, before the markers and boxes generated there, so that it is placed
+    // before any of the line's content.
+    container->AddFirstChild(box);
+    box->SetLayouted(false);
+    box->ApplyStyleSheets(0, 0, false);
+    box->Initialize(true, true);
+    box->Finalize();
+    container->SetLayouted(false);
+    std::vector<UniChar> characters(letter, letter + length);
+    AddText(ContentParent(box), characters, Node::kFlagBeforeContentBox);
+    return box;
+}
+
+// The first text of an element's lines that is not only white space, or null: floats,
+// positioned and hidden boxes and replaced elements hold no part of them.
+NodeText* FirstLineText(Node* element) {
+    NodeIterator walk(element, nullptr);
+    for (Node* n = walk.GetNext(); n;) {
+        const NodeLayoutBox* box = n->GetLayoutObject();
+        const bool aside = n != element && (n->IsHidden() || n->IsPositioned() || n->IsReplaced() ||
+                                            (box && box->GetFloatKind() != 0));
+        if (aside) {
+            n = walk.GetNext(0, nullptr);
+            continue;
+        }
+        if (n->IsTextNode() && !static_cast<NodeText*>(n)->ContainsOnlyWhiteSpace()) return static_cast<NodeText*>(n);
+        n = walk.GetNext();
+    }
+    return nullptr;
+}
+
+// A ::first-letter that floats gets a box of its own, made after the element's content (its
+// ::before text counts).
+bool MakeFloatingFirstLetter(NodeElement* element) {
+    LayoutProperties* letterStyle = element->GetPseudoElementProperties(kCSSPseudoFirstLetter);
+    if (!letterStyle || element->IsReplaced()) return false;
+    const int16_t side = letterStyle->GetFloat();
+    if (side != kCSSValueLeft && side != kCSSValueRight) return false;
+    const NodeLayoutBox* box = element->GetLayoutObject();
+    if (!box || !box->IsBlock() || box->IsInline()) return false;
+    NodeText* text = FirstLineText(element);
+    if (!text || !text->GetText()) return false;
+    const int32_t length = int32_t(std::min<long>(text->GetLength(), INT32_MAX));
+    const int32_t end = TextLayoutObject::GetFirstLetter(text->GetText(), length);
+    int32_t start = 0;
+    const auto white = [](UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    while (start < end && white(text->GetText()[start])) ++start;
+    if (end <= start) return false;
+    return CreateFirstLetterBox(element, letterStyle, text, text->GetText() + start, end - start) != nullptr;
+}
+
 bool EndElement(NodeElement* element) {
-    return !element->IsReplaced() &&
-           element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoAfter), false, true) != nullptr;
+    if (element->IsReplaced()) return false;
+    bool made = element->CreateContentBoxes(element->GetPseudoElementProperties(kCSSPseudoAfter), false, true) != nullptr;
+    made |= MakeFloatingFirstLetter(element);
+    return made;
 }
 
 bool IsStyledElement(Node* node) { return node->IsElement() && !node->IsHelperNode() && !node->IsHidden(); }
