@@ -20,6 +20,7 @@
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephStringFunction.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephWorld.h"
 
@@ -128,6 +129,13 @@ public:
         case kZephMsgRuntimeError:
             Report(message, *static_cast<ZephErrorMessage*>(data));
             break;
+        case kZephMsgUpperCaseUnit:
+        case kZephMsgLowerCaseUnit: {
+            // The case of units beyond Latin-1, as the browser answers it.
+            char16_t* unit = static_cast<ZephCaseUnitMessage*>(data)->unit;
+            *unit = message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(*unit) : UnicodeText::ToLower(*unit);
+            break;
+        }
         case kZephMsgSlowScript:
             static_cast<ZephSlowScriptMessage*>(data)->stop = 1;
             break;

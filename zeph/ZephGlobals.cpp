@@ -25,6 +25,12 @@ ZephTypeObject* ZephGlobals::globalProtoNavigator = nullptr;
 ZephTypeObject* ZephGlobals::globalProtoScreen = nullptr;
 int32_t ZephGlobals::sLanguageCode = 0;
 
+namespace {
+
+ZephTypeString* sUnitStrings[256] = {};
+
+}  // namespace
+
 const char* const ZephGlobals::languages[50] = {
     "en", "fr", "de", "it", "nl", "sv", "es", "da", "pt", "no", "iw", "ja", "ar", "fi", "el", "is", "mt",
     "tr", "hr", "zh_TW", "ur", "hi", "th", "ko", "lt", "pl", "hu", "et", "lv", "se", "fo", "fa_IR", "ru",
@@ -114,6 +120,8 @@ void ZephGlobals::init(LListener* listener)
 
 void ZephGlobals::shutdown()
 {
+    for (ZephTypeString*& unit : sUnitStrings)
+        unit = nullptr;
     zeph = nullptr;
     globalEmptyString = globalCommaString = nullptr;
     globalProtoMath = globalProtoCrypto = globalProtoNavigator = globalProtoScreen = nullptr;
@@ -145,6 +153,21 @@ ZephTypeString* ZephGlobals::createConstString(const char* text)
     return string;
 }
 
+ZephTypeString* ZephGlobals::getUnitString(Zeph* engine, char16_t unit)
+{
+    if (unit >= 256 || !zeph)
+        return new ZephTypeString(engine, &unit, 1, true);
+    ZephTypeString*& shared = sUnitStrings[unit];
+    if (!shared) {
+        shared = new ZephTypeString(zeph, &unit, 1, true);
+        if (!shared)
+            return nullptr;
+        shared->setConstant();
+        shared->gcMark();
+    }
+    return shared;
+}
+
 void ZephGlobals::setSystemLanguageCode(int32_t code)
 {
     sLanguageCode = code;
@@ -167,5 +190,9 @@ void ZephGlobals::gcMark()
     for (ZephType* value : values) {
         if (value)
             value->gcMark();
+    }
+    for (ZephTypeString* unit : sUnitStrings) {
+        if (unit)
+            unit->gcMark();
     }
 }

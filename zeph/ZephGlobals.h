@@ -22,6 +22,8 @@ public:
     static ZephTypeString* getString(Zeph* engine, const char* text);
     static ZephTypeString* getString(Zeph* engine, char16_t* units, int32_t length);
     static ZephTypeString* createConstString(const char* text);
+    // A one-unit string; units below 256 are shared constants made on first use.
+    static ZephTypeString* getUnitString(Zeph* engine, char16_t unit);
     static ZephTypeString* getSystemLanguage();
     static void setSystemLanguageCode(int32_t code);
     static void gcMark();

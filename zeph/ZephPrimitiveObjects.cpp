@@ -58,9 +58,5 @@ ZephValue ZephString::Get(const char* name)
         return ZephGlobals::getInt(getEngine(), string->getLength());
     if (index < 0 || index >= string->getLength())
         return ZephGlobals::globalUndefined;
-    char16_t* unit = ZephMemory::allocUnicode(1);
-    if (!unit)
-        return nullptr;
-    unit[0] = string->getUnicode()[index];
-    return ZephGlobals::getString(getEngine(), unit, 1);
+    return ZephGlobals::getUnitString(getEngine(), string->getUnicode()[index]);
 }

@@ -165,6 +165,12 @@ ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
                 return nullptr;
             units += char16_t(unit);
         }
+        if (units.size() == 1) {
+            ZephTypeString* single = ZephGlobals::getUnitString(engine, units[0]);
+            if (!single)
+                ZephErrors::messageRuntimeError(1);
+            return single;
+        }
         return NewString(engine, units.data(), int32_t(units.size()));
     }
     // Results for a missing argument that need no conversion of this.
@@ -200,7 +206,12 @@ ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         const bool inside = position >= 0 && position < length;
         if (mFunctionId == kCharCodeAt)
             return inside ? ZephValue::number(s[position]) : ZephGlobals::globalNAN;
-        return inside ? NewString(engine, s + position, 1) : ZephValue(ZephGlobals::globalEmptyString);
+        if (!inside)
+            return ZephGlobals::globalEmptyString;
+        ZephTypeString* unit = ZephGlobals::getUnitString(engine, s[position]);
+        if (!unit)
+            ZephErrors::messageRuntimeError(1);
+        return unit;
     }
     case kIndexOf:
     case kLastIndexOf: {
