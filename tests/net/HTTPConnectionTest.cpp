@@ -23,7 +23,7 @@
 #include "platform/framework/LThread.h"
 #include "platform/net/LHTTPMessage.h"
 #include "platform/net/NetErrors.h"
-#include "tests/net/HTTPTestServer.h"
+#include "tests/support/LoopbackTCP.h"
 
 namespace {
 
@@ -48,49 +48,6 @@ public:
     std::string body;
     LHTTPResponse* response = nullptr;
 };
-
-class BodyThread : public LThread {
-public:
-    BodyThread(std::function<void()> inBody, std::atomic<long>* outCode, std::atomic<bool>* outDone)
-        : mBody(std::move(inBody)), mCode(outCode), mDone(outDone) {}
-
-protected:
-    void* Run() override {
-        try {
-            mBody();
-            *mCode = 0;
-        } catch (const LException& e) {
-            *mCode = e.GetErrorCode();
-        }
-        *mDone = true;
-        return nullptr;
-    }
-
-private:
-    std::function<void()> mBody;
-    std::atomic<long>* mCode;
-    std::atomic<bool>* mDone;
-};
-
-// Runs the body on a cooperative thread; inWhileWaiting runs on the main thread after 100 ms.
-long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr) {
-    std::atomic<long> code{-1};
-    std::atomic<bool> done{false};
-    (new BodyThread(std::move(inBody), &code, &done))->Resume();
-    const auto start = std::chrono::steady_clock::now();
-    bool called = false;
-    while (!done) {
-        LThread::Yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!called && inWhileWaiting && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
-            called = true;
-            inWhileWaiting();
-        }
-    }
-    while (LThread::CountThreads() > 0)
-        LThread::Yield();
-    return code;
-}
 
 struct Fetched {
     long code = -1;

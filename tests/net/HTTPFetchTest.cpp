@@ -9,7 +9,7 @@
 #include "net/http/HTTPStores.h"
 #include "platform/framework/LHandleStream.h"
 #include "platform/toolbox/Clock.h"
-#include "tests/net/HTTPTestServer.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/net/TableStores.h"
 #include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"

@@ -18,94 +18,9 @@
 #include "platform/framework/LThread.h"
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/NetErrors.h"
+#include "tests/support/LoopbackTCP.h"
 
 namespace {
-
-// A listening socket on 127.0.0.1; each accepted connection is handed to the behaviour on a
-// thread of its own, which the server joins when it goes.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::function<void(int)> inBehaviour, int inBacklog = 8) : mBehaviour(std::move(inBehaviour)) {
-        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListener, inBacklog);
-        if (mBehaviour)
-            mAcceptor = std::thread([this] {
-                const int client = accept(mListener, nullptr, nullptr);
-                if (client >= 0) {
-                    mBehaviour(client);
-                    close(client);
-                }
-            });
-    }
-    ~LoopbackServer() {
-        shutdown(mListener, SHUT_RDWR);
-        close(mListener);
-        if (mAcceptor.joinable())
-            mAcceptor.join();
-    }
-    UInt16 Port() const { return mPort; }
-
-private:
-    std::function<void(int)> mBehaviour;
-    int mListener = -1;
-    UInt16 mPort = 0;
-    std::thread mAcceptor;
-};
-
-// Runs a body on a cooperative thread while the main thread turns, and gives back the code it
-// failed with (0 when it ended normally).
-class EndpointThread : public LThread {
-public:
-    explicit EndpointThread(std::function<void()> inBody, std::atomic<long>* outCode, std::atomic<bool>* outDone)
-        : mBody(std::move(inBody)), mCode(outCode), mDone(outDone) {}
-
-protected:
-    void* Run() override {
-        try {
-            mBody();
-            *mCode = 0;
-        } catch (const LException& e) {
-            *mCode = e.GetErrorCode();
-        }
-        *mDone = true;
-        return nullptr;
-    }
-
-private:
-    std::function<void()> mBody;
-    std::atomic<long>* mCode;
-    std::atomic<bool>* mDone;
-};
-
-// Runs the body on a thread; inWhileWaiting is called from the main thread once the body has
-// been waiting for about 100 ms. Answers the code the body ended with.
-long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr) {
-    std::atomic<long> code{-1};
-    std::atomic<bool> done{false};
-    (new EndpointThread(std::move(inBody), &code, &done))->Resume();
-    const auto start = std::chrono::steady_clock::now();
-    bool called = false;
-    while (!done) {
-        LThread::Yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!called && inWhileWaiting && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
-            called = true;
-            inWhileWaiting();
-        }
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
-            ADD_FAILURE() << "the endpoint thread did not end";
-    }
-    while (LThread::CountThreads() > 0)
-        LThread::Yield();
-    return code;
-}
 
 // Keeps a connection open, sending nothing, until the flag is set.
 void HoldUntil(const std::atomic<bool>& inRelease) {
@@ -116,7 +31,7 @@ void HoldUntil(const std::atomic<bool>& inRelease) {
 }  // namespace
 
 TEST(LTCPEndpoint, ReadsLinesAndDataThenSeesThePeerClose) {
-    LoopbackServer server([](int client) {
+    LoopbackTCPServer server([](int client) {
         const std::string reply = "HTTP/1.0 200 OK\r\nbody bytes";
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     });
@@ -143,7 +58,7 @@ TEST(LTCPEndpoint, ReadsLinesAndDataThenSeesThePeerClose) {
 }
 
 TEST(LTCPEndpoint, LongLineFillsTheBufferWithoutItsEnd) {
-    LoopbackServer server([](int client) { send(client, "0123456789\n", 11, MSG_NOSIGNAL); });
+    LoopbackTCPServer server([](int client) { send(client, "0123456789\n", 11, MSG_NOSIGNAL); });
     std::string first;
     std::string rest;
     RunOnThread([&] {
@@ -162,7 +77,7 @@ TEST(LTCPEndpoint, LongLineFillsTheBufferWithoutItsEnd) {
 }
 
 TEST(LTCPEndpoint, ResetByThePeerIsADroppedConnection) {
-    LoopbackServer server([](int client) {
+    LoopbackTCPServer server([](int client) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the client waits in its read
         const linger abortive{1, 0};  // close with a reset
         setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
@@ -178,7 +93,7 @@ TEST(LTCPEndpoint, ResetByThePeerIsADroppedConnection) {
 
 TEST(LTCPEndpoint, SilentPeerTimesOut) {
     std::atomic<bool> release{false};
-    LoopbackServer holding([&release](int) { HoldUntil(release); });
+    LoopbackTCPServer holding([&release](int) { HoldUntil(release); });
     const auto start = std::chrono::steady_clock::now();
     const long code = RunOnThread([&] {
         LTCPEndpoint endpoint;
@@ -193,7 +108,7 @@ TEST(LTCPEndpoint, SilentPeerTimesOut) {
 
 TEST(LTCPEndpoint, AbortFromTheMainThreadEndsARead) {
     std::atomic<bool> release{false};
-    LoopbackServer holding([&release](int) { HoldUntil(release); });
+    LoopbackTCPServer holding([&release](int) { HoldUntil(release); });
     LTCPEndpoint endpoint;
     const long code = RunOnThread(
         [&] {
@@ -208,7 +123,7 @@ TEST(LTCPEndpoint, AbortFromTheMainThreadEndsARead) {
 
 TEST(LTCPEndpoint, AbortFromTheMainThreadEndsAConnect) {
     // A listener whose queue is full lets further connections wait in their handshake.
-    LoopbackServer server(nullptr, 0);
+    LoopbackTCPServer server(nullptr, 0);
     std::vector<int> fillers;
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -231,7 +146,7 @@ TEST(LTCPEndpoint, AbortFromTheMainThreadEndsAConnect) {
 TEST(LTCPEndpoint, RefusedConnectionAndUnknownNameHaveTheirCodes) {
     UInt16 closedPort = 0;
     {
-        LoopbackServer gone(nullptr);
+        LoopbackTCPServer gone(nullptr);
         closedPort = gone.Port();
     }
     EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("127.0.0.1", closedPort, 10); }), kECONNREFUSEDErr);

@@ -1,0 +1,174 @@
+#pragma once
+
+// The one loopback TCP server of the network tests, and a way to run a body on a cooperative
+// thread while the main thread turns.
+//
+// LoopbackTCPServer listens on a free port of 127.0.0.1 and hands the first connection to its
+// behaviour on a thread of its own. ScriptedServer is the HTTP tests' use of it: it records
+// the request (through its empty line and the body its Content-Length announces), sends the
+// reply pieces with a pause between them, and then closes or waits for the client to close.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/framework/LException.h"
+#include "platform/framework/LThread.h"
+#include "platform/toolbox/Types.h"
+
+class LoopbackTCPServer {
+public:
+    // A null behaviour accepts nothing (connections wait in the backlog).
+    explicit LoopbackTCPServer(std::function<void(int)> inBehaviour, int inBacklog = 8) : mBehaviour(std::move(inBehaviour)) {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t size = sizeof address;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
+        mPort = ntohs(address.sin_port);
+        listen(mListener, inBacklog);
+        if (mBehaviour)
+            mAcceptor = std::thread([this] {
+                const int client = accept(mListener, nullptr, nullptr);
+                if (client >= 0) {
+                    mAccepted = true;
+                    mBehaviour(client);
+                    close(client);
+                }
+            });
+    }
+    ~LoopbackTCPServer() { Stop(); }
+    LoopbackTCPServer(const LoopbackTCPServer&) = delete;
+    LoopbackTCPServer& operator=(const LoopbackTCPServer&) = delete;
+
+    UInt16 Port() const { return mPort; }
+    bool Accepted() const { return mAccepted; }
+    // Stops listening and waits for the connection's behaviour to end.
+    void Stop() {
+        if (mListener >= 0) {
+            shutdown(mListener, SHUT_RDWR);
+            close(mListener);
+            mListener = -1;
+        }
+        if (mAcceptor.joinable())
+            mAcceptor.join();
+    }
+
+private:
+    std::function<void(int)> mBehaviour;
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::thread mAcceptor;
+    std::atomic<bool> mAccepted{false};
+};
+
+class ScriptedServer {
+public:
+    ScriptedServer(std::vector<std::string> inPieces, bool inCloseAfter)
+        : mServer([this, pieces = std::move(inPieces), inCloseAfter](int client) {
+              ReadRequest(client);
+              for (const std::string& piece : pieces) {
+                  send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+              }
+              if (!inCloseAfter) {
+                  pollfd wait{client, POLLIN, 0};
+                  char byte;
+                  while (poll(&wait, 1, 5000) > 0 && recv(client, &byte, 1, 0) > 0) {
+                  }
+              }
+          }) {}
+    UInt16 Port() const { return mServer.Port(); }
+    // What the server received; a server that no client reached answers "".
+    std::string Request() {
+        const auto start = std::chrono::steady_clock::now();
+        while (!mServer.Accepted() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mServer.Stop();
+        return mRequest;
+    }
+
+private:
+    void ReadRequest(int inClient) {
+        char block[4096];
+        size_t wanted = std::string::npos;
+        pollfd wait{inClient, POLLIN, 0};
+        while (mRequest.size() < wanted && poll(&wait, 1, 3000) > 0) {
+            const ssize_t count = recv(inClient, block, sizeof block, 0);
+            if (count <= 0)
+                return;
+            mRequest.append(block, size_t(count));
+            const size_t end = mRequest.find("\r\n\r\n");
+            if (end != std::string::npos && wanted == std::string::npos) {
+                wanted = end + 4;
+                const size_t length = mRequest.find("Content-Length: ");
+                if (length != std::string::npos && length < end)
+                    wanted += std::stoul(mRequest.substr(length + 16));
+            }
+        }
+    }
+
+    std::string mRequest;
+    LoopbackTCPServer mServer;  // last: its thread ends before mRequest goes
+};
+
+// Runs inBody on a cooperative thread while the main thread turns; inWhileWaiting is called
+// from the main thread once the body has run for about 100 ms. Answers the code the body
+// failed with (0 when it ended normally).
+inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr) {
+    class BodyThread : public LThread {
+    public:
+        BodyThread(std::function<void()> inRun, std::atomic<long>* outCode, std::atomic<bool>* outDone)
+            : mRun(std::move(inRun)), mCode(outCode), mDone(outDone) {}
+
+    protected:
+        void* Run() override {
+            try {
+                mRun();
+                *mCode = 0;
+            } catch (const LException& e) {
+                *mCode = e.GetErrorCode();
+            }
+            *mDone = true;
+            return nullptr;
+        }
+
+    private:
+        std::function<void()> mRun;
+        std::atomic<long>* mCode;
+        std::atomic<bool>* mDone;
+    };
+    std::atomic<long> code{-1};
+    std::atomic<bool> done{false};
+    (new BodyThread(std::move(inBody), &code, &done))->Resume();
+    const auto start = std::chrono::steady_clock::now();
+    bool called = false;
+    bool reported = false;
+    while (!done) {
+        LThread::Yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!called && inWhileWaiting && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
+            called = true;
+            inWhileWaiting();
+        }
+        if (!reported && std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+            reported = true;
+            ADD_FAILURE() << "the thread did not end";
+        }
+    }
+    while (LThread::CountThreads() > 0)
+        LThread::Yield();
+    return code;
+}
