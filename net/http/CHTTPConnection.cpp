@@ -111,6 +111,8 @@ private:
     char mQuote = 0;
 };
 
+UInt32 CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
+
 CHTTPConnection::CHTTPConnection() = default;
 
 CHTTPConnection::~CHTTPConnection() = default;
@@ -442,6 +444,10 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             }
             Complete();
         } else {
+            // What arrived before the failure is the listeners' to take: a time-out after
+            // part of a body leaves that part delivered.
+            if (mHeaderReceived && !mHeaderOnly)
+                BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
             throw;
         }
     }

@@ -55,6 +55,9 @@ public:
 
     enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
 
+    // The time-out each new connection starts with (kDefaultTimeout); the tests shorten it.
+    static UInt32 sTimeoutSeconds;
+
     CHTTPConnection();
     ~CHTTPConnection() override;
 
@@ -115,7 +118,7 @@ private:
     std::string mTLSServerName;
     bool mUseTLS = false;
     std::unique_ptr<ChunkDecoder> mChunks;
-    UInt32 mTimeout = kDefaultTimeout;
+    UInt32 mTimeout = sTimeoutSeconds;
     UInt32 mLastBroadcast = 0;
     volatile SInt8 mReplyState = kComplete;
     bool mConnected = false;

@@ -707,6 +707,7 @@ bool FetchHTTP(Download& ioDownload) {
                 ioDownload.EndSendData();
                 if (!ioDownload.IsAborted() && !(code == kReadTimedOutErr && ioDownload.GetBytesDone() > 1024))
                     ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
+                ioDownload.SetStatusCode(404);  // the answer did not end whole
                 ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
                 return true;
             }

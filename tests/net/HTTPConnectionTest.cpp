@@ -160,6 +160,8 @@ TEST(CHTTPConnection, ReadsRepliesOfEveryShape) {
         {"304 ends at its header", {"HTTP/1.1 304 Not Modified\r\nContent-Length: 100\r\n\r\n"}, false, 304, "", ""},
         {"length 0 ends at the header", {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, false, 200, "", ""},
         {"bytes after the announced length", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nab", "cdef"}, false, 200, "abc", ""},
+        {"header alone, then the body in small pieces",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "abcd", "efgh", "ij"}, false, 200, "abcdefghij", ""},
         {"over-long status line", {longLine + "Content-Length: 1\r\n\r\nz"}, false, 203, "z", ""},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/http/CHTTPConnection.h"
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
 #include "platform/framework/LHandleStream.h"
@@ -235,6 +238,95 @@ TEST_F(HTTPFetchTest, AnswerFieldsReachTheListenersAndCookiesTheStore) {
         EXPECT_TRUE(Has(listener, message)) << message << ": " << listener.Trace();
     const std::string url = Base(server) + "/r";
     EXPECT_EQ(mHTTP.cookies, (std::vector<std::string>{url + "|one=1", url + "|two=2; Path=/", url + "|three=3"}));
+}
+
+namespace {
+
+// The awkward server of tests/net/oracles/odd_http_server.py, for one test.
+class OddServerTest : public HTTPFetchTest {
+protected:
+    void SetUp() override {
+        HTTPFetchTest::SetUp();
+        ASSERT_NE(mServer.Port(), 0);
+    }
+    void TearDown() override {
+        CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
+        HTTPFetchTest::TearDown();
+    }
+    std::string URL(const char* inPath) const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath; }
+    // Its replies take their time: the pump waits by the clock, not by turns.
+    void FetchSlowly(const std::string& inURL, RecordingListener& ioListener) {
+        ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), nullptr, &ioListener, nullptr, 0, false));
+        const auto start = std::chrono::steady_clock::now();
+        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            Turn();
+        ASSERT_TRUE(ioListener.gone);
+    }
+
+    LoopbackServer mServer{{"/usr/bin/python3", SourceDir() + "/tests/net/oracles/odd_http_server.py"}};
+};
+
+}  // namespace
+
+TEST_F(OddServerTest, AwkwardRepliesArriveAsTheConnectionReadsThem) {
+    struct Case {
+        const char* path;
+        const char* body;
+        const char* type;  // the 75009 message, or "" for none
+        const char* last;  // the last message
+    };
+    const Case cases[] = {
+        {"/http09", "<html><body>zero nine</body></html>\n", "75009 text/html", "75001 200"},
+        {"/blank-then-html", "<p>after blanks</p>\n", "75009 text/html", "75001 200"},
+        {"/chunked-trailer", "chunked body.", "75009 text/plain", "75001 200"},
+        {"/chunked-lf", "bare LF", "75009 text/plain", "75001 200"},
+        {"/interim", "final", "75009 text/plain", "75001 200"},
+        {"/cut-header", "", "75009 text/plain", "75001 404"},
+        {"/slow-complete", "a slow but complete reply", "75009 text/plain", "75001 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingListener listener;
+        FetchSlowly(URL(c.path), listener);
+        EXPECT_EQ(listener.body, c.body);
+        EXPECT_TRUE(Has(listener, c.type)) << listener.Trace();
+        EXPECT_EQ(listener.messages.back(), c.last) << listener.Trace();
+        EXPECT_FALSE(Has(listener, "75019")) << listener.Trace();
+    }
+}
+
+TEST_F(OddServerTest, RepliesWithoutAnAnswerEndWithoutAPage) {
+    for (const char* path : {"/not-html", "/empty"}) {
+        SCOPED_TRACE(path);
+        RecordingListener listener;
+        FetchSlowly(URL(path), listener);
+        EXPECT_EQ(listener.body, "");
+        EXPECT_EQ(listener.messages.back(), "75001 0") << listener.Trace();
+    }
+}
+
+TEST_F(OddServerTest, AStatusLineThatNeverEndsGivesTheErrorPage) {
+    RecordingListener listener;
+    Fetch(URL("/endless-status"), listener);
+    EXPECT_NE(listener.body.find(" " + std::to_string(kAssertErr) + ")"), std::string::npos) << listener.body;
+}
+
+TEST_F(OddServerTest, AStalledReplyEndsAtTheReadTimeOut) {
+    CHTTPConnection::sTimeoutSeconds = 1;
+    {
+        SCOPED_TRACE("stalled after 2,000 bytes: the data so far is the answer, with no error");
+        RecordingListener listener;
+        FetchSlowly(URL("/stall-after-body"), listener);
+        EXPECT_EQ(listener.body, std::string(2000, 's'));
+        EXPECT_FALSE(Has(listener, "75019")) << listener.Trace();
+        EXPECT_TRUE(Has(listener, "75023 404")) << listener.Trace();
+    }
+    {
+        SCOPED_TRACE("stalled before a byte: the error page of the time-out");
+        RecordingListener listener;
+        FetchSlowly(URL("/stall-at-once"), listener);
+        EXPECT_NE(listener.body.find(" " + std::to_string(kReadTimedOutErr) + ")"), std::string::npos) << listener.body;
+    }
 }
 
 TEST_F(HTTPFetchTest, EscapedSchemeLocationsAreFollowedAndKioskModeKeepsToItsSites) {
