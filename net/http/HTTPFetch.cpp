@@ -1,5 +1,6 @@
 #include "net/http/HTTPFetch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "net/http/CHTTPConnection.h"
 #include "net/http/GUnZip.h"
 #include "net/http/HTTPStores.h"
+#include "net/http/MultipartReader.h"
 #include "net/load/Download.h"
 #include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
@@ -58,7 +60,7 @@ std::string ReasonPhrase(const std::string& inStatusLine) {
     return inStatusLine.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-class AnswerReader : public LListener {
+class AnswerReader : public LListener, private MultipartReader::Parts {
 public:
     AnswerReader(Download& ioDownload, LHTTPResponse& inResponse, HTTPCacheEntry* inEntry, bool inHead)
         : mDownload(ioDownload), mResponse(inResponse), mEntry(inHead ? nullptr : inEntry) {}
@@ -139,33 +141,103 @@ private:
 
     void BeginBody() {
         LInternetMessage& reply = mResponse.GetReturnMessage();
-        std::string sample = reply.GetInternalMessageBody().GetBytes();
+        const std::string received = reply.GetInternalMessageBody().GetBytes();
+        reply.GetInternalMessageBody().ResetBuffer();
+        mPartial = mResponse.GetResponseCode() == 206;
+        GUnZip::EFormat format = GUnZip::kGzip;
         if (const auto encoding = reply.GetArbitraryField("Content-Encoding");
-            encoding && (strnicmp(encoding->c_str(), "gzip", 4) == 0 || stricmp(encoding->c_str(), "x-gzip") == 0)) {
-            mGzip = std::make_unique<GUnZip>();
-            if (mEntry != nullptr && !sample.empty())
-                mEntry->Write(sample.data(), long(sample.size()));  // the cache keeps the body as it came
-            std::string decoded;
-            mGzip->AddCompressed(sample.data(), long(sample.size()), decoded);
-            sample = decoded;
-            reply.GetInternalMessageBody().ResetBuffer();
-            mPending = std::move(decoded);
+            encoding && GUnZip::FormatOf(encoding->c_str(), format))
+            mGzip = std::make_unique<GUnZip>(format);
+        if (const auto type = reply.GetArbitraryField("Content-Type");
+            type && strnicmp(SkipNonLetters(type->c_str()), "multipart/", 10) == 0) {
+            const std::string boundary = MultipartReader::BoundaryOf(type->c_str());
+            if (!boundary.empty())
+                mParts = std::make_unique<MultipartReader>(boundary);
         }
-        mDownload.BeginSendData(Download::GetSampleData(sample.data(), long(sample.size())));
-        mBegan = true;
+        if (mEntry != nullptr && !mPartial && !received.empty())
+            mEntry->Write(received.data(), long(received.size()));  // the cache keeps the body as it came
+        std::string body = received;
         if (mGzip) {
-            if (!mPending.empty())
-                mDownload.ReceiveBuffer(mPending.data(), long(mPending.size()), -1);
-            mPending.clear();
-            return;  // the announced length is the compressed one
+            body.clear();
+            mGzip->AddCompressed(received.data(), long(received.size()), body);
         }
-        if (const auto length = reply.GetArbitraryField("Content-Length")) {
+        mBegan = true;
+        if (mParts) {
+            // Each part begins its own data when its header block is in.
+            Deliver(body.data(), body.size());
+            return;
+        }
+        if (mPartial)
+            BeginPartial();
+        else
+            mDownload.BeginSendData(Download::GetSampleData(body.data(), long(body.size())));
+        // The announced length is that of the body as sent, so a compressed one has none here.
+        if (const auto length = reply.GetArbitraryField("Content-Length"); length && !mGzip) {
             const long value = std::strtol(length->c_str(), nullptr, 10);
             if (value > 0) {
-                mDownload.SetExpectedLength(value);
-                mDownload.BroadcastLong(msg_DownloadExpectedLength, value);
+                const long expected = mDownload.GetBytesDone() + value;
+                mDownload.SetExpectedLength(expected);
+                mDownload.BroadcastLong(msg_DownloadExpectedLength, expected);
             }
         }
+        Deliver(body.data(), body.size());
+    }
+
+    // A 206 answer goes on from an offset: the one its Content-Range names, else what the
+    // download-manager item or the cache entry already holds. A cached beginning is delivered
+    // first.
+    void BeginPartial() {
+        long offset = 0;
+        if (const auto range = mResponse.GetReturnMessage().GetArbitraryField("Content-Range"))
+            offset = ContentRangeStart(range->c_str());
+        if (offset <= 0) {
+            if (mDownload.IsDownloadManager()) {
+                DownloadResumeQuery resume;
+                mDownload.BroadcastMessage(msg_DownloadResume, &resume);
+                offset = resume.partialSize;
+            } else {
+                offset = mEntry != nullptr ? long(mEntry->GetFileSize()) : 0;
+            }
+        }
+        std::unique_ptr<LStream> stored;
+        if (mEntry != nullptr && !mDownload.IsDownloadManager() && offset > 0)
+            stored = mEntry->OpenData();
+        mDownload.BeginSendData(stored ? Download::GetSampleData(stored.get()) : nullptr);
+        if (stored) {
+            stored->SetMarker(0, streamFrom_Start);
+            std::string block(size_t(Download::kStreamBlockSize), '\0');
+            for (long at = 0; at < offset && !mDownload.IsAborted();) {
+                SInt64 count = std::min<SInt64>(Download::kStreamBlockSize, offset - at);
+                stored->GetBytes(block.data(), count);
+                if (count <= 0)
+                    break;
+                mDownload.ReceiveBuffer(block.data(), long(count), at);
+                at += long(count);
+            }
+        }
+        mDownload.SetBytesDone(offset);
+    }
+
+    // The first byte a Content-Range names ("bytes 500-999/1000"); 0 when there is none
+    // ("bytes */1000") or it is 0.
+    static long ContentRangeStart(const char* inValue) {
+        const char* at = inValue;
+        while (*at != '\0' && !std::isdigit(static_cast<unsigned char>(*at))) {
+            if (*at == '-' || *at == '/')
+                return 0;
+            ++at;
+        }
+        return std::strtol(at, nullptr, 10);
+    }
+
+    // Decoded body bytes: split into parts, or handed on.
+    void Deliver(const char* inData, size_t inLength) {
+        if (inLength == 0)
+            return;
+        if (mParts)
+            mParts->Feed(inData, inLength, *this);
+        else
+            mDownload.ReceiveBuffer(inData, long(inLength), -1);
     }
 
     void BodyArrived() {
@@ -176,17 +248,33 @@ private:
         body.ResetBuffer();
         if (bytes.empty())
             return;
-        if (mEntry != nullptr)
+        if (mEntry != nullptr && !mPartial)
             mEntry->Write(bytes.data(), long(bytes.size()));
         if (mGzip) {
             std::string decoded;
             mGzip->AddCompressed(bytes.data(), long(bytes.size()), decoded);
-            if (!decoded.empty())
-                mDownload.ReceiveBuffer(decoded.data(), long(decoded.size()), -1);
+            Deliver(decoded.data(), decoded.size());
             return;
         }
-        mDownload.ReceiveBuffer(bytes.data(), long(bytes.size()), -1);
+        Deliver(bytes.data(), bytes.size());
     }
+
+    // Each part of a multipart answer reaches the listeners as a data sequence of its own,
+    // with its own type.
+    void PartBegin(const std::string& inHeaderBlock) override {
+        LInternetMessage part;
+        LDynamicBuffer buffer;
+        const std::string block = inHeaderBlock + "\r\n\r\n";
+        buffer.Append(block.data(), SInt64(block.size()));
+        part.SetPartialMessage(buffer);
+        mDownload.EndSendData();
+        mDownload.BroadcastMessage(msg_DownloadHeaders, const_cast<char*>(part.GetInternalHeaderString().c_str()));
+        const auto type = part.GetArbitraryField("Content-Type");
+        mDownload.SetContentType(type ? SkipNonLetters(type->c_str()) : "text/plain");
+        mDownload.BeginSendData(nullptr);
+    }
+    void PartData(const char* inData, size_t inLength) override { mDownload.ReceiveBuffer(inData, long(inLength), -1); }
+    void PartEnd() override { mDownload.EndSendData(); }
 
 public:
     // A 401 or 407 answer that gets no further pass is the content after all: its body, held
@@ -202,13 +290,17 @@ public:
         }
     }
 
-    // A compressed body must have ended whole.
-    void Finish() const {
+    // A compressed body must have ended whole; a multipart one ends its last part.
+    void Finish() {
         if (mFailure != 0)
             ThrowOSErr(mFailure);
         if (mGzip)
             mGzip->Finish();
+        if (mParts)
+            mParts->Finish(*this);
     }
+    // A 206 answer is only the rest of a body: the cache entry cannot keep it as a whole.
+    bool IsPartial() const { return mPartial; }
 
 private:
     // Every non-empty "Set-Cookie" goes to the cookie store on the main thread; the request
@@ -259,8 +351,9 @@ private:
     LHTTPResponse& mResponse;
     HTTPCacheEntry* mEntry;
     std::unique_ptr<GUnZip> mGzip;
-    std::string mPending;
+    std::unique_ptr<MultipartReader> mParts;
     ExceptionCode mFailure = 0;
+    bool mPartial = false;
     bool mBegan = false;
     bool mHeaderSeen = false;
 };
@@ -758,9 +851,9 @@ bool FetchHTTP(Download& ioDownload) {
             ioDownload.BroadcastMessage(msg_DownloadDoNotCache, nullptr);
             entry->SetStatus(HTTPCacheEntry::kNotKept);
         } else {
-            entry->SetStatus(ioDownload.IsAborted()              ? HTTPCacheEntry::kAborted
-                             : code >= 200 && code <= 299 ? HTTPCacheEntry::kKept
-                                                          : HTTPCacheEntry::kOther);
+            entry->SetStatus(ioDownload.IsAborted()                                   ? HTTPCacheEntry::kAborted
+                             : code >= 200 && code <= 299 && !reader.IsPartial() ? HTTPCacheEntry::kKept
+                                                                               : HTTPCacheEntry::kOther);
         }
     }
     entry.reset();

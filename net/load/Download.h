@@ -90,6 +90,8 @@ public:
     void SetLastModified(SInt64 inDate) { mLastModified = inDate; }
     void SetExpectedLength(long inLength) { mExpectedLength = inLength; }
     long GetBytesDone() const { return mBytesDone; }
+    // Where the next data block goes in the body (a resumed answer starts past its beginning).
+    void SetBytesDone(long inOffset) { mBytesDone = inOffset; }
     void SetConnection(LInternetProtocol* inConnection) { mConnection = inConnection; }
     void SetAttachmentName(const char* inName) { mAttachmentName = inName != nullptr ? inName : ""; }
     void SetETag(const char* inTag) { mETag = inTag != nullptr ? inTag : ""; }

@@ -8,6 +8,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/http/CHTTPConnection.h"
+#include "net/http/GUnZip.h"
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
 #include "platform/framework/LHandleStream.h"
@@ -326,6 +327,85 @@ TEST_F(OddServerTest, AStalledReplyEndsAtTheReadTimeOut) {
         RecordingListener listener;
         FetchSlowly(URL("/stall-at-once"), listener);
         EXPECT_NE(listener.body.find(" " + std::to_string(kReadTimedOutErr) + ")"), std::string::npos) << listener.body;
+    }
+}
+
+namespace {
+
+// Keeps each data sequence (begin, blocks, end) apart, with the type announced for it.
+class PartsListener : public RecordingListener {
+public:
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        RecordingListener::ListenToMessage(inMessage, ioParam);
+        if (inMessage == msg_DownloadBeginData)
+            parts.emplace_back();
+        else if (inMessage == msg_DownloadMIMEType && !parts.empty())
+            parts.back().type = ioParam != nullptr ? static_cast<const char*>(ioParam) : "";
+        else if (inMessage == msg_DownloadData && !parts.empty()) {
+            const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+            EXPECT_EQ(buffer->offset, long(parts.back().data.size()));
+            parts.back().data.append(buffer->data, size_t(buffer->length));
+        } else if (inMessage == msg_DownloadEndData && !parts.empty())
+            parts.back().ended = true;
+    }
+    struct Part {
+        std::string type;
+        std::string data;
+        bool ended = false;
+    };
+    std::vector<Part> parts;
+};
+
+std::string CompressedPage() {
+    std::string page;
+    for (int i = 0; i < 3000; ++i)
+        page += "<p>line " + std::to_string(i) + " of the compressed page</p>\n";
+    return page;
+}
+
+}  // namespace
+
+TEST_F(OddServerTest, EachPartOfAMultipartAnswerIsASequenceOfItsOwn) {
+    PartsListener listener;
+    FetchSlowly(URL("/multipart"), listener);
+    std::string binary;
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 256; ++b)
+            binary += char(b);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"text/plain", "first part\r\n"}, {"text/html", "<p>second part</p>"}, {"application/octet-stream", binary}};
+    ASSERT_EQ(listener.parts.size(), expected.size()) << listener.Trace();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listener.parts[i].type, expected[i].first);
+        EXPECT_EQ(listener.parts[i].data, expected[i].second);
+        EXPECT_TRUE(listener.parts[i].ended);
+    }
+    EXPECT_EQ(listener.messages.back(), "75001 200");
+}
+
+TEST_F(OddServerTest, DeflateBodiesAreDecodedInBothFramingsAndChecked) {
+    for (const char* path : {"/deflate-zlib", "/deflate-raw"}) {
+        SCOPED_TRACE(path);
+        RecordingListener listener;
+        FetchSlowly(URL(path), listener);
+        EXPECT_EQ(listener.body, CompressedPage());
+        EXPECT_FALSE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+    }
+    {
+        SCOPED_TRACE("a check value that does not match");
+        RecordingListener listener;
+        FetchSlowly(URL("/deflate-corrupt"), listener);
+        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+    }
+    {
+        SCOPED_TRACE("more than the cap");
+        GUnZip::sMaxUncompressed = 1 << 20;
+        RecordingListener listener;
+        FetchSlowly(URL("/deflate-bomb"), listener);
+        GUnZip::sMaxUncompressed = GUnZip::kMaxUncompressed;
+        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+        EXPECT_LE(listener.body.size(), size_t(1 << 20));
     }
 }
 

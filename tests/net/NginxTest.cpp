@@ -213,3 +213,64 @@ TEST_F(NginxTest, ARangeRequestGetsThePartialContent) {
               "bytes 100-" + std::to_string(sNginx->Big().size() - 1) + "/" + std::to_string(sNginx->Big().size()));
     EXPECT_EQ(response.GetReturnMessage().GetInternalMessageBody().GetBytes(), sNginx->Big().substr(100));
 }
+
+namespace {
+
+// A download-manager item's listener: it answers the resume question with what its partial
+// file holds, and writes every data block where its offset says.
+class ResumingListener : public RecordingListener {
+public:
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        RecordingListener::ListenToMessage(inMessage, ioParam);
+        if (inMessage == msg_DownloadResume) {
+            auto* resume = static_cast<DownloadResumeQuery*>(ioParam);
+            resume->eTag = eTag.c_str();
+            resume->partialSize = long(file.size());
+        } else if (inMessage == msg_DownloadData) {
+            const auto* buffer = static_cast<const DownloadBuffer*>(ioParam);
+            if (firstOffset < 0)
+                firstOffset = buffer->offset;
+            file.resize(size_t(buffer->offset));
+            file.append(buffer->data, size_t(buffer->length));
+        } else if (inMessage == msg_DownloadETag) {
+            seenTag = static_cast<const char*>(ioParam);
+        }
+    }
+    std::string eTag;
+    std::string file;  // the partial file
+    std::string seenTag;
+    long firstOffset = -1;
+};
+
+}  // namespace
+
+TEST_F(NginxTest, ADownloadManagerItemResumesWhereItsFileEnds) {
+    ResumingListener first;
+    Fetch("/big.txt", first);
+    ASSERT_FALSE(first.seenTag.empty()) << first.Trace();
+    const std::string& big = sNginx->Big();
+    struct Case {
+        const char* name;
+        std::string tag;
+        long from;  // where the data must begin
+    };
+    const Case cases[] = {
+        {"same entity: the rest comes as 206", first.seenTag, 1000},
+        {"the file changed: the whole file comes again", "\"other\"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResumingListener item;
+        item.eTag = c.tag;
+        item.file = big.substr(0, 1000);
+        CURL url((sNginx->Base() + "/big.txt").c_str());
+        // A download-manager item as the scheduler makes one, listened to by the item.
+        auto* download = new Download(&url, nullptr, nullptr, 0, false, false, false, false, true, false, false, true,
+                                      &item, false, false, false);
+        download->Resume();
+        ASSERT_TRUE(PumpUntil([&] { return item.gone; }, 2000000));
+        EXPECT_EQ(item.firstOffset, c.from) << item.Trace();
+        EXPECT_EQ(item.file, big);
+        EXPECT_TRUE(Has(item, c.from > 0 ? "75023 206" : "75023 200")) << item.Trace();
+    }
+}

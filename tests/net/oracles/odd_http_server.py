@@ -19,9 +19,8 @@ client's reads:
   /multipart         a multipart/mixed answer of three parts of their own types
   /deflate-zlib      a body in the zlib format, Content-Encoding: deflate
   /deflate-raw       a raw deflate body, Content-Encoding: deflate
-  /deflate-bomb      a deflate body that would decode to 64 MB
+  /deflate-bomb      a deflate body that would decode to 8 MB
   /deflate-corrupt   a zlib body whose check value is wrong
-  /resume?...        see resume() below
 The body of the compressed paths is BODY; the multipart parts are PARTS."""
 
 import socket
@@ -37,8 +36,6 @@ PARTS = [
     (b"text/html", b"<p>second part</p>"),
     (b"application/octet-stream", bytes(range(256)) * 4),
 ]
-FILE = bytes((i * 7 + 3) % 251 for i in range(50000))
-ETAG = b'"v1"'
 
 
 def pieces(conn, *chunks, pause=0.02):
@@ -60,28 +57,6 @@ def hold(conn):
 def deflated(raw):
     compressor = zlib.compressobj(6, zlib.DEFLATED, -15 if raw else 15)
     return compressor.compress(BODY) + compressor.flush()
-
-
-def resume(conn, request):
-    """The file FILE with its entity tag; a Range request whose If-Range matches gets the
-    rest as 206, one whose If-Range does not match (or that has none) gets the whole file."""
-    headers = {}
-    for line in request.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        headers[name.strip().lower()] = value.strip()
-    wanted = headers.get(b"range", b"")
-    condition = headers.get(b"if-range")
-    if wanted.startswith(b"bytes=") and wanted.endswith(b"-") and condition == ETAG:
-        start = int(wanted[6:-1])
-        rest = FILE[start:]
-        head = (b"HTTP/1.1 206 Partial Content\r\nETag: %s\r\nContent-Type: application/octet-stream\r\n"
-                b"Content-Range: bytes %d-%d/%d\r\nContent-Length: %d\r\n\r\n"
-                % (ETAG, start, len(FILE) - 1, len(FILE), len(rest)))
-        pieces(conn, head, rest[:1000], rest[1000:])
-    else:
-        head = (b"HTTP/1.1 200 OK\r\nETag: %s\r\nContent-Type: application/octet-stream\r\n"
-                b"Content-Length: %d\r\n\r\n" % (ETAG, len(FILE)))
-        pieces(conn, head, FILE)
 
 
 def multipart():
@@ -157,7 +132,7 @@ class Handler(socketserver.BaseRequestHandler):
             hold(conn)
         elif name == b"/deflate-bomb":
             compressor = zlib.compressobj(9)
-            data = compressor.compress(b"\0" * (64 << 20)) + compressor.flush()
+            data = compressor.compress(b"\0" * (8 << 20)) + compressor.flush()
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
                    b"Content-Length: %d\r\n\r\n" % len(data), data)
             hold(conn)
@@ -166,9 +141,6 @@ class Handler(socketserver.BaseRequestHandler):
             data[-1] ^= 0xFF
             pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: deflate\r\n"
                    b"Content-Length: %d\r\n\r\n" % len(data), bytes(data))
-            hold(conn)
-        elif name == b"/resume":
-            resume(conn, request)
             hold(conn)
         else:
             pieces(conn, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
