@@ -352,6 +352,16 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
     // These answers have no body whatever their fields say.
     if (code == 304 || code == 204 || mMethod == kHTTPHead)
         Complete();
+    // Bytes past the announced length that came with the header block are not the body's:
+    // they go before the listeners see the body.
+    if (!chunked && ioProgress.total != 0 && ioProgress.done > ioProgress.total) {
+        LDynamicBuffer& body = reply.GetInternalMessageBody();
+        const std::string bytes = body.GetBytes();
+        const size_t excess = size_t(ioProgress.done - ioProgress.total);
+        body.ResetBuffer();
+        body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
+        ioProgress.done = ioProgress.total;
+    }
     if (!mHeaderOnly)
         BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
     else

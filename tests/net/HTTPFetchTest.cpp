@@ -76,6 +76,13 @@ TEST_F(HTTPFetchTest, PageArrivesWithItsTypeAndTheRequestIsByteExact) {
     EXPECT_EQ(listener.messages.back(), "75001 200");
 }
 
+TEST_F(HTTPFetchTest, BytesPastTheLengthInTheHeadersReadAreNotDelivered) {
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n\r\nabcdef"}, false);
+    RecordingListener listener;
+    Fetch(Base(server) + "/", listener);
+    EXPECT_EQ(listener.body, "abc") << listener.Trace();
+}
+
 TEST_F(HTTPFetchTest, RedirectIsFollowedAsAFreshGet) {
     ScriptedServer target({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nmoved here"}, true);
     ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + Base(target) +
