@@ -2,6 +2,7 @@
 // settings file. The keys, their order and the members' defaults come from Preferences.def.
 
 #include "foundation/settings/Preferences.h"
+#include "platform/net/LTLSSession.h"
 #include "foundation/settings/PreferencesInternal.h"
 
 #include "foundation/FSSpecList.h"
@@ -367,7 +368,39 @@ void WriteTrust(LStream* stream, OSType key, const std::vector<UInt8>& trust) {
         Preferences::Write(stream, key, value);
 }
 
-void WriteUserRootCerts(LStream* stream, OSType key) { WriteTrust(stream, key, Preferences::sUserRootCertTrust); }
+// Once the certificates are loaded the TLS layer's trust is the one to keep; before that
+// (a tool that saves without loading them) the file's bytes stay as they were.
+void WriteUserRootCerts(LStream* stream, OSType key) {
+    if (!Preferences::CertFilesLoaded()) {
+        WriteTrust(stream, key, Preferences::sUserRootCertTrust);
+        return;
+    }
+    for (int i = 0; i < LTLSSession::CountUserRootCerts(); ++i)
+        Preferences::Write(stream, key, UInt8(LTLSSession::IsRootUserCertEnabled(i) ? 1 : 0));
+}
+
+// A distrusted system root, by its SHA-256 fingerprint in hexadecimal.
+void ReadDistrustedRootCerts(LStream* stream) {
+    char* text = nullptr;
+    Preferences::Read(stream, &text);
+    std::string fingerprint = text != nullptr ? text : "";
+    std::free(text);
+    for (char& ch : fingerprint)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (fingerprint.size() == 64 && fingerprint.find_first_not_of("0123456789ABCDEF") == std::string::npos)
+        LTLSSession::SetRootCertDistrusted(fingerprint, true);
+}
+
+void WriteDistrustedRootCerts(LStream* stream, OSType key) {
+    for (const std::string& fingerprint : LTLSSession::GetDistrustedRoots())
+        Preferences::Write(stream, key, fingerprint.c_str());
+}
+
+// The file's trust for the user's roots, once they are loaded.
+void ApplyRootCertTrust() {
+    for (size_t i = 0; i < Preferences::sUserRootCertTrust.size(); ++i)
+        LTLSSession::SetRootUserCertEnabled(int(i), Preferences::sUserRootCertTrust[i] != 0);
+}
 void WriteBuiltInRootCerts(LStream* stream, OSType key) { WriteTrust(stream, key, Preferences::sBuiltInRootCertTrust); }
 
 // A later record replaces the handle an earlier one left.
@@ -511,6 +544,7 @@ void ApplyDependentSettings() {
 // ---- Load and Save ----
 
 void Preferences::Load() {
+    SetOpenSSLCiphers();  // the certificates before the trust the file keeps for them
     sUnreadFile.clear();
     FSSpec file;
     bool olderFile = false;
@@ -541,6 +575,8 @@ void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
     sSearchEngineKeywords.RemoveAll();
     sUserRootCertTrust.clear();
     sBuiltInRootCertTrust.clear();
+    for (const std::string& fingerprint : LTLSSession::GetDistrustedRoots())
+        LTLSSession::SetRootCertDistrusted(fingerprint, false);  // the file says which
     Handle data = nullptr;
     if (PtrToHand(bytes.data(), &data, Size(bytes.size())) != noErr && !bytes.empty())
         return;
@@ -552,6 +588,7 @@ void Preferences::LoadFromBytes(std::string_view bytes, bool olderFile) {
         // A read that raised ends the loading; what was read stays.
     }
     ApplyDependentSettings();
+    ApplyRootCertTrust();
 }
 
 std::string Preferences::SaveToBytes() {

@@ -203,10 +203,41 @@ public:
     static StringList sInternetAuth;
     static StringList sIDNWhiteList;
 
-    // Trust of the root certificates as the file stores it ('UCrt', 'BCrt'), one byte each in
-    // order. Kept so the file keeps them; the TLS layer keeps its own trust.
+    // Trust of the user's root certificates as the file stores it ('UCrt', one byte per root
+    // in loading order): applied to the TLS layer after loading; once the certificates folder
+    // is loaded, saving writes the TLS layer's trust instead. 'BCrt' is the older record of
+    // the built-in roots' trust by their index; it is read and written back but never applied,
+    // since an index cannot name a root of the system's bundle for sure: distrust of a system
+    // root is kept by its SHA-256 fingerprint ('BCrF', one record per distrusted root).
     static std::vector<UInt8> sUserRootCertTrust;
     static std::vector<UInt8> sBuiltInRootCertTrust;
+
+    // The user's root certificates: files in the certificates folder (Tolm/Certificates in
+    // the application support folder); file n (0-based, in loading order) is the TLS layer's
+    // user root n.
+    [[nodiscard]] static OSErr GetCertFolder(FSSpec& outFolder);
+    // The cipher switches choose nothing (the library's secure defaults do); the first call
+    // in a run loads the certificates folder.
+    static void SetOpenSSLCiphers();
+    // Loads every certificate file of the folder (up to 249 items).
+    static void LoadCertFolder();
+    static bool IsCertFile(const FSSpec& inFile);
+    // Hands a PEM or DER certificate file to the TLS layer and lists it; false when it holds
+    // no certificate.
+    static bool LoadCertFile(const FSSpec& inFile);
+    // Copies the file into the folder, loads it and trusts it; a file that holds no
+    // certificate leaves nothing behind.
+    static bool ImportCertFile(const FSSpec& inFile);
+    // Deletes user certificate n: its file, its list entry and its root in the TLS layer.
+    static bool DeleteCertFile(long inIndex);
+    static UInt16 CountCertFiles();
+    // Whether the folder was loaded or a file imported: the TLS layer's trust is then the one
+    // to save.
+    static bool CertFilesLoaded();
+    static const FSSpec* GetCertFile(long inIndex);
+    // Forgets the loaded files and the TLS layer's user roots (the next SetOpenSSLCiphers
+    // loads the folder again).
+    static void ForgetCertFiles();
 
     // The kiosk password's hash record ("pbkdf2-sha256$iterations$salt$hash", hex), or null.
     static char* sKioskPasswd;

@@ -98,6 +98,7 @@ void Preferences::Initialize() {
     SetDefaultSearchEngines();
     SetMonoDefaults();
     SetDefaultProtocolFile();
+    SetOpenSSLCiphers();
 }
 
 void Preferences::SetDefaultLanguage() {

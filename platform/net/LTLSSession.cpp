@@ -313,6 +313,11 @@ bool LTLSSession::IsRootCertDistrusted(const std::string& inFingerprint) {
     return sState.distrusted.contains(inFingerprint);
 }
 
+std::vector<std::string> LTLSSession::GetDistrustedRoots() {
+    std::lock_guard<std::mutex> hold(sLock);
+    return std::vector<std::string>(sState.distrusted.begin(), sState.distrusted.end());
+}
+
 void LTLSSession::AddCertificate(const char* inText, long inLength) {
     if (inText == nullptr || inLength < 1 || *inText == '\0')
         return;

@@ -53,6 +53,8 @@ public:
     static std::string GetFingerprint(const std::string& inPEM);
     static void SetRootCertDistrusted(const std::string& inFingerprint, bool inDistrusted);
     static bool IsRootCertDistrusted(const std::string& inFingerprint);
+    // Every distrusted fingerprint, in order.
+    static std::vector<std::string> GetDistrustedRoots();
 
     // A user root: CR turned into LF and empty lines dropped; its trust flag is left to the
     // caller (a root without a flag is trusted). Ignored when the text is empty.

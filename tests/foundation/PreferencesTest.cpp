@@ -61,7 +61,7 @@ const char* const kSaveOrder[] = {
     "FiSO", "KiSB", "KiNB", "KiFB", "KiSL", "KiLB", "KiUf", "KiHC", "KiLF", "KiTo",
     "KiTT", "KioT", "KioO", "Kios", "Kioi", "KioL", "KioI", "KioH", "KioU", "KiRH",
     "KiRU", "KioS", "Kiom", "KioF", "KioM", "KiPw", "UpdC", "UpdD", "BIcn", "BICN",
-    "*PlgS", "TbCo", "TbCO", "*UCrt", "*BCrt", "LWHT", "LWHD", "LWHU", "LWHt", "LWHo",
+    "*PlgS", "TbCo", "TbCO", "*UCrt", "*BCrt", "*BCrF", "LWHT", "LWHD", "LWHU", "LWHt", "LWHo",
     "LWCT", "LWCD", "LWCN", "LWCV", "LWCP", "LWCE", "LWCS", "LWCd", "LWCo", "LWhT",
     "LWhU", "LWhC", "LWhc", "LWhM", "LWhK", "LWht", "LWho", "FLUw", "FLMw", "FLmw",
     "FLSw", "FLRw", "FLDw", "FLho", "LWDT", "LWDU", "LWDC", "LWDc", "LWDS", "LWDt",
@@ -514,5 +514,5 @@ TEST_F(PreferencesProfile, SaveWritesTheKeysInTheFileOrder) {
     for (size_t i = 0; i < std::min(written.size(), expected.size()); ++i)
         ASSERT_EQ(written[i], expected[i]) << "record " << i;
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_EQ(std::size(kSaveOrder), 392u);  // the key count of the file, with the credential group and the two mail settings
+    EXPECT_EQ(std::size(kSaveOrder), 393u);  // the key count of the file, with the credential group and the two mail settings
 }

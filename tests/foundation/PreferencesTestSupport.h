@@ -9,6 +9,7 @@
 #include "foundation/StringList.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
+#include "platform/net/LTLSSession.h"
 #include "platform/files/FSSpec.h"
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/Endian.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +111,7 @@ protected:
         Preferences::Finalize();
         Preferences::sUserRootCertTrust.clear();
         Preferences::sBuiltInRootCertTrust.clear();
+        ForgetCertificates();
         Preferences::sSearchEngineKeywords.RemoveAll();
         Preferences::sIDNWhiteList.RemoveAll();
         Preferences::sFormSpecialDataLoaded = 0;
@@ -118,12 +121,20 @@ protected:
     void TearDown() override {
         Preferences::Finalize();
         ForgetFiles();
+        ForgetCertificates();
         Keychain::SetFilePath("");
         if (mOldProfile.empty())
             unsetenv("TOLM_PROFILE");
         else
             setenv("TOLM_PROFILE", mOldProfile.c_str(), 1);
         std::filesystem::remove_all(mProfile);
+    }
+
+    // No certificate folder loaded: the file's trust bytes are saved as they were read.
+    static void ForgetCertificates() {
+        Preferences::ForgetCertFiles();
+        for (const std::string& fingerprint : LTLSSession::GetDistrustedRoots())
+            LTLSSession::SetRootCertDistrusted(fingerprint, false);
     }
 
     // Loading makes the download folder when it is missing: a folder of an earlier test's
@@ -165,8 +176,12 @@ protected:
         Preferences::sCachePath = MakeFolder("cache");
         Preferences::sProtocolFilePath = MakeFolder("log");
         Preferences::sEditorPath = MakeFolder("editor");
-        Preferences::sUserRootCertTrust = {1};
+        // One user root: its trust is saved from the TLS layer.
+        const std::string root = MakeFolder("roots").GetPath() + "/root.pem";
+        std::ofstream(root) << "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+        EXPECT_TRUE(Preferences::ImportCertFile(FSSpec(root)));
         Preferences::sBuiltInRootCertTrust = {0};
+        LTLSSession::SetRootCertDistrusted(std::string(64, 'A'), true);
     }
 
     std::string mProfile;
