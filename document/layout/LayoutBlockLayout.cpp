@@ -318,31 +318,14 @@ int32_t LayoutObject::GetMinContentWidth(bool noFloats, bool overflowToo) {
     return result;
 }
 
-int32_t LayoutObject::GetMinHeight() {
-    if (mNode->IsHidden()) return 0;
-    LayoutDepth depth;
-    if (!depth.Allowed()) return 0;
-    Node* first = mNode->GetFirstChildNonPosElementNode();
-    Node* last = mNode->GetLastChildNonPosElementNode();
-    const LayoutObject* firstBox = Of(first);
-    const LayoutObject* lastBox = Of(last);
-    if (!firstBox || !lastBox) return 0;
-    const int32_t top = GetTop();
-    // Four pixels of slack below the children, as the scroll range has always had.
-    int32_t result = lastBox->GetBottom() - firstBox->GetTop() + 4;
-    for (Node* n = first; n; n = n->GetNextSibling()) {
-        if (LayoutObject* box = Of(n); box && box->GetPositionKind() != kPositionFixed) {
-            if (box->HasFixedHeight() && !ClipsOverflow(n))
-                result = std::max(result, box->GetMinHeight() + box->GetTop() - top);
-            else
-                result = std::max(result, box->GetBottom() - top);
-        }
-        if (n == last) break;
-    }
-    return result;
-}
+int32_t LayoutObject::GetMinHeight() { return MinChildrenHeight(false); }
 
-int32_t LayoutObject::GetMinContentHeight() {
+int32_t LayoutObject::GetMinContentHeight() { return MinChildrenHeight(true); }
+
+// The height the in-flow children need below this box's top, by border edges (with four pixels
+// of slack below them, as the scroll range has always had) or by content edges; a child of fixed
+// height that does not clip counts with what its own children need.
+int32_t LayoutObject::MinChildrenHeight(bool inContentEdges) {
     if (mNode->IsHidden()) return 0;
     LayoutDepth depth;
     if (!depth.Allowed()) return 0;
@@ -351,14 +334,16 @@ int32_t LayoutObject::GetMinContentHeight() {
     const LayoutObject* firstBox = Of(first);
     const LayoutObject* lastBox = Of(last);
     if (!firstBox || !lastBox) return 0;
-    const int32_t top = GetContentTop();
-    int32_t result = lastBox->GetContentBottom() - firstBox->GetContentTop();
+    const int32_t top = inContentEdges ? GetContentTop() : GetTop();
+    int32_t result = inContentEdges ? lastBox->GetContentBottom() - firstBox->GetContentTop()
+                                    : lastBox->GetBottom() - firstBox->GetTop() + 4;
     for (Node* n = first; n; n = n->GetNextSibling()) {
         if (LayoutObject* box = Of(n); box && box->GetPositionKind() != kPositionFixed) {
             if (box->HasFixedHeight() && !ClipsOverflow(n))
-                result = std::max(result, box->GetMinContentHeight() + box->GetContentTop() - top);
+                result = std::max(result, inContentEdges ? box->GetMinContentHeight() + box->GetContentTop() - top
+                                                         : box->GetMinHeight() + box->GetTop() - top);
             else
-                result = std::max(result, box->GetContentBottom() - top);
+                result = std::max(result, (inContentEdges ? box->GetContentBottom() : box->GetBottom()) - top);
         }
         if (n == last) break;
     }

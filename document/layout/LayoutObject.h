@@ -266,6 +266,9 @@ protected:
     Node* mNode;  // the owner; not owned, the node outlives its box
 
 private:
+    // What GetMinHeight (border edges) and GetMinContentHeight (content edges) compute.
+    int32_t MinChildrenHeight(bool inContentEdges);
+
     int32_t mRelativeVertical = 0;
     int32_t mRelativeHorizontal = 0;
     int32_t mBaselineOffset = 0;
