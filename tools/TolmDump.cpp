@@ -35,7 +35,6 @@
 #include "document/style/CSSValue.h"
 #include "document/style/StyleDump.h"
 #include "document/style/StyleSheetSet.h"
-#include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
@@ -195,10 +194,9 @@ int DumpBoxesOfPage(const std::string& file, const std::vector<char>& bytes, con
     HeadlessPage headless{SInt32(width), SInt32(height)};
     if (!LoadPage(headless, file, bytes, charset, type, cssFiles, cssTexts)) return 1;
     Document& page = headless.GetDocument();
-    // Counters, list markers and ::before/::after boxes follow the final style; the page is
-    // laid out again with them.
-    const bool generated = GenerateContent(page.GetRootNode());
-    if (generated || !cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
+    // The --css sheets and a chosen alternative apply again to the whole page, which then
+    // makes its generated content again and is laid out anew.
+    if (!cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
         page.Reflow(true, false);
         HeadlessPage::PumpUntil([&] { return !page.IsLayoutPending(); }, 60);
     }

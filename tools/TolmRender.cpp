@@ -119,11 +119,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolm-render: %s has no content\n", input.c_str());
         return 1;
     }
-    // FIXME: the page document registers floats and positioned boxes with their stacking
-    // contexts while the tree is built, before its sheets arrive; until it registers them
-    // again after its restyle, the lists are made anew here from the final style.
-    root->RemoveStackContext(true);
-    root->InitStackContext(false, true);
     if (scroll > 0) {
         SInt32 pageWidth = 0, pageHeight = 0;
         page.GetDocument().GetDocumentSize(pageWidth, pageHeight);

@@ -577,13 +577,6 @@ void BrowserArea::StartLoading(CURL&) {
 }
 
 void BrowserArea::FinishLoading() {
-    if (Node* root = mDocument ? mDocument->GetRootNode() : nullptr) {
-        // FIXME: the page document registers floats and positioned boxes with their stacking
-        // contexts while the tree is built, before its sheets arrive; until it registers them
-        // again after its restyle, the lists are made anew here from the final style.
-        root->RemoveStackContext(true);
-        root->InitStackContext(false, true);
-    }
     SetScrollbars();
     GoToFragment();
     LView::Refresh();

@@ -286,7 +286,8 @@ void Document::ListenToMessage(MessageT message, void* data) {
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     if (ProcessDownloadMessage(message, data)) return;
     if (ProcessParserMessage(message)) return;
-    ProcessExternalFileLoaderMessage(message, data);
+    if (ProcessExternalFileLoaderMessage(message, data)) return;
+    ProcessScrollMessage(message, data);
 }
 
 // Removing a page -------------------------------------------------------------------------------------

@@ -349,6 +349,14 @@ public:
     // Records that a layout is due (timed); running it is the periodical's.
     void ScheduleLayout(Node* partialRoot) override { ScheduleLayout(false, partialRoot); }
     int32_t GetPositionGeneration() const override { return mPositionGeneration; }
+    // Element scroll areas (DocumentScrollAreas.cpp): the document hears their messages,
+    // moves them with the content and counts their scrolling as a change of position.
+    LListener* GetScrollListener() override { return static_cast<ExternalFileDocument*>(this); }
+    void ElementScrolled(Node* node) override;
+    // The scroll bars' messages 65000-65100 (data: ScrollMessage); true when taken.
+    bool ProcessScrollMessage(MessageT message, void* data);
+    // Every element's scroll area to where its box is now.
+    void UpdateElementControls();
     void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const override;
     // The page view moved the page: boxes are drawn and hit-tested at their document position
     // less this one, so every offset computed before is stale.
@@ -570,6 +578,9 @@ private:
     long mLoaderCounts = 0;            // counts held by external loads that hold the parser
     bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run
     bool mLayingOut = false;           // a layout run is under way
+    // The tree's style is final (parsing ended, or the sheets applied again): the next full
+    // layout first makes the generated content and the stacking lists from it.
+    bool mContentPending = false;
     std::string mLayoutFailure;
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;

@@ -499,6 +499,7 @@ bool Document::ProcessParserMessage(MessageT message) {
             if (mView != nullptr) mView->UpdateErrorReport();
             mOpenTableWeight = 0;
             // Forced: the page is laid out on the next tick, whatever is still loading.
+            mContentPending = true;
             ScheduleLayout(true, nullptr);
             mPendingScroll = mPendingScroll < 0 ? -mPendingScroll : 0x7FFFFFFF;
         }

@@ -11,6 +11,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/style/CSS2Values.h"
 #include "document/style/LayoutProperties.h"
+#include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "platform/toolbox/Clock.h"
@@ -110,6 +111,18 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
             for (Node* n = mRoot; n != nullptr; n = walk.GetNext()) {
                 if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
             }
+            mPartialLayouts.reset();
+            mContentPending = true;
+        }
+        if (mContentPending && !(mFlags & kParsing) && mRoot != nullptr) {
+            // Elements style themselves while the parser builds the tree, before nesting
+            // repair and before the page's sheets are in: counters, markers and ::before and
+            // ::after boxes are made once the style is final, and the stacking contexts
+            // gather their floats and positioned boxes again by that style.
+            mContentPending = false;
+            GenerateContent(mRoot);
+            mRoot->RemoveStackContext(true);
+            mRoot->InitStackContext(false, true);
             mPartialLayouts.reset();
         }
         mRefreshAfterLayout = true;

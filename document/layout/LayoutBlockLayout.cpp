@@ -16,6 +16,7 @@
 // themselves to while they are laid out; an inline-block is laid out as a block where its line
 // has got to, then added to that line as one piece, which moves it to its place.
 
+#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 
 #include "document/layout/FloatRegistry.h"
@@ -1014,8 +1015,14 @@ void LayoutBlock::InitScrollbars() {
         SetContentHeight(vertical ? std::max(2 * kScrollbarSize + 8, ContentHeight())
                                   : ContentHeight() + kHorizontalScrollbarHeight);
     mScrollbars = uint8_t((horizontal ? kScrollbarHorizontal : 0) | (vertical ? kScrollbarVertical : 0));
-    if (!mScrollbars) {
-        SetVerticalScrollOffset(0);
-        SetHorizontalScrollOffset(0);
+    if (mScrollbars) {
+        mNode->CreateScroller(horizontal, vertical, true);
+        return;
     }
+    // An area a script made to scroll content it hides (no bars) stays with its position.
+    ScrollingArea* area = mNode->GetScrollArea();
+    if (area && !area->AreBarsVisible()) return;
+    mNode->RemoveScroller();
+    SetVerticalScrollOffset(0);
+    SetHorizontalScrollOffset(0);
 }

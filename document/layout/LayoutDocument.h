@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+class LListener;
+class LView;
+
 class LayoutDocument {
 public:
     virtual ~LayoutDocument();
@@ -34,6 +37,16 @@ public:
     virtual bool IsServedAsXHTML() const = 0;
     // The per-site switch that keeps explicitly placed blocks out of HTML alignment.
     virtual bool GetAlignCompatibility() const = 0;
+
+    // Element scroll areas: the view they live in and the listener of their messages (null
+    // for none: an area without a view draws into the current port and tracks no mouse),
+    // and whether that view is active (an area draws inactive bars while it is not).
+    virtual LView* GetScrollView() { return nullptr; }
+    virtual LListener* GetScrollListener() { return nullptr; }
+    virtual bool IsScrollViewActive() const { return true; }
+    // An element scrolled its content: cached offsets are stale, the scroll areas move
+    // with the content, and the element's scroll event is due.
+    virtual void ElementScrolled(Node*) {}
 
     // The layout side of a node's document, or null.
     static LayoutDocument* Of(Node* node);

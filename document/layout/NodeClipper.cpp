@@ -1,5 +1,6 @@
 #include "document/layout/NodeClipper.h"
 
+#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/CSSValue.h"
@@ -79,17 +80,17 @@ void NodeClipper::SetClip(Rect& update, Node* node, Node* stop, bool withScrollA
         Rect border;
         if (clips && BorderBox(box, border)) {
             Rect insets = ClipInsets(box, style, border);
-            LayoutBlock* block = layout->AsBlock();
-            const uint8_t bars = block ? block->GetScrollbars() : 0;
-            // A scrolling box keeps its bars outside the clip of what it scrolls.
-            if (bars && (withScrollArea || box != node)) {
+            // A scrolling box clips what it scrolls to its padding box, and keeps its bars
+            // outside that clip (drawn with its own box, they are not to be painted over).
+            // Only the box itself, drawn as a box, takes its whole border box.
+            if (ScrollingArea* area = box->GetScrollArea(); area && (withScrollArea || box != node)) {
                 border.top += layout->GetBorderTop();
                 border.left += layout->GetBorderLeft();
                 border.bottom -= layout->GetBorderBottom();
                 border.right -= layout->GetBorderRight();
-                if (box != node) {
-                    if (bars & LayoutBlock::kScrollbarHorizontal) insets.bottom += LayoutBlock::kScrollbarSize;
-                    if (bars & LayoutBlock::kScrollbarVertical) insets.right += LayoutBlock::kScrollbarSize;
+                if (area->AreBarsVisible()) {
+                    if (area->HasHorizontalBar()) insets.bottom += ScrollingArea::kBarThickness;
+                    if (area->HasVerticalBar()) insets.right += ScrollingArea::kBarThickness;
                 }
             }
             Rect r{border.top + insets.top, border.left + insets.left, border.bottom - insets.bottom,
@@ -122,7 +123,19 @@ bool NodeClipper::IsInsideNode(Node* node, Node* stop, long h, long v) {
                             HasClipProperty(box, style));
         Rect border;
         if (clips && BorderBox(box, border)) {
-            const Rect insets = ClipInsets(box, style, border);
+            Rect insets = ClipInsets(box, style, border);
+            // What a box scrolls shows only inside its padding box, beside its bars.
+            ScrollingArea* area = box != node ? box->GetScrollArea() : nullptr;
+            if (area) {
+                border.top += layout->GetBorderTop();
+                border.left += layout->GetBorderLeft();
+                border.bottom -= layout->GetBorderBottom();
+                border.right -= layout->GetBorderRight();
+                if (area->AreBarsVisible()) {
+                    if (area->HasHorizontalBar()) insets.bottom += ScrollingArea::kBarThickness;
+                    if (area->HasVerticalBar()) insets.right += ScrollingArea::kBarThickness;
+                }
+            }
             // No cap at the far edges: pages run far beyond 16-bit coordinates.
             Rect r{std::max(0, border.top + insets.top), std::max(0, border.left + insets.left),
                    border.bottom - insets.bottom, border.right - insets.right};

@@ -14,8 +14,9 @@ public:
     // With a starting node, SetClip(update, node, stop, withScrollArea) at once.
     NodeClipper(Rect& update, Node* node, Node* stop, bool withScrollArea);
 
-    // Narrows the clip to every clipping box from node up to stop (both included). With
-    // withScrollArea, a starting node that scrolls clips to its padding box.
+    // Narrows the clip to every clipping box from node up to stop (both included). A box
+    // that scrolls clips what it scrolls to its padding box less its bars; the starting node
+    // does so only withScrollArea (without it, its whole border box: the box drawn itself).
     void SetClip(Rect& update, Node* node, Node* stop, bool withScrollArea);
 
     // Whether (h, v) lies inside every clipping box from node up to stop, edges included.

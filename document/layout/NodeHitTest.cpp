@@ -1,6 +1,7 @@
 // Hit testing: the node painted at a point, in the painting order, what is painted later
 // winning; and whether a box is hit or may paint inside a rectangle.
 
+#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeClipper.h"
 #include "document/layout/PaintKinds.h"
@@ -34,8 +35,21 @@ bool Node::IsNodeVisible(long h, long v, Node* node) {
     return style && style->GetVisibility() == kCSSValueVisible;
 }
 
+namespace {
+
+// Whether the point is on the node's own scroll bars.
+bool OnOwnBars(Node* node, long h, long v) {
+    ScrollingArea* area = node->GetScrollArea();
+    if (!area || !area->AreBarsVisible()) return false;
+    node->UpdateControl();
+    return area->Hit(Point{int32_t(v), int32_t(h)});
+}
+
+}  // namespace
+
 Node* Node::GetNodeAt(long h, long v) {
     if (IsHidden()) return nullptr;
+    if (OnOwnBars(this, h, v)) return this;
     Node* result = IsNodeVisible(h, v, this) ? this : nullptr;
     auto inside = [this, h, v](Node* candidate) { return NodeClipper::IsInsideNode(candidate, this, h, v); };
     auto ask = [&](Node* node) {
@@ -58,6 +72,7 @@ Node* Node::GetNodeAt(long h, long v) {
     while (node) {
         NodeLayoutBox* box = node->GetLayoutObject();
         bool enter = node->IsElement() && !IsButton(node);
+        if (node->IsElement() && box && OnOwnBars(node, h, v) && inside(node)) return node;
         if (!node->IsElement() || !box) {
             enter = false;
         } else if (node->IsPositioned() || (IsRelative(node) && !ParentIsTableCell(node)) || IsFloating(node)) {
@@ -79,8 +94,10 @@ Node* Node::GetNodeAt(long h, long v) {
     // Floats.
     for (long i = 0, n = GetStackContextFloatCount(); i < n; ++i) {
         Node* f = GetStackContextFloat(i);
-        if (f && inside(f))
-            if (Node* hit = f->GetNodeAt(h, v)) result = hit;
+        if (!f || !inside(f)) continue;
+        // Bars of what is hit so far stay in front of a float below them.
+        if (result && OnOwnBars(result, h, v)) continue;
+        if (Node* hit = f->GetNodeAt(h, v)) result = hit;
     }
 
     // Inline pass: replaced elements and inline blocks (the text under the point belongs to

@@ -3,6 +3,7 @@
 // boxes and level-0 contexts, positive levels. Every descendant is drawn inside a NodeClipper
 // that applies the clipping of the boxes between it and the node drawing it.
 
+#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
@@ -51,7 +52,7 @@ bool IsBody(Node* node) { return node->IsElement() && node->GetTag() == kTagBody
 
 // Draws a descendant inside a clipper from this node.
 void DrawClipped(Node* self, Node* child, Rect& update) {
-    NodeClipper clipper(update, child->GetParent(), self, false);
+    NodeClipper clipper(update, child->GetParent(), self, true);
     child->Draw(update);
 }
 
@@ -201,7 +202,7 @@ void Node::Draw(Rect& update) {
                 inlineContent = true;
             } else if (nodeBox->IsBlock()) {
                 if (IsNodeVisible(update, node) && VisibleByStyle(node)) {
-                    NodeClipper inner(update, node->GetParent(), this, false);
+                    NodeClipper inner(update, node->GetParent(), this, true);
                     node->DrawSelf(update);
                     node->DrawSelfFinish(update);
                 }
@@ -229,7 +230,7 @@ void Node::Draw(Rect& update) {
                            (nodeBox->IsTable() && !nodeBox->IsInline())) {
                     enter = false;
                 } else if (IsInlineContent(node) && IsNodeVisible(update, node)) {
-                    NodeClipper inner(update, node->GetParent(), this, false);
+                    NodeClipper inner(update, node->GetParent(), this, true);
                     if (node->IsInlineTable()) {
                         node->Draw(update);
                         enter = false;
@@ -278,6 +279,12 @@ void Node::DrawSelf(Rect& update) {
     case kCSSValueInlineTable: DrawTable(update); break;
     case kCSSValueTableCell: DrawTableCell(update); break;
     default: break;
+    }
+    if (mScrollArea && mScrollArea->AreBarsVisible()) {
+        // The bars over the box's padding edge, where the box is now.
+        UpdateControl();
+        StClipRgnState saved;
+        mScrollArea->DrawSelf();
     }
 }
 

@@ -34,6 +34,7 @@ LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
 
 Node::~Node() {
     NodeRef::Release(mNodeReference);
+    RemoveScroller();
     if (mDocument && (mParent || mFirstChild)) mDocument->RemoveNode(this);
     DestroySubtree();
     mLayout.reset();

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <memory>
 
+class ScrollingArea;
+struct SMouseDownEvent;
+
 enum NodeType : int32_t {
     kNodeTypeRoot = 0,       // the document's root node
     kNodeTypeElement = 1,
@@ -252,6 +255,22 @@ public:
     // The deepest node painted at (h, v) (what is painted later wins), or null.
     virtual Node* GetNodeAt(long h, long v);
 
+    // ---- Overflow scroll areas (document/layout/NodeScroll.cpp) ----
+    // The element's own scroll area (owned), null without one. CreateScroller replaces it with
+    // one over the padding box: whether each bar is always shown and whether the bars are
+    // visible; it joins the document's list of scroll areas while it exists.
+    ScrollingArea* GetScrollArea() const { return mScrollArea; }
+    void CreateScroller(bool horizontalAlways, bool verticalAlways, bool barsVisible);
+    void RemoveScroller();
+    // Scrolls the content (an area without bars is made for an element that has none);
+    // positions are kept within the scroll range while the area shows bars.
+    void ScrollTo(long x, long y);
+    // Moves the scroll area to the padding box's current origin.
+    virtual void UpdateControl();
+    // A click that reaches the node: its scroll bars, else a label around it; false when the
+    // node does not take it (a control-click, a link, which the document follows).
+    virtual bool ClickSelf(const SMouseDownEvent& event);
+
     // ---- Computed style ----
     // The node's computed style, made empty on first use; owned by the node.
     LayoutProperties* GetLayoutProperties();
@@ -379,6 +398,7 @@ protected:
     uint32_t mFlags = kInitialFlags;
     bool mIgnoredObjectTags = false;
     int32_t mNodeReference = 0;                // the NodeRef slot, 0 until one is made
+    ScrollingArea* mScrollArea = nullptr;      // owned; see CreateScroller
 
 private:
     void DestroySubtree();

@@ -89,8 +89,13 @@ bool HeadlessDisplay::NextEvent(DisplayEvent& event, uint32_t waitTicks) {
         AdvanceTicks(waitTicks);
         return false;
     }
+    if (mDueTicks.front() > mTicks) {
+        AdvanceTicks(std::min(waitTicks, mDueTicks.front() - mTicks));
+        return false;
+    }
     event = std::move(mEvents.front());
     mEvents.pop_front();
+    mDueTicks.pop_front();
     event.when = mTicks;
     // Keep the pointer and button state as a real display would report them.
     if (event.kind == DisplayEventKind::MouseDown || event.kind == DisplayEventKind::MouseUp ||
@@ -110,7 +115,12 @@ void HeadlessDisplay::AdvanceTicks(uint32_t ticks) {
 }
 
 void HeadlessDisplay::PostEvent(DisplayEvent event) {
+    PostEventAt(std::move(event), 0);
+}
+
+void HeadlessDisplay::PostEventAt(DisplayEvent event, uint32_t dueTick) {
     mEvents.push_back(std::move(event));
+    mDueTicks.push_back(dueTick);
 }
 
 void HeadlessDisplay::PostClick(uint32_t window, Point where, uint32_t modifiers, int32_t clicks) {

@@ -42,6 +42,10 @@ public:
 
     // Scripting.
     void PostEvent(DisplayEvent event);
+    // An event that is taken only once the clock reaches dueTick: the events behind it wait
+    // too, and until then the display reports no event (so a button pressed before it stays
+    // held while the clock moves on).
+    void PostEventAt(DisplayEvent event, uint32_t dueTick);
     // A click (down and up) at a point in the window's content.
     void PostClick(uint32_t window, Point where, uint32_t modifiers = 0, int32_t clicks = 1);
     void PostKey(uint32_t window, int32_t key, uint32_t modifiers = 0);
@@ -73,6 +77,7 @@ private:
     std::map<uint32_t, std::unique_ptr<Window>> mWindows;
     std::vector<uint32_t> mOrder;  // front first
     std::deque<DisplayEvent> mEvents;
+    std::deque<uint32_t> mDueTicks;  // beside mEvents: the tick each may be taken at (0: at once)
     uint32_t mNextID = 1;
     uint32_t mTicks = 0;
     VirtualClock* mClock = nullptr;  // not owned

@@ -22,12 +22,6 @@ public:
         std::string failure;
         const std::vector<char> bytes(markup.begin(), markup.end());
         EXPECT_TRUE(mPage.LoadBytes("file:///hit.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
-        // As tolm-render does: the stacking lists anew from the final style (the page document
-        // registers boxes before its restyle and not again).
-        if (Node* root = mPage.GetDocument().GetRootNode()) {
-            root->RemoveStackContext(true);
-            root->InitStackContext(false, true);
-        }
     }
     // The id of the element hit at (h, v), "" for none.
     std::string At(long h, long v) const {

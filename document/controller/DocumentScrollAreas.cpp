@@ -1,0 +1,48 @@
+// The document's side of its elements' scroll areas: their messages, and keeping them over
+// their boxes.
+
+#include "document/controller/Document.h"
+#include "document/controller/ScrollingArea.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+
+void Document::ElementScrolled(Node*) {
+    // Offsets cached below the element are stale; areas inside it moved with its content.
+    ++mPositionGeneration;
+    UpdateElementControls();
+    // The element's scroll event (onscroll) is dispatched from here once the script bridge
+    // dispatches events.
+}
+
+void Document::UpdateElementControls() {
+    const auto found = mNodeLists.find(DocumentNodeList::kScrollAreas);
+    if (found == mNodeLists.end()) return;
+    // UpdateControl changes no list, but a copy keeps the walk safe whatever it does.
+    const std::vector<Node*> nodes = found->second;
+    for (Node* node : nodes) node->UpdateControl();
+}
+
+bool Document::ProcessScrollMessage(MessageT message, void* data) {
+    if (message < msg_ScrollVertical || message > 65100) return false;
+    auto* scroll = static_cast<ScrollMessage*>(data);
+    // The page's own bars (no owner) are answered by the view code that scrolls the page.
+    if (!scroll || !scroll->owner) return false;
+    LayoutObject* box = LayoutObject::Of(scroll->owner);
+    if (!box) return true;
+    switch (message) {
+    case msg_ScrollVertical:
+        ++mPositionGeneration;
+        scroll->owner->ScrollTo(box->GetHorizontalScrollOffset(), scroll->position);
+        scroll->position = box->GetVerticalScrollOffset();
+        break;
+    case msg_ScrollHorizontal:
+        ++mPositionGeneration;
+        scroll->owner->ScrollTo(scroll->position, box->GetVerticalScrollOffset());
+        scroll->position = box->GetHorizontalScrollOffset();
+        break;
+    case msg_ScrollAskVertical: scroll->position = box->GetVerticalScrollOffset(); break;
+    case msg_ScrollAskHorizontal: scroll->position = box->GetHorizontalScrollOffset(); break;
+    default: break;
+    }
+    return true;
+}
