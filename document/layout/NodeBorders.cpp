@@ -6,10 +6,12 @@
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintSettings.h"
+#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
 #include "platform/graphics/UGraphicUtils.h"
 
 #include <algorithm>
@@ -217,8 +219,32 @@ void Node::DrawOutline(Rect& update) {
     const CSS2Color* set = style->GetOutlineColor();
     CSS2Color colour = set ? *set : CSS2Color{kCSSValueInvert, 0, 0, 0};
     if (GetDisplayComputedType() == kDisplayInline && !IsReplaced()) {
-        // FIXME: an inline element's outline follows its text, once the text layout gives
-        // the region of its runs.
+        // An inline element's outline is a frame w wide around the boxes it has on its lines.
+        TextLayoutObject* text = box->GetTextLayout(0);
+        if (!text) return;
+        RgnHandle outer = NewRgn();
+        RgnHandle inner = NewRgn();
+        if (text->GetRegion(this, outer, w) && text->GetRegion(this, inner, 0)) {
+            DiffRgn(outer, inner, inner);
+            RGBColor rgb{0, 0, 0};
+            const PaintSettings::ColorKind kind = PaintSettings::ResolveColor(this, colour, rgb);
+            if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) {
+                rgb = RGBColor{0, 0, 0};
+                PenMode(patCopy);
+            } else if (kind == PaintSettings::kColorInvert || kind == PaintSettings::kColorNone) {
+                rgb = PaintSettings::InvertColor();
+                PenMode(patXor);
+            } else {
+                PenMode(patCopy);
+            }
+            if (kind != PaintSettings::kColorTransparent) {
+                RGBForeColor(&rgb);
+                PaintRgn(inner);
+            }
+            PenMode(patCopy);
+        }
+        DisposeRgn(outer);
+        DisposeRgn(inner);
         return;
     }
     const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);

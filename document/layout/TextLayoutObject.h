@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+class Region;
+
 class StyleObject;
 class TextLayout;
 
@@ -188,9 +190,13 @@ public:
     void DumpLines(std::string& out, int indent);
 
     // ---- Drawing (TextLayoutPaint.cpp) ----
-    // Paints the backgrounds and borders of the inline boxes, the text with its selection and
-    // its decorations, for the lines that meet the update rectangle (document coordinates).
+    // Paints the backgrounds and borders of the inline boxes (with the ::first-line and
+    // ::first-letter backgrounds), text shadows, the text with its selection and its
+    // decorations, for the lines that meet the update rectangle (document coordinates).
     void Draw(const Rect& update);
+    // The region an inline element's boxes cover on the lines, grown by `grow` pixels on
+    // every side; false when it covers nothing (the region is then empty).
+    bool GetRegion(Node* element, Region* region, long grow);
 
     // ---- The buffer ----
     const UniChar* GetText() const { return mText.get(); }

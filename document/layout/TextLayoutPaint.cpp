@@ -11,7 +11,9 @@
 #include "document/style/StyleObject.h"
 #include "document/tree/Node.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
 #include "platform/text/TextLayout.h"
+#include "platform/text/TextStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +103,7 @@ public:
             if (top > mUpdate.bottom || bottom < mUpdate.top) return;
         }
         Pass(&TextLayoutPainter::DrawBoxes);
+        if (c.Has(TextLayoutObject::kHasTextShadow)) Pass(&TextLayoutPainter::DrawShadows);
         Pass(&TextLayoutPainter::DrawTextAndDecorations);
     }
 
@@ -174,8 +177,8 @@ private:
                 if (e.borderTop || e.borderBottom || e.borderLeft || e.borderRight) AddPiece(borders, n, l, rr, edges);
             }
         }
-        (void)index;
         const long y = mContentTop + line.top;
+        if (index == 0) DrawPseudoBackground(line, y, 6);
         for (const BoxPiece& piece : backgrounds) {
             long top = 0, bottom = 0;
             Extent(piece.node, line, y, top, bottom);
@@ -188,6 +191,7 @@ private:
             piece.node->DrawBGImage(mUpdate, top + dv, piece.left + dh, bottom + dv, piece.right + dh, piece.left + dh,
                                     piece.right + dh, !(piece.edges & 1), (piece.edges & 2) != 0, nullptr, 0);
         }
+        if (index == 0) DrawPseudoBackground(line, y, 5);
         for (const BoxPiece& piece : borders) {
             if (piece.node->IsReplaced()) continue;
             long top = 0, bottom = 0;
@@ -199,6 +203,82 @@ private:
         }
     }
 
+    // The ::first-line (6) background across the first line's text, or the ::first-letter (5)
+    // one across its first letters, from the line's top extra down by the text height.
+    void DrawPseudoBackground(TextLayoutLine& line, long y, short pseudo) {
+        Node* owner = pseudo == 6 ? c.mFirstLineElement : c.mFirstLetterElement;
+        if (!owner && c.mContainer) owner = c.mContainer->GetParent();
+        if (pseudo == 6 && !c.Has(TextLayoutObject::kHasFirstLine)) return;
+        if (pseudo == 5 && (!c.Has(TextLayoutObject::kHasFirstLetter) || c.mFirstLetterLength <= 0)) return;
+        LayoutProperties* style = owner ? owner->GetPseudoElementProperties(pseudo) : nullptr;
+        if (!style || !HasInlineBackground(style)) return;
+        const long lineLeft = LineLeft(line);
+        long left = lineLeft, right = lineLeft + line.width;
+        if (pseudo == 5) {
+            // The letters start with the line's first text.
+            int32_t first = line.start;
+            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+                const TextLayoutNode* run = line.GetTextLayoutNode(r);
+                if (run && run->node && run->node->IsTextNode()) {
+                    first = std::max(run->start, line.start);
+                    break;
+                }
+            }
+            const int32_t end = std::min(first + c.mFirstLetterLength, line.End());
+            left = lineLeft + c.LeftOffset(&line, first, true);
+            right = lineLeft + c.LeftOffset(&line, end, true);
+        }
+        const long top = y + line.topExtra, bottom = top + line.textHeight;
+        if (right <= left || bottom <= top) return;
+        owner->DrawBGColor(mUpdate, top, left, bottom, right, style->GetBackgroundColor());
+        owner->DrawBGImage(mUpdate, top, left, bottom, right, left, right, false, true, style, pseudo);
+    }
+
+public:
+    // The region an inline element's boxes cover on the lines (border boxes, with its
+    // relative offsets), each line's piece grown by `grow` on every side.
+    void AddElementRegion(Node* element, RgnHandle region, long grow) {
+        LayoutObject* elementBox = LayoutObject::Of(element);
+        const long dv = elementBox ? elementBox->GetVerticalRelativeOffset() : 0;
+        const long dh = elementBox ? elementBox->GetHorizontalRelativeOffset() : 0;
+        RgnHandle piece = NewRgn();
+        for (size_t i = 0; i < c.mLines.size(); ++i) {
+            TextLayoutLine& line = *c.mLines[i];
+            long left = 0, right = 0;
+            bool any = false;
+            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+                const TextLayoutNode* run = line.GetTextLayoutNode(r);
+                if (!run || !run->node) continue;
+                bool inside = false;
+                for (Node* n = run->node; n && !n->IsInlineContainer(); n = n->GetParent())
+                    if (n == element) inside = true;
+                int32_t from = 0, to = 0;
+                long l = 0, rr = 0;
+                if (!inside || !RunExtent(line, run, from, to, l, rr)) continue;
+                left = any ? std::min(left, l) : l;
+                right = any ? std::max(right, rr) : rr;
+                any = true;
+            }
+            if (!any || right <= left) continue;
+            long top = 0, bottom = 0;
+            Extent(element, line, mContentTop + line.top, top, bottom);
+            SetRectRgn(piece, int32_t(left + dh - grow), int32_t(top + dv - grow), int32_t(right + dh + grow),
+                       int32_t(bottom + dv + grow));
+            UnionRgn(region, piece, region);
+        }
+        DisposeRgn(piece);
+    }
+
+    // Line geometry as Draw finds it, for questions asked outside a draw.
+    bool Prepare() {
+        LayoutObject* container = LayoutObject::Of(c.mContainer);
+        if (!container) return false;
+        mContentTop = container->GetContentTop() + container->GetVerticalOffset(true);
+        mContentLeftShift = container->GetHorizontalOffset(true);
+        return true;
+    }
+
+private:
     // The vertical extent of an inline element's box on a line: its text area around the
     // baseline, with its top and bottom padding and borders (and a pixel below).
     void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
@@ -207,6 +287,70 @@ private:
         const InlineEdges e = EdgesOf(node);
         top = baseline + fs / 6 - fs - e.paddingTop - e.borderTop;
         bottom = baseline + fs / 6 + fs / 14 + e.paddingBottom + e.borderBottom + 1;
+    }
+
+    // Pass 2: text shadows, each one laid as rings of faint copies of the text around its
+    // offset, the blur giving the number of rings and how faint they are.
+    void DrawShadows(TextLayoutLine& line, size_t) {
+        const long baseline = mContentTop + line.top + line.GetTopToBaseline();
+        const long lineLeft = LineLeft(line);
+        const int32_t s = c.FindSegment(line.start);
+        if (s < 0) return;
+        const TextLayoutSegment& segment = c.mSegments[size_t(s)];
+        if (!segment.layout) return;
+        for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+            const TextLayoutNode* run = line.GetTextLayoutNode(r);
+            if (!run || !run->node || !run->style) continue;
+            Node* node = run->node;
+            if (node->GetNodeType() != kNodeTypeText && node->GetNodeType() != kNodeTypeCDATA) continue;
+            Node* parent = node->GetParent();
+            if (!parent || !IsTextVisible(parent)) continue;
+            const LayoutProperties* style = parent->GetLayoutPropertiesIfAny();
+            const TextShadowList* shadows = style ? style->GetTextShadow() : nullptr;
+            if (!shadows || shadows->empty()) continue;
+            const int32_t from = std::max(run->start, line.start), to = std::min(run->End(), line.End());
+            TextStyle* textStyle = run->style->GetStyleObject();
+            if (to <= from || !textStyle) continue;
+            LayoutObject* box = LayoutObject::Of(node);
+            const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
+            const double by = double(baseline + (box ? box->GetVerticalRelativeOffset() : 0));
+            // The run's style is shared with other runs: its colour is lent to the shadow
+            // for the draws below and put back at once.
+            const RGBColor own = textStyle->color;
+            for (const TextShadow& shadow : *shadows) {
+                RGBColor colour;
+                if (PaintSettings::ResolveColor(parent, shadow.color, colour) != PaintSettings::kColorRGB)
+                    colour = PaintSettings::TextColor(parent);
+                textStyle->color = colour;
+                DrawShadow(*segment.layout, from - segment.start, to - from,
+                           x + double(parent->GetPixels(shadow.x, 0)), by + double(parent->GetPixels(shadow.y, 0)),
+                           parent->GetPixels(shadow.blur, 0));
+            }
+            textStyle->color = own;
+        }
+    }
+
+    void DrawShadow(TextLayout& layout, int32_t start, int32_t length, double x, double y, long blur) {
+        // A blur beyond 100 pixels looks no different and would cost rings without end.
+        blur = std::clamp<long>(blur, 0, 100);
+        double alpha = 1, factor = 1;
+        long last = 0;
+        if (blur >= 2 && blur <= 10) alpha = 1 / (1.3 * double(blur * blur)), last = blur - 1;
+        else if (blur >= 11 && blur <= 20) alpha = 1 / double(blur * blur), last = blur - 1, factor = 0.98;
+        else if (blur > 20) alpha = 0.0025, last = blur - 1, factor = 0.977;
+        for (long ring = 0; ring <= last;) {
+            const long steps = ring == 0 ? 0 : std::min<long>(ring, 10);
+            for (long k = 0; k <= steps; ++k) {
+                const double angle = steps == 0 ? 0 : 1.5708 * double(k) / double(steps);
+                const long ox = long(double(ring) * std::sin(angle)), oy = long(double(ring) * std::cos(angle));
+                layout.DrawText(start, length, x + ox, y + oy, &mUpdate, alpha);
+                if (ox > 0) layout.DrawText(start, length, x - ox, y + oy, &mUpdate, alpha);
+                if (oy > 0) layout.DrawText(start, length, x + ox, y - oy, &mUpdate, alpha);
+                if (ox > 0 && oy > 0) layout.DrawText(start, length, x - ox, y - oy, &mUpdate, alpha);
+            }
+            alpha *= factor;
+            ring += ring < 16 ? 1 : ring <= 24 ? 2 : ring <= 46 ? 5 : 10;
+        }
     }
 
     // Pass 3: text, selection and decorations.
@@ -282,6 +426,14 @@ private:
     long mContentTop = 0;
     long mContentLeftShift = 0;
 };
+
+bool TextLayoutObject::GetRegion(Node* element, RgnHandle region, long grow) {
+    TextLayoutPainter painter(*this, Rect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2});
+    if (!region || !painter.Prepare()) return false;
+    SetEmptyRgn(region);
+    painter.AddElementRegion(element, region, grow);
+    return !EmptyRgn(region);
+}
 
 void TextLayoutObject::Draw(const Rect& update) {
     TextLayoutPainter painter(*this, update);

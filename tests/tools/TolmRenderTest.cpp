@@ -49,9 +49,12 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // a box clipping its overflow, and a background fixed to the view; tables with separated
 // borders and the backgrounds of columns, column groups, row groups, rows (a row's image over
 // the cells that show it) and cells, a hidden empty cell, and collapsed borders of several
-// widths, styles and colours where the stronger wins.
+// widths, styles and colours where the stronger wins; text shadows (offset, blurred in rings,
+// in the text's own colour when none is given, two on one text, none on a span); the
+// ::first-line and ::first-letter backgrounds and the outline of an inline element that runs
+// over two lines.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
-    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables"}) {
+    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
