@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Source() { return std::getenv("TOLM_SOURCE_DIR"); }
+std::string ScrollFixtures() { return std::getenv("TOLM_SOURCE_DIR"); }
 
 std::string IdOf(Node* node) {
     while (node && !node->IsElement()) node = node->GetParent();
@@ -40,7 +40,7 @@ class ScrollPage {
 public:
     ScrollPage() : mPage(200, 100) {
         std::string failure;
-        const std::string bytes = ReadAll(Source() + "/tests/fixtures/paint/scroll.html");
+        const std::string bytes = ReadAll(ScrollFixtures() + "/tests/fixtures/paint/scroll.html");
         EXPECT_TRUE(mPage.LoadBytes("file:///scroll.html", "text/html", "utf-8",
                                     std::vector<char>(bytes.begin(), bytes.end()), 30, failure))
             << failure;
@@ -68,7 +68,7 @@ private:
     HeadlessPage mPage;
 };
 
-std::string Difference(const GrafPort& got, const GrafPort& want) {
+std::string PixelDifference(const GrafPort& got, const GrafPort& want) {
     if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
     for (int32_t v = 0; v < got.Height(); ++v)
         for (int32_t h = 0; h < got.Width(); ++h)
@@ -102,11 +102,11 @@ TEST(ScrollArea, DrawsScrolledContentUnderItsBars) {
     automatic->ScrollTo(0, 12);
     page.Find("hidden")->ScrollTo(20, 10);
     std::unique_ptr<GrafPort> got = page.Draw();
-    const std::string golden = Source() + "/tests/fixtures/paint/scroll.png";
+    const std::string golden = ScrollFixtures() + "/tests/fixtures/paint/scroll.png";
     if (std::getenv("TOLM_WRITE_GOLDENS")) ASSERT_EQ(got->WritePNG(golden), noErr);
     std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(golden);
     ASSERT_TRUE(want);
-    EXPECT_EQ(Difference(*got, *want), "");
+    EXPECT_EQ(PixelDifference(*got, *want), "");
 }
 
 // What is hit follows the content where it scrolled to; the bars answer for their element.
