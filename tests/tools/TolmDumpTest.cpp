@@ -59,7 +59,8 @@ TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
 // --style on small pages: the computed values of every element as the cascade leaves them
 // (the page's style elements, its style attributes, the built-in sheets by the page's mode),
 // with what presentational attributes give (presentational) and the numbers list items take
-// (lists).
+// (lists). The boxes the style generates (list markers, a br's line feed) are listed under their
+// element, as the layout sees them.
 TEST(TolmDump, PrintsTheComputedStyleOfEachElement) {
     PinTestFonts();  // the page is laid out as it loads: its text is measured with the tests' fonts
     const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/style/";
