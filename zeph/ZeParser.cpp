@@ -1258,9 +1258,8 @@ const char* ZeParser::parseArrayLiteral(const char* p, ZeNode*& out)
             if (!afterElement)
                 n->list.push_back(nullptr);  // a hole
             afterElement = false;
+            // A comma just before `]` closes the list and adds no hole: [1,2,] has length 2.
             p = next(p, true);
-            if (isPunct(pRightBracket))
-                n->list.push_back(nullptr);
             continue;
         }
         if (afterElement) {

@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,10 +31,47 @@ std::string ZephTypeNumber::toText(double value)
         return "0";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    // The same text as printf's "%.15g", without the locale's decimal point.
+    // The layout of printf's "%g" with 15 digits (exponent form below 1e-4 and from 1e15 on,
+    // "e+21", "e-07"), but with the fewest digits (17 at most) that read back as the same
+    // double, so that Math.PI is 3.141592653589793 and 0.1 + 0.2 is not 0.3.
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return std::string(buffer, result.ptr);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string text;
+    const char* p = buffer;
+    if (*p == '-') {
+        text += '-';
+        ++p;
+    }
+    std::string digits;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits += *p;
+    }
+    int exponent = 0;
+    if (p < result.ptr)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);  // the text ends without a NUL
+    const int count = int(digits.size());
+    if (exponent < -4 || exponent >= 15) {
+        text += digits[0];
+        if (count > 1) {
+            text += '.';
+            text.append(digits, 1, std::string::npos);
+        }
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return text + tail;
+    }
+    if (exponent < 0) {
+        text += "0.";
+        text.append(std::size_t(-exponent - 1), '0');
+        return text + digits;
+    }
+    if (count <= exponent + 1)
+        return text + digits + std::string(std::size_t(exponent + 1 - count), '0');
+    text.append(digits, 0, std::size_t(exponent + 1));
+    text += '.';
+    text.append(digits, std::size_t(exponent + 1), std::string::npos);
+    return text;
 }
 
 namespace {

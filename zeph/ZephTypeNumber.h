@@ -16,7 +16,8 @@ public:
     // NaN gives 0; zeros and infinities stay; everything else is truncated towards zero.
     static double toIntValue(double value);
 
-    // The text of a number: "NaN", "0", "Infinity", "-Infinity", else "%.15g".
+    // The text of a number: "NaN", "0", "Infinity", "-Infinity", else the layout of "%.15g"
+    // with the shortest digits that read back as the same number.
     static std::string toText(double value);
 
     // Hexadecimal digits after a two-character prefix, octal digits from the first character,

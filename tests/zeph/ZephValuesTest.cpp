@@ -53,7 +53,7 @@ protected:
     std::optional<StActiveEngine> active;
 };
 
-TEST_F(ZephValues, PrintsNumbersAsFifteenSignificantDigits)
+TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack)
 {
     const struct {
         double value;
@@ -66,7 +66,11 @@ TEST_F(ZephValues, PrintsNumbersAsFifteenSignificantDigits)
         {-kInf, "-Infinity"},
         {1e21, "1e+21"},
         {0.1, "0.1"},
-        {1.0 / 3.0, "0.333333333333333"},
+        {1.0 / 3.0, "0.3333333333333333"},  // the fewest digits that read back
+        {0.1 + 0.2, "0.30000000000000004"},
+        {3.141592653589793, "3.141592653589793"},
+        {123456789012345.67, "123456789012345.67"},  // 17 digits, still plain
+        {5e-324, "5e-324"},
         {-2.5, "-2.5"},
         {100, "100"},
         {123456789012345.0, "123456789012345"},
@@ -75,7 +79,8 @@ TEST_F(ZephValues, PrintsNumbersAsFifteenSignificantDigits)
         {0.0001, "0.0001"},           // the exponent -4 still prints plainly
         {0.00001, "1e-05"},
         {4294967296.0, "4294967296"},
-        {1.7976931348623157e308, "1.79769313486232e+308"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {9007199254740993.0, "9.007199254740992e+15"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
