@@ -15,6 +15,7 @@
 #include "zeph/ZephParser.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephRegExp.h"
+#include "zeph/ZephStringFunction.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
@@ -85,6 +86,16 @@ struct ZeEvaluator::Ref {
     ZephValue value = nullptr;  // a value that is not a reference
     bool hasIndex = false;  // name is the array index index
     uint32_t index = 0;
+
+    // The name; an index reference gets its text only here, when a path needs it.
+    const char* text()
+    {
+        if (!name && hasIndex) {
+            computed = std::to_string(index);
+            name = computed.c_str();
+        }
+        return name;
+    }
 };
 
 namespace {
@@ -688,16 +699,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
         return resolveName(n->text.c_str(), ref) && !IsError(e);
     case ZeNodeKind::Member: {
         ZephValue object = eval(n->a);
-        if (!object)
-            return false;
-        at(n);
-        ZephTypeObject* base = object->ToObject(&e);
-        if (!base || IsError(e))
-            return false;
-        ref.isReference = true;
-        ref.base = base;
-        ref.name = n->text.c_str();
-        return true;
+        return object && memberRef(n, object, ref);
     }
     case ZeNodeKind::Index: {
         ZephValue object = eval(n->a);
@@ -714,11 +716,13 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
             // Most indices are small integers: their text without a string value.
             const double d = index.getNumber();
             if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
+                ref.isReference = true;
+                ref.base = base;
                 ref.hasIndex = true;
                 ref.index = uint32_t(d);
-                ref.computed = std::to_string(ref.index);
-            } else
-                ref.computed = ZephTypeNumber::toText(d);
+                return true;
+            }
+            ref.computed = ZephTypeNumber::toText(d);
         } else {
             char* text = index->toPropertyName();
             if (!text || IsError(e)) {
@@ -740,6 +744,18 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
     }
 }
 
+bool ZeEvaluator::memberRef(const ZeNode* n, ZephValue object, Ref& ref)
+{
+    at(n);
+    ZephTypeObject* base = object->ToObject(&mEngine);
+    if (!base || IsError(mEngine))
+        return false;
+    ref.isReference = true;
+    ref.base = base;
+    ref.name = n->text.c_str();
+    return true;
+}
+
 ZephValue ZeEvaluator::getValue(Ref& ref)
 {
     if (!ref.isReference)
@@ -755,7 +771,7 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
             return IsError(mEngine) ? nullptr : value;
         }
     }
-    ZephValue value = ref.base->Get(ref.name);
+    ZephValue value = ref.base->Get(ref.text());
     if (IsError(mEngine))
         return nullptr;
     return value;
@@ -768,7 +784,7 @@ bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
     if (target && ref.hasIndex && typeid(*target) == typeid(ZephArray))
         static_cast<ZephArray*>(target)->putIndex(ref.index, value);
     else if (target)
-        target->Put(ref.name, value, 0, true);
+        target->Put(ref.text(), value, 0, true);
     return !IsError(mEngine);
 }
 
@@ -886,20 +902,51 @@ ZephValue ZeEvaluator::evalCall(const ZeNode* n)
 {
     Zeph& e = mEngine;
     Ref callee;
-    if (!evalRef(n->a, callee))
+    // A method of a string value ("abc".indexOf(...)): the built-in ones run on the string
+    // itself, without the wrapper object each call would otherwise make.
+    ZephTypeString* text = nullptr;
+    if (n->a->kind == ZeNodeKind::Member) {
+        ZephValue object = eval(n->a->a);
+        if (!object)
+            return nullptr;
+        if (object.isString() && n->a->text != "length") {
+            text = object.asString();
+            callee.isReference = true;
+            callee.name = n->a->text.c_str();
+        } else if (!memberRef(n->a, object, callee)) {
+            return nullptr;
+        }
+    } else if (!evalRef(n->a, callee)) {
         return nullptr;
+    }
     ZephList arguments(&e);
     if (!evalArguments(n->list, arguments))
         return nullptr;
     at(n);
+    ZephValue function;
+    if (text) {
+        // A wrapper finds a method that is not "length" on String.prototype and above.
+        function = e.prototypes[kProtoString]->Get(callee.name);
+        if (IsError(e))
+            return nullptr;
+        if (ZephStringFunction* method = ZephStringFunction::plainMethod(&e, function)) {
+            ZephValue result = method->callOnString(text, &arguments);
+            if (IsError(e))
+                return nullptr;
+            return result ? result : ZephGlobals::globalUndefined;
+        }
+        if (!(callee.base = text->ToObject(&e)) || IsError(e))
+            return nullptr;
+    }
     ZephTypeObject* thisObject = nullptr;
     if (callee.isReference && callee.base && !callee.base->isActivation())
         thisObject = callee.base;
-    ZephValue function = getValue(callee);
+    if (!text)
+        function = getValue(callee);
     if (!function)
         return nullptr;
     if (function->getType() != zeObject) {
-        ZephErrors::throwRuntimeError(11, callee.isReference ? callee.name : function->getTypeName());
+        ZephErrors::throwRuntimeError(11, callee.isReference ? callee.text() : function->getTypeName());
         return nullptr;
     }
     ZephValue result = function.asObject()->Call(&arguments, thisObject, nullptr);
@@ -1030,7 +1077,7 @@ ZephValue ZeEvaluator::evalUnary(const ZeNode* n)
         if (!evalRef(n->a, ref))
             return nullptr;
         if (ref.isReference && ref.base)
-            return ref.base->Delete(ref.name);
+            return ref.base->Delete(ref.text());
         return ZephGlobals::globalTrue;
     }
     case -kwVoid:

@@ -30,6 +30,7 @@ public:
     static void createErrorMembers(Zeph* engine);
     static ZephWorldFamily family();
     static ZephWorldFamily booleanFamily();
+    int32_t getFunctionId() const { return mFunctionId; }
 
 private:
     int32_t mFunctionId;

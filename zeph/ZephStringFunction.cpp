@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -151,9 +152,34 @@ ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 {
     if (ZephErrors::isStackTooLow())
         return nullptr;
+    return run(arguments, thisObject ? thisObject : getEngine()->globalObject, nullptr);
+}
+
+ZephValue ZephStringFunction::callOnString(ZephTypeString* self, ZephList* arguments)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    return run(arguments, nullptr, self);
+}
+
+ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue value)
+{
+    ZephTypeObject* object = value.asObject();
+    if (!object || typeid(*object) != typeid(ZephStringFunction))
+        return nullptr;
+    ZephProperty* record = engine->prototypes[kProtoString]->findProperty("toString");
+    if (!record || typeid(*record) != typeid(ZephProperty))
+        return nullptr;
+    ZephTypeObject* toString = record->getValue().asObject();
+    if (!toString || typeid(*toString) != typeid(ZephObjectFunction) ||
+        static_cast<ZephObjectFunction*>(toString)->getFunctionId() != ZephObjectFunction::kValueOf)
+        return nullptr;
+    return static_cast<ZephStringFunction*>(object);
+}
+
+ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self)
+{
     Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
     auto argument = [&](int32_t i) { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; };
 
@@ -191,7 +217,8 @@ ZephValue ZephStringFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
             break;
         }
     }
-    ZephTypeString* self = ZephValue(thisObject)->ToString();
+    if (!self)
+        self = ZephValue(thisObject)->ToString();
     if (!self || ZephErrors::isError())
         return nullptr;
     const int32_t length = self->getLength();

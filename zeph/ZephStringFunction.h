@@ -51,6 +51,12 @@ public:
 
     ZephStringFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+    // A method called on a string value: what Call answers for the string's wrapper object,
+    // without making one. Only while strings' toString is the built-in one (see plainMethod).
+    ZephValue callOnString(ZephTypeString* self, ZephList* arguments);
+    // The built-in string method that value holds, when a fresh wrapper's ToString would give
+    // back its string unchanged (String.prototype's toString is the built-in one); else null.
+    static ZephStringFunction* plainMethod(Zeph* engine, ZephValue value);
 
     static ZephWorldFamily family();
 
@@ -59,5 +65,8 @@ public:
     static char16_t toLowerCase(Zeph* engine, char16_t unit);
 
 private:
+    // self is the string this stands for, or null to convert thisObject.
+    ZephValue run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self);
+
     int32_t mFunctionId;
 };

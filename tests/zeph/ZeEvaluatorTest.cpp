@@ -313,6 +313,15 @@ TEST_F(ZeEvaluatorTest, CallsFunctionsWithClosuresArgumentsAndThis)
         {"var x = 'global'; function f() { var x = 'local'; return new Function('return x')(); } print(f());",
          "global"},
         {"try { new Function('a b', 'return 1'); } catch (e) { print(e.name); }", "SyntaxError|E28@1"},
+        // Methods called on a string value: the built-in ones read the string, a script's gets
+        // the wrapper as this, and an overridden toString still decides what the string is.
+        {"var s = 'hello'; String.prototype.t = function () { return typeof this + this.length; };"
+         "print(s.indexOf('l'), s.charAt(1), s.toUpperCase(), s.t(), 'ab'.concat(s, 1));",
+         "2 e HELLO object5 abhello1"},
+        {"String.prototype.toString = function () { return 'XY'; }; print('ab'.indexOf('Y'), 'ab'.charAt(0));",
+         "1 X"},
+        {"try { 'ab'.length(); } catch (e) { print(e.message); } try { 'ab'.no(); } catch (e) { print(e.message); }",
+         "\"length\": Value is not a function|\"no\": Value is not a function"},
     };
     RunTable(kCases, std::size(kCases));
 }
