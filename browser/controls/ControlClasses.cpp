@@ -4,6 +4,8 @@
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/controls/SmallControls.h"
 #include "browser/fields/CEditField.h"
+#include "browser/search/LocationField.h"
+#include "browser/search/URLCompletionPane.h"
 #include "platform/views/URegistrar.h"
 
 void RegisterInterfaceClasses() {
@@ -14,4 +16,7 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("PopU", &CStdPopup::Create);
     URegistrar::RegisterClass("TCap", &CTruncCaption::Create);
     URegistrar::RegisterClass("DisB", &CDisclosureButton::Create);
+    URegistrar::RegisterClass("Srch", &SearchField::Create);
+    URegistrar::RegisterClass("Loca", &LocationField::Create);
+    URegistrar::RegisterClass("URLl", &URLCompletionPane::Create);
 }

@@ -5,6 +5,7 @@
 
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/search/LocationField.h"
 #include "browser/window/WindowMessages.h"
 #include "browser/window/WindowOpening.h"
 #include "browser/window/WindowTools.h"
@@ -62,6 +63,11 @@ LEditField* FindLocationField(LWindow& inWindow) {
         if (field && field->IsVisible()) return field;
     }
     return nullptr;
+}
+
+// The location field shows the current page's address (unless the user is typing in it).
+void ShowAddress(LWindow& inWindow, const std::string& inURL) {
+    if (auto* field = dynamic_cast<LocationField*>(FindLocationField(inWindow))) field->SetURL(inURL.c_str());
 }
 
 }  // namespace
@@ -191,6 +197,8 @@ void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
     mTabs.SetCurrentIndex(index);
     SetStatus("");
     SetButtonStatus();
+    if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
+    ShowAddress(*this, GetCurrentURL());
     inArea->Show();
     if (IsActive()) inArea->Activate();
     inArea->Refresh();
@@ -701,6 +709,7 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
         case msg_OpenURL: {
             auto* message = static_cast<OpenURLMessage*>(ioParam);
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
             if (message)
                 Open(message->url, "", nullptr, message->newWin, message->asTab, message->inBack, this, nullptr);
             break;
@@ -738,6 +747,14 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         }
         case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
         case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
+        case msg_AreaAddressChanged: ShowAddress(*this, GetCurrentURL()); break;
+        case msg_StartLocation:
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
+                field->Start(WindowTools::kCurrentModifiers);
+            break;
+        case msg_RefreshLocation:
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->UpdateURL(true);
+            break;
         case msg_AreaStatusChanged: SetStatus(area->GetStatus()); break;
         case msg_SelectTab:
             if (ioParam) SetCurrentTab(int(*static_cast<const SInt32*>(ioParam)));
