@@ -169,6 +169,11 @@ void URLCompletionPane::SetContent(const UniChar* inPrefix, SInt32 inLength, LPa
         mPhase = kHistory;
         mResumeGroup = mResumeIndex = mResumeItem = 0;
         ScrollImageTo(0, 0, ERedraw::Yes);
+    } else if (IsIdling()) {
+        // The same text again within one key (the field asks after every change): the search
+        // goes on from the idle loop, so a key never waits for more than one slice.
+        Layout();
+        return;
     }
     SpendTime(EventRecord{});
     StartIdling();

@@ -312,15 +312,16 @@ TEST_F(CompletionTest, ALargeHistoryIsSearchedInSlicesThatNeverHoldAKeyLonger) {
     StPlatformClock scope(clock);
     // Keys typed while the search runs: each runs one slice at most.
     LCommander::SwitchTarget(mField);
-    std::u16string typed;
-    for (char16_t c : std::u16string(u"site42")) {
-        typed += c;
-        mField->SetText(typed);
-        mField->GetTextEngine().SetSelection(SInt32(typed.size()), SInt32(typed.size()));
+    Preferences::sURLAutoCompleteAutoSelect = 0;
+    for (char c : std::string("site42")) {
+        EventRecord key{};
+        key.what = keyDown;
+        key.message = UInt32(static_cast<unsigned char>(c));
         const UInt32 before = TickCount();
-        mField->UpdateCompletionList();
-        EXPECT_LE(TickCount() - before, URLCompletionPane::kSliceTicks + 2) << "after typing " << UTF16ToUTF8(typed);
+        mField->HandleKeyPress(key);
+        EXPECT_LE(TickCount() - before, URLCompletionPane::kSliceTicks + 2) << "typing " << c;
     }
+    ASSERT_EQ(UTF16ToUTF8(mField->GetText()), "site42");
     ASSERT_EQ(mList->GetPhase(), URLCompletionPane::kHistory);  // not done in one slice
     int slices = 0;
     while (mList->GetPhase() != URLCompletionPane::kDone) {
