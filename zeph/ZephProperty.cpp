@@ -46,7 +46,7 @@ ZephProperty::ZephProperty(Zeph* engine, const char* name, ZephValue value, int3
         mHash = indexHash(mIndex);
         mHashed = true;
     } else {
-        mName = name ? name : "";
+        mName.assign(name ? name : "", name ? std::strlen(name) : 0);
     }
     if (mValue)
         mValue->gcMark();
@@ -61,7 +61,7 @@ ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_
     setSharedProperty(alias);
     if (index == 0xFFFFFFFFu) {
         // Not an array index: kept under its text like any other name.
-        mName = "4294967295";
+        mName.assign("4294967295", 10);
     } else {
         mIsIndex = true;
         mIndex = index;
@@ -101,12 +101,35 @@ void ZephProperty::gcMark()
         mValue->gcMark();
 }
 
+void ZephProperty::Name::assign(const char* text, std::size_t length)
+{
+    release();
+    if (length < sizeof mInline) {
+        std::memcpy(mInline, text, length);
+        std::memset(mInline + length, 0, sizeof mInline - length);
+        return;
+    }
+    char* buffer = new char[length + 1];
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    mHeap = buffer;
+    mInline[15] = 1;
+}
+
+void ZephProperty::Name::release()
+{
+    if (mInline[15])
+        delete[] mHeap;
+    mHeap = nullptr;
+    mInline[15] = 0;
+}
+
 const char* ZephProperty::getName() const
 {
     if (mIsIndex && mName.empty()) {
         char buffer[12];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, mIndex);
-        mName.assign(buffer, result.ptr);
+        mName.assign(buffer, std::size_t(result.ptr - buffer));
     }
     return mName.c_str();
 }

@@ -103,5 +103,24 @@ private:
     bool mIsIndex = false;
     bool mHashed = false;
     bool mLinked = false;           // belongs to an object's table
-    mutable std::string mName;      // index records: made on first getName
+    // A name of up to 15 bytes in place, a longer one in a buffer of its own: half the size
+    // of a std::string, which counts in arrays of many records.
+    class Name {
+    public:
+        Name() : mHeap(nullptr) { mInline[15] = 0; }
+        ~Name() { release(); }
+        Name(const Name&) = delete;
+        Name& operator=(const Name&) = delete;
+        void assign(const char* text, std::size_t length);
+        const char* c_str() const { return mInline[15] ? mHeap : mInline; }
+        bool empty() const { return *c_str() == '\0'; }
+
+    private:
+        void release();
+        union {
+            char* mHeap;       // when mInline[15] is 1
+            char mInline[16];  // NUL-terminated, mInline[15] 0
+        };
+    };
+    mutable Name mName;             // index records: made on first getName
 };

@@ -283,7 +283,7 @@ ZephProperty* ZephTypeObject::findProperty(const char* name) const
     // record of the same name hides an earlier one as a bucket chain (newest at its head)
     // would.
     for (ZephProperty* r = mNewest; r; r = r->mOlder) {
-        if (!r->mIsIndex && r->mName[0] == name[0] && r->sameName(name))
+        if (!r->mIsIndex && *r->mName.c_str() == name[0] && r->sameName(name))
             return r;
     }
     return nullptr;

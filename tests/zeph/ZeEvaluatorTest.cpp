@@ -211,6 +211,10 @@ TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
         {"print([1,,2].length, [1,].length, [1,2,].length, [1,,].length, [,].length, [,,].length, ({a:1, a:2}).a);",
          "3 1 2 2 1 2 2"},
         {"var q = {1.50: 1, 'b c': 2}; for (var k in q) print(k);", "1.5|b c"},
+        // Names kept in place (up to 15 bytes) and in a buffer of their own.
+        {"var o = {abcdefghijklmn: 14, abcdefghijklmno: 15, abcdefghijklmnop: 16}; o[new Array(41).join('L')] = 40;"
+         "delete o.abcdefghijklmno; for (var k in o) print(k.length, o[k], o.hasOwnProperty(k));",
+         "14 14 true|16 16 true|40 40 true"},
         {"print(1, .5, 1., 0x1F, 010, 1e3, 'a\\x41\\u0042\\101\\v\\8');", "1 0.5 1 31 8 1000 aABAv8"},
         {"print('ab\\\ncd', 'x\\'y');", "abcd x'y"},
     };
