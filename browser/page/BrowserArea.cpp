@@ -80,7 +80,8 @@ BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, 
     SetFrameBinding(SBooleanRect{true, true, true, true});
     Rect frame;
     CalcLocalFrameRect(frame);
-    mBars.Adjust(frame, 0, 0, false);
+    mScroller = std::make_unique<ScrollingArea>(this, frame.left, frame.top, frame.right - frame.left,
+                                                frame.bottom - frame.top, 0, 0, 0, 0, 0);
     mDocument = std::make_unique<Document>(this, nullptr);
 }
 
@@ -89,6 +90,7 @@ BrowserArea::~BrowserArea() {
     StopIdling();
     StopRepeating();
     mDocument.reset();
+    mScroller.reset();
     mDelayed.clear();
 }
 
@@ -274,9 +276,10 @@ bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
     const int key = int(inKeyEvent.message & charCodeMask);
     const UInt16 mods = inKeyEvent.modifiers;
     const bool command = (mods & cmdKey) != 0, option = (mods & optionKey) != 0, shift = (mods & shiftKey) != 0;
-    const bool scrolls = mBars.HasHorizontal() || mBars.HasVertical();
-    const SInt32 page = scrolls ? std::max<SInt32>(mBars.GetVisibleHeight() - 16, 16) : 0;
-    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(mBars.GetVisibleWidth() - 16, 16) : 32;
+    const Rect content = GetContentRect();
+    const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
+    const SInt32 page = scrolls ? std::max<SInt32>(content.bottom - content.top - 16, 16) : 0;
+    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(content.right - content.left - 16, 16) : 32;
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
     if (key == kKeyHome || (command && key == kKeyUpArrow)) {
@@ -315,7 +318,11 @@ void BrowserArea::GetScrollPosition(SInt32& outH, SInt32& outV) const {
     outV = v;
 }
 
-Rect BrowserArea::GetContentRect() const { return mBars.GetContentRect(); }
+Rect BrowserArea::GetContentRect() const {
+    long left = 0, top = 0, width = 0, height = 0;
+    mScroller->GetContentRect(left, top, width, height);
+    return Rect{SInt32(top), SInt32(left), SInt32(top + height), SInt32(left + width)};
+}
 
 void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     if (!mDocument) return;
@@ -329,7 +336,9 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     GetScrollPosition(oldH, oldV);
     if (h == oldH && v == oldV) return;
     mDocument->SetScrollPosition(h, v);
-    mBars.SetPosition(h, v);
+    // The bars follow without drawing now: the pixels are moved first, then all is drawn once.
+    mScroller->AdjustScrollers(h, v, false);
+    mDocument->UpdateElementControls();
     const SInt32 dh = h - oldH, dv = v - oldV;
     LWindow* window = GetWindow();
     GrafPort* port = GetMacPort();
@@ -364,7 +373,6 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     } else {
         window->InvalPortRect(area);
     }
-    InvalidateBars();
     window->UpdatePort();
 }
 
@@ -372,57 +380,75 @@ void BrowserArea::ScrollToDocPos(SInt32 h, SInt32 v) {
     ScrollTo(h, v);
     SInt32 nowH = 0, nowV = 0;
     GetScrollPosition(nowH, nowV);
-    mBars.SetPosition(nowH, nowV);
+    mScroller->AdjustScrollers(nowH, nowV, false);
 }
 
 bool BrowserArea::ScrollWheel(SInt32 delta, bool vertical) {
-    if (delta == 0 || !(vertical ? mBars.HasVertical() : mBars.HasHorizontal())) return false;
+    if (delta == 0 || !(vertical ? mScroller->HasVerticalBar() : mScroller->HasHorizontalBar())) return false;
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
-    if (vertical) v += delta;
-    else h += delta;
-    ScrollToDocPos(h, v);
-    return true;
+    mScroller->ScrollWheel(delta, vertical);
+    SInt32 nowH = 0, nowV = 0;
+    GetScrollPosition(nowH, nowV);
+    return nowH != h || nowV != v;
 }
 
-bool BrowserArea::WheelMoved(Point, SInt32 inDeltaH, SInt32 inDeltaV) {
+bool BrowserArea::ScrollElementByWheel(Point local, SInt32 delta, bool vertical) {
+    Node* root = mDocument ? mDocument->GetRootNode() : nullptr;
+    const Rect content = GetContentRect();
+    if (root == nullptr || !::PtInRect(local, &content)) return false;
+    for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
+        ScrollingArea* area = node->GetScrollArea();
+        if (area == nullptr || !area->AreBarsVisible() || !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
+            continue;
+        const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();
+        area->ScrollWheel(delta, vertical);
+        // At its end the box passes the wheel on to what holds it.
+        if ((vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition()) != before) return true;
+    }
+    return false;
+}
+
+bool BrowserArea::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
+    Point local = inPortPt;
+    PortToLocalPoint(local);
     bool moved = false;
-    if (inDeltaV != 0) moved |= ScrollWheel(inDeltaV, true);
-    if (inDeltaH != 0) moved |= ScrollWheel(inDeltaH, false);
+    for (const bool vertical : {true, false}) {
+        const SInt32 delta = vertical ? inDeltaV : inDeltaH;
+        if (delta == 0) continue;
+        moved |= ScrollElementByWheel(local, delta, vertical) || ScrollWheel(delta, vertical);
+    }
     return moved;
 }
 
 void BrowserArea::ClickSelf(const SMouseDownEvent& inMouseDown) {
     if (!IsTarget()) SwitchTarget(this);
-    if (!mBars.Hit(inMouseDown.whereLocal)) return;
-    mBars.Click(
-        inMouseDown.whereLocal, inMouseDown.wherePort, inMouseDown.macEvent.modifiers, GetWindow(),
-        [this](Point port) {
-            PortToLocalPoint(port);
-            return port;
-        },
-        [this](bool vertical, SInt32 position) {
-            SInt32 h = 0, v = 0;
-            GetScrollPosition(h, v);
-            ScrollTo(vertical ? h : position, vertical ? position : v);
-            GetScrollPosition(h, v);
-            return vertical ? v : h;
-        },
-        [this] {
-            InvalidateBars();
-            if (LWindow* window = GetWindow()) window->UpdatePort();
-        });
+    // The page's bars are controls and take their own clicks; an element's bars are drawn
+    // with the page, and the element under the point is asked first.
+    Node* root = mDocument ? mDocument->GetRootNode() : nullptr;
+    const Rect content = GetContentRect();
+    if (root == nullptr || !::PtInRect(inMouseDown.whereLocal, &content)) return;
+    for (Node* node = root->GetNodeAt(inMouseDown.whereLocal.h, inMouseDown.whereLocal.v); node != nullptr;
+         node = node->GetParent()) {
+        if (node->ClickSelf(inMouseDown)) return;
+    }
 }
 
-void BrowserArea::InvalidateBars() {
-    LWindow* window = GetWindow();
-    if (window == nullptr) return;
-    for (Rect r : {mBars.GetHorizontalBar(), mBars.GetVerticalBar(), mBars.GetCorner()}) {
-        if (EmptyRect(&r)) continue;
-        Point topLeft{r.top, r.left};
-        LocalToPortPoint(topLeft);
-        OffsetRect(&r, topLeft.h - r.left, topLeft.v - r.top);
-        window->InvalPortRect(r);
+void BrowserArea::ProcessScrollMessage(MessageT message, ScrollMessage* data) {
+    SInt32 h = 0, v = 0;
+    GetScrollPosition(h, v);
+    switch (message) {
+    case msg_ScrollVertical:
+        ScrollTo(h, data->position);
+        GetScrollPosition(h, data->position);
+        break;
+    case msg_ScrollHorizontal:
+        ScrollTo(data->position, v);
+        GetScrollPosition(data->position, v);
+        break;
+    case msg_ScrollAskVertical: data->position = v; break;
+    case msg_ScrollAskHorizontal: data->position = h; break;
+    default: break;
     }
 }
 
@@ -431,20 +457,24 @@ void BrowserArea::SetScrollbars() {
     CalcLocalFrameRect(frame);
     SInt32 docW = 0, docH = 0;
     if (mDocument) mDocument->GetDocumentSize(docW, docH);
-    mBars.Adjust(frame, docW, docH, mKeepVerticalBar);
-    // Once a page needed the vertical bar, it keeps its room: the page is not laid out
-    // again and again in two widths.
-    if (mBars.HasVertical()) mKeepVerticalBar = true;
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
+    mScroller->SetFrame(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+    mScroller->SetScroller(docW, docH, h, v);
+    // Once a page needed the vertical bar, it keeps its room: the page is not laid out
+    // again and again in two widths.
+    if (mScroller->HasVerticalBar()) mScroller->SetVerticalAlways(true);
     const Rect content = GetContentRect();
-    SInt32 newH = mBars.HasHorizontal() ? std::max<SInt32>(0, std::min(h, docW - (content.right - content.left))) : 0;
-    SInt32 newV = mBars.HasVertical() ? std::max<SInt32>(0, std::min(v, docH - (content.bottom - content.top))) : 0;
-    if (mDocument && (newH != h || newV != v)) mDocument->SetScrollPosition(newH, newV);
-    mBars.SetPosition(newH, newV);
+    const SInt32 newH = mScroller->HasHorizontalBar() ? std::max<SInt32>(0, std::min(h, docW - (content.right - content.left))) : 0;
+    const SInt32 newV = mScroller->HasVerticalBar() ? std::max<SInt32>(0, std::min(v, docH - (content.bottom - content.top))) : 0;
+    if (newH != h || newV != v) {
+        if (mDocument) mDocument->SetScrollPosition(newH, newV);
+        mScroller->AdjustScrollers(newH, newV, false);
+    }
     // The page was laid out for another width: again, in the one it is shown in.
-    if (mDocument && mLaidOutWidth >= 0 && mLaidOutWidth != mBars.GetVisibleWidth()) {
-        mLaidOutWidth = mBars.GetVisibleWidth();
+    const SInt32 visibleWidth = content.right - content.left;
+    if (mDocument && mLaidOutWidth >= 0 && mLaidOutWidth != visibleWidth) {
+        mLaidOutWidth = visibleWidth;
         mDocument->Reflow(false, false);
     }
 }
@@ -510,7 +540,7 @@ void BrowserArea::DrawSelf() {
             DrawArea(marked.Bounds());
         }
     }
-    mBars.Draw(IsActive());
+    mScroller->DrawSelf();
 }
 
 void BrowserArea::DrawArea(const Rect& inArea) {
@@ -546,8 +576,9 @@ void BrowserArea::InvalidateView(const Rect* viewRect, bool updateNow) {
 // ---- The document's view ------------------------------------------------------------------------
 
 void BrowserArea::GetViewSize(SInt32& width, SInt32& height) {
-    width = mBars.GetVisibleWidth();
-    height = mBars.GetVisibleHeight();
+    const Rect content = GetContentRect();
+    width = content.right - content.left;
+    height = content.bottom - content.top;
     mLaidOutWidth = width;
 }
 
@@ -572,7 +603,7 @@ bool BrowserArea::FindFixedContent() const {
 }
 
 void BrowserArea::StartLoading(CURL&) {
-    mKeepVerticalBar = false;
+    mScroller->SetVerticalAlways(false);  // a new page earns the bar again
     BroadcastMessage(msg_AreaAddressChanged, this);
 }
 
@@ -592,6 +623,11 @@ void BrowserArea::SetBusyStatus(bool busy) {
 }
 
 void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
+    if (inMessage >= msg_ScrollVertical && inMessage <= msg_ScrollAskHorizontal) {
+        auto* scroll = static_cast<ScrollMessage*>(ioParam);
+        if (scroll != nullptr && scroll->owner == nullptr) ProcessScrollMessage(inMessage, scroll);
+        return;
+    }
     switch (inMessage) {
         case msg_DocumentAskSecure:
             if (ioParam != nullptr) *static_cast<UInt8*>(ioParam) = mSecure ? 1 : 0;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/page/ViewScrollBars.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
+#include "document/controller/ScrollingArea.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LBroadcaster.h"
@@ -77,7 +77,7 @@ public:
     // Limited to the document: the last row and column stay at the view's bottom and right.
     // The pixels still in view are moved and only the uncovered band is drawn again.
     void ScrollTo(SInt32 h, SInt32 v);
-    // Scrolls by the mouse wheel over a point (port coordinates); false when nothing scrolled.
+    // Scrolls the page by the mouse wheel; false when nothing scrolled.
     bool ScrollWheel(SInt32 delta, bool vertical);
     // The scroll keys (arrows, page keys, Home, End, space); false for other keys.
     bool HandleScrollKey(const EventRecord& inKeyEvent);
@@ -85,7 +85,8 @@ public:
     void GoToFragment();
     // The content rectangle: the frame less the scroll bars, local coordinates.
     Rect GetContentRect() const;
-    const ViewScrollBars& GetScrollBars() const { return mBars; }
+    // The page's scrolling area: its bars are scroll-bar controls inside this view.
+    const ScrollingArea& GetScrollBars() const { return *mScroller; }
 
     // ---- Status texts (kind 0 status, 1 link status, 2 default status) ----
     void SetStatus(const char* text, int kind);
@@ -146,7 +147,11 @@ private:
     // the page is laid out in changed.
     void SetScrollbars();
     void ScrollToDocPos(SInt32 h, SInt32 v);
-    void InvalidateBars();
+    // The wheel over an element whose box scrolls in that direction moves that box; false
+    // when no such element is under the point or it is already at its end.
+    bool ScrollElementByWheel(Point local, SInt32 delta, bool vertical);
+    // The page area's messages 65000-65003 (owner null); element areas' go to the document.
+    void ProcessScrollMessage(MessageT message, ScrollMessage* data);
     void ApplyTextSize();
     void SetBusyStatus(bool busy);
     // Whether some part of the page stays in place while it scrolls (a box with position
@@ -155,9 +160,8 @@ private:
 
     std::unique_ptr<Document> mDocument;
     std::vector<std::unique_ptr<DelayedURL>> mDelayed;
-    ViewScrollBars mBars;
+    std::unique_ptr<ScrollingArea> mScroller;  // its controls are subpanes: deleted before the view's
     SInt32 mLaidOutWidth = -1;  // the view width of the last layout
-    bool mKeepVerticalBar = false;
     bool mHasFixedContent = false;
     std::string mStatus;
     std::string mDefaultStatus;

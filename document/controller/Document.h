@@ -352,6 +352,9 @@ public:
     // Element scroll areas (DocumentScrollAreas.cpp): the document hears their messages,
     // moves them with the content and counts their scrolling as a change of position.
     LListener* GetScrollListener() override { return static_cast<ExternalFileDocument*>(this); }
+    // The page view the bars are tracked in, when the document is shown in one.
+    LView* GetScrollView() override;
+    bool IsScrollViewActive() const override;
     void ElementScrolled(Node* node) override;
     // The scroll bars' messages 65000-65100 (data: ScrollMessage); true when taken.
     bool ProcessScrollMessage(MessageT message, void* data);

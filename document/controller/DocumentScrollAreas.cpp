@@ -2,9 +2,11 @@
 // their boxes.
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
 #include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
+#include "platform/views/LView.h"
 
 void Document::ElementScrolled(Node*) {
     // Offsets cached below the element are stale; areas inside it moved with its content.
@@ -12,6 +14,13 @@ void Document::ElementScrolled(Node*) {
     UpdateElementControls();
     // The element's scroll event (onscroll) is dispatched from here once the script bridge
     // dispatches events.
+}
+
+LView* Document::GetScrollView() { return dynamic_cast<LView*>(mView); }
+
+bool Document::IsScrollViewActive() const {
+    const LView* view = dynamic_cast<const LView*>(mView);
+    return !view || view->IsActive();
 }
 
 void Document::UpdateElementControls() {

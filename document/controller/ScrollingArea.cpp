@@ -210,6 +210,17 @@ void ScrollingArea::MoveBy(long dx, long dy) {
     }
 }
 
+void ScrollingArea::SetFrame(long left, long top, long width, long height) {
+    mFrameLeft = SInt32(left);
+    mFrameTop = SInt32(top);
+    mFrameWidth = SInt32(width);
+    mFrameHeight = SInt32(height);
+}
+
+void ScrollingArea::SetVerticalAlways(bool always) {
+    mOptions = UInt8(always ? (mOptions | kVerticalAlways) : (mOptions & ~kVerticalAlways));
+}
+
 bool ScrollingArea::Hit(const Point& where) const {
     if (!AreBarsVisible()) return false;
     return (HasHorizontalBar() && InsideInclusive(where, mHorizontalBar)) ||

@@ -80,6 +80,11 @@ public:
     // Frame left and top, visible width and height.
     void GetContentRect(long& left, long& top, long& width, long& height) const;
     void MoveBy(long dx, long dy);
+    // A new frame (the view was resized); the bars follow at the next adjustment.
+    void SetFrame(long left, long top, long width, long height);
+    // Whether the vertical bar shows whatever the content's height (option bit 6): a page
+    // that once needed it keeps its room, so it is not laid out in two widths in turn.
+    void SetVerticalAlways(bool always);
     // Whether a point lies on a shown bar (edges included).
     bool Hit(const Point& where) const;
     // A click on the bars; true when it was handled. modifiers: the event's.

@@ -127,14 +127,14 @@ protected:
     }
     uint32_t Pixel(SInt32 h, SInt32 v) const { return mWindow->GetWindowPort()->GetPixel(h, v); }
     ThemeTrackDrawInfo VerticalTrack() const {
-        const ViewScrollBars& bars = mArea->GetScrollBars();
+        const Rect content = mArea->GetContentRect();
         ThemeTrackDrawInfo info;
-        info.bounds = bars.GetVerticalBar();
+        info.bounds = mArea->GetScrollBars().GetVerticalBarRect();
         SInt32 w = 0, h = 0;
         mArea->GetDocument()->GetDocumentSize(w, h);
-        info.max = h - bars.GetVisibleHeight();
+        info.max = h - (content.bottom - content.top);
         info.value = V();
-        info.viewSize = bars.GetVisibleHeight();
+        info.viewSize = content.bottom - content.top;
         return info;
     }
 
@@ -146,10 +146,10 @@ protected:
 
 TEST_F(BrowserAreaTest, LongPageGetsAVerticalBarAndIsLaidOutBesideIt) {
     Load(Write("long.html", LongPage()));
-    const ViewScrollBars& bars = mArea->GetScrollBars();
-    EXPECT_TRUE(bars.HasVertical());
-    EXPECT_FALSE(bars.HasHorizontal());
-    EXPECT_EQ(bars.GetVisibleWidth(), kWidth - 16);
+    const ScrollingArea& bars = mArea->GetScrollBars();
+    EXPECT_TRUE(bars.HasVerticalBar());
+    EXPECT_FALSE(bars.HasHorizontalBar());
+    EXPECT_EQ(mArea->GetContentRect().right, kWidth - 16);
     // The rows reach the bar and not beyond: the page was laid out again in the narrower width.
     EXPECT_EQ(Pixel(kWidth - 17, 5), RowColour(5));
     EXPECT_NE(Pixel(kWidth - 8, 150), RowColour(150));
@@ -239,7 +239,7 @@ TEST_F(BrowserAreaTest, KeysScrollByLinesPagesAndToTheEnds) {
 
 TEST_F(BrowserAreaTest, ScrollBarArrowsTrackAndThumbMoveThePage) {
     Load(Write("long.html", LongPage()));
-    const Rect bar = mArea->GetScrollBars().GetVerticalBar();
+    const Rect bar = mArea->GetScrollBars().GetVerticalBarRect();
     const SInt32 x = (bar.left + bar.right) / 2;
     Click(mWindow, x, bar.bottom - 5);  // the down arrow
     RunPending();
@@ -247,9 +247,11 @@ TEST_F(BrowserAreaTest, ScrollBarArrowsTrackAndThumbMoveThePage) {
     Click(mWindow, x, bar.top + 5);  // the up arrow
     RunPending();
     EXPECT_EQ(V(), 0);
-    Click(mWindow, x, bar.bottom - 40);  // the track below the thumb: a page less 16 pixels
+    // The track below the thumb: a page, the bar's length less 32 pixels (the page's bars are
+    // scroll-bar controls; keys page by the view less 16).
+    Click(mWindow, x, bar.bottom - 40);
     RunPending();
-    EXPECT_EQ(V(), kHeight - 16);
+    EXPECT_EQ(V(), kHeight - 32);
     // The thumb follows the mouse.
     const ThemeTrackDrawInfo start = VerticalTrack();
     const Rect before = GetThemeTrackThumbBounds(&start);
@@ -259,53 +261,51 @@ TEST_F(BrowserAreaTest, ScrollBarArrowsTrackAndThumbMoveThePage) {
     const ThemeTrackDrawInfo end = VerticalTrack();
     const Rect after = GetThemeTrackThumbBounds(&end);
     EXPECT_NEAR(after.top - before.top, 60, 2);
-    EXPECT_GT(V(), kHeight - 16);
+    EXPECT_GT(V(), kHeight - 32);
     EXPECT_EQ(Pixel(300, 0), RowColour(V()));
 }
 
-TEST(ViewScrollBars, ThumbDragNeverDividesByNothing) {
-    struct Case {
-        SInt32 bar, thumb, total, visible, pixels, expected;
-    };
-    const Case cases[] = {
-        {300, 50, 1300, 300, 220, 1000},  // 220 pixels of travel for 1000 of content
-        {300, 50, 1300, 300, -22, -100},
-        {300, 50, 300, 300, 10, 0},       // the content fits: no scale
-        {300, 50, 200, 300, 10, 0},
-        {300, 280, 5000, 300, 10, 0},     // no room for the thumb to travel
-        {20, 0, 5000, 20, 10, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ViewScrollBars::DragDistance(c.bar, c.thumb, c.total, c.visible, c.pixels), c.expected)
-            << c.bar << " " << c.thumb << " " << c.total << " " << c.visible;
-    }
-}
-
-TEST(ViewScrollBars, BarsShowForTheSizeTheyNeed) {
-    ViewScrollBars bars;
-    const Rect frame{0, 0, 400, 600};
-    bars.Adjust(frame, 800, 2000, false);
-    EXPECT_TRUE(bars.HasHorizontal() && bars.HasVertical());
-    EXPECT_EQ(bars.GetVisibleWidth(), 584);
-    EXPECT_EQ(bars.GetVisibleHeight(), 384);
-    // The vertical bar takes 16 pixels, so content 590 wide needs the horizontal one too.
-    bars.Adjust(frame, 590, 2000, false);
-    EXPECT_TRUE(bars.HasHorizontal() && bars.HasVertical());
-    bars.Adjust(frame, 584, 2000, false);
-    EXPECT_FALSE(bars.HasHorizontal());
-    bars.Adjust(frame, 600, 400, false);
-    EXPECT_FALSE(bars.HasHorizontal() || bars.HasVertical());
-    EXPECT_EQ(bars.GetVisibleWidth(), 600);
-    // Kept: a page that needed the vertical bar keeps it while it shrinks.
-    bars.Adjust(frame, 600, 2000, false);
-    bars.Adjust(frame, 600, 390, true);
-    EXPECT_TRUE(bars.HasVertical());
+// A box whose overflow scrolls takes the wheel while it can move, then hands it to the page;
+// a click on its bar's arrow scrolls the box and not the page.
+TEST_F(BrowserAreaTest, TheWheelAndClicksOverAScrollingBoxMoveTheBox) {
+    std::string page = LongPage();
+    page.insert(page.find("<p "), "<div id=\"box\" style=\"overflow:auto;width:200px;height:150px\">"
+                                  "<div style=\"height:246px\"></div></div>");
+    Load(Write("box.html", page));
+    Node* box = nullptr;
+    for (NodeIterator walk(mArea->GetDocument()->GetRootNode(), nullptr); Node* n = walk.GetNext();)
+        if (n->IsElement() && n->GetScrollArea() != nullptr) box = n;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->GetScrollArea()->HasVerticalBar());
+    auto boxV = [&] { return LayoutObject::Of(box)->GetVerticalScrollOffset(); };
+    Wheel(1);  // at (100, 100): inside the box
+    EXPECT_EQ(boxV(), kWheelStepPixels);
+    EXPECT_EQ(V(), 0);
+    Wheel(1);
+    EXPECT_EQ(boxV(), 96);  // its whole range: 246 less the 150 it shows
+    EXPECT_EQ(V(), 0);
+    Wheel(1);  // at its end: the page moves
+    EXPECT_EQ(boxV(), 96);
+    EXPECT_EQ(V(), kWheelStepPixels);
+    Wheel(-1);  // the box is still under the point: it moves back first
+    EXPECT_EQ(boxV(), 96 - kWheelStepPixels);
+    EXPECT_EQ(V(), kWheelStepPixels);
+    Key(mWindow, kKeyHome);
+    RunPending();
+    ASSERT_EQ(V(), 0);
+    // Its bars moved with the page and back.
+    const Rect bar = box->GetScrollArea()->GetVerticalBarRect();
+    EXPECT_EQ(bar.top, 0);
+    Click(mWindow, (bar.left + bar.right) / 2, bar.top + 5);  // its up arrow: 32 pixels
+    RunPending();
+    EXPECT_EQ(boxV(), 96 - kWheelStepPixels - 32);
+    EXPECT_EQ(V(), 0);
 }
 
 TEST_F(BrowserAreaTest, ShortPageHasNoBarsAndTheWheelDoesNothing) {
     Load(Write("short.html", "<body style=\"margin:0\"><p>Short</p></body>"));
-    EXPECT_FALSE(mArea->GetScrollBars().HasVertical());
-    EXPECT_EQ(mArea->GetScrollBars().GetVisibleWidth(), kWidth);
+    EXPECT_FALSE(mArea->GetScrollBars().HasVerticalBar());
+    EXPECT_EQ(mArea->GetContentRect().right, kWidth);
     Wheel(3);
     EXPECT_EQ(V(), 0);
     Key(mWindow, kKeyPageDown);

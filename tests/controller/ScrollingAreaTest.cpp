@@ -105,6 +105,26 @@ TEST_F(ScrollingAreaTest, ShowsTheBarsTheContentNeeds) {
     }
 }
 
+// A page that once needed the vertical bar keeps its room (option bit 6), and a resized
+// view's frame places the bars anew.
+TEST_F(ScrollingAreaTest, KeepsTheVerticalBarAndFollowsANewFrame) {
+    ScrollingArea area(mView, 0, 0, 600, 400, false, false, false, false, false);
+    area.SetScroller(600, 2000, 0, 0);
+    ASSERT_TRUE(area.HasVerticalBar());
+    area.SetVerticalAlways(true);
+    area.SetScroller(600, 390, 0, 0);
+    EXPECT_TRUE(area.HasVerticalBar());
+    EXPECT_TRUE(area.HasHorizontalBar());  // 600 no longer fits beside the bar
+    area.SetVerticalAlways(false);
+    area.SetScroller(600, 390, 0, 0);
+    EXPECT_FALSE(area.HasVerticalBar() || area.HasHorizontalBar());
+    area.SetFrame(0, 0, 300, 200);
+    area.SetScroller(600, 390, 0, 0);
+    EXPECT_EQ(area.GetVerticalBarRect(), (Rect{0, 284, 185, 300}));
+    ASSERT_NE(area.GetControl(false), nullptr);
+    EXPECT_EQ(area.GetControl(false)->GetMaxValue(), 390 - 184);
+}
+
 TEST_F(ScrollingAreaTest, PlacesBarsAndControls) {
     // A page area with both bars: 16-pixel bars and a corner box; real controls with the
     // scroll range as their maximum.
