@@ -12,6 +12,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
@@ -495,7 +496,12 @@ void BrowserArea::GoToFragment() {
         const std::string& fragment = mDocument->GetDocumentURL().GetFragment();
         Node* target = nullptr;
         if (!fragment.empty() && root != nullptr) {
-            const std::u16string text = UTF8ToUTF16(PercentDecode(fragment));
+            // The bytes are in the page's charset, as a link on the page wrote them.
+            const std::string bytes = PercentDecode(fragment);
+            UniChar* decoded = UnicodeText::NewUniCharString(bytes.data(), long(bytes.size()), mDocument->GetCharset());
+            const std::u16string text = decoded != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(decoded))
+                                                           : UTF8ToUTF16(bytes);
+            UnicodeText::FreeUniCharString(decoded);
             Node* start = mDocument->GetBodyNode() != nullptr ? mDocument->GetBodyNode() : root;
             NodeIterator walk(start, nullptr);
             for (Node* n = start; n != nullptr && target == nullptr; n = walk.GetNext()) {

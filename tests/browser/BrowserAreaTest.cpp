@@ -331,6 +331,22 @@ TEST_F(BrowserAreaTest, FragmentScrollsItsTargetIntoView) {
         Load(url + (*c.fragment ? "#" : "") + c.fragment);
         EXPECT_EQ(V(), c.expected) << c.fragment;
     }
+    // Escaped bytes are read in the page's charset: an e with an acute accent is one byte in
+    // a Latin-1 page and two in a UTF-8 one.
+    struct Charset {
+        const char* name;
+        const char* id;
+        const char* fragment;
+    };
+    for (const Charset& c : {Charset{"iso-8859-1", "\xE9t\xE9", "%E9t%E9"}, Charset{"utf-8", "\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"}}) {
+        const std::string url =
+            Write(std::string("charset-") + c.name + ".html",
+                  std::string("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + c.name +
+                      "\"></head><body style=\"margin:0\"><div style=\"height:700px\"></div><div id=\"" + c.id +
+                      "\" style=\"height:50px\"></div><div style=\"height:3000px\"></div></body>");
+        Load(url + "#" + c.fragment);
+        EXPECT_EQ(V(), 700) << c.name;
+    }
 }
 
 TEST_F(BrowserAreaTest, ChangedNodeRepaintsOnlyItsBox) {
