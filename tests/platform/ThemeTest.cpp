@@ -87,8 +87,12 @@ TEST(Theme, ScrollBarHitTestsMatchTheDrawnParts) {
     bar.enableState = kThemeTrackDisabled;
     EXPECT_EQ(HitTestThemeTrack(&bar, Point{5, 7}), kControlNoPart);
     bar.enableState = kThemeTrackActive;
-    bar.max = 0;  // nothing to scroll: arrows only
+    bar.max = 0;  // nothing to scroll: arrows only, and a drag moves nothing (no scale)
     EXPECT_EQ(HitTestThemeTrack(&bar, Point{100, 7}), kControlNoPart);
+    EXPECT_EQ(GetThemeTrackValueAfterDrag(&bar, 40), 0);
+    bar.max = 1000;
+    bar.bounds = Rect{0, 0, 40, 15};  // too short for the thumb to travel
+    EXPECT_EQ(GetThemeTrackValueAfterDrag(&bar, 40), bar.value);
 }
 
 TEST(Theme, DrawingStateComesBack) {
