@@ -361,7 +361,7 @@ WrittenTags ReadTags(const Bytes& inTiff)
 TEST(TIFFCodec, WritesFilesThatReadBackTheSame)
 {
     constexpr uint32_t kNone = CodecCode("none"), kPack = CodecCode("pack"), kLZW = CodecCode("lzw "),
-                       kZip = CodecCode("zip "), kFax4 = CodecCode("fax4"), kDCT = CodecCode("dct ");
+                       kZip = CodecCode("zip "), kFax4 = CodecCode("fax4");
     struct Case {
         const char* name;
         TiffCase source;

@@ -88,10 +88,17 @@ public:
     }
     // Button down at one point, moved to and released at another.
     void Drag(LWindow* w, Point from, Point to, uint32_t modifiers = 0) {
-        DisplayEvent down{DisplayEventKind::MouseDown, w->GetDisplayWindow(), from, modifiers};
-        DisplayEvent move{DisplayEventKind::MouseMoved, w->GetDisplayWindow(), to, modifiers};
-        DisplayEvent up{DisplayEventKind::MouseUp, w->GetDisplayWindow(), to, modifiers};
-        for (const DisplayEvent& e : {down, move, up}) mDisplay->PostEvent(e);
+        auto event = [&](DisplayEventKind kind, Point where) {
+            DisplayEvent e;
+            e.kind = kind;
+            e.window = w->GetDisplayWindow();
+            e.where = where;
+            e.modifiers = modifiers;
+            return e;
+        };
+        for (const DisplayEvent& e : {event(DisplayEventKind::MouseDown, from), event(DisplayEventKind::MouseMoved, to),
+                                      event(DisplayEventKind::MouseUp, to)})
+            mDisplay->PostEvent(e);
     }
     void Type(LWindow* w, const std::string& utf8) { mDisplay->PostText(w->GetDisplayWindow(), utf8); }
     void Key(LWindow* w, int32_t key, uint32_t modifiers = 0) { mDisplay->PostKey(w->GetDisplayWindow(), key, modifiers); }
