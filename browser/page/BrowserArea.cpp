@@ -76,6 +76,8 @@ struct BrowserArea::DelayedURL {
     long requestingDocument = 0;
 };
 
+Zeph* BrowserArea::sCreatingOpener = nullptr;
+
 BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuperCommander)
     : LView(inID, inFrame, inSuperView), LCommander(inSuperCommander), mBaseFontSize(Preferences::sFontSize) {
     SetFrameBinding(SBooleanRect{true, true, true, true});

@@ -102,6 +102,12 @@ public:
     void SetName(const UniChar* name) override;
     const UniChar* GetName() const { return mHasName ? reinterpret_cast<const UniChar*>(mName.c_str()) : nullptr; }
     bool ContainsTarget(const UniChar* target) const;
+    void SetOpener(Zeph* opener, long openerDocument) {
+        mOpener = opener;
+        mOpenerDocument = openerDocument;
+    }
+    long GetOpenerDocument() const { return mOpenerDocument; }
+    static Zeph* sCreatingOpener;
 
     // The key filter between the window and the page: back, forward and tab keys become the
     // window's commands; keys for the page go to it. Always answers false (not handled).
@@ -119,7 +125,9 @@ public:
 
     // ---- DocumentView ----
     void ListenToMessage(MessageT inMessage, void* ioParam) override;
-    Zeph* GetOpener() override { return nullptr; }
+    // The engine of the page whose window.open made this tab (while a window is being made
+    // for a script, its tabs' documents find the opener in sCreatingOpener).
+    Zeph* GetOpener() override { return mOpener != nullptr ? mOpener : sCreatingOpener; }
     Document* GetMainDocument() override { return mDocument.get(); }
     short GetFontSize() override { return mBaseFontSize; }
     float GetFontScalingFactor() override { return mScaling; }
@@ -171,5 +179,7 @@ private:
     float mScaling = 1.0f;
     std::u16string mName;
     bool mHasName = false;
+    Zeph* mOpener = nullptr;
+    long mOpenerDocument = 0;
     SInt8 mClosing = 0;  // 0 open, 1 a close is pending, -1 closing
 };

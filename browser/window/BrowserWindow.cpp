@@ -850,6 +850,10 @@ public:
                            bool background) override {
         return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) != nullptr;
     }
+    Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
+                            bool force) override {
+        return BrowserWindow::Open(requester, url, target, features, force);
+    }
 };
 
 BrowserWindowServices sServices;

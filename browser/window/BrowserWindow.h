@@ -23,6 +23,8 @@
 #include "platform/views/LWindow.h"
 
 class BrowserArea;
+class Document;
+class Zeph;
 class FSSpec;
 class HistoryDocument;
 class SheetWindow;
@@ -79,6 +81,16 @@ public:
     void OpenPage(const char* inURL);
     // The page of a tab again in a new window (the tab stays).
     void TabIntoWindow(int inIndex, bool inBackground);
+    // A page's window.open (ScriptWindowOpen.cpp): the URL, resolved against the requesting
+    // document, goes to a frame or tab of that name, else to a new tab or window unless the
+    // pop-up rules refuse it (inForce: the user opens a pop-up the blocker refused). A new
+    // window takes its size, place and toolbars from the features text. Answers the engine
+    // of the page that receives the URL, null when nothing opened.
+    static Zeph* Open(Document* inDocument, const char* inURL, const UniChar* inTarget, const char* inFeatures,
+                      bool inForce);
+    // Whether the requesting page may open a window now: inside a user action the site's
+    // "from a user action" setting, else its "at other times" setting.
+    static bool MayOpenPopup(Document* inDocument, const char* inURL, bool inUserAction, bool* outToolbars = nullptr);
 
     // --- The current page ---
     std::u16string GetCurrentTitle();
@@ -148,6 +160,12 @@ protected:
 
 private:
     void ClaimWindowNumber();
+    // A page's window.close asked for the tab earlier; a new load into it takes that back.
+    void CancelClose(BrowserArea* inArea);
+    static Zeph* OpenInScriptTab(BrowserWindow* inWindow, BrowserArea* inTab, Document* inDocument, CURL& ioURL,
+                                 const UniChar* inTarget, Zeph* inOpener);
+    static BrowserWindow* MakeScriptWindow(Document* inDocument, const UniChar* inTarget, const char* inFeatures,
+                                           bool inToolbars, Zeph* inOpener);
     void SetButtonStatus();
     void RefreshFromTab(BrowserArea* inArea);
     WindowCommandState CommandState();

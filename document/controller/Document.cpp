@@ -333,6 +333,10 @@ void Document::RemoveDocument() {
     mFavIconURL.clear();
     mFeeds.clear();
     mStdLinks.clear();
+    if (!mBlockedPopups.empty()) {
+        mBlockedPopups.clear();
+        BroadcastMessage(msg_DocumentBlockedPopups, nullptr);
+    }
     mDoctypeKind = 0;
     mDoctypeLevel = 0;
     SetDefaultFontSize();

@@ -428,6 +428,27 @@ public:
     const std::vector<PageLink>& GetFeeds() const { return mFeeds; }
     const std::vector<PageLink>& GetStdLinks() const { return mStdLinks; }
 
+    // Pop-up windows the pop-up blocker refused for this page (DocumentPopups.cpp), offered
+    // to the user until the page goes; one entry per URL and name.
+    struct BlockedPopup {
+        std::string url;
+        std::string name;      // UTF-8
+        std::string features;  // the window.open features text
+        std::string label;     // the URL's host, then the name in brackets
+    };
+    // Records a refused request (nothing without a URL, or when it is recorded already) and
+    // tells the page view (40057).
+    void AddBlockedPopup(const char* url, const UniChar* name, const char* features);
+    const std::vector<BlockedPopup>& GetBlockedPopups() const { return mBlockedPopups; }
+    int CountBlockedPopup() const { return int(mBlockedPopups.size()); }
+    // This document or one of its frames has one.
+    bool HasBlockedPopups() const;
+    // Opens pop-up n (1-based) now, past the blocker, and forgets it.
+    void OpenBlockedPopup(int index);
+    // Whether a script of this document may reach a document of another page: same scheme,
+    // host and port (false when either is missing).
+    static bool CheckSameOrigin(Document* requester, Document* target);
+
     // ExternalFileDocument
     bool IsReloading() override { return mReloadMode != 0; }
     FSSpec* GetWebArchive() override { return mWebArchive.get(); }
@@ -630,6 +651,7 @@ private:
     std::string mFavIconURL;
     std::vector<PageLink> mFeeds;
     std::vector<PageLink> mStdLinks;
+    std::vector<BlockedPopup> mBlockedPopups;
 
     static long sNextDocumentID;
 };

@@ -43,6 +43,8 @@ bool DocumentServices::IsInGlobalHistory(const char*) { return false; }
 
 bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool, bool, bool) { return false; }
 
+Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*, const char*, bool) { return nullptr; }
+
 bool DocumentServices::AddToDownloadManager(const char*, const char*, bool, bool, bool, void*) { return false; }
 
 Zeph* DocumentServices::OpenScriptWindow(long, Zeph*, Zeph*, Zeph*, long, long) { return nullptr; }

@@ -7,8 +7,8 @@
 // as each subsystem starts; tests install recording ones.
 //
 // The default answers are the honest ones for an absent subsystem: the global settings for
-// every URL, no kiosk, no history kept, no window can be opened and no download item taken
-// (both say so with false), and no script engine exists.
+// every URL, no kiosk, no history kept, no window can be opened (false, or no engine for a
+// page's window.open) and no download item taken, and no script engine exists.
 
 #include "platform/framework/LListener.h"
 #include "platform/toolbox/Types.h"
@@ -88,6 +88,13 @@ public:
     // when no window could be opened.
     virtual bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow,
                                    bool chooseTab, bool background);
+
+    // A page's window.open (and a link target the page's own frames do not have): opens the
+    // URL in a frame, a tab or a new window by the target name and the features text, unless
+    // the pop-up blocker refuses it (force: a blocked pop-up the user chose to open). Answers
+    // the script engine of the page that receives the URL; null when nothing was opened.
+    virtual Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target,
+                                    const char* features, bool force);
 
     // Hands a response over to the download manager (the running download when given);
     // false when nothing took it.

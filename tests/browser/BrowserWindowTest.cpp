@@ -20,6 +20,8 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
 #include "tests/support/HeadlessUI.h"
+#include "zeph/ZephControl.h"
+#include "document/controller/DocumentServices.h"
 
 namespace {
 
@@ -326,6 +328,141 @@ TEST_F(BrowserWindowTest, AScriptSizedWindowIsAtLeast100By100AndForgetsItsPlace)
     w->SetJavaScriptWindowSize(-1, -1, -1, -1, 200, -1);
     EXPECT_EQ(w->GetGlobalBounds().left, 203);
     EXPECT_EQ(w->GetGlobalBounds().top, after.top + 25);
+}
+
+}  // namespace
+
+namespace {
+
+// A page's window.open, through the seam the page's script reaches the windows by (the
+// script's window object is not built yet): the pop-up rules, named targets, the features
+// text and the blocked pop-ups the user opens later.
+class PageWindowOpenTest : public BrowserWindowTest {
+protected:
+    void SetUp() override {
+        BrowserWindowTest::SetUp();
+        InstallBrowserWindowServices(true);
+        Preferences::sScript.mOpenWindows = 1;
+        Preferences::sScript.mOpenPopups = 0;
+        Preferences::sScript.mHideToolbars = 1;
+    }
+    void TearDown() override {
+        ZephControl::uaCallFlags = mSavedFlags;
+        Preferences::sScript = mSavedScript;
+        InstallBrowserWindowServices(false);
+        BrowserWindowTest::TearDown();
+    }
+    // A window showing page "a"; its settings are read when it loads.
+    Document* Opener() {
+        BrowserWindow* w = NewWindow();
+        w->Open(CURL(Page("a", "Page A").c_str()), "", nullptr, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page A"; }));
+        return w->GetCurrentTab()->GetDocument();
+    }
+    static Zeph* WindowOpen(Document* d, const char* url, const char16_t* target, const char* features,
+                            bool force = false) {
+        return GetDocumentServices().OpenWindowForPage(d, url, reinterpret_cast<const UniChar*>(target), features,
+                                                       force);
+    }
+    static size_t Windows() { return LWindow::GetWindowList().size(); }
+
+    PrefsScript mSavedScript = Preferences::sScript;
+    int32_t mSavedFlags = ZephControl::uaCallFlags;
+};
+
+TEST_F(PageWindowOpenTest, APopupWithoutAUserActionIsKeptForTheUserWhoMayOpenItLater) {
+    Document* page = Opener();
+    BrowserWindow* w = BrowserWindow::GetTopBrowser();
+    Page("b", "Page B");
+    ZephControl::uaCallFlags = 0;
+    EXPECT_EQ(WindowOpen(page, "b.html", u"side", "width=300"), nullptr);
+    EXPECT_EQ(WindowOpen(page, "b.html", u"side", "width=300"), nullptr);  // the same one again
+    EXPECT_EQ(Windows(), 1u);
+    ASSERT_EQ(page->CountBlockedPopup(), 1);
+    EXPECT_TRUE(page->GetBlockedPopups()[0].url.ends_with("/b.html"));
+    EXPECT_EQ(page->GetBlockedPopups()[0].label, "localhost (side)");  // the host, then the name
+    EXPECT_TRUE(page->HasBlockedPopups());
+    // The user opens it: past the blocker, in a new window named as asked.
+    page->OpenBlockedPopup(1);
+    EXPECT_EQ(page->CountBlockedPopup(), 0);
+    BrowserWindow* popup = BrowserWindow::GetTopBrowser();
+    ASSERT_NE(popup, w);
+    ASSERT_TRUE(PumpUntil([&] { return Title(popup, 1) == "Page B"; }));
+    EXPECT_EQ(popup->GetCurrentTab()->GetOpenerDocument(), page->GetDocumentID());
+    EXPECT_TRUE(popup->GetNamedBrowserArea(reinterpret_cast<const UniChar*>(u"side")));
+    // Nothing is recorded or opened without a URL; a bad index does nothing.
+    EXPECT_EQ(WindowOpen(page, "", nullptr, nullptr), nullptr);
+    page->OpenBlockedPopup(3);
+    EXPECT_EQ(page->CountBlockedPopup(), 0);
+}
+
+TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
+    Document* page = Opener();
+    Page("b", "Page B");
+    Preferences::sTBURL = 1;
+    ZephControl::uaCallFlags = 1;
+    WindowOpen(page, "b.html", nullptr, "width=50,height=50,location=no,status=no");
+    ASSERT_EQ(Windows(), 2u);
+    BrowserWindow* popup = BrowserWindow::GetTopBrowser();
+    const Rect bounds = popup->GetGlobalBounds();
+    EXPECT_EQ(bounds.right - bounds.left, 100);
+    EXPECT_EQ(bounds.bottom - bounds.top, 100);
+    EXPECT_TRUE(popup->WasSizedByScript());
+    // The toolbars asked for were the new window's only: the settings are as before.
+    EXPECT_EQ(Preferences::sTBURL, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Title(popup, 1) == "Page B"; }));
+    // The settings of the site opened must allow it as well.
+    Preferences::sScript.mOpenWindows = 0;
+    EXPECT_EQ(WindowOpen(page, "b.html", nullptr, ""), nullptr);
+    EXPECT_EQ(Windows(), 2u);
+}
+
+TEST_F(PageWindowOpenTest, NamedTargetsReuseTheirTabOnlyForThePageItsOriginMayReach) {
+    Document* page = Opener();
+    BrowserWindow* w = BrowserWindow::GetTopBrowser();
+    const std::string c = Page("c", "Page C");
+    Page("b", "Page B");
+    ZephControl::uaCallFlags = 1;
+    WindowOpen(page, "b.html", u"side", "");
+    ASSERT_EQ(Windows(), 2u);
+    BrowserWindow* side = BrowserWindow::GetTopBrowser();
+    ASSERT_TRUE(PumpUntil([&] { return Title(side, 1) == "Page B"; }));
+    // Again by name: the same tab, brought to the front, even without a user action.
+    w->Select();
+    ZephControl::uaCallFlags = 0;
+    WindowOpen(page, c.c_str(), u"side", "");
+    EXPECT_EQ(Windows(), 2u);
+    EXPECT_EQ(BrowserWindow::GetTopBrowser(), side);
+    ASSERT_TRUE(PumpUntil([&] { return Title(side, 1) == "Page C"; }));
+    // A tab of that name showing another site's page is not the page's to load into.
+    CURL elsewhere("http://example.org/");
+    side->GetCurrentTab()->GetDocument()->SetNewURL(elsewhere);
+    ZephControl::uaCallFlags = 1;
+    WindowOpen(page, "b.html", u"side", "");
+    EXPECT_EQ(Windows(), 3u);
+    // "_self" loads into the page's own tab.
+    WindowOpen(page, c.c_str(), u"_self", "");
+    EXPECT_EQ(Windows(), 3u);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page C"; }));
+}
+
+TEST_F(PageWindowOpenTest, WithTabsInsteadOfWindowsAPopupIsATabAndAKioskDropsARefusedOne) {
+    Preferences::sTabsInsteadWindows = 1;
+    Document* page = Opener();
+    BrowserWindow* w = BrowserWindow::GetTopBrowser();
+    Page("b", "Page B");
+    ZephControl::uaCallFlags = 1;
+    WindowOpen(page, "b.html", nullptr, "width=50");
+    EXPECT_EQ(Windows(), 1u);
+    ASSERT_EQ(w->CountTabs(), 2);
+    EXPECT_EQ(w->GetTab(2)->GetOpenerDocument(), page->GetDocumentID());
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 2) == "Page B"; }));
+    KioskHost kiosk;
+    SetOnlineToolsHost(&kiosk);
+    ZephControl::uaCallFlags = 0;
+    EXPECT_EQ(WindowOpen(page, "b.html", nullptr, ""), nullptr);
+    EXPECT_EQ(page->CountBlockedPopup(), 0);
+    SetOnlineToolsHost(nullptr);
 }
 
 }  // namespace
