@@ -517,8 +517,7 @@ WindowCommandState BrowserWindow::CommandState() {
 void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
     switch (inCommand) {
-        // Saving, printing and selecting wait for the page view to offer them.
-        case cmd_SaveAs:
+        // Printing and selecting wait for the page view to offer them.
         case cmd_PageSetup:
         case cmd_PrintPage:
         case cmd_SelectAll:
@@ -555,6 +554,7 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_CloseWindow:
             if (ConfirmClose()) DoClose();
             return true;
+        case cmd_SaveAs: SaveAs(); return true;
         case cmd_FocusLocation:
             if (!IsFront()) Select();
             if (LEditField* field = FindLocationField(*this)) {
@@ -667,6 +667,10 @@ void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
     StartIdling();
     if (mSheet->GetResult() == msg_OK && inSheetID >= kFavoriteSheet && inSheetID <= kCloseSheet)
         ProcessSheetValue(inSheetID, WindowTools::GetText(mSheet, 3));
+    if (inSheetID == kReplaceSheet) {
+        std::unique_ptr<FSSpec> file = std::move(mPendingSave);
+        if (file && mSheet->GetResult() == msg_OK) SavePage(*file);
+    }
 }
 
 void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inText) {

@@ -38,6 +38,8 @@ public:
     static constexpr int kWindowNumbers = 50;
     // The sheets: a favourite's title, open an address, search the web, confirm closing.
     static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;
+    // Replace a file of the chosen name (Save As)?
+    static constexpr SInt16 kReplaceSheet = 2280;
 
     BrowserWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes, LCommander* inSuper);
     ~BrowserWindow() override;
@@ -119,6 +121,14 @@ public:
     void SetTabFocus(bool inToPage);
     SInt16 GetFocusState() const { return mFocusState; }
 
+    // --- Save As (WindowSaveAs.cpp) ---
+    // Asks where to save the current page under a name made from its title; a file that
+    // exists already is replaced only when the user says so in a sheet.
+    void SaveAs();
+    // Writes the current page's source as it was loaded (the local file, or the cache's copy)
+    // into the file, replacing it in one step; false with the reason in the status line.
+    bool SavePage(const FSSpec& inFile);
+
     // --- Sheets ---
     void OpenSheetDialog(SInt16 inSheetID, const std::string& inText);
     void CloseSheetDialog(SInt16 inSheetID);
@@ -190,6 +200,7 @@ private:
     // never inside the page view's own message.
     std::vector<BrowserArea*> mClosing;
     std::u16string mTitle;
+    std::unique_ptr<FSSpec> mPendingSave;  // the file the replace sheet asks about
 };
 
 // Registers the window's view class ("BrWn").

@@ -21,6 +21,7 @@
 #include "platform/text/UTF.h"
 #include "tests/support/HeadlessUI.h"
 #include "zeph/ZephControl.h"
+#include "platform/services/FileChooser.h"
 #include "document/controller/DocumentServices.h"
 
 namespace {
@@ -463,6 +464,92 @@ TEST_F(PageWindowOpenTest, WithTabsInsteadOfWindowsAPopupIsATabAndAKioskDropsARe
     EXPECT_EQ(WindowOpen(page, "b.html", nullptr, ""), nullptr);
     EXPECT_EQ(page->CountBlockedPopup(), 0);
     SetOnlineToolsHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the save dialog as a user would: this folder and name, or cancelled.
+class SaveAnswer final : public FileChooser {
+public:
+    SaveAnswer() { SetFileChooser(this); }
+    ~SaveAnswer() override { SetFileChooser(nullptr); }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>&) override { return false; }
+    bool ChooseFileToSave(const SaveFileRequest& inRequest, SaveFileAnswer& outAnswer) override {
+        asked = inRequest;
+        if (name.empty()) return false;
+        outAnswer.folder = FSSpec(folder.string());
+        outAnswer.name = name;
+        return true;
+    }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+
+    std::filesystem::path folder;
+    std::string name;
+    SaveFileRequest asked;
+};
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(BrowserWindowTest, SaveAsWritesThePageAsLoadedAndReplacesAFileOnlyWhenTold) {
+    SaveAnswer dialog;
+    dialog.folder = mDir / "saved";
+    std::filesystem::create_directories(dialog.folder);
+    BrowserWindow* w = NewWindow();
+    EXPECT_TRUE(Enabled(w, cmd_SaveAs));
+    const std::string page = Page("colon", "a:b/c");
+    w->Open(CURL(page.c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "a:b/c"; }));
+    const std::string source = FileText(mDir / "colon.html");
+    // Cancelled: nothing is written.
+    w->ObeyCommand(cmd_SaveAs);
+    EXPECT_EQ(dialog.asked.suggestedName, "a-b-c");
+    EXPECT_EQ(dialog.asked.prompt, "Save the page as:");
+    EXPECT_TRUE(std::filesystem::is_empty(dialog.folder));
+    // A new file gets the bytes the page was read from.
+    dialog.name = "page.html";
+    w->ObeyCommand(cmd_SaveAs);
+    EXPECT_EQ(FileText(dialog.folder / "page.html"), source);
+    // A file of that name: the sheet asks; Cancel keeps it, Replace writes it.
+    std::ofstream(dialog.folder / "page.html") << "keep me";
+    w->ObeyCommand(cmd_SaveAs);
+    ASSERT_NE(w->GetSheet(), nullptr);
+    EXPECT_EQ(w->GetSheet()->GetPaneID(), BrowserWindow::kReplaceSheet);
+    Key(w->GetSheet(), kKeyEscape);
+    RunPending();
+    EXPECT_EQ(FileText(dialog.folder / "page.html"), "keep me");
+    w->ObeyCommand(cmd_SaveAs);
+    ASSERT_NE(w->GetSheet(), nullptr);
+    Key(w->GetSheet(), kKeyReturn);
+    RunPending();
+    EXPECT_EQ(FileText(dialog.folder / "page.html"), source);
+    // A name that is no file name writes nothing and says why; a "/" stays inside the folder.
+    for (const char* bad : {"..", "."}) {
+        dialog.name = bad;
+        w->ObeyCommand(cmd_SaveAs);
+        EXPECT_NE(w->GetStatusText().find("not saved"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dialog.folder), {}), 1);
+    dialog.name = "../escape.html";
+    w->ObeyCommand(cmd_SaveAs);
+    EXPECT_FALSE(std::filesystem::exists(mDir / "escape.html"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dialog.folder), {}), 2);
+}
+
+TEST_F(BrowserWindowTest, SaveAsOfAPageWhoseSourceIsNotKeptFailsClearly) {
+    SaveAnswer dialog;
+    dialog.folder = mDir;
+    dialog.name = "out.html";
+    BrowserWindow* w = NewWindow();
+    w->Open(CURL("about:blank"), "", nullptr, nullptr);
+    PumpUntil([&] { return !w->IsBusy(); });
+    w->ObeyCommand(cmd_SaveAs);
+    EXPECT_FALSE(std::filesystem::exists(mDir / "out.html"));
+    EXPECT_NE(w->GetStatusText().find("not saved"), std::string::npos) << w->GetStatusText();
 }
 
 }  // namespace
