@@ -555,6 +555,9 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             if (ConfirmClose()) DoClose();
             return true;
         case cmd_SaveAs: SaveAs(); return true;
+        // Shown disabled; reached by a key all the same, it says so rather than do nothing.
+        case cmd_PageSetup:
+        case cmd_PrintPage: SetStatus("Printing is not available yet."); return true;
         case cmd_FocusLocation:
             if (!IsFront()) Select();
             if (LEditField* field = FindLocationField(*this)) {

@@ -553,3 +553,54 @@ TEST_F(BrowserWindowTest, SaveAsOfAPageWhoseSourceIsNotKeptFailsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemembered) {
+    BrowserWindow* w = NewWindow();
+    const std::filesystem::path path = mDir / "long.html";
+    std::ofstream out(path);
+    out << "<html><head><title>Long</title></head><body><p>";
+    for (int i = 0; i < 300; ++i) out << "word" << i << ' ';
+    out << "</p></body></html>";
+    out.close();
+    w->Open(CURL(("file://" + path.string()).c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Long"; }));
+    Document* page = w->GetCurrentTab()->GetDocument();
+    SInt32 width = 0, wideHeight = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        page->GetDocumentSize(width, wideHeight);
+        return wideHeight > 0 && !page->IsLayoutPending();
+    }));
+    // The user drags the window narrower: the display reports the new size.
+    DisplayEvent resized{DisplayEventKind::Resized, w->GetDisplayWindow(), Point{}, 0};
+    resized.width = 300;
+    resized.height = 500;
+    mDisplay->PostEvent(resized);
+    RunPending();
+    SDimension32 tab;
+    w->GetCurrentTab()->GetFrameSize(tab);
+    EXPECT_EQ(tab.width, 298);
+    EXPECT_EQ(tab.height, 478);  // the status bar stays below
+    SInt32 narrowHeight = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        page->GetDocumentSize(width, narrowHeight);
+        return narrowHeight > wideHeight && !page->IsLayoutPending();
+    })) << wideHeight << " then " << narrowHeight;
+    // Printing is not built: the command is off and says so when reached anyway.
+    EXPECT_FALSE(Enabled(w, cmd_PrintPage));
+    EXPECT_TRUE(w->ObeyCommand(cmd_PrintPage));
+    EXPECT_EQ(w->GetStatusText(), "Printing is not available yet.");
+    // A tab made now gets the window's new size as well.
+    w->ObeyCommand(cmd_NewTab);
+    w->GetCurrentTab()->GetFrameSize(tab);
+    EXPECT_EQ(tab.width, 298);
+    // The window's place keeps the new size for the next window of its number.
+    w->DoClose();
+    SInt16 place[4] = {};
+    WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
+    EXPECT_EQ(place[2], 300);
+    EXPECT_EQ(place[3], 500);
+}
+
+}  // namespace
