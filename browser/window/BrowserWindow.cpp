@@ -65,6 +65,16 @@ LEditField* FindLocationField(LWindow& inWindow) {
     return nullptr;
 }
 
+// The search field when the window has a visible one (the location toolbar's, else the
+// navigation toolbar's).
+SearchField* FindSearchField(LWindow& inWindow) {
+    for (PaneIDT id : {BrowserWindow::kSearchField, BrowserWindow::kNavSearchField}) {
+        auto* field = dynamic_cast<SearchField*>(inWindow.FindPaneByID(id));
+        if (field && field->IsVisible()) return field;
+    }
+    return nullptr;
+}
+
 // The location field shows the current page's address (unless the user is typing in it).
 void ShowAddress(LWindow& inWindow, const std::string& inURL) {
     if (auto* field = dynamic_cast<LocationField*>(FindLocationField(inWindow))) field->SetURL(inURL.c_str());
@@ -758,6 +768,9 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_StartLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
                 field->Start(WindowTools::kCurrentModifiers);
+            break;
+        case msg_StartSearch:
+            if (SearchField* field = FindSearchField(*this)) field->Start(WindowTools::kCurrentModifiers);
             break;
         case msg_RefreshLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->UpdateURL(true);

@@ -35,6 +35,7 @@ public:
     static constexpr SInt16 kWindowID = 1200;
     static constexpr PaneIDT kStatusBar = 100, kStatusCaption = 110, kTabBar = 600, kContentPane = 700;
     static constexpr PaneIDT kLocationField = 301, kNavLocationField = 203;
+    static constexpr PaneIDT kSearchField = 302, kNavSearchField = 202;
     static constexpr int kWindowNumbers = 50;
     // The sheets: a favourite's title, open an address, search the web, confirm closing.
     static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;

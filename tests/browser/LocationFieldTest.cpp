@@ -492,4 +492,25 @@ TEST_F(LocationWindowTest, ATypedAddressLoadsInTheTabAndTheFieldShowsIt) {
     EXPECT_EQ(UTF16ToUTF8(field->GetText()), window->GetCurrentURL());
 }
 
+TEST_F(LocationWindowTest, TheSearchFieldOpensTheEnginesRequestInTheTab) {
+    INSearchList engines;
+    engines.RemoveAll();
+    // An engine whose results page is the query itself.
+    engines.Add({"{f}Echo", "data:text/html,Results:", ""});
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(PlaceLocationFieldForNow(*window), nullptr);
+    auto* search = dynamic_cast<SearchField*>(window->FindPaneByID(BrowserWindow::kSearchField));
+    ASSERT_NE(search, nullptr);
+    window->UpdatePort();
+    LCommander::SwitchTarget(search);
+    Type(window, "tolm f\u00fcr alle");
+    RunPending();
+    window->ListenToMessage(msg_StartSearch, nullptr);  // what the search button sends
+    const std::string expected = "data:text/html,Results:tolm+f%C3%BCr+alle";
+    EXPECT_TRUE(PumpUntil([&] { return window->GetCurrentURL() == expected; })) << window->GetCurrentURL();
+    EXPECT_EQ(window->CountTabs(), 1);
+    EXPECT_TRUE(search->GetText().empty());
+}
+
 }  // namespace
