@@ -123,7 +123,7 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
                          const ThemeButtonDrawInfo*, ThemeEraseProcPtr eraseProc, ThemeButtonDrawProcPtr labelProc,
                          UInt32 userData) {
     if (kind != kThemePushButton && kind != kThemeCheckBox && kind != kThemeRadioButton && kind != kThemeBevelButton &&
-        kind != kThemePopupButton) {
+        kind != kThemePopupButton && kind != kThemeDisclosureButton) {
         return paramErr;
     }
     const ThemeButtonDrawInfo info = newInfo ? *newInfo : ThemeButtonDrawInfo{};
@@ -184,6 +184,13 @@ OSStatus DrawThemeButton(const Rect* bounds, ThemeButtonKind kind, const ThemeBu
                         cairo_fill(cr.get());
                     }
                 }
+                break;
+            }
+            case kThemeDisclosureButton: {
+                const double size = std::max(6.0, std::min<double>(b.right - b.left, h) * 0.6);
+                const Rgb colour = !active ? kFrameInactive : (pressed ? Rgb{0.1, 0.1, 0.1} : Rgb{0.35, 0.35, 0.37});
+                Triangle(cr.get(), (b.left + b.right) / 2.0, b.top + h / 2, size, info.value == kThemeButtonOff ? 3 : 1,
+                         colour);
                 break;
             }
             default:

@@ -25,6 +25,7 @@ enum : ThemeButtonKind {
     kThemeRadioButton = 2,
     kThemeBevelButton = 3,
     kThemePopupButton = 5,
+    kThemeDisclosureButton = 6,  // a triangle: pointing right when off, down when on
 };
 
 using ThemeButtonValue = UInt16;

@@ -9,6 +9,7 @@
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenuBarView.h"
+#include "platform/views/LOutlineTable.h"
 #include "platform/views/LStdControl.h"
 #include "platform/views/LStdPopupMenu.h"
 #include "platform/views/LView.h"
@@ -308,6 +309,7 @@ std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators() {
         {"grpb", &LGroupBox::Create},
         {"popm", &LStdPopupMenu::Create},
         {"edit", &LEditField::Create},
+        {"otab", &LOutlineTable::Create},
     };
     return creators;
 }
