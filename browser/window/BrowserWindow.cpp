@@ -6,6 +6,7 @@
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/TabToolbar.h"
 #include "browser/window/WindowMessages.h"
 #include "browser/window/WindowOpening.h"
 #include "browser/window/WindowTools.h"
@@ -187,6 +188,7 @@ BrowserArea* BrowserWindow::CreateTab(int inAfterIndex, bool inBackground, bool 
     area->AddListener(this);
     mTabs.Insert(area, inAfterIndex);
     if (mTabs.BecomesCurrent(inBackground)) SetCurrentTab(area);
+    InitTabToolbar();
     return area;
 }
 
@@ -205,6 +207,7 @@ void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
         old->Hide();
     }
     mTabs.SetCurrentIndex(index);
+    if (auto* bar = dynamic_cast<TabToolbar*>(FindPaneByID(kTabBar))) bar->Select(index);
     SetStatus("");
     SetButtonStatus();
     if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
@@ -241,6 +244,7 @@ void BrowserWindow::DeleteTab(int inIndex) {
         mTabs.SetCurrentIndex(0);
         SetCurrentTab(current);
     }
+    InitTabToolbar();
     if (mTabs.Count() > 0) return;
     if (mKiosk) {
         // The kiosk keeps its one window, empty.
@@ -250,6 +254,11 @@ void BrowserWindow::DeleteTab(int inIndex) {
         return;
     }
     DoClose();
+}
+
+void BrowserWindow::InitTabToolbar() {
+    if (auto* bar = dynamic_cast<TabToolbar*>(FindPaneByID(kTabBar)))
+        bar->Rebuild(mTabs.All(), mTabs.GetCurrentIndex(), this);
 }
 
 BrowserArea* BrowserWindow::GetNamedBrowserArea(const UniChar* inName) const {
@@ -859,6 +868,7 @@ void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
 
 void RegisterBrowserWindowClasses() {
     URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
+    RegisterTabBarClasses();
 }
 
 namespace {

@@ -68,6 +68,8 @@ public:
     BrowserArea* GetNamedBrowserArea(const UniChar* inName) const;
     bool ContainsTarget(const UniChar* inTarget) const;
     bool AreTabsAllowed() const { return mTabsAllowed; }
+    // Empties the tab bar and fills it again from the tabs.
+    void InitTabToolbar();
 
     // --- Opening ---
     // Opens a URL in a window: this or the front browser window, one of its tabs or a new
