@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "browser/controls/CContextualMenu.h"
+#include "browser/dialogs/ABalloon.h"
+#include "browser/toolbars/CStatusPanel.h"
+#include "browser/toolbars/TabPreview.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowCommands.h"
@@ -120,6 +123,11 @@ void TabButton::UpdateTitle() {
     std::u16string title = document ? document->GetTitle() : std::u16string();
     if (title.empty() && document && document->GetURL()) title = UTF8ToUTF16(document->GetURL());
     SetTitle(title);
+    // A new help tag with the title.
+    const std::string text = UTF16ToUTF8(title);
+    mTooltip = std::make_unique<ABalloon>(text, text, text, text);
+    AddAttachment(mTooltip.get(), nullptr, false);
+    mTooltip->AddListener(this);
 }
 
 void TabButton::Detach(LListener* inListener) {
@@ -151,6 +159,21 @@ void TabButton::ListenToMessage(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
         case msg_AreaBusyChanged: CheckBusy(); break;
         case msg_AreaTitleChanged: UpdateTitle(); break;
+        case msg_BalloonDelay:
+            // A background tab's preview comes sooner.
+            if (Preferences::sTabPreview && mValue == 0 && ioParam) *static_cast<SInt32*>(ioParam) = 1;
+            break;
+        case msg_BalloonWillShow:
+            if (Preferences::sTabPreview && mValue == 0 && ioParam) {
+                auto* record = static_cast<BalloonShowRecord*>(ioParam);
+                record->show = 1;
+                record->defaultSide = 0;
+                TabPreview::ShowPreview(mArea, this);
+            }
+            break;
+        case msg_BalloonsHidden:
+            if (Preferences::sTabPreview) TabPreview::HidePreview();
+            break;
         default: break;
     }
 }
@@ -519,5 +542,7 @@ void TabToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefer
 
 void RegisterTabBarClasses() {
     RegisterTabControlClasses();
+    RegisterTabPreviewClasses();
+    RegisterStatusPanelClasses();
     URegistrar::RegisterClass("TbTb", &TabToolbar::Create);
 }

@@ -20,6 +20,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LMenu.h"
 
+class ABalloon;
 class BrowserArea;
 class TabToolbar;
 
@@ -89,6 +90,7 @@ public:
     BrowserArea* GetArea() const { return mArea; }
     bool IsBusyShown() const { return mBusy; }
     SInt16 GetBusyPhase() const { return mBusyPhase; }
+    ABalloon* GetHelpTag() const { return mTooltip.get(); }
 
     // Out of the bar: no more messages to inListener, none heard from the area.
     void Detach(LListener* inListener);
@@ -119,6 +121,7 @@ private:
     void CheckBusy();
     void DrawBusyRing();
 
+    std::unique_ptr<ABalloon> mTooltip;  // the help tag with the title
     UInt32 mIconAnimTicks = 0;
     SInt32 mTabIndex;
     BrowserArea* mArea;  // not owned
@@ -190,5 +193,5 @@ private:
     std::vector<Pending> mPending;
 };
 
-// Registers "TbTb" (and the tab control's classes).
+// Registers "TbTb" and the other classes of these bars: "CTab", "CTbg", "BusI", "StPn".
 void RegisterTabBarClasses();
