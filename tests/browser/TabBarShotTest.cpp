@@ -1,0 +1,107 @@
+// A browser window with four tabs, the last one still loading, and a link's address in its
+// status line, drawn by the real display (SDL2 on an X server of the test's own) and read back
+// from the screen against a golden image. The test runs itself again under Xvfb for the
+// drawing part.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/controls/ControlClasses.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/toolbars/TabToolbar.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/views/DisplayEventSource.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/LoopbackTCP.h"
+#include "tests/support/Xvfb.h"
+
+namespace {
+
+constexpr const char* kShotName = "browser-four-tabs";
+
+}  // namespace
+
+// The drawing half: only when the other half runs it, on an X server.
+TEST(TabBarShot, DrawnByTheRealDisplay) {
+    const char* dir = std::getenv("TOLM_SHOTS_DIR");
+    if (!dir) GTEST_SKIP() << "run by TabBarShot.UnderXMatchesItsGolden";
+    PinTestFonts();
+    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
+    DisplayEventSource events;
+    HeadlessUIApp app(events);
+    app.SetSleepTime(1);
+    RegisterInterfaceClasses();
+    RegisterBrowserWindowClasses();
+    PageLoadingScope loading;
+    WindowManager::Clear();
+    Preferences::sUseTabs = 1;
+    // A server that takes the connection and never answers: its page stays loading.
+    LoopbackTCPServer silent(nullptr);
+
+    const std::filesystem::path pages(dir);
+    const char* titles[] = {"Front page", "News", "Weather"};
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 3; ++i) window->CreateTab(-1, true);
+    for (int i = 0; i < 3; ++i) {
+        const std::filesystem::path page = pages / ("page" + std::to_string(i) + ".html");
+        std::ofstream(page) << "<html><head><title>" << titles[i] << "</title></head><body style=\"margin:20px;"
+                            << "font-family:'DejaVu Sans'\"><h1>" << titles[i] << "</h1><p><a href=\"next.html\">"
+                            << "A link</a></p></body></html>";
+        window->GetTab(i + 1)->Open(CURL(("file://" + page.string()).c_str()));
+    }
+    const std::string slow = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/slow.html";
+    window->GetTab(4)->Open(CURL(slow.c_str()));
+    // The bar across the top, the pages below it.
+    auto* bar = dynamic_cast<TabToolbar*>(window->FindPaneByID(TabToolbar::kPaneID));
+    ASSERT_NE(bar, nullptr);
+    bar->Show();
+    LPane* content = window->FindPaneByID(BrowserWindow::kContentPane);
+    const SInt32 below = bar->GetFrameInSuper().bottom - 1;
+    content->MoveBy(0, below, ERedraw::No);
+    content->ResizeFrameBy(0, -below, ERedraw::No);
+    bar->UpdateButtonSizes();
+    for (int i = 0; i < 2000; ++i) {
+        app.ProcessNextEvent();
+        bool loaded = true;
+        for (int t = 1; t <= 3; ++t) loaded = loaded && !window->GetTab(t)->IsBusy();
+        if (loaded && bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page") break;
+    }
+    ASSERT_TRUE(bar->GetButton(4)->IsBusyShown());
+    // The pointer over a link: its address in the status line.
+    window->SetStatus("http://www.example.org/news/today.html");
+    window->Refresh();
+    window->UpdatePort();
+    GrafPort* port = window->GetWindowPort();
+    GrafPort shot(port->Width(), port->Height());
+    ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot));
+    ASSERT_EQ(shot.WritePNG((pages / (std::string(kShotName) + ".png")).string()), noErr);
+    delete window;
+}
+
+TEST(TabBarShot, UnderXMatchesItsGolden) {
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tolm-tabshot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=TabBarShot.DrawnByTheRealDisplay"},
+                                  // The X libraries keep some memory to the end on purpose.
+                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
+                                   "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(status, 0);
+    // The busy ring's phase depends on the moment of the shot: its few pixels are within the
+    // comparison's allowance.
+    auto image = GrafPort::ReadPNG((dir / (std::string(kShotName) + ".png")).string());
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(MatchesGolden(*image, kShotName));
+    std::filesystem::remove_all(dir);
+}
