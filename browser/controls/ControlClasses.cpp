@@ -3,6 +3,7 @@
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/controls/SmallControls.h"
+#include "browser/controls/SmallViews.h"
 #include "browser/fields/CEditField.h"
 #include "browser/search/LocationField.h"
 #include "browser/search/URLCompletionPane.h"
@@ -16,6 +17,7 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("PopU", &CStdPopup::Create);
     URegistrar::RegisterClass("TCap", &CTruncCaption::Create);
     URegistrar::RegisterClass("DisB", &CDisclosureButton::Create);
+    RegisterSmallViewClasses();
     URegistrar::RegisterClass("Srch", &SearchField::Create);
     URegistrar::RegisterClass("Loca", &LocationField::Create);
     URegistrar::RegisterClass("URLl", &URLCompletionPane::Create);

@@ -368,6 +368,8 @@ OSStatus GetThemeBrushAsColor(ThemeBrush brush, SInt16, bool, RGBColor* outColor
         case kThemeBrushButtonFrameActive: c = kFrame; break;
         case kThemeBrushButtonFrameInactive: c = kFrameInactive; break;
         case kThemeBrushPrimaryHighlightColor: c = Rgb{0.71, 0.84, 1.0}; break;
+        case kThemeBrushListViewSortColumnBackground: c = Rgb{0.90, 0.91, 0.93}; break;
+        case kThemeBrushListViewBackground: c = Rgb{0.96, 0.96, 0.96}; break;
         case kThemeBrushBlack: c = Rgb{0, 0, 0}; break;
         default: return paramErr;
     }

@@ -98,6 +98,8 @@ enum : ThemeBrush {
     kThemeBrushFocusHighlight = 19,
     kThemeBrushButtonFrameActive = 20,
     kThemeBrushButtonFrameInactive = 21,
+    kThemeBrushListViewSortColumnBackground = 51,
+    kThemeBrushListViewBackground = 52,
     kThemeBrushPrimaryHighlightColor = -3,
     kThemeBrushWhite = -2,
     kThemeBrushBlack = -1,

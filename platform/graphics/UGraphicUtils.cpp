@@ -12,3 +12,8 @@ RGBColor Lighten(const RGBColor& color) {
 }
 
 }  // namespace UGraphicUtils
+
+RGBColor UGAColorRamp::GetColor(UInt8 inIndex) {
+    const UInt16 level = inIndex >= 13 ? 0 : UInt16(0xFFFF - inIndex * 0x1111);
+    return RGBColor{level, level, level};
+}

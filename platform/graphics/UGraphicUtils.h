@@ -12,3 +12,8 @@ RGBColor Darken(const RGBColor& color);
 RGBColor Lighten(const RGBColor& color);
 
 }  // namespace UGraphicUtils
+
+// The framework's grey ramp: 0 is white, each step 1/15 darker, 13 and above black.
+namespace UGAColorRamp {
+RGBColor GetColor(UInt8 inIndex);
+}  // namespace UGAColorRamp

@@ -5,6 +5,7 @@
 // the image point given by the scroll position. Subpanes are drawn in order, so the last
 // added is on top, and clicks go to the topmost one under the mouse.
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/views/LPane.h"
@@ -34,6 +35,9 @@ public:
     // the pixels still in view are moved and only the uncovered part is drawn again.
     virtual void ScrollImageTo(SInt32 inLeftLocation, SInt32 inTopLocation, ERedraw inRefresh);
     void ScrollImageBy(SInt32 inLeftDelta, SInt32 inTopDelta, ERedraw inRefresh);
+    // The step of one line of scrolling (arrow keys, scroll arrows); 1 pixel by default.
+    void GetScrollUnit(SPoint32& outUnit) const { outUnit = mScrollUnit; }
+    void SetScrollUnit(const SPoint32& inUnit) { mScrollUnit = SPoint32{std::max<SInt32>(1, inUnit.h), std::max<SInt32>(1, inUnit.v)}; }
     // Scrolls the least needed to show a local rectangle; false when already shown.
     bool ScrollToPanel(const Rect& inLocalRect, ERedraw inRefresh);
 
@@ -53,4 +57,5 @@ protected:
     std::vector<LPane*> mSubPanes;  // owned, bottom first
     SDimension32 mImageSize;
     SPoint32 mScrollPosition;
+    SPoint32 mScrollUnit{1, 1};
 };
