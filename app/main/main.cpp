@@ -1,11 +1,11 @@
-// Entry point of the browser: the application object loads the stores, opens the start window
+// Entry point of the browser: the application object loads the stores, opens a browser window
 // on the display (a real window when there is one, headless otherwise) and runs the event loop
-// until the last window is closed; then the stores are saved.
+// until the last window is closed or Quit is chosen; then the stores are saved.
 //
 //   tolm [--screenshot FILE] [--quit-after TICKS] [FILE|URL]
 //
 // Given a file or a URL, a browser window shows that page in its tab (scrolled by keys, wheel
-// and its scroll bars); without one the start window shows the program's name and version.
+// and its scroll bars); without one the start page of the settings (a blank page by default).
 // --quit-after ends the loop after TICKS ticks (1/60 s), or once the page has loaded when it
 // takes longer; with --screenshot the window as the display shows it is written to FILE (PNG)
 // just before. Both serve tests and CI.
@@ -40,52 +40,6 @@
 #include "platform/views/URegistrar.h"
 
 namespace {
-
-// The start window's content: the program's name and version.
-class StartPane : public LPane {
-public:
-    StartPane(const ViewData& data, LView* super) : LPane(data.GetInt("id"), Rect{}, super) {
-        Rect frame;
-        if (data.GetRect("frame", frame)) mFrame = frame;
-        SetFrameBinding(SBooleanRect{true, true, true, true});
-    }
-
-    static LPane* Create(const ViewData& data, LView* super, LCommander*) { return new StartPane(data, super); }
-
-protected:
-    void DrawSelf() override {
-        Rect frame;
-        CalcLocalFrameRect(frame);
-        const RGBColor band{0x2E00, 0x4A00, 0x7A00};
-        RGBForeColor(&band);
-        Rect top = frame;
-        top.bottom = top.top + 64;
-        PaintRect(&top);
-        const std::u16string title = u"Tolm " + Widen(GetTolmVersionText());
-        TextStyle style;
-        style.size = 28;
-        style.bold = true;
-        style.color = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-        DrawLine(title, style, frame.left + 20, frame.top + 44);
-        const std::u16string note = u"A web browser, being built. No page can be opened yet.";
-        TextStyle body;
-        body.size = 14;
-        DrawLine(note, body, frame.left + 20, frame.top + 100);
-    }
-
-private:
-    static std::u16string Widen(const char* ascii) {
-        std::u16string out;
-        for (const char* p = ascii; *p; ++p) out.push_back(char16_t(static_cast<unsigned char>(*p)));
-        return out;
-    }
-    static void DrawLine(const std::u16string& text, const TextStyle& style, SInt32 x, SInt32 y) {
-        TextLayout layout;
-        layout.SetTextPointerLocation(reinterpret_cast<const UniChar*>(text.data()), 0, SInt32(text.size()));
-        layout.SetRunStyle(&style, 0, -1);
-        layout.DrawText(0, -1, x, y);
-    }
-};
 
 // Ends the loop after a number of ticks, writing a screenshot first when asked.
 class QuitTimer : public LPeriodical {
@@ -138,9 +92,6 @@ private:
     int mLoadedPasses = 0;
     std::string mScreenshot;
 };
-
-// The start window, as view resource 128 describes it.
-constexpr SInt16 kStartWindowID = 128;
 
 int Usage() {
     std::fprintf(stderr, "usage: tolm [--screenshot FILE] [--quit-after TICKS] [FILE|URL]\n");
@@ -196,7 +147,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     DisplayEventSource events;
-    URegistrar::RegisterClass("strt", &StartPane::Create);
     std::unique_ptr<QuitTimer> timer;
     bool failed = false;
     Watchdog_Initialize();
@@ -206,18 +156,16 @@ int main(int argc, char** argv) {
         if (!page.empty()) loading = std::make_unique<PageLoadingScope>();
         // Closes the windows and saves the stores when it goes, before the display does.
         CPPStarterApp app(events);
-        app.SetStartWindowOpener([&page, &failed](CPPStarterApp& inApp) {
-            if (!page.empty()) {
+        if (!page.empty()) {
+            app.SetStartWindowOpener([&page, &failed](CPPStarterApp& inApp) {
                 // A browser window with the page in its tab.
                 if (!BrowserWindow::Open(CURL(page.c_str()), false)) {
                     std::fprintf(stderr, "tolm: the browser window could not be opened\n");
                     failed = true;
                     inApp.DoQuit();
                 }
-                return;
-            }
-            UReanimator::CreateWindow(kStartWindowID, &inApp)->Show();
-        });
+            });
+        }
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
             timer->StartRepeating();

@@ -1,5 +1,7 @@
 #include "app/shell/CPPStarterApp.h"
 
+#include "app/shell/AboutBox.h"
+#include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
 #include "browser/controls/ControlClasses.h"
@@ -14,11 +16,15 @@
 #include "platform/services/Watchdog.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/DisplayEventSource.h"
+#include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
+#include "net/url/CURL.h"
+#include "platform/display/Display.h"
 #include "userdata/history/GlobalHistory.h"
 
 CPPStarterApp* CPPStarterApp::self = nullptr;
 bool CPPStarterApp::sActive = true;
+bool CPPStarterApp::sNavServicesOpen = false;
 UInt32 CPPStarterApp::sWatchdogTimer = 0;
 
 namespace {
@@ -51,6 +57,9 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
+    RegisterAboutBox();
+    mMenuBar = BuildMenuBar();
+    LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
     InstallBrowserWindowServices(true);
     SetSleepTime(0);
 }
@@ -77,6 +86,8 @@ CPPStarterApp::~CPPStarterApp() {
         }
     }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
+    LMenuBarView::SetOpeningHook(nullptr);
+    mMenuBar.reset();
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();
@@ -96,8 +107,30 @@ void CPPStarterApp::Initialize() {
 }
 
 void CPPStarterApp::StartUp() {
-    // No window session or browser window can be restored or opened yet: the start window.
-    if (LWindow::GetWindowList().empty() && mOpenStartWindow) mOpenStartWindow(*this);
+    if (!LWindow::GetWindowList().empty()) return;
+    if (mOpenStartWindow) {
+        mOpenStartWindow(*this);
+        return;
+    }
+    // The start page by the settings: 1 a blank page, 2 the home page, else none.
+    if (Preferences::sStartupBrowser == 1)
+        OpenURL("about:blank", false);
+    else if (Preferences::sStartupBrowser == 2 && Preferences::HomePage())
+        OpenURL(Preferences::HomePage(), false);
+}
+
+void CPPStarterApp::DispatchEvent(const EventRecord& inEvent) {
+    if (inEvent.what == keyDown) {
+        if (OpenMenuByKey(inEvent)) return;
+        // The help key opens the help page, where the settings say.
+        if (char(inEvent.message & charCodeMask) == char(kKeyHelp) && !(inEvent.modifiers & (cmdKey | optionKey)) &&
+            !sNavServicesOpen) {
+            const char* help = Preferences::HelpPage();
+            OpenURL(help ? help : "help:introduction", true);
+            return;
+        }
+    }
+    LApplication::DispatchEvent(inEvent);
 }
 
 bool CPPStarterApp::AttemptQuit(SInt32) {

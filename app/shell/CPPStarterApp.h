@@ -15,6 +15,7 @@
 #include "platform/framework/LApplication.h"
 
 class Dialog;
+class LMenuBar;
 class WindowManager;
 
 class CPPStarterApp : public LApplication {
@@ -23,6 +24,21 @@ public:
     ~CPPStarterApp() override;
 
     bool AttemptQuit(SInt32 inSaveOption) override;
+    void DispatchEvent(const EventRecord& inEvent) override;
+
+    // The application's commands (app/shell/AppCommands.h), and the framework's for the rest.
+    bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
+    void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                           Str255 outName) override;
+    // Passes a message number to every window, front to back (some numbers to browser windows
+    // only); a message sent while one is being sent is dropped.
+    static void SendMessage(CommandT inMessage);
+    // Opens a URL at application level, where the modifier keys held now say unless told to
+    // ignore them; the window that shows it comes to the front.
+    static void OpenURL(const char* inURL, bool inIgnoreModifiers);
+    // A new browser window with the blank page, or the home page when the settings say so.
+    LCommander* MakeNewDocument();
+    void ShowAboutBox();
     void UseIdleTime(const EventRecord& inNullEvent) override;
 
     void SetupIdleTime();
@@ -34,8 +50,8 @@ public:
     // Re-arms the main thread's watchdog at most once a minute of event time.
     static void UpdateWatchdog(UInt32 inEventTime);
 
-    // What start-up opens when no window is open and no session was restored; until browser
-    // windows exist the program's entry point sets it (the start window).
+    // What start-up opens instead of the start page when no window is open (the program's
+    // entry point: the page named on its command line).
     using StartWindowOpener = std::function<void(CPPStarterApp&)>;
     void SetStartWindowOpener(StartWindowOpener inOpener) { mOpenStartWindow = std::move(inOpener); }
 
@@ -43,7 +59,8 @@ public:
     const std::vector<std::string>& GetStoreLog() const { return mStoreLog; }
 
     static CPPStarterApp* self;
-    static bool sActive;             // the program is the front process
+    static bool sActive;
+    static bool sNavServicesOpen;    // a file dialog is open             // the program is the front process
     static UInt32 sWatchdogTimer;    // tick time after which the watchdog is re-armed next
     static constexpr UInt32 kWatchdogSeconds = 300;
 
@@ -56,6 +73,7 @@ private:
     class WatchdogRepeater;
 
     std::unique_ptr<Dialog> mDialog;
+    std::unique_ptr<LMenuBar> mMenuBar;
     std::unique_ptr<WindowManager> mWindowManager;  // remembered window places, by kind
     // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;

@@ -67,6 +67,8 @@ enum : int32_t {
     kKeyEnd = 0x04,
     kKeyPageUp = 0x0B,
     kKeyPageDown = 0x0C,
+    kKeyHelp = 0x05,  // F1
+    kKeyF10 = 0x10,   // opens the menu bar
 };
 
 // One screen: its bounds in global coordinates and the part windows may use (less menu

@@ -43,6 +43,8 @@ int32_t KeyCodeOf(SDL_Keycode key) {
         case SDLK_END: return kKeyEnd;
         case SDLK_PAGEUP: return kKeyPageUp;
         case SDLK_PAGEDOWN: return kKeyPageDown;
+        case SDLK_F1: return kKeyHelp;
+        case SDLK_F10: return kKeyF10;
         default: return 0;
     }
 }
@@ -262,8 +264,9 @@ private:
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 int32_t key = KeyCodeOf(e.key.keysym.sym);
-                const bool accel = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
-                // Letters with the accelerator key type no text: they come as key events.
+                const bool accel = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI | KMOD_ALT)) != 0;
+                // Letters with the accelerator key (or with Alt, which opens menus) type no
+                // text: they come as key events.
                 if (!key && accel && e.key.keysym.sym < 128) key = int32_t(e.key.keysym.sym);
                 if (!key) return false;
                 out.kind = e.type == SDL_KEYDOWN ? DisplayEventKind::KeyDown : DisplayEventKind::KeyUp;

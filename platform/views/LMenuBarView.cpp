@@ -96,6 +96,7 @@ CommandT LMenuBarView::OpenMenu(LMenu& inMenu, bool inButtonDown) {
     LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
     LWindow* window = GetWindow();
     if (!bar || !window) return cmd_Nothing;
+    if (sOpeningHook) sOpeningHook(*bar);
     // Find the title's place to open the menu under it.
     Rect frame;
     CalcLocalFrameRect(frame);

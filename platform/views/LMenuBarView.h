@@ -7,6 +7,7 @@
 #include "platform/views/LPane.h"
 
 class LMenu;
+class LMenuBar;
 class ViewData;
 class LCommander;
 
@@ -26,6 +27,13 @@ public:
     CommandT OpenMenu(LMenu& inMenu, bool inButtonDown);
     // Sends a chosen command to the target when its status enables it; true when sent.
     static bool SendMenuCommand(CommandT inCommand);
+    // Called before any menu of the bar opens, so that the program rebuilds the menus that
+    // follow its state (a window list, say); null for none.
+    using OpeningHook = void (*)(LMenuBar& ioBar);
+    static void SetOpeningHook(OpeningHook inHook) { sOpeningHook = inHook; }
+
+private:
+    static inline OpeningHook sOpeningHook = nullptr;
 
 protected:
     void DrawSelf() override;

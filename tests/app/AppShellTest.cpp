@@ -65,7 +65,7 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
             CURL url("http://example.org/");
             Cookie::Add(&url, "kept=yes; Expires=Wed, 01 Jan 2031 00:00:00 GMT", nullptr);
             Cookie::Add(&url, "session=only", nullptr);
-            WindowManager::SetSize(10, 40, 60, 700, 500);  // the first browser window's place
+            WindowManager::SetSize(100, 40, 60, 700, 500);  // the bookmarks window's place
         });
         app.Run();
         startLog = app.GetStoreLog();
@@ -86,7 +86,7 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
             CURL url("http://example.org/");
             char header[256] = {};
             if (Cookie::Get(&url, header, sizeof header, false)) sent = header;
-            WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
+            WindowManager::GetSize(100, place[0], place[1], place[2], place[3]);
         });
         app.Run();
     }

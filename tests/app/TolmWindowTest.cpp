@@ -48,10 +48,12 @@ std::string WriteLongPage() {
     return path;
 }
 
-// The browser window (800 by 600) holds its tab's page view one pixel inside its content pane
-// (800 by 580, above the status line); the page's content is that less the 16-pixel scroll bar.
-constexpr int32_t kWindowWidth = 800, kWindowHeight = 600;
-constexpr int32_t kTabLeft = 1, kTabTop = 1, kContentWidth = 798 - 16, kContentHeight = 578;
+// The browser window (800 by 622) holds its tab's page view one pixel inside its content pane
+// (800 by 580, below the menu bar and above the status line); the page's content is that less
+// the 16-pixel scroll bar.
+constexpr int32_t kMenuBar = 22;
+constexpr int32_t kWindowWidth = 800, kWindowHeight = 600 + kMenuBar;
+constexpr int32_t kTabLeft = 1, kTabTop = 1 + kMenuBar, kContentWidth = 798 - 16, kContentHeight = 578;
 
 // How many pixels differ between a window picture, from the tab's corner, and a rendering of
 // the page's content.
@@ -102,17 +104,21 @@ std::unique_ptr<GrafPort> ShotUnderX(const TemporaryProfile& profile, const char
 
 }  // namespace
 
-TEST(Tolm, OpensAWindowUnderXThatIsNotBlank) {
+TEST(Tolm, StartsWithABrowserWindowAndItsMenuBarUnderX) {
     TemporaryProfile profile;  // the program loads and saves its stores there
     auto image = ShotUnderX(profile, "30", {});
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->Width(), 640);
-    EXPECT_EQ(image->Height(), 480);
-    // The start window: its title band and text, in more than a couple of colours.
-    std::set<uint32_t> colours;
-    for (uint32_t p : image->CopyPixels()) colours.insert(p);
-    EXPECT_GT(colours.size(), 10u);
-    EXPECT_EQ(image->GetPixel(5, 5), 0xFF2E4A7Au);
+    EXPECT_EQ(image->Width(), kWindowWidth);
+    EXPECT_EQ(image->Height(), kWindowHeight);
+    // The menu bar's titles are text in more than a couple of colours; the blank start page
+    // below is one colour.
+    std::set<uint32_t> bar, page;
+    for (int32_t v = 0; v < kMenuBar; ++v)
+        for (int32_t h = 0; h < 300; ++h) bar.insert(image->GetPixel(h, v));
+    for (int32_t v = kTabTop + 10; v < kTabTop + 300; ++v)
+        for (int32_t h = kTabLeft + 10; h < 400; ++h) page.insert(image->GetPixel(h, v));
+    EXPECT_GT(bar.size(), 3u);
+    EXPECT_EQ(page.size(), 1u);
 }
 
 TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
@@ -122,12 +128,13 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
                            "<body style=\"margin:0;background:#2a7f4f\"><p style=\"height:400px\"></p></body></html>";
     auto image = ShotUnderX(profile, "30", {page.string()});  // and as long as the page loads
     ASSERT_NE(image, nullptr);
-    // The browser window (800 by 600): the page fills its tab above the status line.
+    // The browser window: the page fills its tab below the menu bar and above the status line.
     EXPECT_EQ(image->Width(), kWindowWidth);
     EXPECT_EQ(image->Height(), kWindowHeight);
     EXPECT_EQ(image->GetPixel(400, 300), 0xFF2A7F4Fu);
-    EXPECT_EQ(image->GetPixel(10, 10), 0xFF2A7F4Fu);
-    EXPECT_NE(image->GetPixel(400, 595), 0xFF2A7F4Fu);  // the status line is not the page
+    EXPECT_EQ(image->GetPixel(10, kTabTop + 10), 0xFF2A7F4Fu);
+    EXPECT_NE(image->GetPixel(10, 10), 0xFF2A7F4Fu);                    // the menu bar is not the page
+    EXPECT_NE(image->GetPixel(400, kWindowHeight - 5), 0xFF2A7F4Fu);  // nor is the status line
     // The window's place is remembered for the next start.
     std::string positions;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile.GetPath()))

@@ -127,9 +127,10 @@ protected:
 };
 
 TEST_F(MenuBarTest, OpensByMouseAndChoosesAnItem) {
-    // A click on "File" opens the menu; it stays open for the next click, on "Close".
+    // A click on "File" opens the menu; it stays open for the next click, on "Close Window"
+    // (after four items and a separator).
     Click(mWindow, 20, 10);
-    const SInt32 closeItemV = 22 + 4 + 2 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+    const SInt32 closeItemV = 22 + 4 + 4 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
     Click(mWindow, 40, closeItemV);
     RunPending();
     EXPECT_EQ(mApp->obeyed, std::vector<CommandT>{4});
@@ -138,7 +139,7 @@ TEST_F(MenuBarTest, OpensByMouseAndChoosesAnItem) {
 
 TEST_F(MenuBarTest, DisabledItemsAndClicksOutsideChooseNothing) {
     Click(mWindow, 20, 10);
-    Click(mWindow, 40, 22 + 4 + kMenuItemHeight + kMenuItemHeight / 2);  // Open, disabled
+    Click(mWindow, 40, 22 + 4 + 3 * kMenuItemHeight + kMenuItemHeight / 2);  // Open File, disabled
     Click(mWindow, 390, 290);                                            // outside: closes
     RunPending();
     EXPECT_TRUE(mApp->obeyed.empty());

@@ -1,0 +1,272 @@
+#include "app/shell/AppCommands.h"
+
+#include <algorithm>
+
+#include "app/shell/CPPStarterApp.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/HistoryDocument.h"
+#include "browser/window/WindowCommands.h"
+#include "browser/window/WindowTools.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+#include "platform/toolbox/DebugOutput.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LWindow.h"
+
+namespace {
+
+void SaveSettings() {
+    if (Preferences::Save() != noErr) DebugMessage("The settings could not be saved.\n");
+}
+
+AppCommandStatus Enabled(CommandT) { return {true, false, 0}; }
+
+AppCommandStatus Marked(bool inEnabled, bool inOn) { return {inEnabled, true, UInt16(inOn ? kCheckMarkChar : 0)}; }
+
+bool NoFileDialogOrKiosk() { return !CPPStarterApp::sNavServicesOpen && !GetOnlineToolsHost().IsKioskMode(); }
+
+// A setting switched by a menu item: its flag, and whether the toolbars show it.
+struct Toggle {
+    CommandT command;
+    UInt8* flag;
+    bool toolbars;
+};
+
+const Toggle* FindToggle(CommandT inCommand) {
+    static const Toggle toggles[] = {
+        {cmd_AppPrefetch, &Preferences::sPrefetch, false},
+        {cmd_AppSaveAllWindows, &Preferences::sSaveAllWindows, false},
+        {cmd_AppLocationToolbar, &Preferences::sTBURL, true},
+        {cmd_AppShowImages, &Preferences::sEmbed.mShowImages, false},
+        {cmd_AppSiteSettings, &Preferences::sFilterManager, false},
+        {cmd_AppWatchFiles, &Preferences::sCheckFile, false},
+        {cmd_AppFavoritesToolbar, &Preferences::sTBFavorites, true},
+        {cmd_AppLinksToolbar, &Preferences::sTBLINK, true},
+        {cmd_AppStatusBar, &Preferences::sTBStatus, true},
+    };
+    for (const Toggle& toggle : toggles)
+        if (toggle.command == inCommand) return &toggle;
+    return nullptr;
+}
+
+void ObeyToggle(CPPStarterApp&, CommandT inCommand, void*) {
+    const Toggle* toggle = FindToggle(inCommand);
+    *toggle->flag = *toggle->flag ? 0 : 1;
+    if (toggle->toolbars) CPPStarterApp::SendMessage(cmd_ToolbarsChanged);
+    SaveSettings();
+}
+
+AppCommandStatus ToggleStatus(CommandT inCommand) {
+    const bool enabled = inCommand != cmd_AppPrefetch || Preferences::sCacheSize > 0;
+    return Marked(enabled, *FindToggle(inCommand)->flag != 0);
+}
+
+void ObeyNavigationToolbar(CPPStarterApp&, CommandT, void*) {
+    // Hiding keeps the chosen style: 3 is added, and taken off again when shown.
+    Preferences::sToolBar = UInt8(Preferences::sToolBar < 3 ? Preferences::sToolBar + 3 : Preferences::sToolBar - 3);
+    CPPStarterApp::SendMessage(cmd_ToolbarsChanged);
+    SaveSettings();
+}
+
+AppCommandStatus NavigationToolbarStatus(CommandT) { return Marked(true, Preferences::sToolBar < 3); }
+
+void ObeyRunScripts(CPPStarterApp&, CommandT, void*) {
+    const bool wasOff = Preferences::sScript.mRunScripts == 0;
+    Preferences::sScript.mRunScripts = wasOff ? 1 : 0;
+    if (wasOff) CPPStarterApp::SendMessage(cmd_AppScriptsChanged);
+    SaveSettings();
+}
+
+AppCommandStatus RunScriptsStatus(CommandT) { return Marked(true, Preferences::sScript.mRunScripts != 0); }
+
+void ObeyOffline(CPPStarterApp&, CommandT, void*) {
+    Preferences::GoOffline(Preferences::sOfflineMode ? 0 : 1);
+    SaveSettings();
+    CPPStarterApp::SendMessage(cmd_OnlineChanged);
+}
+
+AppCommandStatus OfflineStatus(CommandT) { return Marked(true, Preferences::sOfflineMode != 0); }
+
+void ObeyFocusLocation(CPPStarterApp&, CommandT inCommand, void*) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    if (!browser) browser = BrowserWindow::Open(CURL("about:blank"), true);
+    if (browser) browser->ProcessCommand(inCommand, nullptr);
+}
+
+void ObeyNewTab(CPPStarterApp&, CommandT inCommand, void* ioParam) {
+    // Without a browser window a new one opens, tabs or not.
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser())
+        browser->ObeyCommand(inCommand, ioParam);
+    else
+        BrowserWindow::OpenNewWindow(false);
+}
+
+AppCommandStatus NewTabStatus(CommandT) { return {Preferences::sUseTabs != 0, false, 0}; }
+
+void ObeyNewWindow(CPPStarterApp& inApp, CommandT, void*) { inApp.MakeNewDocument(); }
+
+void ObeyAbout(CPPStarterApp& inApp, CommandT, void*) { inApp.ShowAboutBox(); }
+
+void ObeyQuit(CPPStarterApp& inApp, CommandT, void*) { inApp.DoQuit(); }
+
+void ObeyHomeOrSearch(CPPStarterApp&, CommandT inCommand, void*) {
+    const char* page = inCommand == cmd_AppHome ? Preferences::HomePage() : Preferences::SearchPage();
+    CPPStarterApp::OpenURL(page, true);
+}
+
+AppCommandStatus HomeOrSearchStatus(CommandT inCommand) {
+    const char* page = inCommand == cmd_AppHome ? Preferences::HomePage() : Preferences::SearchPage();
+    return {page && *page, false, 0};
+}
+
+void ObeyCycle(CPPStarterApp&, CommandT inCommand, void*) {
+    if (!NoFileDialogOrKiosk()) return;
+    const std::vector<LWindow*> windows = LWindow::GetWindowList();
+    if (windows.size() < 2) return;
+    if (inCommand == cmd_AppCycleWindows) {
+        windows.back()->Select();  // the backmost comes to the front
+    } else {
+        // The front window goes behind the others: each of them is brought forward in turn,
+        // back to front, which keeps their order.
+        for (auto it = windows.rbegin(); it != windows.rend() - 1; ++it) (*it)->Select();
+    }
+}
+
+AppCommandStatus AnyWindowStatus(CommandT) { return {!LWindow::GetWindowList().empty(), false, 0}; }
+
+void ObeyToolbarColor(CPPStarterApp&, CommandT inCommand, void*) {
+    Preferences::sToolbarColor = UInt8(inCommand - cmd_AppToolbarColorFirst);
+    SaveSettings();
+    CPPStarterApp::SendMessage(cmd_RedrawWindow);
+}
+
+AppCommandStatus ToolbarColorStatus(CommandT inCommand) {
+    // The last colour has no mark of its own.
+    if (inCommand == cmd_AppToolbarColorLast) return Enabled(inCommand);
+    return Marked(true, Preferences::sToolbarColor == inCommand - cmd_AppToolbarColorFirst);
+}
+
+void ObeyBroadcast(CPPStarterApp&, CommandT inCommand, void*) { CPPStarterApp::SendMessage(inCommand); }
+
+void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
+    if (!ioParam) return;
+    switch (inCommand) {
+        case cmd_AppOpenBlock:
+        case cmd_AppOpenBlockText: {
+            const auto* block = static_cast<const OpenURLBlock*>(ioParam);
+            if (!block->url) return;
+            const CURL url = inCommand == cmd_AppOpenBlock ? *static_cast<const CURL*>(block->url)
+                                                            : CURL(static_cast<const char*>(block->url));
+            BrowserWindow::Open(url, nullptr, static_cast<const FSSpec*>(block->file), true, false, false, nullptr,
+                                nullptr);
+            return;
+        }
+        case cmd_AppOpenCURL: BrowserWindow::Open(*static_cast<const CURL*>(ioParam), true); return;
+        case cmd_AppOpenText: BrowserWindow::Open(CURL(static_cast<const char*>(ioParam)), true); return;
+        default: CPPStarterApp::OpenURL(static_cast<const char*>(ioParam), false); return;
+    }
+}
+
+void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
+    const std::vector<LWindow*>& windows = LWindow::GetWindowList();
+    const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
+    if (index < windows.size()) windows[index]->Select();
+}
+
+const std::vector<AppCommandRow> kRows = {
+    {cmd_About, cmd_About, ObeyAbout, Enabled},
+    {cmd_AppNew, cmd_AppNew, ObeyNewWindow, Enabled},
+    {cmd_AppQuit, cmd_AppQuit, ObeyQuit, Enabled},
+    {cmd_AppFocusLocation, cmd_AppFocusLocation, ObeyFocusLocation, Enabled},
+    {cmd_AppOffline, cmd_AppOffline, ObeyOffline, OfflineStatus},
+    {cmd_AppPrefetch, cmd_AppPrefetch, ObeyToggle, ToggleStatus},
+    {cmd_AppNewTab, cmd_AppNewTab, ObeyNewTab, NewTabStatus},
+    {cmd_AppSaveAllWindows, cmd_AppSaveAllWindows, ObeyToggle, ToggleStatus},
+    {cmd_AppHome, cmd_AppSearch, ObeyHomeOrSearch, HomeOrSearchStatus},
+    {cmd_AppNavigationToolbar, cmd_AppNavigationToolbar, ObeyNavigationToolbar, NavigationToolbarStatus},
+    {cmd_AppLocationToolbar, cmd_AppLocationToolbar, ObeyToggle, ToggleStatus},
+    {cmd_AppShowImages, cmd_AppSiteSettings, ObeyToggle, ToggleStatus},
+    {cmd_AppWatchFiles, cmd_AppWatchFiles, ObeyToggle, ToggleStatus},
+    {cmd_AppFavoritesToolbar, cmd_AppLinksToolbar, ObeyToggle, ToggleStatus},
+    {cmd_AppRunScripts, cmd_AppRunScripts, ObeyRunScripts, RunScriptsStatus},
+    {cmd_AppStatusBar, cmd_AppStatusBar, ObeyToggle, ToggleStatus},
+    {cmd_AppCycleWindows, cmd_AppCycleWindows, ObeyCycle, AnyWindowStatus},
+    {cmd_AppCycleWindowsBack, cmd_AppCycleWindowsBack, ObeyCycle, AnyWindowStatus},
+    {cmd_AppToolbarColorFirst, cmd_AppToolbarColorLast, ObeyToolbarColor, ToolbarColorStatus},
+    {cmd_AppScriptsChanged, cmd_AppScriptsChanged, ObeyBroadcast, nullptr},
+    {cmd_StandardTextSize, cmd_StandardTextSize, ObeyBroadcast, nullptr},
+    {cmd_AppOpenBlock, cmd_AppOpenBlockText, ObeyOpen, nullptr},
+    {cmd_AppOpenCURL, cmd_AppOpenTextHere, ObeyOpen, nullptr},
+    {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, Enabled},
+    {cmd_RefreshToolbarIcons, cmd_RefreshFavorites, ObeyBroadcast, nullptr},
+};
+
+}  // namespace
+
+const std::vector<AppCommandRow>& AppCommandTable() { return kRows; }
+
+const AppCommandRow* FindAppCommand(CommandT inCommand) {
+    for (const AppCommandRow& row : kRows)
+        if (inCommand >= row.first && inCommand <= row.last) return &row;
+    return nullptr;
+}
+
+// --- The application's side ---
+
+bool CPPStarterApp::ObeyCommand(CommandT inCommand, void* ioParam) {
+    if (const AppCommandRow* row = FindAppCommand(inCommand)) {
+        row->obey(*this, inCommand, ioParam);
+        return true;
+    }
+    return LApplication::ObeyCommand(inCommand, ioParam);
+}
+
+void CPPStarterApp::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                                      Str255 outName) {
+    const AppCommandRow* row = FindAppCommand(inCommand);
+    if (row && row->status) {
+        const AppCommandStatus status = row->status(inCommand);
+        outEnabled = status.enabled;
+        outUsesMark = status.usesMark;
+        outMark = status.mark;
+        return;
+    }
+    LApplication::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+void CPPStarterApp::SendMessage(CommandT inMessage) {
+    static bool sending = false;
+    if (sending) return;
+    sending = true;
+    const bool browsersOnly = inMessage == cmd_AppScriptsChanged || inMessage == cmd_StandardTextSize ||
+                              inMessage == cmd_RefreshToolbarIcons || inMessage == cmd_ToolbarsChanged ||
+                              inMessage == cmd_RefreshFavorites || inMessage == cmd_OnlineChanged;
+    // A window may close while it handles the message: the list is copied, and each window is
+    // looked for again before it is told.
+    const std::vector<LWindow*> windows = LWindow::GetWindowList();
+    for (LWindow* window : windows) {
+        const std::vector<LWindow*>& now = LWindow::GetWindowList();
+        if (std::find(now.begin(), now.end(), window) == now.end()) continue;
+        if (browsersOnly && window->GetPaneID() != BrowserWindow::kWindowID) continue;
+        window->ObeyCommand(inMessage, GetTopCommander());
+    }
+    sending = false;
+}
+
+void CPPStarterApp::OpenURL(const char* inURL, bool inIgnoreModifiers) {
+    bool newWin = false, inBack = false, asTab = false;
+    if (!inIgnoreModifiers) WindowTools::GetDestination(WindowTools::kCurrentModifiers, newWin, inBack, asTab);
+    if (!inURL || !*inURL) return;
+    CURL url(inURL);
+    BrowserWindow* window = BrowserWindow::Open(url, nullptr, nullptr, newWin, asTab, inBack, nullptr, nullptr);
+    if (window && !sNavServicesOpen && !WindowTools::TopWindowIsModal()) window->Select();
+}
+
+LCommander* CPPStarterApp::MakeNewDocument() {
+    const bool home = Preferences::sNewBrowserHome == 1 && Preferences::HomePage();
+    const CURL url(home ? Preferences::HomePage() : "about:blank");
+    return BrowserWindow::Open(url, nullptr, nullptr, true, Preferences::sTabsInsteadWindows != 0, false, nullptr,
+                               nullptr);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The commands the application answers when no window, field or page took them: what each
+// does and when its menu item is enabled and check-marked. One row per number or range; the
+// application walks the rows (CPPStarterApp::ObeyCommand and FindCommandStatus), and numbers
+// without a row go to the framework. Rows whose store or window is not built yet are absent:
+// their menu items stay disabled.
+
+#include <vector>
+
+#include "platform/toolbox/Types.h"
+
+class CPPStarterApp;
+
+enum : CommandT {
+    cmd_AppNew = 2,
+    cmd_AppQuit = 10,
+    cmd_AppFocusLocation = 1000,
+    cmd_AppOffline = 1003,
+    cmd_AppPrefetch = 1009,
+    cmd_AppNewTab = 1010,
+    cmd_AppSaveAllWindows = 1020,
+    cmd_AppHome = 3000,
+    cmd_AppSearch = 3001,
+    cmd_AppNavigationToolbar = 5000,
+    cmd_AppLocationToolbar = 5001,
+    cmd_AppShowImages = 5004,
+    cmd_AppSiteSettings = 5005,
+    cmd_AppWatchFiles = 5009,
+    cmd_AppFavoritesToolbar = 5012,
+    cmd_AppLinksToolbar = 5013,
+    cmd_AppRunScripts = 5019,
+    cmd_AppStatusBar = 5024,
+    cmd_AppCycleWindows = 6004,
+    cmd_AppCycleWindowsBack = 6007,
+    cmd_AppToolbarColorFirst = 9101,
+    cmd_AppToolbarColorLast = 9109,
+    cmd_AppScriptsChanged = 9988,
+    cmd_AppOpenBlock = 9992,
+    cmd_AppOpenBlockText = 9993,
+    cmd_AppOpenCURL = 9996,
+    cmd_AppOpenText = 9997,
+    cmd_AppOpenTextHere = 9998,
+    cmd_AppWindowMenuFirst = 30001,
+    cmd_AppWindowMenuLast = 39999,
+};
+
+// The parameter of 9992 (with a CURL) and 9993 (with URL text).
+struct OpenURLBlock {
+    const void* url;     // const CURL* for 9992, const char* for 9993
+    const char* target;  // frame or window name, may be empty
+    const void* file;    // const FSSpec* of a web archive, or null
+};
+
+struct AppCommandStatus {
+    bool enabled = false;
+    bool usesMark = false;
+    UInt16 mark = 0;
+};
+
+struct AppCommandRow {
+    CommandT first, last;
+    void (*obey)(CPPStarterApp& inApp, CommandT inCommand, void* ioParam);
+    // Null: the framework decides the status (the command is only posted by code).
+    AppCommandStatus (*status)(CommandT inCommand);
+};
+
+const std::vector<AppCommandRow>& AppCommandTable();
+// The row of a command; null when the application leaves it to the framework.
+const AppCommandRow* FindAppCommand(CommandT inCommand);

@@ -1,0 +1,99 @@
+#include "app/shell/AppMenus.h"
+
+#include <cctype>
+#include <string>
+
+#include "app/shell/AppCommands.h"
+#include "platform/display/Display.h"
+#include "platform/views/LMenuBarView.h"
+#include "platform/views/LWindow.h"
+
+namespace {
+
+constexpr SInt16 kFixedWindowItems = 7;  // the Window menu's own items, before the windows
+
+// Finds the front window's menu bar view: the first one in its pane tree.
+LMenuBarView* FindMenuBarView(LView& inView) {
+    for (LPane* pane : inView.GetSubPanes()) {
+        if (auto* bar = dynamic_cast<LMenuBarView*>(pane)) return bar;
+        if (auto* view = dynamic_cast<LView*>(pane))
+            if (LMenuBarView* found = FindMenuBarView(*view)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<MenuBarEntry>& MenuBarEntries() {
+    static const std::vector<MenuBarEntry> entries = {
+        {kFileMenu, 'f'},      {kEditMenu, 'e'},   {kViewMenu, 'v'}, {kHistoryMenu, 's'},
+        {kBookmarksMenu, 'b'}, {kWindowMenu, 'w'}, {kHelpMenu, 'h'},
+    };
+    return entries;
+}
+
+const std::vector<MenuKey>& MenuKeyTable() {
+    static const std::vector<MenuKey> keys = {
+        {kFileMenu, 1014, 'W', true, false},     // close tab; Ctrl-W closes the window
+        {kFileMenu, 1021, 'S', true, false},     // save the window session
+        {kWindowMenu, 6009, '7', false, true},   // previous tab
+        {kWindowMenu, 6008, '1', false, true},   // next tab
+        {kHistoryMenu, cmd_AppSearch, 0, false, false},
+        {kHistoryMenu, cmd_AppHome, 'H', true, false},
+        {kViewMenu, cmd_AppShowImages, 'Y', true, false},
+        {kBookmarksMenu, 4009, 'D', true, false},  // bookmark with its dialog
+    };
+    return keys;
+}
+
+std::unique_ptr<LMenuBar> BuildMenuBar() {
+    auto bar = std::make_unique<LMenuBar>();
+    for (const MenuBarEntry& entry : MenuBarEntries()) bar->InstallMenu(std::make_unique<LMenu>(entry.menuID));
+    for (const MenuKey& key : MenuKeyTable()) {
+        LMenu* menu = bar->FetchMenu(key.menuID);
+        const SInt16 index = menu ? menu->IndexFromCommand(key.command) : 0;
+        SMenuItem* item = menu ? menu->GetItem(index) : nullptr;
+        if (!item) continue;  // a command this menu does not offer
+        item->cmdKey = key.key;
+        item->cmdShift = key.key && key.shift;
+        item->cmdOption = key.key && key.option;
+    }
+    return bar;
+}
+
+void RebuildWindowMenu(LMenuBar& ioBar) {
+    LMenu* menu = ioBar.FetchMenu(kWindowMenu);
+    if (!menu) return;
+    while (menu->CountItems() > kFixedWindowItems) menu->RemoveItem(menu->CountItems());
+    const std::vector<LWindow*>& windows = LWindow::GetWindowList();
+    if (windows.empty()) return;
+    menu->InsertItem(SMenuItem{"-"}, menu->CountItems());
+    for (size_t i = 0; i < windows.size() && i < size_t(cmd_AppWindowMenuLast - cmd_AppWindowMenuFirst); ++i) {
+        SMenuItem item;
+        item.text = windows[i]->GetDescriptor().empty() ? "Untitled" : windows[i]->GetDescriptor();
+        item.command = cmd_AppWindowMenuFirst + CommandT(i);
+        if (i == 0) item.mark = kCheckMarkChar;
+        menu->InsertItem(item, menu->CountItems());
+    }
+}
+
+bool OpenMenuByKey(const EventRecord& inKeyEvent) {
+    if (inKeyEvent.what != keyDown || (inKeyEvent.modifiers & (cmdKey | controlKey))) return false;
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    LWindow* window = LWindow::GetFrontWindow();
+    if (!bar || !window) return false;
+    const char key = char(inKeyEvent.message & charCodeMask);
+    LMenu* menu = nullptr;
+    if (key == char(kKeyF10) && !(inKeyEvent.modifiers & optionKey)) {
+        menu = bar->GetMenu(1);
+    } else if (inKeyEvent.modifiers & optionKey) {
+        const char letter = char(std::tolower(static_cast<unsigned char>(key)));
+        for (const MenuBarEntry& entry : MenuBarEntries())
+            if (entry.mnemonic == letter) menu = bar->FetchMenu(entry.menuID);
+    }
+    if (!menu) return false;
+    LMenuBarView* view = FindMenuBarView(*window);
+    if (!view) return false;
+    view->OpenMenu(*menu, false);
+    return true;
+}
