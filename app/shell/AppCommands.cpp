@@ -109,6 +109,10 @@ void ObeyNewWindow(CPPStarterApp& inApp, CommandT, void*) { inApp.MakeNewDocumen
 
 void ObeyAbout(CPPStarterApp& inApp, CommandT, void*) { inApp.ShowAboutBox(); }
 
+void ObeySaveSession(CPPStarterApp& inApp, CommandT, void*) { inApp.SaveWindows(); }
+
+AppCommandStatus HasBrowserStatus(CommandT) { return {BrowserWindow::GetTopBrowser() != nullptr, false, 0}; }
+
 void ObeyQuit(CPPStarterApp& inApp, CommandT, void*) { inApp.DoQuit(); }
 
 void ObeyHomeOrSearch(CPPStarterApp&, CommandT inCommand, void*) {
@@ -184,6 +188,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppPrefetch, cmd_AppPrefetch, ObeyToggle, ToggleStatus},
     {cmd_AppNewTab, cmd_AppNewTab, ObeyNewTab, NewTabStatus},
     {cmd_AppSaveAllWindows, cmd_AppSaveAllWindows, ObeyToggle, ToggleStatus},
+    {cmd_AppSaveSession, cmd_AppSaveSession, ObeySaveSession, HasBrowserStatus},
     {cmd_AppHome, cmd_AppSearch, ObeyHomeOrSearch, HomeOrSearchStatus},
     {cmd_AppNavigationToolbar, cmd_AppNavigationToolbar, ObeyNavigationToolbar, NavigationToolbarStatus},
     {cmd_AppLocationToolbar, cmd_AppLocationToolbar, ObeyToggle, ToggleStatus},

@@ -20,6 +20,7 @@ enum : CommandT {
     cmd_AppPrefetch = 1009,
     cmd_AppNewTab = 1010,
     cmd_AppSaveAllWindows = 1020,
+    cmd_AppSaveSession = 1021,
     cmd_AppHome = 3000,
     cmd_AppSearch = 3001,
     cmd_AppNavigationToolbar = 5000,

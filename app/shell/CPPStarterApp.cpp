@@ -112,6 +112,8 @@ void CPPStarterApp::StartUp() {
         mOpenStartWindow(*this);
         return;
     }
+    // Alt held at start: no saved windows.
+    if (!(DisplayEventSource::GetKeyModifiers() & optionKey) && RestoreAllWindows(nullptr)) return;
     // The start page by the settings: 1 a blank page, 2 the home page, else none.
     if (Preferences::sStartupBrowser == 1)
         OpenURL("about:blank", false);
@@ -136,6 +138,7 @@ void CPPStarterApp::DispatchEvent(const EventRecord& inEvent) {
 bool CPPStarterApp::AttemptQuit(SInt32) {
     if (GetOnlineToolsHost().IsKioskMode()) return false;
     if (Preferences::sConfirmQuit && AnyWindowOpen() && Dialog::Do(kConfirmQuitDialog) == msg_Cancel) return false;
+    SaveAllWindows(nullptr);
     return true;
 }
 

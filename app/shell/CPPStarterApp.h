@@ -14,6 +14,9 @@
 
 #include "platform/framework/LApplication.h"
 
+class FSSpec;
+struct SessionWindow;
+
 class Dialog;
 class LMenuBar;
 class WindowManager;
@@ -39,6 +42,17 @@ public:
     // A new browser window with the blank page, or the home page when the settings say so.
     LCommander* MakeNewDocument();
     void ShowAboutBox();
+
+    // The window session: the browser windows with their tabs' pages, to the given file or,
+    // with none, to the session file (empty unless the save-all-windows setting is on).
+    void SaveAllWindows(const FSSpec* inFile);
+    // Asks for a file and saves the session there.
+    void SaveWindows();
+    // Rebuilds the windows of a session file; without a file, the session file once a run and
+    // only with the setting on. inReplace closes the browser windows first. True when a
+    // window was made.
+    bool RestoreAllWindows(const FSSpec* inFile, bool inReplace = false);
+    static std::vector<SessionWindow> CollectWindows();
     void UseIdleTime(const EventRecord& inNullEvent) override;
 
     void SetupIdleTime();
@@ -60,7 +74,8 @@ public:
 
     static CPPStarterApp* self;
     static bool sActive;
-    static bool sNavServicesOpen;    // a file dialog is open             // the program is the front process
+    static bool sNavServicesOpen;    // a file dialog is open
+    static bool sSessionRestored;    // the session file was restored (or skipped) this run             // the program is the front process
     static UInt32 sWatchdogTimer;    // tick time after which the watchdog is re-armed next
     static constexpr UInt32 kWatchdogSeconds = 300;
 
