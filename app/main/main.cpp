@@ -98,9 +98,9 @@ int Usage() {
     return 2;
 }
 
-// A URL as given (it names its scheme), or a local file's URL; empty with a message when the
-// file cannot be read.
-std::string PageURL(const std::string& given) {
+// A URL as given (it names its scheme), or a local file's URL with the file's full path in
+// outFile; empty with a message when the file cannot be read.
+std::string PageURL(const std::string& given, std::string& outFile) {
     const size_t colon = given.find(':');
     const bool hasScheme = colon != std::string::npos && colon > 1 &&
                            given.find_first_of("/\\") > colon;  // "c:" alone is no scheme here
@@ -111,6 +111,7 @@ std::string PageURL(const std::string& given) {
         std::fprintf(stderr, "tolm: cannot read %s\n", given.c_str());
         return {};
     }
+    outFile = path.string();
     CURL local;
     CURL::MacPathToURL(FSSpec(path.string()), local);
     return local.GetURL() ? local.GetURL() : "";
@@ -119,7 +120,7 @@ std::string PageURL(const std::string& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot, page;
+    std::string screenshot, page, file;
     long quitAfter = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
             std::printf("Tolm %s\n", GetTolmVersionText());
             return 0;
         } else if (argv[i][0] != '-' && page.empty()) {
-            page = PageURL(argv[i]);
+            page = PageURL(argv[i], file);
             if (page.empty()) return 1;
         } else {
             return Usage();
@@ -152,14 +153,16 @@ int main(int argc, char** argv) {
     Watchdog_Initialize();
     try {
         // Page loading outlives the application, which closes the windows (and their pages).
-        std::unique_ptr<PageLoadingScope> loading;
-        if (!page.empty()) loading = std::make_unique<PageLoadingScope>();
+        PageLoadingScope loading;
         // Closes the windows and saves the stores when it goes, before the display does.
         CPPStarterApp app(events);
         if (!page.empty()) {
-            app.SetStartWindowOpener([&page, &failed](CPPStarterApp& inApp) {
-                // A browser window with the page in its tab.
-                if (!BrowserWindow::Open(CURL(page.c_str()), false)) {
+            app.SetStartWindowOpener([&page, &file, &failed](CPPStarterApp& inApp) {
+                // A file goes where its kind says (a saved session restores its windows); a
+                // URL opens in a browser window.
+                const bool opened = file.empty() ? BrowserWindow::Open(CURL(page.c_str()), false) != nullptr
+                                                 : inApp.OpenDocument(FSSpec(file));
+                if (!opened) {
                     std::fprintf(stderr, "tolm: the browser window could not be opened\n");
                     failed = true;
                     inApp.DoQuit();

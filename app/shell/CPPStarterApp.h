@@ -14,7 +14,8 @@
 
 #include "platform/framework/LApplication.h"
 
-class FSSpec;
+#include "platform/files/FSSpec.h"
+
 struct SessionWindow;
 
 class Dialog;
@@ -53,6 +54,16 @@ public:
     // window was made.
     bool RestoreAllWindows(const FSSpec* inFile, bool inReplace = false);
     static std::vector<SessionWindow> CollectWindows();
+
+    // Files given to the program (app/shell/AppFiles.h): opened by their kind; true when
+    // something was opened. The file remembered by IgnoreFile is skipped once.
+    bool OpenDocument(const FSSpec& inFile);
+    // The program's own files only; false, doing nothing, for any other file.
+    bool OpenConfigFile(const FSSpec& inFile);
+    // Certificates, site-settings archives and bookmark files go to their stores; any other
+    // file opens as a document.
+    bool ImportDocument(const FSSpec& inFile);
+    static void IgnoreFile(const FSSpec& inFile);
     void UseIdleTime(const EventRecord& inNullEvent) override;
 
     void SetupIdleTime();
@@ -75,7 +86,8 @@ public:
     static CPPStarterApp* self;
     static bool sActive;
     static bool sNavServicesOpen;    // a file dialog is open
-    static bool sSessionRestored;    // the session file was restored (or skipped) this run             // the program is the front process
+    static bool sSessionRestored;
+    static FSSpec sIgnoreFile;       // skipped by the next OpenDocument    // the session file was restored (or skipped) this run             // the program is the front process
     static UInt32 sWatchdogTimer;    // tick time after which the watchdog is re-armed next
     static constexpr UInt32 kWatchdogSeconds = 300;
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/AppFiles.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
@@ -17,6 +18,7 @@
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/WindowSession.h"
+#include "platform/files/Files.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 
@@ -135,6 +137,85 @@ TEST_F(AppSessionTest, WithTheSettingOffQuitSavesAnEmptySessionAndStartRestoresN
     EXPECT_EQ(Browsers().size(), 2u);
     EXPECT_TRUE(mAppObject->RestoreAllWindows(&file, true));
     EXPECT_EQ(Browsers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class AppFilesTest : public AppSessionTest {
+protected:
+    static OSErr SetCodes(const FSSpec& inFile, OSType inCreator, OSType inType) {
+        FInfo info{};
+        info.fdCreator = inCreator;
+        info.fdType = inType;
+        return FSpSetFInfo(&inFile, &info);
+    }
+};
+
+TEST_F(AppFilesTest, FilesGoWhereTheirKindSays) {
+    const std::filesystem::path dir(mProfile.GetPath());
+    // A saved session (creator 'TOLM', type 'Wind') restores its windows.
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    window->Open(CURL(SessionPageFile("saved").c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return TitleOfTab(window, 1) == "saved"; }));
+    const FSSpec session((dir / "Work").string());
+    mAppObject->SaveAllWindows(&session);
+    delete window;
+
+    // The kinds, by type code and, when importing, by content.
+    const FSSpec page((dir / "page.html").string());
+    std::ofstream(page.GetPath()) << "<title>page</title>";
+    const FSSpec script((dir / "run.sh").string());
+    std::ofstream(script.GetPath()) << "#!/bin/sh\ntouch " << (dir / "ran").string() << "\n";
+    std::filesystem::permissions(script.GetPath(), std::filesystem::perms::owner_all);
+    const FSSpec bookmarks((dir / "bookmarks.html").string());
+    std::ofstream(bookmarks.GetPath()) << "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                                          "<DT><A HREF=\"http://example.org/\">Example</A>\n</DL><p>\n";
+    const FSSpec download((dir / "part.download").string());
+    std::ofstream(download.GetPath()) << "partial";
+    ASSERT_EQ(SetCodes(download, FOUR_CHAR_CODE("TOLM"), FOUR_CHAR_CODE("bzy3")), noErr);
+    const FSSpec notDownload((dir / "other.bin").string());
+    std::ofstream(notDownload.GetPath()) << "bytes";
+    ASSERT_EQ(SetCodes(notDownload, FOUR_CHAR_CODE("TOLM"), FOUR_CHAR_CODE("bzy6")), noErr);
+    struct Case {
+        const FSSpec* file;
+        bool importing;
+        AppFileKind kind;
+    };
+    const Case cases[] = {
+        {&session, false, AppFileKind::kSession},     {&page, false, AppFileKind::kPage},
+        {&script, false, AppFileKind::kPage},         {&bookmarks, false, AppFileKind::kPage},
+        {&bookmarks, true, AppFileKind::kBookmarks},  {&page, true, AppFileKind::kPage},
+        {&download, false, AppFileKind::kDownload},   {&notDownload, false, AppFileKind::kPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file->GetPath());
+        EXPECT_EQ(ClassifyAppFile(*c.file, c.importing), c.kind);
+    }
+
+    EXPECT_TRUE(mAppObject->OpenDocument(session));
+    ASSERT_EQ(Browsers().size(), 1u);
+    ASSERT_TRUE(Pump([&] { return TitleOfTab(Browsers()[0], 1) == "saved"; }));
+    // A script is shown as a page in a window, never run.
+    EXPECT_TRUE(mAppObject->OpenDocument(script));
+    EXPECT_EQ(Browsers().size(), 2u);
+    Pump([&] { return false; });
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+    // Downloads cannot be continued yet: said, and nothing opens.
+    EXPECT_FALSE(mAppObject->OpenDocument(download));
+    EXPECT_EQ(Browsers().size(), 2u);
+    // The file remembered to be ignored is skipped until another file is opened.
+    CPPStarterApp::IgnoreFile(page);
+    EXPECT_FALSE(mAppObject->OpenDocument(page));
+    EXPECT_FALSE(mAppObject->OpenDocument(page));
+    EXPECT_EQ(Browsers().size(), 2u);
+    EXPECT_TRUE(mAppObject->OpenDocument(script));
+    EXPECT_TRUE(mAppObject->OpenDocument(page));
+    EXPECT_EQ(Browsers().size(), 4u);
+    // Only the program's own files are configuration files.
+    EXPECT_FALSE(mAppObject->OpenConfigFile(page));
+    EXPECT_EQ(Browsers().size(), 4u);
 }
 
 }  // namespace
