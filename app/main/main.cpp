@@ -9,6 +9,9 @@
 // --quit-after ends the loop after TICKS ticks (1/60 s), or once the page has loaded when it
 // takes longer; with --screenshot the window as the display shows it is written to FILE (PNG)
 // just before. Both serve tests and CI.
+//
+// One program runs per profile: a later start hands its file or URL to the running one (over
+// a socket in $XDG_RUNTIME_DIR, see platform/services/InstanceChannel.h) and ends.
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +19,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "foundation/StoreFiles.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/display/Display.h"
@@ -29,6 +34,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/services/InstanceChannel.h"
 #include "platform/services/Watchdog.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/TextLayout.h"
@@ -117,6 +123,13 @@ std::string PageURL(const std::string& given, std::string& outFile) {
     return local.GetURL() ? local.GetURL() : "";
 }
 
+// The folder of the stores: one running program per folder.
+std::string ProfileFolder() {
+    FSSpec settings;
+    if (GetPrefsFile(&settings, kSettingsItem, false) != noErr && settings.GetPath().empty()) return {};
+    return std::filesystem::path(settings.GetPath()).parent_path().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +160,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolm: TOLM_DISPLAY=sdl2, but no window can be opened\n");
         return 1;
     }
+    // A program already running on this profile takes the request, and this start ends. The
+    // test and tool runs (--screenshot, --quit-after) always run on their own.
+    const std::string profile = ProfileFolder();
+    const bool toolRun = quitAfter >= 0;
+    if (!toolRun && !profile.empty()) {
+        std::vector<std::string> request;
+        if (!file.empty())
+            request = {"file", file};
+        else if (!page.empty())
+            request = {"url", page};
+        if (InstanceChannel::Send(profile, request) == noErr) return 0;
+    }
+    std::unique_ptr<InstanceChannel> channel;
+    if (!profile.empty()) {
+        OSErr err = noErr;
+        channel = InstanceChannel::Listen(profile, err);
+        if (!channel && err == dupFNErr && !toolRun) {
+            std::fprintf(stderr, "tolm: another Tolm runs on this profile and does not answer\n");
+            return 1;
+        }
+    }
     DisplayEventSource events;
     std::unique_ptr<QuitTimer> timer;
     bool failed = false;
@@ -169,6 +203,7 @@ int main(int argc, char** argv) {
                 }
             });
         }
+        app.ListenForLaterStarts(std::move(channel));
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
             timer->StartRepeating();

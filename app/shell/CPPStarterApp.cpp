@@ -1,6 +1,7 @@
 #include "app/shell/CPPStarterApp.h"
 
 #include "app/shell/AboutBox.h"
+#include "app/shell/AppInstance.h"
 #include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
@@ -13,6 +14,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
+#include "platform/services/InstanceChannel.h"
 #include "platform/services/Watchdog.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/DisplayEventSource.h"
@@ -85,6 +87,7 @@ CPPStarterApp::~CPPStarterApp() {
             step.run();
         }
     }
+    mInstancePoller.reset();
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
     LMenuBarView::SetOpeningHook(nullptr);
     mMenuBar.reset();

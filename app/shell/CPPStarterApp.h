@@ -19,6 +19,7 @@
 struct SessionWindow;
 
 class Dialog;
+class InstanceChannel;
 class LMenuBar;
 class WindowManager;
 
@@ -64,6 +65,11 @@ public:
     // file opens as a document.
     bool ImportDocument(const FSSpec& inFile);
     static void IgnoreFile(const FSSpec& inFile);
+
+    // Takes the requests of later starts on the same profile from the channel, each on an
+    // idle pass: "file PATH", "url URL", or no words for a new window.
+    void ListenForLaterStarts(std::unique_ptr<InstanceChannel> inChannel);
+    void OpenRequest(const std::vector<std::string>& inWords);
     void UseIdleTime(const EventRecord& inNullEvent) override;
 
     void SetupIdleTime();
@@ -98,6 +104,7 @@ protected:
 
 private:
     class WatchdogRepeater;
+    class InstancePoller;
 
     std::unique_ptr<Dialog> mDialog;
     std::unique_ptr<LMenuBar> mMenuBar;
@@ -105,6 +112,7 @@ private:
     // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;
     StartWindowOpener mOpenStartWindow;
+    std::unique_ptr<InstancePoller> mInstancePoller;
     std::vector<std::string> mStoreLog;
     bool mStoresLoaded = false;
 };
