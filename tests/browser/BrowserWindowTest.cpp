@@ -409,8 +409,17 @@ TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
     ASSERT_EQ(Windows(), 2u);
     BrowserWindow* popup = BrowserWindow::GetTopBrowser();
     const Rect bounds = popup->GetGlobalBounds();
+    // The bars around a page (menu bar, status bar), as the opener's window has them.
+    BrowserWindow* opener = nullptr;
+    for (LWindow* window : LWindow::GetWindowList())
+        if (window != popup && dynamic_cast<BrowserWindow*>(window)) opener = static_cast<BrowserWindow*>(window);
+    ASSERT_NE(opener, nullptr);
+    SDimension32 tab;
+    opener->GetCurrentTab()->GetFrameSize(tab);
+    const Rect openerBounds = opener->GetGlobalBounds();
+    const SInt32 chrome = (openerBounds.bottom - openerBounds.top) - tab.height;
     EXPECT_EQ(bounds.right - bounds.left, 100);
-    EXPECT_EQ(bounds.bottom - bounds.top, 100);
+    EXPECT_EQ(bounds.bottom - bounds.top, std::max<SInt32>(100, 50 + 2 * Preferences::sDefaultBorder + chrome));
     EXPECT_TRUE(popup->WasSizedByScript());
     // The toolbars asked for were the new window's only: the settings are as before.
     EXPECT_EQ(Preferences::sTBURL, 1);
@@ -584,7 +593,7 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     SDimension32 tab;
     w->GetCurrentTab()->GetFrameSize(tab);
     EXPECT_EQ(tab.width, 298);
-    EXPECT_EQ(tab.height, 478);  // the status bar stays below
+    EXPECT_EQ(tab.height, 456);  // the menu bar stays above and the status bar below
     SInt32 narrowHeight = 0;
     EXPECT_TRUE(PumpUntil([&] {
         page->GetDocumentSize(width, narrowHeight);
