@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
@@ -69,13 +71,18 @@ TEST(TabBarShot, DrawnByTheRealDisplay) {
     content->MoveBy(0, below, ERedraw::No);
     content->ResizeFrameBy(0, -below, ERedraw::No);
     bar->UpdateButtonSizes();
-    for (int i = 0; i < 2000; ++i) {
+    // Until the three pages are in (by the clock: a loaded machine takes its time).
+    bool ready = false;
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !ready && std::chrono::steady_clock::now() < limit;) {
         app.ProcessNextEvent();
-        bool loaded = true;
-        for (int t = 1; t <= 3; ++t) loaded = loaded && !window->GetTab(t)->IsBusy();
-        if (loaded && bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page") break;
+        ready = bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page";
+        for (int t = 1; t <= 3; ++t) {
+            Document* document = window->GetTab(t)->GetDocument();
+            ready = ready && !window->GetTab(t)->IsBusy() && document && !document->IsLayoutPending();
+        }
     }
-    ASSERT_TRUE(bar->GetButton(4)->IsBusyShown());
+    ASSERT_TRUE(ready) << "the pages did not load";
     // The pointer over a link: its address in the status line.
     window->SetStatus("http://www.example.org/news/today.html");
     window->Refresh();
