@@ -7,6 +7,8 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
 #include "browser/toolbars/TabToolbar.h"
+#include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/WindowToolbars.h"
 #include "browser/window/WindowMessages.h"
 #include "browser/window/WindowOpening.h"
 #include "browser/window/WindowTools.h"
@@ -139,6 +141,14 @@ void BrowserWindow::FinishCreateSelf() {
     CreateTab(0, false);
     mTabsAllowed = Preferences::sUseTabs || mKiosk;
     mFocusState = 1;
+    mToolbars = std::make_unique<WindowToolbars>(*this);
+    mToolbars->Initialize(mTabsAllowed);
+    SetButtonStatus();
+}
+
+void BrowserWindow::DoSetBounds(const Rect& inBounds) {
+    LWindow::DoSetBounds(inBounds);
+    if (mToolbars) mToolbars->WindowResized();
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -189,6 +199,7 @@ BrowserArea* BrowserWindow::CreateTab(int inAfterIndex, bool inBackground, bool 
     mTabs.Insert(area, inAfterIndex);
     if (mTabs.BecomesCurrent(inBackground)) SetCurrentTab(area);
     InitTabToolbar();
+    if (mToolbars) mToolbars->SetButtonStatus(CommandState());
     return area;
 }
 
@@ -245,6 +256,7 @@ void BrowserWindow::DeleteTab(int inIndex) {
         SetCurrentTab(current);
     }
     InitTabToolbar();
+    if (mToolbars) mToolbars->SetButtonStatus(CommandState());
     if (mTabs.Count() > 0) return;
     if (mKiosk) {
         // The kiosk keeps its one window, empty.
@@ -481,6 +493,7 @@ void BrowserWindow::SetBusy(bool inBusy) {
         StartIdling();
     }
     LCommander::SetUpdateCommandStatus(true);
+    if (mToolbars) mToolbars->SetButtonStatus(CommandState());
 }
 
 void BrowserWindow::SetButtonStatus() {
@@ -616,12 +629,18 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             if (BrowserArea* area = GetCurrentTab()) area->StandardTextSize();
             return true;
         case cmd_RedrawWindow: Refresh(); return true;
-        // No toolbar is built yet: nothing to refresh.
-        case cmd_RefreshIcons:
         case cmd_RefreshToolbarIcons:
+            if (mToolbars) mToolbars->AdjustIcons();
+            return true;
         case cmd_ToolbarsChanged:
-        case cmd_RefreshFavorites:
+            if (mToolbars) mToolbars->AdjustToolbars(true);
+            return true;
         case cmd_ToggleToolbars:
+            if (mToolbars) mToolbars->ToggleToolbar(ioParam ? *static_cast<const UInt16*>(ioParam) : WindowTools::kCurrentModifiers);
+            return true;
+        // The favourites, links and online state have no bars yet: nothing to refresh.
+        case cmd_RefreshIcons:
+        case cmd_RefreshFavorites:
         case cmd_OnlineChanged:
             return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
@@ -819,7 +838,9 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case SheetWindow::msg_Ended:
             if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
             break;
-        default: break;  // the rest belong to bars and fields not built yet
+        default:
+            if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);
+            break;  // the rest belong to bars and fields not built yet
     }
 }
 
@@ -869,6 +890,7 @@ void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
 void RegisterBrowserWindowClasses() {
     URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
     RegisterTabBarClasses();
+    RegisterToolbarClasses();
 }
 
 namespace {

@@ -29,6 +29,7 @@ class FSSpec;
 class HistoryDocument;
 class SheetWindow;
 class ViewData;
+class WindowToolbars;
 
 class BrowserWindow : public LWindow, public LListener, public LPeriodical, public PlacedWindow {
 public:
@@ -144,6 +145,10 @@ public:
 
     // The close box: with several tabs and the confirmation setting on, the closing sheet.
     void AttemptClose() override;
+    // The bars above and below the content follow the window's size.
+    void DoSetBounds(const Rect& inBounds) override;
+    // The toolbars, the location toolbar's split and the status bar; null before creation ends.
+    WindowToolbars* GetToolbars() const { return mToolbars.get(); }
 
     // Moves and sizes the window as a script's window.open asked (-1: not given); the window
     // then no longer remembers its place.
@@ -204,6 +209,7 @@ private:
     std::vector<BrowserArea*> mClosing;
     std::u16string mTitle;
     std::unique_ptr<FSSpec> mPendingSave;  // the file the replace sheet asks about
+    std::unique_ptr<WindowToolbars> mToolbars;
 };
 
 // Registers the window's view class ("BrWn").

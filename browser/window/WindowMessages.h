@@ -70,7 +70,7 @@ enum : MessageT {
     msg_KioskHome = 40047,          // none
     msg_NewTab = 40049,             // none
     msg_FieldKey = 40050,           // EventRecord* (set to a null event when the window used it)
-    msg_DividerDrag = 40051,        // none
+    msg_DividerDrag = 40051,        // const Point* (the press, port coordinates)
     msg_CloseCurrentTab = 40052,    // none
     msg_LocationFocused = 40053,    // none
     msg_SearchFocused = 40054,      // none

@@ -83,6 +83,29 @@ OSErr TemporaryFolder(std::string* outPath) {
 
 }  // namespace
 
+OSErr CreateTemporaryFileWith(const std::string& inPrefix, std::string_view inBytes, FSSpec* outFile) {
+    if (!outFile || inPrefix.find('/') != std::string::npos) return paramErr;
+    FSSpec folder;
+    if (OSErr err = FindProfileFolder(ProfileFolder::Temporary, true, &folder); err != noErr) return err;
+    std::string path = folder.GetPath() + "/" + inPrefix + "-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return OSErrFromErrno(errno);
+    size_t written = 0;
+    while (written < inBytes.size()) {
+        const ssize_t n = write(fd, inBytes.data() + written, inBytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += size_t(n);
+    }
+    const int closed = close(fd);
+    if (written != inBytes.size() || closed != 0) {
+        unlink(path.c_str());
+        return ioErr;
+    }
+    *outFile = FSSpec(path);
+    return noErr;
+}
+
 bool UsesSingleProfileFolder() {
     return !Environment("TOLM_PROFILE").empty();
 }

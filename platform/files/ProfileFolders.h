@@ -9,6 +9,9 @@
 // DIR/data, DIR/tmp), and no store folder beside the program is looked for; every test
 // runs with a fresh temporary profile. The variables are read at every call.
 
+#include <string>
+#include <string_view>
+
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Types.h"
 
@@ -18,6 +21,11 @@ enum class ProfileFolder { Preferences, Cache, ApplicationSupport, Temporary };
 // The temporary folder is always created and must be a folder of this user's own, not a
 // link, or permErr is answered.
 [[nodiscard]] OSErr FindProfileFolder(ProfileFolder inFolder, bool inCreate, FSSpec* outFolder);
+
+// A new file in the private temporary folder, named from inPrefix with a unique ending that
+// nobody can guess or plant beforehand (mkstemp: created exclusively, mode 0600), holding
+// inBytes. On failure nothing is left behind.
+[[nodiscard]] OSErr CreateTemporaryFileWith(const std::string& inPrefix, std::string_view inBytes, FSSpec* outFile);
 
 // True when TOLM_PROFILE names a folder for everything.
 bool UsesSingleProfileFolder();

@@ -121,7 +121,10 @@ OSErr GrafPort::WritePNG(const std::string& path) const {
 }
 
 std::unique_ptr<GrafPort> GrafPort::ReadPNG(const std::string& path) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    return FromPNGSurface(cairo_image_surface_create_from_png(path.c_str()));
+}
+
+std::unique_ptr<GrafPort> GrafPort::FromPNGSurface(cairo_surface_t* s) {
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -134,6 +137,28 @@ std::unique_ptr<GrafPort> GrafPort::ReadPNG(const std::string& path) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return port;
+}
+
+namespace {
+
+struct PngBytesReader {
+    std::string_view bytes;
+    size_t at = 0;
+};
+
+cairo_status_t ReadPngBytes(void* inClosure, unsigned char* outData, unsigned int inLength) {
+    auto* r = static_cast<PngBytesReader*>(inClosure);
+    if (r->bytes.size() - r->at < inLength) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(outData, r->bytes.data() + r->at, inLength);
+    r->at += inLength;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::unique_ptr<GrafPort> GrafPort::ReadPNGBytes(std::string_view bytes) {
+    PngBytesReader reader{bytes};
+    return FromPNGSurface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader));
 }
 
 cairo_t* BeginPortCairo(GrafPort& port) {

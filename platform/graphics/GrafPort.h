@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Region.h"
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] OSErr WritePNG(const std::string& path) const;
     // Reads a PNG into a new port; null when the file is missing or not a PNG.
     static std::unique_ptr<GrafPort> ReadPNG(const std::string& path);
+    // The same from the bytes of a PNG file in memory.
+    static std::unique_ptr<GrafPort> ReadPNGBytes(std::string_view bytes);
 
     Region clipRgn;      // local coordinates; starts wide open
     PenState pen;
@@ -88,6 +91,9 @@ public:
     PortSurface& Surface() { return *mSurface; }
 
 private:
+    // A port with a decoded PNG's pixels; takes the surface (null when it failed to decode).
+    static std::unique_ptr<GrafPort> FromPNGSurface(struct _cairo_surface* surface);
+
     int32_t mWidth;
     int32_t mHeight;
     Rect mPortRect;

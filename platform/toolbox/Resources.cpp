@@ -31,6 +31,8 @@ const char* FolderOf(ResType inType) {
         return "views/";
     case kMenuType:
         return "menus/";
+    case kColorIconType:
+        return "cicns/";
     default:
         return nullptr;
     }

@@ -7,6 +7,7 @@
 //   'TEXT'  texts (pages, style sheets), as stored  resources/texts/NNN.<any extension>
 //   'PPob'  view descriptions (JSON)                resources/views/NNN.json
 //   'MENU'  menus (JSON)                            resources/menus/NNN.json
+//   'cicn'  colour icons (PNG, with alpha)          resources/cicns/NNN.png
 // Texts are UTF-8.
 
 #include <string>
@@ -19,6 +20,7 @@ inline constexpr ResType kStringType = FOUR_CHAR_CODE("STR ");
 inline constexpr ResType kTextType = FOUR_CHAR_CODE("TEXT");
 inline constexpr ResType kViewType = FOUR_CHAR_CODE("PPob");
 inline constexpr ResType kMenuType = FOUR_CHAR_CODE("MENU");
+inline constexpr ResType kColorIconType = FOUR_CHAR_CODE("cicn");
 
 // Item inIndex (from 1) of string list inListID; false when the list or item is missing.
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);

@@ -25,6 +25,8 @@ void LView::AddSubPane(LPane* inSub) {
 void LView::RemoveSubPane(LPane* inSub) {
     auto it = std::find(mSubPanes.begin(), mSubPanes.end(), inSub);
     if (it == mSubPanes.end()) return;
+    // The window must not keep a pane that leaves it as the one under the mouse.
+    if (LWindow* window = GetWindow()) window->ForgetPane(inSub);
     mSubPanes.erase(it);
     inSub->mSuperView = nullptr;
 }

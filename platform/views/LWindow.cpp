@@ -184,6 +184,15 @@ void LWindow::HandleClick(const EventRecord& inEvent) {
     Click(down);
 }
 
+void LWindow::ForgetPane(const LPane* inPane) {
+    for (const LPane* p = mPaneUnderMouse; p; p = p->GetSuperView()) {
+        if (p == inPane) {
+            mPaneUnderMouse = nullptr;
+            return;
+        }
+    }
+}
+
 void LWindow::AdjustCursor(const EventRecord& inEvent) {
     Point portPt = inEvent.where;
     GlobalToPortPoint(portPt);

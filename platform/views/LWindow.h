@@ -68,6 +68,8 @@ public:
     // --- The window list ---
     static LWindow* FetchWindowObject(UInt32 inDisplayWindow);
     static LWindow* FindWindowAt(Point inGlobal);
+    // A pane (and what it holds) leaves the window: it is no longer the one under the mouse.
+    void ForgetPane(const LPane* inPane);
     static LWindow* GetFrontWindow();
     static const std::vector<LWindow*>& GetWindowList() { return sWindows; }  // front first, visible only
     // Draws every window with something marked.

@@ -48,12 +48,13 @@ std::string WriteLongPage() {
     return path;
 }
 
-// The browser window (800 by 622) holds its tab's page view one pixel inside its content pane
-// (800 by 580, below the menu bar and above the status line); the page's content is that less
-// the 16-pixel scroll bar.
+// The browser window (800 by 622) holds its tab's page view one pixel inside its content pane,
+// which spans the window's width below the menu bar (22 pixels), the navigation toolbar (55,
+// its top 3 hidden) and the location toolbar (31), each bar sharing an edge with the next, and
+// above the 16-pixel status line; the page's content is that less the 16-pixel scroll bar.
 constexpr int32_t kMenuBar = 22;
 constexpr int32_t kWindowWidth = 800, kWindowHeight = 600 + kMenuBar;
-constexpr int32_t kTabLeft = 1, kTabTop = 1 + kMenuBar, kContentWidth = 798 - 16, kContentHeight = 578;
+constexpr int32_t kTabLeft = 0, kTabTop = 82 + kMenuBar, kContentWidth = 800 - 16, kContentHeight = 503;
 
 // How many pixels differ between a window picture, from the tab's corner, and a rendering of
 // the page's content.
@@ -134,6 +135,7 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     EXPECT_EQ(image->GetPixel(400, 300), 0xFF2A7F4Fu);
     EXPECT_EQ(image->GetPixel(10, kTabTop + 10), 0xFF2A7F4Fu);
     EXPECT_NE(image->GetPixel(10, 10), 0xFF2A7F4Fu);                    // the menu bar is not the page
+    EXPECT_NE(image->GetPixel(10, kMenuBar + 10), 0xFF2A7F4Fu);         // nor are the toolbars
     EXPECT_NE(image->GetPixel(400, kWindowHeight - 5), 0xFF2A7F4Fu);  // nor is the status line
     // The window's place is remembered for the next start.
     std::string positions;

@@ -319,13 +319,14 @@ namespace {
 TEST_F(BrowserWindowTest, AScriptSizedWindowIsAtLeast100By100AndForgetsItsPlace) {
     BrowserWindow* w = NewWindow();
     const Rect before = w->GetGlobalBounds();
+    // The bars above and below the page come on top of the page's height.
     SDimension32 page;
     w->GetCurrentTab()->GetFrameSize(page);
-    const SInt32 chrome = (before.bottom - before.top) - page.height;  // menu bar, status bar
-    w->SetJavaScriptWindowSize(50, 10, -1, -1, -1, -1);
+    const SInt32 chrome = (before.bottom - before.top) - page.height;
+    w->SetJavaScriptWindowSize(50, 50, -1, -1, -1, -1);
     const Rect after = w->GetGlobalBounds();
     EXPECT_EQ(after.right - after.left, 100);
-    EXPECT_EQ(after.bottom - after.top, std::max<SInt32>(100, 10 + chrome));
+    EXPECT_EQ(after.bottom - after.top, std::max<SInt32>(100, 50 + 2 * Preferences::sDefaultBorder + chrome));
     EXPECT_EQ(after.left, before.left);  // no position given: it stays
     EXPECT_TRUE(w->WasSizedByScript());
     // A left without a top keeps the top, 3 pixels and the menu bar (22) lower.

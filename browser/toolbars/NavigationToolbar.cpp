@@ -1,0 +1,786 @@
+#include "browser/toolbars/NavigationToolbar.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "browser/toolbars/WindowToolbars.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/framework/LListener.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/UEventLoop.h"
+#include "platform/views/UMenuTracking.h"
+#include "platform/views/URegistrar.h"
+
+namespace {
+
+// The configure panel holds the templates.
+constexpr PaneIDT kConfigurePanel = 800;
+constexpr PaneIDT kKioskHomeButton = 888;
+
+SInt32 sNextSeparator = 2000;
+SInt32 sNextSpace = 4000;
+
+UInt8 DisplayMode() {
+    const UInt8 mode = Preferences::sToolBar;
+    return mode == kToolbarTextOnly || mode == kToolbarIconsOnly ? mode : UInt8(kToolbarIconsAndText);
+}
+
+bool LargeIcons() { return Preferences::sLargeIcons != 0; }
+
+// The pane data every navigation button's description carries.
+struct ButtonData {
+    PaneIDT id;
+    Rect frame;
+    UInt32 flags;
+    SInt32 message;
+    SInt16 toolbar;
+    SInt16 helpList, helpIndex;
+};
+
+ButtonData ReadButtonData(const ViewData& inData) {
+    const std::vector<double> help = inData.GetNumbers("help");
+    return ButtonData{inData.GetInt("id", PaneIDT_Unspecified),
+                      URegistrar::FrameOf(inData),
+                      UInt32(inData.GetInt("flags")),
+                      inData.GetInt("message"),
+                      SInt16(inData.GetInt("toolbar")),
+                      SInt16(help.size() > 0 ? help[0] : 0),
+                      SInt16(help.size() > 1 ? help[1] : 0)};
+}
+
+template <typename T>
+T* MakeButton(const ViewData& inData, LView* inSuperView) {
+    const ButtonData d = ReadButtonData(inData);
+    T* button;
+    if constexpr (std::is_constructible_v<T, PaneIDT, Rect, LView*, UInt32, SInt16>)
+        button = new T(d.id, d.frame, inSuperView, d.flags, d.toolbar);  // numbered on its own
+    else
+        button = new T(d.id, d.frame, inSuperView, d.flags, d.message, d.toolbar);
+    URegistrar::ApplyPaneData(*button, inData);
+    return button;
+}
+
+// The height of a space, separator or error button: the icon's, plus a label's line when
+// labels show; inTextOnly in the labels-only mode.
+SInt32 SlotHeight(SInt32 inTextOnly) {
+    if (DisplayMode() == kToolbarTextOnly) return inTextOnly;
+    return (LargeIcons() ? 28 : 20) + (DisplayMode() == kToolbarIconsAndText ? 14 : 0);
+}
+
+}  // namespace
+
+SInt32 NextSeparatorMessage() { return sNextSeparator++; }
+SInt32 NextSpaceMessage() { return sNextSpace++; }
+
+// --- NavigationButton ---
+
+NavigationButton::NavigationButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, UInt32 inFlags,
+                                   SInt32 inMessage, SInt16 inToolbarID)
+    : PrefsButton(inID, inFrame, inSuperView, inFlags, inMessage, inToolbarID) {}
+
+LPane* NavigationButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationButton>(inData, inSuperView);
+}
+
+void NavigationButton::FinishCreateSelf() {
+    GetFrameSize(mDesignSize);
+    mText = nullptr;
+    mIcon = nullptr;
+    mSmallIcon = nullptr;
+    for (LPane* pane : mSubPanes) {
+        if (auto* text = dynamic_cast<PrefsButtonText*>(pane)) mText = text;
+        auto* icon = dynamic_cast<PrefsButtonIcon*>(pane);
+        if (!icon) continue;
+        SDimension32 size;
+        icon->GetFrameSize(size);
+        if (size.width == 20 && size.height == 16 && (icon->GetUserCon() & 7) == 0) mSmallIcon = icon;
+        else mIcon = icon;
+    }
+    if (mSmallIcon && mIcon) mSmallIcon->Hide();
+    else if (mSmallIcon) std::swap(mIcon, mSmallIcon);
+}
+
+SInt32 NavigationButton::GetWidth() {
+    if (DisplayMode() == kToolbarIconsOnly) return LargeIcons() ? 34 : 24;
+    return mDesignSize.width;
+}
+
+void NavigationButton::UpdateIconSize() {
+    const UInt8 mode = DisplayMode();
+    const bool large = LargeIcons();
+    SInt32 height = 0;
+    if (mode == kToolbarTextOnly) {
+        if (mIcon) mIcon->Hide();
+        if (mSmallIcon) mSmallIcon->Hide();
+        if (mText) {
+            mText->PlaceInSuperImageAt(0, -2, ERedraw::No);
+            mText->Show();
+        }
+        height = 14;
+    } else {
+        const bool useSmall = !large && mSmallIcon;
+        if (mIcon) useSmall ? mIcon->Hide() : mIcon->Show();
+        if (mSmallIcon) useSmall ? mSmallIcon->Show() : mSmallIcon->Hide();
+        if (mode == kToolbarIconsAndText) {
+            if (mText) {
+                mText->PlaceInSuperImageAt(0, large ? 28 : 20, ERedraw::No);
+                mText->Show();
+            }
+            height = large ? 42 : 34;
+        } else {
+            if (mText) mText->Hide();
+            height = large ? 28 : 20;
+        }
+    }
+    const SInt32 width = GetWidth();
+    if (mode == kToolbarIconsOnly) {
+        if (mIcon) mIcon->PlaceInSuperImageAt(2, 2, ERedraw::No);
+        if (mSmallIcon) mSmallIcon->PlaceInSuperImageAt(2, 2, ERedraw::No);
+    } else {
+        if (mIcon) mIcon->PlaceInSuperImageAt((mDesignSize.width - 30) / 2, 2, ERedraw::No);
+        if (mSmallIcon) mSmallIcon->PlaceInSuperImageAt((mDesignSize.width - 20) / 2, 2, ERedraw::No);
+    }
+    const SInt32 designWidth = mDesignSize.width;
+    ResizeFrameTo(width, height, ERedraw::Yes);
+    mDesignSize.width = designWidth;  // only the location slot takes a new design width
+    Refresh();
+}
+
+void NavigationButton::RefreshIcon() {
+    if (mIcon && mIcon->GetUserCon() != 16) {
+        const SInt16 set = Preferences::sIconSet;
+        const SInt16 pushed = mIcon->GetValue() ? mIcon->GetNormalID() : mIcon->GetPushedID();
+        mIcon->SetCicns(IconInSet(mIcon->GetEnabledID(), set), IconInSet(pushed, set),
+                        IconInSet(mIcon->GetDisabledID(), set));
+    }
+    if (mSmallIcon) {
+        const SInt16 pushed = mSmallIcon->GetValue() ? mSmallIcon->GetNormalID() : mSmallIcon->GetPushedID();
+        mSmallIcon->SetCicns(mSmallIcon->GetEnabledID(), pushed, mSmallIcon->GetDisabledID());
+    }
+}
+
+bool NavigationButton::IsConfiguring() const {
+    auto* toolbar = dynamic_cast<NavigationToolbar*>(mSuperView);
+    return toolbar && (toolbar->GetConfigureView() || toolbar->IsDragFromHere());
+}
+
+void NavigationButton::SetPushed(SInt32 inValue) {
+    PrefsButton::SetPushed(inValue);
+    if (mSmallIcon) mSmallIcon->SetValue(inValue);
+}
+
+void NavigationButton::CopyAttributes(NavigationButton& ioTo) const {
+    CopyPaneAttributes(ioTo);
+    ioTo.mHelpListID = mHelpListID;
+    ioTo.mHelpIndex = mHelpIndex;
+}
+
+void NavigationButton::CopyText(NavigationButton& ioTo) const {
+    if (mText) mText->CopyInto(&ioTo);
+}
+
+void NavigationButton::CopyIcons(NavigationButton& ioTo) const {
+    if (mIcon) mIcon->CopyInto(&ioTo);
+    if (mSmallIcon) mSmallIcon->CopyInto(&ioTo);
+}
+
+void NavigationButton::FinishCopy(NavigationButton& ioCopy) {
+    ioCopy.FinishCreate();
+    ioCopy.UpdateIconSize();
+}
+
+PrefsButton* NavigationButton::Clone() {
+    auto* copy = new NavigationButton();
+    CopyAttributes(*copy);
+    CopyText(*copy);
+    CopyIcons(*copy);
+    FinishCopy(*copy);
+    return copy;
+}
+
+bool NavigationButton::ClickDrags(SMouseDownEvent& inMouseDown) {
+    PrefsToolbar* toolbar = GetToolbar();
+    if (toolbar && !toolbar->AllowDrag(inMouseDown.macEvent.modifiers)) return false;
+    SetPushed(1);
+    if (MayDrag() && UEventLoop::WaitMouseMoved(inMouseDown.macEvent.where)) {
+        SetPushed(0);
+        PrefsToolbar::DragButton(toolbar, this, inMouseDown);  // may destroy this button
+        return true;
+    }
+    SetPushed(0);
+    return false;
+}
+
+void NavigationButton::ClickOnlyDrags(SMouseDownEvent& inMouseDown) {
+    PrefsToolbar* toolbar = GetToolbar();
+    if (!IsEnabled() || (toolbar && !toolbar->AllowDrag(inMouseDown.macEvent.modifiers))) return;
+    ClickDrags(inMouseDown);
+}
+
+void NavigationButton::Click(SMouseDownEvent& inMouseDown) {
+    if (ClickDrags(inMouseDown)) return;
+    if (!IsEnabled()) return;
+    PrefsToolbar* toolbar = GetToolbar();
+    const bool fires = mMessage != 0 && (toolbar ? !toolbar->AllowDrag(0) : mToolbarID == 0);
+    if (!fires) return;
+    SetPushed(1);
+    const bool inside = TrackPushed();
+    SetPushed(0);
+    if (!inside) return;
+    UInt16 modifiers = inMouseDown.macEvent.modifiers;
+    BroadcastMessage(mMessage, &modifiers);
+}
+
+// --- History buttons ---
+
+LPane* NavigationPopupButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    auto* button = MakeButton<NavigationPopupButton>(inData, inSuperView);
+    button->mListKind = inData.GetInt("listKind");
+    return button;
+}
+
+PrefsButton* NavigationPopupButton::Clone() {
+    auto* copy = new NavigationPopupButton();
+    copy->mListKind = mListKind;
+    CopyAttributes(*copy);
+    CopyText(*copy);
+    CopyIcons(*copy);
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationPopupButton::OpenMenu(Point inGlobal) {
+    std::vector<std::u16string> titles;
+    BroadcastMessage(mListKind == 1 ? msg_NavBackTitles : msg_NavForwardTitles, &titles);
+    SInt32 item = 1;
+    if (!titles.empty()) {
+        LMenu menu(666, "");
+        for (const std::u16string& title : titles) {
+            SMenuItem entry;
+            // A title that reads as a separator or is empty still shows as an item.
+            entry.text = UTF16ToUTF8(title);
+            if (entry.text.empty() || entry.text == "-") entry.text = " " + entry.text;
+            menu.InsertItem(entry, menu.CountItems());
+        }
+        const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, inGlobal.v, inGlobal.h, 1);
+        if ((chosen >> 16) != 666 || (chosen & 0xFFFF) == 0) return;  // dismissed: nothing
+        item = chosen & 0xFFFF;
+    }
+    BroadcastMessage(mMessage, &item);
+}
+
+void NavigationPopupButton::Click(SMouseDownEvent& inMouseDown) {
+    if (ClickDrags(inMouseDown)) return;
+    if (!IsEnabled()) return;
+    PrefsToolbar* toolbar = GetToolbar();
+    if (!toolbar || toolbar->AllowDrag(0) || mMessage == 0) return;
+    LWindow* window = GetWindow();
+    if (!window) return;
+    Rect frame;
+    CalcPortFrameRect(frame);
+    Point menuAt{SInt16(frame.top + (frame.bottom - frame.top) / 3), SInt16(frame.left + (frame.right - frame.left) / 3)};
+    window->PortToGlobalPoint(menuAt);
+    SetPushed(1);
+    bool openMenu = (inMouseDown.macEvent.modifiers & controlKey) != 0;
+    if (!openMenu && mIcon) {
+        // The bottom-right corner of the icon opens the menu at once.
+        Rect icon;
+        mIcon->CalcPortFrameRect(icon);
+        const Point p = inMouseDown.wherePort;
+        openMenu = PtInRect(p, &icon) && p.h >= icon.right - 6 && p.v >= icon.bottom - 6;
+    }
+    if (!openMenu) {
+        // Held inside for the context delay: the menu; released inside before: one step.
+        const UInt32 delay = UInt32(6 * std::max<SInt16>(Preferences::sContextDelay, 0));
+        const UInt32 start = TickCount();
+        bool left = false;
+        for (int pass = 0; pass < 36000; ++pass) {
+            EventRecord e;
+            const bool got = UEventLoop::NextEvent(e, 1);
+            Point where = e.where;
+            window->GlobalToPortPoint(where);
+            const bool inside = PointIsInFrame(where.h, where.v);
+            left = left || !inside;
+            SetPushed(inside ? 1 : 0);
+            if ((got && e.what == mouseUp) || (!got && (e.modifiers & btnState) == 0)) {
+                SetPushed(0);
+                if (inside) {
+                    SInt32 one = 1;
+                    BroadcastMessage(mMessage, &one);
+                }
+                return;
+            }
+            if (!left && TickCount() - start >= delay) {
+                openMenu = true;
+                break;
+            }
+        }
+    }
+    SetPushed(0);
+    if (openMenu) OpenMenu(menuAt);
+}
+
+// --- Field slots ---
+
+LPane* NavigationSearchButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationSearchButton>(inData, inSuperView);
+}
+
+bool NavigationSearchButton::EditFieldIsVisible() {
+    return DisplayMode() != kToolbarTextOnly;
+}
+
+SInt32 NavigationSearchButton::GetWidth() {
+    return EditFieldIsVisible() ? 130 : 70;
+}
+
+PrefsButton* NavigationSearchButton::Clone() {
+    auto* copy = new NavigationSearchButton();
+    CopyAttributes(*copy);
+    CopyText(*copy);
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationSearchButton::UpdateIconSize() {
+    SInt32 width = GetWidth(), height = 28;
+    if (!EditFieldIsVisible()) {
+        if (mText) {
+            mText->PlaceInSuperImageAt(0, -2, ERedraw::No);
+            mText->Show();
+        }
+        height = 14;
+    } else {
+        const bool large = LargeIcons();
+        const bool labels = DisplayMode() == kToolbarIconsAndText && large;
+        if (mText) {
+            if (labels) {
+                mText->PlaceInSuperImageAt(0, 28, ERedraw::No);
+                mText->Show();
+            } else {
+                mText->Hide();
+            }
+        }
+        if (labels) height = mDesignSize.height;
+    }
+    ResizeFrameTo(width, height, ERedraw::Yes);
+}
+
+LPane* NavigationURLButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationURLButton>(inData, inSuperView);
+}
+
+SInt32 NavigationURLButton::GetWidth() {
+    return EditFieldIsVisible() ? mDesignSize.width : 70;
+}
+
+PrefsButton* NavigationURLButton::Clone() {
+    auto* copy = new NavigationURLButton();
+    CopyAttributes(*copy);
+    CopyText(*copy);
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationURLButton::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
+    NavigationSearchButton::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+    SDimension32 size;
+    GetFrameSize(size);
+    // The width sharing's result is the slot's width from now on (not in the labels-only mode,
+    // where the slot is a 70-pixel button).
+    if (EditFieldIsVisible()) mDesignSize.width = size.width;
+}
+
+// --- Spaces and separators ---
+
+NavigationSpaceButton::NavigationSpaceButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, UInt32 inFlags,
+                                             SInt16 inToolbarID)
+    : NavigationButton(inID, inFrame, inSuperView, inFlags, NextSpaceMessage(), inToolbarID) {}
+
+LPane* NavigationSpaceButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationSpaceButton>(inData, inSuperView);
+}
+
+PrefsButton* NavigationSpaceButton::Clone() {
+    auto* copy = new NavigationSpaceButton(mPaneID, Rect{}, nullptr, mFlags, mToolbarID);
+    const SInt32 message = copy->mMessage;
+    CopyAttributes(*copy);
+    copy->mMessage = message;  // a kind of its own
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationSpaceButton::UpdateIconSize() {
+    ResizeFrameTo(GetWidth(), SlotHeight(10), ERedraw::Yes);
+}
+
+void NavigationSpaceButton::DrawSelf() {
+    if (!IsConfiguring() && !mText) return;
+    Rect frame;
+    if (!CalcLocalFrameRect(frame)) return;
+    frame.left += 1;
+    frame.right -= 1;
+    if (mText) frame.bottom -= 12;
+    const SInt32 trim = (frame.bottom - frame.top) / 10;
+    frame.top += trim;
+    frame.bottom -= trim;
+    if ((mText || (mUserCon & 0xFF) == 0) && frame.right - frame.left > 30) {
+        const SInt32 mid = (frame.left + frame.right) / 2;
+        frame.left = SInt16(mid - 15);
+        frame.right = SInt16(mid + 15);
+    }
+    if (frame.bottom - frame.top > 30) {
+        const SInt32 mid = (frame.top + frame.bottom) / 2;
+        frame.top = SInt16(mid - 15);
+        frame.bottom = SInt16(mid + 15);
+    }
+    PenNormal();
+    const RGBColor fill{0xEEEE, 0xEEEE, 0xEEEE}, edge{0xAAAA, 0xAAAA, 0xAAAA}, arrow{0x5555, 0x5555, 0x5555};
+    RGBForeColor(&fill);
+    PaintRect(&frame);
+    RGBForeColor(&edge);
+    FrameRect(&frame);
+    if (mText && (mUserCon & 0xFF) != 0) {
+        // A double arrow: this space stretches.
+        const SInt16 m = SInt16((frame.top + frame.bottom) / 2), L = frame.left;
+        RGBForeColor(&arrow);
+        MoveTo(L + 1, m);
+        LineTo(L + 28, m);
+        for (SInt16 k = 1; k <= 2; ++k) {
+            for (SInt16 v : {SInt16(m - k), SInt16(m + k)}) {
+                MoveTo(SInt16(L + 1 + 2 * k), v);
+                LineTo(SInt16(L + 6), v);
+                MoveTo(SInt16(L + 28 - 2 * k), v);
+                LineTo(SInt16(L + 23), v);
+            }
+        }
+    }
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+}
+
+void NavigationSpaceButton::Click(SMouseDownEvent& inMouseDown) {
+    ClickOnlyDrags(inMouseDown);
+}
+
+NavigationSepButton::NavigationSepButton(PaneIDT inID, const Rect& inFrame, LView* inSuperView, UInt32 inFlags,
+                                         SInt16 inToolbarID)
+    : NavigationButton(inID, inFrame, inSuperView, inFlags, NextSeparatorMessage(), inToolbarID) {}
+
+LPane* NavigationSepButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationSepButton>(inData, inSuperView);
+}
+
+PrefsButton* NavigationSepButton::Clone() {
+    auto* copy = new NavigationSepButton(mPaneID, Rect{}, nullptr, mFlags, mToolbarID);
+    const SInt32 message = copy->mMessage;
+    CopyAttributes(*copy);
+    copy->mMessage = message;
+    const SInt32 height = mFrame.bottom - mFrame.top;
+    copy->ResizeFrameTo(13, height, ERedraw::No);
+    auto* line = new PrefsSeparator(PaneIDT_Unspecified, Rect{0, 0, SInt16(height), 13}, copy);
+    line->SetFrameBinding(SBooleanRect{false, true, false, true});
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationSepButton::UpdateIconSize() {
+    ResizeFrameTo(GetWidth(), SlotHeight(14), ERedraw::Yes);
+}
+
+void NavigationSepButton::Click(SMouseDownEvent& inMouseDown) {
+    ClickOnlyDrags(inMouseDown);
+}
+
+// --- Busy and error ---
+
+LPane* NavigationBusyButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationBusyButton>(inData, inSuperView);
+}
+
+PrefsButton* NavigationBusyButton::Clone() {
+    auto* copy = new NavigationBusyButton();
+    CopyAttributes(*copy);
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationBusyButton::UpdateIconSize() {
+    SInt32 height = 14;
+    if (DisplayMode() != kToolbarTextOnly) {
+        height = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 18 : 22;
+        if (DisplayMode() != kToolbarIconsOnly) height += 14;
+    }
+    ResizeFrameTo(20, height, ERedraw::Yes);
+}
+
+void NavigationBusyButton::SetBusy(bool inOn) {
+    if (inOn == mBusy) return;
+    mBusy = inOn;
+    Refresh();
+}
+
+void NavigationBusyButton::DrawSelf() {
+    if (!mBusy) return;
+    Rect frame;
+    if (!CalcLocalFrameRect(frame)) return;
+    // Eight dots on a ring, the one of the current eighth of a second dark.
+    const SInt32 cx = (frame.left + frame.right) / 2, cy = frame.top + 9;
+    static const SInt16 kRing[8][2] = {{0, -6}, {4, -4}, {6, 0}, {4, 4}, {0, 6}, {-4, 4}, {-6, 0}, {-4, -4}};
+    const UInt32 lit = (TickCount() / 8) % 8;
+    for (UInt32 i = 0; i < 8; ++i) {
+        const UInt16 level = i == lit ? 0x3333 : 0xBBBB;
+        const RGBColor colour{level, level, level};
+        RGBForeColor(&colour);
+        Rect dot{SInt16(cy + kRing[i][1] - 1), SInt16(cx + kRing[i][0] - 1), SInt16(cy + kRing[i][1] + 2),
+                 SInt16(cx + kRing[i][0] + 2)};
+        PaintOval(&dot);
+    }
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+}
+
+LPane* NavigationErrorButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationErrorButton>(inData, inSuperView);
+}
+
+PrefsButton* NavigationErrorButton::Clone() {
+    auto* copy = new NavigationErrorButton();
+    CopyAttributes(*copy);
+    CopyIcons(*copy);
+    copy->ResizeFrameTo(24, mFrame.bottom - mFrame.top, ERedraw::No);
+    FinishCopy(*copy);
+    return copy;
+}
+
+void NavigationErrorButton::UpdateIconSize() {
+    if (mIcon && DisplayMode() == kToolbarTextOnly) {
+        mIcon->Hide();
+    } else if (mIcon) {
+        mIcon->Show();
+        const bool smallOnly = DisplayMode() == kToolbarIconsOnly && !LargeIcons();
+        mIcon->PlaceInSuperImageAt(2, smallOnly ? 2 : 6, ERedraw::No);
+    }
+    ResizeFrameTo(24, SlotHeight(14), ERedraw::Yes);
+}
+
+LPane* NavigationDefaultButtons::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    return MakeButton<NavigationDefaultButtons>(inData, inSuperView);
+}
+
+void NavigationDefaultButtons::Click(SMouseDownEvent& inMouseDown) {
+    if (UEventLoop::WaitMouseMoved(inMouseDown.macEvent.where)) PrefsToolbar::DragButton(nullptr, this, inMouseDown);
+}
+
+// --- The toolbar ---
+
+LPane* NavigationToolbar::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
+    auto* toolbar = new NavigationToolbar(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData),
+                                          inSuperView, inSuperView ? inSuperView->GetWindow() : nullptr);
+    URegistrar::ApplyPaneData(*toolbar, inData);
+    return toolbar;
+}
+
+void NavigationToolbar::Initialize() {
+    RemoveAllButtons();
+    const auto* list = reinterpret_cast<const UInt8*>(&Preferences::sBrowserNavigationIcons);
+    for (UInt8 i = 1; i <= list[0]; ++i) {
+        const UInt8 b = list[i];
+        if (Preferences::sTBURL && b >= 142 && b <= 144) continue;
+        AddButton(PaneIDT(b + kStoredBase));
+    }
+    if (Preferences::sKioskHome && Preferences::sKioskUserFinished && GetOnlineToolsHost().IsKioskMode())
+        AddButton(kKioskHomeButton);
+    AdjustWidths();
+    UpdateOverflow();
+}
+
+void NavigationToolbar::AddButton(PaneIDT inPaneID) {
+    LWindow* window = GetWindow();
+    if (!window) return;
+    // The palette's template first: a clone of the same id may already stand in the row.
+    LPane* found = nullptr;
+    if (LView* panel = dynamic_cast<LView*>(window->FindPaneByID(kConfigurePanel))) found = panel->FindPaneByID(inPaneID);
+    if (!found) found = window->FindPaneByID(inPaneID);
+    auto* button = dynamic_cast<NavigationButton*>(found);
+    if (!button) return;
+    PrefsToolbar::AddButton(button, -1, false, true);
+}
+
+bool NavigationToolbar::AddButton(PrefsButton* inButton, SInt16 inAfter, bool inNoShift, bool inClone) {
+    const bool added = PrefsToolbar::AddButton(inButton, inAfter, inNoShift, inClone);
+    GetButtonPrefs();
+    return added;
+}
+
+void NavigationToolbar::RemoveButton(PrefsButton* inButton) {
+    PrefsToolbar::RemoveButton(inButton);
+    GetButtonPrefs();
+}
+
+void NavigationToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem,
+                                        Rect& inItemBounds) {
+    PrefsToolbar::ReceiveDragItem(inDrag, inAttributes, inItem, inItemBounds);
+    GetButtonPrefs();
+}
+
+void NavigationToolbar::AddDefaultButtons() {
+    std::vector<PaneIDT> ids{820, 821, 824, 828, 833};
+    if (Preferences::sTBURL) ids.insert(ids.end(), {822, 827, 829, 840});
+    else ids.insert(ids.end(), {835, 834});
+    ids.push_back(837);
+    for (PaneIDT id : ids) AddButton(id);
+}
+
+void NavigationToolbar::GetButtonPrefs() {
+    const std::string bytes = RowBytes(kStoredBase);
+    auto* list = reinterpret_cast<UInt8*>(&Preferences::sBrowserNavigationIcons);
+    const size_t n = std::min(bytes.size(), sizeof Preferences::sBrowserNavigationIcons);
+    std::memcpy(list, bytes.data(), n);
+    list[0] = UInt8(n - 1);
+    AdjustWidths();
+}
+
+void NavigationToolbar::AdjustWidths() {
+    SDimension32 size;
+    GetFrameSize(size);
+    SInt32 room = size.width - 16;
+    const SInt32 gap = GetButtonGap();
+    SInt32 total = 0, fixed = 0;
+    SInt16 url = 0;
+    std::vector<SInt16> flexible;
+    for (SInt16 i = 1; i <= mCount; ++i) {
+        if (!mButtons[i]) continue;
+        total += mWidths[i] + gap;
+        fixed += mWidths[i] + gap;
+        auto* button = dynamic_cast<NavigationButton*>(mButtons[i]);
+        if (!button || !button->HasFlexibleWidth()) continue;
+        fixed -= mWidths[i] + gap;
+        flexible.push_back(i);
+        if (dynamic_cast<NavigationURLButton*>(button) && NavigationSearchButton::EditFieldIsVisible()) {
+            fixed += gap + 70;  // its least width
+            url = i;
+        }
+    }
+    // No overflow button will be needed: its 16 pixels are free.
+    if (fixed < room + 16) room += 16;
+    if (flexible.empty() || room == total) return;
+    SInt32 avail = room - total;
+    for (SInt16 i : flexible) avail += mWidths[i];
+    avail = std::max<SInt32>(avail, 0);
+    const SInt32 n = SInt32(flexible.size());
+    SInt32 each = avail / n, u = 0;
+    if (!url) {
+        each = std::max<SInt32>(each, 8);
+    } else if (n >= 2) {
+        u = std::max<SInt32>(each * 5 / 4, 100);
+        each = std::max<SInt32>((avail - u) / (n - 1), 8);
+    } else {
+        u = each > 99 ? each : 100;
+    }
+    std::vector<SInt32> widths(flexible.size());
+    for (SInt32 k = n - 1; k >= 0; --k) {
+        const SInt16 i = flexible[size_t(k)];
+        SInt32 w;
+        if (i == url) w = u;
+        else if (k == 0) w = std::max<SInt32>(avail, 0);  // the leftmost takes the rest, never below nothing
+        else w = each;
+        avail -= w;
+        widths[size_t(k)] = w;
+    }
+    for (size_t k = 0; k < flexible.size(); ++k) {
+        const SInt16 i = flexible[k];
+        const SInt32 delta = widths[k] - mWidths[i];
+        if (delta == 0) continue;
+        mButtons[i]->ResizeFrameBy(delta, 0, ERedraw::Yes);
+        for (SInt16 j = i + 1; j <= mCount; ++j)
+            if (mButtons[j]) mButtons[j]->MoveBy(delta, 0, ERedraw::Yes);
+        mWidths[i] = widths[k];
+    }
+    Refresh();
+}
+
+void NavigationToolbar::AdjustIcons() {
+    SInt32 x = 0;
+    bool changed = false;
+    for (SInt16 i = 1; i <= mCount; ++i) {
+        auto* button = dynamic_cast<NavigationButton*>(mButtons[i]);
+        if (!button) continue;
+        if (changed) button->PlaceInSuperImageAt(x, 0, ERedraw::Yes);
+        button->RefreshIcon();
+        button->UpdateIconSize();
+        const SInt32 width = button->GetWidth();
+        if (width != mWidths[i]) {
+            mWidths[i] = width;
+            changed = true;
+            button->ResizeFrameTo(width, button->GetFrameInSuper().bottom - button->GetFrameInSuper().top,
+                                  ERedraw::Yes);
+        }
+        x += mWidths[i] + GetButtonGap();
+    }
+    AdjustWidths();
+    UpdateOverflow();
+    if (changed) Refresh();
+}
+
+void NavigationToolbar::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
+    LView::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
+    AdjustWidths();
+    UpdateOverflow();
+}
+
+bool NavigationToolbar::AllowDrag(UInt16 inModifiers) {
+    return mConfigureView != nullptr || (inModifiers & cmdKey) != 0;
+}
+
+bool NavigationToolbar::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) {
+    return (mConfigureView || mDragFromHere) && IsVisible() && PrefsToolbar::ItemIsAcceptable(inDrag, inItem);
+}
+
+NavigationButton* NavigationToolbar::FindButton(PaneIDT inPaneID) const {
+    for (SInt16 i = 1; i <= mCount; ++i)
+        if (mButtons[i] && mButtons[i]->GetPaneID() == inPaneID) return dynamic_cast<NavigationButton*>(mButtons[i]);
+    return nullptr;
+}
+
+void NavigationToolbar::Click(SMouseDownEvent& inMouseDown) {
+    const UInt16 modifiers = inMouseDown.macEvent.modifiers;
+    if (AllowDrag(modifiers) && (modifiers & cmdKey)) {
+        // Even a disabled button can be dragged with the Command key.
+        for (auto it = mSubPanes.rbegin(); it != mSubPanes.rend(); ++it) {
+            LPane* pane = *it;
+            if (pane->IsVisible() && pane->Contains(inMouseDown.wherePort.h, inMouseDown.wherePort.v)) {
+                pane->Click(inMouseDown);
+                return;
+            }
+        }
+    }
+    LView::Click(inMouseDown);
+}
+
+void RegisterToolbarClasses() {
+    URegistrar::RegisterClass("PrBt", &PrefsButton::Create);
+    URegistrar::RegisterClass("PrTx", &PrefsButtonText::Create);
+    URegistrar::RegisterClass("PrIc", &PrefsButtonIcon::Create);
+    URegistrar::RegisterClass("PrOv", &PrefsButtonOverflow::Create);
+    URegistrar::RegisterClass("VSep", &PrefsSeparator::Create);
+    URegistrar::RegisterClass("PrDV", &PrefsDefaultView::Create);
+    URegistrar::RegisterClass("PrTb", &PrefsToolbar::Create);
+    URegistrar::RegisterClass("NvTb", &NavigationToolbar::Create);
+    URegistrar::RegisterClass("NvBt", &NavigationButton::Create);
+    URegistrar::RegisterClass("NvPB", &NavigationPopupButton::Create);
+    URegistrar::RegisterClass("NvsB", &NavigationSearchButton::Create);
+    URegistrar::RegisterClass("NvUB", &NavigationURLButton::Create);
+    URegistrar::RegisterClass("NvSp", &NavigationSpaceButton::Create);
+    URegistrar::RegisterClass("NvSB", &NavigationSepButton::Create);
+    URegistrar::RegisterClass("NvBB", &NavigationBusyButton::Create);
+    URegistrar::RegisterClass("NvEB", &NavigationErrorButton::Create);
+    URegistrar::RegisterClass("NvDB", &NavigationDefaultButtons::Create);
+    URegistrar::RegisterClass("UsDv", &URLSearchDivider::Create);
+}
