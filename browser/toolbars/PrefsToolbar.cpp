@@ -509,7 +509,11 @@ void PrefsToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRef
 // --- The poof ---
 
 void PrefsToolbar::SetPoofFile() {
-    if (!sPoofFile.empty()) return;
+    if (!sPoofFile.empty()) {
+        const FSSpec made(sPoofFile);
+        if (FSpExists(made)) return;
+        sPoofFile.clear();  // removed meanwhile (a temporary folder cleaned): made again
+    }
     std::string_view bytes;
     if (!GetResourceBytes(kColorIconType, kPoofIcon, bytes)) return;
     // In the user's private temporary folder, under a name nobody can guess or plant.

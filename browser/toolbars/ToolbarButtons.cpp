@@ -221,9 +221,7 @@ PrefsButton* PrefsButton::Clone() {
 bool PrefsButton::TrackPushed() {
     LWindow* window = GetWindow();
     if (!window) return false;
-    SPoint32 location;
-    GetFrameLocation(location);
-    Point start{};
+    const Point start{};
     const Point release = UEventLoop::TrackMouse(*window, start, [this](Point inPort) {
         SetPushed(PointIsInFrame(inPort.h, inPort.v) ? 1 : 0);
     });

@@ -25,6 +25,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LListener.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ protected:
         return size.height;
     }
 
+    TemporaryProfile mProfile;  // the toolbar button saves the settings
     SavedToolbarSettings mSaved;
     std::unique_ptr<PageLoadingScope> mLoading;
 };

@@ -1,0 +1,98 @@
+// The navigation toolbar of a browser window in each display mode, drawn by the real display
+// (SDL2 on an X server of the test's own) and read back from the screen, against golden
+// images. The test runs itself again under Xvfb for the drawing part.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "browser/controls/ControlClasses.h"
+#include "browser/toolbars/WindowToolbars.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GWorld.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/views/DisplayEventSource.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/Xvfb.h"
+
+namespace {
+
+struct ToolbarShot {
+    const char* name;
+    UInt8 toolBar;
+    UInt8 largeIcons;
+};
+
+// The five display modes of the built-in icon set's cycle, drawn with the default set 3's
+// large icons and set 0's small ones.
+const ToolbarShot kToolbarShots[] = {
+    {"toolbar-icons-text-large", 0, 1}, {"toolbar-icons-text-small", 0, 0}, {"toolbar-icons-large", 2, 1},
+    {"toolbar-icons-small", 2, 0},      {"toolbar-text", 1, 1},
+};
+// The part of the window the pictures keep: the toolbars and the top of the page.
+constexpr SInt32 kShotWidth = 640, kShotHeight = 64;
+
+}  // namespace
+
+// The drawing half: only when the other half runs it, on an X server.
+TEST(ToolbarShots, DrawnByTheRealDisplay) {
+    const char* dir = std::getenv("TOLM_SHOTS_DIR");
+    if (!dir) GTEST_SKIP() << "run by ToolbarShots.UnderXMatchTheirGoldens";
+    PinTestFonts();
+    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
+    DisplayEventSource events;
+    HeadlessUIApp app(events);
+    app.SetSleepTime(1);
+    RegisterInterfaceClasses();
+    RegisterBrowserWindowClasses();
+    PageLoadingScope loading;
+    Preferences::sIconSet = 3;
+    Preferences::sTBURL = 1;
+    Preferences::sTBFavorites = 0;
+    // A row of every kind the default row has but the busy mark (which moves).
+    const UInt8 row[] = {8, 128, 129, 132, 136, 141, 130, 135, 137};
+    std::memcpy(&Preferences::sBrowserNavigationIcons, row, sizeof row);
+    for (const ToolbarShot& shot : kToolbarShots) {
+        Preferences::sToolBar = shot.toolBar;
+        Preferences::sLargeIcons = shot.largeIcons;
+        BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+        window->UpdatePort();
+        GrafPort* port = window->GetWindowPort();
+        GrafPort screen(port->Width(), port->Height());
+        ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), screen));
+        GrafPort part(kShotWidth, kShotHeight);
+        const Rect area{0, 0, kShotHeight, kShotWidth};
+        CopyBits(&screen, &part, &area, &area, srcCopy, nullptr);
+        ASSERT_EQ(part.WritePNG(std::string(dir) + "/" + shot.name + ".png"), noErr);
+        delete window;
+    }
+}
+
+TEST(ToolbarShots, UnderXMatchTheirGoldens) {
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tolm-toolbar-shots-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=ToolbarShots.DrawnByTheRealDisplay"},
+                                  // The X libraries keep some memory to the end on purpose.
+                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
+                                   "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(status, 0);
+    for (const ToolbarShot& shot : kToolbarShots) {
+        SCOPED_TRACE(shot.name);
+        auto image = GrafPort::ReadPNG((dir / (std::string(shot.name) + ".png")).string());
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(MatchesGolden(*image, shot.name));
+    }
+    std::filesystem::remove_all(dir);
+}
