@@ -636,7 +636,8 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             if (mToolbars) mToolbars->AdjustToolbars(true);
             return true;
         case cmd_ToggleToolbars:
-            if (mToolbars) mToolbars->ToggleToolbar(ioParam ? *static_cast<const UInt16*>(ioParam) : WindowTools::kCurrentModifiers);
+            // Commands carry a 32-bit value: here the modifier keys (none: those held now).
+            if (mToolbars) mToolbars->ToggleToolbar(ioParam ? UInt16(param) : WindowTools::kCurrentModifiers);
             return true;
         // The favourites, links and online state have no bars yet: nothing to refresh.
         case cmd_RefreshIcons:

@@ -303,7 +303,7 @@ TEST_F(ToolbarTest, BarsStackAndTheStatusBarTakesSixteenPixels) {
     EXPECT_FALSE(w->FindPaneByID(100)->IsVisible());
     EXPECT_EQ(Height(w, 700), pageHeight + 16 - 1);
     // The toolbar button hides the toolbars; the page moves up.
-    UInt16 none = 0;
+    SInt32 none = 0;
     w->ObeyCommand(cmd_ToggleToolbars, &none);
     EXPECT_FALSE(w->FindPaneByID(200)->IsVisible());
     EXPECT_FALSE(w->FindPaneByID(300)->IsVisible());
