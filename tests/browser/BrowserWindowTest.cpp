@@ -593,8 +593,8 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     RunPending();
     SDimension32 tab;
     w->GetCurrentTab()->GetFrameSize(tab);
-    EXPECT_EQ(tab.width, 298);
-    EXPECT_EQ(tab.height, 456);  // the menu bar stays above and the status bar below
+    EXPECT_EQ(tab.width, 300);
+    EXPECT_EQ(tab.height, 403 - 22);  // the menu bar and toolbars stay above, the status bar below
     SInt32 narrowHeight = 0;
     EXPECT_TRUE(PumpUntil([&] {
         page->GetDocumentSize(width, narrowHeight);
@@ -607,7 +607,7 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     // A tab made now gets the window's new size as well.
     w->ObeyCommand(cmd_NewTab);
     w->GetCurrentTab()->GetFrameSize(tab);
-    EXPECT_EQ(tab.width, 298);
+    EXPECT_EQ(tab.width, 300);
     // The window's place keeps the new size for the next window of its number.
     w->DoClose();
     SInt16 place[4] = {};

@@ -60,16 +60,17 @@ TEST_F(TabPreviewTest, OnePreviewAtATimeUnderItsTabAndThePageGoesBackToItsPlace)
     TabPreview::ShowPreview(second, bar->GetButton(2));
     TabPreview* first = TabPreview::GetPreview();
     ASSERT_NE(first, nullptr);
-    // The page view is 798 by 578: a thumbnail 200 by 144, under the tab's middle (168 + 80).
-    SDimension32 size;
+    // A thumbnail 200 wide with the page view's proportions, under the tab's middle.
+    SDimension32 size, page;
     first->GetFrameSize(size);
+    second->GetFrameSize(page);
     EXPECT_EQ(size.width, 200);
-    EXPECT_EQ(size.height, 144);
+    EXPECT_EQ(size.height, page.height * 200 / page.width);
     ASSERT_NE(first->GetThumbnail(), nullptr);
     Rect frame, tab;
     first->CalcPortFrameRect(frame);
     bar->GetButton(2)->CalcPortFrameRect(tab);
-    EXPECT_EQ(frame.left, 248 - 100);
+    EXPECT_EQ(frame.left, (tab.left + tab.right) / 2 - 100);
     EXPECT_EQ(frame.top, tab.bottom);
     // The tabs are as they were: the current one shown, the others hidden.
     EXPECT_TRUE(window->GetTab(1)->IsShownSelf());
