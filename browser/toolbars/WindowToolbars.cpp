@@ -168,7 +168,7 @@ constexpr PaneIDT kMenuBarPane = 150;
 void WindowToolbars::ShowHideToolbars() {
     // The bars stack under the window's menu bar (pane 150), when it has one.
     SInt32 base = 0;
-    if (LPane* menuBar = mWindow.FindPaneByID(kMenuBarPane); menuBar && menuBar->IsVisible())
+    if (LPane* menuBar = mWindow.FindPaneByID(kMenuBarPane); menuBar && menuBar->IsShownSelf())
         base = menuBar->GetFrameInSuper().bottom;
     SInt32 top = base - 3;
     const BarsShown shown = BarsToShow(mFlags, mConfiguring, mTabCount);

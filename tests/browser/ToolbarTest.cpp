@@ -289,13 +289,15 @@ TEST_F(ToolbarTest, TheRowIsBuiltFromItsSettingWithoutTheLocationSlotsWhileTheLo
 
 TEST_F(ToolbarTest, BarsStackAndTheStatusBarTakesSixteenPixels) {
     BrowserWindow* w = NewWindow();
-    // The strip at -3 (53 + 2 high), the location toolbar on its last pixel, then the page.
-    EXPECT_EQ(Top(w, 200), -3);
+    // Under the menu bar (22 high) the strip 3 pixels up (53 + 2 high), the location toolbar on
+    // its last pixel, then the page down to the status bar of the 622-pixel window.
+    constexpr SInt32 kMenu = 22;
+    EXPECT_EQ(Top(w, 200), kMenu - 3);
     EXPECT_EQ(Height(w, 200), 55);
-    EXPECT_EQ(Top(w, 300), 51);
-    EXPECT_EQ(Top(w, 700), 81);
+    EXPECT_EQ(Top(w, 300), kMenu + 51);
+    EXPECT_EQ(Top(w, 700), kMenu + 81);
     EXPECT_EQ(Height(w, 700), 600 - 81 + 1 - 16 + 1);
-    EXPECT_EQ(Top(w, 100), 81 + 504);
+    EXPECT_EQ(Top(w, 100), kMenu + 81 + 504);
     EXPECT_TRUE(w->FindPaneByID(100)->IsVisible());
     const SInt32 pageHeight = Height(w, 700);
     Preferences::sTBStatus = 0;
@@ -307,7 +309,7 @@ TEST_F(ToolbarTest, BarsStackAndTheStatusBarTakesSixteenPixels) {
     w->ObeyCommand(cmd_ToggleToolbars, &none);
     EXPECT_FALSE(w->FindPaneByID(200)->IsVisible());
     EXPECT_FALSE(w->FindPaneByID(300)->IsVisible());
-    EXPECT_EQ(Top(w, 700), -1);
+    EXPECT_EQ(Top(w, 700), kMenu - 1);
     // Two tabs bring the tab bar (when it has a height).
     w->ObeyCommand(cmd_NewTab);
     EXPECT_EQ(w->FindPaneByID(600)->IsShownSelf(), Height(w, 600) > 0);
