@@ -410,15 +410,12 @@ TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
     ASSERT_EQ(Windows(), 2u);
     BrowserWindow* popup = BrowserWindow::GetTopBrowser();
     const Rect bounds = popup->GetGlobalBounds();
-    // The bars around a page (menu bar, status bar), as the opener's window has them.
-    BrowserWindow* opener = nullptr;
-    for (LWindow* window : LWindow::GetWindowList())
-        if (window != popup && dynamic_cast<BrowserWindow*>(window)) opener = static_cast<BrowserWindow*>(window);
-    ASSERT_NE(opener, nullptr);
+    // The bars the pop-up keeps around its page (its menu bar; no location toolbar, no status
+    // bar) come on top of the height asked for.
     SDimension32 tab;
-    opener->GetCurrentTab()->GetFrameSize(tab);
-    const Rect openerBounds = opener->GetGlobalBounds();
-    const SInt32 chrome = (openerBounds.bottom - openerBounds.top) - tab.height;
+    popup->GetCurrentTab()->GetFrameSize(tab);
+    const SInt32 chrome = (bounds.bottom - bounds.top) - tab.height;
+    EXPECT_LT(chrome, 60);
     EXPECT_EQ(bounds.right - bounds.left, 100);
     EXPECT_EQ(bounds.bottom - bounds.top, std::max<SInt32>(100, 50 + 2 * Preferences::sDefaultBorder + chrome));
     EXPECT_TRUE(popup->WasSizedByScript());
