@@ -19,6 +19,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UPortScroll.h"
 
 namespace {
 
@@ -355,24 +356,7 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     SectRect(&portContent, &revealed, &area);
     if (std::abs(dv) < height && std::abs(dh) < width && !mHasFixedContent && !EmptyRect(&area)) {
         // Move what stays in view; only the band that comes in is drawn again.
-        StPortSaver saver;
-        SetPort(port);
-        const Rect portRect = port->PortRect();
-        port->SetOrigin(0, 0);
-        const Region savedClip = port->clipRgn;
-        port->clipRgn.SetRect(area);
-        Region uncovered;
-        ScrollRect(&area, -dh, -dv, &uncovered);
-        port->clipRgn = savedClip;
-        port->SetOrigin(portRect.left, portRect.top);
-        // What was marked for drawing moves with the pixels.
-        Region pending = Intersect(window->GetUpdateRegion(), Region(area));
-        window->ValidPortRect(area);
-        if (!pending.IsEmpty()) {
-            pending.Offset(-dh, -dv);
-            window->InvalPortRgn(Intersect(pending, Region(area)));
-        }
-        window->InvalPortRgn(uncovered);
+        ScrollPortArea(*window, *port, area, dh, dv);
     } else {
         window->InvalPortRect(area);
     }

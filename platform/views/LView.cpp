@@ -4,6 +4,7 @@
 
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UPortScroll.h"
 
 LView::LView() = default;
 
@@ -82,25 +83,29 @@ void LView::ScrollBits(SInt32 inLeftDelta, SInt32 inTopDelta) {
     LWindow* window = GetWindow();
     GrafPort* port = GetMacPort();
     if (!window || !port || !IsVisible()) return;
-    Rect revealed = CalcRevealedRect();
-    // Move what is still in view, in port coordinates, and draw only what was uncovered.
+    ScrollPortArea(*window, *port, CalcRevealedRect(), inLeftDelta, inTopDelta);
+}
+
+void ScrollPortArea(LWindow& window, GrafPort& port, const Rect& portArea, SInt32 leftDelta, SInt32 topDelta) {
     StPortSaver saver;
-    SetPort(port);
-    const Rect portRect = port->PortRect();
-    port->SetOrigin(0, 0);
-    const Region savedClip = port->clipRgn;
-    port->clipRgn.SetRect(revealed);
+    SetPort(&port);
+    const Rect portRect = port.PortRect();
+    port.SetOrigin(0, 0);
+    const Region savedClip = port.clipRgn;
+    port.clipRgn.SetRect(portArea);
     Region uncovered;
-    ScrollRect(&revealed, -inLeftDelta, -inTopDelta, &uncovered);
-    port->clipRgn = savedClip;
-    port->SetOrigin(portRect.left, portRect.top);
-    // Marks already waiting move with the pixels.
-    Region pending = Intersect(window->GetUpdateRegion(), Region(revealed));
+    Rect area = portArea;
+    ScrollRect(&area, -leftDelta, -topDelta, &uncovered);
+    port.clipRgn = savedClip;
+    port.SetOrigin(portRect.left, portRect.top);
+    // Marks already waiting move with the pixels: where they were now shows moved, drawn pixels.
+    Region pending = Intersect(window.GetUpdateRegion(), Region(portArea));
+    window.ValidPortRect(portArea);
     if (!pending.IsEmpty()) {
-        pending.Offset(-inLeftDelta, -inTopDelta);
-        window->InvalPortRgn(Intersect(pending, Region(revealed)));
+        pending.Offset(-leftDelta, -topDelta);
+        window.InvalPortRgn(Intersect(pending, Region(portArea)));
     }
-    window->InvalPortRgn(uncovered);
+    window.InvalPortRgn(uncovered);
 }
 
 bool LView::ScrollToPanel(const Rect& inLocalRect, ERedraw inRefresh) {
