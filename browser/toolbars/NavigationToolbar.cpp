@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
+#include "browser/controls/CContextualMenu.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -11,6 +13,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
@@ -760,8 +763,39 @@ void NavigationToolbar::Click(SMouseDownEvent& inMouseDown) {
                 return;
             }
         }
+    } else if (!AllowDrag(modifiers) && (modifiers & controlKey)) {
+        // A contextual click: an edit field's own menu, a history button's menu, else the
+        // toolbar's.
+        const Point at = inMouseDown.wherePort;
+        auto* field = dynamic_cast<LEditField*>(FindDeepSubPaneContaining(at.h, at.v));
+        auto* history = dynamic_cast<NavigationPopupButton*>(FindSubPaneHitBy(at.h, at.v));
+        if (history && !history->IsEnabled()) history = nullptr;
+        if (field) {
+            field->Click(inMouseDown);
+            if (history) history->Click(inMouseDown);
+        } else if (history) {
+            history->Click(inMouseDown);
+        } else {
+            ShowContextMenu(inMouseDown.macEvent.where);
+        }
+        return;
     }
     LView::Click(inMouseDown);
+}
+
+void NavigationToolbar::ShowContextMenu(Point inGlobal) {
+    std::unique_ptr<LMenu> menu;
+    try {
+        menu = std::make_unique<LMenu>(kContextMenuID);
+    } catch (...) {
+        return;  // no menu resource: no menu
+    }
+    UInt32 kind = 0;
+    SInt16 menuID = 0, item = 0;
+    if (CContextualMenu::ShowMenu(menu.get(), inGlobal, kind, menuID, item) != noErr || kind != 1) return;
+    if (menuID != kContextMenuID) return;
+    const CommandT command = menu->CommandFromIndex(item);
+    if (command > 0) BroadcastMessage(MessageT(command), nullptr);
 }
 
 void RegisterToolbarClasses() {

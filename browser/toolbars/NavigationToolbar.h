@@ -205,6 +205,10 @@ public:
     bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
     SInt32 GetButtonGap() const override { return 5; }
     void Click(SMouseDownEvent& inMouseDown) override;
+    // The toolbar's contextual menu (display modes, configure mode) at a global point; a
+    // chosen item's command is broadcast.
+    void ShowContextMenu(Point inGlobal);
+    static constexpr SInt16 kContextMenuID = -199;
 
     // The configure panel while the window configures its toolbar, else null.
     void SetConfigureView(LView* inView) { mConfigureView = inView; }

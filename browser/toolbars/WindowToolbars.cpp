@@ -1,19 +1,32 @@
 #include "browser/toolbars/WindowToolbars.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "browser/search/INSearchList.h"
+#include "browser/search/SearchField.h"
 #include "browser/toolbars/NavigationToolbar.h"
+#include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowMessages.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LListener.h"
-#include "platform/views/DisplayEventSource.h"
-#include "platform/views/LWindow.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Resources.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/LControl.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
+#include "platform/views/UMenuTracking.h"
 #include "platform/views/URegistrar.h"
+#include "platform/views/UScreens.h"
 
 namespace {
 
@@ -94,6 +107,65 @@ NavigationEnabling NavigationButtonStates(const WindowCommandState& s, bool inHo
     return e;
 }
 
+Rect ConfigureFrame(const Rect& inPortFrame, const Rect& inGlobalFrame, SDimension32 inPanel, SInt32 inToolbarHeight,
+                    const Rect& inAvailable) {
+    Rect r = inPortFrame, g = inGlobalFrame;
+    if (r.right - r.left < inPanel.width) {
+        const SInt32 grow = inPanel.width - (r.right - r.left);
+        r.right += grow;
+        g.right += grow;
+    }
+    if (r.bottom - r.top < inPanel.height + inToolbarHeight) {
+        const SInt32 grow = inPanel.height + inToolbarHeight - (r.bottom - r.top);
+        r.bottom += grow;
+        g.bottom += grow;
+    }
+    // Back onto the usable area, but never beyond its left or top edge.
+    if (g.right > inAvailable.right) {
+        const SInt32 shift = std::min<SInt32>(g.right - inAvailable.right, std::max<SInt32>(0, g.left - inAvailable.left));
+        r.left -= shift;
+        r.right -= shift;
+    }
+    if (g.bottom > inAvailable.bottom) {
+        const SInt32 shift = std::min<SInt32>(g.bottom - inAvailable.bottom, std::max<SInt32>(0, g.top - inAvailable.top));
+        r.top -= shift;
+        r.bottom -= shift;
+    }
+    return r;
+}
+
+UInt32 ZoomDuration(SInt32 inDW, SInt32 inDH, SInt32 inDX, SInt32 inDY) {
+    const SInt32 most = std::max({std::abs(inDW), std::abs(inDH), std::abs(inDX), std::abs(inDY)});
+    return UInt32(most / 9 + 8);
+}
+
+double ZoomEase(UInt32 inTicks, UInt32 inDuration) {
+    if (inDuration == 0) return 1.0;
+    const double f = double(std::min(inTicks, inDuration)) / double(inDuration);
+    const double e = (std::sin(f * 3.14159265 - 1.5707963) + 1.0) / 2.0;
+    return std::clamp(e, 0.0, 1.0);
+}
+
+std::vector<SearchMenuItem> SearchEngineMenuItems(const std::vector<std::u16string>& inRecentOldestFirst,
+                                                  const std::vector<std::string>& inEngineNames, UInt16 inDefault) {
+    std::vector<SearchMenuItem> items;
+    std::string heading, clear;
+    if (!GetIndexedString(129, 63, heading) || heading.empty()) heading = "Recent Searches";
+    if (!GetIndexedString(129, 72, clear) || clear.empty()) clear = "Clear Recent Searches";
+    items.push_back({heading, false, false});
+    for (auto it = inRecentOldestFirst.rbegin(); it != inRecentOldestFirst.rend(); ++it)
+        items.push_back({" " + UTF16ToUTF8(*it), true, false});
+    items.push_back({clear, !inRecentOldestFirst.empty(), false});
+    items.push_back({"-", false, false});
+    for (size_t i = 0; i < inEngineNames.size(); ++i) {
+        std::string name(INSearchList::DisplayName(inEngineNames[i]));
+        // A name that reads as a separator still shows as an engine.
+        if (name.empty() || name == "-") name = " " + name;
+        items.push_back({name, true, i + 1 == inDefault});
+    }
+    return items;
+}
+
 // --- The divider ---
 
 URLSearchDivider::URLSearchDivider(PaneIDT inID, const Rect& inFrame, LView* inSuperView)
@@ -127,7 +199,14 @@ void URLSearchDivider::DrawSelf() {
 
 // --- The window's bars ---
 
-WindowToolbars::WindowToolbars(LWindow& inWindow) : mWindow(inWindow) {}
+WindowToolbars::WindowToolbars(LWindow& inWindow, std::function<WindowCommandState()> inState)
+    : mWindow(inWindow), mState(std::move(inState)) {}
+
+WindowToolbars::~WindowToolbars() {
+    // A window closed in configure mode ends it.
+    if (BrowserWindow::sConfiguringToolbar && static_cast<LWindow*>(BrowserWindow::sConfiguringToolbar) == &mWindow)
+        BrowserWindow::sConfiguringToolbar = nullptr;
+}
 
 NavigationToolbar* WindowToolbars::GetNavigationToolbar() const {
     return dynamic_cast<NavigationToolbar*>(mWindow.FindPaneByID(kNavigationToolbar));
@@ -136,10 +215,17 @@ NavigationToolbar* WindowToolbars::GetNavigationToolbar() const {
 void WindowToolbars::Initialize(bool inTabsAllowed) {
     ReadToolbarSettings(mFlags);
     mFlags.tabsAllowed = inTabsAllowed;
+    auto* listener = dynamic_cast<LListener*>(&mWindow);
     if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
+        // The toolbar's contextual menu sends its commands to the window.
+        if (listener) toolbar->AddListener(listener);
         toolbar->Initialize();
         toolbar->AdjustIcons();
     }
+    // The configure panel's controls talk to the window.
+    for (PaneIDT id : {kPanelDisplayMode, kPanelIconSet, kPanelSmallIcons, kPanelDone, kPanelLocationBar})
+        if (auto* control = dynamic_cast<LControl*>(mWindow.FindPaneByID(id)); control && listener)
+            control->AddListener(listener);
     ShowHideToolbars();
     SetSizeURLSearch();
 }
@@ -165,11 +251,15 @@ namespace {
 constexpr PaneIDT kMenuBarPane = 150;
 }  // namespace
 
+SInt32 WindowToolbars::MenuBarBottom() const {
+    if (LPane* menuBar = mWindow.FindPaneByID(kMenuBarPane); menuBar && menuBar->IsShownSelf())
+        return menuBar->GetFrameInSuper().bottom;
+    return 0;
+}
+
 void WindowToolbars::ShowHideToolbars() {
     // The bars stack under the window's menu bar (pane 150), when it has one.
-    SInt32 base = 0;
-    if (LPane* menuBar = mWindow.FindPaneByID(kMenuBarPane); menuBar && menuBar->IsShownSelf())
-        base = menuBar->GetFrameInSuper().bottom;
+    const SInt32 base = MenuBarBottom();
     SInt32 top = base - 3;
     const BarsShown shown = BarsToShow(mFlags, mConfiguring, mTabCount);
     if (LPane* strip = mWindow.FindPaneByID(kNavigationStrip); strip && (shown.navigation || mConfiguring)) {
@@ -213,6 +303,8 @@ void WindowToolbars::AdjustToolbars(bool inForce) {
     // The location and search slots move between the bars with the location toolbar.
     if ((inForce || hadLocationBar != mFlags.showLocationBar) && toolbar) toolbar->Initialize();
     AdjustIcons();
+    // The panel's layout follows the settings that changed.
+    if (mConfiguring) StartConfigureToolbar(false);
     mWindow.Refresh();
 }
 
@@ -264,6 +356,18 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
         }
     }
     if (auto* busy = dynamic_cast<NavigationBusyButton*>(toolbar->FindButton(837))) busy->SetBusy(inState.busy);
+    // Buttons that stand for a window command are enabled as the command is.
+    for (const auto& [id, command] : {std::pair<PaneIDT, CommandT>{kPrintButton, cmd_PrintPage}}) {
+        NavigationButton* button = toolbar->FindButton(id);
+        if (!button) continue;
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name{};
+        mWindow.ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        if (enabled) button->Enable();
+        else button->Disable();
+        button->Refresh();
+    }
 }
 
 void WindowToolbars::WindowResized() {
@@ -317,9 +421,332 @@ void WindowToolbars::GetSizeURLSearch() {
     Preferences::sURLSearchSize = float(l.right - l.left) / float(s.right - l.left);
 }
 
+// --- Configure mode ---
+
+namespace {
+
+// Stops a listener for a scope and puts back what it did before.
+class StListenerOff {
+public:
+    explicit StListenerOff(LListener* inListener) : mListener(inListener), mWas(inListener && inListener->IsListening()) {
+        if (mListener) mListener->StopListening();
+    }
+    ~StListenerOff() {
+        if (mListener && mWas) mListener->StartListening();
+    }
+    StListenerOff(const StListenerOff&) = delete;
+    StListenerOff& operator=(const StListenerOff&) = delete;
+
+private:
+    LListener* mListener;
+    bool mWas;
+};
+
+void SetControl(LWindow& inWindow, PaneIDT inID, SInt32 inValue) {
+    if (auto* control = dynamic_cast<LControl*>(inWindow.FindPaneByID(inID))) control->SetValue(inValue);
+}
+
+SInt32 ControlValue(LWindow& inWindow, PaneIDT inID, SInt32 inMissing) {
+    auto* control = dynamic_cast<LControl*>(inWindow.FindPaneByID(inID));
+    return control ? control->GetValue() : inMissing;
+}
+
+void ShowPane(LWindow& inWindow, PaneIDT inID, bool inShow) {
+    if (LPane* pane = inWindow.FindPaneByID(inID)) {
+        if (inShow) pane->Show();
+        else pane->Hide();
+    }
+}
+
+// The location and search fields of both bars.
+constexpr PaneIDT kFieldIDs[] = {302, 301, 202, 203};
+
+void EnableFields(LWindow& inWindow, bool inEnable) {
+    for (PaneIDT id : kFieldIDs) {
+        if (LPane* field = inWindow.FindPaneByID(id)) {
+            if (inEnable) field->Enable();
+            else field->Disable();
+        }
+    }
+}
+
+}  // namespace
+
+void WindowToolbars::SendToWindows(CommandT inCommand) {
+    LApplication* app = LApplication::GetApplication();
+    if (!app || !app->ProcessCommand(inCommand)) mWindow.ObeyCommand(inCommand);
+}
+
+void WindowToolbars::StartConfigureToolbar(bool inRemember) {
+    if (BrowserWindow::sConfiguringToolbar && inRemember) return;
+    // The controls set below would answer to the window.
+    const StListenerOff quiet(dynamic_cast<LListener*>(&mWindow));
+    auto* panel = dynamic_cast<LView*>(mWindow.FindPaneByID(kConfigurePanel));
+    LPane* strip = mWindow.FindPaneByID(kNavigationStrip);
+    LPane* content = mWindow.FindPaneByID(kContentPane);
+    if (!panel || !strip || !content) return;
+
+    SetControl(mWindow, kPanelDisplayMode, mFlags.showText && mFlags.showIcons ? 1 : mFlags.showIcons ? 2 : 3);
+    SetControl(mWindow, kPanelIconSet, Preferences::sIconSet + 1);
+    Preferences::sLargeIcons = mFlags.largeIcons ? 1 : 0;
+    if (auto* small = dynamic_cast<LControl*>(mWindow.FindPaneByID(kPanelSmallIcons))) {
+        small->SetValue(mFlags.largeIcons ? 0 : 1);
+        if (Preferences::sIconSet == 0) {
+            small->Enable();
+        } else {
+            small->SetValue(0);
+            small->Disable();
+        }
+    }
+    SetControl(mWindow, kPanelLocationBar, mFlags.showLocationBar ? 1 : 0);
+    ShowPane(mWindow, kPanelFieldSlots, !mFlags.showLocationBar);
+    ShowPane(mWindow, kPanelFieldsHere, !mFlags.showLocationBar);
+    ShowPane(mWindow, kPanelFieldsThere, mFlags.showLocationBar);
+    EnableFields(mWindow, false);
+
+    AdjustConfigIcons(nullptr);
+    BrowserWindow::sConfiguringToolbar = dynamic_cast<BrowserWindow*>(&mWindow);
+    mConfiguring = true;
+    content->Hide();
+    ShowHideToolbars();
+
+    SDimension32 windowSize;
+    mWindow.GetFrameSize(windowSize);
+    const Rect global = mWindow.GetGlobalBounds();
+    if (inRemember) {
+        mBoundsBeforeConfigure = global;
+        panel->GetFrameSize(mConfigPanelSize);
+    }
+    // The bars' height (each bar shares its edge with the next), under the menu bar.
+    SDimension32 size;
+    strip->GetFrameSize(size);
+    SInt32 barsHeight = size.height - 2;
+    if (LPane* location = mWindow.FindPaneByID(kLocationToolbar); location && location->IsShownSelf()) {
+        location->GetFrameSize(size);
+        barsHeight += size.height - 1;
+    }
+    barsHeight += MenuBarBottom();
+    // Measured against the panel's own size: the panel stretched to an earlier frame would
+    // make every relayout grow the window again.
+    const Rect portFrame{0, 0, SInt16(windowSize.height), SInt16(windowSize.width)};
+    const Rect available = UScreens::GetAvailableBounds(UScreens::FindScreenFor(global));
+    const Rect wanted = ConfigureFrame(portFrame, global, mConfigPanelSize, barsHeight, available);
+    ZoomWindowTo(wanted);
+
+    if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
+        toolbar->SetConfigureView(panel);
+        for (SInt16 i = 1; i <= toolbar->CountButtons(); ++i) {
+            PrefsButton* button = toolbar->GetButton(i);
+            button->Show();
+            button->Enable();
+            if (auto* busy = dynamic_cast<NavigationBusyButton*>(button)) busy->SetBusy(true);
+        }
+        toolbar->AdjustWidths();
+        toolbar->UpdateOverflow();
+    }
+    panel->PlaceInSuperImageAt(-1, barsHeight - 2, ERedraw::No);
+    panel->ResizeFrameTo(wanted.right - wanted.left + 2, wanted.bottom - wanted.top - barsHeight + 3, ERedraw::No);
+    panel->Show();
+    mWindow.Refresh();
+}
+
+void WindowToolbars::FinishConfigureToolbar() {
+    if (!mConfiguring) return;
+    BrowserWindow::sConfiguringToolbar = nullptr;
+    mConfiguring = false;
+    auto* panel = dynamic_cast<LView*>(mWindow.FindPaneByID(kConfigurePanel));
+    LPane* strip = mWindow.FindPaneByID(kNavigationStrip);
+    LPane* content = mWindow.FindPaneByID(kContentPane);
+    if (!panel || !strip || !content) return;
+    panel->Hide();
+    panel->PlaceInSuperImageAt(-1000, -1000, ERedraw::No);
+    panel->ResizeFrameTo(mConfigPanelSize.width, mConfigPanelSize.height, ERedraw::No);
+    ShowPane(mWindow, kPanelFieldSlots, true);
+    EnableFields(mWindow, true);
+    if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
+        toolbar->SetConfigureView(nullptr);
+        toolbar->AdjustWidths();
+        toolbar->UpdateOverflow();
+        toolbar->Refresh();
+    }
+    const Rect global = mWindow.GetGlobalBounds();
+    Rect back = mBoundsBeforeConfigure;
+    OffsetRect(&back, SInt16(-global.left), SInt16(-global.top));
+    ZoomWindowTo(back);
+    ShowHideToolbars();
+    if (mState) SetButtonStatus(mState());
+    content->Show();
+    mWindow.Refresh();
+    (void)Preferences::Save();
+}
+
+void WindowToolbars::ChangeToolbarIcons(SInt32 inMode) {
+    const bool fromPanel = inMode < 1;
+    if (fromPanel) inMode = ControlValue(mWindow, kPanelDisplayMode, 0);
+    if (inMode == 2) {
+        mFlags.showIcons = true;
+        mFlags.showText = false;
+        Preferences::sToolBar = kToolbarIconsOnly;
+    } else if (inMode == 3) {
+        mFlags.showIcons = false;
+        mFlags.showText = true;
+        Preferences::sToolBar = kToolbarTextOnly;
+    } else if (inMode != 0) {
+        mFlags.showIcons = mFlags.showText = true;
+        Preferences::sToolBar = kToolbarIconsAndText;
+    }
+    if (fromPanel) {
+        Preferences::sIconSet = SInt16(std::max<SInt32>(0, ControlValue(mWindow, kPanelIconSet, 1) - 1));
+        auto* small = dynamic_cast<LControl*>(mWindow.FindPaneByID(kPanelSmallIcons));
+        const bool large = !small || small->GetValue() == 0;
+        Preferences::sLargeIcons = large ? 1 : 0;
+        mFlags.largeIcons = large;
+        if (Preferences::sIconSet == 0) {
+            if (small) small->Enable();
+        } else {
+            // Only the built-in set has small icons.
+            Preferences::sLargeIcons = 1;
+            mFlags.largeIcons = true;
+            if (small) {
+                const StListenerOff quiet(dynamic_cast<LListener*>(&mWindow));
+                small->SetValue(0);
+                small->Disable();
+            }
+        }
+    }
+    AdjustConfigIcons(nullptr);
+    SendToWindows(cmd_RefreshToolbarIcons);
+    SendToWindows(cmd_RefreshFavorites);
+    SendToWindows(cmd_ToolbarsChanged);
+    mWindow.Refresh();
+}
+
+void WindowToolbars::AdjustConfigIcons(LView* inView) {
+    if (!inView) inView = dynamic_cast<LView*>(mWindow.FindPaneByID(kConfigurePanel));
+    if (!inView) return;
+    const std::vector<LPane*> panes = inView->GetSubPanes();
+    for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
+        if (auto* icon = dynamic_cast<PrefsButtonIcon*>(*it)) {
+            // An icon marked 16 keeps its own ids.
+            if (icon->GetUserCon() == 16) continue;
+            const SInt16 set = Preferences::sIconSet;
+            const SInt16 disabled = icon->GetDisabledID();
+            icon->SetCicns(IconInSet(icon->GetEnabledID(), set), IconInSet(icon->GetPushedID(), set),
+                           disabled ? IconInSet(disabled, set) : SInt16(0));
+            icon->Refresh();
+        } else if (auto* view = dynamic_cast<LView*>(*it)) {
+            AdjustConfigIcons(view);
+        }
+    }
+}
+
+void WindowToolbars::ZoomWindowTo(const Rect& inPortFrame) {
+    SDimension32 size;
+    mWindow.GetFrameSize(size);
+    const SInt32 dW = (inPortFrame.right - inPortFrame.left) - size.width;
+    const SInt32 dH = (inPortFrame.bottom - inPortFrame.top) - size.height;
+    const SInt32 dx = inPortFrame.left, dy = inPortFrame.top;
+    if (dW == 0 && dH == 0 && dx == 0 && dy == 0) {
+        mWindow.Refresh();
+        return;
+    }
+    const Rect start = mWindow.GetGlobalBounds();
+    mWindow.Refresh();
+    mWindow.UpdatePort();
+    const UInt32 duration = ZoomDuration(dW, dH, dx, dy);
+    const UInt32 began = TickCount();
+    SInt32 lastX = 0, lastY = 0, lastW = 0, lastH = 0;
+    // Steps follow the clock; a clock that does not move (no event source) still ends,
+    // after as many steps as the animation has ticks, at the exact frame.
+    for (UInt32 pass = 0;; ++pass) {
+        const UInt32 elapsed = std::min(TickCount() - began, duration);
+        const double e = pass >= duration ? 1.0 : ZoomEase(elapsed, duration);
+        const SInt32 x = SInt32(dx * e), y = SInt32(dy * e), w = SInt32(dW * e), h = SInt32(dH * e);
+        if (x != lastX || y != lastY || w != lastW || h != lastH) {
+            const Rect bounds{SInt16(start.top + y), SInt16(start.left + x), SInt16(start.bottom + y + h),
+                              SInt16(start.right + x + w)};
+            mWindow.DoSetBounds(bounds);
+            lastX = x, lastY = y, lastW = w, lastH = h;
+            if (w > 0 || h > 0) mWindow.UpdatePort();
+        }
+        if (e >= 1.0) break;
+        EventRecord event;
+        if (UEventLoop::NextEvent(event, 1)) UEventLoop::PushBack(event);
+    }
+    mWindow.Refresh();
+}
+
+// --- The search-engine menu ---
+
+void WindowToolbars::SetSearchEngine() {
+    SearchField* field = nullptr;
+    for (PaneIDT id : {PaneIDT(302), PaneIDT(202)})
+        if (!field) field = dynamic_cast<SearchField*>(mWindow.FindPaneByID(id));
+    if (!field) return;
+    std::vector<std::u16string> recent;
+    const UnicodeList& keywords = Preferences::sSearchEngineKeywords;
+    for (UInt16 i = 1; i <= keywords.Count(); ++i) {
+        const UniChar* text = keywords.Get(i);
+        recent.push_back(text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string());
+    }
+    const INSearchList engines;
+    std::vector<std::string> names;
+    for (UInt16 i = 1; i <= engines.Count(); ++i) {
+        SearchEngine engine;
+        engines.Get(i, engine);
+        names.push_back(engine.name);
+    }
+    LMenu menu(666, " ");
+    for (const SearchMenuItem& item : SearchEngineMenuItems(recent, names, SearchField::SelectedEngine())) {
+        SMenuItem entry;
+        entry.text = item.text;
+        entry.enabled = item.enabled;
+        if (item.checked) entry.mark = kCheckMarkChar;
+        menu.InsertItem(entry, menu.CountItems());
+    }
+    Rect frame;
+    field->CalcPortFrameRect(frame);
+    Point at{SInt16(frame.top + 4), SInt16(frame.left - 14)};
+    mWindow.PortToGlobalPoint(at);
+    const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, at.v, at.h, 1);
+    if ((chosen >> 16) != 666 || (chosen & 0xFFFF) == 0) return;  // dismissed: nothing changes
+    const SInt32 item = chosen & 0xFFFF;
+    const SInt32 k = SInt32(recent.size());
+    LCommander::SwitchTarget(field);
+    if (item == k + 2) {
+        Preferences::sSearchEngineKeywords.RemoveAll();
+        (void)Preferences::Save();
+    } else if (item > k + 3) {
+        Preferences::sSearchEngine = UInt8(item - k - 3);
+        (void)Preferences::Save();
+    } else if (item >= 2 && item <= k + 1) {
+        field->SetText(recent[size_t(k - (item - 1))]);
+    }
+    field->Refresh();
+}
+
 bool WindowToolbars::ListenToMessage(MessageT inMessage, void* ioParam) {
     auto* listener = dynamic_cast<LListener*>(&mWindow);
     switch (inMessage) {
+        case cmd_ConfigureToolbar:
+        case cmd_ToolbarIconsAndText:
+        case cmd_ToolbarIconsOnly:
+        case cmd_ToolbarTextOnly:
+            // The panel's and the contextual menu's commands do what the menu commands do.
+            mWindow.ObeyCommand(inMessage, ioParam);
+            return true;
+        case msg_ConfigureDone: FinishConfigureToolbar(); return true;
+        case msg_ConfigureIcons:
+        case msg_ConfigureIconSize: ChangeToolbarIcons(0); return true;
+        case msg_ConfigureNavigation:
+            ChangeToolbarIcons(0);
+            if (NavigationToolbar* toolbar = GetNavigationToolbar()) toolbar->Initialize();
+            return true;
+        case msg_ConfigureLocationBar:
+            Preferences::sTBURL = ControlValue(mWindow, kPanelLocationBar, Preferences::sTBURL) != 0 ? 1 : 0;
+            SendToWindows(cmd_ToolbarsChanged);
+            return true;
+        case msg_SearchEngineMenu: SetSearchEngine(); return true;
         case msg_OverflowItem: {
             // A button chosen from the overflow menu does what its click does, without keys.
             const PaneIDT id = ioParam ? *static_cast<const PaneIDT*>(ioParam) : 0;

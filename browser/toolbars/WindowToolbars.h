@@ -11,6 +11,10 @@
 // the location toolbar (location area 320, divider 321, search area 322), 400 favourites,
 // 500 links, 600 the tab bar, 700 the content pane, 100 the status bar.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "browser/window/WindowCommands.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/toolbox/Types.h"
@@ -75,6 +79,28 @@ struct NavigationEnabling {
 };
 NavigationEnabling NavigationButtonStates(const WindowCommandState& inState, bool inHomeSet, bool inSearchPageSet);
 
+// The window's frame in configure mode, in its port coordinates: at least as wide as the
+// panel and as high as the panel under the bars (inToolbarHeight), moved back onto the
+// available screen area when the growth (measured on the global frame) runs past it, but
+// never past the area's left or top edge.
+Rect ConfigureFrame(const Rect& inPortFrame, const Rect& inGlobalFrame, SDimension32 inPanel, SInt32 inToolbarHeight,
+                    const Rect& inAvailable);
+// The zoom animation: its length in ticks for the changes of size and place, and the eased
+// share (0 to 1) of the way after inTicks of it.
+UInt32 ZoomDuration(SInt32 inDW, SInt32 inDH, SInt32 inDX, SInt32 inDY);
+double ZoomEase(UInt32 inTicks, UInt32 inDuration);
+
+// The search-engine menu: a heading, the recent searches newest first (each after a space),
+// the item that clears them (disabled without any), a separator, then the engines by name
+// without their shortcut, the default one checked.
+struct SearchMenuItem {
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+};
+std::vector<SearchMenuItem> SearchEngineMenuItems(const std::vector<std::u16string>& inRecentOldestFirst,
+                                                  const std::vector<std::string>& inEngineNames, UInt16 inDefault);
+
 // The divider between the location and search areas ("UsDv"): a press broadcasts
 // msg_DividerDrag with the press point (port coordinates) for the window to follow.
 class URLSearchDivider : public LPane, public LBroadcaster {
@@ -92,10 +118,18 @@ public:
     static constexpr PaneIDT kNavigationStrip = 200, kNavigationToolbar = 201, kLocationToolbar = 300,
                              kFavoritesToolbar = 400, kLinksToolbar = 500, kTabBar = 600, kContentPane = 700,
                              kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322;
+    // The navigation toolbar's print button.
+    static constexpr PaneIDT kPrintButton = 823;
     // The room the content pane leaves for the status bar.
     static constexpr SInt32 kStatusHeight = 16;
 
-    explicit WindowToolbars(LWindow& inWindow);
+    static constexpr PaneIDT kConfigurePanel = 800, kPanelDisplayMode = 802, kPanelIconSet = 803,
+                             kPanelSmallIcons = 804, kPanelDone = 805, kPanelLocationBar = 806,
+                             kPanelFieldSlots = 807, kPanelFieldsHere = 850, kPanelFieldsThere = 851;
+
+    // inState gives the window's state when the buttons follow it again after configuring.
+    WindowToolbars(LWindow& inWindow, std::function<WindowCommandState()> inState);
+    ~WindowToolbars();
 
     // At the window's creation: the flags from the settings, the navigation toolbar's row,
     // the bars stacked, the location and search split.
@@ -119,15 +153,39 @@ public:
     void ResizeURLSearch(Point inPressPort);
     void GetSizeURLSearch();
 
+    // Configure mode (one window at a time): the page is put away, the window grows to show
+    // the configure panel under the bars, and the navigation toolbar takes drags from the
+    // panel's templates without the Command key. inRemember: entering (the window's bounds
+    // are kept for leaving); false redoes the layout after a settings change.
+    void StartConfigureToolbar(bool inRemember);
+    void FinishConfigureToolbar();
+    // 1 icons and text, 2 icons only, 3 text only; 0 reads the display mode, icon set and
+    // icon size from the panel.
+    void ChangeToolbarIcons(SInt32 inMode);
+    // Moves the panel's button icons to the current icon set (null: the whole panel).
+    void AdjustConfigIcons(LView* inView);
+    // Animates the window to a frame in its port coordinates, eased, to the exact end.
+    void ZoomWindowTo(const Rect& inPortFrame);
+
+    // The search field's engine button: the menu of recent searches and engines.
+    void SetSearchEngine();
+
     // Messages of the bars the window passes on; true when handled here.
     bool ListenToMessage(MessageT inMessage, void* ioParam);
     bool IsConfiguring() const { return mConfiguring; }
 
 private:
     void ShowHideToolbar(PaneIDT inPaneID, bool inShow, SInt32& ioTop);
+    // Sends a command to every browser window through the application (this one alone
+    // when the application does not relay it).
+    void SendToWindows(CommandT inCommand);
+    SInt32 MenuBarBottom() const;
 
     LWindow& mWindow;
+    std::function<WindowCommandState()> mState;
     ToolbarFlags mFlags;
     bool mConfiguring = false;
     int mTabCount = 1;
+    Rect mBoundsBeforeConfigure{};
+    SDimension32 mConfigPanelSize{};
 };

@@ -30,6 +30,7 @@
 #include "platform/views/URegistrar.h"
 
 UInt32 BrowserWindow::sUniqueWindowID = 1;
+BrowserWindow* BrowserWindow::sConfiguringToolbar = nullptr;
 SInt32 BrowserWindow::sWindowNo[kWindowNumbers];
 bool BrowserWindow::sWindowNoValid = false;
 
@@ -141,7 +142,7 @@ void BrowserWindow::FinishCreateSelf() {
     CreateTab(0, false);
     mTabsAllowed = Preferences::sUseTabs || mKiosk;
     mFocusState = 1;
-    mToolbars = std::make_unique<WindowToolbars>(*this);
+    mToolbars = std::make_unique<WindowToolbars>(*this, [this] { return CommandState(); });
     mToolbars->Initialize(mTabsAllowed);
     SetButtonStatus();
 }
@@ -540,6 +541,7 @@ WindowCommandState BrowserWindow::CommandState() {
     s.busy = IsBusy();
     s.sheetOpen = mSheet != nullptr;
     s.toolBar = Preferences::sToolBar;
+    s.anyConfiguring = sConfiguringToolbar != nullptr;
     // The page view keeps no back and forward list and no selection for the window yet.
     s.canGoBack = s.canGoForward = false;
     s.hasSelection = false;
@@ -553,7 +555,6 @@ void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool
         case cmd_PageSetup:
         case cmd_PrintPage:
         case cmd_SelectAll:
-        case cmd_ConfigureToolbar:
             outEnabled = false;
             return;
         default: break;
@@ -634,6 +635,14 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             return true;
         case cmd_ToolbarsChanged:
             if (mToolbars) mToolbars->AdjustToolbars(true);
+            return true;
+        case cmd_ConfigureToolbar:
+            if (mToolbars) mToolbars->StartConfigureToolbar(true);
+            return true;
+        case cmd_ToolbarIconsAndText:
+        case cmd_ToolbarIconsOnly:
+        case cmd_ToolbarTextOnly:
+            if (mToolbars) mToolbars->ChangeToolbarIcons(inCommand - cmd_ToolbarIconsAndText + 1);
             return true;
         case cmd_ToggleToolbars:
             // Commands carry a 32-bit value: here the modifier keys (none: those held now).

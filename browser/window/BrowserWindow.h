@@ -149,6 +149,8 @@ public:
     void DoSetBounds(const Rect& inBounds) override;
     // The toolbars, the location toolbar's split and the status bar; null before creation ends.
     WindowToolbars* GetToolbars() const { return mToolbars.get(); }
+    // The window in toolbar configure mode (one at a time), or null.
+    static BrowserWindow* sConfiguringToolbar;
 
     // Moves and sizes the window as a script's window.open asked (-1: not given); the window
     // then no longer remembers its place.

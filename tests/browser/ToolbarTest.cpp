@@ -17,12 +17,19 @@
 #include <vector>
 
 #include "browser/controls/ControlClasses.h"
+#include "browser/search/INSearchList.h"
+#include "browser/search/SearchField.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/toolbars/NavigationToolbar.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowMessages.h"
 #include "document/controller/DocumentSetup.h"
+#include "foundation/StringList.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/settings/Preferences.h"
+#include "platform/text/UTF.h"
+#include "platform/views/LControl.h"
+#include "platform/framework/LAttachment.h"
 #include "platform/framework/LListener.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
@@ -257,6 +264,20 @@ protected:
         return size.height;
     }
 
+public:
+    // The test's application records the commands it is sent; those the program's own
+    // application hands to every browser window are handed to the window here. Answers them.
+    std::vector<CommandT> RelayToWindow(BrowserWindow* w) {
+        std::vector<CommandT> relayed;
+        for (CommandT command : mApp->obeyed)
+            if (command == cmd_RefreshToolbarIcons || command == cmd_RefreshFavorites || command == cmd_ToolbarsChanged)
+                relayed.push_back(command);
+        mApp->obeyed.clear();
+        for (CommandT command : relayed) w->ObeyCommand(command);
+        return relayed;
+    }
+
+protected:
     TemporaryProfile mProfile;  // the toolbar button saves the settings
     SavedToolbarSettings mSaved;
     std::unique_ptr<PageLoadingScope> mLoading;
@@ -369,10 +390,11 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
         MessageT message;
         SInt32 value;
         uint32_t modifiers;
-    } cases[] = {{824, msg_Reload, shiftKey, kShiftKeyMask}, {823, msg_Print, 0, 0},
-                 {829, msg_LargerText, 0, 0},               {831, msg_SmallerText, 0, 0},
+    } cases[] = {{824, msg_Reload, shiftKey, kShiftKeyMask}, {829, msg_LargerText, 0, 0},
+                 {831, msg_SmallerText, 0, 0},
                  {820, 0, 0, 0},  // disabled: nothing
-                 {828, 0, 0, 0}};
+                 {828, 0, 0, 0},
+                 {823, 0, 0, 0}};  // print, as its command, is not offered
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         recorder.heard.clear();
@@ -388,9 +410,30 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
     }
     // Pressed and released outside: nothing.
     recorder.heard.clear();
-    Drag(w, Centre(t->FindButton(823)), Point{300, 400});
+    Drag(w, Centre(t->FindButton(824)), Point{300, 400});
     RunPending();
     EXPECT_TRUE(recorder.heard.empty());
+    // Print follows its command: offered, the button comes alive and sends its message.
+    struct OfferPrinting : LAttachment {
+        OfferPrinting() : LAttachment(msg_CommandStatus) {}
+        void ExecuteSelf(MessageT, void* ioParam) override {
+            auto* status = static_cast<SCommandStatus*>(ioParam);
+            SetExecuteHost(status->command != cmd_PrintPage);
+            if (status->command == cmd_PrintPage) *status->enabled = true;
+        }
+    };
+    auto offer = std::make_unique<OfferPrinting>();
+    static_cast<LCommander*>(w)->AddAttachment(offer.get(), nullptr, false);
+    w->ObeyCommand(cmd_NewTab);  // the buttons follow the window again
+    EXPECT_TRUE(t->FindButton(823)->IsEnabled());
+    recorder.heard.clear();
+    Click(w, Centre(t->FindButton(823)).h, Centre(t->FindButton(823)).v);
+    RunPending();
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0].first, msg_Print);
+    offer.reset();  // leaves the window
+    w->ObeyCommand(cmd_NewTab);
+    EXPECT_FALSE(t->FindButton(823)->IsEnabled());
     for (SInt16 i = 1; i <= t->CountButtons(); ++i) t->GetButton(i)->RemoveListener(&recorder);
 }
 
@@ -582,6 +625,310 @@ TEST_F(ToolbarTest, TheLocationSlotAndFlexibleSpacesShareTheSpareWidth) {
     const SInt32 total = search->GetFrameInSuper().right - location->GetFrameInSuper().left;
     EXPECT_EQ(location->GetFrameInSuper().right - location->GetFrameInSuper().left, SInt32(total * 0.8f));
     EXPECT_EQ(w->FindPaneByID(321)->GetFrameInSuper().left, location->GetFrameInSuper().right);
+}
+
+
+// --- Configure mode ---
+
+TEST(ToolbarRules, TheConfigureFrameHoldsThePanelAndStaysOnTheScreen) {
+    const SDimension32 panel{800, 270};
+    const Rect screen{22, 0, 768, 1024};  // the usable part, under the menu bar
+    struct Case {
+        const char* name;
+        Rect port, global, wanted;
+    } cases[] = {
+        {"big enough: unchanged", {0, 0, 622, 800}, {60, 60, 682, 860}, {0, 0, 622, 800}},
+        {"narrow and low: grows right and down", {0, 0, 300, 500}, {100, 100, 400, 600}, {0, 0, 375, 800}},
+        // 860 + 300 runs 136 past the right edge: moved back by that.
+        {"grows past the right edge", {0, 0, 300, 500}, {100, 360, 400, 860}, {0, -136, 375, 664}},
+        // Only 40 pixels to the left edge: moved by no more than that.
+        {"past the bottom: moved up", {0, 0, 300, 800}, {700, 0, 1000, 800}, {-307, 0, 68, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConfigureFrame(c.port, c.global, panel, 105, screen), c.wanted);
+    }
+    // A screen narrower than the grown window: moved left only as far as its left edge (20
+    // pixels of the 60 it runs over).
+    EXPECT_EQ(ConfigureFrame({0, 0, 300, 500}, {100, 40, 400, 540}, panel, 105, Rect{22, 20, 768, 780}),
+              (Rect{0, -20, 375, 780}));
+}
+
+TEST(ToolbarRules, TheZoomEasesInAndOutOverItsTicks) {
+    EXPECT_EQ(ZoomDuration(90, 0, 0, 0), 18u);
+    EXPECT_EQ(ZoomDuration(-20, 5, 100, 0), 100u / 9 + 8);
+    EXPECT_EQ(ZoomDuration(0, 0, 0, 0), 8u);
+    EXPECT_NEAR(ZoomEase(0, 18), 0.0, 1e-9);
+    EXPECT_NEAR(ZoomEase(9, 18), 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(ZoomEase(18, 18), 1.0);
+    EXPECT_DOUBLE_EQ(ZoomEase(40, 18), 1.0);  // past the end: there
+    EXPECT_LT(ZoomEase(3, 18), 3.0 / 18);     // slow at the start
+}
+
+TEST_F(ToolbarTest, ConfigureModeGrowsTheWindowForThePanelAndLeavesItWhereItWas) {
+    BrowserWindow* w = NewWindow();
+    NavigationToolbar* t = Toolbar(w);
+    // A small window: the panel needs more room.
+    Rect small = w->GetGlobalBounds();
+    small.right = small.left + 500;
+    small.bottom = small.top + 300;
+    w->DoSetBounds(small);
+    bool enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name{};
+    w->ProcessCommandStatus(cmd_ConfigureToolbar, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+
+    w->ObeyCommand(cmd_ConfigureToolbar);
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, w);
+    EXPECT_TRUE(w->GetToolbars()->IsConfiguring());
+    const Rect grown = w->GetGlobalBounds();
+    EXPECT_EQ(grown.left, small.left);
+    EXPECT_EQ(grown.right - grown.left, 800);  // the panel's width
+    // Under the menu bar (22), the strip (55 - 2) and the location toolbar (31 - 1): 105.
+    EXPECT_EQ(grown.bottom - grown.top, 270 + 105);
+    auto* panel = dynamic_cast<LView*>(w->FindPaneByID(800));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_EQ(panel->GetFrameInSuper().top, 105 - 2);
+    EXPECT_EQ(panel->GetFrameInSuper().right - panel->GetFrameInSuper().left, 802);
+    EXPECT_FALSE(w->FindPaneByID(700)->IsVisible());  // the page is put away
+    EXPECT_FALSE(w->FindPaneByID(100)->IsVisible());
+    EXPECT_EQ(t->GetConfigureView(), panel);
+    // Every button alive, the busy mark turning; the commands that would disturb it are off.
+    for (SInt16 i = 1; i <= t->CountButtons(); ++i) EXPECT_TRUE(t->GetButton(i)->IsEnabled()) << i;
+    EXPECT_TRUE(dynamic_cast<NavigationBusyButton*>(t->FindButton(837))->IsBusy());
+    for (CommandT command : {cmd_ConfigureToolbar, cmd_FocusLocation}) {
+        w->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        EXPECT_FALSE(enabled) << command;
+    }
+    // The panel shows the settings: icons and text, the blue set, large icons, the location
+    // toolbar on (so the field slots are not offered).
+    auto value = [&](PaneIDT id) { return dynamic_cast<LControl*>(w->FindPaneByID(id))->GetValue(); };
+    EXPECT_EQ(value(802), 1);
+    EXPECT_EQ(value(803), 4);
+    EXPECT_EQ(value(804), 0);
+    EXPECT_FALSE(w->FindPaneByID(804)->IsEnabled());  // only the built-in set has small icons
+    EXPECT_EQ(value(806), 1);
+    EXPECT_FALSE(w->FindPaneByID(807)->IsVisible());
+    EXPECT_TRUE(w->FindPaneByID(851)->IsVisible());
+    // A click on a button does not fire it; a drag from the palette needs no Command key.
+    ButtonRecorder recorder;
+    t->FindButton(824)->AddListener(&recorder);
+    Click(w, Centre(t->FindButton(824)).h, Centre(t->FindButton(824)).v);
+    RunPending();
+    EXPECT_TRUE(recorder.heard.empty());
+    t->FindButton(824)->RemoveListener(&recorder);
+    const std::vector<PaneIDT> before = Row(t);
+    Drag(w, Centre(panel->FindPaneByID(825)), Centre(t->GetButton(1)));
+    RunPending();
+    EXPECT_EQ(Row(t).size(), before.size() + 1);
+    EXPECT_EQ(Row(t)[0], 825);
+    // The toolbar button does nothing meanwhile.
+    SInt32 none = 0;
+    w->ObeyCommand(cmd_ToggleToolbars, &none);
+    EXPECT_TRUE(w->FindPaneByID(200)->IsVisible());
+
+    // Done: back to the old bounds exactly, the page shown, the buttons following the tab.
+    LPane* done = w->FindPaneByID(805);
+    Click(w, Centre(done).h, Centre(done).v);
+    RunPending();
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, nullptr);
+    EXPECT_EQ(w->GetGlobalBounds(), small);
+    EXPECT_FALSE(panel->IsVisible());
+    EXPECT_TRUE(w->FindPaneByID(700)->IsVisible());
+    EXPECT_FALSE(t->FindButton(820)->IsEnabled());
+    EXPECT_EQ(t->GetConfigureView(), nullptr);
+    EXPECT_EQ(StoredRow()[0], 825 - 692);
+    // Closing a window in configure mode ends the mode.
+    w->ObeyCommand(cmd_ConfigureToolbar);
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, w);
+    delete w;
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, nullptr);
+}
+
+TEST_F(ToolbarTest, ThePanelSetsTheDisplayModeIconSetAndLocationToolbar) {
+    BrowserWindow* w = NewWindow();
+    NavigationToolbar* t = Toolbar(w);
+    w->ObeyCommand(cmd_ConfigureToolbar);
+    // The panel asks the application to refresh every browser window (icons, favourites, bars,
+    // in that order); the test's application records the commands, handed on here as the
+    // program's relays them.
+    auto control = [&](PaneIDT id) {
+        auto* found = dynamic_cast<LControl*>(w->FindPaneByID(id));
+        EXPECT_NE(found, nullptr) << id;
+        return found;
+    };
+    struct RelayingControl {
+        ToolbarTest& test;
+        BrowserWindow* window;
+        LControl* control;
+        void SetValue(SInt32 inValue) {
+            test.mApp->obeyed.clear();
+            control->SetValue(inValue);
+            const std::vector<CommandT> relayed = test.RelayToWindow(window);
+            if (relayed.size() == 3) {
+                EXPECT_EQ(relayed, (std::vector<CommandT>{cmd_RefreshToolbarIcons, cmd_RefreshFavorites, cmd_ToolbarsChanged}));
+            } else {
+                EXPECT_EQ(relayed, (std::vector<CommandT>{cmd_ToolbarsChanged}));  // the location toolbar
+            }
+        }
+        SInt32 GetValue() const { return control->GetValue(); }
+        bool IsEnabled() const { return control->IsEnabled(); }
+    };
+    auto relaying = [&](PaneIDT id) { return RelayingControl{*this, w, control(id)}; };
+    const Rect bounds = w->GetGlobalBounds();
+    // The built-in set: small icons may be chosen.
+    relaying(803).SetValue(1);
+    EXPECT_EQ(Preferences::sIconSet, 0);
+    EXPECT_TRUE(control(804)->IsEnabled());
+    EXPECT_EQ(t->FindButton(820)->GetIcon()->GetEnabledID(), 300);
+    // The palette's icons follow the set too.
+    auto* paletteBack = dynamic_cast<NavigationButton*>(dynamic_cast<LView*>(w->FindPaneByID(800))->FindPaneByID(820));
+    ASSERT_NE(paletteBack, nullptr);
+    EXPECT_EQ(paletteBack->GetIcon()->GetEnabledID(), 300);
+    relaying(804).SetValue(1);
+    EXPECT_EQ(Preferences::sLargeIcons, 0);
+    // Icons only, by the display mode pop-up.
+    relaying(802).SetValue(2);
+    EXPECT_EQ(Preferences::sToolBar, 2);
+    EXPECT_EQ(Height(w, 200), 33);
+    EXPECT_TRUE(w->GetToolbars()->IsConfiguring());
+    // Another set forces large icons and switches the check box off.
+    relaying(803).SetValue(4);
+    EXPECT_EQ(Preferences::sIconSet, 3);
+    EXPECT_EQ(Preferences::sLargeIcons, 1);
+    EXPECT_EQ(control(804)->GetValue(), 0);
+    EXPECT_FALSE(control(804)->IsEnabled());
+    EXPECT_EQ(Height(w, 200), 41);
+    EXPECT_EQ(paletteBack->GetIcon()->GetEnabledID(), 3300);
+    // The location toolbar off: it hides, the field slots are offered in the palette.
+    relaying(806).SetValue(0);
+    EXPECT_EQ(Preferences::sTBURL, 0);
+    EXPECT_FALSE(w->FindPaneByID(300)->IsVisible());
+    EXPECT_TRUE(w->FindPaneByID(807)->IsVisible());
+    EXPECT_TRUE(w->FindPaneByID(850)->IsVisible());
+    EXPECT_FALSE(w->FindPaneByID(851)->IsVisible());
+    // Relaying out for a change keeps the window's size (it only grows for the panel).
+    const Rect now = w->GetGlobalBounds();
+    EXPECT_EQ(now.right - now.left, bounds.right - bounds.left);
+    w->ObeyCommand(cmd_ToolbarsChanged);
+    EXPECT_EQ(w->GetGlobalBounds(), now);
+    w->GetToolbars()->ListenToMessage(msg_ConfigureDone, nullptr);
+    EXPECT_EQ(w->GetGlobalBounds(), bounds);
+    // With the display mode missing from the panel, only the set and the size apply.
+    w->ObeyCommand(cmd_ConfigureToolbar);
+    delete w->FindPaneByID(802);  // a panel without the display-mode control
+    Preferences::sToolBar = 1;
+    relaying(803).SetValue(1);
+    EXPECT_EQ(Preferences::sToolBar, 1);
+    EXPECT_EQ(Preferences::sIconSet, 0);
+    w->GetToolbars()->FinishConfigureToolbar();
+}
+
+// --- Menus ---
+
+TEST_F(ToolbarTest, TheToolbarsContextualMenuSetsTheModeOrStartsConfiguring) {
+    SetRow({128, 129, 132});
+    BrowserWindow* w = NewWindow();
+    NavigationToolbar* t = Toolbar(w);
+    // An empty part of the toolbar, right of its buttons.
+    const Rect frame = PortFrame(t);
+    const SInt16 h = SInt16(frame.right - 40), v = SInt16(frame.top + 10);
+    ASSERT_EQ(t->FindSubPaneHitBy(h, v), nullptr);
+    // Pressed with Control, the menu chosen from with the keys, then released.
+    auto contextMenu = [&](int inDowns, int32_t inKey) {
+        DisplayEvent mouse;
+        mouse.window = w->GetDisplayWindow();
+        mouse.where = Point{v, h};
+        mouse.modifiers = kControlKeyMask;
+        mouse.kind = DisplayEventKind::MouseDown;
+        mDisplay->PostEvent(mouse);
+        for (int i = 0; i < inDowns; ++i) Key(w, kKeyDownArrow);
+        Key(w, inKey);
+        mouse.kind = DisplayEventKind::MouseUp;
+        mDisplay->PostEvent(mouse);
+        RunPending();
+        RelayToWindow(w);
+    };
+    // Help, a line, then Icons and Text, Icons Only, Text Only, a line, Customize.
+    contextMenu(3, kKeyReturn);
+    EXPECT_EQ(Preferences::sToolBar, 2);
+    EXPECT_EQ(Height(w, 200), 41);
+    contextMenu(4, kKeyEscape);  // nothing
+    EXPECT_EQ(Preferences::sToolBar, 2);
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, nullptr);
+    contextMenu(5, kKeyReturn);
+    EXPECT_EQ(BrowserWindow::sConfiguringToolbar, w);
+    w->GetToolbars()->FinishConfigureToolbar();
+}
+
+TEST(ToolbarRules, TheSearchEngineMenuListsRecentSearchesThenEngines) {
+    const std::vector<std::string> engines{"[g]Gopher", "{u}Unicode", "Ab", "Plain"};
+    std::vector<SearchMenuItem> items = SearchEngineMenuItems({u"old", u"middle", u"new"}, engines, 2);
+    ASSERT_EQ(items.size(), 10u);  // heading, three searches, clear, line, four engines
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(items[1].text, " new");  // newest first
+    EXPECT_EQ(items[3].text, " old");
+    EXPECT_TRUE(items[4].enabled);
+    EXPECT_EQ(items[5].text, "-");
+    // Engine k + 4 (item 7) is the first; shortcuts go, a short name stays whole.
+    EXPECT_EQ(items[6].text, "Gopher");
+    EXPECT_EQ(items[7].text, "Unicode");
+    EXPECT_EQ(items[8].text, "Ab");
+    EXPECT_TRUE(items[7].checked);
+    EXPECT_FALSE(items[6].checked);
+    // Without recent searches the clear item is disabled, the line follows it.
+    items = SearchEngineMenuItems({}, engines, 1);
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[2].text, "-");
+    EXPECT_TRUE(items[3].checked);
+}
+
+TEST_F(ToolbarTest, TheSearchEngineMenuChoosesAnEngineARecentSearchOrClearsThem) {
+    BrowserWindow* w = NewWindow();
+    auto* field = dynamic_cast<SearchField*>(w->FindPaneByID(302));
+    if (!field) {
+        // The search field in its area, as the location toolbar holds it.
+        auto* area = dynamic_cast<LView*>(w->FindPaneByID(322));
+        ASSERT_NE(area, nullptr);
+        field = new SearchField(302, Rect{4, 4, 20, 120}, area, w);
+        field->Show();
+    }
+    StringList savedEngines;
+    UnicodeList savedKeywords;
+    savedKeywords.Set(&Preferences::sSearchEngineKeywords);
+    const UInt8 savedEngine = Preferences::sSearchEngine;
+    INSearchList(savedEngines).Set(INSearchList());
+    INSearchList engines;
+    engines.RemoveAll();
+    for (const char* name : {"[a]Alpha", "Beta", "Gamma"}) engines.Add({name, "http://127.0.0.1/?q=", ""});
+    Preferences::sSearchEngine = 1;
+    Preferences::sSearchEngineKeywords.RemoveAll();
+    Preferences::sSearchEngineKeywords.Add("first");
+    Preferences::sSearchEngineKeywords.Add("second");
+    auto open = [&](int inDowns, bool inChoose) {
+        for (int i = 0; i < inDowns; ++i) Key(w, kKeyDownArrow);
+        Key(w, inChoose ? kKeyReturn : kKeyEscape);
+        w->ListenToMessage(msg_SearchEngineMenu, nullptr);
+        RunPending();
+    };
+    // Items: heading, " second", " first", clear, line, Alpha, Beta, Gamma.
+    open(2, true);  // " first"
+    EXPECT_EQ(UTF16ToUTF8(field->GetText()), "first");
+    open(5, true);  // the second engine
+    EXPECT_EQ(Preferences::sSearchEngine, 2);
+    open(3, false);  // dismissed
+    EXPECT_EQ(Preferences::sSearchEngineKeywords.Count(), 2u);
+    open(3, true);  // clear
+    EXPECT_EQ(Preferences::sSearchEngineKeywords.Count(), 0u);
+    // Now the line follows the disabled clear item: the first Down lights Alpha.
+    open(1, true);
+    EXPECT_EQ(Preferences::sSearchEngine, 1);
+    INSearchList().Set(INSearchList(savedEngines));
+    Preferences::sSearchEngineKeywords.Set(&savedKeywords);
+    Preferences::sSearchEngine = savedEngine;
 }
 
 }  // namespace
