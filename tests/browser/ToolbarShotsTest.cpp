@@ -1,4 +1,5 @@
-// The navigation toolbar of a browser window in each display mode, drawn by the real display
+// The navigation toolbar of a browser window in each display mode and in configure mode,
+// drawn by the real display
 // (SDL2 on an X server of the test's own) and read back from the screen, against golden
 // images. The test runs itself again under Xvfb for the drawing part.
 
@@ -38,6 +39,21 @@ const ToolbarShot kToolbarShots[] = {
 };
 // The part of the window the pictures keep: the toolbars and the top of the page.
 constexpr SInt32 kShotWidth = 640, kShotHeight = 64;
+// Configure mode: the bars and the configure panel under them.
+constexpr const char* kConfigureShot = "toolbar-configure";
+constexpr SInt32 kConfigureWidth = 800, kConfigureHeight = 380;
+
+// Writes the top-left part of a window, as the screen shows it, into a PNG file.
+void WriteWindowPart(BrowserWindow* inWindow, SInt32 inWidth, SInt32 inHeight, const std::string& inPath) {
+    inWindow->UpdatePort();
+    GrafPort* port = inWindow->GetWindowPort();
+    GrafPort screen(port->Width(), port->Height());
+    ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), screen));
+    GrafPort part(inWidth, inHeight);
+    const Rect area{0, 0, SInt16(inHeight), SInt16(inWidth)};
+    CopyBits(&screen, &part, &area, &area, srcCopy, nullptr);
+    ASSERT_EQ(part.WritePNG(inPath), noErr);
+}
 
 }  // namespace
 
@@ -65,16 +81,20 @@ TEST(ToolbarShots, DrawnByTheRealDisplay) {
         BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
         ASSERT_NE(window, nullptr);
         for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
-        window->UpdatePort();
-        GrafPort* port = window->GetWindowPort();
-        GrafPort screen(port->Width(), port->Height());
-        ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), screen));
-        GrafPort part(kShotWidth, kShotHeight);
-        const Rect area{0, 0, kShotHeight, kShotWidth};
-        CopyBits(&screen, &part, &area, &area, srcCopy, nullptr);
-        ASSERT_EQ(part.WritePNG(std::string(dir) + "/" + shot.name + ".png"), noErr);
+        WriteWindowPart(window, kShotWidth, kShotHeight, std::string(dir) + "/" + shot.name + ".png");
         delete window;
     }
+    // Configure mode with icons and labels.
+    Preferences::sToolBar = 0;
+    Preferences::sLargeIcons = 1;
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    window->ObeyCommand(cmd_ConfigureToolbar);
+    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    WriteWindowPart(window, kConfigureWidth, kConfigureHeight, std::string(dir) + "/" + kConfigureShot + ".png");
+    window->GetToolbars()->FinishConfigureToolbar();
+    delete window;
 }
 
 TEST(ToolbarShots, UnderXMatchTheirGoldens) {
@@ -94,5 +114,8 @@ TEST(ToolbarShots, UnderXMatchTheirGoldens) {
         ASSERT_NE(image, nullptr);
         EXPECT_TRUE(MatchesGolden(*image, shot.name));
     }
+    auto configure = GrafPort::ReadPNG((dir / (std::string(kConfigureShot) + ".png")).string());
+    ASSERT_NE(configure, nullptr);
+    EXPECT_TRUE(MatchesGolden(*configure, kConfigureShot));
     std::filesystem::remove_all(dir);
 }
