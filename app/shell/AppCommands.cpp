@@ -138,6 +138,8 @@ void ObeyCycle(CPPStarterApp&, CommandT inCommand, void*) {
     }
 }
 
+void ObeyArrange(CPPStarterApp&, CommandT inCommand, void*) { WindowTools::ArrangeWindows(inCommand); }
+
 AppCommandStatus AnyWindowStatus(CommandT) { return {!LWindow::GetWindowList().empty(), false, 0}; }
 
 void ObeyToolbarColor(CPPStarterApp&, CommandT inCommand, void*) {
@@ -197,6 +199,8 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppFavoritesToolbar, cmd_AppLinksToolbar, ObeyToggle, ToggleStatus},
     {cmd_AppRunScripts, cmd_AppRunScripts, ObeyRunScripts, RunScriptsStatus},
     {cmd_AppStatusBar, cmd_AppStatusBar, ObeyToggle, ToggleStatus},
+    {cmd_AppArrangeCascade, cmd_AppArrangeCascade, ObeyArrange, HasBrowserStatus},
+    {cmd_AppArrangeSideBySide, cmd_AppArrangeStacked, ObeyArrange, HasBrowserStatus},
     {cmd_AppCycleWindows, cmd_AppCycleWindows, ObeyCycle, AnyWindowStatus},
     {cmd_AppCycleWindowsBack, cmd_AppCycleWindowsBack, ObeyCycle, AnyWindowStatus},
     {cmd_AppToolbarColorFirst, cmd_AppToolbarColorLast, ObeyToolbarColor, ToolbarColorStatus},

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr SInt16 kFixedWindowItems = 7;  // the Window menu's own items, before the windows
+constexpr SInt16 kFixedWindowItems = 11;  // the Window menu's own items, before the windows
 
 // Finds the front window's menu bar view: the first one in its pane tree.
 LMenuBarView* FindMenuBarView(LView& inView) {

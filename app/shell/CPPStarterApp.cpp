@@ -7,6 +7,8 @@
 #include "app/shell/IdlePolicy.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/toolbars/TabPreview.h"
+#include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
@@ -36,6 +38,13 @@ constexpr SInt16 kConfirmQuitDialog = 206;
 // Windows are closed at quit by kind, browser windows first and the settings window last.
 constexpr PaneIDT kCloseOrder[] = {1200, 133, 144, 137, 145, 139, 153, 162, 142, 214, 229, 230, 233, 232, 215, 132};
 
+// The application whose session a finished page load saves.
+CPPStarterApp* gSessionApp = nullptr;
+
+void SaveSessionAfterLoad() {
+    if (gSessionApp) gSessionApp->SaveAllWindows(nullptr);
+}
+
 bool AnyWindowOpen() {
     for (LWindow* window : LWindow::GetWindowList())
         if (window->IsVisible()) return true;
@@ -63,6 +72,12 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mMenuBar = BuildMenuBar();
     LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
     InstallBrowserWindowServices(true);
+    // Keys every window shares, seen by the application before (Tab, Return) or after the
+    // target (Ctrl-Alt-W).
+    AddAttachment(new TabKeyAttachment);
+    AddAttachment(new CloseAllWindowsAttachment);
+    gSessionApp = this;
+    Document::sSaveWindowSession = &SaveSessionAfterLoad;
     SetSleepTime(0);
 }
 
@@ -88,6 +103,10 @@ CPPStarterApp::~CPPStarterApp() {
         }
     }
     mInstancePoller.reset();
+    if (gSessionApp == this) {
+        gSessionApp = nullptr;
+        Document::sSaveWindowSession = nullptr;
+    }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
     LMenuBarView::SetOpeningHook(nullptr);
     mMenuBar.reset();

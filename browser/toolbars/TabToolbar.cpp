@@ -12,6 +12,7 @@
 #include "browser/window/WindowCommands.h"
 #include "document/controller/Document.h"
 #include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
@@ -538,6 +539,26 @@ void TabToolbar::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemRefer
     auto* window = dynamic_cast<BrowserWindow*>(GetWindow());
     BrowserWindow::Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows == 0, false, window,
                         nullptr);
+}
+
+// --- The Tab and Return keys ---
+
+void TabKeyAttachment::ExecuteSelf(MessageT inMessage, void* ioParam) {
+    SetExecuteHost(true);
+    // Only whole events: the same key comes by again as a key press on its way up.
+    if (inMessage != msg_Event || !ioParam) return;
+    const auto* event = static_cast<const EventRecord*>(ioParam);
+    // Ctrl (the accelerator here, as Control) with Tab is left to whoever wants it.
+    if (event->what != keyDown || (event->modifiers & (controlKey | cmdKey))) return;
+    auto* window = dynamic_cast<BrowserWindow*>(LWindow::GetFrontWindow());
+    if (!window) return;
+    const char key = char(event->message & charCodeMask);
+    if (key == char(kKeyTab)) {
+        window->TabKeyPress(!(event->modifiers & shiftKey));
+        SetExecuteHost(false);
+    } else if (key == char(kKeyReturn) || key == char(kKeyEnter)) {
+        if (window->ReturnKeyPress(*event)) SetExecuteHost(false);
+    }
 }
 
 void RegisterTabBarClasses() {

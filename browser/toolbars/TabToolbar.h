@@ -15,6 +15,7 @@
 
 #include "browser/controls/CDragAndDrop.h"
 #include "browser/toolbars/CTabButton.h"
+#include "platform/framework/LAttachment.h"
 #include "platform/framework/LCommander.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -191,6 +192,17 @@ private:
         LCommander* commander;
     };
     std::vector<Pending> mPending;
+};
+
+// The application's Tab and Return keys for the front browser window, seen before any pane:
+// Tab (Shift-Tab backwards) moves the keyboard focus along the window's fields and page,
+// Return and Enter submit the page's active form when the window uses them.
+class TabKeyAttachment : public LAttachment {
+public:
+    TabKeyAttachment() : LAttachment(msg_AnyMessage, true) {}
+
+protected:
+    void ExecuteSelf(MessageT inMessage, void* ioParam) override;
 };
 
 // Registers "TbTb" and the other classes of these bars: "CTab", "CTbg", "BusI", "StPn".

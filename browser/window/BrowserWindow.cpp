@@ -695,6 +695,55 @@ void BrowserWindow::SetTabFocus(bool inToPage) {
     }
 }
 
+void BrowserWindow::TabKeyPress(bool) {
+    LEditField* location = FindLocationField(*this);
+    if (auto* field = dynamic_cast<LocationField*>(location)) field->SetDirtyFlag(false);
+    // The page has one frame, its top document; a form element of it never holds the
+    // focus yet (pages do not activate their form elements), so the direction has nothing
+    // to choose between.
+    const bool fromPage = mFocusState >= 3;
+    ++mFocusState;
+    if (mFocusState <= 1) {
+        if (location) {
+            LCommander::SwitchTarget(location);
+            mFocusState = 1;
+            return;
+        }
+        mFocusState = 2;
+    }
+    if (mFocusState == 2) {
+        if (SearchField* search = FindSearchField(*this)) {
+            LCommander::SwitchTarget(search);
+            return;
+        }
+        mFocusState = 3;
+    }
+    BrowserArea* area = GetCurrentTab();
+    if (!area) return;
+    if (!fromPage && area->GetDocument()) {
+        LCommander::SwitchTarget(area);
+        mFocusState = 3;
+        return;
+    }
+    // Past the page's last frame: round to the fields, or stay on the page without them.
+    if (location) {
+        LCommander::SwitchTarget(location);
+        mFocusState = 1;
+    } else if (SearchField* search = FindSearchField(*this)) {
+        LCommander::SwitchTarget(search);
+        mFocusState = 2;
+    } else {
+        LCommander::SwitchTarget(area);
+        mFocusState = 3;
+    }
+}
+
+bool BrowserWindow::ReturnKeyPress(const EventRecord&) {
+    // Only a page form element with the focus takes Return from the window; pages submit no
+    // active form yet, so the key goes on to its target.
+    return false;
+}
+
 // --- Sheets ---
 
 void BrowserWindow::OpenSheetDialog(SInt16 inSheetID, const std::string& inText) {

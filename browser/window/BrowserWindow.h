@@ -123,6 +123,11 @@ public:
     // The keyboard focus to the page (true) or the location field (false); remembered for
     // the next activation while the window is in the background.
     void SetTabFocus(bool inToPage);
+    // The Tab key: the focus moves on from the location field to the search field, the page,
+    // and back to the location field (fields that are not shown are passed over).
+    void TabKeyPress(bool inForward);
+    // Return or Enter: true when the window used it (submitting the page's active form).
+    bool ReturnKeyPress(const EventRecord& inKeyEvent);
     SInt16 GetFocusState() const { return mFocusState; }
 
     // --- Save As (WindowSaveAs.cpp) ---

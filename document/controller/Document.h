@@ -236,6 +236,9 @@ public:
     long CountPartialLayouts() const { return mPartialLayouts ? long(mPartialLayouts->size()) : -1; }
     // Documents with a layout pending or running: while not 0 the event loop does not sleep.
     static long sDoLayout;
+    // Saves the window session (set by the application; null without one). A page finished
+    // loading in a page view calls it while the save-all-windows setting is on.
+    static void (*sSaveWindowSession)();
 
     // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
     // after some seconds; the timer starts counting when the load completes.

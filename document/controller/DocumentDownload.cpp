@@ -481,6 +481,7 @@ void Document::OnLoad() {
         if (mParent != nullptr) mParent->DecreaseDownloadCount();
     } else if (mView != nullptr) {
         mView->FinishLoading();
+        if (Preferences::sSaveAllWindows && sSaveWindowSession) sSaveWindowSession();
     }
 }
 

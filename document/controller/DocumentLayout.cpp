@@ -19,6 +19,7 @@
 #include <algorithm>
 
 long Document::sDoLayout = 0;
+void (*Document::sSaveWindowSession)() = nullptr;
 
 namespace {
 

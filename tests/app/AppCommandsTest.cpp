@@ -8,6 +8,8 @@
 #include "app/shell/AppCommands.h"
 #include "app/shell/AppMenus.h"
 #include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/search/InterimLocationBar.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/DocumentSetup.h"
@@ -234,6 +236,71 @@ TEST_F(AppCommandsTest, MenusOpenByMouseAndByKeyInTheBrowserWindow) {
     EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
     Preferences::sToolBar = 0;
     Preferences::sTBStatus = 1;
+}
+
+TEST_F(AppCommandsTest, ArrangingNeedsABrowserWindowAndPlacesThemApart) {
+    EXPECT_FALSE(Status(6000).enabled);
+    EXPECT_FALSE(Status(6002).enabled);
+    BrowserWindow* first = BrowserWindow::OpenNewWindow(false);
+    BrowserWindow* second = BrowserWindow::OpenNewWindow(false);
+    ASSERT_TRUE(first && second);
+    for (CommandT command : {6000, 6002, 6003}) EXPECT_TRUE(Status(command).enabled) << command;
+    // Opened over each other, side by side they share no column.
+    mAppObject->ProcessCommand(6002);
+    const Rect a = first->GetGlobalBounds(), b = second->GetGlobalBounds();
+    EXPECT_TRUE(a.right <= b.left || b.right <= a.left) << a.left << "-" << a.right << " " << b.left << "-" << b.right;
+    // Stacked, no row.
+    mAppObject->ProcessCommand(6003);
+    const Rect c = first->GetGlobalBounds(), d = second->GetGlobalBounds();
+    EXPECT_TRUE(c.bottom <= d.top || d.bottom <= c.top) << c.top << "-" << c.bottom << " " << d.top << "-" << d.bottom;
+}
+
+TEST_F(AppCommandsTest, CtrlAltWClosesEveryBrowserWindow) {
+    BrowserWindow* first = BrowserWindow::OpenNewWindow(false);
+    BrowserWindow* second = BrowserWindow::OpenNewWindow(false);
+    ASSERT_TRUE(first && second);
+    Key(second, 'w', kCmdKeyMask | kOptionKeyMask);
+    RunLoop();
+    EXPECT_TRUE(LWindow::GetWindowList().empty());
+}
+
+TEST_F(AppCommandsTest, TabMovesTheFocusThroughTheFieldsAndThePage) {
+    Preferences::sTBURL = 1;
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    if (!window->FindPaneByID(BrowserWindow::kNavLocationField)) PlaceLocationFieldForNow(*window);
+    window->Select();
+    RunLoop();
+    auto shownField = [&](PaneIDT inID, PaneIDT inOtherID) -> LCommander* {
+        for (PaneIDT id : {inID, inOtherID})
+            if (LPane* pane = window->FindPaneByID(id); pane && pane->IsVisible()) return dynamic_cast<LCommander*>(pane);
+        return nullptr;
+    };
+    LCommander* location = shownField(BrowserWindow::kLocationField, BrowserWindow::kNavLocationField);
+    LCommander* search = shownField(BrowserWindow::kSearchField, BrowserWindow::kNavSearchField);
+    ASSERT_TRUE(location && search);
+    ASSERT_EQ(window->GetFocusState(), 3);  // a new window's page
+    struct Step {
+        uint32_t modifiers;
+        LCommander* target;
+        SInt16 state;
+    };
+    const Step steps[] = {
+        {0, location, 1},
+        {0, search, 2},
+        {0, window->GetCurrentTab(), 3},
+        {kShiftKeyMask, location, 1},  // backwards goes the same way: forms would differ
+    };
+    for (const Step& step : steps) {
+        Key(window, kKeyTab, step.modifiers);
+        RunLoop();
+        EXPECT_EQ(LCommander::GetTarget(), step.target) << step.state;
+        EXPECT_EQ(window->GetFocusState(), step.state);
+    }
+    // With Ctrl the window leaves Tab alone.
+    Key(window, kKeyTab, kCmdKeyMask);
+    RunLoop();
+    EXPECT_EQ(window->GetFocusState(), 1);
 }
 
 TEST_F(AppCommandsTest, TheWindowMenuListsTheWindowsAndBringsOneForward) {

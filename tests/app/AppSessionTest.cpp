@@ -139,6 +139,30 @@ TEST_F(AppSessionTest, WithTheSettingOffQuitSavesAnEmptySessionAndStartRestoresN
     EXPECT_EQ(Browsers().size(), 1u);
 }
 
+TEST_F(AppSessionTest, EachFinishedLoadSavesTheSessionWhileTheSettingIsOn) {
+    auto savedURLs = [] {
+        std::vector<SessionWindow> saved;
+        EXPECT_EQ(LoadWindowSession(saved, nullptr), noErr);
+        std::vector<std::string> urls;
+        for (const SessionWindow& window : saved)
+            for (const SessionPage& page : window.pages) urls.push_back(page.url);
+        return urls;
+    };
+    const std::string first = CURL(SessionPageFile("first").c_str()).GetURL();
+    const std::string second = SessionPageFile("second");
+    Preferences::sSaveAllWindows = 1;
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    window->Open(CURL(first.c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return !savedURLs().empty(); })) << "saved without quitting";
+    EXPECT_EQ(savedURLs(), std::vector<std::string>{first});
+
+    // With the setting off, a later load leaves the saved session as it was.
+    Preferences::sSaveAllWindows = 0;
+    window->Open(CURL(second.c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return TitleOfTab(window, 1) == "second"; }));
+    EXPECT_EQ(savedURLs(), std::vector<std::string>{first});
+}
+
 }  // namespace
 
 namespace {
