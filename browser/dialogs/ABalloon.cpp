@@ -15,7 +15,7 @@ std::vector<ABalloon*>* ABalloonHelper::sBalloonAttachments = nullptr;
 namespace {
 
 // The tag side used when a listener asks for another than the default.
-constexpr SInt16 kOtherSide = 13;
+constexpr SInt16 kOtherSide = UHelpTag::kOtherSide;
 
 Point sLastPoint{-32768, -32768};
 UInt32 sTimeout = 0;

@@ -7,6 +7,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/UCursor.h"
+#include "platform/views/UHelpTag.h"
 
 std::vector<LWindow*> LWindow::sWindows;
 
@@ -162,6 +163,7 @@ void LWindow::UpdatePort() {
     Draw(&drawRgn);
     port->SetOrigin(0, 0);
     port->clipRgn.SetRect(Rect{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29});
+    UHelpTag::DrawOver(*this, drawRgn);
     GetDisplay().Present(mDisplayWindow, drawRgn);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LStdPopupMenu.h"
+#include "platform/views/UHelpTag.h"
 #include "platform/views/UMenuTracking.h"
 #include "platform/views/URegistrar.h"
 #include "tests/platform/GoldenImage.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const char* const kShots[] = {"ui-dialog", "ui-popup-menu", "ui-edit-selection"};
+const char* const kShots[] = {"ui-dialog", "ui-popup-menu", "ui-edit-selection", "ui-help-tag"};
 
 LWindow* Open(HeadlessUIApp& app, const std::string& json) {
     auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(json, nullptr, &app));
@@ -94,6 +95,21 @@ TEST(InterfaceShots, DrawnByTheRealDisplay) {
     field->Refresh();
     Shoot(app, fieldWindow, out + "/ui-edit-selection.png");
     delete fieldWindow;
+
+    // A help tag under a button, its text wrapped on two lines.
+    LWindow* tagWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 380, 160], "title": "Tag", "panes": [
+        {"class": "push", "id": 1, "frame": [20, 20, 100, 42], "title": "Reload", "message": 900}]})");
+    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    Rect button;
+    ASSERT_TRUE(tagWindow->FindPaneByID(1)->CalcPortFrameRect(button));
+    Point topLeft{button.top, button.left}, bottomRight{button.bottom, button.right};
+    tagWindow->PortToGlobalPoint(topLeft);
+    tagWindow->PortToGlobalPoint(bottomRight);
+    UHelpTag::Show("Loads this page again from the server; with Shift held, without the copy in the cache",
+                   Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h}, 0);
+    Shoot(app, tagWindow, out + "/ui-help-tag.png");
+    UHelpTag::Hide();
+    delete tagWindow;
 }
 
 TEST(InterfaceShots, UnderXMatchTheirGoldens) {
