@@ -84,6 +84,7 @@ struct ZeEvaluator::Ref {
     const char* name = nullptr;
     std::string computed;   // the name of an index reference
     ZephValue value = nullptr;  // a value that is not a reference
+    int32_t slot = -1;      // a local of a slotted call (base is then its activation)
     bool hasIndex = false;  // name is the array index index
     uint32_t index = 0;
 
@@ -130,6 +131,24 @@ bool NumberBinary(int32_t op, double a, double b, ZephValue& result)
 
 }  // namespace
 
+ZephValue ZeSlots::get(int32_t slot) const
+{
+    if (!spilled)
+        return values[slot];
+    ZephValue value = records[size_t(slot)]->getValue();
+    return ZephErrors::isError() ? nullptr : value;
+}
+
+bool ZeSlots::set(int32_t slot, ZephValue value)
+{
+    if (!spilled) {
+        values[slot] = value;
+        return true;
+    }
+    records[size_t(slot)]->setValue(value);
+    return !ZephErrors::isError();
+}
+
 void ZeEvaluator::Install()
 {
     SetZephParser(&ZeEvaluator::Parse);
@@ -143,6 +162,9 @@ ZeEvaluator::ZeEvaluator(Zeph& engine, ZeTreeRef tree, int32_t lineBase)
 ZephTypeCompletion* ZeEvaluator::Parse(Zeph& e, const char* text, int32_t startColumn, bool execute)
 {
     ZephErrors::resetError();
+    // Program text run inside a call (eval code) finds the call's locals by name.
+    if (!ZephNativeFunction::spillCurrentCall())
+        return nullptr;
     ZeTreeRef tree = ZeParser::getTree(e, text, startColumn, ZeParser::Mode::Program, !execute);
     if (IsError(e) || tree->failed)
         return nullptr;
@@ -361,7 +383,7 @@ bool ZeEvaluator::evalVarList(const ZeNode* n)
         if (!declaration->a)
             continue;
         Ref ref;
-        if (!resolveName(declaration->text.c_str(), ref))
+        if (!nameRef(declaration, ref))
             return false;
         ZephValue value = eval(declaration->a);
         if (!value)
@@ -566,7 +588,9 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
             item = ZephTypeString::fromName(&e, name);
         }
         Ref ref;
-        if (declaration) {
+        if (declaration && declaration->slot >= 0 && mSlots) {
+            nameRef(declaration, ref);
+        } else if (declaration) {
             ref.isReference = true;
             ref.name = declaration->text.c_str();
             for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
@@ -652,12 +676,26 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
 
 // Expressions.
 
+bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
+{
+    if (n->slot < 0 || !mSlots)
+        return resolveName(n->text.c_str(), ref);
+    ref.isReference = true;
+    ref.name = n->text.c_str();
+    ref.base = mSlots->activation;
+    ref.slot = n->slot;
+    return true;
+}
+
 bool ZeEvaluator::resolveName(const char* name, Ref& ref)
 {
     ref.isReference = true;
     ref.name = name;
     ref.base = nullptr;
+    const ZephTypeObject* skip = emptyActivation();
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
+        if (scope->object == skip)
+            continue;
         // Host objects answer for themselves: asked through the virtual HasProperty.
         if (scope->object->HasProperty(name, false)) {
             ref.base = scope->object;
@@ -674,8 +712,16 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
     // Only plain objects, whose HasProperty and Get are the ones above: for them the own
     // record is both the answer to HasProperty and the value Get answers, so one lookup
     // does for two. Anything else, or a name not found this way, takes the general path.
+    if (n->slot >= 0 && mSlots) {
+        at(n);
+        value = mSlots->get(n->slot);
+        return true;
+    }
+    const ZephTypeObject* skip = emptyActivation();
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
         ZephTypeObject* object = scope->object;
+        if (object == skip)
+            continue;
         if (typeid(*object) != typeid(ZephTypeObject))
             return false;
         if (ZephProperty* record = object->findProperty(n->text.c_str())) {
@@ -696,7 +742,7 @@ bool ZeEvaluator::evalRef(const ZeNode* n, Ref& ref)
     Zeph& e = mEngine;
     switch (n->kind) {
     case ZeNodeKind::Identifier:
-        return resolveName(n->text.c_str(), ref) && !IsError(e);
+        return nameRef(n, ref) && !IsError(e);
     case ZeNodeKind::Member: {
         ZephValue object = eval(n->a);
         return object && memberRef(n, object, ref);
@@ -760,6 +806,8 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
 {
     if (!ref.isReference)
         return ref.value;
+    if (ref.slot >= 0)
+        return mSlots->get(ref.slot);
     if (!ref.base) {
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;
@@ -779,6 +827,8 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
 
 bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
 {
+    if (ref.slot >= 0)
+        return mSlots->set(ref.slot, value);
     // An assignment to a name no scope object has creates a global property.
     ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
     if (target && ref.hasIndex && typeid(*target) == typeid(ZephArray))
@@ -1076,6 +1126,8 @@ ZephValue ZeEvaluator::evalUnary(const ZeNode* n)
         Ref ref;
         if (!evalRef(n->a, ref))
             return nullptr;
+        if (ref.slot >= 0)
+            return ZephGlobals::globalFalse;  // locals are DontDelete
         if (ref.isReference && ref.base)
             return ref.base->Delete(ref.text());
         return ZephGlobals::globalTrue;
@@ -1210,7 +1262,8 @@ ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
 
 // Bodies and eval code.
 
-bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, int32_t& kind, ZephValue& value)
+bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots* slots, int32_t& kind,
+                                  ZephValue& value)
 {
     const SavedPositions saved(e);
     e.lineOffset = function.getLine();
@@ -1236,7 +1289,10 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, int32_t
     bool ok = !IsError(e) && info;
     if (ok) {
         ZeEvaluator evaluator(e, std::move(tree), info->line);
-        evaluator.hoist(info->hoists);
+        // A slotted body's declarations are its slots, made by the call.
+        evaluator.mSlots = info->slotted ? slots : nullptr;
+        if (!evaluator.mSlots)
+            evaluator.hoist(info->hoists);
         ok = !IsError(e);
         if (ok) {
             ZeCompletion c;

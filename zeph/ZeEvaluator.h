@@ -13,6 +13,24 @@
 #include <vector>
 
 class ZephNativeFunction;
+class ZephProperty;
+
+// The locals of one call of a slotted function (ZeFunctionInfo::slotted): values on the
+// machine stack, where the collector finds them. Spilling moves them into records of the
+// activation object, for whatever must find them by name (eval code, the arguments object);
+// from then on the slots read and write through those records.
+struct ZeSlots {
+    ZephValue* values = nullptr;
+    int32_t count = 0;
+    bool spilled = false;
+    std::vector<ZephProperty*> records;  // after spilling, one per slot
+    ZephTypeObject* activation = nullptr;
+    const ZeFunctionInfo* info = nullptr;  // the names; its tree outlives the call
+
+    ZephValue get(int32_t slot) const;
+    // False after an error (a setter of a shared arguments element).
+    bool set(int32_t slot, ZephValue value);
+};
 
 // A completion record while it travels through the statements; made into a
 // ZephTypeCompletion only where a run or a call ends.
@@ -30,7 +48,9 @@ public:
     static ZephTypeCompletion* Parse(Zeph& engine, const char* text, int32_t startColumn, bool execute);
     // Both passes over a function's body in the current (the call's) context: the kind
     // (cpType) and value of its completion; false when there is none (a fatal error).
-    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, int32_t& kind, ZephValue& value);
+    // slots: the call's locals when the function is slotted, else null.
+    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, ZeSlots* slots, int32_t& kind,
+                                ZephValue& value);
     // Both passes over eval code in the current context; null after a fatal error.
     static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
 
@@ -68,6 +88,14 @@ private:
     // A reference to a name in the first scope holding it (none: the global base); false
     // after an error while asking the scopes.
     bool resolveName(const char* name, Ref& ref);
+    // A reference to the name of an identifier or var declaration: its slot, or by name.
+    bool nameRef(const ZeNode* n, Ref& ref);
+    // The scope object the by-name path passes over: the activation while the slots hold
+    // every local (nothing else is ever stored in it then).
+    ZephTypeObject* emptyActivation() const
+    {
+        return mSlots && !mSlots->spilled ? mSlots->activation : nullptr;
+    }
     // The value of a name that an own record of a plain scope object holds, found before
     // any other kind of scope object; false when the general path must answer.
     // An error is then pending when value is null.
@@ -91,4 +119,5 @@ private:
     Zeph& mEngine;
     ZeTreeRef mTree;
     int32_t mLineBase;  // tree line of the text's first line (a body's `)`)
+    ZeSlots* mSlots = nullptr;
 };

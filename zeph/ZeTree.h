@@ -43,6 +43,9 @@ struct ZeNode {
     std::u16string units;   // decoded string literal
     double number = 0;
     ZeFunctionInfo* function = nullptr;
+    // An identifier or var declaration of a function whose names are resolved when it is
+    // read: the index of its local (ZeFunctionInfo::slotNames); -1 when found by name.
+    int32_t slot = -1;
 };
 
 // Node flags.
@@ -67,6 +70,12 @@ struct ZeFunctionInfo {
     int32_t column = 0;
     std::vector<ZeHoist> hoists;           // declarations of the body, in source order
     std::vector<ZeDiagnostic> warnings;    // warnings found while reading the body
+    // Set when the body can keep its locals in slots rather than in an activation object: it
+    // has no `with`, no nested function, names neither `eval` nor `arguments`, declares no
+    // constant and binds no catch name over a local. slotNames are the parameters, then the
+    // declared variables, each once.
+    bool slotted = false;
+    std::vector<std::string> slotNames;
 };
 
 // One parsed text: its nodes, its top-level declarations and the problems reported while

@@ -10,6 +10,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
+
 class ZephArgumentsRecord;
 
 // One running call of a script function: what its arguments object is made from, until and
@@ -18,11 +19,16 @@ struct ZephCallFrame {
     ZephNativeFunction* function;
     ZephList* arguments;                 // the caller's list: alive and marked for the whole call
     ZephTypeObject* activation;
-    ZephArgumentsRecord* activationRecord;   // the activation's `arguments`
+    ZephArgumentsRecord* activationRecord;   // the activation's `arguments`; null while slots hold the locals
     ZephCallFrame* callerFrame;          // the call whose arguments object is arguments.caller
     ZephValue callerArguments;           // arguments.caller when there is no such call
     ZephTypeObject* argumentsObject = nullptr;
     ZephCallFrame* below = nullptr;      // the frames of the calls under way, innermost first
+    ZeSlots* slots = nullptr;            // the locals of a slotted function's call
+
+    // Moves slotted locals into records of the activation, with its `arguments`; false
+    // (runtime error 1 raised) when memory is short.
+    bool spill();
 
     // The arguments object, made on the first request; null (runtime error 1 raised) when
     // memory is short.
@@ -142,10 +148,58 @@ ZephTypeString* ZephNativeFunction::buildFunctionSource()
     return new ZephTypeString(getEngine(), source.c_str());
 }
 
+bool ZephCallFrame::spill()
+{
+    if (!slots || slots->spilled)
+        return true;
+    Zeph* engine = function->getEngine();
+    const std::vector<std::string>& names = slots->info->slotNames;
+    auto* argumentsRecord = new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined);
+    if (!argumentsRecord) {
+        ZephErrors::messageRuntimeError(1);
+        return false;
+    }
+    activation->addProperty(argumentsRecord);
+    argumentsRecord->bind(ZephGlobals::globalUndefined, this);
+    activationRecord = argumentsRecord;
+    slots->records.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        // Parameters come first; the rest are declared variables.
+        const int32_t attributes = i < slots->info->parameters.size() ? prDontDelete : prVar | prDontDelete;
+        auto* record = new ZephProperty(engine, names[i].c_str(), slots->values[i], attributes);
+        if (!record) {
+            ZephErrors::messageRuntimeError(1);
+            return false;
+        }
+        activation->addProperty(record);
+        slots->records.push_back(record);
+    }
+    slots->spilled = true;
+    return true;
+}
+
+bool ZephNativeFunction::spillCurrentCall()
+{
+    ZephContext* context = ZephContexts::context;
+    if (!context)
+        return true;
+    for (auto* scope = context->getScopeChain(); scope; scope = scope->next) {
+        if (!scope->object->isActivation())
+            continue;
+        for (ZephCallFrame* frame = sFrames; frame; frame = frame->below) {
+            if (frame->activation == scope->object && !frame->spill())
+                return false;
+        }
+    }
+    return true;
+}
+
 ZephTypeObject* ZephCallFrame::materialize()
 {
     if (argumentsObject)
         return argumentsObject;
+    if (!spill())
+        return nullptr;
     Zeph* engine = function->getEngine();
     auto* object = new ZephTypeObject(engine, engine->prototypes[kProtoArray]);
     if (!object) {
@@ -201,9 +255,12 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
 
+    // A slotted function keeps its locals on this stack frame; its activation stays empty
+    // unless something must find them by name.
+    const bool slotted = mInfo && mInfo->slotted;
     auto* activation = new ZephTypeObject(engine, nullptr);
-    auto* argumentsRecord = activation ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
-    auto* context = argumentsRecord ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
+    auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
+    auto* context = activation && (slotted || argumentsRecord) ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
     if (!context || !mOwnArguments || !mOwnCaller) {
         delete argumentsRecord;
         delete context;
@@ -211,7 +268,19 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         return nullptr;
     }
     activation->setActivation(true);
-    activation->addProperty(argumentsRecord);
+    if (argumentsRecord)
+        activation->addProperty(argumentsRecord);
+    ZeSlots slots;
+    if (slotted) {
+        slots.count = int32_t(mInfo->slotNames.size());
+        slots.values = static_cast<ZephValue*>(__builtin_alloca(sizeof(ZephValue) * size_t(slots.count ? slots.count : 1)));
+        for (int32_t i = 0; i < slots.count; ++i) {
+            const bool given = size_t(i) < mParameters.size() && i < count;
+            new (&slots.values[i]) ZephValue(given ? arguments->getValue(i) : ZephGlobals::globalUndefined);
+        }
+        slots.activation = activation;
+        slots.info = mInfo;
+    }
 
     // The call that made this one, when it is a script function's: arguments.caller is its
     // arguments object and f.caller its function.
@@ -223,7 +292,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ZephCallFrame* frame = sFrames;
         while (frame && frame->activation != variables)
             frame = frame->below;
-        if (frame && frame->activationRecord->boundFrame() == frame) {
+        if (frame && (!frame->activationRecord || frame->activationRecord->boundFrame() == frame)) {
             callerFrame = frame;
             callerFunction = frame->function;
             if (frame->argumentsObject) {
@@ -244,8 +313,10 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
     ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments};
     frame.below = sFrames;
+    frame.slots = slotted ? &slots : nullptr;
     sFrames = &frame;
-    argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
+    if (argumentsRecord)
+        argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);
     const uint64_t functionsMade = sFunctionsMade;
 
     // f.arguments and f.caller describe the innermost running call. Under a watch every store
@@ -261,7 +332,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ownArguments->bind(ZephGlobals::globalNull, &frame);
     }
 
-    for (int32_t i = 0; i < count && size_t(i) < mParameters.size(); ++i) {
+    for (int32_t i = 0; !slotted && i < count && size_t(i) < mParameters.size(); ++i) {
         ZephValue value = arguments->getValue(i);
         const char* name = mParameters[size_t(i)].c_str();
         if (ZephProperty* existing = activation->findProperty(name)) {
@@ -271,7 +342,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
             activation->addProperty(record);
         }
     }
-    for (size_t i = size_t(count); i < mParameters.size(); ++i)
+    for (size_t i = size_t(count); !slotted && i < mParameters.size(); ++i)
         activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
     setOwn(mOwnCaller, "caller", callerFunction);
 
@@ -288,15 +359,15 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
     int32_t kind = cpNormal;
     ZephValue value = nullptr;
-    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, kind, value);
+    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, frame.slots, kind, value);
 
     // A function made during the call may keep the activation, and with it the name
     // `arguments`: it gets the object now, while the frame stands.
-    if (argumentsRecord->boundFrame() == &frame) {
+    if (frame.activationRecord && frame.activationRecord->boundFrame() == &frame) {
         if (sFunctionsMade != functionsMade && !ZephErrors::isError())
-            argumentsRecord->getValue();
+            frame.activationRecord->getValue();
         else
-            argumentsRecord->bind(ZephGlobals::globalUndefined, nullptr);
+            frame.activationRecord->bind(ZephGlobals::globalUndefined, nullptr);
     }
 
     ZephValue result = nullptr;

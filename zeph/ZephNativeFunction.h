@@ -48,6 +48,11 @@ public:
     const ZeTreeRef& getTree() const { return mTree; }
     const ZeFunctionInfo* getInfo() const { return mInfo; }
 
+    // Before text runs in the current context (eval code): the locals of the calls whose
+    // activations its scope chain holds move from slots into those activations, where the
+    // text finds them by name. False (runtime error 1 raised) when memory is short.
+    static bool spillCurrentCall();
+
 private:
     // A new record in an object known to hold none of that name; false (error 1 raised) when
     // memory is short.

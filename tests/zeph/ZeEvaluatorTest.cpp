@@ -345,6 +345,41 @@ TEST_F(ZeEvaluatorTest, ScopesEvalCodeToTheCallingContext)
     RunTable(kCases, std::size(kCases));
 }
 
+// Functions without with, eval, arguments or nested functions keep their locals in slots; the
+// cases reach those locals by every other way a script has: eval code run through an alias,
+// f.arguments from another call, delete, typeof, for-in, catch names, undeclared stores.
+TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"var ev = eval; function f(a) { var b = 2; ev('a = a + b; var c = 9'); return [a, b, c]; }"
+         "print(f(1), typeof c);",
+         "3,2,9 undefined"},
+        {"var ev = eval; function f(a) { var b = a; ev('var a = 3'); return a + b; } print(f(1));", "4"},
+        {"var ev = eval; function f(a) { return ev('arguments[0] + arguments.length'); } print(f(8, 1));", "10"},
+        {"function f(a) { var b; return [delete a, delete b, typeof a, typeof b]; } print(f(1));",
+         "false,false,number,undefined"},
+        {"function f(o) { var r = ''; for (var k in o) r += k; return r + k; } print(f({x: 1, y: 2}));", "xyy"},
+        {"function f(a) { var a; return a; } function g(a, b) { return typeof b; } print(f(4), g(1), g(1, 2, 3));",
+         "4 undefined number"},
+        {"function f(a) { try { throw a + 1 } catch (e) { return e + a } } print(f(1));", "3"},
+        {"function f(e) { try { throw 2 } catch (e) { var r = e } return r + e; } print(f(1));", "3"},
+        {"var g = function me(n) { return n ? me(n - 1) + 1 : 0; }; print(g(3));", "3"},
+        {"function f() { q = 5; } f(); print(q);", "5"},
+        {"function f(a) { a(); } try { f(1) } catch (e) { print(e.message) }", "\"a\": Value is not a function"},
+        {"function f(a) { var t = a; a = 'set'; return [t, f.arguments[0], arguments.length]; } print(f('x'));",
+         "x,set,1"},
+        {"function peek() { var r = outer.arguments[0]; outer.arguments[0] = 'w'; return r; }"
+         "function outer(x) { var y = peek(); return y + x; } print(outer('r'));",
+         "rw"},
+        {"function f(x) { x++; ++x; x += 2; return x--; } print(f(1));", "5"},
+        {"function f(u) { return typeof v + (u === undefined); var v = 1; } print(f());", "undefinedtrue"},
+        {"function f(n) { var s = 0; for (var i = 0; i < n; i++) s += i; return s + ':' + i; } print(f(10));",
+         "45:10"},
+        {"function f() { return typeof this; } var o = {m: f}; print(o.m(), f());", "object object"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 TEST_F(ZeEvaluatorTest, ReportsFunctionBodyErrorsOnEveryCall)
 {
     // A body given to the Function constructor is checked when called, each time.
