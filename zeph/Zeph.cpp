@@ -322,6 +322,8 @@ void Zeph::gcProcess()
     gcReached = 1;
     if (globalObject)
         globalObject->gcMark();
+    if (slotActivation)
+        slotActivation->gcMark();
     if (opener)
         opener->gcMark();
     if (document)

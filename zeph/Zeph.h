@@ -99,6 +99,9 @@ public:
     Zeph* prevEngine = nullptr;
     Zeph* nextEngine = nullptr;
     ZephTypeObject* globalObject = nullptr;
+    // The activation object every call of a slotted function shows while its locals are in
+    // slots: it is always empty (a call that needs a real one makes its own).
+    ZephTypeObject* slotActivation = nullptr;
     ZephValue opener = nullptr;
     ZephTypeObject* document = nullptr;
     std::array<ZephTypeObject*, kPrototypeSlotCount> prototypes{};

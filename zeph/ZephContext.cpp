@@ -114,6 +114,16 @@ void ZephContext::popScope()
     sScopeNodes.give(node);
 }
 
+void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to)
+{
+    for (ScopeNode* node = mScopeChain; node; node = node->next) {
+        if (node->object == from) {
+            node->object = to;
+            to->gcMark();
+        }
+    }
+}
+
 ZephTypeObject* ZephContext::getInnermostScope() const
 {
     return mScopeChain ? mScopeChain->object : nullptr;

@@ -27,6 +27,8 @@ public:
     int32_t setVariableAttribute(int32_t bits);
     void pushScope(ZephTypeObject* object);
     void popScope();
+    // Puts to in the place of from in the scope chain.
+    void replaceScope(ZephTypeObject* from, ZephTypeObject* to);
 
     // A new reference whose base is the innermost scope object that has the name (asked
     // through its own HasProperty), or null. A null name is runtime error 14.

@@ -11,6 +11,7 @@
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephNativeError.h"
+#include "zeph/ZephNativeFunction.h"
 #include "zeph/ZephNumberFunction.h"
 #include "zeph/ZephObjectFunction.h"
 #include "zeph/ZephProperty.h"
@@ -611,6 +612,9 @@ ZephValue ZephGlobalFunction::hostFnEval(Zeph* engine, ZephList* arguments, Zeph
     ZephContext* context = ZephContexts::context;
     if (!context)
         return ZephGlobals::globalUndefined;
+    // The calling function's locals, by name, before the variable object may change below.
+    if (!ZephNativeFunction::spillCurrentCall())
+        return nullptr;
     // Eval called on another window's function runs in that window's global scope.
     const bool foreign = context->getEngine() != engine;
     ZephTypeObject* previousVariables = nullptr;

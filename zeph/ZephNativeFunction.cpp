@@ -25,6 +25,7 @@ struct ZephCallFrame {
     ZephTypeObject* argumentsObject = nullptr;
     ZephCallFrame* below = nullptr;      // the frames of the calls under way, innermost first
     ZeSlots* slots = nullptr;            // the locals of a slotted function's call
+    ZephContext* context = nullptr;      // the call's context
 
     // Moves slotted locals into records of the activation, with its `arguments`; false
     // (runtime error 1 raised) when memory is short.
@@ -154,11 +155,19 @@ bool ZephCallFrame::spill()
         return true;
     Zeph* engine = function->getEngine();
     const std::vector<std::string>& names = slots->info->slotNames;
-    auto* argumentsRecord = new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined);
+    // The call gets an activation of its own in place of the shared empty one.
+    auto* own = new ZephTypeObject(engine, nullptr);
+    auto* argumentsRecord = own ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
     if (!argumentsRecord) {
         ZephErrors::messageRuntimeError(1);
         return false;
     }
+    own->setActivation(true);
+    if (context->getVariableObject() == activation)
+        context->setVariableObject(own);
+    context->replaceScope(activation, own);
+    activation = own;
+    slots->activation = own;
     activation->addProperty(argumentsRecord);
     argumentsRecord->bind(ZephGlobals::globalUndefined, this);
     activationRecord = argumentsRecord;
@@ -183,13 +192,11 @@ bool ZephNativeFunction::spillCurrentCall()
     ZephContext* context = ZephContexts::context;
     if (!context)
         return true;
-    for (auto* scope = context->getScopeChain(); scope; scope = scope->next) {
-        if (!scope->object->isActivation())
-            continue;
-        for (ZephCallFrame* frame = sFrames; frame; frame = frame->below) {
-            if (frame->activation == scope->object && !frame->spill())
-                return false;
-        }
+    // The frame of the current context (the innermost one showing the shared activation,
+    // if it does), and those of the activations its chain holds.
+    for (ZephCallFrame* frame = sFrames; frame; frame = frame->below) {
+        if (frame->context == context)
+            return frame->spill();
     }
     return true;
 }
@@ -258,7 +265,11 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     // A slotted function keeps its locals on this stack frame; its activation stays empty
     // unless something must find them by name.
     const bool slotted = mInfo && mInfo->slotted;
-    auto* activation = new ZephTypeObject(engine, nullptr);
+    if (slotted && !engine->slotActivation) {
+        if ((engine->slotActivation = new ZephTypeObject(engine, nullptr)))
+            engine->slotActivation->setActivation(true);
+    }
+    auto* activation = slotted ? engine->slotActivation : new ZephTypeObject(engine, nullptr);
     auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
     auto* context = activation && (slotted || argumentsRecord) ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
     if (!context || !mOwnArguments || !mOwnCaller) {
@@ -314,6 +325,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments};
     frame.below = sFrames;
     frame.slots = slotted ? &slots : nullptr;
+    frame.context = context;
     sFrames = &frame;
     if (argumentsRecord)
         argumentsRecord->bind(ZephGlobals::globalUndefined, &frame);

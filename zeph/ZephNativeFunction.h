@@ -48,9 +48,9 @@ public:
     const ZeTreeRef& getTree() const { return mTree; }
     const ZeFunctionInfo* getInfo() const { return mInfo; }
 
-    // Before text runs in the current context (eval code): the locals of the calls whose
-    // activations its scope chain holds move from slots into those activations, where the
-    // text finds them by name. False (runtime error 1 raised) when memory is short.
+    // Before text runs in the current context (eval code): when that is a slotted call's, its
+    // locals move from slots into an activation of its own, where the text finds them by
+    // name. False (runtime error 1 raised) when memory is short.
     static bool spillCurrentCall();
 
 private:

@@ -356,6 +356,10 @@ TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
          "3,2,9 undefined"},
         {"var ev = eval; function f(a) { var b = a; ev('var a = 3'); return a + b; } print(f(1));", "4"},
         {"var ev = eval; function f(a) { return ev('arguments[0] + arguments.length'); } print(f(8, 1));", "10"},
+        // Only the innermost call moves its locals; the calls under it keep their slots.
+        {"var ev = eval; function r(n) { var m = n; return n ? r(n - 1) + ',' + m : ev('m + n'); } print(r(2));",
+         "0,1,2"},
+        {"var ev = eval; function f(a) { try { throw 1 } catch (e) { return ev('a + e') } } print(f(1));", "2"},
         {"function f(a) { var b; return [delete a, delete b, typeof a, typeof b]; } print(f(1));",
          "false,false,number,undefined"},
         {"function f(o) { var r = ''; for (var k in o) r += k; return r + k; } print(f({x: 1, y: 2}));", "xyy"},
