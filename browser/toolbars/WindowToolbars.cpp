@@ -373,6 +373,8 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
 void WindowToolbars::WindowResized() {
     ShowHideToolbars();
     SetSizeURLSearch();
+    // The window resized by the user in configure mode: the panel fills it again.
+    if (mConfiguring) PlaceConfigurePanel();
 }
 
 void WindowToolbars::SetSizeURLSearch() {
@@ -517,15 +519,7 @@ void WindowToolbars::StartConfigureToolbar(bool inRemember) {
         mBoundsBeforeConfigure = global;
         panel->GetFrameSize(mConfigPanelSize);
     }
-    // The bars' height (each bar shares its edge with the next), under the menu bar.
-    SDimension32 size;
-    strip->GetFrameSize(size);
-    SInt32 barsHeight = size.height - 2;
-    if (LPane* location = mWindow.FindPaneByID(kLocationToolbar); location && location->IsShownSelf()) {
-        location->GetFrameSize(size);
-        barsHeight += size.height - 1;
-    }
-    barsHeight += MenuBarBottom();
+    const SInt32 barsHeight = ConfigureBarsHeight();
     // Measured against the panel's own size: the panel stretched to an earlier frame would
     // make every relayout grow the window again.
     const Rect portFrame{0, 0, SInt16(windowSize.height), SInt16(windowSize.width)};
@@ -544,10 +538,35 @@ void WindowToolbars::StartConfigureToolbar(bool inRemember) {
         toolbar->AdjustWidths();
         toolbar->UpdateOverflow();
     }
-    panel->PlaceInSuperImageAt(-1, barsHeight - 2, ERedraw::No);
-    panel->ResizeFrameTo(wanted.right - wanted.left + 2, wanted.bottom - wanted.top - barsHeight + 3, ERedraw::No);
+    PlaceConfigurePanel();
     panel->Show();
     mWindow.Refresh();
+}
+
+SInt32 WindowToolbars::ConfigureBarsHeight() const {
+    // Each bar shares its edge with the next; all under the menu bar.
+    SInt32 height = MenuBarBottom();
+    SDimension32 size;
+    if (LPane* strip = mWindow.FindPaneByID(kNavigationStrip)) {
+        strip->GetFrameSize(size);
+        height += size.height - 2;
+    }
+    if (LPane* location = mWindow.FindPaneByID(kLocationToolbar); location && location->IsShownSelf()) {
+        location->GetFrameSize(size);
+        height += size.height - 1;
+    }
+    return height;
+}
+
+void WindowToolbars::PlaceConfigurePanel() {
+    LPane* panel = mWindow.FindPaneByID(kConfigurePanel);
+    if (!panel) return;
+    SDimension32 windowSize;
+    mWindow.GetFrameSize(windowSize);
+    const SInt32 barsHeight = ConfigureBarsHeight();
+    panel->PlaceInSuperImageAt(-1, barsHeight - 2, ERedraw::No);
+    panel->ResizeFrameTo(windowSize.width + 2, std::max<SInt32>(0, windowSize.height - barsHeight + 3), ERedraw::No);
+    panel->Refresh();
 }
 
 void WindowToolbars::FinishConfigureToolbar() {

@@ -180,6 +180,10 @@ private:
     // when the application does not relay it).
     void SendToWindows(CommandT inCommand);
     SInt32 MenuBarBottom() const;
+    // Configure mode: the bars' height above the panel, and the panel placed under them,
+    // filling the window.
+    SInt32 ConfigureBarsHeight() const;
+    void PlaceConfigurePanel();
 
     LWindow& mWindow;
     std::function<WindowCommandState()> mState;

@@ -724,6 +724,14 @@ TEST_F(ToolbarTest, ConfigureModeGrowsTheWindowForThePanelAndLeavesItWhereItWas)
     RunPending();
     EXPECT_EQ(Row(t).size(), before.size() + 1);
     EXPECT_EQ(Row(t)[0], 825);
+    // Resized meanwhile, the window keeps the panel filling it under the bars.
+    Rect larger = w->GetGlobalBounds();
+    larger.right += 60;
+    larger.bottom += 40;
+    w->DoSetBounds(larger);
+    EXPECT_EQ(panel->GetFrameInSuper().right - panel->GetFrameInSuper().left, 800 + 60 + 2);
+    EXPECT_EQ(panel->GetFrameInSuper().bottom, (grown.bottom - grown.top) + 40 + 1);  // to the bottom edge
+    w->DoSetBounds(grown);
     // The toolbar button does nothing meanwhile.
     SInt32 none = 0;
     w->ObeyCommand(cmd_ToggleToolbars, &none);
