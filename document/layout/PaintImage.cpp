@@ -4,6 +4,7 @@
 #include "document/tree/Node.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
 #include "platform/graphics/GWorld.h"
 #include "platform/graphics/GraphicsImport.h"
 #include "platform/graphics/QuickDraw.h"
@@ -20,12 +21,32 @@ std::map<std::string, std::unique_ptr<PaintImage>>& Pictures() {
     return pictures;
 }
 
+PaintImage::Decoder& InstalledDecoder() {
+    static PaintImage::Decoder decoder = nullptr;
+    return decoder;
+}
+
+std::unique_ptr<PaintImage> DecodeThroughInstalled(const FSSpec& file) {
+    PaintImage::Decoder decoder = InstalledDecoder();
+    std::string bytes;
+    if (!decoder || ReadWholeFile(file, bytes) != noErr) return nullptr;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> argb;
+    if (!decoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &width, &height, &argb) ||
+        width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height) * 4)
+        return nullptr;
+    auto pixels = std::make_unique<GrafPort>(width, height);
+    pixels->SetPixelsFromARGB(argb.data(), width * 4, width, height);
+    return std::make_unique<PaintImage>(std::move(pixels));
+}
+
 std::unique_ptr<PaintImage> Decode(const char* text) {
     CURL url(text);
     if (url.GetSchemeType() != kURLFile) return nullptr;
     std::string path;
     if (CURL::URLtoMacPath(url, path)) return nullptr;  // a folder
     FSSpec file(path);
+    if (std::unique_ptr<PaintImage> decoded = DecodeThroughInstalled(file)) return decoded;
     GraphicsImportComponent importer = nullptr;
     if (GetGraphicsImporterForFile(&file, &importer) != noErr || !importer) return nullptr;
     Rect bounds;
@@ -80,3 +101,5 @@ PaintImage* PaintImage::ForURL(const char* url) {
 }
 
 void PaintImage::Flush() { Pictures().clear(); }
+
+void PaintImage::SetDecoder(Decoder decoder) { InstalledDecoder() = decoder; }

@@ -3,15 +3,18 @@
 // PaintImage: a decoded picture that painting draws backgrounds with, held in an offscreen
 // port. This is the seam the image objects fill: once images load through the document, a
 // node's own background image (Node::GetBackgroundImage) answers ForBackground; until then
-// a file: URL of the style is read directly through the platform's image import (PNG),
-// and the picture kept for the run. A picture that cannot be read is remembered as missing
-// and paints nothing.
+// a file: URL of the style is read directly and the picture kept for the run. The file's
+// bytes go first to the picture decoder the program installs (the image codecs: PNG, JPEG,
+// GIF, TIFF), then to the platform's image import (PNG, BMP). A picture that cannot be read
+// is remembered as missing and paints nothing.
 
 #include "document/tree/Forward.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class GrafPort;
 
@@ -36,6 +39,14 @@ public:
     static PaintImage* ForURL(const char* url);
     // Forgets every picture kept (tests; a long run between pages).
     static void Flush();
+
+    // Decodes a whole picture file's bytes into non-premultiplied ARGB bytes (A, R, G, B a
+    // pixel, width x 4 a row); false when it cannot, leaving the outputs untouched.
+    using Decoder = bool (*)(const uint8_t* bytes, size_t count, int32_t* width, int32_t* height,
+                             std::vector<uint8_t>* argb);
+    // The decoder asked before the platform's import (null: the import alone). Pictures kept
+    // stay as they were decoded.
+    static void SetDecoder(Decoder decoder);
 
 private:
     std::unique_ptr<GrafPort> mPixels;
