@@ -116,6 +116,13 @@ public:
     void CalcBlock(Pass& pass, int32_t cbLeft, int32_t cbRight, int32_t cbWidth);
     // The border-box top of a block placed in the flow, after clearance.
     int32_t BlockBorderTop(Pass& pass);
+    // The nearest in-flow sibling before the box that its margins do not collapse through
+    // (pass.previous) and the one after it they do (pass.empty); none for a float right after
+    // a float, which starts at that float.
+    void FindPreviousInFlow(Pass& pass);
+    // An inline-block or inline table laid out: added to the line being filled of the inline
+    // formatting context it takes part in, which moves it to its place.
+    void JoinInlineContext();
     // A float: placed like an inline block, then (with a definite width) at once beside the
     // floats before it.
     void CalcFloat(Pass& pass);

@@ -18,6 +18,7 @@
 
 #include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
+#include "document/layout/LayoutBlockPass.h"
 
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDepth.h"
@@ -33,31 +34,6 @@
 
 #include <algorithm>
 #include <vector>
-
-struct LayoutBlock::Pass {
-    Node* cb = nullptr;  // the containing block (the box itself at the top)
-    int32_t cbLeft = 0;
-    int32_t cbTop = 0;
-    int32_t cbRight = 0;
-    int32_t cbWidth = 0;
-    int32_t cbHeight = 0;  // 0 unless the containing block's height is definite
-    SizeBounds size;
-    Node* previous = nullptr;  // the nearest in-flow sibling its margins do not collapse through
-    Node* empty = nullptr;     // the nearest sibling after it that they do collapse through
-    bool collapsePrevious = true;
-    bool collapseContainingBlock = true;
-    bool topWithFirst = true;
-    bool bottomWithLast = true;
-    Node* firstChild = nullptr;  // first and last in-flow children
-    Node* lastChild = nullptr;
-    bool clipsOverflow = false;
-    // Absolutely and fixedly positioned boxes.
-    bool rightAnchored = false;
-    bool bottomAnchored = false;
-    int32_t right = 0;   // the right and bottom offsets of an anchored box
-    int32_t bottom = 0;
-    bool cbHasHeight = true;  // the containing block's content height is known
-};
 
 namespace {
 
@@ -422,20 +398,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
         FeedBottomMargin(GetMarginBottom());
         FeedTopMargin(GetMarginTop());
 
-        // ---- Previous siblings in the flow ----
-        // A float right after a float starts no higher than that one, which already stands below
-        // the flow before both: a run of floats does not look back over the whole run each.
-        if (mNode->GetParent() && !(floating && PreviousFloat(mNode))) {
-            Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
-                                      : mNode->GetPrevNonPosOrFloatElementNode(true);
-            while (previous && IsCollapsingBlock(previous) != 0) {
-                const LayoutObject* box = Of(previous);
-                if (!box || !box->IsBlock() || box->IsInline()) break;
-                if (!pass.empty) pass.empty = previous;
-                previous = previous->GetPrevNonPosOrFloatElementNode(true);
-            }
-            pass.previous = previous;
-        }
+        FindPreviousInFlow(pass);
 
         // ---- Collapse switches ----
         pass.bottomWithLast = !HasFixedHeight();
@@ -651,17 +614,35 @@ void LayoutBlock::Layout(bool childrenOnly) {
         MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
     }
     if (floating && mNode->GetParent()) PositionFloat(pass, false);
-    if (inlineBlock) {
-        // Into the line as one atomic piece; the line moves the box and its subtree to its
-        // place when it closes.
-        if (TextLayoutObject* context = GetTextLayout(0)) {
-            context->StartInlineNode(mNode);
-            context->AddNode(mNode);
-            if (AddsSpaceAfter(mNode)) context->AddSpaceNode(mNode);
-            context->FinishInlineNode(mNode);
-        }
-    }
+    if (inlineBlock) JoinInlineContext();
     finish();
+}
+
+void LayoutBlock::FindPreviousInFlow(Pass& pass) {
+    // A float right after a float starts no higher than that one, which already stands below
+    // the flow before both: a run of floats does not look back over the whole run each.
+    if (!mNode->GetParent() || (IsFloating() && PreviousFloat(mNode))) return;
+    LayoutDocument* document = LayoutDocument::Of(mNode);
+    Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
+                              : mNode->GetPrevNonPosOrFloatElementNode(true);
+    while (previous && IsCollapsingBlock(previous) != 0) {
+        const LayoutObject* box = Of(previous);
+        if (!box || !box->IsBlock() || box->IsInline()) break;
+        if (!pass.empty) pass.empty = previous;
+        previous = previous->GetPrevNonPosOrFloatElementNode(true);
+    }
+    pass.previous = previous;
+}
+
+void LayoutBlock::JoinInlineContext() {
+    // Into the line as one atomic piece; the line moves the box and its subtree to its place
+    // when it closes.
+    if (TextLayoutObject* context = GetTextLayout(0)) {
+        context->StartInlineNode(mNode);
+        context->AddNode(mNode);
+        if (AddsSpaceAfter(mNode)) context->AddSpaceNode(mNode);
+        context->FinishInlineNode(mNode);
+    }
 }
 
 // ---- Placement ----

@@ -5,6 +5,7 @@
 #include "document/layout/LayoutTable.h"
 
 #include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutBlockPass.h"
 #include "document/layout/LayoutDepth.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/TextLayoutObject.h"
@@ -25,10 +26,6 @@
 namespace {
 
 constexpr long kSpanToEnd = NodeTableCell::kSpanToEnd;  // a span of 0 in markup: to the end of the table
-
-[[noreturn]] void NotBuilt(const char* what) {
-    throw LayoutNotBuilt(std::string(what) + " are not laid out yet: that part of layout is not built");
-}
 
 int16_t Display(Node* node) { return node ? node->GetDisplayComputedType() : int16_t(0); }
 
@@ -1048,10 +1045,12 @@ void LayoutTable::Layout(bool childrenOnly) {
     if (IsLayouted() || mNode->IsHidden()) return;
     LayoutDepth depth;
     if (!depth.Allowed()) return;
-    if (IsPositioned()) NotBuilt("Absolutely and fixedly positioned tables");
-    if (IsFloating()) NotBuilt("Floating tables");
-    if (IsInline()) NotBuilt("Inline tables");
     (void)childrenOnly;  // a table always lays out whole: its cells depend on each other
+    // Out of the flow, a table is placed by the steps of a positioned box, a float or an
+    // inline-block; its width comes from its columns as in the flow.
+    const bool positioned = IsPositioned();
+    const bool floating = IsFloating();
+    const bool inlineTable = IsInline() && !floating && !positioned;
 
     mGrid.Clear();
     mNode->InitBackgroundImage();
@@ -1060,24 +1059,26 @@ void LayoutTable::Layout(bool childrenOnly) {
     const bool collapse = (mTableFlags & kCollapse) != 0;
 
     // ---- Own geometry, as a block ----
-    Node* cb = mNode->GetContainingBlock(nullptr);
-    int32_t cbLeft = 0;
-    int32_t cbTop = 0;
-    int32_t cbWidth = 0;
-    int32_t cbHeight = 0;
+    Pass pass;
+    Node* cb = pass.cb = mNode->GetContainingBlock(nullptr);
     LayoutDocument* document = LayoutDocument::Of(mNode);
     if (cb == mNode || !cb) {
         int32_t viewWidth = 0;
         int32_t viewHeight = 0;
         if (document) document->GetViewSize(viewWidth, viewHeight);
-        cbWidth = std::max(0, viewWidth);
-        cbHeight = std::max(0, viewHeight);
+        pass.cbWidth = std::max(0, viewWidth);
+        pass.cbHeight = std::max(0, viewHeight);
     } else if (const LayoutObject* cbBox = Of(cb)) {
-        cbLeft = cbBox->GetContentLeft();
-        cbTop = cbBox->GetContentTop();
-        cbWidth = cbBox->ContentWidth();
-        cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
+        pass.cbLeft = cbBox->GetContentLeft();
+        pass.cbTop = cbBox->GetContentTop();
+        pass.cbWidth = cbBox->ContentWidth();
+        pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
     }
+    pass.cbRight = pass.cbLeft + pass.cbWidth;
+    if (positioned && cb && cb != mNode) PositionedContainingBlock(pass);
+    const int32_t cbLeft = pass.cbLeft;
+    const int32_t cbWidth = pass.cbWidth;
+    const int32_t cbHeight = pass.cbHeight;
     if (collapse) {
         SetBorderTop(0);
         SetBorderLeft(0);
@@ -1106,26 +1107,45 @@ void LayoutTable::Layout(bool childrenOnly) {
     else SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
     if (size.maxWidth > 0 && ContentWidth() > size.maxWidth) SetContentWidth(size.maxWidth);
 
-    // Below the previous in-flow sibling by the collapsed margins, past the floats it clears.
-    Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
-    int32_t base = cbTop;
-    if (const LayoutObject* box = Of(previous)) {
-        base = box->GetBottom() - box->GetMarginBottom();
-        SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
-        SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
-    }
-    int32_t borderTop = base + GetCollapsedTopMargin();
-    mNode->SetFlag(Node::kFlagCollapseWithParentMargin, false);
-    mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, previous != nullptr);
-    const int32_t cleared = CalcClearance(base, cb, previous);
-    if (cleared > base) {
-        borderTop = cleared;
-        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
-    }
-    SetLeft(cbLeft);
-    SetTop(borderTop - GetMarginTop());
     int32_t available = cbWidth;
-    if (mNode->GetParent()) {
+    pass.size = size;
+    mNode->SetFlag(Node::kFlagCollapseWithParentMargin, false);
+    if (positioned || floating || inlineTable) {
+        // Margins never collapse out here. The steps give the table its place and, without a
+        // width of its own, the room its columns may take.
+        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
+        if (positioned) {
+            // A table that waits for its containing block's height is laid out when that
+            // block has finished.
+            if (CalcPositioned(pass)) return;
+        } else if (floating) {
+            FindPreviousInFlow(pass);
+            CalcFloat(pass);
+        } else {
+            FindPreviousInFlow(pass);
+            CalcInlineBlock(pass);
+        }
+        SetFlag(kFixedWidth, size.width >= 0);
+    } else {
+        // Below the previous in-flow sibling by the collapsed margins, past the floats it clears.
+        Node* previous = mNode->GetPrevNonPosOrFloatElementNode(true);
+        int32_t base = pass.cbTop;
+        if (const LayoutObject* box = Of(previous)) {
+            base = box->GetBottom() - box->GetMarginBottom();
+            SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
+            SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
+        }
+        int32_t borderTop = base + GetCollapsedTopMargin();
+        mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, previous != nullptr);
+        const int32_t cleared = CalcClearance(base, cb, previous);
+        if (cleared > base) {
+            borderTop = cleared;
+            mNode->SetFlag(Node::kFlagCollapseWithPrevMargin, false);
+        }
+        SetLeft(cbLeft);
+        SetTop(borderTop - GetMarginTop());
+    }
+    if (!positioned && !floating && !inlineTable && mNode->GetParent()) {
         int32_t left = cbLeft;
         int32_t right = cbLeft + cbWidth;
         if (GetFloatBorders(GetTop() + GetMarginTop(), cbLeft, cbLeft + cbWidth, left, right)) {
@@ -1166,6 +1186,7 @@ void LayoutTable::Layout(bool childrenOnly) {
             for (int32_t r = 0; r < mGrid.RowCount(); ++r) rows[size_t(r)] = mGrid.Row(r);
             const int64_t room = int64_t(ContentHeight()) - int64_t(mGrid.RowCount() + 1) * mSpacingV - mCaptionHeight -
                                  mHalfTop - mHalfBottom;
+            RaiseAutoRowsToReplacedContent(rows);
             TableHeights::PreCalc(rows, Saturate(room));
             for (int32_t r = 0; r < mGrid.RowCount(); ++r) mGrid.Row(r) = rows[size_t(r)];
         }
@@ -1184,10 +1205,15 @@ void LayoutTable::Layout(bool childrenOnly) {
     SetContentHeight(std::max(0, height));
 
     // ---- Horizontal margins once the width is known ----
+    // Only in the flow: auto margins of a float, an inline table or a positioned table stay 0
+    // (a positioned table between two offsets had them shared when it was placed).
+    const bool inFlow = !positioned && !floating && !inlineTable;
     const int32_t oldMarginLeft = GetMarginLeft();
-    SetMarginLeft(GetMarginInitLeft());
-    SetMarginRight(GetMarginInitRight());
-    const int32_t free = available - ContentWidth() - edges;
+    if (inFlow) {
+        SetMarginLeft(GetMarginInitLeft());
+        SetMarginRight(GetMarginInitRight());
+    }
+    const int32_t free = inFlow ? available - ContentWidth() - edges : 0;
     const bool leftAuto = !IsMarginDefinite(kDefiniteLeft);
     const bool rightAuto = !IsMarginDefinite(kDefiniteRight);
     const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
@@ -1226,8 +1252,47 @@ void LayoutTable::Layout(bool childrenOnly) {
             if (LayoutObject* innerBox = Of(inner); innerBox && (innerBox->IsTableRow() || innerBox->IsTableColumn()))
                 innerBox->SetFlag(kLayouted, true);
     }
+    // ---- Placement outside the flow, now that the size is known ----
+    if (pass.rightAnchored || pass.bottomAnchored) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        if (pass.rightAnchored) dx = pass.cbRight - pass.right - GetTotalWidth() - GetLeft();
+        if (pass.bottomAnchored) dy = pass.cbTop + pass.cbHeight - pass.bottom - GetTotalHeight() - GetTop();
+        MoveNodeBy(dx, dy);
+    }
+    if (floating && mNode->GetParent()) PositionFloat(pass, false);
+    if (inlineTable) JoinInlineContext();
     SetFlag(kLayouted, true);
     CalcDelayedNodes();
+}
+
+void LayoutTable::RaiseAutoRowsToReplacedContent(std::vector<TableRow>& rows) const {
+    int32_t percentSum = 0;
+    bool autoRow = false;
+    for (const TableRow& row : rows) {
+        if (row.heightUnit == kTableUnitPercent) percentSum = Saturate(int64_t(double(percentSum) + row.heightValue));
+        else if (row.heightUnit == kTableUnitAuto) autoRow = true;
+    }
+    if (percentSum <= 0 || !autoRow) return;
+    for (int32_t r = 0; r < int32_t(rows.size()) && r < mGrid.RowCount(); ++r) {
+        TableRow& row = rows[size_t(r)];
+        if (row.heightUnit != kTableUnitAuto) continue;
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            // Slots a cell from another row or column covers count too.
+            Node* cell = mGrid.Slot(c, r).cell;
+            if (!Visible(cell)) continue;
+            Node* holder = cell;
+            if (Node* first = cell->GetFirstChild(); first && first->IsInlineContainer()) holder = first;
+            for (Node* child = holder->GetFirstChild(); child; child = child->GetNextSibling()) {
+                if (!child->IsReplaced() || !Visible(child) || child->IsPositioned()) continue;
+                const LayoutProperties* style = StyleOf(child);
+                const CSS2Unit* height = style ? style->GetHeight() : nullptr;
+                if (!height || height->unit == kCSSUnitAuto || height->unit == kCSSUnitPercent) continue;
+                const LayoutObject* box = Of(child);
+                row.height = std::max(row.height, box ? box->GetPixels(height, 0) : int32_t(height->value));
+            }
+        }
+    }
 }
 
 void LayoutTable::LayoutCell(Node* cell, bool childrenOnly) {

@@ -90,6 +90,10 @@ private:
     void ReadTableStyle(bool forMinMax);
 
     void LayoutCells(int32_t y);
+    // A table of fixed height with percentage rows: each row without a height of its own is
+    // first raised to the pixel heights its cells' replaced children ask for, so that the
+    // percentages share only the room those rows leave.
+    void RaiseAutoRowsToReplacedContent(std::vector<TableRow>& rows) const;
     void CalcCellHeights();
     int32_t AlignCells(int32_t y);
     void LayoutCaption(int32_t y, int32_t width);

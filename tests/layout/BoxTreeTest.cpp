@@ -258,12 +258,6 @@ TEST(BoxTree, InlineContentFillsLinesBesideFloats) {
     EXPECT_NE(run.out.find("\"More text\""), std::string::npos) << run.out;
 }
 
-TEST(BoxTree, ContentWithoutItsLayoutEndsWithAClearError) {
-    const DumpRun table = Boxes("<body><table style=\"float:left\"><tr><td>cell</table>");
-    EXPECT_NE(table.status, 0);
-    EXPECT_NE(table.err.find("cannot lay out"), std::string::npos) << table.err;
-}
-
 TEST(BoxTree, RefusesAViewSizeThatIsNotANumberOfPixels) {
     for (const char* arguments : {"--width -5", "--width 12px", "--height 99999999999"}) {
         const DumpRun run = Boxes("<body>", arguments);

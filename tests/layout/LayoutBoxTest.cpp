@@ -284,12 +284,9 @@ TEST(LayoutObject, VeryDeepTreesLayOutToTheDepthCapWithoutFault) {
     EXPECT_EQ(LayoutTree::Box(chain.back())->GetVerticalOffset(true), 0);
 }
 
-TEST(LayoutObject, UnbuiltLayoutPathsRefuseClearly) {
+TEST(LayoutObject, AnInlineBoxOutsideAnInlineContainerIsNeverLaidOut) {
     LayoutTree tree;
-    Node* table = tree.Add(tree.Root(), LayoutBoxKind::kTable);
-    LayoutTree::Box(table)->SetFloatKind(LayoutObject::kFloatLeft);
-    EXPECT_THROW(LayoutTree::Box(table)->Layout(false), LayoutNotBuilt);
-    // An inline box outside any inline container is never laid out and measures nothing.
+    // It measures nothing either.
     Node* span = tree.Add(tree.Root(), LayoutBoxKind::kInline, kTagSpan);
     LayoutTree::Box(span)->Layout(false);
     EXPECT_FALSE(LayoutTree::Box(span)->IsLayouted());

@@ -10,6 +10,7 @@
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeBullet.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
@@ -238,6 +239,83 @@ TEST(TablePaint, ARepaintDrawsTheRowsItsBandMeets) {
     EXPECT_EQ(canvas.GetPixel(5, 115), kBlue);  // row 7
     EXPECT_EQ(canvas.GetPixel(5, 129), kRed);   // row 8
     EXPECT_EQ(canvas.GetPixel(5, 130), kWhite);
+}
+
+// In a table of fixed height whose percentage rows add up to 100, a row without a height
+// keeps the height its replaced content asks for and the percentages share what is left
+// (without that the percentage row took 199 of the 200 pixels and the table grew to 259).
+TEST(TableLayout, AutoRowsOfAFixedHeightTableKeepTheirReplacedContent) {
+    TallTable page(0);  // its page, body and element helper
+    const CSS2Unit height{200, kCSSUnitPixels};
+    const CSS2Unit full{100, kCSSUnitPercent};
+    const CSS2Unit sixty{60, kCSSUnitPixels};
+    Node* table = page.Element(kTagTable, page.table->GetParent(), kCSSValueTable);
+    table->GetLayoutProperties()->SetHeight(&height);
+    table->RenderLayoutProperties(true);
+    Node* first = page.Element(kTagTr, table, kCSSValueTableRow);
+    first->GetLayoutProperties()->SetHeight(&full);
+    first->RenderLayoutProperties(true);
+    page.Element(kTagTd, first, kCSSValueTableCell)->RenderLayoutProperties(true);
+    Node* second = page.Element(kTagTr, table, kCSSValueTableRow);
+    second->RenderLayoutProperties(true);
+    Node* cell = page.Element(kTagTd, second, kCSSValueTableCell);
+    cell->RenderLayoutProperties(true);
+    auto* bullet = new NodeBullet(page.page.get(), kCSSValueSquare);
+    cell->AddLastChild(bullet);
+    bullet->GetLayoutProperties()->SetDisplay(kCSSValueBlock);
+    bullet->GetLayoutProperties()->SetHeight(&sixty);
+    bullet->RenderLayoutProperties(true);
+    ASSERT_TRUE(bullet->IsReplaced());
+    auto* box = static_cast<LayoutTable*>(LayoutObject::Of(table));
+    box->Layout(false);
+    EXPECT_EQ(box->GetRowHeight(0), 140);
+    EXPECT_EQ(box->GetRowHeight(1), 60);
+    EXPECT_EQ(box->ContentHeight(), 200);
+}
+
+// A cell laid out again alone, after its content grew, gives its rows the heights and its
+// cells the places a layout of the whole page gives (the table's own height is left as it was).
+TEST(TableLayout, ACellLaidOutAgainAloneMovesTheRowsBelowIt) {
+    auto markup = [](int height) {
+        return "<body style='margin:0'><table cellspacing=2 style='border:1px solid'><tr><td><div style='height:" +
+               std::to_string(height) +
+               "px'></div><td style='vertical-align:bottom'>b<td>c<tr><td>d<td colspan=2>e</table>";
+    };
+    // The dump from the first row on: the table's own line is left out, and so are the marks
+    // the cell's new layout leaves on its ancestors for the page's next pass.
+    auto rows = [](const std::string& boxes) {
+        std::string text = boxes.substr(boxes.find("row-group"));
+        for (size_t at; (at = text.find(" unlaid")) != std::string::npos;) text.erase(at, 7);
+        return text;
+    };
+    std::string want;
+    {
+        LoadedPage grown(markup(30));
+        want = rows(grown.Boxes());
+    }
+    LoadedPage page(markup(10));
+    Node* div = page.Root();
+    while (div && div->GetTag() != kTagDiv) {
+        if (div->GetFirstChild()) {
+            div = div->GetFirstChild();
+        } else {
+            while (div && !div->GetNextSibling()) div = div->GetParent();
+            if (div) div = div->GetNextSibling();
+        }
+    }
+    ASSERT_NE(div, nullptr);
+    Node* cell = div->GetParent();
+    Node* table = cell;
+    while (table && table->GetTag() != kTagTable) table = table->GetParent();
+    ASSERT_NE(table, nullptr);
+    const std::string before = rows(page.Boxes());
+    const CSS2Unit thirty{30, kCSSUnitPixels};
+    div->GetLayoutProperties()->SetHeight(&thirty);
+    LayoutObject::Of(cell)->SetLayoutedChilds(false, true);
+    static_cast<LayoutTable*>(LayoutObject::Of(table))->LayoutCell(cell, false);
+    const std::string after = rows(page.Boxes());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, want);
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // in the text's own colour when none is given, two on one text, none on a span); the
 // ::first-line and ::first-letter backgrounds and the outline of an inline element that runs
 // over two lines; JPEG and GIF backgrounds (tiled, once, on one axis, the GIF's transparent
-// colour showing the box's colour) and a cut-short JPEG that draws nothing.
+// colour showing the box's colour) and a cut-short JPEG that draws nothing; floating, inline
+// and absolutely positioned tables (one anchored by its right and bottom offsets).
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
-    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures"}) {
+    for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
+                             "tables-out-of-flow"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
