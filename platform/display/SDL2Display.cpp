@@ -327,6 +327,10 @@ private:
 std::unique_ptr<Display> MakeSDL2Display() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Windows are drawn by the program and only copied to the screen: the window's plain
+    // framebuffer does that, while SDL's default would first start an OpenGL driver for it
+    // (over a second of start-up with a software driver). The environment can still choose.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "tolm: SDL: %s\n", SDL_GetError());
         return nullptr;

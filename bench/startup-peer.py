@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Start-up time to the first window on screen: tolm beside dillo, both under one Xvfb.
+
+The time runs from starting the program until its window is mapped and visible (xdotool
+search --onlyvisible on the window class, looked for every few milliseconds). "cold" is a start on an empty profile (the
+stores are made), "warm" the following starts on the same profile. Each program is ended
+after its window appeared. Usage: bench/startup-peer.py [BUILD_DIR] [RUNS]
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build"
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+tolm = os.path.join(build, "app", "tolm")
+for tool in ("Xvfb", "xdotool", "dillo"):
+    if not shutil.which(tool):
+        sys.exit(f"startup-peer: {tool} is missing (apt-get install xvfb xdotool dillo)")
+if not os.access(tolm, os.X_OK):
+    sys.exit(f"startup-peer: {tolm} is not built")
+
+display = ":%d" % (90 + os.getpid() % 50)
+xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(1.0)
+env = dict(os.environ, DISPLAY=display)
+env.pop("XDG_RUNTIME_DIR", None)  # every start runs on its own
+
+
+def window_shown(window_class):
+    # xdotool's own --sync waits half a second between looks: too coarse; one look per call.
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def time_to_window(argv, window_class, extra_env):
+    start = time.monotonic()
+    program = subprocess.Popen(argv, env=dict(env, **extra_env), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    while not window_shown(window_class):
+        if program.poll() is not None:
+            sys.exit(f"startup-peer: {argv[0]} ended before its window showed")
+        if time.monotonic() - start > 60:
+            program.kill()
+            sys.exit(f"startup-peer: no {window_class} window within a minute")
+        time.sleep(0.002)
+    elapsed = time.monotonic() - start
+    program.terminate()
+    try:
+        program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+    return elapsed
+
+
+def series(argv, window_class, home_var):
+    home = tempfile.mkdtemp(prefix="startup-peer-")
+    try:
+        extra = {home_var: home} if home_var == "TOLM_PROFILE" else {"HOME": home}
+        cold = time_to_window(argv, window_class, extra)
+        warm = [time_to_window(argv, window_class, extra) for _ in range(runs)]
+        return cold, statistics.median(warm)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+try:
+    tolm_cold, tolm_warm = series([tolm], "tolm", "TOLM_PROFILE")
+    dillo_cold, dillo_warm = series(["dillo"], "dillo", "HOME")
+finally:
+    xvfb.terminate()
+    xvfb.wait()
+
+print(f"start-up to the first window (median of {runs} warm starts)")
+print(f"  cold: tolm {tolm_cold * 1000:7.1f} ms   dillo {dillo_cold * 1000:7.1f} ms   ratio {tolm_cold / dillo_cold:.2f}")
+print(f"  warm: tolm {tolm_warm * 1000:7.1f} ms   dillo {dillo_warm * 1000:7.1f} ms   ratio {tolm_warm / dillo_warm:.2f}")
