@@ -165,7 +165,7 @@ void LocationField::UpdateCompletionList() {
 }
 
 void LocationField::UpdateURL(bool inFromArrowKeys) {
-    if (!mList || !mList->IsVisible() || mList->IsEmpty()) return;
+    if (!List() || !mList->IsVisible() || mList->IsEmpty()) return;
     const char* active = mList->GetActiveURL(true);
     if (!active || !*active) return;
     const std::string address(active);
@@ -305,7 +305,7 @@ bool LocationField::HandleKeyPress(const EventRecord& inKeyEvent) {
     }
     const bool upDown = key == 0x1E || key == 0x1F;
     if (upDown && shift) return CEditField::HandleKeyPress(inKeyEvent);
-    if (upDown && mList && mList->IsVisible() && !mList->IsEmpty()) {
+    if (upDown && List() && mList->IsVisible() && !mList->IsEmpty()) {
         mList->MoveActive(key == 0x1E ? -1 : 1);
         mDirty = true;
         UpdateURL(true);

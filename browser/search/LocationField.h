@@ -34,7 +34,7 @@ public:
     bool IsDirty() const { return mDirty; }
     // Finds the completion list by pane id in the field's window (0: none).
     void SetURLListPane(PaneIDT inID);
-    URLCompletionPane* GetCompletionList() const { return mList; }
+    URLCompletionPane* GetCompletionList() { return List(); }
 
     // The completion protocol.
     void UpdateCompletionList();

@@ -55,6 +55,8 @@ bool SearchField::GetSearchURL(UInt16 inEngine, CURL& outURL, std::u16string_vie
 UInt16 SearchField::SelectedEngine() {
     const UInt16 count = INSearchList().Count();
     if (Preferences::sSearchEngine > count) Preferences::sSearchEngine = UInt8(std::min<UInt16>(count, 255));
+    // A choice pulled back to none while the list was empty is the first engine once there is one.
+    if (Preferences::sSearchEngine == 0 && count > 0) Preferences::sSearchEngine = 1;
     return Preferences::sSearchEngine;
 }
 

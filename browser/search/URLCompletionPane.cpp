@@ -157,7 +157,7 @@ void URLCompletionPane::AddURL(const char* inAddress, const std::u16string* inTi
 // --- The search ---
 
 void URLCompletionPane::SetContent(const UniChar* inPrefix, SInt32 inLength, LPane* inOwner) {
-    mOwner = inOwner;
+    mOwnerID = inOwner ? inOwner->GetPaneID() : 0;
     if (!inPrefix || inLength <= 0) {
         mPrefix.clear();
         mHasPrefix = false;
@@ -259,7 +259,9 @@ void URLCompletionPane::Layout() {
     LView* container = GetSuperView();
     if (!container) return;
     Rect owner;
-    if (rows > 0 && mOwner && mOwner->CalcPortFrameRect(owner)) {
+    LWindow* window = GetWindow();
+    LPane* field = window && mOwnerID != 0 ? window->FindPaneByID(mOwnerID) : nullptr;
+    if (rows > 0 && field && field->CalcPortFrameRect(owner)) {
         container->PlaceInSuperImageAt(owner.left - 16, owner.bottom + 6, ERedraw::No);
         const SInt32 height = rows >= kVisibleRows ? kVisibleRows * kRowHeight + 2 : rows * kRowHeight + 2;
         container->ResizeFrameTo(owner.right - owner.left + 32, height, ERedraw::No);

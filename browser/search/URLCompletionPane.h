@@ -94,7 +94,9 @@ private:
     SInt32 mResumeIndex = 0;
     SInt32 mResumeItem = 0;
     SInt16 mActive = 0;
-    LPane* mOwner = nullptr;
+    // The field that gave the prefix, by pane id: the navigation toolbar's field is rebuilt
+    // with its row while the list lives on.
+    PaneIDT mOwnerID = 0;
 
     // Address rows by sort key (the address without a leading "f" or "F"): the key decides
     // both order and duplicates, so a map keeps them sorted with no scan.

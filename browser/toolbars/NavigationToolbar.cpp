@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "browser/controls/CContextualMenu.h"
+#include "browser/search/LocationField.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -25,6 +26,8 @@ namespace {
 // The configure panel holds the templates.
 constexpr PaneIDT kConfigurePanel = 800;
 constexpr PaneIDT kKioskHomeButton = 888;
+// The location field's completion list in a browser window.
+constexpr PaneIDT kCompletionList = 312;
 
 SInt32 sNextSeparator = 2000;
 SInt32 sNextSpace = 4000;
@@ -347,8 +350,43 @@ PrefsButton* NavigationSearchButton::Clone() {
     auto* copy = new NavigationSearchButton();
     CopyAttributes(*copy);
     CopyText(*copy);
+    copy->MakeField(GetWindow());
     FinishCopy(*copy);
     return copy;
+}
+
+LPane* NavigationSearchButton::GetField() const {
+    for (LPane* pane : mSubPanes)
+        if (pane->GetPaneID() == FieldID()) return pane;
+    return nullptr;
+}
+
+void NavigationSearchButton::MakeField(LCommander* inCommander) {
+    SDimension32 size;
+    GetFrameSize(size);
+    auto* field = new SearchField(FieldID(), Rect{4, 2, 26, std::max<SInt32>(size.width - 2, 12)}, this, inCommander);
+    field->SetFrameBinding(SBooleanRect{true, true, true, false});
+    field->FinishCreate();
+}
+
+void NavigationSearchButton::SetListener(LListener* inListener) {
+    NavigationButton::SetListener(inListener);
+    if (auto* field = dynamic_cast<LBroadcaster*>(GetField())) field->AddListener(inListener);
+}
+
+void NavigationSearchButton::Click(SMouseDownEvent& inMouseDown) {
+    if (!IsEnabled()) return;
+    if (ClickDrags(inMouseDown)) return;
+    if (IsConfiguring() || mMessage == 0) return;
+    // With the field shown the click goes to the field; in the labels-only mode the slot is
+    // a button.
+    if (EditFieldIsVisible()) {
+        LPane* field = GetField();
+        if (field && field->IsVisible() && field->PointIsInFrame(inMouseDown.wherePort.h, inMouseDown.wherePort.v))
+            field->Click(inMouseDown);
+        return;
+    }
+    NavigationButton::Click(inMouseDown);
 }
 
 void NavigationSearchButton::UpdateIconSize() {
@@ -373,6 +411,19 @@ void NavigationSearchButton::UpdateIconSize() {
         if (labels) height = mDesignSize.height;
     }
     ResizeFrameTo(width, height, ERedraw::Yes);
+    if (LPane* field = GetField()) {
+        if (!EditFieldIsVisible()) {
+            field->Hide();
+            return;
+        }
+        // The field sits in the icons' row: 4 pixels higher with small icons only.
+        const SInt32 top = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 0 : 4;
+        const Rect frame = field->GetFrameInSuper();
+        field->MoveBy(0, top - frame.top, ERedraw::No);
+        field->ResizeFrameTo(std::max<SInt32>(width - frame.left - 2, 8), 22, ERedraw::No);
+        field->Show();
+        Refresh();
+    }
 }
 
 LPane* NavigationURLButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
@@ -387,8 +438,22 @@ PrefsButton* NavigationURLButton::Clone() {
     auto* copy = new NavigationURLButton();
     CopyAttributes(*copy);
     CopyText(*copy);
+    copy->MakeField(GetWindow());
     FinishCopy(*copy);
     return copy;
+}
+
+void NavigationURLButton::MakeField(LCommander* inCommander) {
+    SDimension32 size;
+    GetFrameSize(size);
+    auto* field = new LocationField(FieldID(), Rect{4, 2, 26, std::max<SInt32>(size.width - 2, 12)}, this, inCommander);
+    field->SetFrameBinding(SBooleanRect{true, true, true, false});
+    field->FinishCreate();
+}
+
+void NavigationURLButton::SetListener(LListener* inListener) {
+    NavigationSearchButton::SetListener(inListener);
+    if (auto* field = dynamic_cast<LocationField*>(GetField())) field->SetURLListPane(kCompletionList);
 }
 
 void NavigationURLButton::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {

@@ -82,33 +82,49 @@ protected:
     SInt32 mListKind = 0;
 };
 
-// The slots of the search field and the location field. Until the field classes exist the
-// slot is an empty pane of the field's size, with its label in the labels-only mode.
+// The slots of the search field (202) and the location field (203). A template holds only
+// its label; a clone in the row gets its field, shown in every mode but labels only, where
+// the slot is a plain button.
 class NavigationSearchButton : public NavigationButton {
 public:
+    static constexpr PaneIDT kFieldID = 202;
+
     using NavigationButton::NavigationButton;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
     PrefsButton* Clone() override;
     SInt32 GetWidth() override;
     void UpdateIconSize() override;
+    void Click(SMouseDownEvent& inMouseDown) override;
+    // The listener hears the slot and its field.
+    void SetListener(LListener* inListener) override;
     // True in every display mode but labels only.
     static bool EditFieldIsVisible();
+    // The slot's field; null in a template.
+    LPane* GetField() const;
 
 protected:
     NavigationSearchButton() = default;
+    // Makes the field of a clone, its commands going to inCommander.
+    virtual void MakeField(LCommander* inCommander);
+    virtual PaneIDT FieldID() const { return kFieldID; }
 };
 
 class NavigationURLButton : public NavigationSearchButton {
 public:
+    static constexpr PaneIDT kFieldID = 203;
+
     using NavigationSearchButton::NavigationSearchButton;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
     PrefsButton* Clone() override;
     SInt32 GetWidth() override;
     bool HasFlexibleWidth() override { return true; }
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
+    void SetListener(LListener* inListener) override;
 
 protected:
     NavigationURLButton() = default;
+    void MakeField(LCommander* inCommander) override;
+    PaneIDT FieldID() const override { return kFieldID; }
 };
 
 // Spaces: fixed (user constant 0) or flexible; each one its own kind (messages from 4000).

@@ -216,6 +216,10 @@ void WindowToolbars::Initialize(bool inTabsAllowed) {
     ReadToolbarSettings(mFlags);
     mFlags.tabsAllowed = inTabsAllowed;
     auto* listener = dynamic_cast<LListener*>(&mWindow);
+    // The location toolbar's fields talk to the window.
+    if (listener)
+        for (PaneIDT id : {kLocationField, kSearchField})
+            if (auto* field = dynamic_cast<LBroadcaster*>(mWindow.FindPaneByID(id))) field->AddListener(listener);
     if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
         // The toolbar's contextual menu sends its commands to the window.
         if (listener) toolbar->AddListener(listener);
@@ -300,12 +304,27 @@ void WindowToolbars::AdjustToolbars(bool inForce) {
     ReadToolbarSettings(mFlags);
     ShowHideToolbars();
     NavigationToolbar* toolbar = GetNavigationToolbar();
-    // The location and search slots move between the bars with the location toolbar.
-    if ((inForce || hadLocationBar != mFlags.showLocationBar) && toolbar) toolbar->Initialize();
+    // The location and search slots move between the bars with the location toolbar, and
+    // what the fields hold moves with them.
+    if ((inForce || hadLocationBar != mFlags.showLocationBar) && toolbar) {
+        const bool toLocationBar = mFlags.showLocationBar;
+        if (toLocationBar) MoveFieldContents(true);
+        toolbar->Initialize();
+        if (!toLocationBar) MoveFieldContents(false);
+    }
     AdjustIcons();
     // The panel's layout follows the settings that changed.
     if (mConfiguring) StartConfigureToolbar(false);
     mWindow.Refresh();
+}
+
+void WindowToolbars::MoveFieldContents(bool inToLocationBar) {
+    const std::pair<PaneIDT, PaneIDT> pairs[] = {{kSearchField, kNavSearchField}, {kLocationField, kNavLocationField}};
+    for (const auto& [bar, nav] : pairs) {
+        auto* to = dynamic_cast<SearchField*>(mWindow.FindPaneByID(inToLocationBar ? bar : nav));
+        auto* from = dynamic_cast<SearchField*>(mWindow.FindPaneByID(inToLocationBar ? nav : bar));
+        if (to && from) to->CopyContent(*from);
+    }
 }
 
 void WindowToolbars::ToggleToolbar(UInt16 inModifiers) {

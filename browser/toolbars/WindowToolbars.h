@@ -117,7 +117,9 @@ class WindowToolbars {
 public:
     static constexpr PaneIDT kNavigationStrip = 200, kNavigationToolbar = 201, kLocationToolbar = 300,
                              kFavoritesToolbar = 400, kLinksToolbar = 500, kTabBar = 600, kContentPane = 700,
-                             kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322;
+                             kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322,
+                             kLocationField = 301, kSearchField = 302, kNavLocationField = 203,
+                             kNavSearchField = 202;
     // The navigation toolbar's print button.
     static constexpr PaneIDT kPrintButton = 823;
     // The room the content pane leaves for the status bar.
@@ -184,6 +186,8 @@ private:
     // filling the window.
     SInt32 ConfigureBarsHeight() const;
     void PlaceConfigurePanel();
+    // The text and selection of the fields go to the bar that shows them now.
+    void MoveFieldContents(bool inToLocationBar);
 
     LWindow& mWindow;
     std::function<WindowCommandState()> mState;

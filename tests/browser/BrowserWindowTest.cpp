@@ -53,6 +53,7 @@ protected:
         Preferences::sOpenTabsInBG = 0;
         Preferences::sConfirmCloseWin = 0;
         Preferences::sWindowStack = 0;
+        mLocationBar = Preferences::sTBURL;
         mDir = std::filesystem::temp_directory_path() / ("tolm-window-" + std::to_string(getpid()));
         std::filesystem::create_directories(mDir);
     }
@@ -61,6 +62,7 @@ protected:
         mLoading.reset();
         SetOnlineToolsHost(nullptr);
         WindowManager::Clear();
+        Preferences::sTBURL = mLocationBar;
         std::filesystem::remove_all(mDir);
         HeadlessUITest::TearDown();
     }
@@ -70,6 +72,13 @@ protected:
         EXPECT_NE(window, nullptr);
         return window;
     }
+    // A window without a location field: the location toolbar off and no address slot in the
+    // navigation row (the default row has none).
+    BrowserWindow* NewWindowWithoutLocationField() {
+        Preferences::sTBURL = 0;
+        return NewWindow();
+    }
+    UInt8 mLocationBar = 1;
     // A page file with this title.
     std::string Page(const std::string& name, const std::string& title) {
         const std::filesystem::path path = mDir / (name + ".html");
@@ -245,11 +254,11 @@ TEST_F(BrowserWindowTest, ClosingAWindowWithSeveralTabsAsksFirst) {
 }
 
 TEST_F(BrowserWindowTest, TheOpenLocationSheetProposesTheCurrentAddressAndOpensWhatIsTyped) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = NewWindowWithoutLocationField();
     const std::string a = Page("a", "Page A"), b = Page("b", "Page B");
     w->Open(CURL(a.c_str()), "", nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page A"; }));
-    // No location field is built: command 1000 asks in the sheet.
+    // No location field: command 1000 asks in the sheet.
     w->ObeyCommand(cmd_FocusLocation);
     SheetWindow* sheet = w->GetSheet();
     ASSERT_NE(sheet, nullptr);
@@ -284,7 +293,7 @@ TEST_F(BrowserWindowTest, TheWindowTakesItsKeysAndTheStatusLineFollowsTheCurrent
 namespace {
 
 TEST_F(BrowserWindowTest, MessagesWithoutAPageChangeTheFocusStateAndTheTabs) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = NewWindowWithoutLocationField();
     struct Case {
         MessageT message;
         SInt16 focus;

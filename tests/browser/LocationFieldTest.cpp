@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,8 +16,8 @@
 #include "browser/controls/ControlClasses.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/INSearchList.h"
-#include "browser/search/InterimLocationBar.h"
 #include "browser/search/URLCompletionPane.h"
+#include "browser/toolbars/WindowToolbars.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowMessages.h"
@@ -440,6 +441,20 @@ TEST_F(LocationKeysTest, APageAddressNeverOverwritesWhatIsBeingTyped) {
 
 // --- In a browser window ---
 
+// The two places of the fields: the location toolbar (301, 302) or the navigation toolbar's
+// slots (203 in 835, 202 in 836, the location toolbar off).
+struct FieldPlace {
+    const char* name;
+    UInt8 locationBar;
+    std::vector<UInt8> row;  // the stored navigation row (pane id - 692)
+    PaneIDT location, search;
+};
+const FieldPlace kFieldPlaces[] = {
+    {"location toolbar", 1, {128, 129, 136}, BrowserWindow::kLocationField, BrowserWindow::kSearchField},
+    {"navigation toolbar", 0, {128, 129, 143, 144, 136}, BrowserWindow::kNavLocationField,
+     BrowserWindow::kNavSearchField},
+};
+
 class LocationWindowTest : public HeadlessUITest {
 protected:
     void SetUp() override {
@@ -448,6 +463,8 @@ protected:
         RegisterBrowserWindowClasses();
         mLoading = std::make_unique<PageLoadingScope>();
         WindowManager::Clear();
+        std::memcpy(&mRow, &Preferences::sBrowserNavigationIcons, sizeof mRow);
+        Preferences::sToolBar = 0;
         mDir = std::filesystem::temp_directory_path() / ("tolm-location-" + std::to_string(getpid()));
         std::filesystem::create_directories(mDir);
     }
@@ -455,6 +472,9 @@ protected:
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
         mLoading.reset();
         WindowManager::Clear();
+        std::memcpy(&Preferences::sBrowserNavigationIcons, &mRow, sizeof mRow);
+        Preferences::sTBURL = mLocationBar;
+        Preferences::sToolBar = mToolBar;
         std::filesystem::remove_all(mDir);
         HeadlessUITest::TearDown();
     }
@@ -462,55 +482,141 @@ protected:
         for (int i = 0; i < 3000 && !done(); ++i) mApp->ProcessNextEvent();
         return done();
     }
+    // A browser window built the normal way with the fields in that place.
+    BrowserWindow* OpenWindow(const FieldPlace& inPlace) {
+        Preferences::sTBURL = inPlace.locationBar;
+        auto* list = reinterpret_cast<UInt8*>(&Preferences::sBrowserNavigationIcons);
+        list[0] = UInt8(inPlace.row.size());
+        std::memcpy(list + 1, inPlace.row.data(), inPlace.row.size());
+        BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+        if (window) window->UpdatePort();
+        return window;
+    }
+    static std::string TitleOf(BrowserWindow* inWindow) {
+        BrowserArea* tab = inWindow->GetCurrentTab();
+        return tab && tab->GetDocument() ? UTF16ToUTF8(tab->GetDocument()->GetTitle()) : std::string();
+    }
 
     LocationState mState;
     std::unique_ptr<PageLoadingScope> mLoading;
     std::filesystem::path mDir;
+    Str255 mRow;
+    UInt8 mLocationBar = Preferences::sTBURL, mToolBar = Preferences::sToolBar;
 };
 
-TEST_F(LocationWindowTest, ATypedAddressLoadsInTheTabAndTheFieldShowsIt) {
+TEST_F(LocationWindowTest, ATypedAddressLoadsInTheTabFromEitherBar) {
     const std::filesystem::path page = mDir / "typed.html";
     std::ofstream(page) << "<html><head><title>Typed page</title></head><body>typed</body></html>";
-    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
-    ASSERT_NE(window, nullptr);
-    LocationField* field = PlaceLocationFieldForNow(*window);
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(PlaceLocationFieldForNow(*window), nullptr);  // once
-    window->UpdatePort();
-    window->ObeyCommand(cmd_FocusLocation);
-    ASSERT_TRUE(field->IsTarget());
-    Type(window, "file://" + page.string());
-    Key(window, kKeyReturn);
-    RunPending();
-    auto title = [&] {
-        BrowserArea* tab = window->GetCurrentTab();
-        return tab && tab->GetDocument() ? UTF16ToUTF8(tab->GetDocument()->GetTitle()) : std::string();
-    };
-    ASSERT_TRUE(PumpUntil([&] { return title() == "Typed page"; })) << title();
-    EXPECT_EQ(window->CountTabs(), 1);
-    EXPECT_FALSE(field->IsDirty());
-    EXPECT_EQ(UTF16ToUTF8(field->GetText()), window->GetCurrentURL());
+    for (const FieldPlace& place : kFieldPlaces) {
+        SCOPED_TRACE(place.name);
+        BrowserWindow* window = OpenWindow(place);
+        ASSERT_NE(window, nullptr);
+        auto* field = dynamic_cast<LocationField*>(window->FindPaneByID(place.location));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->IsVisible());
+        EXPECT_NE(field->GetCompletionList(), nullptr);
+        // The other bar's field is out of sight, so the window talks to this one.
+        const PaneIDT other = place.location == BrowserWindow::kLocationField ? BrowserWindow::kNavLocationField
+                                                                              : BrowserWindow::kLocationField;
+        if (LPane* hidden = window->FindPaneByID(other)) {
+            EXPECT_FALSE(hidden->IsVisible());
+        }
+        window->ObeyCommand(cmd_FocusLocation);
+        ASSERT_TRUE(field->IsTarget());
+        Type(window, "file://" + page.string());
+        Key(window, kKeyReturn);
+        RunPending();
+        ASSERT_TRUE(PumpUntil([&] { return TitleOf(window) == "Typed page"; })) << TitleOf(window);
+        EXPECT_EQ(window->CountTabs(), 1);
+        EXPECT_FALSE(field->IsDirty());
+        EXPECT_EQ(UTF16ToUTF8(field->GetText()), window->GetCurrentURL());
+
+        // 40014 (the field's go button) opens what the field holds.
+        field->SetDirtyFlag(true);
+        field->SetText(UTF8ToUTF16("data:text/html,<title>Second</title>"));
+        window->ListenToMessage(msg_StartLocation, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return TitleOf(window) == "Second"; })) << TitleOf(window);
+        delete window;
+    }
 }
 
-TEST_F(LocationWindowTest, TheSearchFieldOpensTheEnginesRequestInTheTab) {
+TEST_F(LocationWindowTest, TheSearchFieldOpensTheEnginesRequestFromEitherBar) {
     INSearchList engines;
     engines.RemoveAll();
-    // An engine whose results page is the query itself.
+    const UInt8 selected = Preferences::sSearchEngine;
+    EXPECT_EQ(SearchField::SelectedEngine(), 0);  // no engine to choose
+    // An engine whose results page is the query itself: chosen again once it exists.
     engines.Add({"{f}Echo", "data:text/html,Results:", ""});
-    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    for (const FieldPlace& place : kFieldPlaces) {
+        SCOPED_TRACE(place.name);
+        BrowserWindow* window = OpenWindow(place);
+        ASSERT_NE(window, nullptr);
+        auto* search = dynamic_cast<SearchField*>(window->FindPaneByID(place.search));
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(search->IsVisible());
+        window->Select();
+        LCommander::SwitchTarget(search);
+        Type(window, "tolm f\u00fcr alle");
+        RunPending();
+        EXPECT_EQ(UTF16ToUTF8(search->GetText()), "tolm f\u00fcr alle");
+        window->ListenToMessage(msg_StartSearch, nullptr);  // what the search button sends
+        const std::string expected = "data:text/html,Results:tolm+f%C3%BCr+alle";
+        EXPECT_TRUE(PumpUntil([&] { return window->GetCurrentURL() == expected; })) << window->GetCurrentURL();
+        EXPECT_EQ(window->CountTabs(), 1);
+        EXPECT_TRUE(search->GetText().empty());
+        delete window;
+    }
+    Preferences::sSearchEngine = selected;
+}
+
+TEST_F(LocationWindowTest, TheFieldsFillTheirAreasAsTheWindowAndTheSplitChange) {
+    BrowserWindow* window = OpenWindow(kFieldPlaces[0]);
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(PlaceLocationFieldForNow(*window), nullptr);
-    auto* search = dynamic_cast<SearchField*>(window->FindPaneByID(BrowserWindow::kSearchField));
-    ASSERT_NE(search, nullptr);
-    window->UpdatePort();
-    LCommander::SwitchTarget(search);
-    Type(window, "tolm f\u00fcr alle");
-    RunPending();
-    window->ListenToMessage(msg_StartSearch, nullptr);  // what the search button sends
-    const std::string expected = "data:text/html,Results:tolm+f%C3%BCr+alle";
-    EXPECT_TRUE(PumpUntil([&] { return window->GetCurrentURL() == expected; })) << window->GetCurrentURL();
-    EXPECT_EQ(window->CountTabs(), 1);
-    EXPECT_TRUE(search->GetText().empty());
+    auto rightGap = [&](PaneIDT inField, PaneIDT inArea) {
+        LPane* field = window->FindPaneByID(inField);
+        LPane* area = window->FindPaneByID(inArea);
+        const Rect f = field->GetFrameInSuper();
+        SDimension32 size;
+        area->GetFrameSize(size);
+        EXPECT_GT(f.right - f.left, 40);
+        return size.width - f.right;
+    };
+    const SInt32 locationGap = rightGap(WindowToolbars::kLocationField, WindowToolbars::kLocationArea);
+    const SInt32 searchGap = rightGap(WindowToolbars::kSearchField, WindowToolbars::kSearchArea);
+    EXPECT_GE(locationGap, 0);
+    EXPECT_LE(locationGap, 2);
+    const Rect bounds = window->GetGlobalBounds();
+    for (SInt32 width : {500, 1100}) {
+        SCOPED_TRACE(width);
+        window->DoSetBounds(Rect{bounds.top, bounds.left, bounds.bottom, SInt32(bounds.left + width)});
+        EXPECT_EQ(rightGap(WindowToolbars::kLocationField, WindowToolbars::kLocationArea), locationGap);
+        EXPECT_EQ(rightGap(WindowToolbars::kSearchField, WindowToolbars::kSearchArea), searchGap);
+    }
+}
+
+TEST_F(LocationWindowTest, WhatTheFieldsHoldMovesWithThemBetweenTheBars) {
+    BrowserWindow* window = OpenWindow(kFieldPlaces[1]);
+    ASSERT_NE(window, nullptr);
+    auto* typed = dynamic_cast<LocationField*>(window->FindPaneByID(BrowserWindow::kNavLocationField));
+    ASSERT_NE(typed, nullptr);
+    typed->SetText(u"half typed");
+    dynamic_cast<SearchField&>(*window->FindPaneByID(BrowserWindow::kNavSearchField)).SetText(u"query");
+    Preferences::sTBURL = 1;
+    window->GetToolbars()->AdjustToolbars(false);
+    EXPECT_EQ(window->FindPaneByID(BrowserWindow::kNavLocationField), nullptr);  // the slots left the row
+    auto* location = dynamic_cast<LocationField*>(window->FindPaneByID(BrowserWindow::kLocationField));
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->IsVisible());
+    EXPECT_EQ(location->GetText(), u"half typed");
+    EXPECT_EQ(dynamic_cast<SearchField&>(*window->FindPaneByID(BrowserWindow::kSearchField)).GetText(), u"query");
+    // And back: the navigation toolbar's new fields take it over.
+    location->SetText(u"other");
+    Preferences::sTBURL = 0;
+    window->GetToolbars()->AdjustToolbars(false);
+    auto* again = dynamic_cast<LocationField*>(window->FindPaneByID(BrowserWindow::kNavLocationField));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsVisible());
+    EXPECT_EQ(again->GetText(), u"other");
 }
 
 }  // namespace
