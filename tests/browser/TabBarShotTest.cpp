@@ -45,6 +45,8 @@ TEST(TabBarShot, DrawnByTheRealDisplay) {
     PageLoadingScope loading;
     WindowManager::Clear();
     Preferences::sUseTabs = 1;
+    // No address field: its text would hold the temporary folder's name.
+    Preferences::sTBURL = 0;
     // A server that takes the connection and never answers: its page stays loading.
     LoopbackTCPServer silent(nullptr);
 
