@@ -9,7 +9,6 @@
 #include "app/shell/AppMenus.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
-#include "browser/search/InterimLocationBar.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/DocumentSetup.h"
@@ -268,7 +267,6 @@ TEST_F(AppCommandsTest, TabMovesTheFocusThroughTheFieldsAndThePage) {
     Preferences::sTBURL = 1;
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     ASSERT_NE(window, nullptr);
-    if (!window->FindPaneByID(BrowserWindow::kNavLocationField)) PlaceLocationFieldForNow(*window);
     window->Select();
     RunLoop();
     auto shownField = [&](PaneIDT inID, PaneIDT inOtherID) -> LCommander* {
