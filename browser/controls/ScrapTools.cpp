@@ -63,9 +63,11 @@ std::string ScrapTools::StripCredentials(const std::string& inURL) {
     const size_t slashes = inURL.find("://");
     if (slashes == std::string::npos) return inURL;
     const size_t hostStart = slashes + 3;
-    const size_t pathStart = inURL.find('/', hostStart);
-    // Only an "@" before the path marks credentials; the last one ends them.
-    const size_t at = inURL.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
+    // The host part ends at the path, the query or the fragment; only an "@" before that end
+    // marks credentials, and the last one ends them.
+    const size_t hostEnd = inURL.find_first_of("/?#", hostStart);
+    if (hostEnd == hostStart) return inURL;
+    const size_t at = inURL.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd - 1);
     if (at == std::string::npos || at < hostStart) return inURL;
     return inURL.substr(0, hostStart) + inURL.substr(at + 1);
 }

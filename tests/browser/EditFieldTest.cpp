@@ -167,6 +167,10 @@ TEST(ScrapTools, URLsLoseTheirCredentials) {
         {"http://user:pass@example.com/a", "http://example.com/a"},
         {"https://a@b@example.com", "https://example.com"},
         {"http://example.com/mail@here", "http://example.com/mail@here"},  // "@" only in the path
+        // A query or fragment may end the host part as well as a path.
+        {"http://example.com?to=me@here", "http://example.com?to=me@here"},
+        {"http://example.com#me@here", "http://example.com#me@here"},
+        {"http://u:p@example.com?q=a@b", "http://example.com?q=a@b"},
         {"mailto:someone@example.com", "mailto:someone@example.com"},
         {"MAILTO:someone@example.com", "MAILTO:someone@example.com"},
         {"ftp://example.com/", "ftp://example.com/"},
