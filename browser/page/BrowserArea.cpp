@@ -7,6 +7,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentMouse.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/LayoutProperties.h"
@@ -19,6 +20,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/UPortScroll.h"
 
 namespace {
@@ -87,12 +89,14 @@ BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, 
     mScroller = std::make_unique<ScrollingArea>(this, frame.left, frame.top, frame.right - frame.left,
                                                 frame.bottom - frame.top, 0, 0, 0, 0, 0);
     mDocument = std::make_unique<Document>(this, nullptr);
+    mMouse = std::make_unique<DocumentMouse>(*mDocument);
 }
 
 BrowserArea::~BrowserArea() {
     mClosing = -1;
     StopIdling();
     StopRepeating();
+    mMouse.reset();
     mDocument.reset();
     mScroller.reset();
     mDelayed.clear();
@@ -412,14 +416,24 @@ void BrowserArea::ClickSelf(const SMouseDownEvent& inMouseDown) {
     if (!IsTarget()) SwitchTarget(this);
     // The page's bars are controls and take their own clicks; an element's bars are drawn
     // with the page, and the element under the point is asked first.
-    Node* root = mDocument ? mDocument->GetRootNode() : nullptr;
     const Rect content = GetContentRect();
-    if (root == nullptr || !::PtInRect(inMouseDown.whereLocal, &content)) return;
-    for (Node* node = root->GetNodeAt(inMouseDown.whereLocal.h, inMouseDown.whereLocal.v); node != nullptr;
-         node = node->GetParent()) {
-        if (node->ClickSelf(inMouseDown)) return;
-    }
+    if (!::PtInRect(inMouseDown.whereLocal, &content)) return;
+    mMouse->Click(inMouseDown);
 }
+
+void BrowserArea::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle) {
+    Point local = inPortPt;
+    PortToLocalPoint(local);
+    const Rect content = GetContentRect();
+    if (!::PtInRect(local, &content)) {
+        mMouse->MouseLeave();
+        UCursor::SetArrow();
+        return;
+    }
+    mMouse->AdjustCursor(local, inEvent);
+}
+
+void BrowserArea::MouseLeave() { mMouse->MouseLeave(); }
 
 void BrowserArea::ProcessScrollMessage(MessageT message, ScrollMessage* data) {
     SInt32 h = 0, v = 0;
@@ -646,6 +660,9 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
             break;
         case msg_DocumentBusy: SetBusyStatus(ioParam != nullptr && *static_cast<long*>(ioParam) != 0); break;
         case msg_DocumentFormFocus: BroadcastMessage(msg_AreaFormFocus, nullptr); break;
+        case msg_DocumentRemoved:
+            if (mMouse) mMouse->Forget();
+            break;
         default: break;
     }
 }

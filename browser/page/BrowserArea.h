@@ -25,6 +25,7 @@
 #include "platform/views/LView.h"
 
 class Document;
+class DocumentMouse;
 class Node;
 
 // What the page view tells its window (the data is the area unless said otherwise).
@@ -61,6 +62,8 @@ public:
     ~BrowserArea() override;
 
     Document* GetDocument() const { return mDocument.get(); }
+    // The mouse over the page: hover, link status, cursor and clicks.
+    DocumentMouse& GetMouse() const { return *mMouse; }
 
     // ---- Opening ----
     // Queues an open; it runs on the next idle tick. A URL for no target (or "_top") cancels
@@ -118,6 +121,8 @@ public:
     // ---- Framework ----
     void DrawSelf() override;
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
+    void MouseLeave() override;
     bool WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) override;
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
@@ -167,6 +172,7 @@ private:
     bool FindFixedContent() const;
 
     std::unique_ptr<Document> mDocument;
+    std::unique_ptr<DocumentMouse> mMouse;  // refers to mDocument: made after it, gone before it
     std::vector<std::unique_ptr<DelayedURL>> mDelayed;
     std::unique_ptr<ScrollingArea> mScroller;  // its controls are subpanes: deleted before the view's
     SInt32 mLaidOutWidth = -1;  // the view width of the last layout

@@ -5,6 +5,7 @@
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeClipper.h"
 #include "document/layout/PaintKinds.h"
+#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
@@ -115,6 +116,10 @@ Node* Node::GetNodeAt(long h, long v) {
             } else if (!node->IsReplaced() && !box->IsInline()) {
                 if (box->IsTable()) enter = false;
                 else if (box->IsBlock() && !node->IsInlineContainer()) enter = inside(node);
+                // The text under the point (links are found from it).
+                if (node->IsInlineContainer() && inside(node))
+                    if (TextLayoutObject* text = node->GetTextLayout(0))
+                        if (Node* run = text->GetNodeAt(h, v)) result = run;
             } else if (IsNodeVisible(h, v, node) && inside(node)) {
                 result = node;
                 if (node->IsInlineBlock() && !node->IsReplaced())

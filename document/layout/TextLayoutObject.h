@@ -197,6 +197,9 @@ public:
     // The region an inline element's boxes cover on the lines, grown by `grow` pixels on
     // every side; false when it covers nothing (the region is then empty).
     bool GetRegion(Node* element, Region* region, long grow);
+    // The text node (or inline element) whose run is painted at a point in view
+    // coordinates; null where no run is.
+    Node* GetNodeAt(long h, long v);
 
     // ---- The buffer ----
     const UniChar* GetText() const { return mText.get(); }

@@ -270,6 +270,26 @@ public:
     }
 
     // Line geometry as Draw finds it, for questions asked outside a draw.
+    // The node of the run painted at a point (view coordinates): its text node, or the
+    // inline element of a spacer or an object; null between runs and lines.
+    Node* RunAt(long h, long v) {
+        for (size_t i = 0; i < c.mLines.size(); ++i) {
+            TextLayoutLine& line = *c.mLines[i];
+            const long top = mContentTop + line.top;
+            if (v < top || v >= top + line.GetLineHeight()) continue;
+            for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
+                const TextLayoutNode* run = line.GetTextLayoutNode(r);
+                int32_t from = 0, to = 0;
+                long left = 0, right = 0;
+                if (!run || !run->node || !RunExtent(line, run, from, to, left, right)) continue;
+                LayoutObject* box = run->node->IsElement() ? LayoutObject::Of(run->node) : nullptr;
+                const long dh = box ? box->GetHorizontalRelativeOffset() : 0;
+                if (h >= left + dh && h < right + dh) return run->node;
+            }
+        }
+        return nullptr;
+    }
+
     bool Prepare() {
         LayoutObject* container = LayoutObject::Of(c.mContainer);
         if (!container) return false;
@@ -433,6 +453,11 @@ bool TextLayoutObject::GetRegion(Node* element, RgnHandle region, long grow) {
     SetEmptyRgn(region);
     painter.AddElementRegion(element, region, grow);
     return !EmptyRgn(region);
+}
+
+Node* TextLayoutObject::GetNodeAt(long h, long v) {
+    TextLayoutPainter painter(*this, Rect{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2});
+    return painter.Prepare() ? painter.RunAt(h, v) : nullptr;
 }
 
 void TextLayoutObject::Draw(const Rect& update) {

@@ -190,11 +190,24 @@ public:
 
     void SetCursorShape(int16_t cursorID) override {
         SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+        // The page's cursors (130-169) have no pictures of their own here: each gets the
+        // nearest system shape.
         switch (cursorID) {
-            case 1: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
-            case 2: case 3: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-            case 4: shape = SDL_SYSTEM_CURSOR_WAIT; break;
-            case 128: shape = SDL_SYSTEM_CURSOR_HAND; break;
+            case 1: case 166: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case 2: case 3: case 165: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case 4: case 136: case 137: case 138: case 139: case 167: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+            case 128: case 130: case 134: case 140: case 141: case 146: case 147:
+                shape = SDL_SYSTEM_CURSOR_HAND;
+                break;
+            case 142: case 143: case 144: case 145: case 148: case 149: case 150: case 151:
+            case 160: case 161: case 162: case 163:
+                shape = SDL_SYSTEM_CURSOR_WAITARROW;
+                break;
+            case 135: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
+            case 152: case 153: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case 154: case 155: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case 156: case 158: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+            case 157: case 159: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
             default: break;
         }
         SDL_Cursor*& c = mCursors[shape];

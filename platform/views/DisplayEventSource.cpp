@@ -64,6 +64,8 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             // The secondary button is the contextual-menu click, which the toolbox knew as a
             // Control-click.
             if (e.button == 3) outEvent.modifiers |= controlKey;
+            // The middle button opens a link in a new window or tab: a Command-click.
+            if (e.button == 2) outEvent.modifiers |= cmdKey;
             return true;
         case DisplayEventKind::KeyDown:
             outEvent.what = keyDown;

@@ -1,0 +1,691 @@
+#include "document/controller/DocumentMouse.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentServices.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/forms/NodeForm.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "net/url/URLServices.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Resources.h"
+#include "platform/views/LPane.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/UCursor.h"
+#include "platform/views/UEventLoop.h"
+#include "platform/views/UHelpTag.h"
+
+namespace {
+
+// Event codes: rows of the attribute table.
+enum : int {
+    kEventDOMActivate = 52,
+    kEventDOMFocusIn = 53,
+    kEventDOMFocusOut = 54,
+    kEventOnBlur = 101,
+    kEventOnClick = 103,
+    kEventOnContextMenu = 104,
+    kEventOnDblClick = 105,
+    kEventOnMouseDown = 115,
+    kEventOnMouseMove = 116,
+    kEventOnMouseOut = 117,
+    kEventOnMouseOver = 118,
+    kEventOnMouseUp = 119,
+};
+constexpr int kNoHandlerRan = 4;
+
+// Texts of the interface string list.
+constexpr SInt16 kDocumentStrings = 129;
+constexpr SInt16 kLinkPrefixItem = 20, kFormButtonItem = 40, kFormButtonURLItem = 41, kScriptLinkItem = 42;
+constexpr size_t kMaxStatusBytes = 250;
+
+std::string DocumentString(SInt16 item) {
+    std::string text;
+    GetIndexedString(kDocumentStrings, item, text);
+    return text;
+}
+
+// The Control key in the toolbox's sense: the context-menu modifier. The keyboard's Ctrl is
+// the accelerator here and sets Command too; the secondary button sets Control alone.
+bool ContextModifier(EventModifiers modifiers) { return (modifiers & controlKey) && !(modifiers & cmdKey); }
+
+// The state counters (:hover, :active, :focus) are two-bit fields of the node's flags.
+void StepState(Node* node, uint32_t mask, bool on) {
+    const uint32_t shift = mask == Node::kFlagHoverCount ? 0 : mask == Node::kFlagActiveCount ? 2 : 4;
+    uint32_t count = (node->GetFlags() & mask) >> shift;
+    if (on && count < 3) ++count;
+    if (!on && count > 0) --count;
+    const uint32_t flags = (node->GetFlags() & ~mask) | (count << shift);
+    node->SetFlag(mask, false);
+    node->SetFlag(flags & mask, true);
+}
+
+uint32_t DependencyMark(uint32_t mask) {
+    return mask == Node::kFlagHoverCount    ? Node::kFlagStyleUsesHover
+           : mask == Node::kFlagActiveCount ? Node::kFlagStyleUsesActive
+                                            : Node::kFlagStyleUsesFocus;
+}
+
+// Styles again the subtrees of nodes whose state changed and whose style depends on it;
+// answers whether any did.
+bool RestyleDependents(const std::vector<Node*>& changed, uint32_t mask) {
+    bool any = false;
+    for (Node* node : changed) {
+        if (!node->IsElement() || !node->HasFlag(DependencyMark(mask))) continue;
+        any = true;
+        NodeIterator walk(node, nullptr);
+        for (Node* n = node; n != nullptr; n = walk.GetNext()) {
+            if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
+        }
+    }
+    return any;
+}
+
+// The state on a node and its ancestors (the :hover and :active chains), or on the node only.
+std::vector<Node*> ChangeState(Node* node, uint32_t mask, bool on, bool ancestors) {
+    std::vector<Node*> changed;
+    for (Node* n = node; n != nullptr; n = ancestors ? n->GetParent() : nullptr) {
+        StepState(n, mask, on);
+        changed.push_back(n);
+    }
+    return changed;
+}
+
+bool EqualsNoCase(const UniChar* value, const char* text) {
+    if (value == nullptr) return false;
+    size_t i = 0;
+    for (; text[i] != 0; ++i) {
+        UniChar c = value[i];
+        if (c >= 'A' && c <= 'Z') c = UniChar(c + 32);
+        if (c != UniChar(text[i])) return false;
+    }
+    return value[i] == 0;
+}
+
+const UniChar* AttributeText(Node* node, int16_t id) {
+    NodeAttr* attribute = node->GetAttribute(id);
+    const UniChar* value = nullptr;
+    if (attribute != nullptr) attribute->GetValue(&value);
+    return value;
+}
+
+// A submit, image or reset control: its submit URL (the form's action; none for reset).
+bool FormButton(Node* node, Document& document, std::string& url) {
+    url.clear();
+    if (!node->IsElement() || !node->IsFormElement()) return false;
+    const UniChar* type = AttributeText(node, int16_t(kAttrType));
+    bool submit = false;
+    if (node->GetTag() == kTagInput) {
+        submit = EqualsNoCase(type, "submit") || EqualsNoCase(type, "image");
+        if (!submit && !EqualsNoCase(type, "reset")) return false;
+    } else if (node->GetTag() == kTagButton) {
+        submit = type == nullptr || *type == 0 || EqualsNoCase(type, "submit");
+        if (!submit && !EqualsNoCase(type, "reset")) return false;
+    } else {
+        return false;
+    }
+    if (!submit) return true;
+    Node* form = node->GetForm();
+    if (form == nullptr) return true;
+    // A form without an action submits to its page.
+    const char* action = nullptr;
+    NodeAttr* attribute = form->GetAttribute(int16_t(kAttrAction));
+    if (attribute != nullptr && attribute->GetValue(&action, document.GetBaseURL(), true, nullptr) && action &&
+        *action)
+        url = action;
+    else if (const char* own = document.GetDocumentURL().GetURL())
+        url = own;
+    return true;
+}
+
+// A URL as the status line shows it: Unicode host names, no user name or password.
+std::string DisplayURL(const std::string& url) {
+    if (url.empty()) return url;
+    CURL parsed(url.c_str());
+    const std::u16string shown = parsed.GetUnicodeURL();
+    return shown.empty() ? Document::StripUserInfo(parsed) : UTF16ToUTF8(shown);
+}
+
+}  // namespace
+
+DocumentMouse::DocumentMouse(Document& document) : mDocument(document) {}
+
+DocumentMouse::~DocumentMouse() {
+    if (mTooltipDue != 0) UHelpTag::Hide();
+}
+
+Node* DocumentMouse::GetHoverNode() const { return mHover.Resolve(); }
+
+bool DocumentMouse::StillHasTree() const { return mDocument.GetRootNode() != nullptr; }
+
+// ---- Hit testing --------------------------------------------------------------------------------
+
+Node* DocumentMouse::GetNodeAt(long h, long v, bool skipInserted) const {
+    Node* root = mDocument.GetRootNode();
+    if (root == nullptr) return nullptr;
+    Node* body = mDocument.GetBodyNode();
+    Node* hit = nullptr;
+    if (body != nullptr) {
+        hit = body->GetNodeAt(h, v);
+        if (hit == nullptr) {
+            // The head, when the page shows any of it.
+            Node* html = body->GetParent();
+            for (Node* n = html ? html->GetFirstChild() : nullptr; n != nullptr && hit == nullptr;
+                 n = n->GetNextSibling()) {
+                if (n->IsElement() && n->GetTag() == kTagHead) hit = n->GetNodeAt(h, v);
+            }
+        }
+    } else {
+        hit = root->GetNodeAt(h, v);
+    }
+    if (hit == nullptr) hit = body != nullptr ? body : root;
+    if (skipInserted) {
+        while (hit->GetParent() != nullptr && (hit->IsTextNode() || hit->IsHelperNode())) hit = hit->GetParent();
+    }
+    return hit;
+}
+
+// ---- Cursor ---------------------------------------------------------------------------------------
+
+SInt16 DocumentMouse::CursorForCSS(int16_t keyword) {
+    switch (keyword) {
+        case kCSSValueCrosshair: return kCursorCrosshair;
+        case kCSSValueEResize: return 152;
+        case kCSSValueWResize: return 153;
+        case kCSSValueNResize: return 154;
+        case kCSSValueSResize: return 155;
+        case kCSSValueNeResize: return 156;
+        case kCSSValueNwResize: return 157;
+        case kCSSValueSwResize: return 158;
+        case kCSSValueSeResize: return 159;
+        case kCSSValueHelp: return kCursorHelp;
+        case kCSSValueMove: return kCursorMove;
+        case kCSSValuePointer: return kCursorLink;
+        case kCSSValueProgress: return kCursorProgress;
+        case kCSSValueText: return kCursorText;
+        case kCSSValueWait: return kCursorWait;
+        case kCSSValueZoomIn: return kCursorZoomIn;
+        case kCSSValueZoomOut: return kCursorZoomOut;
+        default: return -1;  // default, auto and the rest: the page's own choice
+    }
+}
+
+SInt16 DocumentMouse::ChooseCursor(const CursorState& s) {
+    auto linkCursor = [&]() -> SInt16 {
+        SInt16 c = s.title ? kCursorTitledLink : kCursorLink;
+        if (s.newWindow) c = kCursorNewWindowLink;
+        if (s.busy) c = kCursorBusyLink;
+        if (s.cached) {
+            switch (c) {
+                case kCursorLink: c = kCursorCachedLink; break;
+                case kCursorTitledLink: c = kCursorCachedTitledLink; break;
+                case kCursorNewWindowLink: c = kCursorCachedNewWindowLink; break;
+                case kCursorBusyLink: c = kCursorBusyCachedLink; break;
+                default: break;
+            }
+        }
+        return c;
+    };
+    SInt16 cursor;
+    if (s.css < 0) {
+        if (s.link) cursor = linkCursor();
+        else if (s.busy) cursor = kCursorBusy;
+        else if (s.longDesc) cursor = kCursorLongDesc;
+        else if (s.title) cursor = kCursorTitle;
+        else cursor = kCursorArrow;
+    } else if (s.css == kCursorLink) {
+        cursor = linkCursor();
+    } else {
+        cursor = s.css;
+    }
+    if (cursor == kCursorBusy || cursor == kCursorBusyLink || cursor == kCursorBusyCachedLink ||
+        cursor == kCursorProgress)
+        cursor = SInt16(cursor + (s.busyPhase & 3));
+    if (ContextModifier(s.modifiers)) {
+        cursor = kCursorContextKey;
+    } else if (s.modifiers & cmdKey) {
+        // A Command-click opens a new window or tab.
+        if (cursor == kCursorCachedLink || cursor == kCursorCachedTitledLink ||
+            (cursor >= kCursorBusyCachedLink && cursor <= kCursorBusyCachedLink + 3))
+            cursor = kCursorCachedNewWindowLink;
+        else if (cursor == kCursorLink || (cursor >= kCursorTitledLink && cursor <= kCursorBusyLink + 3))
+            cursor = kCursorNewWindowLink;
+    }
+    if (s.longDesc && (cursor == kCursorArrow || cursor == kCursorTitle)) cursor = kCursorLongDesc;
+    return cursor;
+}
+
+// ---- Status line ----------------------------------------------------------------------------------
+
+std::string DocumentMouse::LinkStatusText(const std::u16string& title, const std::string& url, bool formButton) {
+    if (url.empty() && title.empty() && !formButton) return {};
+    std::string text;
+    if (!formButton) {
+        if (!url.empty()) text = DocumentString(kLinkPrefixItem);
+        if (!title.empty()) text += "\"" + UTF16ToUTF8(title) + "\" ";
+        if (!url.empty()) text += title.empty() ? "\"" + url + "\"" : "(" + url + ")";
+    } else if (!url.empty()) {
+        text = DocumentString(kFormButtonURLItem) + " (" + url + ")";
+    } else {
+        text = DocumentString(kFormButtonItem);
+    }
+    if (text.size() > kMaxStatusBytes) {
+        size_t cut = kMaxStatusBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text;
+}
+
+void DocumentMouse::ShowLinkStatus(const std::u16string& title, const std::string& url, bool formButton) {
+    if (url.empty() && title.empty() && !formButton) return;
+    const std::string text = LinkStatusText(title, DisplayURL(url), formButton);
+    mDocument.BroadcastMessage(msg_DocumentStatus, const_cast<char*>(text.c_str()));
+}
+
+void DocumentMouse::ClearLinkStatus() {
+    static char kEmpty[] = "";
+    mDocument.BroadcastMessage(msg_DocumentStatus, kEmpty);
+}
+
+// ---- Hover ------------------------------------------------------------------------------------------
+
+int DocumentMouse::Dispatch(Node*, int, Node*) {
+    // No script engine is joined to pages yet, so no handler can run.
+    return kNoHandlerRan;
+}
+
+void DocumentMouse::MoveHover(Node* from, Node* to) {
+    std::vector<Node*> changed;
+    if (from != nullptr) changed = ChangeState(from, Node::kFlagHoverCount, false, true);
+    if (to != nullptr) {
+        const std::vector<Node*> on = ChangeState(to, Node::kFlagHoverCount, true, true);
+        changed.insert(changed.end(), on.begin(), on.end());
+    }
+    // Ancestors both chains share keep their state: only the others are styled again.
+    std::vector<Node*> differ;
+    for (Node* n : changed) {
+        if (std::count(changed.begin(), changed.end(), n) == 1) differ.push_back(n);
+    }
+    if (RestyleDependents(differ, Node::kFlagHoverCount)) mDocument.ScheduleLayout(true, nullptr);
+}
+
+void DocumentMouse::SetActive(Node* node, bool on) {
+    if (node == nullptr) return;
+    if (RestyleDependents(ChangeState(node, Node::kFlagActiveCount, on, true), Node::kFlagActiveCount))
+        mDocument.ScheduleLayout(true, nullptr);
+}
+
+void DocumentMouse::SetFocus(Node* node) {
+    Node* focused = mFocused.Resolve();
+    if (node == focused) return;
+    bool restyle = false;
+    if (focused != nullptr) {
+        restyle |= RestyleDependents(ChangeState(focused, Node::kFlagFocusCount, false, false), Node::kFlagFocusCount);
+        Dispatch(focused, kEventDOMFocusOut, nullptr);
+    }
+    mFocused = NodeRef::For(node);
+    if (node != nullptr) {
+        restyle |= RestyleDependents(ChangeState(node, Node::kFlagFocusCount, true, false), Node::kFlagFocusCount);
+        Dispatch(node, kEventDOMFocusIn, nullptr);
+    }
+    if (restyle) mDocument.ScheduleLayout(true, nullptr);
+}
+
+SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
+    Node* hover = mHover.Resolve();
+    const long viewChanges = mDocument.GetViewChangeCount();
+    bool resting = local == mLastPosition && viewChanges == mViewChangeCount && (hover != nullptr || mHover.IsNone());
+    CursorState state;
+    state.modifiers = event.modifiers;
+    state.busy = mDocument.IsLoading();
+    state.busyPhase = SInt16((TickCount() / 5) & 3);
+
+    if (!resting) {
+        mLastPosition = local;
+        mViewChangeCount = viewChanges;
+        Node* old = hover;
+        hover = StillHasTree() ? GetNodeAt(local.h, local.v, true) : nullptr;
+        if (hover == old && hover != nullptr) {
+            Dispatch(hover, kEventOnMouseMove, nullptr);
+        } else {
+            if (mTooltipDue != 0 || UHelpTag::IsShowing()) UHelpTag::Hide();
+            mTooltipDue = 0;
+            mLinkURL.clear();
+            mTitle.clear();
+            mLongDesc = false;
+            mFormButton = false;
+            mNewWindow = false;
+            ClearLinkStatus();
+            mStatusMayShowLink = true;
+            if (old != nullptr) Dispatch(old, kEventOnMouseOut, hover);
+            if (hover != nullptr) Dispatch(hover, kEventOnMouseOver, old);
+            MoveHover(old, hover);
+            mHover = NodeRef::For(hover);
+            if (hover != nullptr) {
+                std::string url;
+                mFormButton = FormButton(hover, mDocument, url);
+                const UniChar* target = nullptr;
+                if (!mFormButton) {
+                    Point where = local;
+                    bool same = false;
+                    const char* link = hover->GetLinkURL(&target, &where, &same);
+                    if (link != nullptr) url = link;
+                }
+                mLinkURL = url;
+                if (!url.empty() && target != nullptr && *target != 0) {
+                    const std::u16string name = ToU16String(target);
+                    if (name == u"_blank" || name == u"_new") mNewWindow = true;
+                    else if (name != u"_self" && name != u"_parent" && name != u"_top")
+                        mNewWindow = mDocument.GetTopDocument()->GetTargetFrame(target) == nullptr;
+                }
+                Point where = local;
+                if (UniChar* title = hover->GetTitleString(where)) {
+                    mTitle = ToU16String(title);
+                    std::free(title);
+                }
+                mLongDesc = hover->GetLongDesc(where) != nullptr;
+                if (!mTitle.empty()) {
+                    SInt32 delay = UHelpTag::GetDelay();
+                    if (delay < 0) delay = -delay / 1000;
+                    mTooltipDue = UInt32(TickCount()) + UInt32(delay / 25);
+                    if (mTooltipDue == 0) mTooltipDue = 1;
+                    mTooltipAt = event.where;
+                    StartIdling();
+                }
+                if (!mLinkURL.empty() || mFormButton)
+                    ShowLinkStatus({}, mStatusMayShowLink ? mLinkURL : std::string(), mFormButton);
+            }
+        }
+    }
+
+    if (hover != nullptr) {
+        if (const LayoutProperties* style = hover->GetLayoutPropertiesIfAny())
+            state.css = CursorForCSS(style->GetCursor());
+    }
+    state.link = hover != nullptr && !mLinkURL.empty();
+    state.cached = state.link && GetURLServices().CacheContains(mLinkURL.c_str(), nullptr);
+    state.newWindow = mNewWindow;
+    state.title = hover != nullptr && !mTitle.empty();
+    state.longDesc = hover != nullptr && mLongDesc;
+    if (hover == nullptr) state.css = -1;
+    const SInt16 cursor = ChooseCursor(state);
+    UCursor::Set(cursor);
+    return cursor;
+}
+
+void DocumentMouse::MouseLeave() {
+    if (Node* hover = mHover.Resolve()) {
+        Dispatch(hover, kEventOnMouseOut, nullptr);
+        MoveHover(hover, nullptr);
+    }
+    mHover = NodeRef();
+    mLastPosition = Point{-32768, -32768};
+    if (!mLinkURL.empty() || mFormButton) ClearLinkStatus();
+    mLinkURL.clear();
+    mTitle.clear();
+    mFormButton = false;
+    if (mTooltipDue != 0 || UHelpTag::IsShowing()) UHelpTag::Hide();
+    mTooltipDue = 0;
+}
+
+void DocumentMouse::Forget() {
+    mHover = mClicked = mPressed = mFocused = NodeRef();
+    mLastPosition = Point{-32768, -32768};
+    mLinkURL.clear();
+    mTitle.clear();
+    mFormButton = mNewWindow = mLongDesc = false;
+    if (mTooltipDue != 0 || UHelpTag::IsShowing()) UHelpTag::Hide();
+    mTooltipDue = 0;
+}
+
+void DocumentMouse::SpendTime(const EventRecord& event) {
+    if (mTooltipDue == 0) {
+        StopIdling();
+        return;
+    }
+    if (UInt32(TickCount()) < mTooltipDue) return;
+    mTooltipDue = 0;
+    StopIdling();
+    if (mTitle.empty() || mHover.Resolve() == nullptr) return;
+    (void)event;
+    const Point at = mTooltipAt;
+    UHelpTag::Show(UTF16ToUTF8(mTitle), Rect{at.v - 5, at.h - 5, at.v + 5, at.h + 5}, 0);
+}
+
+// ---- Clicks -----------------------------------------------------------------------------------------
+
+void DocumentMouse::Click(const SMouseDownEvent& event) {
+    if (!StillHasTree()) return;
+    Node* node = GetNodeAt(event.whereLocal.h, event.whereLocal.v, false);
+    if (node != nullptr && ClickNode(node, event, false)) {
+        int32_t h = 0, v = 0;
+        mDocument.GetScrollPosition(h, v);
+        mClickStart = Point{event.whereLocal.v + v, event.whereLocal.h + h};
+    }
+}
+
+int DocumentMouse::GetMouseAction(const SMouseDownEvent& event) {
+    const Point start = event.macEvent.where;
+    if (Preferences::sContextStandard) return UEventLoop::WaitMouseMoved(start) ? 1 : 0;
+    const UInt32 wait = std::max<UInt32>(6, UInt32(std::max<SInt16>(Preferences::sContextDelay, 0)) * 6);
+    const UInt32 deadline = UInt32(TickCount()) + wait;
+    while (UInt32(TickCount()) < deadline) {
+        EventRecord e;
+        const bool got = UEventLoop::NextEvent(e, 1);
+        if (got && e.what == mouseUp) {
+            UEventLoop::PushBack(e);  // the click's own tracking still sees its release
+            return 0;
+        }
+        if (got) continue;
+        if ((e.modifiers & btnState) == 0) return 0;
+        if (std::abs(e.where.h - start.h) > 2 || std::abs(e.where.v - start.v) > 2) return 1;
+    }
+    return -1;
+}
+
+bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent) {
+    const EventModifiers mods = event.macEvent.modifiers;
+    const SInt32 clicks = keyEvent ? 1 : std::max<SInt32>(1, SInt32(event.macEvent.message));
+    // 1. The node is clicked; 2. it is active and takes the focus.
+    mClicked = NodeRef::For(node);
+    mClickHandled = false;
+    if (keyEvent) mPressed = NodeRef();
+    SetActive(node, true);
+    SetFocus(node);
+
+    auto finish = [&](bool handled) {
+        Node* clicked = mClicked.Resolve();
+        if (clicked != nullptr && StillHasTree()) SetActive(clicked, false);
+        mClicked = NodeRef();
+        if (!StillHasTree()) mPressed = NodeRef();
+        mClickCount = clicks;
+        return handled;
+    };
+
+    // 3. A node that takes the click itself (its own scroll bars, a label, a control).
+    for (Node* n = node; n != nullptr; n = n->GetParent()) {
+        if (n->ClickSelf(event)) {
+            if (StillHasTree()) mPressed = NodeRef::For(node);
+            mClickHandled = true;
+            return finish(true);
+        }
+    }
+
+    const UniChar* target = nullptr;
+    Point where = event.whereLocal;
+    const char* link = node->GetLinkURL(&target, &where, nullptr);
+    const bool hasLink = link != nullptr && *link != 0;
+    // 4. A double click on a link is a single click.
+    const bool doubleClick = clicks > 1 && !hasLink;
+
+    // 5. Modifier clicks decided at once.
+    const EventModifiers keys = mods & (shiftKey | optionKey | cmdKey | controlKey);
+    if (!keyEvent) {
+        if (keys == shiftKey) {
+            // Extends the selection from the click start (selection is the page's text tools').
+            SetActive(node, false);
+            mClickHandled = true;
+            mClicked = NodeRef();
+            return false;
+        }
+        if (keys == optionKey && hasLink && !mDocument.IsKioskMode()) {
+            const int action = GetMouseAction(event);
+            if (action != 1) {
+                const std::string referrer = Document::StripUserInfo(mDocument.GetDocumentURL());
+                GetDocumentServices().AddToDownloadManager(link, referrer.empty() ? nullptr : referrer.c_str(), true,
+                                                           false, false, nullptr);
+            }
+            mClickHandled = true;
+            return finish(true);
+        }
+    }
+
+    // 6. onmousedown.
+    mClickCount = clicks;
+    const int down = Dispatch(node, kEventOnMouseDown, nullptr);
+    if (!StillHasTree()) return finish(false);
+
+    bool track = !keyEvent;
+    bool runClick = true;
+    if (!keyEvent) {
+        if (!ContextModifier(mods)) {
+            int action = 0;
+            if (!doubleClick) {
+                if (down == 0 || down == 2 || down == 3) {
+                    // The handler took the press: the mouse is not tracked, and the node under
+                    // the release is clicked only by the mouse-up.
+                    track = false;
+                    runClick = false;
+                } else {
+                    action = GetMouseAction(event);
+                }
+            } else {
+                action = 1;
+            }
+            if (runClick && action == 1) {
+                // A drag (or a double click) selects or drags; nothing is followed.
+                SetActive(node, false);
+                mClickHandled = true;
+                mPressed = NodeRef::For(node);
+                return finish(true);
+            }
+            if (runClick && action != 0) {
+                // Held: the context menu's.
+                Dispatch(node, kEventOnContextMenu, nullptr);
+                Dispatch(node, kEventOnMouseUp, nullptr);
+                mClickHandled = true;
+                return finish(true);
+            }
+        } else {
+            Dispatch(node, kEventOnContextMenu, nullptr);
+            Dispatch(node, kEventOnMouseUp, nullptr);
+            mClickHandled = true;
+            return finish(true);
+        }
+    }
+
+    // 10. Tracking to the release: released over another node, nothing is clicked.
+    Point release = event.whereLocal;
+    if (track) {
+        LView* view = mDocument.GetScrollView();
+        LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+        if (window != nullptr) {
+            Point port = UEventLoop::TrackMouse(*window, event.wherePort, [](Point) {});
+            view->PortToLocalPoint(port);
+            release = port;
+        }
+        if (!StillHasTree()) return finish(false);
+        Node* under = GetNodeAt(release.h, release.v, false);
+        if (under != mClicked.Resolve()) {
+            SetActive(mClicked.Resolve(), false);
+            mClicked = NodeRef();
+        }
+    } else if (!keyEvent) {
+        // Not tracked: the node under the point becomes the clicked node.
+        mClicked = NodeRef::For(GetNodeAt(release.h, release.v, false));
+    }
+
+    // 11. The click.
+    bool handled = false;
+    Node* clicked = mClicked.Resolve();
+    if (clicked != nullptr && StillHasTree()) {
+        mPressed = NodeRef::For(clicked);
+        if (runClick) {
+            SMouseDownEvent at = event;
+            at.whereLocal = release;
+            handled = DoClick(clicked, at);
+            mClickHandled = true;
+        }
+        if (handled) mPressed = NodeRef();
+    }
+    finish(handled);
+    if (!keyEvent) {
+        SMouseDownEvent up = event;
+        up.whereLocal = release;
+        EventMouseUp(up);
+    }
+    return handled;
+}
+
+bool DocumentMouse::DoClick(Node* node, const SMouseDownEvent& event) {
+    const SInt32 clicks = std::max<SInt32>(1, SInt32(event.macEvent.message));
+    Dispatch(node, kEventDOMActivate, nullptr);
+    const int answer = Dispatch(node, clicks == 2 ? kEventOnDblClick : kEventOnClick, nullptr);
+    if (answer == 0 || answer == 3 || !StillHasTree()) return false;
+
+    // The destination from the modifier keys.
+    const EventModifiers mods = event.macEvent.modifiers;
+    const bool newWindow = (mods & cmdKey) != 0;
+    const bool background = newWindow && (mods & shiftKey) != 0;
+    const bool chooseTab = newWindow && (mods & optionKey) != 0;
+
+    const UniChar* target = nullptr;
+    bool sameDocument = false;
+    Point where = event.whereLocal;
+    const char* link = node->GetLinkURL(&target, &where, &sameDocument);
+    if (link == nullptr || *link == 0 || sameDocument) return answer != kNoHandlerRan;
+
+    CURL url(link);
+    if (url.GetSchemeType() == kURLJavaScript && mDocument.GetScriptEngine() == nullptr) {
+        // Nothing can run it: say so (in place of the link's own status) rather than seem to
+        // ignore the click.
+        const std::string text = DocumentString(kScriptLinkItem);
+        mDocument.BroadcastMessage(msg_DocumentStatus, const_cast<char*>(text.c_str()));
+        return true;
+    }
+    if (mDocument.GetParentDocument() == nullptr) {
+        if (DocumentView* view = mDocument.GetBrowser()) view->RemoveDelayedURL();
+    }
+    if (target != nullptr && *target != 0) url.SetTarget(target);
+    GetDocumentServices().AddToGlobalHistory(Document::StripUserInfo(url).c_str());
+    const std::string referrer = mDocument.GetDocumentURL().GetURL() ? mDocument.GetDocumentURL().GetURL() : "";
+    mDocument.Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, mDocument.GetWebArchive(),
+                   kOpenDocFromPage, newWindow, chooseTab, background);
+    return true;
+}
+
+void DocumentMouse::EventMouseUp(const SMouseDownEvent& event) {
+    if (!StillHasTree()) mPressed = NodeRef();
+    Node* pressed = mPressed.Resolve();
+    if (pressed == nullptr) return;
+    Dispatch(pressed, kEventOnMouseUp, nullptr);
+    // A click held back while an onmousedown handler ran is made now; without handlers
+    // there is none.
+    (void)event;
+    mPressed = NodeRef();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// DocumentMouse: how a page view follows the mouse over its document. It finds the node
+// under the pointer, moves the :hover state, shows the link (or form button) under the mouse
+// in the status line and its title as a help tag, chooses the cursor, and works a click:
+// focus and :active, Option-click downloads, and link activation with the destination the
+// modifier keys choose (Command: a new window or tab; with it Shift for the background and
+// Option for tab versus window).
+//
+// One lives beside each page view's document. Nodes are held by reference (NodeRef), so a
+// node that goes away meanwhile (a new page, a changed tree) is simply no longer there.
+// Points are in view coordinates: (0, 0) at the view's top-left; the layout takes the
+// scroll position off, so a point hits what is drawn there.
+
+#include <string>
+
+#include "document/tree/NodeRef.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/toolbox/Events.h"
+#include "platform/toolbox/Types.h"
+
+class Document;
+class Node;
+struct SMouseDownEvent;
+
+// Cursor numbers (the display shows a shape for each).
+enum : SInt16 {
+    kCursorArrow = 0,
+    kCursorCachedLink = 130,
+    kCursorTitle = 131,
+    kCursorContextKey = 132,
+    kCursorLongDesc = 133,
+    kCursorLink = 134,
+    kCursorMove = 135,
+    kCursorBusy = 136,  // 136-139, animated
+    kCursorCachedTitledLink = 140,
+    kCursorTitledLink = 141,
+    kCursorBusyLink = 142,  // 142-145, animated
+    kCursorNewWindowLink = 146,
+    kCursorCachedNewWindowLink = 147,
+    kCursorBusyCachedLink = 148,  // 148-151, animated
+    kCursorResizeFirst = 152,     // e, w, n, s, ne, nw, sw, se
+    kCursorProgress = 160,        // 160-163, animated
+    kCursorHelp = 164,
+    kCursorCrosshair = 165,
+    kCursorText = 166,
+    kCursorWait = 167,
+    kCursorZoomIn = 168,
+    kCursorZoomOut = 169,
+};
+
+// What the cursor depends on, for ChooseCursor.
+struct CursorState {
+    SInt16 css = -1;         // the CSS cursor as a cursor number; -1 none (or default)
+    bool link = false;       // a link URL is under the mouse
+    bool cached = false;     // the link's URL is in the disk cache
+    bool newWindow = false;  // the link's target names no frame
+    bool title = false;
+    bool longDesc = false;
+    bool busy = false;
+    SInt16 busyPhase = 0;  // 0-3
+    EventModifiers modifiers = 0;
+};
+
+class DocumentMouse : public LPeriodical {
+public:
+    explicit DocumentMouse(Document& document);
+    ~DocumentMouse() override;
+
+    // The node painted at a point: the body is tried first, then the head; without a body the
+    // root. Nothing hit gives the body (or root). skipInserted walks up past text nodes and
+    // nodes the parser or the layout inserted.
+    Node* GetNodeAt(long h, long v, bool skipInserted) const;
+
+    // The mouse moved (or rests) over the view: hover, status, tooltip and cursor. Answers
+    // the cursor number it set.
+    SInt16 AdjustCursor(Point local, const EventRecord& event);
+    // The mouse left the view.
+    void MouseLeave();
+    // The page is being replaced: everything found under the mouse is forgotten (the nodes
+    // are not touched).
+    void Forget();
+    // A mouse-down in the page (its own scroll bars had their chance); tracks the mouse to
+    // the release and then works the mouse-up.
+    void Click(const SMouseDownEvent& event);
+
+    Node* GetHoverNode() const;
+    const std::string& GetLinkURL() const { return mLinkURL; }
+
+    // The cursor number for a CSS cursor keyword; -1 for default and unlisted keywords.
+    static SInt16 CursorForCSS(int16_t keyword);
+    static SInt16 ChooseCursor(const CursorState& state);
+    // The status-line text for a title, a URL (display form) and the form-button flag; empty
+    // when there is nothing to show. At most 250 bytes, cut on a character boundary.
+    static std::string LinkStatusText(const std::u16string& title, const std::string& url, bool formButton);
+
+    // The title help tag when it is due.
+    void SpendTime(const EventRecord& event) override;
+
+private:
+    bool ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent);
+    // Activation of a node: the click's default action. True when it was handled.
+    bool DoClick(Node* node, const SMouseDownEvent& event);
+    void EventMouseUp(const SMouseDownEvent& event);
+    // 0 released, 1 dragged, -1 held for the context delay.
+    int GetMouseAction(const SMouseDownEvent& event);
+    void ShowLinkStatus(const std::u16string& title, const std::string& url, bool formButton);
+    void ClearLinkStatus();
+    // Scripts are not joined to pages: no handler runs (answer 4).
+    int Dispatch(Node* node, int eventCode, Node* related);
+    // :hover moves from the old node (and its ancestors) to the new one; the boxes whose
+    // style depends on it are styled and laid out again.
+    void MoveHover(Node* from, Node* to);
+    void SetActive(Node* node, bool on);
+    void SetFocus(Node* node);
+    bool StillHasTree() const;
+
+    Document& mDocument;
+    NodeRef mHover;
+    NodeRef mClicked;
+    NodeRef mPressed;
+    NodeRef mFocused;
+    Point mLastPosition{-32768, -32768};
+    std::string mLinkURL;
+    std::u16string mTitle;
+    bool mLongDesc = false;
+    bool mFormButton = false;
+    bool mNewWindow = false;
+    bool mStatusMayShowLink = true;
+    bool mClickHandled = false;
+    UInt32 mTooltipDue = 0;
+    Point mTooltipAt{};
+    long mViewChangeCount = -1;
+    Point mClickStart{};
+    SInt32 mClickCount = 0;
+};
