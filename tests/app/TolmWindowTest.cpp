@@ -215,3 +215,43 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
     std::filesystem::remove(shot);
     std::filesystem::remove(page);
 }
+
+TEST(Tolm, ClickOnALinkFollowsItInARealWindow) {
+    TemporaryProfile profile;
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    // The link covers the top of the page, so that a click well inside the tab hits it.
+    const std::string target = Temp("arrived.html");
+    std::ofstream(target) << "<html><head><title>Arrived</title></head><body>Here</body></html>";
+    const std::string page = Temp("start.html");
+    std::ofstream(page) << "<html><head><title>Start</title></head><body style=\"margin:0\"><a href=\"" +
+                               std::filesystem::path(target).filename().string() +
+                               "\" style=\"display:block;height:300px\">Go</a></body></html>";
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    const std::vector<std::string> env{"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                                       "TOLM_PROFILE=" + profile.GetPath()};
+    pid_t program = 0;
+    ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
+    // Waits (at most 20 seconds) for a window with the title; answers whether one came.
+    auto waitForWindow = [&](const std::string& title) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^" + title + "$' | head -1)\" ]"}, env) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitForWindow("Start")) << "the page was not shown";
+    const int clicked = RunProgram(
+        {"sh", "-c",
+         "w=$(xdotool search --name '^Start$' | head -1); [ -n \"$w\" ] && xdotool mousemove --window \"$w\" 200 " +
+             std::to_string(kTabTop + 100) + " sleep 0.2 click 1"},
+        env);
+    EXPECT_EQ(clicked, 0) << "xdotool (scripts/install-deps installs it) could not click";
+    EXPECT_TRUE(waitForWindow("Arrived")) << "the link was not followed";
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
+    std::filesystem::remove(page);
+    std::filesystem::remove(target);
+}
