@@ -70,8 +70,8 @@ std::vector<SessionWindow> CPPStarterApp::CollectWindows() {
         for (int i = 1; i <= browser->CountTabs(); ++i) {
             BrowserArea* area = browser->GetTab(i);
             Document* document = area ? area->GetDocument() : nullptr;
-            HistoryDocument* entry = document ? document->GetHistoryEntry() : nullptr;
-            if (entry) window.pages.push_back(PageOf(*entry));  // an empty tab is not kept
+            // The page as it is now, where it is scrolled to; an empty tab is not kept.
+            if (document && document->GetHistoryEntry()) window.pages.push_back(PageOf(*document->GetHistory(false)));
         }
         windows.push_back(std::move(window));
     }

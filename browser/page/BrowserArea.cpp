@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMessages.h"
@@ -163,14 +164,24 @@ void BrowserArea::SpendTime(const EventRecord&) {
     std::vector<std::unique_ptr<DelayedURL>> queue = std::move(mDelayed);
     mDelayed.clear();
     StopIdling();
+    // A tab that never showed more than an empty page does not keep it to go back to.
+    if (!mDocument || !mDocument->IsLoading()) {
+        const char* address = mDocument ? mDocument->GetDocumentURL().GetURL() : nullptr;
+        if (address == nullptr || *address == 0 ||
+            (std::strcmp(address, "about:blank") == 0 && mHistory.Count() == 1))
+            ClearHistory();
+    }
     for (auto& request : queue) {
         if (!mDocument) continue;  // the area lost its page: the request is dropped
         Document* target = mDocument.get();
         if (request->requestingDocument > 0) {
             if (Document* asking = mDocument->GetDocumentWithID(request->requestingDocument)) target = asking;
         }
-        const OpenDocSource source =
-            (request->referer && !request->referer->empty()) ? kOpenDocFromPage : kOpenDocNoReferrer;
+        OpenDocSource source = kOpenDocNoReferrer;
+        if (request->referer && !request->referer->empty())
+            source = kOpenDocFromPage;
+        else if (request->entry && request->entry->CountChildren() > 0 && request->entry->mRestorable)
+            source = kOpenDocHistoryMove;  // a saved frameset comes back as it was
         target->Open(request->url, request->referer ? request->referer->c_str() : nullptr, std::move(request->entry),
                      request->file.get(), source);
     }
@@ -608,16 +619,85 @@ bool BrowserArea::FindFixedContent() const {
     return false;
 }
 
-void BrowserArea::StartLoading(CURL&) {
+void BrowserArea::StartLoading(CURL& url) {
     mScroller->SetVerticalAlways(false);  // a new page earns the bar again
+    mPageStarted = true;
+    if (!mHistoryPending) {
+        // A new page: its entry now, completed when it has loaded.
+        mHistoryPending = true;
+        mHistory.Add(std::make_unique<HistoryDocument>(url.GetURL()));
+        if (mDocument) mDocument->SetCurrentHistoryIndex(mHistory.GetCurrentIndex());
+    }
     BroadcastMessage(msg_AreaAddressChanged, this);
 }
 
 void BrowserArea::FinishLoading() {
+    if (mDocument) {
+        std::unique_ptr<HistoryDocument> entry = mDocument->GetHistory(true);
+        if (mHistoryPending && mHistory.GetCurrentIndex() > 0)
+            mHistory.Set(std::move(entry));
+        else
+            mHistory.Add(std::move(entry));
+        mDocument->SetCurrentHistoryIndex(mHistory.GetCurrentIndex());
+    }
+    mHistoryPending = false;
+    mPageStarted = false;
+    BroadcastMessage(msg_AreaHistoryChanged, this);
     SetScrollbars();
     GoToFragment();
     LView::Refresh();
     BroadcastMessage(msg_AreaTitleChanged, this);
+}
+
+// ---- Back and forward ---------------------------------------------------------------------------
+
+SInt16 BrowserArea::CountPrevHistory() const { return SInt16(std::max(mHistory.GetCurrentIndex() - 1, 0)); }
+
+SInt16 BrowserArea::CountNextHistory() const {
+    return SInt16(std::max(mHistory.Count() - mHistory.GetCurrentIndex(), 0));
+}
+
+const std::u16string* BrowserArea::GetPrevHistoryTitle(SInt16 n) {
+    return mHistory.GetTitle(SInt16(mHistory.GetCurrentIndex() - n));
+}
+
+const std::u16string* BrowserArea::GetNextHistoryTitle(SInt16 n) {
+    return mHistory.GetTitle(SInt16(mHistory.GetCurrentIndex() + n));
+}
+
+void BrowserArea::HistoryPrev(SInt16 n) { OpenHistoryEntry(SInt16(-n)); }
+
+void BrowserArea::HistoryNext(SInt16 n) { OpenHistoryEntry(n); }
+
+void BrowserArea::OpenHistoryEntry(SInt16 step) {
+    const SInt16 before = mHistory.GetCurrentIndex();
+    const SInt16 now = mHistory.MoveCurrentIndex(step);
+    // A step that goes nowhere loads nothing, so it must not turn the next visit into a
+    // replacement of the page shown.
+    if (now == before) return;
+    mHistoryPending = true;
+    std::unique_ptr<HistoryDocument> entry = mHistory.Get(now);
+    if (mDocument) mDocument->Open(std::move(entry), kOpenDocHistoryMove);
+    BroadcastMessage(msg_AreaHistoryChanged, this);
+}
+
+void BrowserArea::StopAndKeepPage() {
+    Stop();
+    // Before its first data the old page is still shown, under its own entry: a snapshot
+    // now would be put in the place of the entry that was asked for.
+    if (mPageStarted) FinishLoading();
+}
+
+void BrowserArea::ClearHistory() {
+    mHistory.Clear();
+    BroadcastMessage(msg_AreaHistoryChanged, this);
+}
+
+void BrowserArea::UpdateHistory(SInt16 index) {
+    // The page about to go is kept as it is now, scroll position included, so that coming
+    // back shows it where it was left.
+    if (index < 1 || index > mHistory.Count() || !mDocument) return;
+    mHistory.SetAt(index, mDocument->GetHistory(false));
 }
 
 void BrowserArea::TitleChanged() { BroadcastMessage(msg_AreaTitleChanged, this); }

@@ -16,6 +16,7 @@
 
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
+#include "document/controller/LocalHistory.h"
 #include "document/controller/ScrollingArea.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -74,6 +75,22 @@ public:
     bool IsBusy();
     void Stop();
     void Reload(bool fromServer);
+
+    // ---- Back and forward ----
+    // Entries before and after the current one.
+    SInt16 CountPrevHistory() const;
+    SInt16 CountNextHistory() const;
+    // The menu text of the entry n steps back or forward; null when there is none.
+    const std::u16string* GetPrevHistoryTitle(SInt16 n);
+    const std::u16string* GetNextHistoryTitle(SInt16 n);
+    // Opens the entry n steps back or forward (the list keeps the step within its ends); the
+    // page that comes replaces that entry once it has loaded.
+    void HistoryPrev(SInt16 n);
+    void HistoryNext(SInt16 n);
+    void ClearHistory();
+    // Stops the load; a page that had begun to show keeps its entry as far as it came.
+    void StopAndKeepPage();
+    LocalHistory& GetHistory() { return mHistory; }
 
     // ---- Scrolling (document pixels) ----
     void GetScrollPosition(SInt32& outH, SInt32& outV) const;
@@ -142,7 +159,8 @@ public:
     void StartLoading(CURL& url) override;
     void FinishLoading() override;
     void TitleChanged() override;
-    void UpdateHistory(SInt16) override {}
+    void UpdateHistory(SInt16 index) override;
+    void ReplaceNextHistoryEntry() override { mHistoryPending = true; }
     void RemoveDelayedURL() override;
     void AddErrorDocument(long, const char*) override {}
     void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
@@ -167,6 +185,7 @@ private:
     void ProcessScrollMessage(MessageT message, ScrollMessage* data);
     void ApplyTextSize();
     void SetBusyStatus(bool busy);
+    void OpenHistoryEntry(SInt16 step);
     // Whether some part of the page stays in place while it scrolls (a box with position
     // fixed, a background fixed to the view): its pixels cannot simply be moved.
     bool FindFixedContent() const;
@@ -174,6 +193,11 @@ private:
     std::unique_ptr<Document> mDocument;
     std::unique_ptr<DocumentMouse> mMouse;  // refers to mDocument: made after it, gone before it
     std::vector<std::unique_ptr<DelayedURL>> mDelayed;
+    LocalHistory mHistory;
+    // The page now loading replaces the current entry when it has loaded (set when the load
+    // began, or by a move back or forward, or a reload) instead of adding one.
+    bool mHistoryPending = false;
+    bool mPageStarted = false;  // the page now loading has replaced the one shown before
     std::unique_ptr<ScrollingArea> mScroller;  // its controls are subpanes: deleted before the view's
     SInt32 mLaidOutWidth = -1;  // the view width of the last layout
     bool mHasFixedContent = false;

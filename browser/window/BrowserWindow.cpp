@@ -466,6 +466,32 @@ void BrowserWindow::Reload(bool inFromServer) {
     if (BrowserArea* area = GetCurrentTab()) area->Reload(inFromServer);
 }
 
+bool BrowserWindow::HasHistory(int inDirection) {
+    BrowserArea* area = GetCurrentTab();
+    if (!area) return false;
+    return (inDirection < 0 ? area->CountPrevHistory() : area->CountNextHistory()) > 0;
+}
+
+void BrowserWindow::GoHistory(int inSteps) {
+    BrowserArea* area = GetCurrentTab();
+    if (!area) return;
+    // The page half loaded keeps its entry: the step goes from it.
+    if (area->IsBusy()) area->StopAndKeepPage();
+    const int steps = std::clamp(inSteps, -int(LocalHistory::kMaxEntries), int(LocalHistory::kMaxEntries));
+    if (steps < 1) area->HistoryPrev(SInt16(-steps));
+    else area->HistoryNext(SInt16(steps));
+}
+
+void BrowserWindow::GetHistory(std::vector<std::u16string>& outTitles, int inDirection) {
+    BrowserArea* area = GetCurrentTab();
+    if (!area) return;
+    const SInt16 count = inDirection < 0 ? area->CountPrevHistory() : area->CountNextHistory();
+    for (SInt16 n = 1; n <= count; ++n) {
+        const std::u16string* title = inDirection < 0 ? area->GetPrevHistoryTitle(n) : area->GetNextHistoryTitle(n);
+        outTitles.push_back(title ? *title : std::u16string());
+    }
+}
+
 // --- Display ---
 
 void BrowserWindow::SetStatus(const std::string& inText) {
@@ -542,8 +568,9 @@ WindowCommandState BrowserWindow::CommandState() {
     s.sheetOpen = mSheet != nullptr;
     s.toolBar = Preferences::sToolBar;
     s.anyConfiguring = sConfiguringToolbar != nullptr;
-    // The page view keeps no back and forward list and no selection for the window yet.
-    s.canGoBack = s.canGoForward = false;
+    s.canGoBack = HasHistory(-1);
+    s.canGoForward = HasHistory(1);
+    // The page view offers no selection to the window yet.
     s.hasSelection = false;
     return s;
 }
@@ -622,6 +649,8 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_ConsumedOnly: return true;
         case cmd_StopLoading: StopLoading(); return true;
         case cmd_Reload: Reload(false); return true;
+        case cmd_Back: GoHistory(-1); return true;
+        case cmd_Forward: GoHistory(1); return true;
         case cmd_NextTab:
         case cmd_PreviousTab:
             if (mTabs.Count() > 1) SetCurrentTab(inCommand == cmd_NextTab ? mTabs.NextIndex() : mTabs.PreviousIndex());
@@ -822,6 +851,22 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (ioParam) SetStatus(static_cast<const char*>(ioParam));
             break;
         case msg_Stop: StopLoading(); break;
+        case msg_BackTitles:
+        case msg_ForwardTitles:
+            if (ioParam)
+                GetHistory(*static_cast<std::vector<std::u16string>*>(ioParam), inMessage == msg_BackTitles ? -1 : 1);
+            break;
+        case msg_GoBack:
+        case msg_GoForward: {
+            const int steps = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 1;
+            GoHistory(inMessage == msg_GoBack ? -steps : steps);
+            break;
+        }
+        case msg_AreaHistoryChanged:
+            // The bars follow at once; the menus ask again when they are next shown.
+            LCommander::SetUpdateCommandStatus(true);
+            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
+            break;
         case msg_Reload: Reload(IsShift(ioParam)); break;
         case msg_Home: OpenPage(Preferences::HomePage()); break;
         case msg_SearchPage: OpenPage(Preferences::SearchPage()); break;

@@ -105,6 +105,12 @@ public:
     bool IsSecure();
     void StopLoading();
     void Reload(bool inFromServer);
+    // Whether the current tab has entries before (negative direction) or after the current one.
+    bool HasHistory(int inDirection);
+    // Steps back (negative) or forward; a load under way is stopped and kept first.
+    void GoHistory(int inSteps);
+    // Appends the titles before (negative direction) or after the current entry, nearest first.
+    void GetHistory(std::vector<std::u16string>& outTitles, int inDirection);
 
     // --- Display ---
     void SetStatus(const std::string& inText);

@@ -141,6 +141,14 @@ public:
     void SetPendingScroll(SInt32 target) { mPendingScroll = target; }
     OpenDocSource GetOpenSource() const { return mOpenSource; }
     HistoryDocument* GetHistoryEntry() const { return mHistoryEntry.get(); }
+    // A new back/forward entry for the page as it is: its URL with post data, the referrer
+    // (unless it was opened without one), title, date, scroll position (none with noScroll)
+    // and web archive, then one child entry per frame and iframe, with their positions.
+    std::unique_ptr<HistoryDocument> GetHistory(bool noScroll);
+    // The page view's index of this page in its back/forward list, for this document and its
+    // frames; handed back to the view when a new download starts.
+    void SetCurrentHistoryIndex(SInt16 index);
+    SInt16 GetCurrentHistoryIndex() const { return mHistoryIndex; }
     SInt64 GetLastModified() const { return mLastModified; }
     void SetMargins(short horizontal, short vertical);
     bool IsLoading() const { return mFlags & kLoading; }

@@ -71,13 +71,36 @@ void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen) {
 }
 
 void Document::Reload(bool fromServer) {
-    auto entry = std::make_unique<HistoryDocument>(mURL.GetURL(), mTitle, GetReferer());
-    entry->GetURL() = mURL;
-    if (mHistoryEntry != nullptr) {
-        entry->mScrollX = mHistoryEntry->mScrollX;
-        entry->mScrollY = mHistoryEntry->mScrollY;
+    // The page reloaded takes the place of its back/forward entry, and comes back where it
+    // was scrolled to.
+    if (mView != nullptr && IsTopLevel()) mView->ReplaceNextHistoryEntry();
+    Open(GetHistory(false), mOpenSource, false, false, false, fromServer ? kReloadFromServer : kReloadNormal);
+}
+
+std::unique_ptr<HistoryDocument> Document::GetHistory(bool noScroll) {
+    auto entry = std::make_unique<HistoryDocument>();
+    entry->GetURL() = mURL;  // with its post data
+    if (mURL.GetURL() == nullptr || *mURL.GetURL() == 0) entry->SetURL(nullptr);
+    if (mOpenSource != kOpenDocNoReferrer) {
+        const char* referrer = GetReferer();
+        entry->SetReferer(referrer, referrer != nullptr ? -1 : 0);
     }
-    Open(std::move(entry), mOpenSource, false, false, false, fromServer ? kReloadFromServer : kReloadNormal);
+    entry->SetTitle(GetTitle());
+    entry->mDate = mLastModified;
+    if (!noScroll) {
+        entry->mScrollX = mScrollH;
+        entry->mScrollY = mScrollV;
+    }
+    entry->SetWebArchive(mWebArchive.get());
+    // Forms keep no saved state yet: the entry has none. Frames follow in the order they
+    // joined the page.
+    for (Document* child : mChildren) entry->AddChild(child->GetHistory(false));
+    return entry;
+}
+
+void Document::SetCurrentHistoryIndex(SInt16 index) {
+    mHistoryIndex = index;
+    for (Document* child : mChildren) child->SetCurrentHistoryIndex(index);
 }
 
 void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source, bool newWindow, bool chooseTab,
@@ -178,7 +201,10 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
         if (!mURL.GetFragment().empty() || !newURL.GetFragment().empty()) {
             mURL = newURL;
             mLoadingURL = newURL;
+            // A move to the page without a fragment (back from one) returns to the place it
+            // was left at when one was recorded, else stays where it is.
             if (!newURL.GetFragment().empty()) mPendingScroll = 0x7FFFFFFF;
+            else mPendingScroll = current.mScrollY > 0 ? current.mScrollY : 0;
             if (mView != nullptr) mView->FinishLoading();
             if (IsTopLevel()) BroadcastMessage(msg_DocumentURLChanged);
             BroadcastMessage(msg_DocumentLoadState);

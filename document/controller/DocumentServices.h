@@ -53,8 +53,10 @@ public:
     virtual void FinishLoading() = 0;
     virtual void TitleChanged() = 0;
     virtual void SetName(const UniChar* name) = 0;
-    // The back/forward index the view should show while the new page loads.
+    // The page is about to leave: the view records it, as it is now, at its back/forward index.
     virtual void UpdateHistory(SInt16 index) = 0;
+    // The next page to load (a reload) replaces the current back/forward entry.
+    virtual void ReplaceNextHistoryEntry() {}
     // Queued opens of the view (dropped when a document's delayed open is dropped).
     virtual void RemoveDelayedURL() = 0;
 

@@ -17,8 +17,7 @@ HistoryDocument::HistoryDocument(const char* url, std::u16string_view title, con
 HistoryDocument::~HistoryDocument() = default;
 
 std::unique_ptr<HistoryDocument> HistoryDocument::Clone() const {
-    auto copy = std::make_unique<HistoryDocument>();
-    copy->mURL = mURL;
+    auto copy = std::make_unique<HistoryDocument>(mURL);
     copy->mReferer = mReferer;
     copy->mTitle = mTitle;
     copy->mWebArchive = mWebArchive;

@@ -22,6 +22,8 @@ public:
     HistoryDocument(const char* url = nullptr, std::u16string_view title = {}, const char* referer = nullptr,
                     const char* postData = nullptr, long postLength = 0, SInt64 date = 0, SInt32 scrollX = -1,
                     SInt32 scrollY = -1, const FSSpec* webArchive = nullptr);
+    // The URL value is copied as it is (with its post data and target).
+    explicit HistoryDocument(const CURL& url) : mURL(url) {}
     virtual ~HistoryDocument();
     HistoryDocument(const HistoryDocument&) = delete;
     HistoryDocument& operator=(const HistoryDocument&) = delete;

@@ -113,6 +113,42 @@ TEST_F(AppSessionTest, WindowsAndTabsComeBackWhereTheyWere) {
     EXPECT_EQ(std::vector<SInt16>({left2, top2, width2, height2}), std::vector<SInt16>({left, top, width, height}));
 }
 
+TEST_F(AppSessionTest, APageComesBackScrolledAsItWasAndTheSessionIsWrittenAgainByteForByte) {
+    const std::filesystem::path path = std::filesystem::path(mProfile.GetPath()) / "long.html";
+    {
+        std::ofstream page(path);
+        page << "<html><head><title>long</title></head><body style=\"margin:0\">";
+        for (int i = 0; i < 200; ++i) page << "<p style=\"margin:0;height:20px\">" << i << "</p>";
+        page << "</body></html>";
+    }
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    window->Open(CURL(("file://" + path.string()).c_str()), "", nullptr, nullptr);
+    auto loaded = [](BrowserWindow* w) {
+        Document* page = w->GetCurrentTab() ? w->GetCurrentTab()->GetDocument() : nullptr;
+        return page && TitleOfTab(w, 1) == "long" && page->IsLoadComplete() && !page->IsLayoutPending();
+    };
+    ASSERT_TRUE(Pump([&] { return loaded(window); }));
+    window->GetCurrentTab()->ScrollTo(0, 440);
+
+    const FSSpec first(std::string(mProfile.GetPath()) + "/first session");
+    const FSSpec second(std::string(mProfile.GetPath()) + "/second session");
+    mAppObject->SaveAllWindows(&first);
+    ASSERT_TRUE(mAppObject->RestoreAllWindows(&first, true));
+    std::vector<BrowserWindow*> browsers = Browsers();
+    ASSERT_EQ(browsers.size(), 1u);
+    ASSERT_TRUE(Pump([&] { return loaded(browsers[0]); }));
+    SInt32 h = 0, v = 0;
+    browsers[0]->GetCurrentTab()->GetScrollPosition(h, v);
+    EXPECT_EQ(v, 440);
+    mAppObject->SaveAllWindows(&second);
+    auto bytes = [](const FSSpec& file) {
+        std::ifstream in(file.GetPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_FALSE(bytes(first).empty());
+    EXPECT_EQ(bytes(first), bytes(second));
+}
+
 TEST_F(AppSessionTest, WithTheSettingOffQuitSavesAnEmptySessionAndStartRestoresNothing) {
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     window->Open(CURL(SessionPageFile("kept").c_str()), "", nullptr, nullptr);
