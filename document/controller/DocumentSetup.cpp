@@ -42,14 +42,24 @@ void DocumentSetup::Finalize() {
     Document::sNetworkError = nullptr;
 }
 
+namespace {
+
+// Scopes alive now: the first starts what they share, the last stops it.
+int sLoadingScopes = 0;
+RequestHelper* sHelper = nullptr;
+
+}  // namespace
+
 PageLoadingScope::PageLoadingScope() {
+    if (sLoadingScopes++ > 0) return;
     DocumentSetup::Initialize();
     GlobalDownloadManager::Initialize();
-    mHelper = new RequestHelper;
-    mHelper->StartIdling();
+    sHelper = new RequestHelper;
+    sHelper->StartIdling();
 }
 
 PageLoadingScope::~PageLoadingScope() {
+    if (--sLoadingScopes > 0) return;
     // Downloads still stopping get a few seconds of the loop to end before they go.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     EventRecord event;
@@ -58,7 +68,8 @@ PageLoadingScope::~PageLoadingScope() {
         LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();
     }
-    delete mHelper;
+    delete sHelper;
+    sHelper = nullptr;
     GlobalDownloadManager::Finalize();
     DocumentSetup::Finalize();
 }

@@ -13,15 +13,12 @@ public:
 
 // What loading pages needs while pages are shown, as one scope: DocumentSetup, the load
 // scheduler and its request helper. The program (or a tool, or a test) keeps one while it has
-// page documents; at its end the running loads are let finish for a few seconds and
-// everything is stopped.
+// page documents; at the end of the last scope alive the running loads are let finish for a
+// few seconds and everything is stopped. Scopes nest: only the outermost starts and stops.
 class PageLoadingScope {
 public:
     PageLoadingScope();
     ~PageLoadingScope();
     PageLoadingScope(const PageLoadingScope&) = delete;
     PageLoadingScope& operator=(const PageLoadingScope&) = delete;
-
-private:
-    class RequestHelper* mHelper;
 };

@@ -8,7 +8,8 @@
 // heartbeat with its layout. A load is complete when the document's load completes, that
 // is after the first layout that follows the end of parsing.
 //
-// One HeadlessPage at a time: it owns the program-wide setup for its lifetime.
+// Several may be alive at once (pages side by side): the program-wide setup starts with the
+// first and stops with the last.
 
 #include "document/controller/DocumentServices.h"
 

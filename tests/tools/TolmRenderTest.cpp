@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -99,4 +100,34 @@ TEST(TolmRender, TakesAFileURL) {
     std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/borders.png");
     ASSERT_TRUE(got && want);
     EXPECT_EQ(Difference(*got, *want), "");
+}
+
+// The page's linked sheet and the sheet it imports load through the document before its
+// first layout, and a background picture named by the imported sheet resolves against that
+// sheet: three bands, blue, the picture's colour, and the white of the canvas.
+TEST(TolmRender, DrawsAPageWithItsLinkedAndImportedSheets) {
+    const std::string out = ScratchFolder() + "/linked.png";
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " + Source() +
+                               "/tests/fixtures/paint/linked.html " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->GetPixel(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(got->GetPixel(190, 29), 0xFF0000FFu);
+    EXPECT_EQ(got->GetPixel(10, 30), 0xFF0078FFu);
+    EXPECT_EQ(got->GetPixel(190, 59), 0xFF0078FFu);
+    EXPECT_EQ(got->GetPixel(10, 60), 0xFFFFFFFFu);
+}
+
+// A page that layout cannot lay out whole gets no picture that would pass for it.
+TEST(TolmRender, RefusesAPageLaidOutInPart) {
+    const std::string page = ScratchFolder() + "/floating-table.html";
+    std::ofstream(page) << "<body><p>before</p><table style=\"float:left\"><tr><td>cell</td></tr></table>";
+    const std::string out = ScratchFolder() + "/floating-table.png";
+    std::remove(out.c_str());
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf " + page + " " + out);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("cannot lay out " + page + ": Floating tables are not laid out yet"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::ifstream(out).good()) << "no picture is written";
 }
