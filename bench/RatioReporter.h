@@ -25,6 +25,9 @@ public:
         if (o > 0 && p > 0) std::printf("%s: %.3fx %s\n", label, o / p, suffix);
     }
 
+    // The time of the first run named prefix…, in its unit; -1 when none ran.
+    double TimeOf(const std::string& prefix) const { return Find(prefix); }
+
 private:
     double Find(const std::string& prefix) const {
         for (const auto& [name, time] : mTimes)

@@ -1,0 +1,219 @@
+// Load to first paint of real pages: the chapters of the Debian Reference (Debian package
+// debian-reference-en, installed by scripts/install-deps), each opened by its file: URL in an
+// 800 by 600 page as the browser opens it (the page's linked sheet read through the scheduler,
+// the page decoded, parsed with its elements styled, laid out from the heartbeat) and its first
+// screen drawn. The phases are then timed apart on the same pages, each by the code the load
+// runs for it: decoding the bytes, styling every element again, laying the whole page out
+// again and drawing the first screen; what the whole leaves over them is parsing with the
+// document's own work around it, printed at the end. The peer is libxml2's HTML parser
+// (xmllint --html, Debian package libxml2-utils) parsing the same pages, timed by itself.
+
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "foundation/UnicodeText.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+constexpr const char* kFolder = "/usr/share/debian-reference";
+
+struct RealPage {
+    std::string path;
+    std::string bytes;
+    std::unique_ptr<HeadlessPage> loaded;  // kept for the phases
+};
+
+// The English chapters, in name order; empty when the package is missing.
+std::vector<RealPage>& Pages() {
+    static std::vector<RealPage> pages = [] {
+        std::vector<RealPage> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(kFolder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".en.html") == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                found.push_back({entry.path().string(),
+                                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                                 nullptr});
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const RealPage& a, const RealPage& b) { return a.path < b.path; });
+        return found;
+    }();
+    return pages;
+}
+
+bool HavePages(benchmark::State& state) {
+    if (!Pages().empty()) return true;
+    state.SkipWithError("no pages in /usr/share/debian-reference: install debian-reference-en (scripts/install-deps)");
+    return false;
+}
+
+// The page's first screen, drawn into the canvas.
+void DrawFirstScreen(HeadlessPage& page, GrafPort& canvas) {
+    StPortSaver saver;
+    SetPort(&canvas);
+    Rect update{0, 0, kHeight, kWidth};
+    if (Node* root = page.GetDocument().GetRootNode()) root->Draw(update);
+}
+
+bool LoadAndDraw(HeadlessPage& page, const RealPage& real, GrafPort& canvas, benchmark::State& state) {
+    std::string failure;
+    if (!page.Load(("file://" + real.path).c_str(), 60, failure)) {
+        state.SkipWithError((real.path + ": " + failure).c_str());
+        return false;
+    }
+    DrawFirstScreen(page, canvas);
+    return true;
+}
+
+// Every page loaded once and kept, for the phases.
+bool LoadAll(benchmark::State& state) {
+    if (!HavePages(state)) return false;
+    GrafPort canvas(kWidth, kHeight);
+    for (RealPage& real : Pages()) {
+        if (real.loaded) continue;
+        real.loaded = std::make_unique<HeadlessPage>(kWidth, kHeight);
+        if (!LoadAndDraw(*real.loaded, real, canvas, state)) return false;
+    }
+    return true;
+}
+
+void BM_Ours_LoadToFirstPaint(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    HeadlessPage page(kWidth, kHeight);
+    GrafPort canvas(kWidth, kHeight);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (const RealPage& real : Pages()) {
+            if (!LoadAndDraw(page, real, canvas, state)) return;
+            bytes += real.bytes.size();
+        }
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["pages"] = double(Pages().size());
+}
+BENCHMARK(BM_Ours_LoadToFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The page's bytes into UTF-16 by the document's decoder (the chapters are UTF-8).
+void BM_Phase_Decode(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    long units = 0;
+    for (auto _ : state) {
+        for (const RealPage& real : Pages()) {
+            UnicodeText decoder(false);
+            decoder.SetInputEncoding("utf-8");
+            decoder.StartConverting();
+            decoder.AddData(real.bytes.data(), long(real.bytes.size()));
+            decoder.DataFinished();
+            units += decoder.mTextLength;
+        }
+    }
+    benchmark::DoNotOptimize(units);
+}
+BENCHMARK(BM_Phase_Decode)->Unit(benchmark::kMillisecond);
+
+// Every element styled by the page's sheets, parents first, as a restyle of the page does.
+void BM_Phase_Style(benchmark::State& state) {
+    if (!LoadAll(state)) return;
+    long elements = 0;
+    for (auto _ : state) {
+        for (RealPage& real : Pages()) {
+            Node* root = real.loaded->GetDocument().GetRootNode();
+            NodeIterator walk(root, nullptr);
+            for (Node* n = root; n != nullptr; n = walk.GetNext()) {
+                if (!n->IsElement()) continue;
+                n->ApplyStyleSheets(0, 0, false);
+                ++elements;
+            }
+        }
+    }
+    state.counters["elements"] = double(elements) / double(state.iterations());
+}
+BENCHMARK(BM_Phase_Style)->Unit(benchmark::kMillisecond);
+
+// The whole page laid out again in the 800-pixel view.
+void BM_Phase_Layout(benchmark::State& state) {
+    if (!LoadAll(state)) return;
+    for (auto _ : state) {
+        for (RealPage& real : Pages()) {
+            if (LayoutObject* box = LayoutObject::Of(real.loaded->GetDocument().GetRootNode())) {
+                box->SetLayoutedChilds(false, true);
+                box->Layout(false);
+            }
+        }
+    }
+}
+BENCHMARK(BM_Phase_Layout)->Unit(benchmark::kMillisecond);
+
+void BM_Phase_Draw(benchmark::State& state) {
+    if (!LoadAll(state)) return;
+    GrafPort canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        for (RealPage& real : Pages()) DrawFirstScreen(*real.loaded, canvas);
+    }
+}
+BENCHMARK(BM_Phase_Draw)->Unit(benchmark::kMillisecond);
+
+// xmllint parses every page once per run and prints each page's parsing time in whole
+// milliseconds; their sum is the run's time.
+void BM_Peer_XmllintParse(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    std::string command = "xmllint --html --noout --timing";
+    for (const RealPage& real : Pages()) command += " '" + real.path + "'";
+    command += " 2>&1";
+    for (auto _ : state) {
+        FILE* peer = popen(command.c_str(), "r");
+        double milliseconds = 0;
+        int timed = 0;
+        char line[4096];
+        while (peer && std::fgets(line, sizeof line, peer)) {
+            double taken = 0;
+            if (std::sscanf(line, "Parsing took %lf ms", &taken) == 1) {
+                milliseconds += taken;
+                ++timed;
+            }
+        }
+        if (peer) pclose(peer);
+        if (timed != int(Pages().size())) {
+            state.SkipWithError("the peer (xmllint --html, Debian package libxml2-utils) did not time every page");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+    }
+}
+BENCHMARK(BM_Peer_XmllintParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        const double whole = reporter.TimeOf("BM_Ours_LoadToFirstPaint");
+        const double phases = reporter.TimeOf("BM_Phase_Decode") + reporter.TimeOf("BM_Phase_Style") +
+                               reporter.TimeOf("BM_Phase_Layout") + reporter.TimeOf("BM_Phase_Draw");
+        if (whole > 0 && phases > 0)
+            std::printf("parsing and the document's own work (the whole less the other phases): %.1f ms\n",
+                        whole - phases);
+        reporter.PrintRatio("load to first paint of the Debian Reference's chapters", "BM_Ours_LoadToFirstPaint",
+                            "BM_Peer_XmllintParse", "xmllint --html's parse of the same pages");
+    });
+}
