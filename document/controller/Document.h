@@ -218,10 +218,13 @@ public:
     void FinishFile(bool cutShort);
     void FinishDownload(long status);
     // False when the count did not rise: late work of a page whose load completed does not
-    // reopen it, and must not take a count off later either.
-    bool IncreaseDownloadCount();
+    // reopen it, and must not take a count off later either. A frame's count comes from its
+    // child document and reopens a complete page until the frame is done.
+    bool IncreaseDownloadCount(bool fromChild = false);
     void DecreaseDownloadCount();
     void OnLoad();
+    // A frame's count in its parent given back (completed, stopped or gone).
+    void ReleaseParentCount();
 
     // Layout scheduling (DocumentLayout.cpp). A timed layout is due 120 ticks after it was
     // first asked for, a forced one on the next tick; a pending layout holds a load count.
@@ -611,6 +614,8 @@ private:
     bool mLayoutHoldsCount = false;    // the pending layout holds one load count
     bool mParseHoldsCount = false;     // the parse holds one load count
     long mLoaderCounts = 0;            // counts held by external loads that hold the parser
+    bool mCountedInParent = false;     // this frame's load holds one count of its parent's
+    bool mCountedForChild = false;     // a frame reopened this complete page
     bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run
     bool mLayingOut = false;           // a layout run is under way
     // The tree's style is final (parsing ended, or the sheets applied again): the next full

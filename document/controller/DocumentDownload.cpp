@@ -441,20 +441,26 @@ void Document::FinishDownload(long) {
     }
 }
 
-bool Document::IncreaseDownloadCount() {
+bool Document::IncreaseDownloadCount(bool fromChild) {
     if (mFlags & kBeingRemoved) return false;
-    if ((mFlags & kLoadComplete) && !(mFlags & kLoading)) {
+    if ((mFlags & kLoadComplete) && !(mFlags & kLoading) && !fromChild) {
         UpdateBusyState();
         return false;
     }
-    if (++mLoadCount == 1 && IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
+    if (++mLoadCount == 1) {
+        // A frame that starts loading holds its parent's load open until it completes.
+        if (!IsTopLevel() && mParent != nullptr && !mCountedInParent)
+            mCountedInParent = mParent->IncreaseDownloadCount(true);
+        if (IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
+        if (fromChild) mCountedForChild = true;
+    }
     UpdateBusyState();
     return true;
 }
 
 void Document::DecreaseDownloadCount() {
     if (mFlags & kBeingRemoved) return;
-    if ((mFlags & kLoading) || !(mFlags & kLoadComplete)) {
+    if ((mFlags & kLoading) || !(mFlags & kLoadComplete) || mCountedForChild) {
         if (mLoadCount > 0) --mLoadCount;
         // A count held only by a layout that has run already is not waited for.
         if (mLayoutHoldsCount && mLoadCount == 1 && mLayoutDue == 0 && !mPartialLayouts) {
@@ -472,17 +478,29 @@ void Document::DecreaseDownloadCount() {
 }
 
 void Document::OnLoad() {
-    if (mFlags & kLoadComplete) return;
-    mFlags |= kLoadComplete;
-    // A refresh the page asked for counts from its due time, or fires right after the load.
-    if (mRefreshTimer != nullptr) mRefreshTimer->StartIdling();
-    mFlags &= ~kUserChoseStyleSheet;
+    if (mFlags & kLoadComplete) {
+        // Only a frame that reopened the complete page completes it again, without its
+        // first completion's work.
+        if (!mCountedForChild) return;
+    } else {
+        mFlags |= kLoadComplete;
+        // A refresh the page asked for counts from its due time, or fires right after the load.
+        if (mRefreshTimer != nullptr) mRefreshTimer->StartIdling();
+        mFlags &= ~kUserChoseStyleSheet;
+    }
+    mCountedForChild = false;
     if (!IsTopLevel()) {
-        if (mParent != nullptr) mParent->DecreaseDownloadCount();
+        ReleaseParentCount();
     } else if (mView != nullptr) {
         mView->FinishLoading();
         if (Preferences::sSaveAllWindows && sSaveWindowSession) sSaveWindowSession();
     }
+}
+
+void Document::ReleaseParentCount() {
+    if (!mCountedInParent) return;
+    mCountedInParent = false;
+    if (mParent != nullptr) mParent->DecreaseDownloadCount();
 }
 
 // Parser and external-file messages -----------------------------------------------------------------

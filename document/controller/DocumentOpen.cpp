@@ -279,8 +279,14 @@ void Document::Stop(bool byUser) {
         if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Stop();
     }
     RemoveExternalFileLoader();
-    for (Document* child : std::vector<Document*>(mChildren)) child->Stop(byUser);
-    // Nothing is waited for any more: no count is held.
+    // The frames' counts in this page go with its own below.
+    for (Document* child : std::vector<Document*>(mChildren)) {
+        child->mCountedInParent = false;
+        child->Stop(byUser);
+    }
+    // Nothing is waited for any more: no count is held. A frame stopped alone gives its
+    // count in the parent back, which may complete the parent's load.
+    mCountedForChild = false;
     mLoadCount = 0;
     mFlags &= ~(kLoading | kDownloadHoldsCount);
     mLayoutHoldsCount = false;
@@ -291,4 +297,5 @@ void Document::Stop(bool byUser) {
     } else {
         UpdateBusyState();
     }
+    ReleaseParentCount();
 }

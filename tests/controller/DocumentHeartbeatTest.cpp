@@ -260,3 +260,89 @@ TEST_F(DocumentTest, RemovedNodesLeaveNoReferenceBehind) {
     // The document is deleted with the test: the inserted element once (in the tree), the
     // detached one once (in the list); the sanitizer build reports any second delete.
 }
+
+TEST_F(DocumentTest, AFramesLoadHoldsItsParentsLoadOpen) {
+    const std::string sheet = MakeFile("parent.css", "p { color: green }");
+    const std::string pageURL = MakeFile("page.html", "");  // the bytes come below
+    Document page(&mView, nullptr);
+    RecordingDocumentView frameView;
+    Document frame(&frameView, &page);
+    // The download messages of a page, without its end, then its end.
+    const auto begin = [](Document& document, const std::string& url, const std::string& body) {
+        CURL address(url.c_str());
+        document.ListenToMessage(msg_DownloadBeginData, &address);
+        document.ListenToMessage(msg_DownloadMIMEType, const_cast<char*>("text/html"));
+        DownloadBuffer block{body.data(), long(body.size()), 0};
+        document.ListenToMessage(msg_DownloadData, &block);
+        Tick(document);
+    };
+    const auto end = [](Document& document) {
+        long length = 0, status = 200;
+        document.ListenToMessage(msg_DownloadEndData, &length);
+        document.ListenToMessage(msg_DownloadGone, &status);
+    };
+    const auto finishes = [&] { return std::count(mView.mTrace.begin(), mView.mTrace.end(), "FinishLoading"); };
+    const auto settle = [&] { PumpUntil([&] { return page.GetLoadCount() <= 1 && frame.GetLoadCount() == 0; }); };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        long count;     // the page's load count (-1: some)
+        bool complete;  // the page's load
+        long finishes;  // times the page view was told the load finished
+    };
+    const Step steps[] = {
+        {"the page starts with a linked sheet",
+         [&] { begin(page, pageURL, "<link rel=stylesheet href=\"" + sheet + "\"><p>page"); },
+         -1, false, 0},
+        {"a frame starts loading", [&] { begin(frame, "http://site.test/frame.html", "<p>frame"); }, -1, false, 0},
+        {"the page is parsed, its sheet in and laid out: it waits for the frame",
+         [&] {
+             end(page);
+             settle();
+             const std::string p = StyleLine(DumpStyle(page.GetRootNode(), page.GetElementList()), "<p>");
+             EXPECT_NE(p.find("color: rgb(0, 128, 0)"), std::string::npos) << p;
+         },
+         1, false, 0},
+        {"the frame completes, and with it the page",
+         [&] {
+             end(frame);
+             settle();
+         },
+         0, true, 1},
+        {"the frame opens another page: the complete page counts it", [&] { begin(frame, "http://site.test/f2.html", "<p>2"); },
+         1, true, 1},
+        {"that page completes: the page is told again, once",
+         [&] {
+             end(frame);
+             settle();
+         },
+         0, true, 2},
+        {"a third page of the frame is stopped alone: its count is given back",
+         [&] {
+             begin(frame, "http://site.test/f3.html", "<p>3");
+             frame.Stop(true);
+         },
+         0, true, 3},
+        {"the page stops while its frame loads: both counts go, nothing completes",
+         [&] {
+             begin(frame, "http://site.test/f4.html", "<p>4");
+             page.Stop(true);
+             end(frame);
+             settle();
+         },
+         0, true, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (step.count < 0) {
+            EXPECT_GT(page.GetLoadCount(), 0);
+        } else {
+            EXPECT_EQ(page.GetLoadCount(), step.count);
+        }
+        EXPECT_EQ(page.IsLoadComplete(), step.complete);
+        EXPECT_EQ(finishes(), step.finishes) << mView.Trace({"Refresh", "FinishLoading"});
+    }
+    EXPECT_EQ(frame.GetLoadCount(), 0);
+}
