@@ -614,6 +614,7 @@ private:
     bool mLayoutHoldsCount = false;    // the pending layout holds one load count
     bool mParseHoldsCount = false;     // the parse holds one load count
     long mLoaderCounts = 0;            // counts held by external loads that hold the parser
+    UInt32 mLastServiceTick = 0;       // the last heartbeat that serviced a background page
     bool mCountedInParent = false;     // this frame's load holds one count of its parent's
     bool mCountedForChild = false;     // a frame reopened this complete page
     bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run

@@ -29,6 +29,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Resources.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -335,7 +336,7 @@ void Document::RunParser(Download* download) {
 
 // The heartbeat ---------------------------------------------------------------------------------------
 
-void Document::SpendTime(const EventRecord&) {
+void Document::SpendTime(const EventRecord& event) {
     mDeletedLoaders.clear();
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     bool busy = false;
@@ -404,6 +405,13 @@ void Document::SpendTime(const EventRecord&) {
         mPendingFinishDownload = -1;
         FinishDownload(code);
         return;
+    }
+    // A page in the background is serviced every 20 ticks, 5 more for each tab of its
+    // window, at most every 80: background tabs cost little.
+    if (!busy && event.when != 0 && mView != nullptr && !mView->IsViewActive()) {
+        const UInt32 interval = UInt32(std::min(20 + 5 * std::max(mView->CountWindowTabs(), 0), 80));
+        if (event.when - mLastServiceTick < interval) return;
+        mLastServiceTick = event.when;
     }
     // Script timers, queued scripts and the busy animation join the heartbeat with the script
     // bridge.

@@ -42,6 +42,11 @@ public:
     // The size of the view in pixels.
     virtual void GetViewSize(SInt32& width, SInt32& height) = 0;
 
+    // A page in the background (a tab that is not in front) is serviced by its heartbeat
+    // less often, the more so the more tabs its window has; 0 tabs: the view has no window.
+    virtual bool IsViewActive() { return true; }
+    virtual int CountWindowTabs() { return 0; }
+
     // The page was laid out: the whole view is to be drawn again.
     virtual void Refresh();
     // A part of the page changed: a rectangle in view coordinates (the document's position

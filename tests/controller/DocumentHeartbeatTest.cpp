@@ -346,3 +346,51 @@ TEST_F(DocumentTest, AFramesLoadHoldsItsParentsLoadOpen) {
     }
     EXPECT_EQ(frame.GetLoadCount(), 0);
 }
+
+TEST_F(DocumentTest, APageInTheBackgroundIsServicedLessOften) {
+    // A view whose tab can be put in the background, in a window of a number of tabs.
+    struct TabView : RecordingDocumentView {
+        bool IsViewActive() override { return active; }
+        int CountWindowTabs() override { return tabs; }
+        bool active = true;
+        int tabs = 0;
+    };
+    struct Case {
+        const char* what;
+        bool active;
+        int tabs;
+        UInt32 interval;  // ticks between two services (0: every tick)
+    };
+    const Case cases[] = {
+        {"in front", true, 4, 0},
+        {"in the background, without a window", false, 0, 20},
+        {"in the background of 4 tabs", false, 4, 40},
+        {"in the background of 20 tabs: at most every 80 ticks", false, 20, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TabView view;
+        view.active = c.active;
+        view.tabs = c.tabs;
+        Document page(&view, nullptr);
+        EventRecord event;
+        // A due layout runs only on a tick that services the page.
+        const auto serviced = [&](UInt32 when) {
+            page.ScheduleLayout(true, nullptr);
+            event.when = when;
+            page.SpendTime(event);
+            return !page.IsLayoutPending();
+        };
+        ASSERT_TRUE(serviced(1000));
+        if (c.interval == 0) {
+            EXPECT_TRUE(serviced(1001));
+        } else {
+            EXPECT_FALSE(serviced(1000 + c.interval - 1));
+            EXPECT_TRUE(serviced(1000 + c.interval));
+            EXPECT_FALSE(serviced(1000 + c.interval + 1)) << "counted from the last service";
+        }
+        // A tick that does not say when it came is not held back.
+        EXPECT_TRUE(serviced(0));
+        page.Stop(false);
+    }
+}
