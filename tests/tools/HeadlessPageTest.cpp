@@ -11,16 +11,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A page in the scratch folder with a linked sheet that indents its paragraph; its file: URL.
-std::string PageWithSheet(const std::string& name, int indent) {
+// Loads a page whose linked sheet, in the scratch folder, indents its paragraph: the sheet
+// comes through the shared scheduler.
+bool LoadPageWithSheet(HeadlessPage& page, const std::string& name, int indent, std::string& failure) {
     const std::string folder = ScratchFolder();
     std::ofstream(folder + "/" + name + ".css") << "p { text-indent: " << indent << "px }";
-    std::ofstream(folder + "/" + name + ".html")
-        << "<html><head><link rel=stylesheet href=\"" << name << ".css\"></head><body><p>text</p></body></html>";
-    return "file://" + folder + "/" + name + ".html";
+    const std::string html =
+        "<html><head><link rel=stylesheet href=\"" + name + ".css\"></head><body><p></p></body></html>";
+    const std::string url = "file://" + folder + "/" + name + ".html";
+    return page.LoadBytes(url.c_str(), "text/html", "utf-8", std::vector<char>(html.begin(), html.end()), 30,
+                          failure);
 }
 
 // Whether the loaded page's paragraph has the indent its sheet gave it.
@@ -35,19 +39,19 @@ bool HasIndent(HeadlessPage& page, int indent) {
 TEST(HeadlessPage, PagesAliveTogetherKeepTheSharedSchedulerUntilTheLastGoes) {
     std::string failure;
     auto first = std::make_unique<HeadlessPage>(200, 100);
-    ASSERT_TRUE(first->Load(PageWithSheet("first", 3).c_str(), 30, failure)) << failure;
+    ASSERT_TRUE(LoadPageWithSheet(*first, "first", 3, failure)) << failure;
     EXPECT_TRUE(HasIndent(*first, 3));
     {
         HeadlessPage second(200, 100);
-        ASSERT_TRUE(second.Load(PageWithSheet("second", 5).c_str(), 30, failure)) << failure;
+        ASSERT_TRUE(LoadPageWithSheet(second, "second", 5, failure)) << failure;
         EXPECT_TRUE(HasIndent(second, 5));
         // The first going must not stop the scheduler the second still loads through.
         first.reset();
-        ASSERT_TRUE(second.Load(PageWithSheet("again", 7).c_str(), 30, failure)) << failure;
+        ASSERT_TRUE(LoadPageWithSheet(second, "again", 7, failure)) << failure;
         EXPECT_TRUE(HasIndent(second, 7));
     }
     // All gone: a new page starts the shared setup afresh.
     HeadlessPage third(200, 100);
-    ASSERT_TRUE(third.Load(PageWithSheet("third", 9).c_str(), 30, failure)) << failure;
+    ASSERT_TRUE(LoadPageWithSheet(third, "third", 9, failure)) << failure;
     EXPECT_TRUE(HasIndent(third, 9));
 }
