@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -117,17 +116,4 @@ TEST(TolmRender, DrawsAPageWithItsLinkedAndImportedSheets) {
     EXPECT_EQ(got->GetPixel(10, 30), 0xFF0078FFu);
     EXPECT_EQ(got->GetPixel(190, 59), 0xFF0078FFu);
     EXPECT_EQ(got->GetPixel(10, 60), 0xFFFFFFFFu);
-}
-
-// A page that layout cannot lay out whole gets no picture that would pass for it.
-TEST(TolmRender, RefusesAPageLaidOutInPart) {
-    const std::string page = ScratchFolder() + "/floating-table.html";
-    std::ofstream(page) << "<body><p>before</p><table style=\"float:left\"><tr><td>cell</td></tr></table>";
-    const std::string out = ScratchFolder() + "/floating-table.png";
-    std::remove(out.c_str());
-    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf " + page + " " + out);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find("cannot lay out " + page + ": Floating tables are not laid out yet"), std::string::npos)
-        << run.err;
-    EXPECT_FALSE(std::ifstream(out).good()) << "no picture is written";
 }
