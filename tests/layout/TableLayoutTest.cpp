@@ -10,6 +10,7 @@
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -319,3 +320,33 @@ TEST(TableLayout, ACellLaidOutAgainAloneMovesTheRowsBelowIt) {
 }
 
 }  // namespace
+
+// A block in an element made a table row gets an anonymous cell; the row's inline run left
+// behind must not take that cell in, or the block would become its own ancestor and the load
+// never end. Each case is a row whose inline run is left before the block.
+TEST(TableLayout, ABlockInARowOfInlineContentGetsACellBesideTheRun) {
+    for (const char* markup :
+         {"<body><span style='display:table-row'><div>x</div></span>",
+          "<body><div><span style='display:table-row'>\n  <span style='display:block'>x</span>\n</span></div>"}) {
+        SCOPED_TRACE(markup);
+        LoadedPage page(markup);
+        // Every node's ancestors end at the root, and the block stands in a cell.
+        int blocksInCells = 0;
+        for (Node* node = page.Root(); node;) {
+            int depth = 0;
+            bool inCell = false;
+            for (Node* up = node; up && depth < 1000; up = up->GetParent(), ++depth)
+                inCell = inCell || (up != node && NodeDisplay::Of(up) == kDisplayTableCell);
+            ASSERT_LT(depth, 1000);
+            if (node->IsElement() && NodeDisplay::Of(node) == kDisplayBlock && node->GetTag() != 0 && inCell)
+                ++blocksInCells;
+            if (node->GetFirstChild()) {
+                node = node->GetFirstChild();
+            } else {
+                while (node && !node->GetNextSibling()) node = node->GetParent();
+                if (node) node = node->GetNextSibling();
+            }
+        }
+        EXPECT_EQ(blocksInCells, 1);
+    }
+}

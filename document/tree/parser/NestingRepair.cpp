@@ -144,7 +144,12 @@ void NestingRepair::AdjustInlineAndBlockNesting(Node* node, NestingState& state,
         }
     }
 
-    const bool inlineContent = (NodeDisplay::IsInline(node) && !IsHelperBox(node)) || floatInInlineBlock;
+    // A cell is never inline content, whatever box it has yet: an anonymous cell made in a row
+    // whose last child is an inline run would otherwise be moved into that run, and the content
+    // then moved into the cell would become its own ancestor.
+    const bool inlineContent =
+        (NodeDisplay::IsInline(node) && !IsHelperBox(node) && NodeDisplay::Of(node) != kDisplayTableCell) ||
+        floatInInlineBlock;
     if (inlineContent) {
         if (parent->IsInlineContainer()) return;
         if (!NodeDisplay::IsBlock(parent) && !NodeDisplay::IsTableCell(parent) &&
