@@ -81,7 +81,9 @@ TEST(TabBarShot, DrawnByTheRealDisplay) {
         ready = bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page";
         for (int t = 1; t <= 3; ++t) {
             Document* document = window->GetTab(t)->GetDocument();
-            ready = ready && !window->GetTab(t)->IsBusy() && document && !document->IsLayoutPending();
+            // Loaded, laid out, and the button's ring stopped (it follows the tab a few ticks late).
+            ready = ready && !window->GetTab(t)->IsBusy() && document && document->IsLoadComplete() &&
+                    !document->IsLayoutPending() && !bar->GetButton(t)->IsBusyShown();
         }
     }
     ASSERT_TRUE(ready) << "the pages did not load";

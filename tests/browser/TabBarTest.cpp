@@ -281,8 +281,11 @@ TEST_F(TabBarTest, ALinkDroppedOnABackgroundTabLoadsThereWithoutSelectingIt) {
     ASSERT_TRUE(button->ItemIsAcceptable(&drag, 1));
     Rect bounds{};
     button->ReceiveDragItem(&drag, 0, 1, bounds);
-    ASSERT_TRUE(PumpUntil([&] { return !window->GetTab(2)->IsBusy() && window->GetTab(2)->GetDocument(); }));
-    EXPECT_EQ(UTF16ToUTF8(window->GetTab(2)->GetDocument()->GetTitle()), "Dropped");
+    // The tab may show not busy before the drop's load has begun: wait for the page itself.
+    ASSERT_TRUE(PumpUntil([&] {
+        Document* document = window->GetTab(2)->GetDocument();
+        return !window->GetTab(2)->IsBusy() && document && UTF16ToUTF8(document->GetTitle()) == "Dropped";
+    })) << "the dropped link's page never finished loading in the tab";
     EXPECT_EQ(window->GetCurrentIndex(), 1);
     // Something that is no link is refused.
     LDragTask other(down);
