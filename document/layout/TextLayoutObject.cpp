@@ -1020,7 +1020,9 @@ void TextLayoutObject::ApplyFirstLineStyles() {
         for (int32_t i = 0; pseudo && i < line->GetNodeCount(); ++i) {
             TextLayoutNode* run = line->GetTextLayoutNode(i);
             if (run->IsObject() || run->IsSpacer()) continue;
-            if (size_t(i) >= mFirstLineStyles.size()) {
+            // Indexed by run: objects and spacers keep an empty place, so later runs find theirs.
+            if (size_t(i) >= mFirstLineStyles.size()) mFirstLineStyles.resize(size_t(i) + 1, nullptr);
+            if (!mFirstLineStyles[size_t(i)]) {
                 auto style = std::make_unique<StyleObject>();
                 if (run->style) style->Set(*run->style);
                 if (pseudo->IsSet(StyleBit::FontSize) && owner) {
@@ -1035,7 +1037,7 @@ void TextLayoutObject::ApplyFirstLineStyles() {
                 if (pseudo->IsSet(StyleBit::LetterSpacing))
                     if (const CSS2Unit* letter = pseudo->GetLetterSpacing())
                         style->SetLetterSpacing(SInt32(owner->GetPixels(*letter, 0)));
-                mFirstLineStyles.push_back(style.get());
+                mFirstLineStyles[size_t(i)] = style.get();
                 mStyles.push_back(std::move(style));
             }
             const int32_t from = std::max(run->start, line->start);

@@ -8,6 +8,19 @@
 NodeNestingCorrection::NodeNestingCorrection(TreeDocument* document, int16_t tag, Node* continued)
     : NodeElement(document, tag) {
     SetFlag(kFlagHelperNode, true);
+    // A correction's link names the element it continues, while an element's names its first
+    // correction: a correction of a correction continues that element, or the link would be
+    // taken for a list and the two corrections would become each other's parents.
+    while (auto* correction = dynamic_cast<NodeNestingCorrection*>(continued)) {
+        Node* element = correction->GetNestingCorrection();
+        if (!element) {
+            // It continues nothing: this one takes its formatting and continues nothing either.
+            GetTreeServices().CopyComputedStyle(correction, this);
+            continued = nullptr;
+            break;
+        }
+        continued = element;
+    }
     if (continued) {
         // The continued node links to its first correction; later ones join the chain.
         SetNestingCorrection(continued);
