@@ -37,11 +37,6 @@ bool VisibleByStyle(Node* node) {
     return !style || style->GetVisibility() == kCSSValueVisible;
 }
 
-bool IsTableBox(Node* node) {
-    const NodeLayoutBox* box = node->GetLayoutObject();
-    return box && box->IsTable();
-}
-
 // Inline content: inline containers, replaced elements and inline-level boxes.
 bool IsInlineContent(Node* node) {
     const NodeLayoutBox* box = node->GetLayoutObject();
