@@ -84,7 +84,8 @@ struct ZeEvaluator::Ref {
     const char* name = nullptr;
     std::string computed;   // the name of an index reference
     ZephValue value = nullptr;  // a value that is not a reference
-    int32_t slot = -1;      // a local of a slotted call (base is then its activation)
+    ZeSlots* slots = nullptr;  // a local in slots (base is then its activation)
+    int32_t slot = -1;
     bool hasIndex = false;  // name is the array index index
     uint32_t index = 0;
 
@@ -130,24 +131,6 @@ bool NumberBinary(int32_t op, double a, double b, ZephValue& result)
 }
 
 }  // namespace
-
-ZephValue ZeSlots::get(int32_t slot) const
-{
-    if (!spilled)
-        return values[slot];
-    ZephValue value = records[size_t(slot)]->getValue();
-    return ZephErrors::isError() ? nullptr : value;
-}
-
-bool ZeSlots::set(int32_t slot, ZephValue value)
-{
-    if (!spilled) {
-        values[slot] = value;
-        return true;
-    }
-    records[size_t(slot)]->setValue(value);
-    return !ZephErrors::isError();
-}
 
 void ZeEvaluator::Install()
 {
@@ -201,6 +184,7 @@ ZephNativeFunction* ZeEvaluator::makeFunction(const ZeFunctionInfo* info, bool i
         return nullptr;
     }
     f->setTree(mTree, info);
+    f->setEnclosing(mActivation);
     return f;
 }
 
@@ -209,6 +193,17 @@ void ZeEvaluator::hoist(const std::vector<ZeHoist>& hoists)
     ZephContext* context = ZephContexts::context;
     if (!context)
         return;
+    if (mSlots) {
+        // The variables are slots the call made; the functions go into theirs.
+        for (const ZeHoist& item : hoists) {
+            if (item.node->kind != ZeNodeKind::FunctionDecl)
+                continue;
+            ZephNativeFunction* f = makeFunction(item.node->function, false);
+            if (!f || !mSlots->set(item.node->slot, f))
+                return;
+        }
+        return;
+    }
     for (const ZeHoist& item : hoists) {
         if (IsError(mEngine))
             return;
@@ -588,7 +583,7 @@ bool ZeEvaluator::evalForIn(const ZeNode* n, ZeCompletion& c, const Labels* labe
             item = ZephTypeString::fromName(&e, name);
         }
         Ref ref;
-        if (declaration && declaration->slot >= 0 && mSlots) {
+        if (declaration && slotsOf(declaration)) {
             nameRef(declaration, ref);
         } else if (declaration) {
             ref.isReference = true;
@@ -678,11 +673,13 @@ bool ZeEvaluator::evalSwitch(const ZeNode* n, ZeCompletion& c, const Labels* lab
 
 bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
 {
-    if (n->slot < 0 || !mSlots)
+    ZeSlots* slots = slotsOf(n);
+    if (!slots)
         return resolveName(n->text.c_str(), ref);
     ref.isReference = true;
     ref.name = n->text.c_str();
-    ref.base = mSlots->activation;
+    ref.base = slots->activation;
+    ref.slots = slots;
     ref.slot = n->slot;
     return true;
 }
@@ -712,9 +709,9 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
     // Only plain objects, whose HasProperty and Get are the ones above: for them the own
     // record is both the answer to HasProperty and the value Get answers, so one lookup
     // does for two. Anything else, or a name not found this way, takes the general path.
-    if (n->slot >= 0 && mSlots) {
+    if (ZeSlots* slots = slotsOf(n)) {
         at(n);
-        value = mSlots->get(n->slot);
+        value = slots->get(n->slot);
         return true;
     }
     const ZephTypeObject* skip = emptyActivation();
@@ -722,7 +719,7 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
         ZephTypeObject* object = scope->object;
         if (object == skip)
             continue;
-        if (typeid(*object) != typeid(ZephTypeObject))
+        if (typeid(*object) != typeid(ZephTypeObject) && typeid(*object) != typeid(ZephActivation))
             return false;
         if (ZephProperty* record = object->findProperty(n->text.c_str())) {
             at(n);
@@ -806,8 +803,8 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
 {
     if (!ref.isReference)
         return ref.value;
-    if (ref.slot >= 0)
-        return mSlots->get(ref.slot);
+    if (ref.slots)
+        return ref.slots->get(ref.slot);
     if (!ref.base) {
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;
@@ -827,8 +824,8 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
 
 bool ZeEvaluator::putValue(Ref& ref, ZephValue value)
 {
-    if (ref.slot >= 0)
-        return mSlots->set(ref.slot, value);
+    if (ref.slots)
+        return ref.slots->set(ref.slot, value);
     // An assignment to a name no scope object has creates a global property.
     ZephTypeObject* target = ref.base ? ref.base : mEngine.globalObject;
     if (target && ref.hasIndex && typeid(*target) == typeid(ZephArray))
@@ -1126,7 +1123,7 @@ ZephValue ZeEvaluator::evalUnary(const ZeNode* n)
         Ref ref;
         if (!evalRef(n->a, ref))
             return nullptr;
-        if (ref.slot >= 0)
+        if (ref.slots)
             return ZephGlobals::globalFalse;  // locals are DontDelete
         if (ref.isReference && ref.base)
             return ref.base->Delete(ref.text());
@@ -1262,8 +1259,8 @@ ZephValue ZeEvaluator::evalRegExpLiteral(const ZeNode* n)
 
 // Bodies and eval code.
 
-bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots* slots, int32_t& kind,
-                                  ZephValue& value)
+bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots* slots,
+                                  ZephActivation* activation, ZephActivation* outer, int32_t& kind, ZephValue& value)
 {
     const SavedPositions saved(e);
     e.lineOffset = function.getLine();
@@ -1289,10 +1286,11 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
     bool ok = !IsError(e) && info;
     if (ok) {
         ZeEvaluator evaluator(e, std::move(tree), info->line);
-        // A slotted body's declarations are its slots, made by the call.
+        // A slotted body's variables are its slots, made by the call.
         evaluator.mSlots = info->slotted ? slots : nullptr;
-        if (!evaluator.mSlots)
-            evaluator.hoist(info->hoists);
+        evaluator.mActivation = activation;
+        evaluator.mOuter = outer;
+        evaluator.hoist(info->hoists);
         ok = !IsError(e);
         if (ok) {
             ZeCompletion c;

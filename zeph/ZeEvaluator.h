@@ -7,6 +7,7 @@
 // declarations into the current variable object, the executing pass walks it.
 
 #include "zeph/ZeTree.h"
+#include "zeph/ZephActivation.h"
 #include "zeph/ZephValue.h"
 
 #include <string>
@@ -14,23 +15,6 @@
 
 class ZephNativeFunction;
 class ZephProperty;
-
-// The locals of one call of a slotted function (ZeFunctionInfo::slotted): values on the
-// machine stack, where the collector finds them. Spilling moves them into records of the
-// activation object, for whatever must find them by name (eval code, the arguments object);
-// from then on the slots read and write through those records.
-struct ZeSlots {
-    ZephValue* values = nullptr;
-    int32_t count = 0;
-    bool spilled = false;
-    std::vector<ZephProperty*> records;  // after spilling, one per slot
-    ZephTypeObject* activation = nullptr;
-    const ZeFunctionInfo* info = nullptr;  // the names; its tree outlives the call
-
-    ZephValue get(int32_t slot) const;
-    // False after an error (a setter of a shared arguments element).
-    bool set(int32_t slot, ZephValue value);
-};
 
 // A completion record while it travels through the statements; made into a
 // ZephTypeCompletion only where a run or a call ends.
@@ -48,9 +32,12 @@ public:
     static ZephTypeCompletion* Parse(Zeph& engine, const char* text, int32_t startColumn, bool execute);
     // Both passes over a function's body in the current (the call's) context: the kind
     // (cpType) and value of its completion; false when there is none (a fatal error).
-    // slots: the call's locals when the function is slotted, else null.
-    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, ZeSlots* slots, int32_t& kind,
-                                ZephValue& value);
+    // slots: the call's locals when the function is slotted, else null. activation: the
+    // call's when functions made during the call link to it (null when its locals are on the
+    // stack). outer: the activation of the call that made the function, where the locals of
+    // enclosing functions are found by depth; null when they must be found by name.
+    static bool runFunctionBody(Zeph& engine, ZephNativeFunction& function, ZeSlots* slots,
+                                ZephActivation* activation, ZephActivation* outer, int32_t& kind, ZephValue& value);
     // Both passes over eval code in the current context; null after a fatal error.
     static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
 
@@ -90,6 +77,16 @@ private:
     bool resolveName(const char* name, Ref& ref);
     // A reference to the name of an identifier or var declaration: its slot, or by name.
     bool nameRef(const ZeNode* n, Ref& ref);
+    // The slots holding the local a resolved identifier or declaration names; null when
+    // the name is found by name.
+    ZeSlots* slotsOf(const ZeNode* n) const
+    {
+        if (n->slot < 0)
+            return nullptr;
+        if (n->depth == 0)
+            return mSlots;
+        return mOuter ? mOuter->slotsAt(n->depth) : nullptr;
+    }
     // The scope object the by-name path passes over: the activation while the slots hold
     // every local (nothing else is ever stored in it then).
     ZephTypeObject* emptyActivation() const
@@ -120,4 +117,6 @@ private:
     ZeTreeRef mTree;
     int32_t mLineBase;  // tree line of the text's first line (a body's `)`)
     ZeSlots* mSlots = nullptr;
+    ZephActivation* mActivation = nullptr;  // what functions made here link to
+    ZephActivation* mOuter = nullptr;
 };

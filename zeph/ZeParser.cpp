@@ -112,75 +112,6 @@ void CollectWarnings(const std::vector<ZeDiagnostic>& diagnostics, size_t first,
     }
 }
 
-// Whether a function body can keep its locals in slots; collects its identifier and var
-// declaration nodes meanwhile. Anything that could reach the locals by name at run time
-// (`with`, a nested function, `eval`, `arguments`) or shadow one (a catch name) rules it out.
-bool SlotCandidate(ZeNode* n, const std::vector<std::string>& names, std::vector<ZeNode*>& named)
-{
-    if (!n)
-        return true;
-    switch (n->kind) {
-    case ZeNodeKind::With: case ZeNodeKind::FunctionDecl: case ZeNodeKind::FunctionExpression:
-        return false;
-    case ZeNodeKind::Identifier: case ZeNodeKind::VarDecl:
-        if (n->text == "eval" || n->text == "arguments")
-            return false;
-        named.push_back(n);
-        break;
-    case ZeNodeKind::Member:
-        // o.eval(...) may be the global eval, which runs in the caller's scope.
-        if (n->text == "eval")
-            return false;
-        break;
-    case ZeNodeKind::Catch:
-        if (std::find(names.begin(), names.end(), n->text) != names.end())
-            return false;
-        break;
-    default:
-        break;
-    }
-    for (ZeNode* child : {n->a, n->b, n->c, n->d}) {
-        if (!SlotCandidate(child, names, named))
-            return false;
-    }
-    for (ZeNode* child : n->list) {
-        if (!SlotCandidate(child, names, named))
-            return false;
-    }
-    return true;
-}
-
-// Resolves the locals of a function read from its declaration to slots, when it can have them.
-void AssignSlots(ZeFunctionInfo* info)
-{
-    constexpr size_t kMaxSlots = 256;  // they live on the machine stack during a call
-    std::vector<std::string> names;
-    for (const std::string& parameter : info->parameters) {
-        if (parameter == "arguments" || std::find(names.begin(), names.end(), parameter) != names.end())
-            return;
-        names.push_back(parameter);
-    }
-    for (const ZeHoist& item : info->hoists) {
-        const ZeNode* n = item.node;
-        if (n->kind != ZeNodeKind::VarDecl || n->op != prVar)
-            return;
-        if (std::find(names.begin(), names.end(), n->text) == names.end())
-            names.push_back(n->text);
-    }
-    if (names.size() > kMaxSlots)
-        return;
-    std::vector<ZeNode*> named;
-    if (!SlotCandidate(info->body, names, named))
-        return;
-    for (ZeNode* n : named) {
-        auto at = std::find(names.begin(), names.end(), n->text);
-        if (at != names.end())
-            n->slot = int32_t(at - names.begin());
-    }
-    info->slotNames = std::move(names);
-    info->slotted = true;
-}
-
 }  // namespace
 
 ZeNode* ZeTree::newNode(ZeNodeKind kind)
@@ -267,6 +198,8 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
             tree->elements.push_back(block);
     }
     tree->failed = engine.errorFlag != 0;
+    if (!tree->failed)
+        ZeResolveNames(*tree);
     // A fatal error (memory) is not a property of the text: do not keep it.
     if (!engine.fatalFlag) {
         if (sCacheBytes + key.size() > kCacheTextLimit)
@@ -694,7 +627,6 @@ const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info)
         return p;
     info->bodyText.assign(bodyStart, size_t(bodyEnd - bodyStart));
     CollectWarnings(mTree.diagnostics, firstDiagnostic, info->warnings);
-    AssignSlots(info);
     return p;
 }
 

@@ -43,9 +43,11 @@ struct ZeNode {
     std::u16string units;   // decoded string literal
     double number = 0;
     ZeFunctionInfo* function = nullptr;
-    // An identifier or var declaration of a function whose names are resolved when it is
-    // read: the index of its local (ZeFunctionInfo::slotNames); -1 when found by name.
+    // An identifier, var or function declaration whose name is resolved when the tree is
+    // read: the index of the local (ZeFunctionInfo::slotNames) of the function depth levels
+    // out from the one holding the node (0: its own); slot -1 when found by name.
     int32_t slot = -1;
+    int32_t depth = 0;
 };
 
 // Node flags.
@@ -70,11 +72,12 @@ struct ZeFunctionInfo {
     int32_t column = 0;
     std::vector<ZeHoist> hoists;           // declarations of the body, in source order
     std::vector<ZeDiagnostic> warnings;    // warnings found while reading the body
-    // Set when the body can keep its locals in slots rather than in an activation object: it
-    // has no `with`, no nested function, names neither `eval` nor `arguments`, declares no
-    // constant and binds no catch name over a local. slotNames are the parameters, then the
-    // declared variables, each once.
+    // Set when the body can keep its locals in slots rather than as named records of its
+    // activation (ZeResolveNames says when). slotNames are the parameters, then the declared
+    // variables, then the declared functions, each once. heapSlots: an inner function reads
+    // them (or reads through them a function further out), so they live in the activation.
     bool slotted = false;
+    bool heapSlots = false;
     std::vector<std::string> slotNames;
 };
 
@@ -97,3 +100,10 @@ private:
 };
 
 using ZeTreeRef = std::shared_ptr<const ZeTree>;
+
+// Resolves the names of a tree just read, once: each function whose locals nothing can reach
+// by name at run time gets slots, and each identifier naming a local of such a function (its
+// own or an enclosing one's) gets that local's depth and slot. A function can have slots when
+// it has no `with`, names neither `eval` nor `arguments`, declares no constant and has unique
+// parameters, and no inner function with `with` or `eval` may look up one of its names.
+void ZeResolveNames(ZeTree& tree);

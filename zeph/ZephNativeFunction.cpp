@@ -10,6 +10,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
+#include <typeinfo>
 
 class ZephArgumentsRecord;
 
@@ -121,6 +122,20 @@ void ZephNativeFunction::setTree(ZeTreeRef tree, const ZeFunctionInfo* info)
     mInfo = info;
 }
 
+void ZephNativeFunction::setEnclosing(ZephActivation* activation)
+{
+    mEnclosing = activation;
+    if (activation)
+        activation->gcMark();
+}
+
+void ZephNativeFunction::gcMarkReferences()
+{
+    ZephFunction::gcMarkReferences();
+    if (mEnclosing)
+        mEnclosing->gcMark();
+}
+
 void ZephNativeFunction::replaceFunctionBody(const char* text, bool wrap)
 {
     mTree.reset();
@@ -154,37 +169,28 @@ bool ZephCallFrame::spill()
     if (!slots || slots->spilled)
         return true;
     Zeph* engine = function->getEngine();
-    const std::vector<std::string>& names = slots->info->slotNames;
-    // The call gets an activation of its own in place of the shared empty one.
-    auto* own = new ZephTypeObject(engine, nullptr);
-    auto* argumentsRecord = own ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
+    if (!slots->heap) {
+        // The call gets an activation of its own in place of the shared empty one.
+        auto* own = new ZephActivation(engine, nullptr, nullptr);
+        if (!own) {
+            ZephErrors::messageRuntimeError(1);
+            return false;
+        }
+        if (context->getVariableObject() == activation)
+            context->setVariableObject(own);
+        context->replaceScope(activation, own);
+        activation = own;
+        slots->activation = own;
+    }
+    auto* argumentsRecord = new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined);
     if (!argumentsRecord) {
         ZephErrors::messageRuntimeError(1);
         return false;
     }
-    own->setActivation(true);
-    if (context->getVariableObject() == activation)
-        context->setVariableObject(own);
-    context->replaceScope(activation, own);
-    activation = own;
-    slots->activation = own;
     activation->addProperty(argumentsRecord);
     argumentsRecord->bind(ZephGlobals::globalUndefined, this);
     activationRecord = argumentsRecord;
-    slots->records.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        // Parameters come first; the rest are declared variables.
-        const int32_t attributes = i < slots->info->parameters.size() ? prDontDelete : prVar | prDontDelete;
-        auto* record = new ZephProperty(engine, names[i].c_str(), slots->values[i], attributes);
-        if (!record) {
-            ZephErrors::messageRuntimeError(1);
-            return false;
-        }
-        activation->addProperty(record);
-        slots->records.push_back(record);
-    }
-    slots->spilled = true;
-    return true;
+    return slots->spill();
 }
 
 bool ZephNativeFunction::spillCurrentCall()
@@ -195,8 +201,14 @@ bool ZephNativeFunction::spillCurrentCall()
     // The frame of the current context (the innermost one showing the shared activation,
     // if it does), and those of the activations its chain holds.
     for (ZephCallFrame* frame = sFrames; frame; frame = frame->below) {
-        if (frame->context == context)
-            return frame->spill();
+        if (frame->context == context && !frame->spill())
+            return false;
+    }
+    // The enclosing functions' slots too: the text may name their locals.
+    for (auto* scope = context->getScopeChain(); scope; scope = scope->next) {
+        if (typeid(*scope->object) == typeid(ZephActivation) &&
+            !static_cast<ZephActivation*>(scope->object)->spillChain())
+            return false;
     }
     return true;
 }
@@ -261,15 +273,31 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     if (!thisObject)
         thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
+    // A function called with a scope object of its own between its activation and the scopes
+    // around it finds the locals of the functions around it by name, past that object.
+    ZephActivation* outer = mEnclosing;
+    if (scope && outer) {
+        if (!outer->spillChain())
+            return nullptr;
+        outer = nullptr;
+    }
 
-    // A slotted function keeps its locals on this stack frame; its activation stays empty
-    // unless something must find them by name.
+    // A slotted function keeps its locals in slots: on this stack frame, its activation
+    // the shared empty one, unless an inner function reads them; then in its activation.
+    // The activation stays empty of records unless something must find the locals by name.
     const bool slotted = mInfo && mInfo->slotted;
-    if (slotted && !engine->slotActivation) {
+    const bool heapSlots = slotted && mInfo->heapSlots;
+    if (slotted && !heapSlots && !engine->slotActivation) {
         if ((engine->slotActivation = new ZephTypeObject(engine, nullptr)))
             engine->slotActivation->setActivation(true);
     }
-    auto* activation = slotted ? engine->slotActivation : new ZephTypeObject(engine, nullptr);
+    ZephActivation* own = nullptr;
+    if (!slotted || heapSlots) {
+        own = new ZephActivation(engine, mEnclosing, heapSlots ? mInfo : nullptr);
+        if (own && heapSlots && !own->slots.values)
+            own = nullptr;
+    }
+    ZephTypeObject* activation = slotted && !heapSlots ? engine->slotActivation : own;
     auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
     auto* context = activation && (slotted || argumentsRecord) ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
     if (!context || !mOwnArguments || !mOwnCaller) {
@@ -278,21 +306,25 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
-    activation->setActivation(true);
     if (argumentsRecord)
         activation->addProperty(argumentsRecord);
-    ZeSlots slots;
-    if (slotted) {
-        slots.count = int32_t(mInfo->slotNames.size());
-        slots.values = static_cast<ZephValue*>(__builtin_alloca(sizeof(ZephValue) * size_t(slots.count ? slots.count : 1)));
-        for (int32_t i = 0; i < slots.count; ++i) {
-            const bool given = size_t(i) < mParameters.size() && i < count;
-            new (&slots.values[i]) ZephValue(given ? arguments->getValue(i) : ZephGlobals::globalUndefined);
-        }
-        slots.activation = activation;
-        slots.info = mInfo;
+    ZeSlots stackSlots;
+    ZeSlots* slots = nullptr;
+    if (heapSlots) {
+        slots = &own->slots;
+    } else if (slotted) {
+        slots = &stackSlots;
+        slots->count = int32_t(mInfo->slotNames.size());
+        slots->values = static_cast<ZephValue*>(__builtin_alloca(sizeof(ZephValue) * size_t(slots->count ? slots->count : 1)));
+        slots->activation = activation;
+        slots->info = mInfo;
     }
-
+    for (int32_t i = 0; slots && i < slots->count; ++i) {
+        const bool given = size_t(i) < mParameters.size() && i < count;
+        new (&slots->values[i]) ZephValue(given ? arguments->getValue(i) : ZephGlobals::globalUndefined);
+        if (heapSlots)
+            slots->values[i].gcMark();
+    }
     // The call that made this one, when it is a script function's: arguments.caller is its
     // arguments object and f.caller its function.
     ZephCallFrame* callerFrame = nullptr;
@@ -324,7 +356,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
     ZephCallFrame frame{this, arguments, activation, argumentsRecord, callerFrame, callerArguments};
     frame.below = sFrames;
-    frame.slots = slotted ? &slots : nullptr;
+    frame.slots = slots;
     frame.context = context;
     sFrames = &frame;
     if (argumentsRecord)
@@ -371,7 +403,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
     int32_t kind = cpNormal;
     ZephValue value = nullptr;
-    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, frame.slots, kind, value);
+    const bool ran = !ZephErrors::isError() && ZeEvaluator::runFunctionBody(*engine, *this, frame.slots, own, outer, kind, value);
 
     // A function made during the call may keep the activation, and with it the name
     // `arguments`: it gets the object now, while the frame stands.

@@ -13,6 +13,7 @@
 // how to make it, and the result is the object an eager call would have made.
 
 #include "zeph/ZeTree.h"
+#include "zeph/ZephActivation.h"
 #include "zeph/ZephFunction.h"
 
 #include <string>
@@ -31,6 +32,10 @@ public:
 
     // The tree the body was read into, shared with the text that declared the function.
     void setTree(ZeTreeRef tree, const ZeFunctionInfo* info);
+    // The activation of the call that made the function, where its body finds the locals of
+    // the functions around it by depth and slot.
+    void setEnclosing(ZephActivation* activation);
+    ZephActivation* getEnclosing() const { return mEnclosing; }
 
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
     ZephValue Construct(ZephList* arguments, ZephTypeObject* scope) override;
@@ -53,6 +58,9 @@ public:
     // name. False (runtime error 1 raised) when memory is short.
     static bool spillCurrentCall();
 
+protected:
+    void gcMarkReferences() override;
+
 private:
     // A new record in an object known to hold none of that name; false (error 1 raised) when
     // memory is short.
@@ -70,6 +78,7 @@ private:
     int32_t mColumn;
     ZeTreeRef mTree;                    // null until the body has been read
     const ZeFunctionInfo* mInfo = nullptr;  // owned by mTree
+    ZephActivation* mEnclosing = nullptr;
     ZephProperty* mOwnArguments = nullptr;  // the own `arguments` and `caller` (DontDelete)
     ZephProperty* mOwnCaller = nullptr;
 };

@@ -384,6 +384,75 @@ TEST_F(ZeEvaluatorTest, LocalsInSlotsBehaveAsActivationProperties)
     RunTable(kCases, std::size(kCases));
 }
 
+// Inner functions read the locals of the functions around them by depth and slot; the cases
+// put every kind of scope object a name may have to be found in between, and every way a
+// script reaches a local by name, so that the slot path answers what the names answer.
+TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"function mk(s) { var n = s; return function () { return ++n; }; } var a = mk(1), b = mk(10); a();"
+         "print(a(), b(), a());",
+         "3 11 4"},
+        {"function a() { var t = 0; function add(x) { t += x; } add(2); add(3); return t; } print(a());", "5"},
+        {"function a() { var x = 1; var g = function () { return x; }; x = 2; return g(); } print(a());", "2"},
+        {"function a() { var fs = []; for (var i = 0; i < 3; i++) fs.push(function () { return i; });"
+         "return fs[0]() + fs[2](); } print(a());",
+         "6"},
+        {"function a(n) { var f = function () { return n; }; return n ? a(n - 1) + f() : 0; } print(a(3));", "6"},
+        // Through a function that keeps no locals of its own in reach, and through one with an
+        // arguments object (named records).
+        {"function a() { var x = 'a'; function b() { function c() { return x; } return c(); } return b(); } print(a());",
+         "a"},
+        {"function o(x) { function m() { var c = arguments.length; return function () { return x + c; }; }"
+         "return m(1, 2); } print(o(5)());",
+         "7"},
+        {"function a(p) { var q = p; function b() { var r = q; function c() { return p + q + r; } return c; }"
+         "return b(); } print(a(2)());",
+         "6"},
+        {"function a() { var x = 1; function b(x) { return x; } return b(2) + x; } print(a());", "3"},
+        {"function a() { var x = 1; return (function () { return [delete x, typeof x, x]; })(); } print(a());",
+         "false,number,1"},
+        {"function a() { function h() { return typeof this.print; } return h(); } print(a());", "function"},
+        // Declared functions are locals too: hoisted over a parameter, the last one wins.
+        {"function a(f) { var r = f(); function f() { return 'decl'; } return r; }"
+         "function b() { function f() { return 1 } function f() { return 2 } return f(); } print(a(1), b());",
+         "decl 2"},
+        // Names bound between: a catch clause, a function expression's own name.
+        {"function a() { var e = 1; try { throw 2 } catch (e) { var f = function () { return e; }; } return f() + e; }"
+         "print(a());",
+         "3"},
+        {"function a() { var x = 1; function b() { try { throw 5 } catch (x) { return function () { return x; }; } }"
+         "return b()() + x; } print(a());",
+         "6"},
+        {"function a() { var e = 'v'; try { throw 't' } catch (e) { function g() { return e; } } return g(); }"
+         "print(a());",
+         "v"},
+        {"function a() { var g = 1; var f = function g() { return typeof g; }; return f() + g; } print(a());",
+         "function1"},
+        // With and eval in an inner function: the names around it are found by name.
+        {"function a() { var x = 1, o = {x: 5}; function b() { with (o) { return x; } }"
+         "function c() { with ({}) { return x; } } return b() + c(); } print(a());",
+         "6"},
+        {"function o() { var x = 1; function i() { return eval('x + 1'); } return i(); } print(o());", "2"},
+        {"function a() { var x = 1; function b() { eval('var x = 2'); return function () { return x; }; }"
+         "return b()() + x; } print(a());",
+         "3"},
+        // The arguments object and eval code of the call that holds the locals share them.
+        {"function a(x) { var g = function () { return x; }; arguments[0] = 9; return g(); } print(a(1));", "9"},
+        {"function peek() { outer.arguments[0] = 'w'; }"
+         "function outer(x) { var g = function () { return x; }; peek(); return g() + x; } print(outer('r'));",
+         "ww"},
+        {"var ev = eval; function a(x) { var g = function () { return x; }; ev('x = 7'); return g() + x; } print(a(1));",
+         "14"},
+        // A scope object given with the function comes before the functions around it.
+        {"function a() { var hidden = 'local', v = 'v';"
+         "return new Closure(function () { return hidden + v; }, {hidden: 'scope'}); } print(a()());",
+         "scopev"},
+        {"var f = new Function('a', 'var b = 1; return function () { return a + b; }'); print(f(4)());", "5"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 TEST_F(ZeEvaluatorTest, ReportsFunctionBodyErrorsOnEveryCall)
 {
     // A body given to the Function constructor is checked when called, each time.

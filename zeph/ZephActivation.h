@@ -1,0 +1,60 @@
+#pragma once
+
+// The variable object of a script function's call, and where the call keeps its locals.
+//
+// A function whose names are resolved when it is read (ZeFunctionInfo::slotted) keeps its
+// parameters and variables in slots: on the machine stack when no inner function reads them,
+// else in its activation on the heap (ZeFunctionInfo::heapSlots), where the inner functions
+// made during the call find them by (depth, slot) through the chain of enclosing activations.
+// Other functions keep their locals as named records of the activation, found by name.
+//
+// Spilling moves slot values into records of the activation, for whatever must find them by
+// name (eval code, the arguments object); from then on the slots read and write through those
+// records, for the call and its inner functions alike.
+
+#include "zeph/ZeTree.h"
+#include "zeph/ZephTypeObject.h"
+
+#include <vector>
+
+struct ZeSlots {
+    ZephValue* values = nullptr;
+    int32_t count = 0;
+    bool spilled = false;
+    bool heap = false;                   // values live in the activation, not on the stack
+    std::vector<ZephProperty*> records;  // after spilling, one per slot
+    ZephTypeObject* activation = nullptr;
+    const ZeFunctionInfo* info = nullptr;  // the names; its tree outlives the slots' users
+
+    ZephValue get(int32_t slot) const;
+    // False after an error (a setter of a shared arguments element).
+    bool set(int32_t slot, ZephValue value);
+    // Moves the values into new records of the activation; false (runtime error 1 raised)
+    // when memory is short.
+    bool spill();
+};
+
+class ZephActivation final : public ZephTypeObject {
+public:
+    // parent: the activation of the call that made the function (null at the top of a
+    // tree). With heapInfo the activation holds that slotted function's locals; check
+    // slots.values, which is null when memory was short.
+    ZephActivation(Zeph* engine, ZephActivation* parent, const ZeFunctionInfo* heapInfo);
+    ~ZephActivation() override;
+
+    ZephActivation* getParent() const { return mParent; }
+    // The heap slots of the activation depth - 1 steps up the chain from this one; null when
+    // the chain is shorter or that activation holds none.
+    ZeSlots* slotsAt(int32_t depth);
+    // Spills every activation of the chain that holds slots, so that code finding names
+    // through scope objects sees them. False (runtime error 1 raised) when memory is short.
+    bool spillChain();
+
+    ZeSlots slots;
+
+protected:
+    void gcMarkReferences() override;
+
+private:
+    ZephActivation* mParent;
+};
