@@ -809,8 +809,12 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;
     }
-    if (ref.hasIndex && PlainElements(ref.base)) {
+    if (ref.hasIndex && typeid(*ref.base) == typeid(ZephArray)) {
         // An own element is the answer Get would give; anything else takes the general path.
+        ZephValue value;
+        if (static_cast<ZephArray*>(ref.base)->getElement(ref.index, value))
+            return IsError(mEngine) ? nullptr : value;
+    } else if (ref.hasIndex && PlainElements(ref.base)) {
         if (ZephProperty* record = ref.base->findIndexProperty(ref.index)) {
             ZephValue value = record->getValue();
             return IsError(mEngine) ? nullptr : value;

@@ -23,6 +23,14 @@ ZephArray::ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length) :
     setClass(zcArray);
     ZephTypeObject::Put("length", ZephGlobals::getNumber(engine, double(length)), prDontEnum | prDontDelete, false);
     mLengthRecord = findProperty("length");
+    mDenseElements = true;
+}
+
+ZephArray::~ZephArray()
+{
+    mDenseElements = false;
+    if (mDense)
+        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
 }
 
 // The length held by the array's "length" record (0 when there is none or it cannot be read).
@@ -43,10 +51,139 @@ void ZephArray::setLength(uint32_t length)
         mLengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length)));
 }
 
+bool ZephArray::getElement(uint32_t index, ZephValue& value)
+{
+    if (mDenseElements) {
+        if (index >= mDenseSize || !mDense[index])
+            return false;
+        value = mDense[index];
+        return true;
+    }
+    ZephProperty* record = findIndexProperty(index);
+    if (!record)
+        return false;
+    value = record->getValue();
+    if (ZephErrors::isError())
+        value = nullptr;
+    return true;
+}
+
+bool ZephArray::growDense(uint32_t size)
+{
+    const uint64_t wanted = std::max<uint64_t>({size, uint64_t(mDenseCapacity) * 2, 8});
+    const uint32_t capacity = uint32_t(std::min<uint64_t>(wanted, 0xFFFFFFFFu));
+    auto* values = static_cast<ZephValue*>(ZephMemory::allocBlock(sizeof(ZephValue) * capacity));
+    if (!values)
+        return false;
+    for (uint32_t i = 0; i < capacity; ++i)
+        new (&values[i]) ZephValue(i < mDenseSize ? mDense[i] : ZephValue());
+    if (mDense)
+        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
+    mDense = values;
+    mDenseCapacity = capacity;
+    return true;
+}
+
+bool ZephArray::putDense(uint32_t index, ZephValue value, bool checkCanPut)
+{
+    const bool present = index < mDenseSize && mDense[index];
+    if (!present) {
+        // A hole below the last element would come after it in the records' order; a long
+        // run of holes is better kept as records.
+        if (index < mDenseSize || index - mDenseSize > std::max<uint32_t>(64, mDenseSize / 2))
+            return false;
+        // CanPut: a prototype's element of that index decides (read-only or not) on the
+        // records' path.
+        for (ZephTypeObject* object = getPrototype(); checkCanPut && object; object = object->getPrototype()) {
+            if (object->findIndexProperty(index))
+                return false;
+        }
+        if (index >= mDenseCapacity && !growDense(index + 1))
+            return false;
+        mDenseSize = index + 1;
+    }
+    mDense[index] = value;
+    value.gcMark();  // the collector's write rule
+    return true;
+}
+
+void ZephArray::truncateDense(uint32_t length)
+{
+    for (uint32_t i = length; i < mDenseSize; ++i)
+        mDense[i] = ZephValue();
+    mDenseSize = std::min(mDenseSize, length);
+    while (mDenseSize && !mDense[mDenseSize - 1])
+        --mDenseSize;
+}
+
+ZephValue ZephArray::deleteDense(uint32_t index)
+{
+    if (index < mDenseSize) {
+        mDense[index] = ZephValue();
+        while (mDenseSize && !mDense[mDenseSize - 1])
+            --mDenseSize;
+    }
+    return ZephGlobals::globalTrue;
+}
+
+void ZephArray::leaveDense()
+{
+    mDenseElements = false;
+    // The values stay in the vector, which the collector still reads, until all are records.
+    for (uint32_t i = 0; i < mDenseSize; ++i) {
+        if (!mDense[i])
+            continue;
+        auto* record = new ZephProperty(getEngine(), i, mDense[i], 0);
+        if (!record) {
+            ZephErrors::messageRuntimeError(1);
+            break;
+        }
+        addProperty(record);
+    }
+    if (mDense)
+        ZephMemory::freeBlock(mDense, sizeof(ZephValue) * mDenseCapacity);
+    mDense = nullptr;
+    mDenseSize = mDenseCapacity = 0;
+}
+
+void ZephArray::gcMarkReferences()
+{
+    ZephTypeObject::gcMarkReferences();
+    for (uint32_t i = 0; i < mDenseSize; ++i)
+        mDense[i].gcMark();
+}
+
+ZephValue ZephArray::Get(const char* name)
+{
+    uint32_t index;
+    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
+        if (index < mDenseSize && mDense[index])
+            return mDense[index];
+        return getPrototype() ? getPrototype()->Get(name) : ZephGlobals::globalUndefined;
+    }
+    return ZephTypeObject::Get(name);
+}
+
+bool ZephArray::HasProperty(const char* name, bool ownOnly)
+{
+    uint32_t index;
+    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
+        if (index < mDenseSize && mDense[index])
+            return true;
+        return !ownOnly && getPrototype() && getPrototype()->getProperty(name, false);
+    }
+    return ZephTypeObject::HasProperty(name, ownOnly);
+}
+
 void ZephArray::putIndex(uint32_t index, ZephValue value)
 {
     if (!value || hasWatches()) {
         Put(std::to_string(index).c_str(), value);
+        return;
+    }
+    if (mDenseElements && putDense(index, value, true)) {
+        if (index >= getLength())
+            setLength(index + 1);
         return;
     }
     // CanPut: the first record of the name up the chain decides.
@@ -71,6 +208,10 @@ void ZephArray::addArrayElement(ZephValue value)
     if (!lengthRecord)
         return;
     const uint32_t length = LengthOf(lengthRecord);
+    if (mDenseElements && putDense(length, value, false)) {
+        lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
+        return;
+    }
     if (auto* record = new ZephProperty(getEngine(), length, value, 0))
         addProperty(record);
     lengthRecord->setValue(ZephGlobals::getNumber(getEngine(), double(length + 1)));
@@ -86,6 +227,15 @@ void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool 
 {
     if (!name || !value)
         return;
+    uint32_t index;
+    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index)) {
+        if (attributes == 0 && !hasWatches() && putDense(index, value, checkCanPut)) {
+            if (index >= getLength())
+                setLength(index + 1);
+            return;
+        }
+        leaveDense();
+    }
     if (checkCanPut && !CanPut(name))
         return;
     if (std::strcmp(name, "length") == 0) {
@@ -100,7 +250,9 @@ void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool 
             return;
         }
         const uint32_t oldLength = getLength();
-        if (newLength < oldLength) {
+        if (newLength < oldLength && mDenseElements) {
+            truncateDense(newLength);
+        } else if (newLength < oldLength) {
             std::vector<std::string> doomed;
             for (ZephProperty* record = getOldestProperty(); record; record = record->getNewer()) {
                 if (record->isIndex() && record->getIndex() >= newLength)
@@ -113,7 +265,6 @@ void ZephArray::Put(const char* name, ZephValue value, int32_t attributes, bool 
         return;
     }
     ZephTypeObject::Put(name, value, attributes, checkCanPut);
-    uint32_t index = 0;
     if (ZephProperty::ParseArrayIndex(name, &index) && index >= getLength())
         setLength(index + 1);
 }
@@ -210,10 +361,11 @@ public:
     ZephValue get(double index, bool* present = nullptr)
     {
         if (mArray && index < kMaxLength) {
-            if (ZephProperty* record = mArray->findIndexProperty(uint32_t(index))) {
+            ZephValue value;
+            if (mArray->getElement(uint32_t(index), value)) {
                 if (present)
                     *present = true;
-                return record->getValue();
+                return value;
             }
         }
         const IndexName name(index);

@@ -1,8 +1,12 @@
 #pragma once
 
-// Array objects, the Array constructor and the members of Array.prototype. Elements are
-// ordinary properties named by their index; an array keeps "length" (DontEnum, DontDelete) in
-// step with them. The members work on any object with a "length" (they are generic), and
+// Array objects, the Array constructor and the members of Array.prototype. An array keeps
+// "length" (DontEnum, DontDelete) in step with its elements. Elements live in a vector of
+// values (holes marked empty) while they are 0..n-1 with few holes, were added in increasing
+// order and the array has no other own property: then they are what property records would
+// be, in the same order. Anything else (a sparse index, a hole filled below the last element,
+// a named property, an attribute, a watch, an operation on records) makes them ordinary
+// properties named by their index, for good. The members work on any object with a "length" (they are generic), and
 // poll the run-time limit as they go, so a huge array reaches the slow-script question.
 
 #include "zeph/ZephFunction.h"
@@ -11,8 +15,15 @@
 class ZephArray final : public ZephTypeObject {
 public:
     ZephArray(Zeph* engine, ZephTypeObject* prototype, uint32_t length = 0);
+    ~ZephArray() override;
 
     void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
+    ZephValue Get(const char* name) override;
+    bool HasProperty(const char* name, bool ownOnly) override;
+
+    // The own element at index, without its text: true with its value when there is one
+    // (the value is empty after an error of a host record).
+    bool getElement(uint32_t index, ZephValue& value);
 
     // Put of an array index (0 to 4294967294) without its text: the same checks and result.
     void putIndex(uint32_t index, ZephValue value);
@@ -23,8 +34,21 @@ public:
     uint32_t getLength();
     void setLength(uint32_t length);
 
+protected:
+    void gcMarkReferences() override;
+    void leaveDense() override;
+    ZephValue deleteDense(uint32_t index) override;
+
 private:
+    // Stores an element in the vector; false when it must become a record instead.
+    bool putDense(uint32_t index, ZephValue value, bool checkCanPut);
+    bool growDense(uint32_t size);
+    void truncateDense(uint32_t length);
+
     ZephProperty* mLengthRecord = nullptr;  // "length" is DontDelete: it stays for the array's life
+    ZephValue* mDense = nullptr;  // from the script heap; empty values are holes
+    uint32_t mDenseSize = 0;      // one past the last element present
+    uint32_t mDenseCapacity = 0;
 };
 
 class ZephObjArray final : public ZephFunction {

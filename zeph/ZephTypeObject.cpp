@@ -192,8 +192,16 @@ ZephValue ZephTypeObject::Match(ZephTypeString*, int32_t)
     return nullptr;
 }
 
+ZephValue ZephTypeObject::deleteDense(uint32_t)
+{
+    return ZephGlobals::globalTrue;
+}
+
 ZephValue ZephTypeObject::Delete(const char* name)
 {
+    uint32_t index;
+    if (mDenseElements && ZephProperty::ParseArrayIndex(name, &index))
+        return deleteDense(index);
     ZephProperty* record = findProperty(name);
     if (!record)
         return ZephGlobals::globalTrue;
@@ -247,6 +255,7 @@ uint32_t ZephTypeObject::hashCode(const char* name)
 
 ZephProperty* ZephTypeObject::findIndexProperty(uint32_t index) const
 {
+    spreadElements();
     if (index == 0xFFFFFFFFu)
         return findProperty("4294967295");
     const uint32_t hash = ZephProperty::indexHash(index);
@@ -336,6 +345,7 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
 {
     if (!record)
         return false;
+    spreadElements();
     if (record->mLinked) {
         ZephErrors::messageRuntimeWarning(7, "Property already in use");
         return false;
@@ -379,6 +389,7 @@ void ZephTypeObject::unlink(ZephProperty* record)
 
 void ZephTypeObject::deleteAllProperties()
 {
+    spreadElements();
     ZephProperty* record = mNewest;
     while (record) {
         ZephProperty* older = record->mOlder;
@@ -399,6 +410,7 @@ void ZephTypeObject::addPropertyNames(ZephNameEnum* list) const
     // order in front of each prototype's names.
     if (mPrototype)
         mPrototype->addPropertyNames(list);
+    spreadElements();
     for (ZephProperty* r = mNewest; r; r = r->mOlder)
         list->addName(r->getName());
 }

@@ -83,9 +83,22 @@ public:
     bool addProperty(ZephProperty* record);
     void deleteAllProperties();
     void addPropertyNames(ZephNameEnum* list) const;
-    int32_t getPropertyCount() const { return mCount; }
-    ZephProperty* getOldestProperty() const { return mOldest; }
-    ZephProperty* getNewestProperty() const { return mNewest; }
+    // The records; an object keeping its elements apart (arrays) makes them records first.
+    int32_t getPropertyCount() const
+    {
+        spreadElements();
+        return mCount;
+    }
+    ZephProperty* getOldestProperty() const
+    {
+        spreadElements();
+        return mOldest;
+    }
+    ZephProperty* getNewestProperty() const
+    {
+        spreadElements();
+        return mNewest;
+    }
 
     // Calls the property of that name with this object as this; null when missing, not an
     // object, or an error is pending.
@@ -107,6 +120,18 @@ public:
 
 protected:
     void gcMarkReferences() override;
+
+    // Set while the object keeps its index properties apart from its records (an array's
+    // dense elements): every operation on records first has leaveDense make them records,
+    // and Delete of an index asks deleteDense.
+    bool mDenseElements = false;
+    virtual void leaveDense() {}
+    virtual ZephValue deleteDense(uint32_t index);
+    void spreadElements() const
+    {
+        if (mDenseElements)
+            const_cast<ZephTypeObject*>(this)->leaveDense();
+    }
 
 private:
     struct WatchRecord;

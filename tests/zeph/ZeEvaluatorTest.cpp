@@ -453,6 +453,48 @@ TEST_F(ZeEvaluatorTest, InnerFunctionsReadEnclosingLocalsAsTheScopeChainWould)
     RunTable(kCases, std::size(kCases));
 }
 
+// Arrays keep elements 0..n-1 in a vector while that gives what records would; each case
+// leaves that form a different way (or stays in it) and must see the records' results, for-in
+// order included (records list in insertion order).
+TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"var a = [1, 2, 3]; a[5] = 6; var r = []; for (var k in a) r.push(k); print(a.length, r, a);",
+         "6 0,1,2,5 1,2,3,,,6"},
+        {"var a = []; a[2] = 'c'; a[0] = 'a'; a[1] = 'b'; var r = []; for (var k in a) r.push(k); print(r, a);",
+         "2,0,1 a,b,c"},
+        {"var a = [1, 2, 3]; delete a[1]; a[1] = 'x'; var r = []; for (var k in a) r.push(k); print(r, a, 1 in a);",
+         "0,2,1 1,x,3 true"},
+        {"var a = [1, 2, 3]; a.foo = 'f'; a.push(4); var r = []; for (var k in a) r.push(k); print(r);",
+         "0,1,2,foo,3"},
+        {"var a = [1, , 3]; var r = []; for (var k in a) r.push(k); print(a.length, r, 1 in a, a[1]);",
+         "3 0,2 false undefined"},
+        {"var a = new Array(5); a[0] = 0; a[1] = 1; a[4] = 4; var r = []; for (var k in a) r.push(k); print(a.length, r);",
+         "5 0,1,4"},
+        {"var a = [1]; a[100] = 2; var r = []; for (var k in a) r.push(k); print(a.length, r);", "101 0,100"},
+        {"var a = []; a[4294967294] = 1; a[0] = 0; var r = []; for (var k in a) r.push(k); print(a.length, r);",
+         "4294967295 4294967294,0"},
+        {"var a = [1, 2, 3, 4, 5]; a.length = 2; print(a, a.length, a[3], 3 in a); a[7] = 8; print(a.length, a);",
+         "1,2 2 undefined false|8 1,2,,,,,,8"},
+        {"var a = [1, 2, 3]; print(delete a[2], a.length, a, 2 in a); a.push(4); var r = []; for (var k in a) r.push(k);"
+         "print(r);",
+         "true 3 1,2, false|0,1,3"},
+        {"var a = [1, 2, 3]; print(a.pop(), a.shift(), a, a.length); a.unshift(9, 8); print(a, a.length);",
+         "3 1 2 1|9,8,2 3"},
+        {"var a = [5, 1, 4, 2, 3]; print(a.splice(1, 2, 'x', 'y', 'z'), a, a.length);", "1,4 5,x,y,z,2,3 6"},
+        {"var a = [3, undefined, 1, , 2]; a.sort(); var r = []; for (var k in a) r.push(k); print(a, a.length, r);",
+         "1,2,3,, 5 0,1,2,3"},
+        {"var a = [1, 2]; a['1'] = 'one'; a['01'] = 'zo'; print(a, a['01'], a.length);", "1,one zo 2"},
+        {"Array.prototype[1] = 'proto'; var a = [0]; a[2] = 2; print(a[1], 1 in a, a.hasOwnProperty(1), a.length);",
+         "proto true false 3"},
+        {"var a = [1, 2, 3]; a.watch('1', function (n, o, v) { return v * 10; }); a[1] = 5; print(a);", "1,50,3"},
+        {"var a = [1, 2, 3]; print(a.propertyIsEnumerable(0), a.propertyIsEnumerable('length')); a[3] = 4; print(a);",
+         "true false|1,2,3,4"},
+        {"var m = /(b)(c)?/.exec('abd'); m.push('e'); print(m, m.length, m.index);", "b,b,,e 4 1"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 TEST_F(ZeEvaluatorTest, ReportsFunctionBodyErrorsOnEveryCall)
 {
     // A body given to the Function constructor is checked when called, each time.
