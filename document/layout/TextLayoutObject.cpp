@@ -20,6 +20,9 @@
 namespace {
 
 constexpr UniChar kNoBreakSpace = 0x00A0;
+// StyleObject::companion values.
+constexpr UInt8 kSmallCapitals = 1;
+constexpr UInt8 kWordSpaces = 2;
 constexpr UniChar kSharpS = 0x00DF;
 // Widths above this mean "no limit": only hard breaks count.
 constexpr int32_t kNoLimit = 10000;
@@ -210,13 +213,13 @@ void TextLayoutObject::InitializeProperties() {
     }
     bool needLine = true, needLetter = true;
     for (Node* n = GetContainerBlock(); n && n->HasFlag(Node::kFlagTextLayoutNotFinalised); n = n->GetParent()) {
-        if (needLine && n->GetPseudoElementProperties(6)) {
+        if (needLine && n->GetPseudoElementProperties(kCSSPseudoFirstLine)) {
             needLine = false;
             Set(kHasFirstLine, true);
             mFirstLineElement = n;
         }
         if (needLetter) {
-            if (const LayoutProperties* letter = n->GetPseudoElementProperties(5)) {
+            if (const LayoutProperties* letter = n->GetPseudoElementProperties(kCSSPseudoFirstLetter)) {
                 needLetter = false;
                 Set(kHasFirstLetter, true);
                 mFirstLetterElement = n;
@@ -347,43 +350,129 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
     return true;
 }
 
+namespace {
+
+// The text properties a ::first-line or ::first-letter carries, in the order they are copied
+// (font-size is handled by the caller, which knows what a relative size compounds on).
+constexpr StyleBit kPseudoTextProperties[] = {
+    StyleBit::LTRDirection, StyleBit::FontFamily, StyleBit::FontVariant, StyleBit::TextTransform,
+    StyleBit::FontStretch, StyleBit::FontStyle, StyleBit::FontWeight, StyleBit::TextDecoration,
+    StyleBit::WhiteSpace, StyleBit::LetterSpacing, StyleBit::WordSpacing, StyleBit::Color,
+};
+
+// Copies one text property of `props` into a text style; pixel lengths are taken at `level`.
+void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, StyleObject* style) {
+    switch (bit) {
+    case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
+    case StyleBit::FontFamily: {
+        std::vector<const UniChar*> names;
+        std::vector<std::vector<UniChar>> terminated;
+        SInt32 generic = 0;
+        if (const FontFamilyList* families = props.GetFontFamily()) {
+            generic = families->generic;
+            for (const CSSText& name : families->names) {
+                terminated.emplace_back(name.begin(), name.end());
+                terminated.back().push_back(0);
+            }
+            for (const auto& name : terminated) names.push_back(name.data());
+        }
+        style->SetFont(generic, names);
+        break;
+    }
+    case StyleBit::FontVariant: style->smallCaps = props.GetFontVariant() == kCSSValueSmallCaps; break;
+    case StyleBit::TextTransform:
+        switch (props.GetTextTransform()) {
+        case kCSSValueCapitalize: style->transform = 1; break;
+        case kCSSValueUppercase: style->transform = 2; break;
+        case kCSSValueLowercase: style->transform = 3; break;
+        default: style->transform = 0; break;
+        }
+        break;
+    case StyleBit::FontStretch: style->SetStretch(props.GetFontStretch()); break;
+    case StyleBit::FontStyle: style->SetStyle(props.GetFontStyle()); break;
+    case StyleBit::FontWeight: style->SetWeight(props.GetFontWeight()); break;
+    case StyleBit::TextDecoration: style->decoration = UInt8(props.GetTextDecoration() & 0x1F); break;
+    case StyleBit::WhiteSpace: style->whiteSpace = WhiteSpaceMode(props.GetWhiteSpace()); break;
+    case StyleBit::LetterSpacing:
+        if (const CSS2Unit* letter = props.GetLetterSpacing(); letter && level)
+            style->SetLetterSpacing(SInt32(level->GetPixels(*letter, 0)));
+        break;
+    case StyleBit::WordSpacing:
+        if (const CSS2Unit* word = props.GetWordSpacing(); word && level)
+            style->wordSpacing = SInt16(std::clamp<long>(level->GetPixels(*word, 0), -2048, 2047));
+        break;
+    case StyleBit::Color:
+        if (const CSS2Color* color = props.GetColor(); color && color->keyword == 0)
+            style->SetColor(RGBColor{color->red, color->green, color->blue});
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 bool TextLayoutObject::ApplyStyles(Node* styleNode, StyleObject* style) {
     const LayoutProperties* props = StyleOf(styleNode);
     const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
     style->SetFontSize(SInt16(std::clamp(fontSize, 0.0f, 1023.0f)));
     if (!props) return false;
-    std::vector<const UniChar*> names;
-    std::vector<std::vector<UniChar>> terminated;
-    SInt32 generic = 0;
-    if (const FontFamilyList* families = props->GetFontFamily()) {
-        generic = families->generic;
-        for (const CSSText& name : families->names) {
-            terminated.emplace_back(name.begin(), name.end());
-            terminated.back().push_back(0);
-        }
-        for (const auto& name : terminated) names.push_back(name.data());
-    }
-    style->SetFont(generic, names);
-    style->SetWeight(props->GetFontWeight());
-    style->SetStyle(props->GetFontStyle());
-    style->SetStretch(props->GetFontStretch());
-    style->smallCaps = props->GetFontVariant() == kCSSValueSmallCaps;
-    switch (props->GetTextTransform()) {
-    case kCSSValueCapitalize: style->transform = 1; break;
-    case kCSSValueUppercase: style->transform = 2; break;
-    case kCSSValueLowercase: style->transform = 3; break;
-    default: style->transform = 0; break;
-    }
-    style->decoration = UInt8(props->GetTextDecoration() & 0x1F);
-    if (const CSS2Unit* letter = props->GetLetterSpacing())
-        style->SetLetterSpacing(SInt32(styleNode->GetPixels(*letter, 0)));
-    if (const CSS2Unit* word = props->GetWordSpacing())
-        style->wordSpacing = SInt16(std::clamp<long>(styleNode->GetPixels(*word, 0), -2048, 2047));
-    if (const CSS2Color* color = props->GetColor(); color && color->keyword == 0)
-        style->SetColor(RGBColor{color->red, color->green, color->blue});
-    style->whiteSpace = WhiteSpaceMode(props->GetWhiteSpace());
-    style->ltr = props->GetLTRDirection();
+    // Each getter answers the inherited or initial value where nothing is set here.
+    for (StyleBit bit : kPseudoTextProperties) CopyTextProperty(bit, *props, styleNode, style);
     return props->GetTextShadow() != nullptr;
+}
+
+namespace {
+
+// A pseudo-element style made for a run keeps what the run's own style was made for: small
+// capitals stay at 4/5 of the size, word-spaced spaces keep the word spacing.
+void FollowCompanion(StyleObject* style, const StyleObject* run) {
+    if (!run) return;
+    if (run->companion == kSmallCapitals && style->smallCaps)
+        style->SetFontSize(SInt16(int32_t(style->GetKey().GetSize()) * 4 / 5));
+    else if (run->companion == kWordSpaces && style->wordSpacing != 0)
+        style->SetLetterSpacing(style->wordSpacing);
+}
+
+}  // namespace
+
+bool TextLayoutObject::ApplyPseudoStyles(StyleObject* style, Node* owner, Node* node, short pseudo) {
+    const LayoutProperties* own = owner ? owner->GetPseudoElementProperties(pseudo) : nullptr;
+    if (!own) return false;
+    // 1. Everything the element that carries the pseudo-element computes.
+    const bool shadow = ApplyStyles(owner, style);
+    const float ownerSize = owner->GetFontSize();
+    float size = ownerSize;
+    // The levels between that element and the text, outermost first.
+    Node* styleNode = node && !node->IsElement() ? node->GetParent() : node;
+    if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
+    std::vector<Node*> levels;
+    for (Node* n = styleNode; n && n != owner; n = n->GetParent()) levels.push_back(n);
+    if (!levels.empty() && levels.back()->GetParent() != owner) levels.clear();  // not inside the owner
+    std::reverse(levels.begin(), levels.end());
+    bool levelSetsSize = false;
+    for (Node* level : levels)
+        if (const LayoutProperties* props = StyleOf(level); props && props->IsSet(StyleBit::FontSize)) levelSetsSize = true;
+    // 2. The pseudo-element's own properties. A first letter's size builds on the first
+    // line's when the element sets one.
+    if (pseudo == kCSSPseudoFirstLetter)
+        if (const LayoutProperties* line = owner->GetPseudoElementProperties(kCSSPseudoFirstLine);
+            line && line->IsSet(StyleBit::FontSize))
+            size = owner->CalcFontSize(line->GetFontSize(), size, size);
+    if (own->IsSet(StyleBit::FontSize)) size = owner->CalcFontSize(own->GetFontSize(), size, size);
+    for (StyleBit bit : kPseudoTextProperties)
+        if (own->IsSet(bit)) CopyTextProperty(bit, *own, owner, style);
+    // 3. What each level down to the text sets itself. A level with its own size sizes the
+    // text from the element's size: the pseudo-element's size does not compound into it.
+    if (levelSetsSize) size = ownerSize;
+    for (Node* level : levels) {
+        const LayoutProperties* props = StyleOf(level);
+        if (!props) continue;
+        if (props->IsSet(StyleBit::FontSize)) size = level->CalcFontSize(props->GetFontSize(), size, size);
+        for (StyleBit bit : kPseudoTextProperties)
+            if (props->IsSet(bit)) CopyTextProperty(bit, *props, level, style);
+    }
+    style->SetFontSize(SInt16(std::clamp(size, 0.0f, 1023.0f)));
+    return shadow;
 }
 
 StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smallCaps, StyleObject** space) {
@@ -398,6 +487,7 @@ StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smal
         auto small = std::make_unique<StyleObject>();
         small->Set(*main);
         small->SetFontSize(SInt16(int32_t(fontSize) * 4 / 5));
+        small->companion = kSmallCapitals;
         *smallCaps = small.get();
         mStyles.push_back(std::move(small));
     }
@@ -405,6 +495,7 @@ StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smal
         auto spacer = std::make_unique<StyleObject>();
         spacer->Set(*main);
         spacer->SetLetterSpacing(main->wordSpacing);
+        spacer->companion = kWordSpaces;
         *space = spacer.get();
         mStyles.push_back(std::move(spacer));
     }
@@ -1016,7 +1107,7 @@ void TextLayoutObject::ApplyFirstLineStyles() {
     if (!layout) return;
     if (Has(kHasFirstLine)) {
         Node* owner = mFirstLineElement ? mFirstLineElement : GetContainerBlock();
-        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(6) : nullptr;
+        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(kCSSPseudoFirstLine) : nullptr;
         for (int32_t i = 0; pseudo && i < line->GetNodeCount(); ++i) {
             TextLayoutNode* run = line->GetTextLayoutNode(i);
             if (run->IsObject() || run->IsSpacer()) continue;
@@ -1024,19 +1115,8 @@ void TextLayoutObject::ApplyFirstLineStyles() {
             if (size_t(i) >= mFirstLineStyles.size()) mFirstLineStyles.resize(size_t(i) + 1, nullptr);
             if (!mFirstLineStyles[size_t(i)]) {
                 auto style = std::make_unique<StyleObject>();
-                if (run->style) style->Set(*run->style);
-                if (pseudo->IsSet(StyleBit::FontSize) && owner) {
-                    const float base = run->style ? float(run->style->GetKey().GetSize()) : owner->GetFontSize();
-                    style->SetFontSize(SInt16(owner->CalcFontSize(pseudo->GetFontSize(), base, base)));
-                }
-                if (pseudo->IsSet(StyleBit::Color))
-                    if (const CSS2Color* color = pseudo->GetColor(); color && color->keyword == 0)
-                        style->SetColor(RGBColor{color->red, color->green, color->blue});
-                if (pseudo->IsSet(StyleBit::FontWeight)) style->SetWeight(pseudo->GetFontWeight());
-                if (pseudo->IsSet(StyleBit::FontStyle)) style->SetStyle(pseudo->GetFontStyle());
-                if (pseudo->IsSet(StyleBit::LetterSpacing))
-                    if (const CSS2Unit* letter = pseudo->GetLetterSpacing())
-                        style->SetLetterSpacing(SInt32(owner->GetPixels(*letter, 0)));
+                if (ApplyPseudoStyles(style.get(), owner, run->node, kCSSPseudoFirstLine)) Set(kHasTextShadow, true);
+                FollowCompanion(style.get(), run->style);
                 mFirstLineStyles[size_t(i)] = style.get();
                 mStyles.push_back(std::move(style));
             }
@@ -1046,18 +1126,12 @@ void TextLayoutObject::ApplyFirstLineStyles() {
     }
     if (Has(kHasFirstLetter) && !Has(kFirstLetterRemoved)) {
         Node* owner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
-        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(5) : nullptr;
+        const LayoutProperties* pseudo = owner ? owner->GetPseudoElementProperties(kCSSPseudoFirstLetter) : nullptr;
         if (pseudo && !mFirstLetterStyle && !mRuns.empty()) {
             auto style = std::make_unique<StyleObject>();
-            if (mRuns.front()->style) style->Set(*mRuns.front()->style);
-            if (pseudo->IsSet(StyleBit::FontSize)) {
-                const float base = float(style->GetKey().GetSize());
-                style->SetFontSize(SInt16(owner->CalcFontSize(pseudo->GetFontSize(), base, base)));
-            }
-            if (pseudo->IsSet(StyleBit::Color))
-                if (const CSS2Color* color = pseudo->GetColor(); color && color->keyword == 0)
-                    style->SetColor(RGBColor{color->red, color->green, color->blue});
-            if (pseudo->IsSet(StyleBit::FontWeight)) style->SetWeight(pseudo->GetFontWeight());
+            if (ApplyPseudoStyles(style.get(), owner, mRuns.front()->node, kCSSPseudoFirstLetter))
+                Set(kHasTextShadow, true);
+            FollowCompanion(style.get(), mRuns.front()->style);
             mFirstLetterStyle = style.get();
             mStyles.push_back(std::move(style));
         }
@@ -1660,6 +1734,13 @@ long TextLayoutObject::MeasureSpaceWidth(StyleObject* style) {
 
 // ---------------------------------------------------------------- dumping
 
+// The size a run's text is drawn at: its ::first-line style's on the first line.
+int32_t TextLayoutObject::DrawnStyleSize(bool firstLine, int32_t index, const TextLayoutNode* run) const {
+    if (firstLine && size_t(index) < mFirstLineStyles.size() && mFirstLineStyles[size_t(index)])
+        return mFirstLineStyles[size_t(index)]->GetKey().GetSize();
+    return run->style ? run->style->GetKey().GetSize() : 0;
+}
+
 void TextLayoutObject::DumpLines(std::string& out, int indent) {
     const int32_t contentTop = ContentTop();
     const int32_t contentLeft = ContentLeft();
@@ -1684,6 +1765,7 @@ void TextLayoutObject::DumpLines(std::string& out, int indent) {
     };
     for (const auto& line : mLines) {
         const TextLayoutLine& l = *line;
+        const bool firstLine = line.get() == mLines.front().get();
         out += pad + "line x=" + std::to_string(GetLineContentLeft(&l)) + " y=" + std::to_string(contentTop + l.top) +
                " width=" + std::to_string(l.width + l.widthAdjustment) + " height=" + std::to_string(l.GetLineHeight()) +
                " baseline=" + std::to_string(l.GetTopToBaseline()) + " bounds=" + std::to_string(contentLeft + l.left) +
@@ -1697,7 +1779,7 @@ void TextLayoutObject::DumpLines(std::string& out, int indent) {
             else if (run->flags & TextLayoutNode::kInlineBlock) kind = "inline-block";
             else if (run->IsSpacer()) kind = "edge";
             out += pad + "  run " + kind + " x=" + std::to_string(GetLineContentLeft(&l) + LeftOffset(&l, from, true)) +
-                   " size=" + std::to_string(run->style ? run->style->GetKey().GetSize() : 0) +
+                   " size=" + std::to_string(DrawnStyleSize(firstLine, i, run)) +
                    (run->IsNoWrap() ? " nowrap" : "") + " " + quoted(from, to) + "\n";
         }
     }

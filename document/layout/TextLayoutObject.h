@@ -235,6 +235,10 @@ public:
     // Fills a text style from a node's computed style (font, transform, spacing, colour,
     // white-space); true when the node casts a text shadow.
     static bool ApplyStyles(Node* styleNode, StyleObject* style);
+    // Fills a text style for a node's text under a ::first-line or ::first-letter (`pseudo`) of
+    // `owner`: the owner's computed style, then the properties the pseudo-element sets, then
+    // those each element from the owner down to the text sets itself. True for a text shadow.
+    static bool ApplyPseudoStyles(StyleObject* style, Node* owner, Node* node, short pseudo);
 
 private:
     friend class TextLayoutPainter;
@@ -288,6 +292,7 @@ private:
     void SetLineFromPiece(TextLayoutLine* line, int32_t end, int32_t width, int32_t height, int32_t ascent,
                           StyleObject* style, bool grow);
     int32_t LeftOffset(const TextLayoutLine* line, int32_t end, bool keepTrailing);
+    int32_t DrawnStyleSize(bool firstLine, int32_t index, const TextLayoutNode* run) const;
 
     // Heights.
     void CalcLineDimensions(TextLayoutLine* line);

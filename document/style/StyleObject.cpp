@@ -105,6 +105,7 @@ void StyleObject::Set(const StyleObject& inOther) {
     ltr = inOther.ltr;
     spaceWidth = inOther.spaceWidth;
     imposedWidth = inOther.imposedWidth;
+    companion = inOther.companion;
     DropHandle();
 }
 

@@ -66,6 +66,9 @@ public:
     bool ltr = true;
     UInt8 spaceWidth = 0;     // 7 bits; 0 means not measured
     SInt16 imposedWidth = 0;  // the width last given to SetImposeWidth
+    // What a style made beside a node's main style is for: 1 the smaller capitals of
+    // small-caps text, 2 the spaces of word-spaced text (their letter spacing); 0 otherwise.
+    UInt8 companion = 0;
 
     static StyleCache* sStyleCache;
 

@@ -344,7 +344,7 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         b.Text(u"aaa bbb ccc ddd");
         EXPECT_EQ(b.Dump(),
                   "line x=0 y=0 width=45 height=15 baseline=12 bounds=0..80\n"
-                  "  run text x=0 size=10 \"aaa \"\n"
+                  "  run text x=0 size=15 \"aaa \"\n"
                   "line x=0 y=15 width=70 height=11 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"bbb ccc \"\n"
                   "line x=0 y=26 width=30 height=11 baseline=8 bounds=0..80\n"
@@ -374,6 +374,76 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         const std::u16string text(l.text);
         EXPECT_EQ(TextLayoutObject::GetFirstLetter(reinterpret_cast<const UniChar*>(text.data()), int32_t(text.size())),
                   l.end);
+    }
+}
+
+// The first line's style is built in layers: the block's style, what its ::first-line sets,
+// then what each element down to the text sets itself. A first letter's size compounds on the
+// first line's; small capitals and word-spaced spaces keep what their own style made of them.
+TEST(InlineLayout, FirstLineStylesLayerThePseudoElementBetweenBlockAndText) {
+    // Static, so that the cases' plain functions reach them.
+    static const CSS2Length twenty{0, 20, kCSSUnitPixels}, ten{0, 10, kCSSUnitPixels};
+    static const CSS2Length doubled{0, 200, kCSSUnitPercent}, halfAgain{0, 150, kCSSUnitPercent};
+    static const CSS2Unit spaced{5, kCSSUnitPixels}, none{0, kCSSUnitPixels};
+    struct Case {
+        const char* name;
+        void (*build)(InlineBlock&);
+        int32_t firstLineWidth;
+    } cases[] = {
+        {"a span with its own size keeps it",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetFontSize(&twenty);
+             b.Text(u"aa ");
+             Node* span = b.Span(b.Container(), 0);
+             b.Style(span)->SetFontSize(&ten);
+             b.Text(span, u"bb");
+         },
+         60 + 20},
+        {"a span without a size takes the first line's",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetFontSize(&twenty);
+             b.Text(u"aa ");
+             b.Text(b.Span(b.Container(), 0), u"bb");
+         },
+         60 + 40},
+        {"a span's own letter spacing wins over the first line's",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetLetterSpacing(&spaced);
+             b.Text(u"aa ");
+             Node* span = b.Span(b.Container(), 0);
+             b.Style(span)->SetLetterSpacing(&none);
+             b.Text(span, u"bb");
+         },
+         45 + 20},
+        {"a first letter's size builds on the first line's",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetFontSize(&doubled);
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLetter)->SetFontSize(&halfAgain);
+             b.Text(u"abc");
+         },
+         30 + 40},
+        {"small capitals stay smaller",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetFontSize(&twenty);
+             b.Style(b.Block())->SetFontVariant(kCSSValueSmallCaps);
+             b.Text(u"Ab");
+         },
+         20 + 16},
+        {"word-spaced spaces keep their spacing",
+         [](InlineBlock& b) {
+             b.Block()->CreatePseudoElementProperties(kCSSPseudoFirstLine)->SetFontSize(&twenty);
+             b.Style(b.Block())->SetWordSpacing(&spaced);
+             b.Text(u"a b");
+         },
+         20 + 25 + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineBlock b(400);
+        c.build(b);
+        TextLayoutObject* layout = b.Layout();
+        ASSERT_GE(layout->GetLineCount(), 1);
+        EXPECT_EQ(layout->GetLine(0)->width, c.firstLineWidth);
     }
 }
 
@@ -587,6 +657,8 @@ TEST(InlineLayout, FirstLineOfAnAncestorReachesOnlyTheFirstText) {
     Node* root = first.Tree().Root();
     const CSS2Length size{0, 20, kCSSUnitPixels};
     root->CreatePseudoElementProperties(6)->SetFontSize(&size);
+    // The block takes its size from the root, so the root's ::first-line decides it.
+    first.Style(first.Block())->Unset(StyleBit::FontSize);
     Node* text = first.Text(u"aaa");
     TextLayoutObject* layout = first.Container()->GetTextLayout(0);
     first.Tree().mServices.FinishTextLayout(layout, static_cast<NodeText*>(text));
