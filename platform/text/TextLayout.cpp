@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "platform/graphics/CairoPort.h"
 #include "platform/graphics/Picture.h"
@@ -99,21 +101,103 @@ TextFontID TextStyle::ResolvedFont() const {
 struct TextLayout::Shaped {
     struct Glyph {
         uint32_t index;
-        double x, y;  // from the text's start, on the baseline
         int32_t cluster;
+        float dx, dy;  // from the caret of its cluster, on the baseline (16 bytes a glyph)
     };
     struct GlyphRun {
         TextFontID font;
         const TextStyle* style;
         int32_t start;  // the offset of the run's first character
-        std::vector<Glyph> glyphs;
+        int32_t end;    // the offset after its last
+        float ascent, descent;
+        std::vector<Glyph> glyphs;  // in cluster order (text runs left to right)
     };
-    std::vector<GlyphRun> runs;
-    std::vector<double> caret;    // per offset 0..length
-    std::vector<float> ascent;    // per code unit
-    std::vector<float> descent;
-    int32_t lineStart = 0;  // after the last line feed or carriage return shaped
+    std::vector<GlyphRun> runs;  // in order, covering the text
+    std::vector<double> caret;   // per offset 0..length
+    int32_t lineStart = 0;       // after the last line feed or carriage return shaped
+    std::vector<Glyph> spare;    // the glyph storage of a run shaped again, kept for the next run
 };
+
+namespace {
+
+// A glyph as shaping gives it, in font units, its cluster relative to the shaped word.
+struct WordGlyph {
+    uint32_t index;
+    int32_t cluster;
+    int32_t xAdvance, xOffset, yOffset;
+};
+
+void ShapeWord(FontFace& face, const UniChar* chars, int32_t count, hb_buffer_t* buf, std::vector<WordGlyph>& out) {
+    out.clear();
+    if (!face.hbFont || count <= 0) return;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(chars), count, 0, count);
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face.hbFont, buf, nullptr, 0);
+    unsigned int n = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    out.reserve(n);
+    for (unsigned int g = 0; g < n; ++g)
+        out.push_back(WordGlyph{infos[g].codepoint, int32_t(infos[g].cluster), pos[g].x_advance, pos[g].x_offset,
+                                pos[g].y_offset});
+}
+
+// Text repeats its words: the shapes of short words are kept per font, so that a word met
+// again is not shaped again (shaping never joins glyphs across a space, so a word shapes the
+// same wherever it stands). One cache per thread; it starts over when it grows too big.
+class WordShapes {
+public:
+    const std::vector<WordGlyph>& Get(FontFace& face, const UniChar* chars, int32_t count, hb_buffer_t* buf) {
+        if (count > kMaxWord) {
+            ShapeWord(face, chars, count, buf, mLong);
+            return mLong;
+        }
+        mProbe.assign(1, char16_t(face.id & 0xFFFF));
+        mProbe.push_back(char16_t(face.id >> 16));
+        mProbe.append(reinterpret_cast<const char16_t*>(chars), size_t(count));
+        if (const auto found = mShapes.find(mProbe); found != mShapes.end()) return found->second;
+        if (mShapes.size() >= kMaxWords) mShapes.clear();
+        std::vector<WordGlyph>& glyphs = mShapes[mProbe];
+        ShapeWord(face, chars, count, buf, glyphs);
+        return glyphs;
+    }
+
+private:
+    static constexpr int32_t kMaxWord = 32;
+    static constexpr size_t kMaxWords = size_t(1) << 15;
+    std::unordered_map<std::u16string, std::vector<WordGlyph>> mShapes;
+    std::u16string mProbe;
+    std::vector<WordGlyph> mLong;
+};
+
+// One line-break iterator per thread, given each text in turn: opening one costs more than
+// breaking a short text.
+UBreakIterator* LineBreaker() {
+    struct Holder {
+        UBreakIterator* iterator = nullptr;
+        bool tried = false;
+        ~Holder() {
+            if (iterator) ubrk_close(iterator);
+        }
+    };
+    thread_local Holder holder;
+    if (!holder.tried) {
+        holder.tried = true;
+        UErrorCode status = U_ZERO_ERROR;
+        holder.iterator = ubrk_open(UBRK_LINE, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) holder.iterator = nullptr;
+    }
+    return holder.iterator;
+}
+
+WordShapes& Words() {
+    thread_local WordShapes words;
+    return words;
+}
+
+}  // namespace
 
 TextLayout::TextLayout() = default;
 TextLayout::~TextLayout() = default;
@@ -226,9 +310,13 @@ TextLayout::Shaped& TextLayout::Shape() {
     if (s.caret.size() < size_t(from) + 1) from = 0;
     while (from > 0 && mText && mText[from - 1] != ' ') --from;
     while (!s.runs.empty()) {
-        std::vector<Shaped::Glyph>& glyphs = s.runs.back().glyphs;
-        while (!glyphs.empty() && glyphs.back().cluster >= from) glyphs.pop_back();
-        if (!glyphs.empty() || s.runs.back().start < from) break;
+        Shaped::GlyphRun& last = s.runs.back();
+        while (!last.glyphs.empty() && last.glyphs.back().cluster >= from) last.glyphs.pop_back();
+        if (!last.glyphs.empty() || last.start < from) {
+            last.end = std::min(last.end, from);
+            break;
+        }
+        if (last.glyphs.capacity() > s.spare.capacity()) s.spare = std::move(last.glyphs);
         s.runs.pop_back();
     }
     double pen = from > 0 ? s.caret[size_t(from)] : 0.0;
@@ -243,8 +331,6 @@ TextLayout::Shaped& TextLayout::Shape() {
         }
     }
     s.caret.resize(size_t(mLength) + 1, 0.0);
-    s.ascent.resize(size_t(mLength), 0.f);
-    s.descent.resize(size_t(mLength), 0.f);
     mShapedTo = mLength;
     if (mLength == 0 || !mText || from >= mLength) {
         if (mLength >= 0) s.caret[size_t(mLength)] = pen;
@@ -252,78 +338,66 @@ TextLayout::Shaped& TextLayout::Shape() {
     }
     double lineOrigin = s.lineStart > 0 ? s.caret[size_t(s.lineStart)] : 0.0;  // for tab stops
 
-    // Shaping sees control characters as spaces; their advances are set afterwards. A few
-    // characters before `from` go along as context.
-    const int32_t contextStart = std::max(from - 8, 0);
-    std::vector<uint16_t> text(mText + contextStart, mText + mLength);
-    for (uint16_t& c : text) {
-        if (c < 0x20) c = ' ';
-    }
-    const size_t count = size_t(mLength - from);
-    // The style of every offset: its run's, else the run before it, else the default.
-    std::vector<const TextStyle*> styleAt(count, nullptr);
-    {
-        auto ri = std::upper_bound(mRuns.begin(), mRuns.end(), from,
-                                   [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
-        const TextStyle* last = mRuns.empty() ? &DefaultStyle()
-                                : ri == mRuns.begin() ? mRuns.front().style
-                                                      : (ri - 1)->style;
-        for (int32_t i = from; i < mLength; ++i) {
-            while (ri != mRuns.end() && ri->start + ri->length <= i) {
-                last = ri->style;
-                ++ri;
-            }
-            const TextStyle* style = ri != mRuns.end() && ri->start <= i ? ri->style : last;
-            styleAt[size_t(i - from)] = style ? style : &DefaultStyle();
-        }
-    }
-    // Split into pieces of one style and one font (glyphs missing from a style's font come
-    // from a fallback font).
-    std::vector<TextFontID> fontAt(count);
-    // Resolved once per style: a layout holds few styles and many characters.
-    const TextStyle* lastStyle = nullptr;
+    // The style and font of each offset, asked in increasing order: its run's style, else the
+    // run before it, else the default; glyphs missing from a style's font come from a
+    // fallback font, and a low surrogate goes with its pair.
+    auto ri = std::upper_bound(mRuns.begin(), mRuns.end(), from,
+                               [](int32_t offset, const Run& r) { return offset < r.start + r.length; });
+    const TextStyle* lastRunStyle = mRuns.empty() ? &DefaultStyle()
+                                    : ri == mRuns.begin() ? mRuns.front().style
+                                                          : (ri - 1)->style;
+    const TextStyle* resolvedFor = nullptr;
     TextFontID base = 0;
     FontFace* baseFace = nullptr;
-    for (int32_t i = from; i < mLength; ++i) {
-        const size_t at = size_t(i - from);
-        if (styleAt[at] != lastStyle) {
-            lastStyle = styleAt[at];
-            base = lastStyle->ResolvedFont();
+    TextFontID previousFont = 0;
+    auto classify = [&](int32_t i, const TextStyle*& style, TextFontID& font) {
+        while (ri != mRuns.end() && ri->start + ri->length <= i) {
+            lastRunStyle = ri->style;
+            ++ri;
+        }
+        style = ri != mRuns.end() && ri->start <= i ? ri->style : lastRunStyle;
+        if (!style) style = &DefaultStyle();
+        if (style != resolvedFor) {
+            // Resolved once per style: a layout holds few styles and many characters.
+            resolvedFor = style;
+            base = style->ResolvedFont();
             baseFace = &GetFontFace(base);
         }
         uint32_t cp = mText[i];
         if (IsHighSurrogate(mText[i]) && i + 1 < mLength && IsLowSurrogate(mText[i + 1])) {
             cp = 0x10000 + ((uint32_t(mText[i]) - 0xD800) << 10) + (uint32_t(mText[i + 1]) - 0xDC00);
         } else if (IsLowSurrogate(mText[i]) && i > from) {
-            fontAt[at] = fontAt[at - 1];
-            continue;
+            font = previousFont;
+            return;
         }
-        fontAt[at] = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
-    }
+        font = cp < 0x20 || cp == ' ' || FaceHasGlyph(*baseFace, cp) ? base : FallbackFontFor(base, cp);
+        previousFont = font;
+    };
+
     hb_buffer_t* buf = hb_buffer_create();
+    WordShapes& words = Words();
     int32_t i = from;
+    const TextStyle* pieceStyle = nullptr;
+    TextFontID pieceFont = 0;
+    classify(i, pieceStyle, pieceFont);
     while (i < mLength) {
+        // A piece of one style and one font.
         int32_t j = i + 1;
-        while (j < mLength && styleAt[size_t(j - from)] == styleAt[size_t(i - from)] &&
-               fontAt[size_t(j - from)] == fontAt[size_t(i - from)])
+        const TextStyle* nextStyle = nullptr;
+        TextFontID nextFont = 0;
+        while (j < mLength) {
+            classify(j, nextStyle, nextFont);
+            if (nextStyle != pieceStyle || nextFont != pieceFont) break;
             ++j;
-        const TextStyle& style = *styleAt[size_t(i - from)];
-        FontFace& face = GetFontFace(fontAt[size_t(i - from)]);
-        const double scale = style.size / face.unitsPerEm;
-        for (int32_t k = i; k < j; ++k) {
-            s.ascent[size_t(k)] = float(face.ascent * style.size);
-            s.descent[size_t(k)] = float(face.descent * style.size);
         }
-        Shaped::GlyphRun run{fontAt[size_t(i - from)], &style, i, {}};
+        const TextStyle& style = *pieceStyle;
+        FontFace& face = GetFontFace(pieceFont);
+        const double scale = style.size / face.unitsPerEm;
+        Shaped::GlyphRun run{pieceFont, &style, i, j, float(face.ascent * style.size), float(face.descent * style.size),
+                             std::move(s.spare)};
+        s.spare = {};
+        run.glyphs.clear();
         run.glyphs.reserve(size_t(j - i));  // one glyph a code unit, mostly: no regrowth of big runs
-        hb_buffer_clear_contents(buf);
-        hb_buffer_add_utf16(buf, text.data(), int(text.size()), unsigned(i - contextStart), j - i);
-        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buf);
-        unsigned int glyphCount = 0;
-        if (face.hbFont) hb_shape(face.hbFont, buf, nullptr, 0);
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &glyphCount);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
         double spaceAdvance = 0;
         if (face.hbFont) {
             hb_codepoint_t sg = 0;
@@ -331,20 +405,13 @@ TextLayout::Shaped& TextLayout::Shape() {
                 spaceAdvance = hb_font_get_glyph_h_advance(face.hbFont, sg) * scale;
             }
         }
-        // Walk the clusters (left to right, each a run of glyphs with one cluster value).
         for (int32_t k = i; k <= j; ++k) s.caret[size_t(k)] = pen;
-        unsigned int g = 0;
-        while (g < glyphCount) {
-            const int32_t c0 = int32_t(infos[g].cluster) + contextStart;
-            unsigned int h = g;
-            double advance = 0;
-            while (h < glyphCount && int32_t(infos[h].cluster) + contextStart == c0) {
-                advance += pos[h].x_advance * scale;
-                ++h;
-            }
-            const int32_t c1 = h < glyphCount ? int32_t(infos[h].cluster) + contextStart : j;
+        // One cell: the characters [c0, c1) and their glyphs (none for a control character).
+        auto cell = [&](int32_t c0, int32_t c1, const WordGlyph* glyphs, size_t count) {
             const UniChar ch = mText[c0];
             const bool control = ch < 0x20;
+            double advance = 0;
+            for (size_t k = 0; k < count; ++k) advance += glyphs[k].xAdvance * scale;
             if (ch == '\t') {
                 const double stop = spaceAdvance * kTabSpaces;
                 const double column = pen - lineOrigin;
@@ -356,27 +423,56 @@ TextLayout::Shaped& TextLayout::Shape() {
             const double cellStart = pen;
             if (!control) advance += style.beforeShift + style.afterShift;
             double gx = cellStart + (control ? 0 : style.beforeShift);
-            for (unsigned int k = g; k < h; ++k) {
+            for (size_t k = 0; k < count; ++k) {
                 if (!control) {
-                    run.glyphs.push_back(Shaped::Glyph{infos[k].codepoint, gx + pos[k].x_offset * scale,
-                                                       -pos[k].y_offset * scale, c0});
+                    run.glyphs.push_back(Shaped::Glyph{glyphs[k].index, c0,
+                                                       float(gx - cellStart + glyphs[k].xOffset * scale),
+                                                       float(-glyphs[k].yOffset * scale)});
                 }
-                if (style.imposedWidth <= 0) gx += pos[k].x_advance * scale;
+                if (style.imposedWidth <= 0) gx += glyphs[k].xAdvance * scale;
             }
             const int32_t n = std::max(c1 - c0, 1);
-            for (int32_t u = c0; u < c1; ++u) {
-                s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
-            }
+            for (int32_t u = c0; u < c1; ++u) s.caret[size_t(u)] = cellStart + advance * (u - c0) / n;
             pen = cellStart + advance;
             if (ch == '\n' || ch == '\r') {
                 lineOrigin = pen;
                 s.lineStart = c0 + 1;
             }
-            g = h;
+        };
+        // Word by word: a space or a control character stands alone (controls are shaped as
+        // nothing: their advances are set above), other characters run up to the next one.
+        int32_t w = i;
+        while (w < j) {
+            const UniChar first = mText[w];
+            if (first < 0x20) {
+                cell(w, w + 1, nullptr, 0);
+                ++w;
+                continue;
+            }
+            int32_t e = w + 1;
+            if (first != ' ')
+                while (e < j && mText[e] != ' ' && mText[e] >= 0x20) ++e;
+            const std::vector<WordGlyph>& glyphs = words.Get(face, mText + w, e - w, buf);
+            // Walk the clusters (left to right, each a run of glyphs with one cluster value).
+            size_t g = 0;
+            while (g < glyphs.size()) {
+                const int32_t c0 = glyphs[g].cluster + w;
+                size_t h = g;
+                while (h < glyphs.size() && glyphs[h].cluster + w == c0) ++h;
+                const int32_t c1 = h < glyphs.size() ? glyphs[h].cluster + w : e;
+                cell(c0, c1, glyphs.data() + g, h - g);
+                g = h;
+            }
+            if (glyphs.empty()) {
+                for (int32_t u = w; u <= e; ++u) s.caret[size_t(u)] = pen;
+            }
+            w = e;
         }
         s.caret[size_t(j)] = pen;
         s.runs.push_back(std::move(run));
         i = j;
+        pieceStyle = nextStyle;
+        pieceFont = nextFont;
     }
     hb_buffer_destroy(buf);
     // A low surrogate has no caret of its own: it shares its pair's.
@@ -407,14 +503,19 @@ bool TextLayout::EnsureBreaks() {
     mBreaksTo = mLength;
     if (mLength == 0 || !mText) return true;
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* bi =
-        ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(mText + safe), mLength - safe, &status);
-    if (U_SUCCESS(status)) {
+    UBreakIterator* bi = LineBreaker();
+    if (bi) ubrk_setText(bi, reinterpret_cast<const UChar*>(mText + safe), mLength - safe, &status);
+    if (bi && U_SUCCESS(status)) {
         for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
             if (b <= 0 || safe + b > mLength) continue;
             mBreakKinds[size_t(safe + b)] = ubrk_getRuleStatus(bi) >= UBRK_LINE_HARD ? 2 : 1;
         }
-        ubrk_close(bi);
+    }
+    if (bi) {
+        // Let go of the text: it is the caller's.
+        static const UChar kNothing[1] = {0};
+        status = U_ZERO_ERROR;
+        ubrk_setText(bi, kNothing, 0, &status);
     }
     // Line feeds and carriage returns always end a line, even where ICU joins CR LF.
     for (int32_t k = std::max(safe - 1, 0); k < mLength; ++k) {
@@ -509,14 +610,14 @@ OSStatus TextLayout::GetGlyphBounds(int32_t start, int32_t length, TextTrapezoid
     const double origin = s.caret[size_t(LineStartOf(start))];
     const double x0 = s.caret[size_t(start)] - origin, x1 = s.caret[size_t(end)] - origin;
     double ascent = 0, descent = 0;
-    for (int32_t k = start; k < end; ++k) {
-        ascent = std::max(ascent, double(s.ascent[size_t(k)]));
-        descent = std::max(descent, double(s.descent[size_t(k)]));
-    }
-    if (end == start && mLength > 0) {
-        const size_t k = size_t(std::min(start, mLength - 1));
-        ascent = s.ascent[k];
-        descent = s.descent[k];
+    // The runs that hold the range, or the character at its start when it is empty.
+    const int32_t first = end > start ? start : std::min(start, mLength - 1);
+    const int32_t last = end > start ? end : first + 1;
+    auto run = std::upper_bound(s.runs.begin(), s.runs.end(), first,
+                                [](int32_t offset, const Shaped::GlyphRun& r) { return offset < r.end; });
+    for (; run != s.runs.end() && run->start < last; ++run) {
+        ascent = std::max(ascent, double(run->ascent));
+        descent = std::max(descent, double(run->descent));
     }
     *bounds = TextTrapezoid{x0, -ascent, x1, -ascent, x1, descent, x0, descent};
     return noErr;
@@ -559,11 +660,15 @@ void TextLayout::DrawText(int32_t start, int32_t length, double x, double y, con
     Shaped& s = Shape();
     const double origin = s.caret[size_t(LineStartOf(start))];
     std::vector<GlyphDraw> glyphs;
-    for (const Shaped::GlyphRun& run : s.runs) {
-        for (const Shaped::Glyph& g : run.glyphs) {
-            if (g.cluster < start || g.cluster >= end) continue;
-            glyphs.push_back(GlyphDraw{run.font, run.style->size, run.style->color, g.index, x + g.x - origin, y + g.y});
-        }
+    // Runs and their glyphs are in text order: only those of the range are visited.
+    auto run = std::upper_bound(s.runs.begin(), s.runs.end(), start,
+                                [](int32_t offset, const Shaped::GlyphRun& r) { return offset < r.end; });
+    for (; run != s.runs.end() && run->start < end; ++run) {
+        auto g = std::lower_bound(run->glyphs.begin(), run->glyphs.end(), start,
+                                  [](const Shaped::Glyph& glyph, int32_t offset) { return glyph.cluster < offset; });
+        for (; g != run->glyphs.end() && g->cluster < end; ++g)
+            glyphs.push_back(GlyphDraw{run->font, run->style->size, run->style->color, g->index,
+                                       x + s.caret[size_t(g->cluster)] + g->dx - origin, y + g->dy});
     }
     const bool hasClip = clip != nullptr;
     const Rect clipRect = clip ? *clip : Rect{};
