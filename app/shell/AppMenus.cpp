@@ -48,7 +48,9 @@ const std::vector<MenuKey>& MenuKeyTable() {
 
 std::unique_ptr<LMenuBar> BuildMenuBar() {
     auto bar = std::make_unique<LMenuBar>();
-    for (const MenuBarEntry& entry : MenuBarEntries()) bar->InstallMenu(std::make_unique<LMenu>(entry.menuID));
+    // The Help menu is put in by the application's help-menu attachment.
+    for (const MenuBarEntry& entry : MenuBarEntries())
+        if (entry.menuID != kHelpMenu) bar->InstallMenu(std::make_unique<LMenu>(entry.menuID));
     for (const MenuKey& key : MenuKeyTable()) {
         LMenu* menu = bar->FetchMenu(key.menuID);
         const SInt16 index = menu ? menu->IndexFromCommand(key.command) : 0;

@@ -5,6 +5,7 @@
 #include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
+#include "browser/controls/CHelpMenuAttachment.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/toolbars/TabPreview.h"
@@ -70,6 +71,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     RegisterBrowserWindowClasses();
     RegisterAboutBox();
     mMenuBar = BuildMenuBar();
+    mHelpMenu = new CHelpMenuAttachment(kHelpMenu);
+    AddAttachment(mHelpMenu);
     LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
     InstallBrowserWindowServices(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
@@ -109,6 +112,8 @@ CPPStarterApp::~CPPStarterApp() {
     }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
     LMenuBarView::SetOpeningHook(nullptr);
+    RemoveAttachment(mHelpMenu);
+    delete mHelpMenu;  // takes the Help menu out of the bar while the bar is still there
     mMenuBar.reset();
     InstallBrowserWindowServices(false);
     mWindowManager.reset();

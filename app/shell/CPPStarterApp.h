@@ -18,6 +18,7 @@
 
 struct SessionWindow;
 
+class CHelpMenuAttachment;
 class Dialog;
 class InstanceChannel;
 class LMenuBar;
@@ -108,6 +109,7 @@ private:
 
     std::unique_ptr<Dialog> mDialog;
     std::unique_ptr<LMenuBar> mMenuBar;
+    CHelpMenuAttachment* mHelpMenu = nullptr;  // attached here, so owned by the application
     std::unique_ptr<WindowManager> mWindowManager;  // remembered window places, by kind
     // Modal dialogs run loops of their own without the idle pass; they serve repeaters.
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;

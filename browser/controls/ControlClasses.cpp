@@ -17,6 +17,9 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("PopU", &CStdPopup::Create);
     URegistrar::RegisterClass("TCap", &CTruncCaption::Create);
     URegistrar::RegisterClass("DisB", &CDisclosureButton::Create);
+    URegistrar::RegisterClass("ClrC", &CColorControl::Create);
+    URegistrar::RegisterClass("CGrp", &CGroupBox::Create);
+    URegistrar::RegisterAttachment("Ccer", &CColorEraseAttachment::Create);
     RegisterSmallViewClasses();
     URegistrar::RegisterClass("Srch", &SearchField::Create);
     URegistrar::RegisterClass("Loca", &LocationField::Create);

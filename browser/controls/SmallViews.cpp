@@ -68,23 +68,12 @@ void CKeyScrollAttachment::ExecuteSelf(MessageT, void* ioParam) {
 // ---------------------------------------------------------------------------------------
 // CWindowHeader
 
-namespace {
-
-RGBColor ColorOf(const ViewData& inData, std::string_view inKey, const RGBColor& inDefault) {
-    const std::vector<double> c = inData.GetNumbers(inKey);
-    if (c.empty()) return inDefault;
-    if (c.size() != 3) ThrowOSErr(paramErr);
-    auto component = [](double v) { return UInt16(std::clamp(v, 0.0, 65535.0)); };
-    return RGBColor{component(c[0]), component(c[1]), component(c[2])};
-}
-
-}  // namespace
 
 CWindowHeader::CWindowHeader(PaneIDT inID, const Rect& inFrame, LView* inSuperView, const RGBColor& inColor)
     : LView(inID, inFrame, inSuperView), mColor(inColor) {}
 
 LPane* CWindowHeader::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    const RGBColor color = ColorOf(inData, "color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    const RGBColor color = inData.GetColor("color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
     auto* header = new CWindowHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
                                      color);
     URegistrar::ApplyPaneData(*header, inData);
@@ -120,7 +109,7 @@ void CWindowHeader::DrawSelf() {
 // CTableHeader
 
 LPane* CTableHeader::Create(const ViewData& inData, LView* inSuperView, LCommander*) {
-    const RGBColor color = ColorOf(inData, "color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    const RGBColor color = inData.GetColor("color", RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
     auto* header = new CTableHeader(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
                                     color);
     URegistrar::ApplyPaneData(*header, inData);
@@ -183,4 +172,9 @@ void CTableHeader::Draw(RgnHandle inSuperDrawRgn) {
 void RegisterSmallViewClasses() {
     URegistrar::RegisterClass("WinH", &CWindowHeader::Create);
     URegistrar::RegisterClass("TabH", &CTableHeader::Create);
+    // Scrolls the view it is listed under; it hears the keys when that view takes them.
+    URegistrar::RegisterAttachment("KscA", [](const ViewData&, LPane& inHost) -> LAttachment* {
+        auto* view = dynamic_cast<LView*>(&inHost);
+        return view ? new CKeyScrollAttachment(view) : nullptr;
+    });
 }

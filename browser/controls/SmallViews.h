@@ -69,5 +69,5 @@ private:
     LPane* mHilitedColumn = nullptr;
 };
 
-// Registers "WinH" and "TabH".
+// Registers "WinH", "TabH" and the attachment "KscA".
 void RegisterSmallViewClasses();

@@ -256,6 +256,34 @@ OSStatus DrawThemeSecondaryGroup(const Rect* bounds, ThemeDrawState state) {
     return DrawGroup(bounds, state, false);
 }
 
+OSStatus DrawThemeSeparator(const Rect* bounds, ThemeDrawState state) {
+    ThemeCairo cr;
+    if (!cr) return noErr;
+    const Rect& b = *bounds;
+    // An etched line along the longer side: dark, then light beside it.
+    const bool horizontal = b.right - b.left >= b.bottom - b.top;
+    SetColour(cr.get(), state == kThemeStateInactive ? kFrameInactive : kFrame);
+    cairo_set_line_width(cr.get(), 1);
+    if (horizontal) {
+        cairo_move_to(cr.get(), b.left, b.top + 0.5);
+        cairo_line_to(cr.get(), b.right, b.top + 0.5);
+    } else {
+        cairo_move_to(cr.get(), b.left + 0.5, b.top);
+        cairo_line_to(cr.get(), b.left + 0.5, b.bottom);
+    }
+    cairo_stroke(cr.get());
+    SetColour(cr.get(), kWhite);
+    if (horizontal) {
+        cairo_move_to(cr.get(), b.left, b.top + 1.5);
+        cairo_line_to(cr.get(), b.right, b.top + 1.5);
+    } else {
+        cairo_move_to(cr.get(), b.left + 1.5, b.top);
+        cairo_line_to(cr.get(), b.left + 1.5, b.bottom);
+    }
+    cairo_stroke(cr.get());
+    return noErr;
+}
+
 OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enableState, ThemeTrackPressState pressState,
                                   bool isHorizontal, Rect* trackBounds) {
     Rect first, second, track;
@@ -363,7 +391,7 @@ OSStatus GetThemeBrushAsColor(ThemeBrush brush, SInt16, bool, RGBColor* outColor
     Rgb c;
     switch (brush) {
         case kThemeBrushDialogBackgroundActive: case kThemeBrushDialogBackgroundInactive: c = kDialog; break;
-        case kThemeBrushDocumentWindowBackground: case kThemeBrushWhite: c = kWhite; break;
+        case kThemeBrushDocumentWindowBackground: case kThemeBrushWhite: case kThemeBrushPlacardBackground: c = kWhite; break;
         case kThemeBrushFocusHighlight: c = kFocus; break;
         case kThemeBrushButtonFrameActive: c = kFrame; break;
         case kThemeBrushButtonFrameInactive: c = kFrameInactive; break;

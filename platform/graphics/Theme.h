@@ -94,6 +94,7 @@ using ThemeBrush = SInt16;
 enum : ThemeBrush {
     kThemeBrushDialogBackgroundActive = 1,
     kThemeBrushDialogBackgroundInactive = 2,
+    kThemeBrushPlacardBackground = 12,  // the white of a placard's face
     kThemeBrushDocumentWindowBackground = 15,
     kThemeBrushFocusHighlight = 19,
     kThemeBrushButtonFrameActive = 20,
@@ -128,6 +129,8 @@ OSStatus DrawThemeEditTextFrame(const Rect* bounds, ThemeDrawState state);
 OSStatus DrawThemeFocusRect(const Rect* bounds, bool hasFocus);
 OSStatus DrawThemePrimaryGroup(const Rect* bounds, ThemeDrawState state);
 OSStatus DrawThemeSecondaryGroup(const Rect* bounds, ThemeDrawState state);
+// A one-pixel etched line along the longer side of bounds.
+OSStatus DrawThemeSeparator(const Rect* bounds, ThemeDrawState state);
 // The two arrows at the ends of a scroll bar; trackBounds (may be null) gets the rest.
 OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enableState,
                                   ThemeTrackPressState pressState, bool isHorizontal, Rect* trackBounds);

@@ -83,18 +83,38 @@ void LGroupBox::SetDescriptor(const std::string& inTitle) {
     Refresh();
 }
 
-void LGroupBox::DrawSelf() {
+TextStyle LGroupBox::TitleStyle() const {
+    return UTextDrawing::ThemeStyle(kThemeSmallSystemFont);
+}
+
+Rect LGroupBox::CalcTextBoxRect() const {
     Rect frame;
-    if (!CalcLocalFrameRect(frame)) return;
-    const TextStyle style = UTextDrawing::ThemeStyle(kThemeSmallSystemFont);
-    const SInt32 lineHeight = UTextDrawing::LineHeight(style);
-    Rect border = frame;
-    if (!mTitle.empty()) border.top += lineHeight / 2;
-    DrawThemePrimaryGroup(&border, IsActive() && IsEnabled() ? kThemeStateActive : kThemeStateInactive);
-    if (mTitle.empty()) return;
-    const std::u16string title = UTF8ToUTF16(mTitle);
-    const SInt32 width = SInt32(std::ceil(UTextDrawing::MeasureText(title, style)));
-    const Rect box{frame.top, frame.left + 8, frame.top + lineHeight, frame.left + 14 + width};
-    EraseRect(&box);
-    UTextDrawing::DrawWithJustification(title, Rect{box.top, box.left + 3, box.bottom, box.right}, teFlushLeft, style);
+    if (mTitle.empty() || !CalcLocalFrameRect(frame)) return Rect{};
+    const TextStyle style = TitleStyle();
+    const SInt32 width = SInt32(std::ceil(UTextDrawing::MeasureText(UTF8ToUTF16(mTitle), style)));
+    return Rect{frame.top, frame.left + 8, frame.top + UTextDrawing::LineHeight(style), frame.left + 14 + width};
+}
+
+Rect LGroupBox::CalcBorderRect() const {
+    Rect border{};
+    if (!CalcLocalFrameRect(border)) return border;
+    const Rect box = CalcTextBoxRect();
+    if (!EmptyRect(&box)) border.top += (box.bottom - box.top) / 2;
+    return border;
+}
+
+void LGroupBox::DrawBorder(const Rect& inBorder) {
+    DrawThemePrimaryGroup(&inBorder, IsActive() && IsEnabled() ? kThemeStateActive : kThemeStateInactive);
+}
+
+void LGroupBox::DrawTitle(const Rect& inTextBox) {
+    EraseRect(&inTextBox);
+    UTextDrawing::DrawWithJustification(UTF8ToUTF16(mTitle), Rect{inTextBox.top, inTextBox.left + 3, inTextBox.bottom, inTextBox.right},
+                                        teFlushLeft, TitleStyle());
+}
+
+void LGroupBox::DrawSelf() {
+    DrawBorder(CalcBorderRect());
+    const Rect box = CalcTextBoxRect();
+    if (!EmptyRect(&box)) DrawTitle(box);
 }

@@ -40,8 +40,16 @@ public:
     const std::string& GetDescriptor() const { return mTitle; }
     void SetDescriptor(const std::string& inTitle);
 
+    // The title's text box in local coordinates (empty without a title), and the border:
+    // the frame with its top moved down by half the text box's height when there is one.
+    Rect CalcTextBoxRect() const;
+    Rect CalcBorderRect() const;
+
 protected:
     void DrawSelf() override;
+    virtual void DrawBorder(const Rect& inBorder);
+    virtual void DrawTitle(const Rect& inTextBox);
+    TextStyle TitleStyle() const;
 
     std::string mTitle;
 };

@@ -215,6 +215,9 @@ bool LPane::DrawIfRevealed(RgnHandle inSuperDrawRgn) {
         clip.Offset(port->PortRect().left, port->PortRect().top);
         port->clipRgn = Intersect(port->clipRgn, clip);
     }
+    // Attachments (an erase behind the pane, say) run first and may draw in its place.
+    Rect frame;
+    if (CalcLocalFrameRect(frame) && !ExecuteAttachments(msg_DrawOrPrint, &frame)) return true;
     DrawSelf();
     return true;
 }

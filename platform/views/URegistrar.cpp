@@ -1,5 +1,6 @@
 #include "platform/views/URegistrar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -253,6 +254,14 @@ void URegistrar::ApplyPaneData(LPane& pane, const ViewData& data) {
     if (!data.GetBool("enabled", true)) pane.Disable();
 }
 
+RGBColor ViewData::GetColor(std::string_view inKey, const RGBColor& inDefault) const {
+    const std::vector<double> c = GetNumbers(inKey);
+    if (c.empty()) return inDefault;
+    if (c.size() != 3) ThrowOSErr(paramErr);
+    auto component = [](double v) { return UInt16(std::clamp(v, 0.0, 65535.0)); };
+    return RGBColor{component(c[0]), component(c[1]), component(c[2])};
+}
+
 void URegistrar::WindowDataOf(const ViewData& data, Rect& outBounds, UInt32& outAttributes) {
     if (!data.GetRect("bounds", outBounds) || EmptyRect(&outBounds)) ThrowOSErr(paramErr);
     outAttributes = 0;
@@ -314,6 +323,11 @@ std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators() {
     return creators;
 }
 
+std::map<std::string, URegistrar::AttachmentCreatorFunc, std::less<>>& AttachmentCreators() {
+    static std::map<std::string, URegistrar::AttachmentCreatorFunc, std::less<>> creators;
+    return creators;
+}
+
 ViewData ParseOrThrow(std::string_view text) {
     ViewData data;
     std::string error;
@@ -338,6 +352,10 @@ bool URegistrar::IsRegistered(std::string_view inClassID) {
     return Creators().find(inClassID) != Creators().end();
 }
 
+void URegistrar::RegisterAttachment(std::string_view inClassID, AttachmentCreatorFunc inCreator) {
+    AttachmentCreators()[std::string(inClassID)] = inCreator;
+}
+
 LPane* URegistrar::CreateObject(const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
     auto it = Creators().find(inData.GetString("class"));
     if (it == Creators().end()) ThrowOSErr(paramErr);
@@ -349,6 +367,11 @@ LPane* URegistrar::CreateObject(const ViewData& inData, LView* inSuperView, LCom
         // A window is the commander of what it holds.
         LCommander* commander = dynamic_cast<LWindow*>(object) ? dynamic_cast<LWindow*>(object) : inCommander;
         for (const ViewData* child : children) CreateObject(*child, view, commander);
+        for (const ViewData* attachment : inData.GetObjects("attachments")) {
+            auto found = AttachmentCreators().find(attachment->GetString("class"));
+            if (found == AttachmentCreators().end()) ThrowOSErr(paramErr);
+            object->AddAttachment(ThrowIfNil(found->second(*attachment, *object), paramErr));
+        }
         object->FinishCreate();
     } catch (...) {
         delete object;  // its subpanes go with it

@@ -15,6 +15,7 @@
 
 #include "platform/toolbox/Types.h"
 
+class LAttachment;
 class LCommander;
 class LPane;
 class LView;
@@ -40,6 +41,9 @@ public:
     bool GetRect(std::string_view inKey, Rect& outRect) const;
     // An array of numbers; empty when absent.
     std::vector<double> GetNumbers(std::string_view inKey) const;
+    // An array of three numbers ("color": [red, green, blue], 16 bits each, clamped) as a
+    // colour; inDefault when absent, paramErr when not three numbers.
+    RGBColor GetColor(std::string_view inKey, const RGBColor& inDefault) const;
     // The objects of an array ("panes").
     std::vector<const ViewData*> GetObjects(std::string_view inKey) const;
 
@@ -56,6 +60,10 @@ public:
 
     static void RegisterClass(std::string_view inClassID, CreatorFunc inCreator);
     static bool IsRegistered(std::string_view inClassID);
+    // Attachments a description lists under "attachments" are made for the object just
+    // built (their host, which owns them) by the creator registered for their class id.
+    using AttachmentCreatorFunc = LAttachment* (*)(const ViewData& inData, LPane& inHost);
+    static void RegisterAttachment(std::string_view inClassID, AttachmentCreatorFunc inCreator);
     // The object and, for views, its "panes", made depth first.
     static LPane* CreateObject(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
 
