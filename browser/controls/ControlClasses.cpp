@@ -5,6 +5,7 @@
 #include "browser/controls/SmallControls.h"
 #include "browser/controls/SmallViews.h"
 #include "browser/fields/CEditField.h"
+#include "browser/toolbars/CTabButton.h"
 #include "browser/search/LocationField.h"
 #include "browser/search/URLCompletionPane.h"
 #include "platform/views/URegistrar.h"
@@ -21,6 +22,7 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("CGrp", &CGroupBox::Create);
     URegistrar::RegisterAttachment("Ccer", &CColorEraseAttachment::Create);
     RegisterSmallViewClasses();
+    RegisterTabControlClasses();  // dialogs with panels
     URegistrar::RegisterClass("Srch", &SearchField::Create);
     URegistrar::RegisterClass("Loca", &LocationField::Create);
     URegistrar::RegisterClass("URLl", &URLCompletionPane::Create);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "browser/toolbars/CTabButton.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -98,6 +99,11 @@ LPane* CDialogBox::Create(const ViewData& inData, LView*, LCommander* inCommande
 
 void CDialogBox::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool&, UInt16&, Str255) {
     outEnabled = inCommand == cmd_About;
+}
+
+void SetupTabControl(LView& inDialog) {
+    for (LPane* pane : inDialog.GetSubPanes())
+        if (auto* background = dynamic_cast<CTabBackground*>(pane)) background->SetupTabControl();
 }
 
 void CYieldPeriodical::SpendTime(const EventRecord&) {

@@ -42,6 +42,10 @@ public:
                            Str255 outName) override;
 };
 
+// Prepares every tab background among the dialog's direct subpanes, so that its tabs turn
+// each other off and show their panels; tabbed dialogs call it right after opening.
+void SetupTabControl(LView& inDialog);
+
 // Lends time to the cooperative threads between events.
 class CYieldPeriodical : public LPeriodical {
 public:

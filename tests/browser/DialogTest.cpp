@@ -164,4 +164,37 @@ TEST_F(DialogTest, OnlyAboutIsEnabledWhileADialogIsTheTarget) {
     delete dialog;
 }
 
+TEST_F(DialogTest, TabbedDialogSwitchesPanelsAndEndsOnOK) {
+    // Two tabs over a tab background, each showing its own panel; OK and Cancel below.
+    LWindow* dialog = MakeWindow(R"({"class": "CTbg", "id": 5, "frame": [10, 30, 390, 250]},
+        {"class": "CTab", "id": 1, "frame": [20, 8, 120, 30], "title": "General", "value": 1, "link": 11, "message": 61},
+        {"class": "CTab", "id": 2, "frame": [120, 8, 220, 30], "title": "Schedule", "link": 12, "message": 62},
+        {"class": "view", "id": 11, "frame": [20, 40, 380, 240]},
+        {"class": "view", "id": 12, "frame": [20, 40, 380, 240], "panes": [
+            {"class": "cbox", "id": 21, "frame": [10, 10, 200, 30], "title": "Check weekly", "message": 71}]},
+        {"class": "push", "id": 900, "frame": [300, 260, 380, 282], "title": "OK", "message": 900},
+        {"class": "push", "id": 901, "frame": [200, 260, 280, 282], "title": "Cancel", "message": 901})",
+                                 "Dlog", R"(, "default": 900, "cancel": 901)");
+    SetupTabControl(*dialog);
+    EXPECT_TRUE(dialog->FindPaneByID(11)->IsVisible());
+    EXPECT_FALSE(dialog->FindPaneByID(12)->IsVisible());
+    auto handler = WindowTools::StartDialog(dialog, mApp.get());
+    // The user: the second tab, its check box, then OK.
+    Click(dialog, 170, 20);
+    Click(dialog, 40, 60);
+    Click(dialog, 340, 270);
+    std::vector<MessageT> heard;
+    for (int i = 0; i < 200 && (heard.empty() || (heard.back() != msg_OK && heard.back() != msg_Cancel)); ++i)
+        if (const MessageT m = WindowTools::DoDialog(*handler); m != msg_Nothing) heard.push_back(m);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), msg_OK);
+    // One message a pass: the tab's switch reaches the loop as the control-clicked message.
+    EXPECT_EQ(heard, (std::vector<MessageT>{msg_ControlClicked, 71, msg_OK}));
+    EXPECT_FALSE(dialog->FindPaneByID(11)->IsVisible());
+    EXPECT_TRUE(dialog->FindPaneByID(12)->IsVisible());
+    EXPECT_EQ(dynamic_cast<LControl*>(dialog->FindPaneByID(1))->GetValue(), 0);
+    EXPECT_EQ(dynamic_cast<LControl*>(dialog->FindPaneByID(21))->GetValue(), 1);
+    WindowTools::EndDialog(std::move(handler));
+}
+
 }  // namespace
