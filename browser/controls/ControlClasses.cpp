@@ -2,6 +2,8 @@
 
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
+#include "browser/controls/AboutPanes.h"
+#include "browser/controls/CPlaceHolder.h"
 #include "browser/controls/SmallControls.h"
 #include "browser/controls/SmallViews.h"
 #include "browser/fields/CEditField.h"
@@ -21,6 +23,8 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("ClrC", &CColorControl::Create);
     URegistrar::RegisterClass("CGrp", &CGroupBox::Create);
     URegistrar::RegisterAttachment("Ccer", &CColorEraseAttachment::Create);
+    URegistrar::RegisterClass("CPla", &CPlaceHolder::Create);
+    RegisterAboutPaneClasses();
     RegisterSmallViewClasses();
     RegisterTabControlClasses();  // dialogs with panels
     URegistrar::RegisterClass("Srch", &SearchField::Create);

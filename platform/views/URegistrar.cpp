@@ -11,6 +11,7 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/LOutlineTable.h"
+#include "platform/views/LPlaceHolder.h"
 #include "platform/views/LStdControl.h"
 #include "platform/views/LStdPopupMenu.h"
 #include "platform/views/LView.h"
@@ -319,6 +320,7 @@ std::map<std::string, URegistrar::CreatorFunc, std::less<>>& Creators() {
         {"popm", &LStdPopupMenu::Create},
         {"edit", &LEditField::Create},
         {"otab", &LOutlineTable::Create},
+        {"plac", &LPlaceHolder::Create},
     };
     return creators;
 }

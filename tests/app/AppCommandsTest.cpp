@@ -8,6 +8,7 @@
 #include "app/shell/AppCommands.h"
 #include "app/shell/AppMenus.h"
 #include "app/shell/CPPStarterApp.h"
+#include "browser/controls/AboutPanes.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
@@ -235,6 +236,26 @@ TEST_F(AppCommandsTest, MenusOpenByMouseAndByKeyInTheBrowserWindow) {
     EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
     Preferences::sToolBar = 0;
     Preferences::sTBStatus = 1;
+}
+
+TEST_F(AppCommandsTest, HelpMenuOpensTheAboutBoxWithItsScrollingText) {
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    const Point help = TitleOf(*window, kHelpMenu);
+    Click(window, help.h, help.v);
+    Click(window, help.h + 10, kMenuBarHeight + 4 + kMenuItemHeight / 2);
+    RunLoop();
+    LWindow* about = nullptr;
+    for (LWindow* w : LWindow::GetWindowList())
+        if (w->GetPaneID() == 128) about = w;
+    ASSERT_NE(about, nullptr);
+    auto* text = dynamic_cast<CAboutTextField*>(about->FindPaneByID(3));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->GetTextHeight(), 200);  // the whole text resource, several lines
+    // No note among the resources: the caption keeps its own text.
+    auto* note = dynamic_cast<CAboutIconCaption*>(about->FindPaneByID(2));
+    ASSERT_NE(note, nullptr);
+    EXPECT_NE(note->GetDescriptor().find("HarfBuzz"), std::string::npos);
 }
 
 TEST_F(AppCommandsTest, ArrangingNeedsABrowserWindowAndPlacesThemApart) {
