@@ -779,7 +779,8 @@ void LayoutBlock::CalcFloat(Pass& pass) {
 void LayoutBlock::PositionFloat(Pass& pass, bool preliminary) {
     int32_t y = GetTop();
     Node* parent = mNode->GetParent();  // none for a floated root element
-    TextLayoutObject* context = parent && parent->IsInlineContainer() ? parent->GetTextLayout(0) : nullptr;
+    // The inline content the float stands in, also from inside inline elements.
+    TextLayoutObject* context = parent ? GetTextLayout(0) : nullptr;
     if (context) {
         // Inline content: the float starts at the line being filled (the context answers in
         // document coordinates, the container's content top included).
