@@ -1,5 +1,6 @@
 // Conversions between the UTF-16 strings of the library and 8-bit text: UTF-8 (which is also
-// the system script on this platform), ISO-8859-1, length-prefixed strings and named charsets.
+// the system script on this platform), ISO-8859-1 and length-prefixed strings (named charsets:
+// UnicodeTextDecoder.cpp).
 
 #include "foundation/UnicodeText.h"
 
@@ -286,27 +287,4 @@ UniChar* UnicodeText::Str255ToUnicodeStatic(unsigned char* text) {
     if (!text)
         return SystemToUnicodeStatic(nullptr, 0);
     return SystemToUnicodeStatic(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-// ---- Named charsets ----
-
-UniChar* UnicodeText::NewUniCharString(const char* text, long n, const char* charset) {
-    if (!charset)
-        return NewUniCharString(text, n);
-    if (!text)
-        return nullptr;
-    const long length = MeasureBytes(text, n);
-    if (length == 0)
-        return nullptr;
-    UnicodeText decoder(true);
-    decoder.SetInputEncoding(charset);
-    decoder.AddData(text, length);
-    decoder.DataFinished();
-    UniChar* result = NewUnits(decoder.mTextLength);
-    if (!result)
-        return nullptr;
-    if (decoder.mTextLength > 0)
-        std::memcpy(result, decoder.mText, static_cast<size_t>(decoder.mTextLength) * sizeof(UniChar));
-    result[decoder.mTextLength] = 0;
-    return result;
 }

@@ -620,3 +620,29 @@ long UnicodeText::ConvertToSingleEncodingTEC(long first, long last, void* output
     }
     return written;
 }
+
+// ---- Named charsets ----
+
+// Here beside the decoder it runs, so that code converting only UTF-8 and Latin-1 does not
+// bring the charset converters (and the system library behind them) into its program.
+
+UniChar* UnicodeText::NewUniCharString(const char* text, long n, const char* charset) {
+    if (!charset)
+        return NewUniCharString(text, n);
+    if (!text)
+        return nullptr;
+    const long length = (n < 0 ? static_cast<long>(std::strlen(text)) : n);
+    if (length == 0)
+        return nullptr;
+    UnicodeText decoder(true);
+    decoder.SetInputEncoding(charset);
+    decoder.AddData(text, length);
+    decoder.DataFinished();
+    UniChar* result = NewUnits(decoder.mTextLength);
+    if (!result)
+        return nullptr;
+    if (decoder.mTextLength > 0)
+        std::memcpy(result, decoder.mText, static_cast<size_t>(decoder.mTextLength) * sizeof(UniChar));
+    result[decoder.mTextLength] = 0;
+    return result;
+}

@@ -2,13 +2,8 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <climits>
-
-bool CryptoRandomBytes(unsigned char* bytes, size_t count) {
-    return count <= size_t(INT_MAX) && RAND_bytes(bytes, int(count)) == 1;
-}
 
 bool CryptoPBKDF2SHA256(std::string_view password, std::string_view salt, int iterations, unsigned char* key,
                         size_t count) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The few cryptographic primitives the stores above the platform need (the kiosk password's
-// salted hash), on OpenSSL, so that no other layer includes it.
+// salted hash), on OpenSSL, so that no other layer includes it; random bytes come from the
+// kernel's generator (CryptoRandom.cpp), which needs no library.
 
 #include <cstddef>
 #include <string_view>
