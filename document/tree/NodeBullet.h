@@ -2,7 +2,7 @@
 
 // NodeBullet: the anonymous replaced box (tag 0) that stands for a list bullet, of a list
 // marker or of a counter in generated content: a square of its size in which a disc, circle
-// or square is drawn (painting draws it). The size follows the font: four fifths of it.
+// or square is drawn. The size follows the font: four fifths of it.
 
 #include "document/tree/NodeElement.h"
 
@@ -18,6 +18,8 @@ public:
     int16_t GetKind() const { return mKind; }
     int16_t GetSize() const { return mSize; }
 
+    // The box's background and border, then the mark in the text colour (painting code).
+    void DrawSelf(Rect& update) override;
 
 private:
     int16_t mKind;

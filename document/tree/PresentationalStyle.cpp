@@ -37,6 +37,11 @@ RGBColor VisitedLinkColor(Node* node) {
     return Preferences::sHTMLVLinkCol;
 }
 
+RGBColor ActiveLinkColor(Node* node) {
+    if (ElementDocument* document = ElementDocumentOf(node)) return document->GetActiveLinkColor();
+    return Preferences::sHTMLALinkCol;
+}
+
 int16_t BaseFontSize(Node* node) {
     if (ElementDocument* document = ElementDocumentOf(node)) return document->GetBaseFontSize();
     if (CascadeDocument* document = GetCascadeDocument(node)) return int16_t(document->GetFontSize());

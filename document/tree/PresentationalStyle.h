@@ -23,6 +23,7 @@ bool AuthorColorsAllowed(Node* node);
 RGBColor TextColor(Node* node);
 RGBColor LinkColor(Node* node);
 RGBColor VisitedLinkColor(Node* node);
+RGBColor ActiveLinkColor(Node* node);
 int16_t BaseFontSize(Node* node);
 int16_t DefaultFontSize(Node* node);
 

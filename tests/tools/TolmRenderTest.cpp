@@ -54,10 +54,11 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // ::first-line and ::first-letter backgrounds and the outline of an inline element that runs
 // over two lines; JPEG and GIF backgrounds (tiled, once, on one axis, the GIF's transparent
 // colour showing the box's colour) and a cut-short JPEG that draws nothing; floating, inline
-// and absolutely positioned tables (one anchored by its right and bottom offsets).
+// and absolutely positioned tables (one anchored by its right and bottom offsets); list
+// bullets (disc, circle and square in their item's colour, outside and inside) and numbers.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow"}) {
+                             "tables-out-of-flow", "lists"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

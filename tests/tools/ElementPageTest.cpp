@@ -1,0 +1,97 @@
+// Element classes on pages loaded through the page document: list bullets (their mark's size,
+// place and colour).
+
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/NodeBullet.h"
+#include "document/tree/NodeIterator.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "tests/platform/PinnedFonts.h"
+#include "tests/support/DumpRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ElementPage {
+public:
+    explicit ElementPage(const std::string& html) : mPage((PinTestFonts(), 200), 100) {
+        std::string failure;
+        EXPECT_TRUE(mPage.LoadBytes("file:///elements.html", "text/html", "utf-8",
+                                    std::vector<char>(html.begin(), html.end()), 30, failure))
+            << failure;
+    }
+    Node* Root() { return mPage.GetDocument().GetRootNode(); }
+    template <typename T>
+    std::vector<T*> All() {
+        std::vector<T*> found;
+        NodeIterator walk(Root(), nullptr);
+        for (Node* n = Root(); n; n = walk.GetNext())
+            if (T* t = dynamic_cast<T*>(n)) found.push_back(t);
+        return found;
+    }
+    std::unique_ptr<GrafPort> Draw() {
+        auto canvas = std::make_unique<GrafPort>(200, 100);
+        StPortSaver saver;
+        SetPort(canvas.get());
+        Rect update{0, 0, 100, 200};
+        if (Node* root = Root()) root->Draw(update);
+        return canvas;
+    }
+
+private:
+    HeadlessPage mPage;
+};
+
+// The document position of a box's top-left corner as painting places it.
+Point Corner(Node* node) {
+    LayoutObject* box = LayoutObject::Of(node);
+    if (!box) return Point{};
+    return Point{box->GetTop() + box->GetVerticalOffset(true), box->GetLeft() + box->GetHorizontalOffset(true)};
+}
+
+// One row of the canvas from h to h + n - 1: '#' for the colour, '.' for anything else.
+std::string ElementRow(const GrafPort& port, int32_t v, int32_t h, int32_t n, uint32_t colour) {
+    std::string out;
+    for (int32_t i = 0; i < n; ++i) out += port.GetPixel(h + i, v) == colour ? '#' : '.';
+    return out;
+}
+
+}  // namespace
+
+// A bullet of size 12 (a 15-pixel font) has its mark two thirds of that, a third of it in from
+// the box's corner: a disc of 8, a square of 7 by 7 (one pixel short). A bullet coloured with
+// the visited-link code takes the page's visited-link colour (the body's vlink here).
+TEST(BulletPaint, MarksTakeTheirSizePlaceAndColour) {
+    ElementPage page(
+        "<body vlink='#00aa00' style='margin:0; font: 15px/20px Ahem; color:#000'>"
+        "<ul style='margin:0; padding-left:40px'><li>a<li style='list-style-type:square'>b"
+        "<li style='color:-tolm-vlink-color'>c<li style='list-style-type:none'>d</ul>");
+    const std::vector<NodeBullet*> bullets = page.All<NodeBullet>();
+    ASSERT_EQ(bullets.size(), 3u) << "no bullet for list-style-type none";
+    EXPECT_EQ(bullets[0]->GetSize(), 12);
+    std::unique_ptr<GrafPort> canvas = page.Draw();
+    constexpr uint32_t kBlack = 0xFF000000u;
+
+    const Point disc = Corner(bullets[0]);
+    EXPECT_EQ(ElementRow(*canvas, disc.v + 8, disc.h, 14, kBlack), "....########..");  // the middle row
+    EXPECT_EQ(ElementRow(*canvas, disc.v + 3, disc.h, 14, kBlack), "..............");
+    EXPECT_EQ(ElementRow(*canvas, disc.v + 12, disc.h, 14, kBlack), "..............");
+
+    const Point square = Corner(bullets[1]);
+    for (int32_t v = 4; v < 11; ++v)
+        EXPECT_EQ(ElementRow(*canvas, square.v + v, square.h, 14, kBlack), "....#######...") << v;
+    EXPECT_EQ(ElementRow(*canvas, square.v + 11, square.h, 14, kBlack), "..............");
+
+    const Point visited = Corner(bullets[2]);
+    EXPECT_EQ(canvas->GetPixel(visited.h + 8, visited.v + 8), 0xFF00AA00u);
+}
+
