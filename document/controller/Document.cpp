@@ -8,6 +8,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
+#include "document/tree/NodeIterator.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/CHandleStream.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 long Document::sNextDocumentID = 0;
 NetworkError* Document::sNetworkError = nullptr;
@@ -356,6 +358,7 @@ void Document::DeleteTree() {
     delete root;
     for (Node* node : std::vector<Node*>(mDetachedNodes)) delete node;
     mDetachedNodes.clear();
+    mDOMCache.clear();
     mNodeLists.clear();
     mNestingCorrections.clear();
 }
@@ -494,7 +497,54 @@ void Document::AddToNodeList(Node* node, DocumentNodeList list) {
 
 void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) { std::erase(mNodeLists[list], node); }
 
-void Document::RemoveDOMCache(const UniChar*) {}
+void Document::RemoveDOMCache(const UniChar* idOrName) {
+    if (!idOrName) {
+        mDOMCache.clear();
+        return;
+    }
+    const std::u16string_view name(reinterpret_cast<const char16_t*>(idOrName));
+    auto found = std::find_if(mDOMCache.begin(), mDOMCache.end(), [&](const auto& e) { return e.name == name; });
+    if (found != mDOMCache.end()) mDOMCache.erase(found);
+}
+
+bool Document::CheckDOMCache(const UniChar* idOrName) {
+    if (!idOrName) return false;
+    const std::u16string_view name(reinterpret_cast<const char16_t*>(idOrName));
+    for (DOMCacheEntry& entry : mDOMCache)
+        if (entry.name == name) {
+            entry.tick = TickCount();
+            return true;
+        }
+    return false;
+}
+
+void Document::AddDOMCache(const UniChar* idOrName) {
+    if (!idOrName || CheckDOMCache(idOrName)) return;
+    constexpr size_t kDOMCacheSize = 10;
+    DOMCacheEntry entry{std::u16string(reinterpret_cast<const char16_t*>(idOrName)), TickCount()};
+    if (mDOMCache.size() < kDOMCacheSize) {
+        mDOMCache.push_back(std::move(entry));
+        return;
+    }
+    // The entry used longest ago makes room (ticks compared across the counter's wrap).
+    const uint32_t now = entry.tick;
+    auto oldest = std::max_element(mDOMCache.begin(), mDOMCache.end(),
+                                   [now](const auto& a, const auto& b) { return now - a.tick < now - b.tick; });
+    *oldest = std::move(entry);
+}
+
+Node* Document::GetElementByIDOnly(const UniChar* id) {
+    if (!id || !mRoot || CheckDOMCache(id)) return nullptr;
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(id));
+    NodeIterator walk(mRoot, nullptr);
+    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+        if (!n->IsElement() || n->IsHelperNode()) continue;
+        const UniChar* own = n->GetIDAttribute();
+        if (own && std::u16string_view(reinterpret_cast<const char16_t*>(own)) == wanted) return n;
+    }
+    AddDOMCache(id);
+    return nullptr;
+}
 
 bool Document::ResolveJavaScriptEntity(const UniChar*, long, UniChar**, long&) {
     // Script entities need the engine, which answers through the script bridge once it exists.

@@ -333,7 +333,13 @@ public:
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
     Zeph* GetScriptEngine() override { return mEngine; }
+    // Ids and names looked up and not found, the ten used last; null empties the cache.
     void RemoveDOMCache(const UniChar* idOrName) override;
+    bool CheckDOMCache(const UniChar* idOrName);
+    void AddDOMCache(const UniChar* idOrName);
+    // The first element in document order below the root whose id is exactly the text, else
+    // null (remembered as not found until an element takes that id or name).
+    Node* GetElementByIDOnly(const UniChar* id);
     bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
     std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
@@ -638,6 +644,11 @@ private:
     int32_t mScrollV = 0;
     long mViewChangeCount = 0;
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;
+    struct DOMCacheEntry {
+        std::u16string name;
+        uint32_t tick;
+    };
+    std::vector<DOMCacheEntry> mDOMCache;  // lookups that found nothing
     std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
     std::vector<std::pair<Node*, Node*>> mNestingCorrections;
     std::map<Node*, std::string> mObjectContentTypes;

@@ -59,6 +59,8 @@ NodeAttr::NodeAttr(TreeDocument* document, Node* owner, int16_t id) : NodeAttr(d
 NodeAttr::~NodeAttr() { RemoveValue(); }
 
 void NodeAttr::RemoveValue() {
+    // The owner may cache a pointer into the value (id, class, name).
+    if (mOwner) mOwner->ResetCachedValue(mTag);
     UnicodeText::FreeUniCharString(mValue);
     mValue = nullptr;
     mCachedString.reset();
@@ -67,17 +69,22 @@ void NodeAttr::RemoveValue() {
 
 void NodeAttr::SetSourceValue(const char* text) {
     RemoveValue();
-    if (!text) return;
-    if (!*text) {
+    if (text && !*text) {
         static const UniChar kEmpty[] = {0};
-        SetSourceValue(kEmpty, 0, false);
-        return;
+        StoreValue(kEmpty, 0, false);
+    } else if (text) {
+        mValue = UnicodeText::NewUniCharString(text, -1);
     }
-    mValue = UnicodeText::NewUniCharString(text, -1);
+    if (mOwner) mOwner->AttributeValueChanged(mTag);
 }
 
 void NodeAttr::SetSourceValue(const UniChar* value, long length, bool adopt) {
     RemoveValue();
+    StoreValue(value, length, adopt);
+    if (mOwner) mOwner->AttributeValueChanged(mTag);
+}
+
+void NodeAttr::StoreValue(const UniChar* value, long length, bool adopt) {
     if (value && length > 4 && value[0] == '&' && value[1] == '{' && value[length - 2] == '}' &&
         value[length - 1] == ';' && mDocument) {
         UniChar* result = nullptr;

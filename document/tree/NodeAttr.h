@@ -79,6 +79,8 @@ protected:
     Node* CloneSelf(TreeDocument* document, NodeForm* form) override;
 
 private:
+    // Sets the value (RemoveValue has run); the owner is told by the caller.
+    void StoreValue(const UniChar* value, long length, bool adopt);
     const UniChar* SkipWhiteSpace() const;
     const char* OwnName() const;
 

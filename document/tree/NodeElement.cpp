@@ -29,6 +29,7 @@ NodeElement::~NodeElement() {
     }
     while (NodeAttr* attribute = mFirstAttribute) {
         mFirstAttribute = static_cast<NodeAttr*>(attribute->mNextSibling);
+        attribute->SetOwner(nullptr);
         delete attribute;
     }
     mLastAttribute = nullptr;
@@ -68,6 +69,8 @@ void NodeElement::AddAttribute(NodeAttr* attribute, bool keepExisting) {
     }
     mLastAttribute = attribute;
     attribute->SetOwner(this);
+    // A cached "no such attribute" is as stale as a pointer into a removed one.
+    AttributeValueChanged(attribute->GetID());
     if (attribute->GetScriptWrapper()) SetElementFlag(kElementFlagAttributeScripted, true);
 }
 
@@ -88,9 +91,7 @@ NodeAttr* NodeElement::RemoveAttribute(NodeAttr* attribute) {
     attribute->mNextSibling = nullptr;
     attribute->SetOwner(nullptr);
     // The cached values may point into the attribute's value.
-    if (attribute->GetID() == kAttrId) ResetIDAttribute();
-    if (attribute->GetID() == kAttrName) ResetNameAttribute();
-    if (attribute->GetID() == kAttrClass) ResetClassAttribute();
+    ResetCachedValue(attribute->GetID());
     return attribute;
 }
 
@@ -161,6 +162,25 @@ const UniChar* NodeElement::GetNameAttribute() {
 const UniChar* NodeElement::GetClassAttribute() {
     return CachedValue(kAttrClass, kElementFlagClassCached, mCachedClass, false);
 }
+void NodeElement::ResetCachedValue(int16_t id) {
+    if (id == kAttrId) ResetIDAttribute();
+    if (id == kAttrName) ResetNameAttribute();
+    if (id == kAttrClass) ResetClassAttribute();
+}
+
+void NodeElement::AttributeValueChanged(int16_t id) {
+    ResetCachedValue(id);
+    if (id == kAttrId) GetIDAttribute();
+    if (id == kAttrName) GetNameAttribute();
+}
+
+void NodeElement::GetHTMLLayoutProperties() {
+    SetElementFlag(kElementFlagIDCached | kElementFlagNameCached | kElementFlagClassCached, false);
+    GetIDAttribute();
+    GetClassAttribute();
+    GetNameAttribute();
+}
+
 void NodeElement::ResetIDAttribute() { SetElementFlag(kElementFlagIDCached, false); }
 void NodeElement::ResetNameAttribute() { SetElementFlag(kElementFlagNameCached, false); }
 void NodeElement::ResetClassAttribute() { SetElementFlag(kElementFlagClassCached, false); }

@@ -94,6 +94,9 @@ public:
 
     // ---- Life cycle ----
     void Initialize(bool load, bool handlers) override;
+    // The presentational step every element class starts with: id, class and name are read
+    // again (and the document forgets what it cached as not found under the id and the name).
+    void GetHTMLLayoutProperties() override;
     void Finalize() override;
     // The box of the computed display, corrected for floats, positioned boxes, table parts
     // outside tables and quirks (NodeElementBox.cpp); only when layout makes boxes.
@@ -185,6 +188,12 @@ private:
     int16_t CorrectedDisplay(int16_t display, int16_t position, int16_t floating);
 
     const UniChar* CachedValue(int16_t id, uint8_t flag, const UniChar*& cache, bool tellDocument);
+    // Drops the cached value an attribute of that id may stand behind.
+    void ResetCachedValue(int16_t id);
+    // An attribute of that id was added or got a new value: the cache follows it, and the
+    // document forgets a new id or name it had cached as not found.
+    void AttributeValueChanged(int16_t id);
+    friend class NodeAttr;  // a value changed in place resets its owner's cache
 
     NodeAttr* mFirstAttribute = nullptr;
     NodeAttr* mLastAttribute = nullptr;

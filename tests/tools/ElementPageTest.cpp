@@ -1,13 +1,18 @@
 // Element classes on pages loaded through the page document: list bullets (their mark's size,
-// place and colour).
+// place and colour), marquees (their content moved step by step where layout, painting and
+// hit testing see it), and the document's id lookup as ids change.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeMarquee.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/toolbox/Events.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/DumpRun.h"
 
@@ -29,6 +34,7 @@ public:
                                     std::vector<char>(html.begin(), html.end()), 30, failure))
             << failure;
     }
+    Document& GetDocument() { return mPage.GetDocument(); }
     Node* Root() { return mPage.GetDocument().GetRootNode(); }
     template <typename T>
     std::vector<T*> All() {
@@ -50,6 +56,8 @@ public:
 private:
     HeadlessPage mPage;
 };
+
+std::u16string ElementText(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // The document position of a box's top-left corner as painting places it.
 Point Corner(Node* node) {
@@ -95,3 +103,37 @@ TEST(BulletPaint, MarksTakeTheirSizePlaceAndColour) {
     EXPECT_EQ(canvas->GetPixel(visited.h + 8, visited.v + 8), 0xFF00AA00u);
 }
 
+// The document's id lookup remembers ids it did not find, and forgets one as soon as an
+// element takes it: by a new attribute or by a value changed in place. Ten are remembered.
+TEST(ElementIdLookup, StaysRightWhenIdsChange) {
+    ElementPage page("<p id=a>one</p><p>two</p>");
+    Document& document = page.GetDocument();
+    std::vector<Node*> paragraphs;
+    for (NodeElement* e : page.All<NodeElement>())
+        if (e->GetTag() == kTagP) paragraphs.push_back(e);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    const auto find = [&](const char* id) { return document.GetElementByIDOnly(AsUniChar(ElementText(id))); };
+
+    EXPECT_EQ(find("a"), paragraphs[0]);
+    EXPECT_EQ(find("b"), nullptr);
+    EXPECT_TRUE(document.CheckDOMCache(AsUniChar(ElementText("b"))));
+    auto* id = new NodeAttr(&document, kAttrId);
+    id->SetSourceValue("b");
+    paragraphs[1]->AddAttribute(id, false);
+    EXPECT_FALSE(document.CheckDOMCache(AsUniChar(ElementText("b"))));
+    EXPECT_EQ(find("b"), paragraphs[1]);
+
+    EXPECT_EQ(find("c"), nullptr);
+    paragraphs[0]->GetAttribute(int16_t(kAttrId))->SetSourceValue("c");
+    EXPECT_EQ(find("c"), paragraphs[0]);
+    EXPECT_EQ(find("a"), nullptr);
+    delete paragraphs[1]->RemoveAttribute(int16_t(kAttrId));
+    EXPECT_EQ(find("b"), nullptr);
+
+    // Eleven misses: the one used longest ago makes room.
+    document.RemoveDOMCache(nullptr);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(find(("missing" + std::to_string(i)).c_str()), nullptr);
+    EXPECT_FALSE(document.CheckDOMCache(AsUniChar(ElementText("missing0"))));
+    for (int i = 1; i < 11; ++i)
+        EXPECT_TRUE(document.CheckDOMCache(AsUniChar(ElementText(("missing" + std::to_string(i)).c_str())))) << i;
+}

@@ -172,11 +172,24 @@ TEST_F(Element, CachesIdNameAndClassUntilReset) {
     EXPECT_EQ(Narrow(e->GetNameAttribute()), "n");
     EXPECT_EQ(e->GetClassAttribute(), nullptr);
     EXPECT_EQ(document.mDOMCacheDrops, (std::vector<std::string>{"first", "n"}));
+    // A value changed in place is followed at once (the old pointer would be freed memory),
+    // and the document forgets the new id as not found.
     e->GetAttribute(int16_t(kAttrId))->SetSourceValue("second");
-    e->ResetIDAttribute();
     EXPECT_EQ(Narrow(e->GetIDAttribute()), "second");
+    EXPECT_EQ(document.mDOMCacheDrops.back(), "second");
     delete e->RemoveAttribute(int16_t(kAttrName));
     EXPECT_EQ(e->GetNameAttribute(), nullptr) << "removing the attribute drops the cached pointer";
+    // A class added after "no class" was cached is seen, as is one replaced by another.
+    e->AddAttribute(Attribute(kAttrClass, "c1"), false);
+    EXPECT_EQ(Narrow(e->GetClassAttribute()), "c1");
+    e->AddAttribute(Attribute(kAttrClass, "c2"), false);
+    EXPECT_EQ(Narrow(e->GetClassAttribute()), "c2");
+    // The presentational step reads all three again and tells the document the id and name.
+    e->AddAttribute(Attribute(kAttrName, "n2"), false);
+    document.mDOMCacheDrops.clear();
+    e->GetHTMLLayoutProperties();
+    EXPECT_EQ(document.mDOMCacheDrops, (std::vector<std::string>{"second", "n2"}));
+    EXPECT_EQ(Narrow(e->GetClassAttribute()), "c2");
 }
 
 TEST_F(Element, AnswersTitlesAndLinksFromItselfOrAbove) {
