@@ -656,10 +656,23 @@ void LOutlineItem::GetDrawContents(const STableCell& inCell, SOutlineDrawContent
     text.left += 2;
     if (inCell.col == 1 && mOutlineTable)
         text.left += mOutlineTable->GetFirstLevelIndent() + SInt32(GetIndentDepth()) * mOutlineTable->GetLevelIndent();
+    if (outContents.outIconSuite) {
+        const Rect& cell = outContents.ioCellBounds;
+        const SInt32 top = cell.top + (cell.bottom - cell.top - kOutlineIconSize) / 2;
+        outContents.prIconFrame = Rect{top, text.left, top + kOutlineIconSize, text.left + kOutlineIconSize};
+        text.left += kOutlineIconSize + 4;
+    }
     text.right = std::max(text.left, text.right - 2);
 }
 
 void LOutlineItem::DrawCell(const STableCell& inCell, const SOutlineDrawContents& inContents) {
+    if (inContents.outIconSuite && inContents.prIconFrame.right <= inContents.ioCellBounds.right) {
+        IconTransformType transform = inContents.outIconTransform;
+        if (inContents.outShowSelection && mOutlineTable && mOutlineTable->CellIsSelected(inCell) &&
+            mOutlineTable->IsActive())
+            transform |= kTransformSelected;
+        PlotIconSuite(&inContents.prIconFrame, kAlignAbsoluteCenter, transform, inContents.outIconSuite);
+    }
     const Rect& frame = inContents.prTextFrame;
     if (frame.right <= frame.left) return;
     const std::u16string shown =

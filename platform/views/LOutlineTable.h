@@ -17,6 +17,7 @@
 
 #include "platform/framework/LAttachment.h"
 #include "platform/framework/LBroadcaster.h"
+#include "platform/graphics/IconSuite.h"
 #include "platform/text/TextStyle.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LEditField.h"
@@ -35,6 +36,8 @@ struct STableCell {
     friend bool operator==(const STableCell&, const STableCell&) = default;
 };
 
+inline constexpr SInt32 kOutlineIconSize = 16;
+
 // What one cell shows; filled by the item for the cell, then laid out by the table.
 struct SOutlineDrawContents {
     Rect ioCellBounds{};          // the cell's frame, in the table's local coordinates
@@ -45,6 +48,9 @@ struct SOutlineDrawContents {
     bool outShowSelection = false;   // the row's selection is shown as a highlight behind the text
     bool outCanDoInPlaceEdit = false;
     bool outDoTruncation = true;     // a text wider than the cell ends in an ellipsis
+    IconSuiteRef outIconSuite;       // drawn before the text when set (16 x 16)
+    IconTransformType outIconTransform = kTransformNone;  // selected is added for a selected row
+    Rect prIconFrame{};              // where the icon is drawn (set when prepared)
 };
 
 class LOutlineTable : public LView {

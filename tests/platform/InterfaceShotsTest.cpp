@@ -1,4 +1,5 @@
-// A dialog, a pop-up menu and an edit field with a selection, drawn by the real display
+// A dialog, a pop-up menu, an edit field with a selection, a help tag and an outline table
+// with row icons, drawn by the real display
 // (SDL2 on an X server of the test's own) and read back from the screen, against golden
 // images. The test runs itself again under Xvfb for the drawing part.
 
@@ -6,15 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/graphics/IconSuite.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/TXNObject.h"
+#include "platform/text/UTF.h"
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
+#include "platform/views/LOutlineTable.h"
 #include "platform/views/LStdPopupMenu.h"
 #include "platform/views/UHelpTag.h"
 #include "platform/views/UMenuTracking.h"
@@ -25,7 +31,44 @@
 
 namespace {
 
-const char* const kShots[] = {"ui-dialog", "ui-popup-menu", "ui-edit-selection", "ui-help-tag"};
+const char* const kShots[] = {"ui-dialog", "ui-popup-menu", "ui-edit-selection", "ui-help-tag", "ui-outline-table"};
+
+// A row of a list window: a name and a date, with a folder or document icon.
+class ShotRow : public LOutlineItem {
+public:
+    ShotRow(std::string inName, std::string inDate, IconSuiteRef inIcon, int inChildren = 0)
+        : mName(std::move(inName)), mDate(std::move(inDate)), mIcon(std::move(inIcon)), mChildren(inChildren) {}
+    bool CanExpand() const override { return mChildren > 0; }
+    IconSuiteRef mDocumentIcon;
+
+protected:
+    void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
+        ioContents.outTextString = UTF8ToUTF16(inCell.col == 1 ? mName : mDate);
+        ioContents.outShowSelection = inCell.col == 1;
+        if (inCell.col == 1) ioContents.outIconSuite = mIcon;
+    }
+    void ExpandSelf() override {
+        LOutlineItem* after = nullptr;
+        for (int i = 1; i <= mChildren; ++i) {
+            auto* row = new ShotRow("Page " + std::to_string(i) + ".html", "15 Dec", mDocumentIcon);
+            GetOutlineTable()->InsertItem(row, this, after);
+            after = row;
+        }
+    }
+
+private:
+    std::string mName, mDate;
+    IconSuiteRef mIcon;
+    int mChildren;
+};
+
+IconSuiteRef SourceIcon(const char* inKind) {
+    const char* top = std::getenv("TOLM_SOURCE_DIR");
+    std::ifstream in(std::string(top ? top : ".") + "/resources/icons/" + inKind + ".png", std::ios::binary);
+    IconSuiteRef suite;
+    if (NewIconSuiteFromPNG(&suite, std::string(std::istreambuf_iterator<char>(in), {})) != noErr) return nullptr;
+    return suite;
+}
 
 LWindow* Open(HeadlessUIApp& app, const std::string& json) {
     auto* window = static_cast<LWindow*>(UReanimator::CreateFromText(json, nullptr, &app));
@@ -110,6 +153,25 @@ TEST(InterfaceShots, DrawnByTheRealDisplay) {
     Shoot(app, tagWindow, out + "/ui-help-tag.png");
     UHelpTag::Hide();
     delete tagWindow;
+
+    // An outline table: an expanded folder with two pages, the second selected, and a document.
+    LWindow* listWindow = Open(app, R"({"class": "wind", "bounds": [40, 40, 340, 140], "title": "List"})");
+    auto* table = new LOutlineTable(1, Rect{4, 4, 96, 296}, listWindow);
+    table->SetDefaultRowHeight(18);
+    table->InsertCols(2, 0, 200);
+    table->SetColWidth(92, 2, 2);
+    const IconSuiteRef folder = SourceIcon("folder"), document = SourceIcon("document");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(document, nullptr);
+    auto* folderRow = new ShotRow("Bookmarks", "14 Dec", folder, 2);
+    folderRow->mDocumentIcon = document;
+    table->InsertItem(folderRow, nullptr, nullptr);
+    table->InsertItem(new ShotRow("Notes.txt", "12 Dec", document), nullptr, folderRow);
+    folderRow->Expand();
+    table->Activate();
+    table->SelectOnly(STableCell{3, 1});
+    Shoot(app, listWindow, out + "/ui-outline-table.png");
+    delete listWindow;
 }
 
 TEST(InterfaceShots, UnderXMatchTheirGoldens) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ public:
     std::string name;
     int children;
     std::vector<std::string>* opened = nullptr;
+    IconSuiteRef icon;  // shown in the first column when set
 
     bool CanExpand() const override { return children > 0; }
 
@@ -31,6 +34,7 @@ protected:
         ioContents.outTextString = UTF8ToUTF16(inCell.col == 1 ? name : name + "/" + std::to_string(inCell.col));
         ioContents.outShowSelection = true;
         ioContents.outCanDoInPlaceEdit = true;
+        if (inCell.col == 1) ioContents.outIconSuite = icon;
     }
     void ExpandSelf() override {
         LOutlineItem* after = nullptr;
@@ -268,6 +272,66 @@ TEST_F(OutlineTableTest, MadeFromAViewResource) {
     EXPECT_EQ(table->GetRowHeight(1), 17);
     // Nothing half-made from a malformed description.
     EXPECT_THROW(MakeWindow(R"({"class": "otab", "id": 4})"), LException);
+}
+
+std::string ReadSourceFile(const std::string& inPath) {
+    const char* top = std::getenv("TOLM_SOURCE_DIR");
+    std::ifstream in(std::string(top ? top : ".") + "/" + inPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(IconSuite, MadeFromResourcesAndPNGsAndRefusesTheRest) {
+    IconSuiteRef suite;
+    ASSERT_EQ(GetIconSuite(&suite, 200), noErr);  // a page-state icon, 20 x 20
+    ASSERT_NE(suite, nullptr);
+    IconSuiteRef again;
+    ASSERT_EQ(GetIconSuite(&again, 200), noErr);
+    EXPECT_EQ(again, suite);  // made once
+    IconSuiteRef missing;
+    EXPECT_EQ(GetIconSuite(&missing, 9999), resNotFound);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(NewIconSuiteFromPNG(&missing, "not a picture"), paramErr);
+    // Two sizes: the smallest that is large enough, else the largest.
+    IconSuite sizes;
+    ASSERT_EQ(sizes.AddMember(ReadSourceFile("resources/icons/folder.png")), noErr);  // 32 x 32
+    ASSERT_EQ(sizes.AddMember(ReadSourceFile("resources/cicns/200.png")), noErr);     // 20 x 20
+    EXPECT_EQ(sizes.BestMember(16, 16)->Width(), 20);
+    EXPECT_EQ(sizes.BestMember(24, 24)->Width(), 32);
+    EXPECT_EQ(sizes.BestMember(64, 64)->Width(), 32);
+}
+
+TEST_F(OutlineTableTest, RowIconsComeBeforeTheTextAndDarkenWhenSelected) {
+    auto* alpha = static_cast<NamedItem*>(mTable->FindItemForRow(1));
+    ASSERT_EQ(NewIconSuiteFromPNG(&alpha->icon, ReadSourceFile("resources/icons/folder.png")), noErr);
+    SOutlineDrawContents contents;
+    alpha->GetDrawContents(STableCell{1, 1}, contents);
+    // Table at (10, 10): the icon after the 2-pixel margin and the triangle's 16, the text 4 after it.
+    EXPECT_EQ(contents.prIconFrame.left, 2 + 16);
+    EXPECT_EQ(contents.prIconFrame.right - contents.prIconFrame.left, kOutlineIconSize);
+    EXPECT_EQ(contents.prTextFrame.left, contents.prIconFrame.right + 4);
+    SOutlineDrawContents plain;
+    mTable->FindItemForRow(2)->GetDrawContents(STableCell{2, 1}, plain);
+    EXPECT_EQ(plain.prTextFrame.left, 2 + 16);
+
+    mTable->Refresh();
+    mWindow->UpdatePort();
+    // The darkest pixel inside the icon's frame, in window coordinates.
+    auto darkest = [&] {
+        unsigned least = 255 * 3;
+        for (SInt32 v = 0; v < kOutlineIconSize; ++v)
+            for (SInt32 h = 0; h < kOutlineIconSize; ++h) {
+                const uint32_t p = mWindow->GetWindowPort()->GetPixel(10 + contents.prIconFrame.left + h,
+                                                                      10 + contents.prIconFrame.top + v);
+                least = std::min(least, ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+            }
+        return least;
+    };
+    const unsigned drawn = darkest();
+    EXPECT_LT(drawn, 255u * 3 - 60);  // something was drawn
+    mTable->SelectOnly(STableCell{1, 1});
+    mTable->Refresh();
+    mWindow->UpdatePort();
+    EXPECT_LT(darkest(), drawn);
 }
 
 }  // namespace
