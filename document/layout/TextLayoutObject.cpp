@@ -308,7 +308,11 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
         for (int32_t i = 0; i < count; ++i) sharp += chars[i] == kSharpS;
     const int32_t need = oldLength + count + sharp;
     if (need > mTextCapacity) {
-        const int32_t capacity = need <= 4095 ? need * 2 : need + 4096;
+        // Above 4095 characters the buffer grows by half its need (at least 4096): a block's
+        // text arrives a piece at a time, and growing by a fixed step copied a megabyte
+        // paragraph of many elements some hundred times.
+        const int32_t capacity =
+            need <= 4095 ? need * 2 : int32_t(std::min<int64_t>(INT32_MAX, int64_t(need) + std::max(4096, need / 2)));
         std::unique_ptr<UniChar[]> grown(new (std::nothrow) UniChar[size_t(capacity)]);
         if (!grown) return false;
         if (oldLength) std::memcpy(grown.get(), mText.get(), size_t(oldLength) * sizeof(UniChar));
