@@ -2,6 +2,7 @@
 
 #include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/http/SiteNetwork.h"
 #include "net/url/CURL.h"
 #include "net/url/URLServices.h"
 #include "platform/toolbox/PString.h"
@@ -575,7 +576,12 @@ void GlobalFilterManager::Remove(Configuration* config) {
 
 void GlobalFilterManager::RemoveConfig(UInt16 index) { Remove(GetConfig(index)); }
 
+void GlobalFilterManager::Initialize() {
+    SetSiteNetworkLookup([](const char* url, PrefsNetwork& out) { GetPreferences(url, out); });
+}
+
 void GlobalFilterManager::Finalize() {
+    SetSiteNetworkLookup(nullptr);
     while (sFirst)
         Remove(sFirst);
 }

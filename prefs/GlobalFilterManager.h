@@ -154,7 +154,8 @@ public:
     static bool SetPrefs(URLRef* ref, PrefsNetwork& in);
     static bool SetPrefs(URLRef* ref, const PrefsCookie& in);
     static bool SetPrefs(URLRef* ref, const PrefsCompatibility& in);
-    static void Initialize() {}
+    // Answers the network code's question for a request's site record from here on.
+    static void Initialize();
 
     // ---- The store file and archives ----
     // Loads the store file (and, when it is not there yet, converts the older site-settings

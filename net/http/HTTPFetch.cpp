@@ -12,6 +12,7 @@
 #include "net/http/GUnZip.h"
 #include "net/http/HTTPStores.h"
 #include "net/http/MultipartReader.h"
+#include "net/http/SiteNetwork.h"
 #include "net/load/Download.h"
 #include "net/load/LoadServices.h"
 #include "net/load/RequestHelper.h"
@@ -450,6 +451,15 @@ void SetModificationHeader(Download& ioDownload, LHTTPMessage& ioMessage, HTTPCa
     }
 }
 
+// The site network record of a request's URL, freed with the pass.
+struct SiteNetworkRecord {
+    explicit SiteNetworkRecord(CURL& inURL) { GetSiteNetwork(inURL.GetURL(), record); }
+    ~SiteNetworkRecord() { FreePrefsNetwork(record); }
+    SiteNetworkRecord(const SiteNetworkRecord&) = delete;
+    SiteNetworkRecord& operator=(const SiteNetworkRecord&) = delete;
+    PrefsNetwork record;
+};
+
 // The header block of a request of the request's URL, in the order servers have always seen.
 void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTPCacheEntry* inEntry) {
     CURL& url = ioDownload.GetURL();
@@ -477,12 +487,14 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     std::string cookies;
     if (!ioDownload.IsSilent() && stores.GetCookies(url, cookies) && !cookies.empty())
         ioMessage.SetArbitraryField("Cookie", cookies.c_str());
+    // The site settings of the URL choose the referrer policy and the user agent.
+    SiteNetworkRecord site(url);
     // The referrer never carries the user's name or password, and goes only where the
     // settings let it go.
     if (const char* referer = ioDownload.GetReferer()) {
         CURL refererURL;
         refererURL.SetURL(referer, long(std::strlen(referer)));
-        const UInt8 policy = Preferences::sNetwork.mReferrer;
+        const UInt8 policy = site.record.mReferrer;
         if (refererURL.IsRemote() && policy != 2 && (policy != 1 || CURL::IsSameDomain(refererURL, url))) {
             std::string text;
             refererURL.GetURLForOnline(text, 0);
@@ -492,7 +504,7 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
     stores.SetProxyAuthHeader(ioDownload, ioMessage);
     stores.SetAuthHeader(ioDownload, ioMessage);
     Str255 agent = {0};
-    GetUserAgentName(agent, -1, &Preferences::sNetwork);
+    GetUserAgentName(agent, -1, &site.record);
     if (agent[0] != 0)
         ioMessage.SetUserAgent(std::string(reinterpret_cast<const char*>(agent + 1), agent[0]).c_str());
     for (SInt16 pair = 1; pair <= 12; ++pair) {

@@ -13,6 +13,7 @@
 #include "net/http/HTTPStores.h"
 #include "platform/framework/LHandleStream.h"
 #include "platform/toolbox/Clock.h"
+#include "prefs/GlobalFilterManager.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/net/TableStores.h"
 #include "platform/net/NetErrors.h"
@@ -230,6 +231,68 @@ TEST_F(HTTPStoresTest, ReferrerPolicyAndConnectionSettingAreObeyed) {
     }
     Preferences::sNetwork.mReferrer = savedPolicy;
     Preferences::sHTTPConnection = savedConnection;
+}
+
+// The site settings answer through the network code's seam: each server's site gets its own
+// referrer policy and user agent; a site without a record, and every site while the site
+// settings are switched off, gets the global record.
+TEST_F(HTTPFetchTest, SiteSettingsChooseTheReferrerPolicyAndUserAgent) {
+    ScriptedServer never({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+    ScriptedServer custom({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+    ScriptedServer plain({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+    ScriptedServer off({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false);
+    const UInt8 savedManager = Preferences::sFilterManager;
+    const UInt8 savedPolicy = Preferences::sNetwork.mReferrer;
+    Preferences::sFilterManager = 1;
+    Preferences::sNetwork.mReferrer = 0;
+    GlobalFilterManager::Finalize();
+    GlobalFilterManager::Initialize();
+    Configuration* config = GlobalFilterManager::AddConfig("sites", "test", nullptr, 256, 2, 0, 1);
+    GlobalFilterManager::SetPrefsPanelEnabled(config, GlobalFilterManager::kNetwork, true);
+    PrefsNetwork neverRecord;
+    neverRecord.mReferrer = 2;
+    neverRecord.mIdentity = 1;
+    ASSERT_TRUE(GlobalFilterManager::SetPrefs(
+        GlobalFilterManager::AddURLRef(config, GlobalFilterManager::kNetwork, Base(never).c_str(), true), neverRecord));
+    PrefsNetwork customRecord;
+    customRecord.mReferrer = 1;  // same domain: 127.0.0.1 is the referrer's too
+    customRecord.mIdentity = 99;
+    customRecord.mUserAgent = strdup("Site/1.0\r\nX-Injected: 1");
+    ASSERT_TRUE(GlobalFilterManager::SetPrefs(
+        GlobalFilterManager::AddURLRef(config, GlobalFilterManager::kNetwork, Base(custom).c_str(), true),
+        customRecord));
+    ASSERT_TRUE(GlobalFilterManager::SetPrefs(
+        GlobalFilterManager::AddURLRef(config, GlobalFilterManager::kNetwork, Base(off).c_str(), true), neverRecord));
+
+    struct Case {
+        ScriptedServer* server;
+        bool siteSettingsOn;
+        const char* agent;  // null: the global one
+        bool referer;
+    };
+    const Case cases[] = {
+        {&never, true, "Lynx/2.8 (Macintosh; U; PPC)", false},
+        {&custom, true, "Site/1.0X-Injected: 1", true},
+        {&plain, true, nullptr, true},
+        {&off, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Base(*c.server));
+        Preferences::sFilterManager = c.siteSettingsOn ? 1 : 0;
+        RecordingListener listener;
+        ASSERT_TRUE(GlobalDownloadManager::Add((Base(*c.server) + "/page").c_str(), "http://127.0.0.1/from",
+                                               &listener, nullptr, 0, false));
+        ASSERT_TRUE(PumpUntil([&] { return listener.gone; }, 2000000));
+        const std::string request = c.server->Request();
+        EXPECT_NE(request.find("\r\nUser-Agent: " + (c.agent != nullptr ? std::string(c.agent) : Agent()) + "\r\n"),
+                  std::string::npos)
+            << request;
+        EXPECT_EQ(request.find("Referer: http://127.0.0.1/from\r\n") != std::string::npos, c.referer) << request;
+        EXPECT_EQ(request.find("\r\nX-Injected"), std::string::npos) << request;
+    }
+    GlobalFilterManager::Finalize();
+    Preferences::sFilterManager = savedManager;
+    Preferences::sNetwork.mReferrer = savedPolicy;
 }
 
 TEST_F(HTTPFetchTest, AnswerFieldsReachTheListenersAndCookiesTheStore) {
