@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/url/CURL.h"
 #include "platform/services/Scrap.h"
 #include "platform/toolbox/PString.h"
 
@@ -44,34 +45,6 @@ OSStatus ScrapTools::PutText(const std::string& inText) {
     return PutScrapFlavor(kScrapFlavorTypeText, inText.data(), Size(inText.size()));
 }
 
-namespace {
-
-bool StartsWithNoCase(std::string_view inText, std::string_view inPrefix) {
-    if (inText.size() < inPrefix.size()) return false;
-    for (size_t i = 0; i < inPrefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(inText[i])) != inPrefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string ScrapTools::StripCredentials(const std::string& inURL) {
-    for (std::string_view scheme : {"mailto:", "javascript:", "data:", "zeph:"}) {
-        if (StartsWithNoCase(inURL, scheme)) return inURL;
-    }
-    const size_t slashes = inURL.find("://");
-    if (slashes == std::string::npos) return inURL;
-    const size_t hostStart = slashes + 3;
-    // The host part ends at the path, the query or the fragment; only an "@" before that end
-    // marks credentials, and the last one ends them.
-    const size_t hostEnd = inURL.find_first_of("/?#", hostStart);
-    if (hostEnd == hostStart) return inURL;
-    const size_t at = inURL.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd - 1);
-    if (at == std::string::npos || at < hostStart) return inURL;
-    return inURL.substr(0, hostStart) + inURL.substr(at + 1);
-}
-
 OSStatus ScrapTools::PutURL(const std::string& inURL) {
-    return PutText(StripCredentials(inURL));
+    return PutText(CURL::WithoutCredentials(inURL));
 }

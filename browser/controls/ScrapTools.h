@@ -21,7 +21,6 @@ public:
     // Puts inCount UTF-16 units; the clipboard is cleared first unless inAppend.
     static OSStatus PutText(const UniChar* inText, SInt32 inCount, bool inAppend);
     static OSStatus PutText(const std::string& inText);
+    // Puts the URL without its user name and password.
     static OSStatus PutURL(const std::string& inURL);
-    // The URL as PutURL puts it.
-    static std::string StripCredentials(const std::string& inURL);
 };

@@ -118,7 +118,7 @@ void LocationField::SetURL(const char* inURL) {
     if (!inURL || EqualsNoCaseASCII(inURL, "about:blank")) {
         SetText(u"");
     } else {
-        CURL url(URLCompletionPane::RemoveCredentials(inURL).c_str());
+        CURL url(CURL::WithoutCredentials(inURL).c_str());
         const char* text = url.GetURL();
         if (CURL::ContainsUnicode(url)) {
             const std::u16string unicode = url.GetUnicodeURL();

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
@@ -113,21 +114,11 @@ void URLCompletionPane::DeleteList() {
     mActive = 0;
 }
 
-std::string URLCompletionPane::RemoveCredentials(const std::string& inAddress) {
-    const size_t scheme = inAddress.find("://");
-    if (scheme == std::string::npos) return inAddress;
-    const size_t host = scheme + 3;
-    const size_t end = std::min(inAddress.find_first_of("/?#", host), inAddress.size());
-    const size_t at = inAddress.rfind('@', end == 0 ? 0 : end - 1);
-    if (at == std::string::npos || at < host) return inAddress;
-    return inAddress.substr(0, host) + inAddress.substr(at + 1);
-}
-
 bool URLCompletionPane::AddURL2(const char* inAddress, const std::u16string* inTitle) {
     if (!inAddress || !mHasPrefix) return false;
     if (inTitle ? !TitleContains(*inTitle, mPrefix) : !AddressContains(inAddress, mPrefix)) return false;
     if (inAddress[0] == 'a' || inAddress[0] == 'A') return false;
-    const std::string address = RemoveCredentials(inAddress);
+    const std::string address = CURL::WithoutCredentials(inAddress);
     if (!inTitle && address.size() != std::strlen(inAddress) && !AddressContains(address, mPrefix)) return false;
     if (size_t(CountRows()) >= kMaxRows) return false;
     if (inTitle) {

@@ -67,8 +67,6 @@ public:
     Phase GetPhase() const { return mPhase; }
     bool HasPrefix() const { return mHasPrefix; }
 
-    // The address without a user name and password in its authority.
-    static std::string RemoveCredentials(const std::string& inAddress);
 
 protected:
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;

@@ -681,19 +681,36 @@ bool CURL::ContainsUnicode(CURL& url) { return ContainsUnicode(url.GetHost()); }
 
 // Text tools ------------------------------------------------------------------------------------
 
+std::string CURL::WithoutCredentials(std::string_view text) {
+    // Only "scheme://" starts an authority; the scheme is what the parser takes for one.
+    const size_t colon = text.find(':');
+    if (colon == 0 || colon > 16 || text.substr(colon, 3) != "://" || !IsAlpha(static_cast<unsigned char>(text[0])))
+        return std::string(text);
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return std::string(text);
+    }
+    // Addresses, data and script texts have no user information, whatever they hold.
+    for (std::string_view opaque : {"mailto", "data", "javascript", "zeph"})
+        if (EqualsIC(text.substr(0, colon), opaque)) return std::string(text);
+    const size_t hostStart = colon + 3;
+    // The authority ends as the parser ends it: at the first "/" or "?"; a "#" ends it too,
+    // unless an "@" comes before the first "/" (the "#" then belongs to the password).
+    const size_t slash = std::min(text.find('/', hostStart), text.size());
+    size_t end = std::min(text.find_first_of("/?", hostStart), text.size());
+    const size_t hash = text.find('#', hostStart);
+    if (hash < end && text.find('@', hostStart) >= slash) end = hash;
+    const size_t at = text.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < hostStart) return std::string(text);
+    return std::string(text.substr(0, hostStart)) + std::string(text.substr(at + 1));
+}
+
 bool CURL::RemovePasswd(const char* text, unsigned char* out) {
     SetPascal(out, text ? text : "");
-    if (!text || StartsWithIC(text, "mailto:")) return false;
-    const std::string_view s(text);
-    const size_t sep = s.find("://");
-    if (sep == std::string_view::npos || sep >= 12) return false;
-    const size_t at = s.find('@');
-    if (at == std::string_view::npos) return false;
-    const size_t slash = s.find('/', sep + 3);
-    const size_t authorityEnd = slash == std::string_view::npos ? s.size() : slash;
-    if (at > authorityEnd) return false;
-    const size_t lastAt = s.substr(0, authorityEnd).rfind('@');
-    SetPascal(out, std::string(s.substr(0, sep + 3)) + std::string(s.substr(lastAt + 1)));
+    if (!text) return false;
+    const std::string clean = WithoutCredentials(text);
+    if (clean.size() == std::strlen(text)) return false;
+    SetPascal(out, clean);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class FSSpec;
 
@@ -105,6 +106,11 @@ public:
     static bool ContainsUnicode(CURL& url);
 
     // Text tools ----------------------------------------------------------------------------------
+    // The URL text without the user name and password of its authority, at full length.
+    // Texts without "scheme://", mailto:, data: and script URLs come back as they are. The
+    // authority ends where the parser ends it: at "/" or "?", or at a "#" unless an "@"
+    // comes before the first "/" (such a "#" is part of the password).
+    static std::string WithoutCredentials(std::string_view text);
     // Copies text to out (at most 255 bytes) and, when the text carries credentials after
     // "scheme://", removes them; true when something was removed.
     static bool RemovePasswd(const char* text, unsigned char* out);

@@ -379,6 +379,60 @@ TEST(CURL, SameDomainNeverMeansSharingOnlyAPublicSuffix) {
     }
 }
 
+// One rule for every place that shows or keeps a URL without its credentials: what the
+// parser reads as the user information goes, nothing else.
+TEST(CURL, TextsLoseExactlyTheCredentialsTheParserReads) {
+    const struct {
+        const char* text;
+        const char* out;
+    } cases[] = {
+        {"http://user:pass@example.com/a", "http://example.com/a"},
+        {"https://a@b@example.com", "https://example.com"},
+        {"http://u:p@example.com", "http://example.com"},
+        // "@" after the authority: in the path, the query or the fragment.
+        {"http://example.com/mail@here", "http://example.com/mail@here"},
+        {"http://example.com?to=me@here", "http://example.com?to=me@here"},
+        {"http://example.com/#me@here", "http://example.com/#me@here"},
+        {"http://example.com?q#me@here", "http://example.com?q#me@here"},
+        {"http://u:p@example.com?q=a@b", "http://example.com?q=a@b"},
+        {"http://u:p@example.com/x#f@g", "http://example.com/x#f@g"},
+        // A "#" before the authority's "@" belongs to the password.
+        {"http://u:p#ss@example.com/", "http://example.com/"},
+        {"http://example.com#me@here", "http://here"},
+        // IPv6 hosts, with and without a port.
+        {"http://u:p@[::1]:8080/a", "http://[::1]:8080/a"},
+        {"http://[2001:db8::1]/a@b", "http://[2001:db8::1]/a@b"},
+        {"ftp://anonymous:me%40x@[fe80::1]", "ftp://[fe80::1]"},
+        // No scheme, or something that only looks like one.
+        {"user:pw@example.com/x", "user:pw@example.com/x"},
+        {"example.com/?u=http://a@b", "example.com/?u=http://a@b"},
+        {"a.b/?http://x@y", "a.b/?http://x@y"},
+        {"//u:p@example.com/", "//u:p@example.com/"},
+        {"averyverylongscheme://u@h/", "averyverylongscheme://u@h/"},
+        // Schemes without user information.
+        {"MAILTO:someone@example.com", "MAILTO:someone@example.com"},
+        {"javascript://x@y%0aalert(1)", "javascript://x@y%0aalert(1)"},
+        {"data://a@b", "data://a@b"},
+        {"http://@example.com/", "http://example.com/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CURL::WithoutCredentials(c.text), c.out);
+        // The parser agrees on the host that is left.
+        CURL parsed(c.text);
+        CURL cleaned(CURL::WithoutCredentials(c.text).c_str());
+        EXPECT_STREQ(parsed.GetHost(), cleaned.GetHost());
+        EXPECT_STREQ(cleaned.GetUserName(), "");
+        EXPECT_STREQ(cleaned.GetPassword(), "");
+    }
+    // The length-prefixed form agrees, cut to 255 bytes.
+    const std::string longURL = "http://u:p@example.com/" + std::string(300, 'a');
+    Str255 out;
+    EXPECT_TRUE(CURL::RemovePasswd(longURL.c_str(), out));
+    EXPECT_EQ(FromPascal(out), CURL::WithoutCredentials(longURL).substr(0, 255));
+}
+
 TEST(CURL, RemovesCredentialsFromTexts) {
     const struct {
         const char* text;

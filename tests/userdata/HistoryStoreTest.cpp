@@ -76,6 +76,11 @@ TEST_F(HistoryTest, AFinishedPageEntersWithItsTitle) {
     ASSERT_EQ(GlobalHistory::sHistory[0].size(), 1u);
     EXPECT_EQ(GlobalHistory::sHistory[0][0]->url, "http://example.com/page");
     EXPECT_EQ(GlobalHistory::sHistory[0][0]->title, u"The page");
+    // An "@" in the query is no credential: the URL stays whole.
+    GlobalHistory::Add("http://example.com?to=me@here", u"", 0, false);
+    SInt32 index = 0;
+    EXPECT_NE(GlobalHistory::Contains("http://example.com?to=me@here", index), nullptr);
+    EXPECT_EQ(GlobalHistory::Contains("http://here", index), nullptr);
 }
 
 TEST_F(HistoryTest, SkipsScriptURLsCaseSensitively) {

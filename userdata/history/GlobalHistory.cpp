@@ -36,22 +36,6 @@ constexpr SInt64 kSaveInterval = 150;
 // before the first save rewrites it.
 std::string sUnreadFile;
 
-// The URL without the user name and password after "scheme://" (not for mailto:), at full
-// length: "://" within the first 11 characters and an "@" before the next "/".
-std::string StripCredentials(std::string_view url) {
-    if (urltext::StartsWithIC(url, "mailto:"))
-        return std::string(url);
-    const size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos || scheme > 11)
-        return std::string(url);
-    const size_t hostStart = scheme + 3;
-    const size_t slash = url.find('/', hostStart);
-    const size_t at = url.substr(0, slash).rfind('@');
-    if (at == std::string_view::npos || at < hostStart)
-        return std::string(url);
-    return std::string(url.substr(0, hostStart)) + std::string(url.substr(at + 1));
-}
-
 // Cuts UTF-8 text to at most n bytes on a character boundary.
 std::string_view CutUTF8(std::string_view text, size_t n) { return text.substr(0, FitUTF8(text, n)); }
 
@@ -103,7 +87,7 @@ void GlobalHistory::Add(std::string_view url, std::u16string_view title, SInt64 
     const SInt64 now = GetDateTime64();
     auto entry = std::make_unique<HistoryEntry>();
     entry->time = time ? time : now;
-    entry->url = StripCredentials(url);
+    entry->url = CURL::WithoutCredentials(url);
     entry->url.resize(FitUTF8(entry->url, kMaxURLLength));
     entry->title = title.substr(0, kMaxTitleUnits);
 
