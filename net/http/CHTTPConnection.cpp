@@ -362,18 +362,22 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
         body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
         ioProgress.done = ioProgress.total;
     }
-    if (!mHeaderOnly)
-        BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
-    else
+    if (mHeaderOnly)
         Complete();
+    // Chunks that came with the header block are decoded before the listeners hear of the
+    // header: they take what the body holds then, which must be data, not chunk lines.
+    bool lastChunk = false;
     if (chunked && mReplyState == kReceiving) {
         mChunks = std::make_unique<ChunkDecoder>();
         LDynamicBuffer& body = reply.GetInternalMessageBody();
         const std::string pending = body.GetBytes();
         body.ResetBuffer();
-        if (mChunks->Feed(pending.data(), pending.size(), body))
-            Complete();
+        lastChunk = mChunks->Feed(pending.data(), pending.size(), body);
     }
+    if (!mHeaderOnly)
+        BroadcastMessage(msg_HTTPHeaderComplete, &ioResponse);
+    if (lastChunk)
+        Complete();
 }
 
 void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& ioProgress) {

@@ -578,3 +578,18 @@ TEST_F(HTTPStoresTest, ASOCKSRouteOpensItsConnectionThroughTheFirewall) {
     Fetch("http://refused.invalid/", refused);
     EXPECT_NE(refused.body.find("-3260"), std::string::npos) << refused.body;
 }
+// A chunked answer whose chunks come in the same read as its header block: the listeners get
+// the data, not the chunk lines, and the last chunk ends the answer.
+TEST_F(HTTPFetchTest, ChunksThatComeWithTheHeaderBlockAreDecoded) {
+    for (const char* end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+        const std::string n = end;
+        ScriptedServer server({"HTTP/1.1 200 OK" + n + "Content-Type: text/plain" + n + "Transfer-Encoding: chunked" + n +
+                               n + "4" + n + "bare" + n + "3;x=1" + n + " LF" + n + "0" + n + n},
+                              false);
+        RecordingListener listener;
+        Fetch(Base(server) + "/", listener);
+        EXPECT_EQ(listener.body, "bare LF") << listener.Trace();
+        EXPECT_EQ(listener.messages.back(), "75001 200") << listener.Trace();
+    }
+}
