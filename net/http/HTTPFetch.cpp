@@ -618,14 +618,40 @@ ExceptionCode CertificateError(long inResult) {
     }
 }
 
+// The chain for the certificate windows (75043): the cipher, then sixteen texts for every
+// certificate the server sent and for the root of the store that issued the last of them.
+void MakeCertificateChain(const LTLSSession& inSession, DownloadSSLChain& outChain) {
+    const int sent = inSession.GetCertificateChainLength();
+    outChain.count = sent + 1;
+    outChain.texts.Add(inSession.GetCipher().c_str());
+    for (int i = 0; i <= sent; ++i) {
+        const CertificateTexts texts = inSession.GetCertificateTexts(i);
+        for (const std::string& part : texts.subject)
+            outChain.texts.Add(part.c_str());
+        for (const std::string& part : texts.issuer)
+            outChain.texts.Add(part.c_str());
+        for (const std::string* text : {&texts.version, &texts.signature, &texts.fingerprint, &texts.serial,
+                                        &texts.notBefore, &texts.notAfter})
+            outChain.texts.Add(text->c_str());
+    }
+}
+
 // Whether the server at the other end may have the request: its chain leads to a trusted
 // root and its certificate names the host. Throws the certificate's error otherwise; runs
-// after the handshake and before the first request byte.
-void CheckCertificates(CHTTPConnection& inConnection, const std::string& inHost) {
+// after the handshake and before the first request byte. Listeners that ask get the chain
+// first, also when it is refused.
+void CheckCertificates(Download& ioDownload, CHTTPConnection& inConnection, const std::string& inHost) {
     LTCPEndpoint* endpoint = inConnection.GetEndpoint();
     LTLSSession* session = endpoint != nullptr ? endpoint->GetTLSSession() : nullptr;
     if (session == nullptr)
         return;
+    long wanted = 0;
+    ioDownload.BroadcastMessage(msg_DownloadWantChain, &wanted);
+    if (wanted != 0) {
+        DownloadSSLChain chain;
+        MakeCertificateChain(*session, chain);
+        ioDownload.BroadcastMessage(msg_DownloadChain, &chain);
+    }
     if (const long result = session->GetCertificateVerifyError(); result != 0)
         ThrowOSErr(CertificateError(result));
     if (!session->CertificateNamesHost(inHost.c_str()))
@@ -781,7 +807,8 @@ bool FetchHTTP(Download& ioDownload) {
         connection.AddListener(&reader);
         if (secure) {
             connection.UseTLS(originHost.c_str());
-            connection.SetCertificateCheck([&connection, &originHost] { CheckCertificates(connection, originHost); });
+            connection.SetCertificateCheck(
+                [&ioDownload, &connection, &originHost] { CheckCertificates(ioDownload, connection, originHost); });
         }
         if (socks.kind == HTTPProxyChoice::kSOCKS)
             connection.SetConnectThrough([&socks](LTCPEndpoint& ioEndpoint, UInt32 inTimeout) {

@@ -9,6 +9,7 @@
 // Numbers travel as pointers to full-width values (long, SInt64), never as integers squeezed
 // into the data pointer.
 
+#include "foundation/StringList.h"
 #include "platform/net/NetErrors.h"
 #include "platform/toolbox/Types.h"
 
@@ -50,7 +51,7 @@ enum : MessageT {
     msg_DownloadDoNotCache = 75040,     // null
     msg_DownloadProgress = 75041,       // DownloadProgress*
     msg_DownloadWantChain = 75042,      // long*: set non-zero to receive 75043
-    msg_DownloadChain = 75043,          // the certificate chain record
+    msg_DownloadChain = 75043,          // DownloadSSLChain*
     msg_DownloadAskerURL = 75044,       // const char**: set to the page's URL text
     msg_DownloadSessionID = 75045,      // long*: set to the session recorder's id
     msg_DownloadAskingDocument = 75046, // void**: set to the asking document
@@ -95,6 +96,18 @@ struct DownloadNetworkError {
     long code = 0;
     const char* host = nullptr;
     SInt16 kind = 0;  // index of the error's text in string list 144; 0 when sent with 75019
+};
+
+// The certificate chain of an HTTPS connection (75043): the number of certificates listed
+// (those the server sent, then the root of the store that issued the last of them), and the
+// texts: the cipher's name, then sixteen per certificate in the order of CertificateTexts
+// (platform/net/LTLSSession.h): the subject's five name parts, the issuer's five, the version,
+// signature, SHA-1 fingerprint, serial number, start and end of validity. Empty texts are
+// null entries; a root the store did not find has empty texts, the version "0" and "-" for
+// the hexadecimal ones.
+struct DownloadSSLChain {
+    SInt32 count = 0;
+    StringList texts;
 };
 
 // Transfer progress (75041).

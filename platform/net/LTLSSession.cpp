@@ -1,7 +1,9 @@
 #include "platform/net/LTLSSession.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 
@@ -161,6 +163,107 @@ bool IsAddress(const char* inHost) {
     return inet_pton(AF_INET, inHost, address) == 1 || inet_pton(AF_INET6, inHost, address) == 1;
 }
 
+constexpr size_t kNamePartSize = 255;
+constexpr int kHexBytes = 84;
+
+// Bytes as "0A:1B:...", at most kHexBytes of them; "-" for none.
+std::string HexText(const unsigned char* inBytes, int inLength) {
+    if (inBytes == nullptr || inLength <= 0)
+        return "-";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < std::min(inLength, kHexBytes); ++i) {
+        if (i != 0)
+            text += ':';
+        text += kHex[inBytes[i] >> 4];
+        text += kHex[inBytes[i] & 15];
+    }
+    return text;
+}
+
+// Appends a value to a name part, the carriage return between values; control characters are
+// left out (a value must not fake the separator) and the part ends on a character boundary.
+void AppendNameValue(std::string& ioPart, const ASN1_STRING* inValue) {
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, inValue);
+    if (length < 0) {
+        ERR_clear_error();
+        return;
+    }
+    std::string value;
+    for (int i = 0; i < length; ++i)
+        if (utf8[i] >= 0x20 && utf8[i] != 0x7F)
+            value += char(utf8[i]);
+    OPENSSL_free(utf8);
+    if (!ioPart.empty())
+        ioPart += '\r';
+    ioPart += value;
+    if (ioPart.size() > kNamePartSize) {
+        size_t cut = kNamePartSize;
+        while (cut > 0 && (static_cast<unsigned char>(ioPart[cut]) & 0xC0) == 0x80)
+            --cut;
+        ioPart.resize(cut);
+    }
+}
+
+void SplitName(const X509_NAME* inName, std::string (&outParts)[CertificateTexts::kNameParts]) {
+    static const struct {
+        int nid;
+        int part;
+    } kAttributes[] = {{NID_countryName, CertificateTexts::kCountry},
+                       {NID_stateOrProvinceName, CertificateTexts::kCountry},
+                       {NID_localityName, CertificateTexts::kLocality},
+                       {NID_commonName, CertificateTexts::kCommonName},
+                       {NID_organizationName, CertificateTexts::kOrganisation},
+                       {NID_organizationalUnitName, CertificateTexts::kUnit}};
+    if (inName == nullptr)
+        return;
+    for (const auto& attribute : kAttributes)
+        for (int i = X509_NAME_get_index_by_NID(inName, attribute.nid, -1); i >= 0;
+             i = X509_NAME_get_index_by_NID(inName, attribute.nid, i))
+            AppendNameValue(outParts[attribute.part],
+                            X509_NAME_ENTRY_get_data(X509_NAME_get_entry(inName, i)));
+}
+
+// A validity time as "2026-12-15, 08:43:04 GMT", read by the library (both time forms, so
+// years from 2050 on are right); empty when absent or unreadable.
+std::string DateText(const ASN1_TIME* inTime) {
+    struct tm time = {};
+    if (inTime == nullptr || ASN1_TIME_to_tm(inTime, &time) != 1) {
+        ERR_clear_error();
+        return std::string();
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d, %02d:%02d:%02d GMT", time.tm_year + 1900, time.tm_mon + 1,
+                  time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+    return text;
+}
+
+CertificateTexts TextsOf(X509* inCert) {
+    CertificateTexts texts;
+    if (inCert == nullptr)
+        return texts;
+    SplitName(X509_get_subject_name(inCert), texts.subject);
+    SplitName(X509_get_issuer_name(inCert), texts.issuer);
+    texts.version = std::to_string(X509_get_version(inCert) + 1);
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, inCert);
+    if (signature != nullptr)
+        texts.signature = HexText(ASN1_STRING_get0_data(signature), ASN1_STRING_length(signature));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(inCert, EVP_sha1(), digest, &length) == 1)
+        texts.fingerprint = HexText(digest, int(length));
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(inCert);
+    texts.serial = serial != nullptr && ASN1_STRING_length(serial) > 0
+                       ? HexText(ASN1_STRING_get0_data(serial), ASN1_STRING_length(serial))
+                       : std::string();
+    texts.notBefore = DateText(X509_get0_notBefore(inCert));
+    texts.notAfter = DateText(X509_get0_notAfter(inCert));
+    ERR_clear_error();
+    return texts;
+}
+
 }  // namespace
 
 struct LTLSSession::Impl {
@@ -275,6 +378,39 @@ std::string LTLSSession::GetCertificateName() const {
 int LTLSSession::GetCertificateChainLength() const {
     STACK_OF(X509)* chain = SSL_get_peer_cert_chain(mImpl->ssl);
     return chain != nullptr ? sk_X509_num(chain) : 0;
+}
+
+CertificateTexts LTLSSession::GetCertificateTexts(int inIndex) const {
+    STACK_OF(X509)* chain = SSL_get_peer_cert_chain(mImpl->ssl);
+    const int count = chain != nullptr ? sk_X509_num(chain) : 0;
+    if (inIndex >= 0 && inIndex < count)
+        return TextsOf(sk_X509_value(chain, inIndex));
+    if (inIndex != count || count == 0)
+        return CertificateTexts();
+    // The root that issued the last certificate sent, looked up in this session's store.
+    X509* last = sk_X509_value(chain, count - 1);
+    X509* issuer = nullptr;
+    if (X509_STORE_CTX* context = X509_STORE_CTX_new()) {
+        if (X509_STORE_CTX_init(context, SSL_CTX_get_cert_store(mImpl->context), last, nullptr) == 1 &&
+            X509_STORE_CTX_get1_issuer(&issuer, context, last) != 1)
+            issuer = nullptr;
+        X509_STORE_CTX_free(context);
+    }
+    ERR_clear_error();
+    CertificateTexts texts = TextsOf(issuer);
+    X509_free(issuer);
+    return texts;
+}
+
+CertificateTexts LTLSSession::GetCertificateTexts(const std::string& inPEM) {
+    CertificateTexts texts;
+    bool first = true;
+    ForEachCertificate(inPEM.data(), inPEM.size(), [&](X509* cert) {
+        if (first)
+            texts = TextsOf(cert);
+        first = false;
+    });
+    return texts;
 }
 
 void LTLSSession::SetSystemRootsFile(const std::string& inPath) {

@@ -16,6 +16,24 @@
 
 #include "platform/toolbox/Types.h"
 
+// The texts the certificate windows show for one certificate: the subject's and the issuer's
+// names in five parts (country and state, locality, common name, organisation, organisational
+// unit; several values apart by a carriage return, each part at most 255 bytes), the X.509
+// version, the signature, SHA-1 fingerprint and serial number in hexadecimal ("0A:1B", at most
+// 84 bytes) and the validity dates ("2026-12-15, 08:43:04 GMT"). Without a certificate the
+// texts are empty, the version "0" and the hexadecimal ones "-".
+struct CertificateTexts {
+    enum : int { kCountry = 0, kLocality, kCommonName, kOrganisation, kUnit, kNameParts };
+    std::string subject[kNameParts];
+    std::string issuer[kNameParts];
+    std::string version = "0";
+    std::string signature = "-";
+    std::string fingerprint = "-";
+    std::string serial = "-";
+    std::string notBefore;
+    std::string notAfter;
+};
+
 class LTLSSession {
 public:
     // What the socket must become ready for before the same call is made again.
@@ -43,6 +61,12 @@ public:
     // The server certificate's subject in the one-line form, "n/a" without one.
     std::string GetCertificateName() const;
     int GetCertificateChainLength() const;
+    // The texts of certificate inIndex of the chain the server sent (0: the server's own); the
+    // index just past the chain is the root in this session's store that issued the chain's
+    // last certificate (empty texts when there is none).
+    CertificateTexts GetCertificateTexts(int inIndex) const;
+    // The same for the first certificate of a PEM text (a root of the store).
+    static CertificateTexts GetCertificateTexts(const std::string& inPEM);
 
     // The trust store -------------------------------------------------------------------------
     // The system bundle (by default the ca-certificates one); an empty path trusts no system root.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
 #include "platform/net/LHTTPMessage.h"
@@ -11,6 +16,7 @@
 #include "platform/net/LTLSSession.h"
 #include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/net/NetTestSupport.h"
 #include "tests/net/TLSTestSupport.h"
 
 namespace {
@@ -238,4 +244,228 @@ TEST_F(HTTPSTest, AProxyThatRefusesTheTunnelGivesItsOwnAnswer) {
     SetHTTPStores(nullptr);
     EXPECT_TRUE(proxy.Request().starts_with("CONNECT localhost:443 HTTP/1.1\r\n"));
     EXPECT_EQ(listener.messages.back(), "75001 403") << listener.Trace();
+}
+
+namespace {
+
+// What the openssl tool says of a certificate, in the texts' own forms.
+struct CertificateOracle {
+    std::string fingerprint, serial, notBefore, notAfter;
+};
+
+std::string ColonHex(const std::string& inDigits) {
+    std::string text;
+    for (size_t i = 0; i + 1 < inDigits.size(); i += 2)
+        text += (text.empty() ? "" : ":") + inDigits.substr(i, 2);
+    return text;
+}
+
+// "2026-12-15 08:54:40Z" as "2026-12-15, 08:54:40 GMT".
+std::string OracleDate(const std::string& inISO) {
+    return inISO.size() < 20 ? inISO : inISO.substr(0, 10) + ", " + inISO.substr(11, 8) + " GMT";
+}
+
+CertificateOracle AskOpenSSL(const std::string& inPEM) {
+    int status = 0;
+    const std::string output =
+        RunWithInput("openssl x509 -noout -fingerprint -sha1 -serial -dates -dateopt iso_8601", inPEM, &status);
+    EXPECT_EQ(status, 0) << output;
+    CertificateOracle oracle;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key == "sha1 Fingerprint" || key == "SHA1 Fingerprint")
+            oracle.fingerprint = value;
+        else if (key == "serial")
+            oracle.serial = ColonHex(value.size() % 2 == 0 ? value : "0" + value);
+        else if (key == "notBefore")
+            oracle.notBefore = OracleDate(value);
+        else if (key == "notAfter")
+            oracle.notAfter = OracleDate(value);
+    }
+    return oracle;
+}
+
+void ExpectOracle(const CertificateTexts& inTexts, const std::string& inPEM) {
+    const CertificateOracle oracle = AskOpenSSL(inPEM);
+    ASSERT_FALSE(oracle.fingerprint.empty());
+    EXPECT_EQ(inTexts.fingerprint, oracle.fingerprint);
+    EXPECT_EQ(inTexts.serial, oracle.serial);
+    EXPECT_EQ(inTexts.notBefore, oracle.notBefore);
+    EXPECT_EQ(inTexts.notAfter, oracle.notAfter);
+    EXPECT_EQ(inTexts.version, "3");
+}
+
+TestCertificate::Spec NamedAuthority() {
+    TestCertificate::Spec spec;
+    spec.commonName = "Tolm Test Root";
+    spec.authority = true;
+    spec.validToDays = 365;
+    spec.names = {{"C", "DE"}, {"ST", "Berlin"}, {"L", "Mitte"}, {"OU", "Roots"}, {"OU", "Second/unit"}};
+    return spec;
+}
+
+}  // namespace
+
+// The texts of every certificate of a chain, and of the root the store found for it, against
+// what the openssl tool reads from the same certificates.
+TEST(TLSSessionTest, ChainTextsAgreeWithTheOpenSSLTool) {
+    TestCertificate root(NamedAuthority(), nullptr);
+    TestCertificate::Spec middleSpec;
+    middleSpec.commonName = "Tolm Test Intermediate";
+    middleSpec.authority = true;
+    TestCertificate middle(middleSpec, &root);
+    TestCertificate::Spec leafSpec;
+    leafSpec.commonName = "server";
+    leafSpec.altNames = {"IP:127.0.0.1"};
+    TestCertificate leaf(leafSpec, &middle);
+    LTLSSession::SetSystemRootsFile("");
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::AddCertificate(root.PEM().c_str(), long(root.PEM().size()));
+
+    TLSTestServer server(leaf, {&middle}, "");
+    LTCPEndpoint endpoint;
+    endpoint.Connect("127.0.0.1", server.Port(), 5);
+    endpoint.StartTLS("127.0.0.1", 5);
+    LTLSSession* session = endpoint.GetTLSSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->GetCertificateChainLength(), 2);
+    const TestCertificate* sent[] = {&leaf, &middle, &root};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ExpectOracle(session->GetCertificateTexts(i), sent[i]->PEM());
+    }
+    const CertificateTexts leafTexts = session->GetCertificateTexts(0);
+    EXPECT_EQ(leafTexts.subject[CertificateTexts::kCommonName], "server");
+    EXPECT_EQ(leafTexts.issuer[CertificateTexts::kCommonName], "Tolm Test Intermediate");
+    EXPECT_EQ(leafTexts.subject[CertificateTexts::kOrganisation], "Tolm tests");
+    EXPECT_EQ(leafTexts.subject[CertificateTexts::kCountry], "");
+
+    // The root as the store holds it: several values of one part apart by a carriage return.
+    const CertificateTexts rootTexts = session->GetCertificateTexts(2);
+    const std::string expected[] = {"DE\rBerlin", "Mitte", "Tolm Test Root", "Tolm tests", "Roots\rSecond/unit"};
+    for (int part = 0; part < CertificateTexts::kNameParts; ++part) {
+        EXPECT_EQ(rootTexts.subject[part], expected[part]);
+        EXPECT_EQ(rootTexts.issuer[part], expected[part]);
+        EXPECT_EQ(session->GetCertificateTexts(1).issuer[part], expected[part]);
+    }
+    // The twin for a root's PEM text gives the same texts.
+    const CertificateTexts fromText = LTLSSession::GetCertificateTexts(root.PEM());
+    EXPECT_EQ(fromText.fingerprint, rootTexts.fingerprint);
+    EXPECT_EQ(fromText.signature, rootTexts.signature);
+    EXPECT_EQ(fromText.subject[CertificateTexts::kUnit], rootTexts.subject[CertificateTexts::kUnit]);
+
+    // Past the root: nothing.
+    const CertificateTexts none = session->GetCertificateTexts(3);
+    EXPECT_EQ(none.version, "0");
+    EXPECT_EQ(none.fingerprint, "-");
+    EXPECT_EQ(none.subject[CertificateTexts::kCommonName], "");
+    endpoint.Disconnect();
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::SetSystemRootsFile("/etc/ssl/certs/ca-certificates.crt");
+}
+
+// A certificate from the openssl tool: an RSA signature longer than the texts show, a serial
+// of twenty bytes, and a validity that ends after 2049 (written in the other time form).
+TEST(TLSSessionTest, PEMTextsCutLongSignaturesAndReadLateDates) {
+    TempFolder folder;
+    const std::string key = folder.Path() + "/key.pem";
+    const std::string cert = folder.Path() + "/cert.pem";
+    int status = 0;
+    RunWithInput("openssl req -x509 -newkey rsa:2048 -nodes -days 13000 -subj '/CN=Late Root/O=Tolm tests' -keyout " +
+                     key + " -out " + cert + " 2>&1",
+                 "", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(cert);
+    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const CertificateTexts texts = LTLSSession::GetCertificateTexts(pem);
+    ExpectOracle(texts, pem);
+    EXPECT_GE(std::stoi(texts.notAfter.substr(0, 4)), 2050);
+    // 256 signature bytes, of which the first 84 are shown.
+    const std::string dump = RunWithInput("openssl x509 -noout -text", pem);
+    const size_t value = dump.find("Signature Value:");
+    ASSERT_NE(value, std::string::npos);
+    std::string hex;
+    for (size_t i = dump.find('\n', value); i < dump.size() && hex.size() < 84 * 3 - 1; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(dump[i])) || dump[i] == ':')
+            hex += char(std::toupper(static_cast<unsigned char>(dump[i])));
+    EXPECT_EQ(texts.signature, hex);
+    EXPECT_EQ(texts.signature.size(), size_t(84 * 3 - 1));
+    EXPECT_EQ(texts.subject[CertificateTexts::kCommonName], "Late Root");
+
+    // Text without a certificate gives the texts of none.
+    const CertificateTexts none = LTLSSession::GetCertificateTexts("-----BEGIN CERTIFICATE-----\nnot base64\n");
+    EXPECT_EQ(none.version, "0");
+    EXPECT_EQ(none.signature, "-");
+    EXPECT_EQ(none.serial, "-");
+    EXPECT_EQ(none.notAfter, "");
+}
+
+namespace {
+
+// Asks for the certificate chain (when it wants it) and keeps the last one it heard.
+class ChainListener : public RecordingListener {
+public:
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        if (inMessage == msg_DownloadWantChain && wants)
+            *static_cast<long*>(ioParam) = 1;
+        if (inMessage == msg_DownloadChain) {
+            const auto* chain = static_cast<const DownloadSSLChain*>(ioParam);
+            count = chain->count;
+            texts.clear();
+            for (UInt16 i = 1; i <= chain->texts.Count(); ++i)
+                texts.emplace_back(chain->texts.Get(i) != nullptr ? chain->texts.Get(i) : "");
+        }
+        RecordingListener::ListenToMessage(inMessage, ioParam);
+    }
+    bool wants = true;
+    long count = -1;
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+TEST_F(HTTPSTest, ListenersThatAskGetTheChainAlsoWhenTheCheckRefusesIt) {
+    TestCertificate::Spec expiredSpec = Leaf({"DNS:localhost"});
+    expiredSpec.validFromDays = -60;
+    expiredSpec.validToDays = -1;
+    TestCertificate expired(expiredSpec, &mRoot);
+    {
+        TLSTestServer server(expired, {}, kReply);
+        ChainListener listener;
+        Fetch("https://localhost:" + std::to_string(server.Port()) + "/", listener);
+        const std::string refused = "75019 " + std::to_string(kCertExpiredErr);
+        ASSERT_TRUE(Has(listener, refused)) << listener.Trace();
+        const auto at = [&](const std::string& inMessage) {
+            return std::find(listener.messages.begin(), listener.messages.end(), inMessage) - listener.messages.begin();
+        };
+        EXPECT_LT(at("75042"), at("75043"));
+        EXPECT_LT(at("75043"), at(refused));
+        // The server's certificate and the root: 1 + 2 x 16 texts.
+        ASSERT_EQ(listener.count, 2);
+        ASSERT_EQ(listener.texts.size(), 33u);
+        EXPECT_FALSE(listener.texts[0].empty());  // the cipher
+        EXPECT_EQ(listener.texts[1 + CertificateTexts::kCommonName], "server");
+        EXPECT_EQ(listener.texts[1 + 5 + CertificateTexts::kCommonName], "Tolm Test Root");
+        EXPECT_EQ(listener.texts[1 + 10], "3");
+        EXPECT_EQ(listener.texts[1 + 12], AskOpenSSL(expired.PEM()).fingerprint);
+        EXPECT_EQ(listener.texts[1 + 15], AskOpenSSL(expired.PEM()).notAfter);
+        EXPECT_EQ(listener.texts[17 + CertificateTexts::kCommonName], "Tolm Test Root");
+        EXPECT_EQ(listener.texts[17 + 12], AskOpenSSL(mRoot.PEM()).fingerprint);
+        EXPECT_EQ(server.Request(), "");
+    }
+    // A listener that does not ask costs nothing and hears no chain.
+    TestCertificate good(Leaf({"DNS:localhost"}), &mRoot);
+    TLSTestServer server(good, {}, kReply);
+    ChainListener quiet;
+    quiet.wants = false;
+    Fetch("https://localhost:" + std::to_string(server.Port()) + "/", quiet);
+    EXPECT_EQ(quiet.body, "secret") << quiet.Trace();
+    EXPECT_TRUE(Has(quiet, "75042"));
+    EXPECT_FALSE(Has(quiet, "75043"));
+    EXPECT_EQ(quiet.count, -1);
 }

@@ -56,6 +56,9 @@ TestCertificate::TestCertificate(const Spec& inSpec, const TestCertificate* inIs
     X509_set_pubkey(cert, mData->key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tolm tests"), -1, -1, 0);
+    for (const auto& [field, value] : inSpec.names)
+        X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
     if (!inSpec.commonName.empty())
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                    reinterpret_cast<const unsigned char*>(inSpec.commonName.c_str()), -1, -1, 0);

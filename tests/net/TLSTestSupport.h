@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/Types.h"
@@ -21,6 +22,8 @@ public:
         long validFromDays = -1;            // relative to now
         long validToDays = 30;
         bool authority = false;
+        // Further subject attributes ("C", "ST", "L", "OU"...), before the common name.
+        std::vector<std::pair<std::string, std::string>> names;
     };
     // Signed by inIssuer, or by itself when it is null.
     TestCertificate(const Spec& inSpec, const TestCertificate* inIssuer);
