@@ -1,5 +1,6 @@
 #include "document/tree/NodeMarquee.h"
 
+#include "document/layout/LayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -8,6 +9,7 @@
 #include "foundation/settings/PrefsRecords.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace PresentationalStyle;
 
@@ -149,6 +151,8 @@ void NodeMarquee::Finalize() {
             block->AddLastChild(child);
         }
         AddLastChild(block);
+        // A block box of its own, which the steps can move: anonymous content would get none.
+        block->GetLayoutProperties()->SetDisplay(kCSSValueBlock);
         block->SetComputedDisplay(GetDisplayComputedType());
         block->ApplyStyleSheets(0, 0, false);
         block->Initialize(true, true);
@@ -182,5 +186,19 @@ void NodeMarquee::SpendTime(const EventRecord& event) {
     if (!mMotion.Step(event.when, int32_t(box->GetContentWidth()), int32_t(box->GetContentHeight()),
                       int32_t(measuredWidth), int32_t(measuredHeight)))
         StopIdling();
+    PlaceContent();
     Refresh(false);
+}
+
+void NodeMarquee::PlaceContent() {
+    LayoutObject* box = LayoutObject::Of(this);
+    Node* content = GetFirstChild();
+    LayoutObject* contentBox = content ? LayoutObject::Of(content) : nullptr;
+    if (!box || !contentBox) return;
+    const int64_t dx = int64_t(box->GetContentLeft()) + mMotion.x - contentBox->GetLeft();
+    const int64_t dy = int64_t(box->GetContentTop()) + mMotion.y - contentBox->GetTop();
+    // Offsets stay far inside 32 bits (amounts and boxes are), but a wild sum must not wrap.
+    if (dx == 0 && dy == 0) return;
+    contentBox->MoveNodeBy(int32_t(std::clamp<int64_t>(dx, INT32_MIN / 2, INT32_MAX / 2)),
+                           int32_t(std::clamp<int64_t>(dy, INT32_MIN / 2, INT32_MAX / 2)));
 }

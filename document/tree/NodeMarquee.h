@@ -51,5 +51,8 @@ public:
     const MarqueeMotion& GetMotion() const { return mMotion; }
 
 private:
+    // Moves the wrapped content to the box's content corner plus the motion's offsets.
+    void PlaceContent();
+
     MarqueeMotion mMotion;
 };

@@ -9,9 +9,11 @@
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeMarquee.h"
+#include "document/tree/NodeMarquee.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/toolbox/Events.h"
 #include "platform/toolbox/Events.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/DumpRun.h"
@@ -58,6 +60,19 @@ private:
 };
 
 std::u16string ElementText(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::string ElementPixelDifference(const GrafPort& got, const GrafPort& want) {
+    if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
+    for (int32_t v = 0; v < got.Height(); ++v)
+        for (int32_t h = 0; h < got.Width(); ++h)
+            if (got.GetPixel(h, v) != want.GetPixel(h, v)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel %d,%d is %08x, not %08x", h, v, got.GetPixel(h, v),
+                              want.GetPixel(h, v));
+                return text;
+            }
+    return {};
+}
 
 // The document position of a box's top-left corner as painting places it.
 Point Corner(Node* node) {
@@ -136,4 +151,68 @@ TEST(ElementIdLookup, StaysRightWhenIdsChange) {
     EXPECT_FALSE(document.CheckDOMCache(AsUniChar(ElementText("missing0"))));
     for (int i = 1; i < 11; ++i)
         EXPECT_TRUE(document.CheckDOMCache(AsUniChar(ElementText(("missing" + std::to_string(i)).c_str())))) << i;
+}
+
+namespace {
+
+// Steps a marquee as its idle time would, each step when it is due, until it stops.
+void StepMarquee(NodeMarquee* marquee, int steps) {
+    for (int i = 0; i < steps && marquee->IsIdling(); ++i) {
+        EventRecord event;
+        event.when = marquee->GetMotion().nextStep + 1;
+        marquee->SpendTime(event);
+    }
+}
+
+}  // namespace
+
+// Each step moves the content by the scroll amount, where painting and hit testing find it:
+// a scrolling marquee enters at the right and leaves at the left; a sliding one rises from
+// below and stops at the top. The frame after five steps is a golden picture
+// (tests/fixtures/paint/marquee.png, looked at by hand; TOLM_WRITE_GOLDENS=1 writes it).
+TEST(MarqueePage, ContentMovesByTheAmountEachStep) {
+    // A delay of a minute: no step falls due on its own while the page loads.
+    ElementPage page(
+        "<body style='margin:0; font: 10px/10px Ahem; color:#036'>"
+        "<marquee scrollamount=10 scrolldelay=60000 width=100 height=10 bgcolor='#fd6'>abc</marquee>"
+        "<marquee direction=up behavior=slide scrollamount=4 scrolldelay=60000 width=100 height=20 "
+        "bgcolor='#6cf'>x</marquee>");
+    const std::vector<NodeMarquee*> marquees = page.All<NodeMarquee>();
+    ASSERT_EQ(marquees.size(), 2u);
+    NodeMarquee* scroll = marquees[0];
+    NodeMarquee* slide = marquees[1];
+    LayoutObject* box = LayoutObject::Of(scroll);
+    ASSERT_TRUE(box && scroll->GetFirstChild());
+    const auto contentLeft = [&] { return LayoutObject::Of(scroll->GetFirstChild())->GetLeft() - box->GetContentLeft(); };
+
+    // The first step of a pass places the content at the right edge (it may have run already).
+    if (scroll->GetMotion().newPass) StepMarquee(scroll, 1);
+    EXPECT_EQ(scroll->GetMotion().x, 100);
+    EXPECT_EQ(contentLeft(), 100);
+    StepMarquee(scroll, 5);
+    EXPECT_EQ(scroll->GetMotion().x, 50);
+    EXPECT_EQ(contentLeft(), 50);
+    // Painted and hit where it moved to: its text at 50..80, the marquee's own box elsewhere.
+    const long row = box->GetContentTop() + box->GetVerticalOffset(true) + 5;
+    Node* hit = page.Root()->GetNodeAt(box->GetContentLeft() + 55, row);
+    EXPECT_TRUE(hit && hit != scroll) << "the moved text";
+    EXPECT_EQ(page.Root()->GetNodeAt(box->GetContentLeft() + 5, row), scroll);
+
+    if (slide->GetMotion().newPass) StepMarquee(slide, 1);
+    LayoutObject* slideBox = LayoutObject::Of(slide);
+    const auto contentTop = [&] { return LayoutObject::Of(slide->GetFirstChild())->GetTop() - slideBox->GetContentTop(); };
+    EXPECT_EQ(contentTop(), 20);
+    StepMarquee(slide, 2);
+    EXPECT_EQ(contentTop(), 12);
+
+    std::unique_ptr<GrafPort> frame = page.Draw();
+    const std::string golden = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/paint/marquee.png";
+    if (std::getenv("TOLM_WRITE_GOLDENS")) ASSERT_EQ(frame->WritePNG(golden), noErr);
+    std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(golden);
+    ASSERT_TRUE(want);
+    EXPECT_EQ(ElementPixelDifference(*frame, *want), "");
+
+    StepMarquee(slide, 10);
+    EXPECT_EQ(contentTop(), 0) << "a slide stops at the far edge";
+    EXPECT_FALSE(slide->IsIdling());
 }
