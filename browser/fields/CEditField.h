@@ -74,6 +74,8 @@ public:
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
     void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
     bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
+    // A composition would be drawn in the clear: a password takes only committed text.
+    bool HandleInputArea(std::u16string_view, SInt32) override { return true; }
     void ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem,
                          Rect& inItemBounds) override;
 

@@ -23,6 +23,8 @@ enum class DisplayEventKind : uint8_t {
     KeyDown,
     KeyUp,
     TextInput,   // text typed, after the input method (UTF-8 in `text`)
+    TextEditing, // the input method's composition (UTF-8 in `text`, empty when it ends; the
+                 // caret in `key`, in characters from its start)
     Resized,     // the window's content now has size (width, height)
     CloseAsked,  // the user asked to close the window
     Activated,

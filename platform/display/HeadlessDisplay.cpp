@@ -155,6 +155,15 @@ void HeadlessDisplay::PostText(uint32_t window, const std::string& utf8) {
     PostEvent(e);
 }
 
+void HeadlessDisplay::PostComposition(uint32_t window, const std::string& utf8, int32_t caret) {
+    DisplayEvent e;
+    e.kind = DisplayEventKind::TextEditing;
+    e.window = window;
+    e.text = utf8;
+    e.key = caret;
+    PostEvent(e);
+}
+
 bool HeadlessDisplay::IsVisible(uint32_t window) const {
     Window* w = Find(window);
     return w && w->visible;

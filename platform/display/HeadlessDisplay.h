@@ -50,6 +50,8 @@ public:
     void PostClick(uint32_t window, Point where, uint32_t modifiers = 0, int32_t clicks = 1);
     void PostKey(uint32_t window, int32_t key, uint32_t modifiers = 0);
     void PostText(uint32_t window, const std::string& utf8);
+    // The input method composing: the text so far and the caret in it (in characters).
+    void PostComposition(uint32_t window, const std::string& utf8, int32_t caret);
     size_t PendingEvents() const { return mEvents.size(); }
 
     // The virtual clock, in ticks. When a platform clock is attached (tests install a

@@ -293,6 +293,12 @@ private:
                 out.window = e.text.windowID;
                 out.text = e.text.text;
                 return true;
+            case SDL_TEXTEDITING:
+                out.kind = DisplayEventKind::TextEditing;
+                out.window = e.edit.windowID;
+                out.text = e.edit.text;
+                out.key = e.edit.start;
+                return true;
             case SDL_WINDOWEVENT: {
                 out.window = e.window.windowID;
                 Window* w = Find(e.window.windowID);

@@ -94,6 +94,10 @@ bool LCommander::ProcessKeyPress(const EventRecord& inKeyEvent) {
     return HandleKeyPress(inKeyEvent);
 }
 
+bool LCommander::HandleInputArea(std::u16string_view inComposition, SInt32 inCursor) {
+    return mSuperCommander != nullptr && mSuperCommander->HandleInputArea(inComposition, inCursor);
+}
+
 bool LCommander::HandleKeyPress(const EventRecord& inKeyEvent) {
     return mSuperCommander != nullptr && mSuperCommander->ProcessKeyPress(inKeyEvent);
 }

@@ -13,6 +13,7 @@
 // subcommanders (they are left without a supercommander) and hands the target to its own
 // supercommander first when it was on duty.
 
+#include <string_view>
 #include <vector>
 
 #include "platform/framework/LAttachable.h"
@@ -58,6 +59,10 @@ public:
     // Keys: attachments first (msg_KeyPress), then HandleKeyPress; the default passes the
     // key up, and the top commander does not take it.
     bool ProcessKeyPress(const EventRecord& inKeyEvent);
+    // The input method's text being composed (UTF-16, the caret inCursor code units into
+    // it; empty when the composition ends). The default passes it up; the top commander
+    // answers false. Committed text comes afterwards as key presses.
+    virtual bool HandleInputArea(std::u16string_view inComposition, SInt32 inCursor);
     virtual bool HandleKeyPress(const EventRecord& inKeyEvent);
 
     // Makes inNewTarget the target: the old chain goes off duty below the commander both

@@ -84,6 +84,7 @@ std::u16string TXNObject::Sanitize(std::u16string_view inText) const {
 }
 
 void TXNObject::SetData(std::u16string_view inText, int32_t inStart, int32_t inEnd) {
+    DropInputArea();
     const int32_t len = GetLength();
     inStart = std::clamp(inStart, 0, len);
     inEnd = std::clamp(inEnd, inStart, len);
@@ -91,6 +92,7 @@ void TXNObject::SetData(std::u16string_view inText, int32_t inStart, int32_t inE
 }
 
 void TXNObject::SetText(std::u16string_view inText) {
+    DropInputArea();
     mText = Sanitize(inText);
     ++mChangeCount;
     if (mEcho) mEchoText.assign(mText.size(), char16_t(mEcho));
@@ -306,6 +308,7 @@ void TXNObject::MoveTo(int32_t inOffset, bool inExtend) {
 }
 
 void TXNObject::Type(std::u16string_view inText) {
+    DropInputArea();
     if (IsReadOnly()) return;
     const std::u16string text = Sanitize(inText);
     if (text.empty()) return;
@@ -313,6 +316,7 @@ void TXNObject::Type(std::u16string_view inText) {
 }
 
 bool TXNObject::KeyDown(const EventRecord& inKeyEvent) {
+    DropInputArea();
     const int key = int(inKeyEvent.message & charCodeMask);
     const bool shift = (inKeyEvent.modifiers & shiftKey) != 0;
     const bool option = (inKeyEvent.modifiers & optionKey) != 0;
@@ -411,12 +415,14 @@ void TXNObject::Copy() const {
 }
 
 void TXNObject::Cut() {
+    DropInputArea();
     if (IsReadOnly() || mSelStart == mSelEnd || mEcho) return;
     Copy();
     Replace(mSelStart, mSelEnd, u"", false, true);
 }
 
 void TXNObject::Clear() {
+    DropInputArea();
     if (IsReadOnly() || mSelStart == mSelEnd) return;
     Replace(mSelStart, mSelEnd, u"", false, true);
 }
@@ -446,6 +452,7 @@ std::u16string TXNObject::PastableText() const {
 }
 
 void TXNObject::Paste() {
+    DropInputArea();
     if (IsReadOnly()) return;
     const std::u16string text = PastableText();
     if (text.empty()) return;
@@ -453,6 +460,7 @@ void TXNObject::Paste() {
 }
 
 void TXNObject::Undo() {
+    DropInputArea();
     if (mUndo.empty()) return;
     Action a = std::move(mUndo.back());
     mUndo.pop_back();
@@ -462,6 +470,7 @@ void TXNObject::Undo() {
 }
 
 void TXNObject::Redo() {
+    DropInputArea();
     if (mRedo.empty()) return;
     Action a = std::move(mRedo.back());
     mRedo.pop_back();
@@ -537,6 +546,16 @@ void TXNObject::Draw() {
             drawn.layout->DrawText(0, -1, x, baseline, &clip);
             const int32_t s = std::max(mSelStart, start), e = std::min(mSelEnd, end);
             if (showSelection && e > s) drawn.layout->HighlightText(s - start, e - s, x, baseline, &clip);
+            // The composition is underlined, as input methods show text not yet committed.
+            const int32_t ms = std::max(mMarkStart, start), me = std::min(mMarkStart + mMarkLength, end);
+            if (mMarkLength > 0 && me > ms) {
+                const double from = drawn.layout->OffsetToPosition(ms - start), to = drawn.layout->OffsetToPosition(me - start);
+                const RGBColor black{0, 0, 0};
+                RGBForeColor(&black);
+                Rect underline{int32_t(baseline) + 2, int32_t(x + from), int32_t(baseline) + 3, int32_t(x + to)};
+                Rect shown;
+                if (SectRect(&underline, &clip, &shown)) PaintRect(&shown);
+            }
         }
         // A selected line end shows as a narrow band after the text.
         if (showSelection && mSelStart <= end && mSelEnd > end && LineEnd(line) > end) {
@@ -567,4 +586,31 @@ void TXNObject::Draw() {
             if (caret.bottom > caret.top) PaintRect(&caret);
         }
     }
+}
+
+// --- Input method ---
+
+void TXNObject::SetInputArea(std::u16string_view inComposition, int32_t inCursor) {
+    if (IsReadOnly()) return;
+    if (mMarkLength == 0) {
+        // The selection goes as the composition starts; that much is an ordinary edit.
+        if (HasSelection()) Replace(mSelStart, mSelEnd, u"", true, true);
+        mMarkStart = mSelStart;
+    }
+    const std::u16string text = Sanitize(inComposition);
+    Replace(mMarkStart, mMarkStart + mMarkLength, text, false, false);
+    mMarkLength = int32_t(text.size());
+    const int32_t caret = mMarkStart + std::clamp(inCursor, 0, mMarkLength);
+    SetSelection(caret, caret);
+}
+
+void TXNObject::DropInputArea() {
+    if (mMarkLength == 0) return;
+    const int32_t start = mMarkStart, end = mMarkStart + mMarkLength;
+    mMarkLength = 0;
+    Replace(start, end, u"", false, false);
+}
+
+std::u16string TXNObject::GetInputArea() const {
+    return mText.substr(size_t(mMarkStart), size_t(mMarkLength));
 }

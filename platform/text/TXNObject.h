@@ -72,6 +72,17 @@ public:
     // End, Page Up, Page Down, Backspace, forward delete, Return in a multi-line object.
     // False for keys it does not edit with (Tab, Escape, Return in one line, Command keys).
     bool KeyDown(const EventRecord& inKeyEvent);
+
+    // --- Input method ---
+    // The text being composed, shown underlined in place of the selection with the caret at
+    // inCursor inside it; not yet the field's text for undo. An empty composition ends it.
+    // The committed text then comes as typing, which replaces the composition; any other
+    // change of the text drops the composition first.
+    void SetInputArea(std::u16string_view inComposition, int32_t inCursor);
+    // Takes the composition out of the text (the selection returns to where it began).
+    void DropInputArea();
+    bool HasInputArea() const { return mMarkLength > 0; }
+    std::u16string GetInputArea() const;
     void Cut();
     void Copy() const;
     void Paste();
@@ -149,6 +160,7 @@ private:
 
     std::u16string mText;
     UInt32 mChangeCount = 0;
+    int32_t mMarkStart = 0, mMarkLength = 0;  // the composition inside mText
     std::u16string mEchoText;  // one echo character per code unit, when echoing
     std::vector<int32_t> mLineStarts{0};
     Rect mFrame;

@@ -1,6 +1,9 @@
 #include "platform/views/DisplayEventSource.h"
 
+#include <algorithm>
+
 #include "platform/display/Display.h"
+#include "platform/framework/LCommander.h"
 #include "platform/framework/StUnlockBaton.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
@@ -89,6 +92,16 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             }
             PopPending(outEvent);
             return true;
+        }
+        case DisplayEventKind::TextEditing: {
+            // To the target, as the text-input events of an input method went: no key event.
+            // The caret comes in characters; the engines count UTF-16 code units.
+            const std::u16string text = UTF8ToUTF16(e.text);
+            SInt32 caret = 0;
+            for (int32_t chars = 0; size_t(caret) < text.size() && chars < e.key; ++chars)
+                caret += (text[size_t(caret)] >= 0xD800 && text[size_t(caret)] <= 0xDBFF) ? 2 : 1;
+            if (LCommander* target = LCommander::GetTarget()) target->HandleInputArea(text, std::min(caret, SInt32(text.size())));
+            return false;
         }
         case DisplayEventKind::MouseWheel:
             LWindow::HandleDisplayEvent(e);

@@ -84,8 +84,17 @@ std::u16string LEditField::TypedText(const EventRecord& inKeyEvent) {
     return std::u16string(1, c);
 }
 
+bool LEditField::HandleInputArea(std::u16string_view inComposition, SInt32 inCursor) {
+    if (mEngine->IsReadOnly()) return LCommander::HandleInputArea(inComposition, inCursor);
+    mEngine->SetInputArea(inComposition, inCursor);
+    Refresh();
+    return true;
+}
+
 bool LEditField::HandleKeyPress(const EventRecord& inKeyEvent) {
     const char16_t c = char16_t(inKeyEvent.message & charCodeMask);
+    // A key ends the composition: what it commits is typed below, counted without it.
+    mEngine->DropInputArea();
     if (((inKeyEvent.modifiers & cmdKey) != 0 && c >= 0x20 && c != 0x7F) || c == 0x09 || c == 0x0D || c == 0x03 ||
         c == 0x1B)
         return LCommander::HandleKeyPress(inKeyEvent);

@@ -38,6 +38,7 @@ public:
     bool TooManyCharacters(SInt32 inCount) const;
 
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
+    bool HandleInputArea(std::u16string_view inComposition, SInt32 inCursor) override;
     bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
     void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                            Str255 outName) override;

@@ -149,6 +149,46 @@ TEST_F(FieldTest, PasswordFieldNeverShowsOrGivesOutItsText) {
     EXPECT_EQ(mPassword->GetDescriptor(), "n");
 }
 
+TEST_F(FieldTest, AnInputMethodsCompositionShowsInPlaceAndOnlyTheCommittedTextStays) {
+    mFirst->SetDescriptor("ab");
+    LCommander::SwitchTarget(mFirst);
+    TXNObject& engine = mFirst->GetTextEngine();
+    engine.SetSelection(1, 2);  // the selection goes as the composition starts
+    auto compose = [&](const std::string& utf8, int32_t caret) {
+        mDisplay->PostComposition(mWindow->GetDisplayWindow(), utf8, caret);
+        RunPending();
+    };
+    compose("ni", 1);
+    EXPECT_EQ(engine.GetText(), u"ani");
+    EXPECT_EQ(engine.GetInputArea(), u"ni");
+    EXPECT_EQ(Selection(mFirst), (std::pair<SInt32, SInt32>{2, 2}));
+    compose("\xF0\x9F\x98\x80x", 1);  // the caret counts characters: after the surrogate pair
+    EXPECT_EQ(engine.GetText(), u"a\U0001F600x");
+    EXPECT_EQ(Selection(mFirst), (std::pair<SInt32, SInt32>{3, 3}));
+    compose("", 0);  // the input method ends the composition, then commits
+    Type(mWindow, "\xE4\xBD\xA0");  // "你"
+    RunPending();
+    EXPECT_FALSE(engine.HasInputArea());
+    EXPECT_EQ(mFirst->GetDescriptor(), "a\xE4\xBD\xA0");
+    // One undo takes back the committed text with the selection it replaced, as typing over a
+    // selection does; no composition is left to undo.
+    engine.Undo();
+    EXPECT_EQ(mFirst->GetDescriptor(), "ab");
+    EXPECT_FALSE(engine.CanUndo());
+    // A key in the middle of a composition drops it before it acts.
+    engine.SetSelection(2, 2);
+    compose("zz", 2);
+    Key(mWindow, kKeyBackspace);
+    RunPending();
+    EXPECT_EQ(mFirst->GetDescriptor(), "a");
+
+    // A password field shows no composition; its committed text arrives as typing.
+    LCommander::SwitchTarget(mPassword);
+    compose("secret", 6);
+    EXPECT_EQ(mPassword->GetDescriptor(), "");
+    EXPECT_EQ(mPassword->GetTextEngine().GetText(), u"");
+}
+
 TEST_F(FieldTest, PastingALongPasswordKeepsWhatTheFieldHoldsAndSaysSo) {
     ScrapTools::PutText(std::string(300, 'p').c_str(), 0);
     const unsigned long beeps = GetBeepCount();
