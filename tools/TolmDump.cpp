@@ -23,8 +23,7 @@
 // them and the preferred title is activated; --style then styles the whole tree again and
 // prints it, --boxes lays the page out again when a --css file or a title came in and prints
 // the boxes of its view of W by H pixels. The document's reports are written as
-// "line:column kind code text". A page whose content needs a part of layout that is not built
-// yet ends --boxes with an error saying so.
+// "line:column kind code text".
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
@@ -201,11 +200,6 @@ int DumpBoxesOfPage(const std::string& file, const std::vector<char>& bytes, con
     if (!cssTexts.empty() || page.AlternativeStyleSheetCount() > 0) {
         page.Reflow(true, false);
         HeadlessPage::PumpUntil([&] { return !page.IsLayoutPending(); }, 60);
-    }
-    if (!page.GetLayoutFailure().empty()) {
-        std::fprintf(stderr, "tolm-dump: cannot lay out %s: %s\n", file == "-" ? "stdin" : file.c_str(),
-                     page.GetLayoutFailure().c_str());
-        return 1;
     }
     const std::string out = DumpBoxes(page.GetRootNode(), page.GetElementList());
     std::fwrite(out.data(), 1, out.size(), stdout);

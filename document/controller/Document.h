@@ -240,9 +240,6 @@ public:
         height = mDocumentHeight;
     }
     bool IsLayoutPending() const { return mLayoutDue != 0; }
-    // Why the last layout run stopped short (content whose layout is not built); empty when
-    // it laid out everything.
-    const std::string& GetLayoutFailure() const { return mLayoutFailure; }
     bool IsLayoutDue(UInt32 now) const;
     long CountPartialLayouts() const { return mPartialLayouts ? long(mPartialLayouts->size()) : -1; }
     // Documents with a layout pending or running: while not 0 the event loop does not sleep.
@@ -628,7 +625,6 @@ private:
     // The tree's style is final (parsing ended, or the sheets applied again): the next full
     // layout first makes the generated content and the stacking lists from it.
     bool mContentPending = false;
-    std::string mLayoutFailure;
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;

@@ -127,26 +127,20 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
             mPartialLayouts.reset();
         }
         mRefreshAfterLayout = true;
-        mLayoutFailure.clear();
-        try {
-            if (!mPartialLayouts || mPartialLayouts->empty()) {
-                if (LayoutObject* box = LayoutObject::Of(mRoot)) {
+        if (!mPartialLayouts || mPartialLayouts->empty()) {
+            if (LayoutObject* box = LayoutObject::Of(mRoot)) {
+                box->SetLayoutedChilds(false, true);
+                box->Layout(false);
+            }
+        } else {
+            std::vector<Node*> queued = std::move(*mPartialLayouts);
+            mPartialLayouts->clear();
+            for (Node* node : queued) {
+                if (LayoutObject* box = LayoutObject::Of(node)) {
                     box->SetLayoutedChilds(false, true);
                     box->Layout(false);
                 }
-            } else {
-                std::vector<Node*> queued = std::move(*mPartialLayouts);
-                mPartialLayouts->clear();
-                for (Node* node : queued) {
-                    if (LayoutObject* box = LayoutObject::Of(node)) {
-                        box->SetLayoutedChilds(false, true);
-                        box->Layout(false);
-                    }
-                }
             }
-        } catch (const LayoutNotBuilt& e) {
-            // Content whose layout is not built stays unlaid; the rest of the page is shown.
-            mLayoutFailure = e.what();
         }
         mLayingOut = false;
         UpdateDocumentSize();

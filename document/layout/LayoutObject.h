@@ -21,14 +21,7 @@ struct CSS2Unit;
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
-
-// A layout path that belongs to a part of layout not built yet (inline content, tables).
-class LayoutNotBuilt : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 class LayoutObject : public NodeLayoutBox {
 public:

@@ -42,8 +42,7 @@ public:
     void SetElementList(ElementList* vocabulary) { mElementList = vocabulary; }
     void SetMode(bool standards, bool xhtmlDoctype, bool servedAsXHTML);
 
-    // Lays out the whole page from its root. Content whose layout is not built yet ends it
-    // with LayoutNotBuilt.
+    // Lays out the whole page from its root.
     void LayoutAll();
 
     // ---- TreeDocument ----
