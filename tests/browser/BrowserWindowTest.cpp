@@ -19,7 +19,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "zeph/ZephControl.h"
 #include "platform/services/FileChooser.h"
 #include "document/controller/DocumentServices.h"
@@ -40,60 +40,31 @@ struct SavedSettings {
     }
 };
 
-class BrowserWindowTest : public HeadlessUITest {
+class BrowserWindowTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
+        BrowserUITest::SetUp();
         Preferences::sUseTabs = 1;
         Preferences::sTabsInsteadWindows = 0;
         Preferences::sOpenTabsInBG = 0;
         Preferences::sConfirmCloseWin = 0;
         Preferences::sWindowStack = 0;
         mLocationBar = Preferences::sTBURL;
-        mDir = std::filesystem::temp_directory_path() / ("tolm-window-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
     }
     void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
+        BrowserUITest::TearDown();
         SetOnlineToolsHost(nullptr);
-        WindowManager::Clear();
         Preferences::sTBURL = mLocationBar;
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
     }
 
-    BrowserWindow* NewWindow() {
-        auto* window = BrowserWindow::OpenNewWindow(false);
-        EXPECT_NE(window, nullptr);
-        return window;
-    }
     // A window without a location field: the location toolbar off and no address slot in the
     // navigation row (the default row has none).
     BrowserWindow* NewWindowWithoutLocationField() {
         Preferences::sTBURL = 0;
-        return NewWindow();
+        return OpenBrowserWindow();
     }
     UInt8 mLocationBar = 1;
-    // A page file with this title.
-    std::string Page(const std::string& name, const std::string& title) {
-        const std::filesystem::path path = mDir / (name + ".html");
-        std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title << "</p></body></html>";
-        return "file://" + path.string();
-    }
-    // Turns the loop until the condition holds (the page views load on their idle ticks).
-    bool PumpUntil(const std::function<bool()>& done, int passes = 2000) {
-        for (int i = 0; i < passes && !done(); ++i) mApp->ProcessNextEvent();
-        return done();
-    }
-    static std::string Title(BrowserWindow* w, int index) {
-        BrowserArea* area = w->GetTab(index);
-        return area && area->GetDocument() ? UTF16ToUTF8(area->GetDocument()->GetTitle()) : "";
-    }
+    static std::string Title(BrowserWindow* w, int index) { return TitleOf(w->GetTab(index)); }
     static bool Enabled(BrowserWindow* w, CommandT command) {
         bool enabled = false, usesMark = false;
         UInt16 mark = 0;
@@ -103,13 +74,11 @@ protected:
     }
 
     SavedSettings mSaved;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
 };
 
 TEST_F(BrowserWindowTest, ANewWindowHasOneCurrentTabAndTheFirstFreeNumber) {
-    BrowserWindow* first = NewWindow();
-    BrowserWindow* second = NewWindow();
+    BrowserWindow* first = OpenBrowserWindow();
+    BrowserWindow* second = OpenBrowserWindow();
     EXPECT_EQ(first->CountTabs(), 1);
     EXPECT_EQ(first->GetCurrentIndex(), 1);
     EXPECT_TRUE(first->GetCurrentTab()->IsShownSelf());
@@ -117,12 +86,12 @@ TEST_F(BrowserWindowTest, ANewWindowHasOneCurrentTabAndTheFirstFreeNumber) {
     EXPECT_EQ(second->GetWindowNumber(), 1);
     EXPECT_NE(first->GetUniqueWindowID(), second->GetUniqueWindowID());
     first->DoClose();
-    EXPECT_EQ(NewWindow()->GetWindowNumber(), 0);  // the freed number is taken again
+    EXPECT_EQ(OpenBrowserWindow()->GetWindowNumber(), 0);  // the freed number is taken again
 }
 
 TEST_F(BrowserWindowTest, AWindowOpensWhereItsNumberWasLastClosed) {
     WindowManager::SetSize(10, 50, 70, 640, 480);
-    BrowserWindow* window = NewWindow();
+    BrowserWindow* window = OpenBrowserWindow();
     SInt16 l, t, w, h;
     WindowTools::GetWindSize(window, l, t, w, h);
     EXPECT_EQ((std::vector<SInt16>{l, t, w, h}), (std::vector<SInt16>{50, 70, 640, 480}));
@@ -132,7 +101,7 @@ TEST_F(BrowserWindowTest, AWindowOpensWhereItsNumberWasLastClosed) {
     WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
     EXPECT_EQ(std::vector<SInt16>(place, place + 4), (std::vector<SInt16>{120, 100, 600, 400}));
     // A window a script sized leaves the slot alone.
-    BrowserWindow* scripted = NewWindow();
+    BrowserWindow* scripted = OpenBrowserWindow();
     scripted->SetSizedByScript();
     scripted->DoSetBounds(Rect{30, 30, 130, 130});
     scripted->DoClose();
@@ -141,7 +110,7 @@ TEST_F(BrowserWindowTest, AWindowOpensWhereItsNumberWasLastClosed) {
 }
 
 TEST_F(BrowserWindowTest, TabsAreMadeSwitchedAndClosedByCommandsAndMessages) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     EXPECT_FALSE(Enabled(w, cmd_NextTab));
     EXPECT_FALSE(Enabled(w, cmd_CloseTabAt));  // a lone tab without a tab bar
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(w->ObeyCommand(cmd_NewTab));
@@ -172,14 +141,14 @@ TEST_F(BrowserWindowTest, TabsAreMadeSwitchedAndClosedByCommandsAndMessages) {
 }
 
 TEST_F(BrowserWindowTest, ABackgroundTabStaysBehindAndAStaleIndexIsRepaired) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     BrowserArea* front = w->GetCurrentTab();
     BrowserArea* behind = w->CreateTab(-1, true);
     ASSERT_NE(behind, nullptr);
     EXPECT_EQ(w->GetCurrentTab(), front);
     EXPECT_FALSE(behind->IsShownSelf());
     Preferences::sUseTabs = 0;
-    BrowserWindow* noTabs = NewWindow();
+    BrowserWindow* noTabs = OpenBrowserWindow();
     EXPECT_EQ(noTabs->CreateTab(-1, false), nullptr);
     EXPECT_NE(noTabs->CreateTab(-1, false, true), nullptr);  // forced
 }
@@ -187,7 +156,7 @@ TEST_F(BrowserWindowTest, ABackgroundTabStaysBehindAndAStaleIndexIsRepaired) {
 TEST_F(BrowserWindowTest, AKioskWindowKeepsItsLastTabAndStaysWhenEmptied) {
     KioskHost kiosk;
     SetOnlineToolsHost(&kiosk);
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     SInt32 one = 1;
     w->ListenToMessage(msg_CloseTab, &one);
     w->ObeyCommand(cmd_CloseTab);
@@ -199,8 +168,8 @@ TEST_F(BrowserWindowTest, AKioskWindowKeepsItsLastTabAndStaysWhenEmptied) {
 }
 
 TEST_F(BrowserWindowTest, PagesOpenInThisWindowANewTabOrANewWindow) {
-    BrowserWindow* w = NewWindow();
-    const std::string a = Page("a", "Page A"), b = Page("b", "Page B"), c = Page("c", "Page C");
+    BrowserWindow* w = OpenBrowserWindow();
+    const std::string a = TitledPage("a", "Page A"), b = TitledPage("b", "Page B"), c = TitledPage("c", "Page C");
     // A lone blank tab takes a new-tab request.
     BrowserWindow::Open(CURL(a.c_str()), "", nullptr, true, true, false, w, nullptr);
     EXPECT_EQ(w->CountTabs(), 1);
@@ -235,7 +204,7 @@ TEST_F(BrowserWindowTest, PagesOpenInThisWindowANewTabOrANewWindow) {
 
 TEST_F(BrowserWindowTest, ClosingAWindowWithSeveralTabsAsksFirst) {
     Preferences::sConfirmCloseWin = 1;
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     w->ObeyCommand(cmd_NewTab);
     w->AttemptClose();  // the close box
     SheetWindow* sheet = w->GetSheet();
@@ -255,7 +224,7 @@ TEST_F(BrowserWindowTest, ClosingAWindowWithSeveralTabsAsksFirst) {
 
 TEST_F(BrowserWindowTest, TheOpenLocationSheetProposesTheCurrentAddressAndOpensWhatIsTyped) {
     BrowserWindow* w = NewWindowWithoutLocationField();
-    const std::string a = Page("a", "Page A"), b = Page("b", "Page B");
+    const std::string a = TitledPage("a", "Page A"), b = TitledPage("b", "Page B");
     w->Open(CURL(a.c_str()), "", nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page A"; }));
     // No location field: command 1000 asks in the sheet.
@@ -271,7 +240,7 @@ TEST_F(BrowserWindowTest, TheOpenLocationSheetProposesTheCurrentAddressAndOpensW
 }
 
 TEST_F(BrowserWindowTest, TheWindowTakesItsKeysAndTheStatusLineFollowsTheCurrentTab) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     EventRecord right;
     right.what = keyDown;
     right.message = 29;
@@ -326,7 +295,7 @@ TEST_F(BrowserWindowTest, MessagesWithoutAPageChangeTheFocusStateAndTheTabs) {
 namespace {
 
 TEST_F(BrowserWindowTest, AScriptSizedWindowIsAtLeast100By100AndForgetsItsPlace) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     const Rect before = w->GetGlobalBounds();
     // The bars above and below the page come on top of the page's height.
     SDimension32 page;
@@ -368,8 +337,8 @@ protected:
     }
     // A window showing page "a"; its settings are read when it loads.
     Document* Opener() {
-        BrowserWindow* w = NewWindow();
-        w->Open(CURL(Page("a", "Page A").c_str()), "", nullptr, nullptr);
+        BrowserWindow* w = OpenBrowserWindow();
+        w->Open(CURL(TitledPage("a", "Page A").c_str()), "", nullptr, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return Title(w, 1) == "Page A"; }));
         return w->GetCurrentTab()->GetDocument();
     }
@@ -387,7 +356,7 @@ protected:
 TEST_F(PageWindowOpenTest, APopupWithoutAUserActionIsKeptForTheUserWhoMayOpenItLater) {
     Document* page = Opener();
     BrowserWindow* w = BrowserWindow::GetTopBrowser();
-    Page("b", "Page B");
+    TitledPage("b", "Page B");
     ZephControl::uaCallFlags = 0;
     EXPECT_EQ(WindowOpen(page, "b.html", u"side", "width=300"), nullptr);
     EXPECT_EQ(WindowOpen(page, "b.html", u"side", "width=300"), nullptr);  // the same one again
@@ -412,7 +381,7 @@ TEST_F(PageWindowOpenTest, APopupWithoutAUserActionIsKeptForTheUserWhoMayOpenItL
 
 TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
     Document* page = Opener();
-    Page("b", "Page B");
+    TitledPage("b", "Page B");
     Preferences::sTBURL = 1;
     ZephControl::uaCallFlags = 1;
     WindowOpen(page, "b.html", nullptr, "width=50,height=50,location=no,status=no");
@@ -440,8 +409,8 @@ TEST_F(PageWindowOpenTest, AUserActionOpensAWindowSizedAndBarredByTheFeatures) {
 TEST_F(PageWindowOpenTest, NamedTargetsReuseTheirTabOnlyForThePageItsOriginMayReach) {
     Document* page = Opener();
     BrowserWindow* w = BrowserWindow::GetTopBrowser();
-    const std::string c = Page("c", "Page C");
-    Page("b", "Page B");
+    const std::string c = TitledPage("c", "Page C");
+    TitledPage("b", "Page B");
     ZephControl::uaCallFlags = 1;
     WindowOpen(page, "b.html", u"side", "");
     ASSERT_EQ(Windows(), 2u);
@@ -470,7 +439,7 @@ TEST_F(PageWindowOpenTest, WithTabsInsteadOfWindowsAPopupIsATabAndAKioskDropsARe
     Preferences::sTabsInsteadWindows = 1;
     Document* page = Opener();
     BrowserWindow* w = BrowserWindow::GetTopBrowser();
-    Page("b", "Page B");
+    TitledPage("b", "Page B");
     ZephControl::uaCallFlags = 1;
     WindowOpen(page, "b.html", nullptr, "width=50");
     EXPECT_EQ(Windows(), 1u);
@@ -518,9 +487,9 @@ TEST_F(BrowserWindowTest, SaveAsWritesThePageAsLoadedAndReplacesAFileOnlyWhenTol
     SaveAnswer dialog;
     dialog.folder = mDir / "saved";
     std::filesystem::create_directories(dialog.folder);
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     EXPECT_TRUE(Enabled(w, cmd_SaveAs));
-    const std::string page = Page("colon", "a:b/c");
+    const std::string page = TitledPage("colon", "a:b/c");
     w->Open(CURL(page.c_str()), "", nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Title(w, 1) == "a:b/c"; }));
     const std::string source = FileText(mDir / "colon.html");
@@ -563,7 +532,7 @@ TEST_F(BrowserWindowTest, SaveAsOfAPageWhoseSourceIsNotKeptFailsClearly) {
     SaveAnswer dialog;
     dialog.folder = mDir;
     dialog.name = "out.html";
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     w->Open(CURL("about:blank"), "", nullptr, nullptr);
     PumpUntil([&] { return !w->IsBusy(); });
     w->ObeyCommand(cmd_SaveAs);
@@ -576,7 +545,7 @@ TEST_F(BrowserWindowTest, SaveAsOfAPageWhoseSourceIsNotKeptFailsClearly) {
 namespace {
 
 TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemembered) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     const std::filesystem::path path = mDir / "long.html";
     std::ofstream out(path);
     out << "<html><head><title>Long</title></head><body><p>";

@@ -14,7 +14,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/views/LControl.h"
 #include "platform/views/UHelpTag.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -149,25 +149,19 @@ TEST_F(HelpTagsTest, AnInactiveWindowShowsNoTags) {
     EXPECT_EQ(ABalloonHelper::FindCandidate(Point{50, 50}), nullptr);
 }
 
-class TabPreviewTagTest : public HeadlessUITest {
+class TabPreviewTagTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
+        BrowserUITest::SetUp();
         mPreview = Preferences::sTabPreview;
         Preferences::sTabPreview = 1;
         UHelpTag::Hide();
     }
     void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
-        Preferences::sTabPreview = mPreview;
         UHelpTag::Hide();
-        HeadlessUITest::TearDown();
+        Preferences::sTabPreview = mPreview;
+        BrowserUITest::TearDown();
     }
-    std::unique_ptr<PageLoadingScope> mLoading;
     UInt8 mPreview = 0;
 };
 

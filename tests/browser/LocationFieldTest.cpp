@@ -29,7 +29,7 @@
 #include "platform/framework/LListener.h"
 #include "platform/text/TXNObject.h"
 #include "platform/text/UTF.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/history/GlobalHistory.h"
@@ -455,51 +455,31 @@ const FieldPlace kFieldPlaces[] = {
      BrowserWindow::kNavSearchField},
 };
 
-class LocationWindowTest : public HeadlessUITest {
+class LocationWindowTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
+        BrowserUITest::SetUp();
         std::memcpy(&mRow, &Preferences::sBrowserNavigationIcons, sizeof mRow);
         Preferences::sToolBar = 0;
-        mDir = std::filesystem::temp_directory_path() / ("tolm-location-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
     }
     void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
-        WindowManager::Clear();
+        BrowserUITest::TearDown();
         std::memcpy(&Preferences::sBrowserNavigationIcons, &mRow, sizeof mRow);
         Preferences::sTBURL = mLocationBar;
         Preferences::sToolBar = mToolBar;
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
     }
-    bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) mApp->ProcessNextEvent();
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return BrowserUITest::PumpUntil(done, 3000); }
     // A browser window built the normal way with the fields in that place.
     BrowserWindow* OpenWindow(const FieldPlace& inPlace) {
         Preferences::sTBURL = inPlace.locationBar;
         auto* list = reinterpret_cast<UInt8*>(&Preferences::sBrowserNavigationIcons);
         list[0] = UInt8(inPlace.row.size());
         std::memcpy(list + 1, inPlace.row.data(), inPlace.row.size());
-        BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
-        if (window) window->UpdatePort();
-        return window;
+        return OpenBrowserWindow();
     }
-    static std::string TitleOf(BrowserWindow* inWindow) {
-        BrowserArea* tab = inWindow->GetCurrentTab();
-        return tab && tab->GetDocument() ? UTF16ToUTF8(tab->GetDocument()->GetTitle()) : std::string();
-    }
+    static std::string TitleOf(BrowserWindow* inWindow) { return BrowserUITest::TitleOf(inWindow->GetCurrentTab()); }
 
     LocationState mState;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
     Str255 mRow;
     UInt8 mLocationBar = Preferences::sTBURL, mToolBar = Preferences::sToolBar;
 };

@@ -21,7 +21,7 @@
 #include "platform/text/UTF.h"
 #include "platform/views/UHelpTag.h"
 #include "tests/fakes/RecordingDocumentView.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -42,14 +42,11 @@ public:
 
 constexpr SInt32 kMouseWidth = 400, kMouseHeight = 300;
 
-class PageMouseTest : public HeadlessUITest {
+class PageMouseTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mLoading = std::make_unique<PageLoadingScope>();
+        BrowserUITest::SetUp();
         mServices = std::make_unique<MouseWindowServices>();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-mouse-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
         mWindow = new LWindow(Rect{100, 100, 100 + kMouseHeight, 100 + kMouseWidth}, "T");
         mArea = new BrowserArea(1, Rect{0, 0, kMouseHeight, kMouseWidth}, mWindow, mWindow);
         mWindow->Show();
@@ -59,10 +56,9 @@ protected:
     }
     void TearDown() override {
         delete mWindow;
+        mWindow = nullptr;
         mServices.reset();
-        mLoading.reset();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
+        BrowserUITest::TearDown();
     }
 
     std::string Write(const std::string& name, const std::string& text) {
@@ -138,9 +134,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
     std::unique_ptr<MouseWindowServices> mServices;
-    std::filesystem::path mDir;
     LWindow* mWindow = nullptr;
     BrowserArea* mArea = nullptr;
 };

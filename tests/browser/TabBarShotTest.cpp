@@ -20,37 +20,25 @@
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/views/DisplayEventSource.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
-#include "tests/support/Xvfb.h"
 
 namespace {
 
 constexpr const char* kShotName = "browser-four-tabs";
 
-}  // namespace
+class TabBarShotDrawing : public RealDisplayDrawing {};
+class TabBarShot : public ShotsUnderX {};
 
 // The drawing half: only when the other half runs it, on an X server.
-TEST(TabBarShot, DrawnByTheRealDisplay) {
-    const char* dir = std::getenv("TOLM_SHOTS_DIR");
-    if (!dir) GTEST_SKIP() << "run by TabBarShot.UnderXMatchesItsGolden";
-    PinTestFonts();
-    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
-    DisplayEventSource events;
-    HeadlessUIApp app(events);
-    app.SetSleepTime(1);
-    RegisterInterfaceClasses();
-    RegisterBrowserWindowClasses();
-    PageLoadingScope loading;
-    WindowManager::Clear();
+TEST_F(TabBarShotDrawing, DrawnByTheRealDisplay) {
     Preferences::sUseTabs = 1;
     // No address field: its text would hold the temporary folder's name.
     Preferences::sTBURL = 0;
     // A server that takes the connection and never answers: its page stays loading.
     LoopbackTCPServer silent(nullptr);
 
-    const std::filesystem::path pages(dir);
+    const std::filesystem::path& pages = mShots;
     const char* titles[] = {"Front page", "News", "Weather"};
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     ASSERT_NE(window, nullptr);
@@ -77,7 +65,7 @@ TEST(TabBarShot, DrawnByTheRealDisplay) {
     bool ready = false;
     for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          !ready && std::chrono::steady_clock::now() < limit;) {
-        app.ProcessNextEvent();
+        mApp->ProcessNextEvent();
         ready = bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page";
         for (int t = 1; t <= 3; ++t) {
             Document* document = window->GetTab(t)->GetDocument();
@@ -94,25 +82,15 @@ TEST(TabBarShot, DrawnByTheRealDisplay) {
     GrafPort* port = window->GetWindowPort();
     GrafPort shot(port->Width(), port->Height());
     ASSERT_TRUE(GetDisplay().ReadScreenPixels(window->GetDisplayWindow(), shot));
-    ASSERT_EQ(shot.WritePNG((pages / (std::string(kShotName) + ".png")).string()), noErr);
-    delete window;
+    ASSERT_EQ(shot.WritePNG(ShotPath(kShotName)), noErr);
+    delete window;  // while its slow page's server still runs
 }
 
-TEST(TabBarShot, UnderXMatchesItsGolden) {
-    Xvfb x;
-    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tolm-tabshot-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=TabBarShot.DrawnByTheRealDisplay"},
-                                  // The X libraries keep some memory to the end on purpose.
-                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
-                                   "ASAN_OPTIONS=detect_leaks=0"});
-    EXPECT_EQ(status, 0);
+TEST_F(TabBarShot, UnderXMatchesItsGolden) {
+    Draw("TabBarShotDrawing.DrawnByTheRealDisplay");
     // The busy ring's phase depends on the moment of the shot: its few pixels are within the
     // comparison's allowance.
-    auto image = GrafPort::ReadPNG((dir / (std::string(kShotName) + ".png")).string());
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(MatchesGolden(*image, kShotName));
-    std::filesystem::remove_all(dir);
+    ExpectMatchesGolden(kShotName);
 }
+
+}  // namespace

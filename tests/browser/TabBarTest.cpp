@@ -18,37 +18,27 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
 #include "platform/views/UMenuTracking.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
-class TabBarTest : public HeadlessUITest {
+class TabBarTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
+        BrowserUITest::SetUp();
         mUseTabs = Preferences::sUseTabs;
         mDelay = Preferences::sContextDelay;
         Preferences::sUseTabs = 1;
-        mDir = std::filesystem::temp_directory_path() / ("tolm-tabbar-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
     }
     void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
+        BrowserUITest::TearDown();
         Preferences::sUseTabs = mUseTabs;
         Preferences::sContextDelay = mDelay;
-        WindowManager::Clear();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
     }
 
     // A browser window with inTabs tabs, its bar shown across the top above the pages.
     BrowserWindow* WindowWithTabs(int inTabs) {
-        auto* window = BrowserWindow::OpenNewWindow(false);
+        BrowserWindow* window = OpenBrowserWindow();
         for (int i = 1; i < inTabs; ++i) window->CreateTab(-1, true);
         TabToolbar* bar = Bar(window);
         bar->Show();
@@ -67,20 +57,9 @@ protected:
         inPane->CalcPortFrameRect(frame);
         return Point{frame.top + inV, frame.left + inH};
     }
-    std::string Page(const std::string& name, const std::string& title) {
-        const std::filesystem::path path = mDir / (name + ".html");
-        std::ofstream(path) << "<html><head><title>" << title << "</title></head><body>" << title << "</body></html>";
-        return "file://" + path.string();
-    }
-    bool PumpUntil(const std::function<bool()>& done, int passes = 2000) {
-        for (int i = 0; i < passes && !done(); ++i) mApp->ProcessNextEvent();
-        return done();
-    }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
     UInt8 mUseTabs = 0;
     SInt16 mDelay = 0;
-    std::filesystem::path mDir;
 };
 
 std::vector<CommandT> Commands(const LMenu& menu) {
@@ -227,7 +206,7 @@ TEST_F(TabBarTest, TheBusyRingStepsEveryTenTicksAndTheAreaIsAskedEvery200) {
     e.when = 1000;
     button->SpendTime(e);  // the first step looks at the area: idle
     EXPECT_FALSE(button->IsBusyShown());
-    area->Open(CURL(Page("slow", "Slow").c_str()));  // queued: the area is busy, and says nothing
+    area->Open(CURL(TitledPage("slow", "Slow").c_str()));  // queued: the area is busy, and says nothing
     ASSERT_TRUE(area->IsBusy());
     SInt16 phase = button->GetBusyPhase();
     for (UInt32 t = 1005; t < 1200; t += 5) {
@@ -272,7 +251,7 @@ TEST_F(TabBarTest, AnUntitledPageShowsItsAddressAsTheTabTitle) {
 TEST_F(TabBarTest, ALinkDroppedOnABackgroundTabLoadsThereWithoutSelectingIt) {
     BrowserWindow* window = WindowWithTabs(2);
     TabButton* button = Bar(window)->GetButton(2);
-    const std::string url = Page("dropped", "Dropped");
+    const std::string url = TitledPage("dropped", "Dropped");
     EventRecord down{};
     down.what = mouseDown;
     LDragTask drag(down);

@@ -11,7 +11,7 @@
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/DocumentSetup.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -32,21 +32,7 @@ TEST(TabPreviewGeometry, TheThumbnailKeepsThePagesProportionsWithin200) {
     EXPECT_EQ(TabPreview::PreviewLeft(8, 68, 0, 800), 0);
 }
 
-class TabPreviewTest : public HeadlessUITest {
-protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
-    }
-    std::unique_ptr<PageLoadingScope> mLoading;
-};
+class TabPreviewTest : public BrowserUITest {};
 
 TEST_F(TabPreviewTest, OnePreviewAtATimeUnderItsTabAndThePageGoesBackToItsPlace) {
     auto* window = BrowserWindow::OpenNewWindow(false);

@@ -19,9 +19,7 @@
 #include "platform/graphics/GWorld.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/views/DisplayEventSource.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/HeadlessUI.h"
-#include "tests/support/Xvfb.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -55,20 +53,11 @@ void WriteWindowPart(BrowserWindow* inWindow, SInt32 inWidth, SInt32 inHeight, c
     ASSERT_EQ(part.WritePNG(inPath), noErr);
 }
 
-}  // namespace
+class ToolbarShotsDrawing : public RealDisplayDrawing {};
+class ToolbarShots : public ShotsUnderX {};
 
 // The drawing half: only when the other half runs it, on an X server.
-TEST(ToolbarShots, DrawnByTheRealDisplay) {
-    const char* dir = std::getenv("TOLM_SHOTS_DIR");
-    if (!dir) GTEST_SKIP() << "run by ToolbarShots.UnderXMatchTheirGoldens";
-    PinTestFonts();
-    ASSERT_STREQ(GetDisplay().Name(), "sdl2");
-    DisplayEventSource events;
-    HeadlessUIApp app(events);
-    app.SetSleepTime(1);
-    RegisterInterfaceClasses();
-    RegisterBrowserWindowClasses();
-    PageLoadingScope loading;
+TEST_F(ToolbarShotsDrawing, DrawnByTheRealDisplay) {
     Preferences::sIconSet = 3;
     Preferences::sTBURL = 1;
     Preferences::sTBFavorites = 0;
@@ -80,8 +69,8 @@ TEST(ToolbarShots, DrawnByTheRealDisplay) {
         Preferences::sLargeIcons = shot.largeIcons;
         BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
         ASSERT_NE(window, nullptr);
-        for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
-        WriteWindowPart(window, kShotWidth, kShotHeight, std::string(dir) + "/" + shot.name + ".png");
+        for (int i = 0; i < 20; ++i) mApp->ProcessNextEvent();
+        WriteWindowPart(window, kShotWidth, kShotHeight, ShotPath(shot.name));
         delete window;
     }
     // Configure mode with icons and labels.
@@ -89,33 +78,18 @@ TEST(ToolbarShots, DrawnByTheRealDisplay) {
     Preferences::sLargeIcons = 1;
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     ASSERT_NE(window, nullptr);
-    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
+    for (int i = 0; i < 20; ++i) mApp->ProcessNextEvent();
     window->ObeyCommand(cmd_ConfigureToolbar);
-    for (int i = 0; i < 20; ++i) app.ProcessNextEvent();
-    WriteWindowPart(window, kConfigureWidth, kConfigureHeight, std::string(dir) + "/" + kConfigureShot + ".png");
+    for (int i = 0; i < 20; ++i) mApp->ProcessNextEvent();
+    WriteWindowPart(window, kConfigureWidth, kConfigureHeight, ShotPath(kConfigureShot));
     window->GetToolbars()->FinishConfigureToolbar();
     delete window;
 }
 
-TEST(ToolbarShots, UnderXMatchTheirGoldens) {
-    Xvfb x;
-    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tolm-toolbar-shots-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=ToolbarShots.DrawnByTheRealDisplay"},
-                                  // The X libraries keep some memory to the end on purpose.
-                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_SHOTS_DIR=" + dir.string(),
-                                   "ASAN_OPTIONS=detect_leaks=0"});
-    EXPECT_EQ(status, 0);
-    for (const ToolbarShot& shot : kToolbarShots) {
-        SCOPED_TRACE(shot.name);
-        auto image = GrafPort::ReadPNG((dir / (std::string(shot.name) + ".png")).string());
-        ASSERT_NE(image, nullptr);
-        EXPECT_TRUE(MatchesGolden(*image, shot.name));
-    }
-    auto configure = GrafPort::ReadPNG((dir / (std::string(kConfigureShot) + ".png")).string());
-    ASSERT_NE(configure, nullptr);
-    EXPECT_TRUE(MatchesGolden(*configure, kConfigureShot));
-    std::filesystem::remove_all(dir);
+TEST_F(ToolbarShots, UnderXMatchTheirGoldens) {
+    Draw("ToolbarShotsDrawing.DrawnByTheRealDisplay");
+    for (const ToolbarShot& shot : kToolbarShots) ExpectMatchesGolden(shot.name);
+    ExpectMatchesGolden(kConfigureShot);
 }
+
+}  // namespace

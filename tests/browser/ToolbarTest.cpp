@@ -31,7 +31,7 @@
 #include "platform/views/LControl.h"
 #include "platform/framework/LAttachment.h"
 #include "platform/framework/LListener.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace {
@@ -197,14 +197,10 @@ struct ButtonRecorder : LListener {
     }
 };
 
-class ToolbarTest : public HeadlessUITest {
+class ToolbarTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
+        BrowserUITest::SetUp();
         Preferences::sToolBar = 0;
         Preferences::sLargeIcons = 1;
         Preferences::sIconSet = 3;
@@ -216,12 +212,6 @@ protected:
         Preferences::sUseTabs = 1;
         Preferences::sURLSearchSize = 0.8f;
         SetRow({128, 129, 132, 136, 141, 130, 135, 137, 141, 139, 131, 148, 145});
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
-        WindowManager::Clear();
-        HeadlessUITest::TearDown();
     }
     static void SetRow(const std::vector<UInt8>& bytes) {
         auto* list = reinterpret_cast<UInt8*>(&Preferences::sBrowserNavigationIcons);
@@ -236,12 +226,6 @@ protected:
         std::vector<PaneIDT> ids;
         for (SInt16 i = 1; i <= t->CountButtons(); ++i) ids.push_back(t->GetButton(i)->GetPaneID());
         return ids;
-    }
-    BrowserWindow* NewWindow() {
-        auto* w = BrowserWindow::OpenNewWindow(false);
-        EXPECT_NE(w, nullptr);
-        w->UpdatePort();
-        return w;
     }
     static NavigationToolbar* Toolbar(BrowserWindow* w) { return w->GetToolbars()->GetNavigationToolbar(); }
     static Rect PortFrame(LPane* pane) {
@@ -280,12 +264,11 @@ public:
 protected:
     TemporaryProfile mProfile;  // the toolbar button saves the settings
     SavedToolbarSettings mSaved;
-    std::unique_ptr<PageLoadingScope> mLoading;
 };
 
 TEST_F(ToolbarTest, TheRowIsBuiltFromItsSettingWithoutTheLocationSlotsWhileTheLocationBarShows) {
     SetRow({128, 129, 142, 143, 144, 132, 141, 141});
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(Row(t), (std::vector<PaneIDT>{820, 821, 824, 833, 833}));
@@ -309,7 +292,7 @@ TEST_F(ToolbarTest, TheRowIsBuiltFromItsSettingWithoutTheLocationSlotsWhileTheLo
 }
 
 TEST_F(ToolbarTest, BarsStackAndTheStatusBarTakesSixteenPixels) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     // Under the menu bar (22 high) the strip 3 pixels up (53 + 2 high), the location toolbar on
     // its last pixel, then the page down to the status bar of the 622-pixel window.
     constexpr SInt32 kMenu = 22;
@@ -337,7 +320,7 @@ TEST_F(ToolbarTest, BarsStackAndTheStatusBarTakesSixteenPixels) {
 }
 
 TEST_F(ToolbarTest, DisplayModesLayTheButtonsOutAndTheStripFollows) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     struct Case {
         UInt8 toolBar, large;
@@ -377,7 +360,7 @@ TEST_F(ToolbarTest, DisplayModesLayTheButtonsOutAndTheStripFollows) {
 
 TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
     SetRow({128, 129, 130, 131, 132, 136, 139, 137});
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     // No history: back and forward stay greyed; not busy: stop too.
     for (PaneIDT id : {820, 821, 828}) EXPECT_FALSE(t->FindButton(id)->IsEnabled()) << id;
@@ -443,7 +426,7 @@ TEST_F(ToolbarTest, HomeOpensTheHomePageInTheTab) {
     const std::string url = "file://" + home.string();
     char* saved = Preferences::sHomePage;
     Preferences::sHomePage = const_cast<char*>(url.c_str());
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationButton* button = Toolbar(w)->FindButton(822);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->IsEnabled());
@@ -457,7 +440,7 @@ TEST_F(ToolbarTest, HomeOpensTheHomePageInTheTab) {
 }
 
 TEST_F(ToolbarTest, ACommandDragMovesAButtonAndADropOutsideRemovesIt) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     const std::vector<PaneIDT> before = Row(t);
     // Reload (third) dragged to just left of the back button: it goes first.
@@ -503,7 +486,7 @@ TEST_F(ToolbarTest, ACommandDragMovesAButtonAndADropOutsideRemovesIt) {
 
 TEST_F(ToolbarTest, PaletteDropsAddAKindOnceAndTheDefaultSetReplacesTheRow) {
     SetRow({128, 129});
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     // The palette shown in the window, as the configure mode does.
     auto* panel = dynamic_cast<LView*>(w->FindPaneByID(800));
@@ -541,7 +524,7 @@ TEST_F(ToolbarTest, PaletteDropsAddAKindOnceAndTheDefaultSetReplacesTheRow) {
 }
 
 TEST_F(ToolbarTest, ForeignDragDataIsRefused) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     t->SetConfigureView(w);
     NavigationButton* button = t->GetButton(1) ? dynamic_cast<NavigationButton*>(t->GetButton(1)) : nullptr;
@@ -565,7 +548,7 @@ TEST_F(ToolbarTest, ForeignDragDataIsRefused) {
 
 TEST_F(ToolbarTest, ARowTooWideHidesItsLastButtonsInTheOverflowMenu) {
     SetRow({128, 129, 132, 136, 141, 130, 135, 137});
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     auto* overflow = dynamic_cast<PrefsButtonOverflow*>(t->FindPaneByID(PrefsToolbar::kOverflowID));
     ASSERT_NE(overflow, nullptr);
@@ -605,7 +588,7 @@ TEST_F(ToolbarTest, ARowTooWideHidesItsLastButtonsInTheOverflowMenu) {
 TEST_F(ToolbarTest, TheLocationSlotAndFlexibleSpacesShareTheSpareWidth) {
     Preferences::sTBURL = 0;
     SetRow({128, 143, 148});  // back, the location slot, a flexible space
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     SDimension32 size;
     t->GetFrameSize(size);
@@ -666,7 +649,7 @@ TEST(ToolbarRules, TheZoomEasesInAndOutOverItsTicks) {
 }
 
 TEST_F(ToolbarTest, ConfigureModeGrowsTheWindowForThePanelAndLeavesItWhereItWas) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     // A small window: the panel needs more room.
     Rect small = w->GetGlobalBounds();
@@ -756,7 +739,7 @@ TEST_F(ToolbarTest, ConfigureModeGrowsTheWindowForThePanelAndLeavesItWhereItWas)
 }
 
 TEST_F(ToolbarTest, ThePanelSetsTheDisplayModeIconSetAndLocationToolbar) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     w->ObeyCommand(cmd_ConfigureToolbar);
     // The panel asks the application to refresh every browser window (icons, favourites, bars,
@@ -838,7 +821,7 @@ TEST_F(ToolbarTest, ThePanelSetsTheDisplayModeIconSetAndLocationToolbar) {
 
 TEST_F(ToolbarTest, TheToolbarsContextualMenuSetsTheModeOrStartsConfiguring) {
     SetRow({128, 129, 132});
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     NavigationToolbar* t = Toolbar(w);
     // An empty part of the toolbar, right of its buttons.
     const Rect frame = PortFrame(t);
@@ -895,7 +878,7 @@ TEST(ToolbarRules, TheSearchEngineMenuListsRecentSearchesThenEngines) {
 }
 
 TEST_F(ToolbarTest, TheSearchEngineMenuChoosesAnEngineARecentSearchOrClearsThem) {
-    BrowserWindow* w = NewWindow();
+    BrowserWindow* w = OpenBrowserWindow();
     auto* field = dynamic_cast<SearchField*>(w->FindPaneByID(302));
     if (!field) {
         // The search field in its area, as the location toolbar holds it.

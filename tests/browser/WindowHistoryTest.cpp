@@ -21,30 +21,17 @@
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
-class WindowHistoryTest : public HeadlessUITest {
+class WindowHistoryTest : public BrowserUITest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        RegisterInterfaceClasses();
-        RegisterBrowserWindowClasses();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-history-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
+        BrowserUITest::SetUp();
         mWindow = BrowserWindow::OpenNewWindow(false);
         ASSERT_NE(mWindow, nullptr);
         mWindow->Select();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mLoading.reset();
-        WindowManager::Clear();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
     }
 
     // A page with this title, `rows` rows of 20 pixels high.
@@ -115,8 +102,6 @@ protected:
         return url.substr(url.rfind('/') + 1);
     }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
     BrowserWindow* mWindow = nullptr;
 };
 

@@ -1,16 +1,26 @@
 #pragma once
 
-// Helpers for layout's tests: the tree's fake services with layout's own boxes, and small
-// trees of elements whose box kinds, positions and geometry the test sets by hand.
+// Helpers for layout's tests: the tree's fake services with layout's own boxes, small trees of
+// elements whose box kinds, positions and geometry the test sets by hand, and whole pages
+// loaded from markup as the browser loads them.
 
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/LayoutPage.h"
 #include "document/style/CSS2Values.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "tests/fakes/FakeLayoutDocument.h"
 #include "tests/fakes/FakeTreeServices.h"
+#include "tests/platform/PinnedFonts.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 inline CSS2Unit Px(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
 
@@ -61,4 +71,36 @@ private:
         void operator()(Node* node) const { delete node; }
     };
     std::unique_ptr<Node, NodeDeleter> mRoot;
+};
+
+// A page loaded from markup as the browser loads it, in a view of 400 by 300, whose body width
+// a test may change before laying the whole page out again. A load that fails is a test
+// failure saying why.
+class LoadedPage {
+public:
+    explicit LoadedPage(const std::string& markup, const char* url = "file:///page.html") : mPage(400, 300) {
+        PinTestFonts();
+        std::string failure;
+        const std::vector<char> bytes(markup.begin(), markup.end());
+        mLoaded = mPage.LoadBytes(url, "text/html", "utf-8", bytes, 30, failure);
+        EXPECT_TRUE(mLoaded) << failure;
+    }
+    bool Loaded() const { return mLoaded; }
+    Node* Root() { return mPage.GetDocument().GetRootNode(); }
+    std::string Boxes() {
+        Document& document = mPage.GetDocument();
+        return DumpBoxes(document.GetRootNode(), document.GetElementList());
+    }
+    // Null: the body's width is automatic again.
+    void Relayout(const CSS2Unit* bodyWidth) {
+        Document& document = mPage.GetDocument();
+        document.GetBodyNode()->GetLayoutProperties()->SetWidth(bodyWidth);
+        LayoutObject* root = LayoutObject::Of(document.GetRootNode());
+        root->SetLayoutedChilds(false, true);
+        root->Layout(false);
+    }
+
+private:
+    HeadlessPage mPage;
+    bool mLoaded = false;
 };

@@ -1,15 +1,10 @@
 // Pages that once crashed or never finished loading: each must load, lay out and give a box
 // tree. The markup is the smallest that showed the fault.
 
-#include "document/controller/Document.h"
-#include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
-#include "tests/platform/PinnedFonts.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -28,16 +23,11 @@ const BrokenPage kBrokenPages[] = {
 };
 
 TEST(PagesThatBrokeLayout, LoadAndLayOut) {
-    PinTestFonts();
     for (const BrokenPage& page : kBrokenPages) {
         SCOPED_TRACE(page.fault);
-        HeadlessPage headless(400, 300);
-        const std::string markup = page.markup;
-        std::string failure;
-        ASSERT_TRUE(headless.LoadBytes("file:///broken.html", "text/html", "utf-8",
-                                       std::vector<char>(markup.begin(), markup.end()), 30, failure))
-            << failure;
-        Node* root = headless.GetDocument().GetRootNode();
+        LoadedPage loaded(page.markup, "file:///broken.html");
+        ASSERT_TRUE(loaded.Loaded());
+        Node* root = loaded.Root();
         ASSERT_NE(root, nullptr);
         EXPECT_NE(LayoutObject::Of(root), nullptr);
     }

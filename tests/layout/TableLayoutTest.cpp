@@ -16,6 +16,7 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "tests/layout/LayoutTestSupport.h"
 #include "tests/platform/PinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -146,34 +147,6 @@ TEST(TableLayout, EmptyCellsShowUnlessTheTableHidesThem) {
     heading->RenderLayoutProperties(true);
     EXPECT_EQ(static_cast<LayoutTableCell*>(LayoutObject::Of(heading))->GetCellTextAlign(), kCSSValueCenter);
 }
-
-// A page loaded as the browser loads it, whose body width a test may change before laying the
-// whole page out again.
-class LoadedPage {
-public:
-    explicit LoadedPage(const std::string& markup) : mPage(400, 300) {
-        PinTestFonts();
-        std::string failure;
-        const std::vector<char> bytes(markup.begin(), markup.end());
-        EXPECT_TRUE(mPage.LoadBytes("file:///table.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
-    }
-    Node* Root() { return mPage.GetDocument().GetRootNode(); }
-    std::string Boxes() {
-        Document& document = mPage.GetDocument();
-        return DumpBoxes(document.GetRootNode(), document.GetElementList());
-    }
-    // Null: the body's width is automatic again.
-    void Relayout(const CSS2Unit* bodyWidth) {
-        Document& document = mPage.GetDocument();
-        document.GetBodyNode()->GetLayoutProperties()->SetWidth(bodyWidth);
-        LayoutObject* root = LayoutObject::Of(document.GetRootNode());
-        root->SetLayoutedChilds(false, true);
-        root->Layout(false);
-    }
-
-private:
-    HeadlessPage mPage;
-};
 
 // A centred table moves its children by its left margin; head, body and column groups, a
 // caption and collapsed borders are all placed again.

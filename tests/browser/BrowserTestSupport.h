@@ -1,0 +1,144 @@
+#pragma once
+
+// Fixtures for the browser's interface tests. BrowserUITest: the headless display and event
+// loop with the interface and browser window classes registered, pages loading through the
+// real scheduler, no windows remembered from an earlier test, and a folder of its own for page
+// files. RealDisplayDrawing: the half of a picture test that draws on the real display, run
+// by ShotsUnderX in a second process on an X server of its own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browser/controls/ControlClasses.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowManager.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/text/UTF.h"
+#include "platform/views/DisplayEventSource.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/Xvfb.h"
+
+class BrowserUITest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        RegisterInterfaceClasses();
+        RegisterBrowserWindowClasses();
+        mLoading = std::make_unique<PageLoadingScope>();
+        WindowManager::Clear();
+        mDir = std::filesystem::temp_directory_path() / ("tolm-browser-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        mLoading.reset();
+        WindowManager::Clear();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    // A browser window opened as the program opens one, drawn once.
+    BrowserWindow* OpenBrowserWindow() {
+        BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+        EXPECT_NE(window, nullptr);
+        if (window) window->UpdatePort();
+        return window;
+    }
+    // A page file in the test's folder with this title (as heading and text too); its URL.
+    std::string TitledPage(const std::string& name, const std::string& title) {
+        const std::filesystem::path path = mDir / (name + ".html");
+        std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title
+                            << "</p></body></html>";
+        return "file://" + path.string();
+    }
+    // Turns the loop until the condition holds (the page views load on their idle ticks).
+    bool PumpUntil(const std::function<bool()>& done, int passes = 2000) {
+        for (int i = 0; i < passes && !done(); ++i) mApp->ProcessNextEvent();
+        return done();
+    }
+    // The title of a tab's page; empty without one.
+    static std::string TitleOf(BrowserArea* tab) {
+        return tab && tab->GetDocument() ? UTF16ToUTF8(tab->GetDocument()->GetTitle()) : std::string();
+    }
+
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+};
+
+// The drawing half of a picture test: skipped unless ShotsUnderX runs it (TOLM_SHOTS_DIR names
+// the folder for its pictures). The real display, an application whose loop hands events to
+// windows, the classes registered and pages loading.
+class RealDisplayDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("TOLM_SHOTS_DIR");
+        if (!dir) GTEST_SKIP() << "run by its half under X";
+        mShots = dir;
+        PinTestFonts();
+        ASSERT_STREQ(GetDisplay().Name(), "sdl2");
+        mEvents = std::make_unique<DisplayEventSource>();
+        mApp = std::make_unique<HeadlessUIApp>(*mEvents);
+        mApp->SetSleepTime(1);
+        RegisterInterfaceClasses();
+        RegisterBrowserWindowClasses();
+        mLoading = std::make_unique<PageLoadingScope>();
+        WindowManager::Clear();
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        mLoading.reset();
+        mApp.reset();
+        mEvents.reset();
+    }
+
+    // Where a picture of this name goes.
+    std::string ShotPath(const std::string& name) const { return (mShots / (name + ".png")).string(); }
+
+    std::filesystem::path mShots;
+    std::unique_ptr<DisplayEventSource> mEvents;
+    std::unique_ptr<HeadlessUIApp> mApp;
+    std::unique_ptr<PageLoadingScope> mLoading;
+};
+
+// The other half: runs a drawing test of this program again on an Xvfb of its own, then
+// compares the pictures it wrote with their goldens.
+class ShotsUnderX : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!mShots.empty()) std::filesystem::remove_all(mShots);
+    }
+
+    // Runs the drawing test (its full name) to its end; a failure of it fails this test.
+    void Draw(const std::string& drawingTest) {
+        Xvfb x;
+        ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+        mShots = std::filesystem::temp_directory_path() / ("tolm-shots-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mShots);
+        const int status = RunProgram({"/proc/self/exe", "--gtest_filter=" + drawingTest},
+                                      // The X libraries keep some memory to the end on purpose.
+                                      {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2",
+                                       "TOLM_SHOTS_DIR=" + mShots.string(), "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(status, 0) << drawingTest << " failed";
+    }
+    // The picture of this name matches its golden (a missing picture does not).
+    void ExpectMatchesGolden(const std::string& name) {
+        SCOPED_TRACE(name);
+        auto image = GrafPort::ReadPNG((mShots / (name + ".png")).string());
+        ASSERT_NE(image, nullptr) << "no picture was drawn";
+        EXPECT_TRUE(MatchesGolden(*image, name));
+    }
+
+    std::filesystem::path mShots;
+};
