@@ -1,17 +1,28 @@
 // Inline layout of big blocks: a 1 MB paragraph of words and a 1 MB pre block of short lines,
-// laid out in Ahem, and the paragraph laid out again at a new width. The peers fill lines of
-// the same text with Debian's coreutils: fmt (the paragraph at 80 columns, like 800 pixels of
+// laid out in Ahem, and the paragraph laid out again at a new width. Each page is built and
+// styled by hand once (html, a body of 800 pixels and the text in its inline container, as the
+// tree builder makes it); the clock runs over the page's layout. The peers fill lines of the
+// same text with Debian's coreutils: fmt (the paragraph at 80 columns, like 800 pixels of
 // 10-pixel Ahem) and expand (the pre block's tabs and lines).
 
-#include "tests/layout/InlineTestSupport.h"
+#include "document/layout/LayoutObject.h"
+#include "document/layout/LayoutPage.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/NodeElement.h"
+#include "document/tree/NodeInlineContainer.h"
+#include "document/tree/NodeText.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -75,13 +86,97 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
     return path;
 }
 
+// Ahem, with every glyph a square of the font size, from the test fonts the build pins
+// (fonts.conf in the build folder); without them the fonts of the machine stand in.
+void PinBoxFont() {
+    static const bool pinned = [] {
+        if (std::getenv("FONTCONFIG_FILE")) return true;
+        const std::string conf = TOLM_BINARY_DIR "/fonts.conf";
+        if (std::filesystem::exists(conf)) setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        return true;
+    }();
+    (void)pinned;
+}
+
+// A page of one block whose inline content the benchmark adds: html, then a body of the width
+// given with the inline container in it.
+class InlinePage {
+public:
+    explicit InlinePage(int32_t width) : mPage(std::make_unique<LayoutPage>(width, 600)) {
+        PinBoxFont();
+        Node* html = Element(kTagHtml, nullptr, kCSSValueBlock);
+        mPage->SetRoot(html);
+        html->RenderLayoutProperties(true);
+        mBody = Element(kTagBody, html, kCSSValueBlock);
+        const CSS2Unit zero{0, kCSSUnitPixels};
+        const CSS2Unit wide{float(width), kCSSUnitPixels};
+        Style(mBody)->SetMarginTop(&zero);
+        Style(mBody)->SetMarginBottom(&zero, true);
+        Style(mBody)->SetWidth(&wide);
+        mContainer = new NodeInlineContainer(mPage.get());
+        mBody->AddLastChild(mContainer);
+        Style(mContainer)->SetDisplay(kCSSValueBlock);
+    }
+
+    static LayoutProperties* Style(Node* node) { return node->GetLayoutProperties(); }
+    Node* Body() const { return mBody; }
+    Node* Container() const { return mContainer; }
+
+    // A span in the inline content, its text in it.
+    Node* Span(Node* parent) { return Element(kTagSpan, parent, kCSSValueInline); }
+    void Text(Node* parent, const std::u16string& text) {
+        parent->AddLastChild(
+            new NodeText(mPage.get(), reinterpret_cast<const UniChar*>(text.data()), long(text.size()), 0));
+    }
+    void Text(const std::u16string& text) { Text(mContainer, text); }
+
+    // Styles what was added (once, before the first layout).
+    void Finish() {
+        mBody->RenderLayoutProperties(true);
+        mContainer->RenderLayoutProperties(true);
+        for (Node* child = mContainer->GetFirstChild(); child; child = child->GetNextSibling()) {
+            child->RenderLayoutProperties(true);
+            for (Node* text = child->GetFirstChild(); text; text = text->GetNextSibling())
+                text->RenderLayoutProperties(true);
+        }
+    }
+
+    // The whole page laid out again; answers the block's number of lines.
+    int32_t Layout() {
+        LayoutObject::Of(mPage->GetRoot())->SetLayoutedChilds(false, true);
+        mPage->LayoutAll();
+        TextLayoutObject* text = mContainer->GetTextLayout(0);
+        return text ? text->GetLineCount() : 0;
+    }
+
+private:
+    // An element in 10-pixel Ahem.
+    Node* Element(int16_t tag, Node* parent, int16_t display) {
+        NodeElement* node = NodeElement::CreateNode(mPage.get(), tag, nullptr, nullptr);
+        if (parent) parent->AddLastChild(node);
+        Style(node)->SetDisplay(display);
+        FontFamilyList family;
+        const std::u16string ahem = u"Ahem";
+        family.names.push_back(CSSText(ahem.begin(), ahem.end()));
+        Style(node)->SetFontFamily(&family);
+        const CSS2Length size{0, 10, kCSSUnitPixels};
+        Style(node)->SetFontSize(&size);
+        return node;
+    }
+
+    std::unique_ptr<LayoutPage> mPage;
+    Node* mBody = nullptr;
+    Node* mContainer = nullptr;
+};
+
 void LayoutParagraph(benchmark::State& state) {
-    InlineBlock block(800);
-    block.Text(Paragraph());
+    InlinePage page(800);
+    page.Text(Paragraph());
+    page.Finish();
     int32_t lines = 0;
     {
         Timed timed(state, "paragraph");
-        for (auto _ : state) lines = block.Layout()->GetLineCount();
+        for (auto _ : state) lines = page.Layout();
     }
     state.counters["lines"] = lines;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
@@ -90,19 +185,20 @@ BENCHMARK(LayoutParagraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same words, every fourth one in a span of its own: many runs in one block.
 void LayoutParagraphOfSpans(benchmark::State& state) {
-    InlineBlock block(800);
+    InlinePage page(800);
     const std::u16string text = Paragraph();
     size_t start = 0, words = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u' ' || ++words % 4) continue;
-        block.Text(block.Span(block.Container()), text.substr(start, i + 1 - start));
+        page.Text(page.Span(page.Container()), text.substr(start, i + 1 - start));
         start = i + 1;
     }
-    block.Text(text.substr(start));
+    page.Text(text.substr(start));
+    page.Finish();
     int32_t lines = 0;
     {
         Timed timed(state, "spans");
-        for (auto _ : state) lines = block.Layout()->GetLineCount();
+        for (auto _ : state) lines = page.Layout();
     }
     state.counters["lines"] = lines;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
@@ -110,13 +206,15 @@ void LayoutParagraphOfSpans(benchmark::State& state) {
 BENCHMARK(LayoutParagraphOfSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LayoutPre(benchmark::State& state) {
-    InlineBlock block(800);
-    block.Style(block.Block())->SetWhiteSpace(kCSSValuePre);
-    block.Text(PreText());
+    InlinePage page(800);
+    InlinePage::Style(page.Body())->SetWhiteSpace(kCSSValuePre);
+    InlinePage::Style(page.Container())->SetWhiteSpace(kCSSValuePre);
+    page.Text(PreText());
+    page.Finish();
     int32_t lines = 0;
     {
         Timed timed(state, "pre");
-        for (auto _ : state) lines = block.Layout()->GetLineCount();
+        for (auto _ : state) lines = page.Layout();
     }
     state.counters["lines"] = lines;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
@@ -125,15 +223,17 @@ BENCHMARK(LayoutPre)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each pass lays the paragraph out at the other of two widths.
 void RelayoutAtNewWidth(benchmark::State& state) {
-    InlineBlock block(800);
-    block.Text(Paragraph());
-    block.Layout();
-    bool narrow = true;
+    InlinePage page(800);
+    page.Text(Paragraph());
+    page.Finish();
+    page.Layout();
+    const CSS2Unit wide{800, kCSSUnitPixels};
+    const CSS2Unit narrow{600, kCSSUnitPixels};
+    bool narrowNext = true;
     for (auto _ : state) {
-        const int32_t width = narrow ? 600 : 800;
-        LayoutTree::Place(block.Container(), 0, 0, width, 0);
-        benchmark::DoNotOptimize(block.Layout()->GetLineCount());
-        narrow = !narrow;
+        InlinePage::Style(page.Body())->SetWidth(narrowNext ? &narrow : &wide);
+        benchmark::DoNotOptimize(page.Layout());
+        narrowNext = !narrowNext;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }

@@ -1,19 +1,26 @@
 // Building the tree of a 10 MB page: the tokenizer, the tree builder's placement and closing
 // rules and the nesting repairs together, as a page load runs them, with every element styled
-// by the cascade over the built-in sheets; layout boxes are the tests' fakes. Reports bytes
+// by the cascade over the built-in sheets and given its layout box. The page document is a
+// small one of the benchmark's own that keeps the tree and drops the reports. Reports bytes
 // per second.
 
+#include "document/style/CascadeDocument.h"
+#include "document/style/StyleSheetSet.h"
+#include "document/tree/Node.h"
 #include "document/tree/parser/DocumentParser.h"
 #include "document/tree/parser/ElementList.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/Parser.h"
+#include "document/tree/parser/ParserDocument.h"
 #include "document/tree/parser/TreeBuilder.h"
-#include "tests/fakes/FakeParserDocument.h"
-#include "tests/fakes/FakeTreeServices.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -39,20 +46,63 @@ const std::string& Page() {
     return page;
 }
 
+// The page document as the parser sees it: it owns the root and keeps no reports.
+class BenchParserDocument final : public ParserDocument, public LListener {
+public:
+    BenchParserDocument() { SetDefaultCascadeDocument(&mSheets); }
+    ~BenchParserDocument() override {
+        SetDefaultCascadeDocument(nullptr);
+        delete mRoot;
+    }
+    long GetDocumentID() const override { return 1; }
+    TreeDocument* GetTreeDocument() override { return nullptr; }
+    void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
+    void SetDocumentNode(Node* root) override {
+        delete mRoot;
+        mRoot = root;
+    }
+    const char* GetURL() override { return "http://example.test/page.html"; }
+    const PrefsCompatibility& GetCompatibilityPrefs() override { return Preferences::sCompatibility; }
+    const PrefsDisplay& GetDisplayPrefs() override { return Preferences::sDisplay; }
+    const PrefsScript& GetScriptPrefs() override { return Preferences::sScript; }
+    void SetDoctypeKind(unsigned char) override {}
+    void SetXHTMLDocument(bool) override {}
+    bool IsXHTMLDocument() const override { return false; }
+    void SetStrict(bool) override {}
+    bool IsServedAsXHTML() const override { return false; }
+    bool FragmentsTakeDeclarations() const override { return false; }
+    void ListenToMessage(MessageT, void*) override {}
+
+    Node* mRoot = nullptr;
+
+private:
+    StyleSheetSet mSheets;  // the built-in sheets, in quirks mode
+};
+
 void BuildTree(benchmark::State& state) {
     const std::string& page = Page();
-    FakeTreeServices services;
     for (auto _ : state) {
-        FakePageLoad load(kElementTypeHTML, "utf-8");
-        load.mParser->SetTreeConstructionMaker(
-            [](DocumentParser& thread) { return std::make_unique<TreeBuilder>(thread); });
-        load.AddBytes(page);
-        load.Finish();
-        if (!load.mParser->IsFinished() || !load.mDocument.mRoot) {
-            state.SkipWithError("the parse did not finish");
+        UnicodeText text(false);
+        text.AddData(page.data(), long(page.size()));
+        text.DataFinished();
+        text.SetInputEncoding("utf-8");
+        text.StartConverting();
+        ElementList vocabulary(1);
+        vocabulary.SetTagType(kElementTypeHTML, 1);
+        BenchParserDocument document;
+        {
+            Parser parser(&document, &document, &text, &vocabulary, nullptr, 0, 0, nullptr, 0);
+            parser.SetTreeConstructionMaker(
+                [](DocumentParser& thread) { return std::make_unique<TreeBuilder>(thread); });
+            parser.NewData();
+            parser.DataFinished(0);
+            while (!parser.IsFinished()) LThread::Yield();
+        }
+        if (!document.mRoot) {
+            state.SkipWithError("the parse gave no tree");
             break;
         }
-        benchmark::DoNotOptimize(load.mDocument.mRoot);
+        benchmark::DoNotOptimize(document.mRoot);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
 }
