@@ -859,27 +859,40 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
         }
         normal = n->GetParent();
     }
-    const LayoutObject* normalBox = Of(normal);
+    LayoutObject* normalBox = Of(normal);
     int32_t staticLeft = normalBox ? normalBox->GetContentLeft() : 0;
     int32_t staticTop = normalBox ? normalBox->GetContentTop() : 0;
     LayoutDocument* document = LayoutDocument::Of(mNode);
     Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
                               : mNode->GetPrevNonPosOrFloatElementNode(true);
     const LayoutObject* previousBox = Of(previous);
-    if (previousBox && previousBox->IsBlock() && !previousBox->IsInline()) staticTop = BorderBottom(previousBox);
-    // Inside inline content: where the line being filled has got to.
-    Node* parent = mNode->GetParent();
-    TextLayoutObject* context = parent && parent->IsInlineContainer() ? parent->GetTextLayout(0) : nullptr;
+    const bool blockBefore = previousBox && previousBox->IsBlock() && !previousBox->IsInline();
+    if (blockBefore) staticTop = BorderBottom(previousBox);
+    // Inside inline content (or right after it): a box declared inline starts where the line
+    // being filled has got to.
+    TextLayoutObject* context = GetTextLayout(0);
+    if (Node* before = mNode->GetPrevSibling(); !context && before && before->IsInlineContainer() &&
+                                                !Node::IsHidden(before, true))
+        context = before->GetTextLayout(0);
     const CSS2Unit* top = style ? style->GetTop() : nullptr;
-    if (context) {
+    const int16_t declared = style ? style->GetDisplay() : int16_t(kCSSValueBlock);
+    if (context && (declared == kCSSValueInline || declared == kCSSValueInlineBlock)) {
         staticLeft += context->GetCurrXPos();
-        const int32_t lines = context->GetLineCount();
-        staticTop = context->GetYPos(lines - 1);
-    } else if (!top && previousBox && previousBox->IsBlock() && !previousBox->IsInline()) {
+        staticTop = context->GetYPos(context->GetLineCount() - 1);
+    } else if (!top && blockBefore) {
         staticTop += previousBox->GetMarginBottom();
+    } else if (!top && previousBox && context) {
+        // After inline content: below the lines it has made so far.
+        if (const LayoutObject* container = Of(context->GetContainer()))
+            staticTop = container->GetContentTop() + context->GetContentHeight(false);
     }
-    staticLeft -= pass.cbLeft;
-    staticTop -= pass.cbTop;
+    // In document coordinates where the page is drawn: a block scrolled by an ancestor moves
+    // the static position with it, while the containing block may lie outside that ancestor.
+    staticLeft += normalBox ? normalBox->GetHorizontalOffset(false) : 0;
+    staticTop += normalBox ? normalBox->GetVerticalOffset(false) : 0;
+    LayoutObject* cbBox = Of(pass.cb);
+    staticLeft -= pass.cbLeft + (cbBox ? cbBox->GetHorizontalOffset(false) : 0);
+    staticTop -= pass.cbTop + (cbBox ? cbBox->GetVerticalOffset(false) : 0);
 
     const CSS2Unit* leftValue = style ? style->GetLeft() : nullptr;
     const CSS2Unit* rightValue = style ? style->GetRight() : nullptr;

@@ -134,15 +134,14 @@ void LayoutObject::Layout(bool) {
 long LayoutObject::GetTopToBaseline(bool) { return GetTotalHeight(); }
 int32_t LayoutObject::GetBottomToBaseline(bool) { return 0; }
 
-// FIXME: the inline formatting contexts belong to the inline containers, which get them with
-// the inline layout; until then no box takes part in one.
-// The context a box takes part in: its inline container's, the nearest inline container up the
-// tree (an inline box inside a block's inline content), or none.
+// The context a box takes part in: the nearest inline container up the tree through inline
+// boxes (a float or an inline-block inside an inline element of a block's inline content), or
+// none. Any block on the way, an inline-block too, holds its own content.
 TextLayoutObject* LayoutObject::GetTextLayout(short which) {
     for (Node* n = mNode->GetParent(); n; n = n->GetParent()) {
         if (n->IsInlineContainer()) return n->GetTextLayout(which);
         LayoutObject* box = LayoutObject::Of(n);
-        if (box && box->IsBlock() && !box->IsInline()) return nullptr;
+        if (box && box->IsBlock()) return nullptr;
     }
     return nullptr;
 }

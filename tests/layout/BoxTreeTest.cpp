@@ -199,6 +199,21 @@ const Golden kPlacedGoldens[] = {
       block div 0,10 20x30 absolute
       block div 0,0 400x50
 )"},
+    // Inside an inline element of a line: the float narrows the line it starts in and the
+    // absolute box starts where the line has got to (not at the block's start).
+    {"FloatsAndAbsoluteBoxesInsideAnInlineElementJoinItsLine", false,
+     R"(<body style="margin:0;font:10px/1 Ahem"><p style="margin:0">x<b>y<span style="float:left;width:50px;height:20px"></span>z<span style="position:absolute;width:10px;height:10px"></span></b></p>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x10
+    block p 0,0 400x10
+      block #inline 0,0 400x10
+        line x=50 y=0 width=30 height=10 baseline=8 bounds=50..400
+          run text x=50 size=10 "x"
+          run text x=60 size=10 "y"
+          run text x=70 size=10 "z"
+        block span 0,0 50x20 float=left
+        block span 80,0 10x10 absolute
+)"},
 };
 
 TEST(BoxTree, FloatsAndPositionedBoxesLayOutAsTheirGoldens) {
