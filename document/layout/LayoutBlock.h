@@ -120,6 +120,11 @@ public:
     // (pass.previous) and the one after it they do (pass.empty); none for a float right after
     // a float, which starts at that float.
     void FindPreviousInFlow(Pass& pass);
+    // Whether a compact box right before this block goes into the block's start margin: one
+    // line of inline content that fits there, beside no marker.
+    bool CompactFits(Node* compact);
+    // Puts the compact box into the start margin of this placed block, on its first baseline.
+    void PlaceCompact(Node* compact);
     // An inline-block or inline table laid out: added to the line being filled of the inline
     // formatting context it takes part in, which moves it to its place.
     void JoinInlineContext();

@@ -136,6 +136,42 @@ bool AddsSpaceAfter(Node* node) {
     return !inFlow;
 }
 
+// The inline formatting context of a box whose in-flow content is all inline (one inline
+// container), or null.
+TextLayoutObject* InlineContentOf(Node* node) {
+    if (node->IsInlineContainer()) return node->GetTextLayout(0);
+    Node* container = nullptr;
+    for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!child->IsElement() || LeavesNoBox(child)) continue;
+        const LayoutObject* box = LayoutObject::Of(child);
+        if (box && box->IsFloating()) continue;
+        if (!child->IsInlineContainer() || container) return nullptr;
+        container = child;
+    }
+    return container ? container->GetTextLayout(0) : nullptr;
+}
+
+// The first baseline of a laid-out box in document coordinates: that of the first line of its
+// first in-flow content; false when it has no line.
+bool FirstBaseline(Node* node, int32_t& y) {
+    while (node) {
+        if (node->IsInlineContainer()) {
+            TextLayoutObject* text = node->GetTextLayout(0);
+            if (!text || text->GetLineCount() < 1) return false;
+            y = text->GetYPos(0) + text->GetTopToBaseline(0);
+            return true;
+        }
+        Node* first = nullptr;
+        for (Node* child = node->GetFirstChild(); child && !first; child = child->GetNextSibling()) {
+            if (!child->IsElement() || LeavesNoBox(child)) continue;
+            const LayoutObject* box = LayoutObject::Of(child);
+            if (box && !box->IsFloating()) first = child;
+        }
+        node = first;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- Moves and flow questions ----
@@ -378,10 +414,11 @@ void LayoutBlock::Layout(bool childrenOnly) {
             pass.cbWidth = cbBox->ContentWidth();
             pass.cbRight = pass.cbLeft + pass.cbWidth;
             pass.cbHeight = cbBox->HasFixedHeight() ? cbBox->ContentHeight() : 0;
-            if (cbBox->IsCompact() && cbBox->GetCompactWidth() > 0) {
-                pass.cbRight = pass.cbLeft + cbBox->GetCompactWidth();
-                pass.cbWidth = cbBox->GetCompactWidth();
-            }
+        }
+        // A compact box in a block's margin is as wide as it was given there.
+        if (IsCompact() && GetCompactWidth() > 0) {
+            pass.cbRight = pass.cbLeft + GetCompactWidth();
+            pass.cbWidth = GetCompactWidth();
         }
         if (positioned) PositionedContainingBlock(pass);
         CalcBorderPadding(pass.cbWidth);
@@ -426,7 +463,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
 
         // ---- Margins of the siblings before ----
         if (pass.collapsePrevious) {
-            for (Node* sibling : {pass.previous, pass.empty}) {
+            for (Node* sibling : {pass.previous, pass.compact, pass.empty}) {
                 if (const LayoutObject* box = Of(sibling)) {
                     SetMarginTopMaxPositive(box->GetMarginBottomMaxPositive());
                     SetMarginTopMaxNegative(box->GetMarginBottomMaxNegative());
@@ -613,6 +650,7 @@ void LayoutBlock::Layout(bool childrenOnly) {
         // The collapsed top margin changed through the children: place the box again.
         MoveNodeBy(0, BlockBorderTop(pass) - GetMarginTop() - GetTop());
     }
+    if (pass.compact) PlaceCompact(pass.compact);
     if (floating && mNode->GetParent()) PositionFloat(pass, false);
     if (inlineBlock) JoinInlineContext();
     finish();
@@ -625,6 +663,12 @@ void LayoutBlock::FindPreviousInFlow(Pass& pass) {
     LayoutDocument* document = LayoutDocument::Of(mNode);
     Node* previous = document ? document->GetFloatRegistry().PreviousInFlow(mNode, true)
                               : mNode->GetPrevNonPosOrFloatElementNode(true);
+    if (const LayoutObject* box = Of(previous); box && box->IsCompact() && CompactFits(previous)) {
+        // In the margin, beside this block: the block starts where the compact box did.
+        pass.compact = previous;
+        previous = document ? document->GetFloatRegistry().PreviousInFlow(previous, true)
+                            : previous->GetPrevNonPosOrFloatElementNode(true);
+    }
     while (previous && IsCollapsingBlock(previous) != 0) {
         const LayoutObject* box = Of(previous);
         if (!box || !box->IsBlock() || box->IsInline()) break;
@@ -632,6 +676,46 @@ void LayoutBlock::FindPreviousInFlow(Pass& pass) {
         previous = previous->GetPrevNonPosOrFloatElementNode(true);
     }
     pass.previous = previous;
+}
+
+// ---- Compact boxes ----
+
+bool LayoutBlock::CompactFits(Node* compact) {
+    LayoutObject* box = Of(compact);
+    if (!box || IsCompact() || !box->IsLayouted()) return false;
+    // A marker aligned on the start side takes that margin.
+    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+    Node* end = ltr ? mNode->GetFirstChild() : mNode->GetLastChild();
+    if (end && end->HasFlag(Node::kFlagOutsideListMarker) &&
+        end->HasFlag(ltr ? Node::kFlagBeforeContentBox : Node::kFlagAfterContentBox))
+        return false;
+    const int32_t margin = ltr ? GetMarginLeft() : GetMarginRight();
+    if (margin <= 0) return false;
+    const TextLayoutObject* text = InlineContentOf(compact);
+    if (!text || text->GetLineCount() != 1) return false;
+    const int32_t needed = box->GetMinContentWidth(true, true) + box->GetPaddingLeft() + box->GetPaddingRight() +
+                           box->GetBorderLeft() + box->GetBorderRight() +
+                           (ltr ? box->GetMarginLeft() : box->GetMarginRight());
+    if (needed > margin) return false;
+    if (box->ContentWidth() > box->GetMinContentWidth(true, true)) {
+        // As narrow as its line: laid out again at that width, which it keeps.
+        box->SetCompactWidth(needed);
+        box->SetLayoutedChilds(false, false);
+        box->Layout(false);
+    }
+    return true;
+}
+
+void LayoutBlock::PlaceCompact(Node* compact) {
+    LayoutObject* box = Of(compact);
+    if (!box) return;
+    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+    const int32_t left = ltr ? GetLeft() : GetRight() - box->GetTotalWidth();
+    box->MoveNodeBy(left - box->GetLeft(), GetTop() - box->GetTop());
+    // On this block's first baseline.
+    int32_t own = 0;
+    int32_t target = 0;
+    if (FirstBaseline(compact, own) && FirstBaseline(mNode, target)) box->MoveNodeBy(0, target - own);
 }
 
 void LayoutBlock::JoinInlineContext() {

@@ -15,6 +15,7 @@ struct LayoutBlock::Pass {
     SizeBounds size;
     Node* previous = nullptr;  // the nearest in-flow sibling its margins do not collapse through
     Node* empty = nullptr;     // the nearest sibling after it that they do collapse through
+    Node* compact = nullptr;   // a compact box right before, which goes into the start margin
     bool collapsePrevious = true;
     bool collapseContainingBlock = true;
     bool topWithFirst = true;

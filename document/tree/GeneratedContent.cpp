@@ -16,13 +16,16 @@
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "document/tree/NodeListItem.h"
+#include "document/tree/NodeObject.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
 #include "foundation/Counter.h"
 #include "foundation/UnicodeText.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,6 +129,18 @@ void AddText(Node* parent, std::vector<UniChar>& text, uint32_t flags) {
     if (text.empty()) return;
     AddContent(parent, new NodeText(parent->GetDocument(), text.data(), long(text.size()), 0), flags);
     text.clear();
+}
+
+// An image of generated content: an object without tag whose data attribute holds the URL.
+// Pictures do not load into pages yet, so the box stays empty (no size, nothing drawn) until
+// the object loads its data.
+void AddImage(Node* parent, const std::string& url, uint32_t flags) {
+    if (url.empty()) return;
+    auto* image = new NodeObject(parent->GetDocument(), 0, nullptr);
+    auto* data = new NodeAttr(parent->GetDocument(), int16_t(kAttrData));
+    data->SetSourceValue(url.c_str());
+    image->AddAttribute(data, false);
+    AddContent(parent, image, flags);
 }
 
 void AddBullet(Node* parent, int16_t kind, uint32_t flags) {
@@ -294,7 +309,7 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
     // The box's own counters count for the element it was made for, before its content reads them.
     box->ProcessCounters(own->GetCounterReset(), own->GetCounterIncrement());
 
-    const uint32_t flags = before ? kFlagBeforeContentBox : after ? kFlagAfterContentBox : 0;
+    const uint32_t flags = before ? uint32_t(kFlagBeforeContentBox) : after ? uint32_t(kFlagAfterContentBox) : 0u;
     Node* parent = ContentParent(box);
     const QuotesList* quotes = style->GetQuotes();
     if (!quotes) quotes = GetLayoutProperties()->GetQuotes();
@@ -344,7 +359,11 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
             default: break;
             }
             break;
-        default: break;  // url(): images in generated content are not made
+        case kCSSTypeURL:
+            AddText(parent, text, flags);
+            AddImage(parent, item.url, flags);
+            break;
+        default: break;
         }
     }
     AddText(parent, text, flags);

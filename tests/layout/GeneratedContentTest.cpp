@@ -1,0 +1,78 @@
+// The nodes ::before and ::after content makes in a page loaded as the browser loads it: an
+// image item between two strings, and generated boxes that get no generated content of their
+// own whatever the style sheet says.
+
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "tests/platform/PinnedFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The page's generated nodes in document order, one a string: "text:T", "image:URL" (an
+// object without tag and its data attribute) or "box".
+std::vector<std::string> GeneratedNodes(Node* root) {
+    std::vector<std::string> found;
+    NodeIterator walk(root, nullptr);
+    for (Node* n = root; n; n = walk.GetNext()) {
+        const bool generated = n->HasFlag(Node::kFlagBeforeContentBox) || n->HasFlag(Node::kFlagAfterContentBox);
+        if (!generated || !n->IsHelperNode()) continue;
+        if (n->IsTextNode()) {
+            auto* text = static_cast<NodeText*>(n);
+            std::string ascii;
+            for (long i = 0; i < text->GetLength(); ++i) ascii += char(text->GetText()[i]);
+            found.push_back("text:" + ascii);
+        } else if (NodeAttr* data = n->GetAttribute(int16_t(kAttrData)); data && n->GetTag() == 0) {
+            std::string url;
+            for (const UniChar* c = data->GetSourceValue(); c && *c; ++c) url += char(*c);
+            found.push_back("image:" + url);
+        } else {
+            found.push_back("box");
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LoadAndListGenerated(const std::string& markup) {
+    PinTestFonts();
+    HeadlessPage page(400, 300);
+    std::string failure;
+    const std::vector<char> bytes(markup.begin(), markup.end());
+    EXPECT_TRUE(page.LoadBytes("file:///pages/generated.html", "text/html", "utf-8", bytes, 30, failure)) << failure;
+    return GeneratedNodes(page.GetDocument().GetRootNode());
+}
+
+TEST(GeneratedContent, AnImageItemStandsBetweenTheTextsAroundItWithItsResolvedURL) {
+    const std::vector<std::string> nodes = LoadAndListGenerated(
+        "<style>p:before { content: \"a\" url(pic.png) \"b\" } p:after { content: url(x.png) }</style>"
+        "<body><p>c</p>");
+    const std::vector<std::string> expected{"box",  "text:a", "image:file://localhost/pages/pic.png", "text:b",
+                                            "box", "image:file://localhost/pages/x.png"};
+    EXPECT_EQ(nodes, expected);
+}
+
+TEST(GeneratedContent, GeneratedBoxesGetNoGeneratedContentOfTheirOwn) {
+    // Every element matches, the generated boxes included if anything asked them: still one
+    // box before and one after each of html, body and p.
+    const std::vector<std::string> nodes =
+        LoadAndListGenerated("<style>*:before { content: \"[\" } *:after { content: \"]\" }</style><body><p>c</p>");
+    int opening = 0;
+    int closing = 0;
+    for (const std::string& node : nodes) {
+        opening += node == "text:[";
+        closing += node == "text:]";
+    }
+    EXPECT_EQ(opening, 3);
+    EXPECT_EQ(closing, 3);
+}
+
+}  // namespace
