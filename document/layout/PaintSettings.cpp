@@ -3,6 +3,7 @@
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/PresentationalStyle.h"
 #include "foundation/settings/Preferences.h"
 
 namespace {
@@ -26,14 +27,14 @@ RGBColor TextColor(Node* node) {
 }
 
 ColorKind ResolveColor(Node* node, const CSS2Color& color, RGBColor& out) {
-    // FIXME: the page's own link colours (body attributes) once the page document lends them.
+    // The link codes take the page's own link colours (its body attributes), else the settings'.
     switch (color.keyword) {
     case 0: out = RGBColor{color.red, color.green, color.blue}; return kColorRGB;
     case kCSSValueTransparent: return kColorTransparent;
     case kCSSValueInvert: return kColorInvert;
-    case kCSSValueLinkColor: out = Preferences::sHTMLLinkCol; return kColorRGB;
-    case kCSSValueVisitedLinkColor: out = Preferences::sHTMLVLinkCol; return kColorRGB;
-    case kCSSValueActiveLinkColor: out = Preferences::sHTMLALinkCol; return kColorRGB;
+    case kCSSValueLinkColor: out = PresentationalStyle::LinkColor(node); return kColorRGB;
+    case kCSSValueVisitedLinkColor: out = PresentationalStyle::VisitedLinkColor(node); return kColorRGB;
+    case kCSSValueActiveLinkColor: out = PresentationalStyle::ActiveLinkColor(node); return kColorRGB;
     case kCSSValueCurrentColor: out = TextColor(node); return kColorRGB;
     default: return kColorNone;
     }

@@ -3,6 +3,7 @@
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/PaintSettings.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleObject.h"
@@ -406,8 +407,14 @@ void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, 
             style->wordSpacing = SInt16(std::clamp<long>(level->GetPixels(*word, 0), -2048, 2047));
         break;
     case StyleBit::Color:
-        if (const CSS2Color* color = props.GetColor(); color && color->keyword == 0)
+        if (const CSS2Color* color = props.GetColor(); color && color->keyword == 0) {
             style->SetColor(RGBColor{color->red, color->green, color->blue});
+        } else if (color && (color->keyword == kCSSValueLinkColor || color->keyword == kCSSValueVisitedLinkColor ||
+                             color->keyword == kCSSValueActiveLinkColor)) {
+            // The link codes stand for the page's link colours.
+            RGBColor rgb;
+            if (PaintSettings::ResolveColor(level, *color, rgb) == PaintSettings::kColorRGB) style->SetColor(rgb);
+        }
         break;
     default: break;
     }

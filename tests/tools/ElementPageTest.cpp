@@ -118,6 +118,19 @@ TEST(BulletPaint, MarksTakeTheirSizePlaceAndColour) {
     EXPECT_EQ(canvas->GetPixel(visited.h + 8, visited.v + 8), 0xFF00AA00u);
 }
 
+// Text and borders coloured with the link codes take the page's link colours from its body
+// attributes, as bullets do.
+TEST(LinkColourPaint, TextAndBordersTakeThePagesLinkColours) {
+    ElementPage page(
+        "<body link='#aa0000' vlink='#00aa00' style='margin:0; font: 15px/20px Ahem; color:#000'>"
+        "<div style='color:-tolm-link-color'>X</div>"
+        "<div style='color:-tolm-vlink-color; border-top: 4px solid -tolm-link-color'>X</div>");
+    std::unique_ptr<GrafPort> canvas = page.Draw();
+    EXPECT_EQ(canvas->GetPixel(6, 7), 0xFFAA0000u);        // the middle of the first line's X
+    EXPECT_EQ(canvas->GetPixel(7, 21), 0xFFAA0000u);       // the border above the second
+    EXPECT_EQ(canvas->GetPixel(6, 24 + 7), 0xFF00AA00u);   // the middle of the second line's X
+}
+
 // The document's id lookup remembers ids it did not find, and forgets one as soon as an
 // element takes it: by a new attribute or by a value changed in place. Ten are remembered.
 TEST(ElementIdLookup, StaysRightWhenIdsChange) {
