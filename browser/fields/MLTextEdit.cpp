@@ -404,17 +404,8 @@ bool MLTextEdit::TooManyCharacters(SInt32 inCount) const {
     return GetLength() + inCount > mMaxLength;
 }
 
-bool MLTextEdit::UpdateInputArea(std::u16string_view inComposition, SInt32 inCursor) {
-    if (sFileDialogOpen || mReadOnly || mPassword) return false;
-    mEngine->SetInputArea(inComposition, inCursor);
-    Redraw();
-    return true;
-}
-
 bool MLTextEdit::ProcessKeyPress(const EventRecord& inKeyEvent) {
     if (sFileDialogOpen) return false;
-    // A key ends the composition; what it commits is counted without it.
-    mEngine->DropInputArea();
     CommandStatusChanged();
     const std::u16string typed = LEditField::TypedText(inKeyEvent);
     const char16_t c = typed.empty() ? 0 : typed[0];

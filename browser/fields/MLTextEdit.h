@@ -113,10 +113,6 @@ public:
     // --- Keys and completion ---
     // A key-down or auto-key from the form control; true when handled.
     bool ProcessKeyPress(const EventRecord& inKeyEvent);
-    // The input method's composition (update of the active input area): shown in place,
-    // underlined, until the committed text comes as key presses. Read-only editors and
-    // password editors take none (false).
-    bool UpdateInputArea(std::u16string_view inComposition, SInt32 inCursor);
     // Completes the text from the stored form values; true when it changed the text.
     bool AutoComplete(char16_t inCharacter);
     bool TooManyCharacters(SInt32 inCount) const;

@@ -262,25 +262,21 @@ OSStatus DrawThemeSeparator(const Rect* bounds, ThemeDrawState state) {
     const Rect& b = *bounds;
     // An etched line along the longer side: dark, then light beside it.
     const bool horizontal = b.right - b.left >= b.bottom - b.top;
-    SetColour(cr.get(), state == kThemeStateInactive ? kFrameInactive : kFrame);
     cairo_set_line_width(cr.get(), 1);
-    if (horizontal) {
-        cairo_move_to(cr.get(), b.left, b.top + 0.5);
-        cairo_line_to(cr.get(), b.right, b.top + 0.5);
-    } else {
-        cairo_move_to(cr.get(), b.left + 0.5, b.top);
-        cairo_line_to(cr.get(), b.left + 0.5, b.bottom);
-    }
-    cairo_stroke(cr.get());
+    auto line = [&](double offset) {
+        if (horizontal) {
+            cairo_move_to(cr.get(), b.left, b.top + offset);
+            cairo_line_to(cr.get(), b.right, b.top + offset);
+        } else {
+            cairo_move_to(cr.get(), b.left + offset, b.top);
+            cairo_line_to(cr.get(), b.left + offset, b.bottom);
+        }
+        cairo_stroke(cr.get());
+    };
+    SetColour(cr.get(), state == kThemeStateInactive ? kFrameInactive : kFrame);
+    line(0.5);
     SetColour(cr.get(), kWhite);
-    if (horizontal) {
-        cairo_move_to(cr.get(), b.left, b.top + 1.5);
-        cairo_line_to(cr.get(), b.right, b.top + 1.5);
-    } else {
-        cairo_move_to(cr.get(), b.left + 1.5, b.top);
-        cairo_line_to(cr.get(), b.left + 1.5, b.bottom);
-    }
-    cairo_stroke(cr.get());
+    line(1.5);
     return noErr;
 }
 
