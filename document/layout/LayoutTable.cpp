@@ -586,10 +586,10 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
             TableBorders::Offer(sides[side], style, width, color, rank);
         }
     };
-    bool columnsOffered = false;
-    while (node) {
-        const int16_t display = Display(node);
-        bool competes[4] = {false, false, false, false};  // top, left, bottom, right
+    // The sides of a slot where a node of this display competes. Rows and row groups also
+    // reach the table's left and right edges, columns and column groups its top and bottom
+    // edges: a hidden border there hides the cells' borders as on their other sides.
+    const auto sidesOf = [&](int16_t display, bool competes[4]) {
         switch (display) {
         case kCSSValueTable:
         case kCSSValueInlineTable:
@@ -603,21 +603,35 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
             break;
         case kCSSValueTableColumn:
             competes[1] = competes[3] = true;
+            competes[0] = row == 0;
+            competes[2] = row == lastRow;
             break;
         case kCSSValueTableColumnGroup:
             GroupEdges(column, lastColumn, groupOfColumn, competes[1], competes[3]);
+            competes[0] = row == 0;
+            competes[2] = row == lastRow;
             break;
         case kCSSValueTableRow:
             competes[0] = competes[2] = true;
+            competes[1] = column == 0;
+            competes[3] = column == lastColumn;
             break;
         case kCSSValueTableRowGroup:
         case kCSSValueTableHeaderGroup:
         case kCSSValueTableFooterGroup:
             GroupEdges(row, lastRow, groupOfRow, competes[0], competes[2]);
+            competes[1] = column == 0;
+            competes[3] = column == lastColumn;
             break;
         default:
             break;
         }
+    };
+    bool columnsOffered = false;
+    while (node) {
+        const int16_t display = Display(node);
+        bool competes[4] = {false, false, false, false};  // top, left, bottom, right
+        sidesOf(display, competes);
         offer(node, competes, TableBorders::OriginRank(display));
         if (IsTableDisplay(display) || display == kCSSValueTableColumn || display == kCSSValueTableColumnGroup) break;
         bool allHidden = true;
@@ -633,8 +647,7 @@ void LayoutTable::OfferNode(int32_t column, int32_t row, Node* start, TableBorde
                 const int16_t d = Display(n);
                 const int r = TableBorders::OriginRank(d);
                 bool c4[4] = {false, false, false, false};
-                if (d == kCSSValueTableColumn) c4[1] = c4[3] = true;
-                else if (d == kCSSValueTableColumnGroup) GroupEdges(column, lastColumn, groupOfColumn, c4[1], c4[3]);
+                sidesOf(d, c4);
                 offer(n, c4, r);
             }
         }
@@ -1318,6 +1331,33 @@ void LayoutTable::LayoutCell(Node* cell, bool childrenOnly) {
 }
 
 // ---- Cells ----
+
+void LayoutTableColumn::Layout(bool) {
+    if (IsLayouted()) return;
+    const LayoutObject* parent = Of(mNode->GetParent());
+    if (parent && !parent->IsTable() && !parent->IsTableColumn()) {
+        // A column outside a table (a stray display, generated content) shows nothing, but
+        // the blocks after it are placed below it: it stands where the flow is, with the
+        // margins before it handed on to the next block.
+        Pass pass;
+        pass.cb = mNode->GetContainingBlock(nullptr);
+        if (const LayoutObject* cbBox = Of(pass.cb); cbBox && pass.cb != mNode) {
+            pass.cbLeft = cbBox->GetContentLeft();
+            pass.cbTop = cbBox->GetContentTop();
+        }
+        FindPreviousInFlow(pass);
+        ResetMarginMaxima();
+        int32_t top = pass.cbTop;
+        if (const LayoutObject* previous = Of(pass.previous)) {
+            top = previous->GetBottom() - previous->GetMarginBottom();
+            SetMarginBottomMaxPositive(previous->GetMarginBottomMaxPositive());
+            SetMarginBottomMaxNegative(previous->GetMarginBottomMaxNegative());
+        }
+        SetLeft(pass.cbLeft);
+        SetTop(top);
+    }
+    SetFlag(kLayouted, true);
+}
 
 LayoutTableCell::LayoutTableCell(Node* node) : LayoutBlock(node) {
     const int16_t tag = node ? node->GetTag() : int16_t(0);

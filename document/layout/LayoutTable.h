@@ -146,7 +146,8 @@ public:
     int32_t GetLayoutID() const override { return int32_t(LayoutBoxKind::kTableColumn); }
     bool IsTableColumn() const override { return true; }
     bool IsHelperNode() const override { return true; }
-    void Layout(bool) override { SetFlag(kLayouted, true); }
+    // Placed by its table; outside a table it takes no room where the flow stands.
+    void Layout(bool) override;
     void GetMinMaxWidth(long*, long*, bool) override {}
     int32_t GetMinContentWidth(bool, bool) override { return 0; }
 };
@@ -193,6 +194,8 @@ public:
         mCollapsed[3] = right;
     }
     bool GetDrawBorders() const { return mDrawBorders; }
+    // The width the table gave (negative: the room for the cell's own width).
+    int32_t GetCellWidth() const { return mGivenWidth; }
     int32_t GetColIdx() const { return mColumn; }
     int32_t GetRowIdx() const { return mRow; }
     int16_t GetCellTextAlign() const { return mTextAlign; }

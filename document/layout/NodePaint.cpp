@@ -429,7 +429,14 @@ void Node::DrawTableCell(Rect& update) {
         return;
     }
     if (IsHidden() || !cell->ShowEmptyCells()) return;
-    const Edges box = MarginBox(cell);
+    Edges box = MarginBox(cell);
+    if (const int32_t given = cell->GetCellWidth(); given >= 0) {
+        // The cell box keeps a content width of at least one pixel; a narrower column (0 wide
+        // in a table of width 0) shows no more than its borders and paddings.
+        const long edges = long(cell->GetBorderLeft()) + cell->GetPaddingLeft() + cell->GetPaddingRight() +
+                           cell->GetBorderRight();
+        box.right = std::min(box.right, box.left + std::max<long>(given, edges));
+    }
     if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
     DrawCellBackground(this, this, update, box.top, box.left, box.bottom, box.right,
                        (box.right - box.left) - cell->GetBorderLeft() - cell->GetBorderRight(),

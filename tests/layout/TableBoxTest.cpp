@@ -286,6 +286,66 @@ const Golden kTableGoldens[] = {
           cell td 0,1 50x10
           cell td 50,1 50x10
 )"},
+    // A hidden row or column group reaches the table's edges: beside it the cells' borders are
+    // hidden on those sides too, and between two rows or columns as on its own edges.
+    {"HiddenRowHidesTheCellBordersAtTheTableEdges", false,
+     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border-style:hidden"><td style="border:2px solid red;height:10px"></td><td style="border:2px solid red;height:10px"></td></tr><tr><td style="border:2px solid blue;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x21
+    table table 0,0 100x21
+      border 99,10 99,20 2 solid #0000ff p=333
+      border 49,10 49,20 2 solid #0000ff p=333
+      border 49,0 49,9 2 solid #ff0000 p=333
+      border -1,10 -1,20 2 solid #0000ff p=333
+      border -1,19 100,19 2 solid #0000ff p=333
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 50x10
+          cell td 50,0 50x10
+        row tr 0,10 0x0
+          cell td 0,10 50x10
+          cell td 50,10 50x10
+)"},
+    {"HiddenColumnGroupHidesItsTopAndBottom", false,
+     R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><colgroup style="border-style:hidden"></colgroup><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x22
+    table table 0,0 100x22
+      border 99,0 99,21 2 solid #0000ff p=333
+      border 45,20 100,20 2 solid #0000ff p=333
+      border 45,10 100,10 2 solid #0000ff p=333
+      border 0,10 44,10 2 solid #ff0000 p=333
+      border 45,0 100,0 2 solid #0000ff p=333
+      column colgroup 0,1 0x0
+      row-group tbody 0,1 0x0
+        row tr 0,1 0x0
+          cell td 0,1 45x10
+          cell td 45,1 55x10
+        row tr 0,11 0x0
+          cell td 0,11 45x10
+          cell td 45,11 55x10
+)"},
+    // A column outside a table shows nothing and takes no room; the margin above it goes on to
+    // the block after it.
+    {"AColumnOutsideATableTakesNoRoom", false,
+     R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x70
+    block p 0,0 400x20 margin=0,0,10,0
+      block #inline 0,0 400x20
+        line x=0 y=0 width=11 height=20 baseline=15 bounds=0..400
+          run text x=0 size=16 "A"
+    block div 0,30 400x20
+      column span 0,30 0x0
+        block #inline 0,0 0x0 unlaid
+      block #inline 0,30 400x20
+        line x=0 y=30 width=11 height=20 baseline=15 bounds=0..400
+          run text x=0 size=16 "B"
+    block div 0,50 400x20
+      block #inline 0,50 400x20
+        line x=0 y=50 width=11 height=20 baseline=15 bounds=0..400
+          run text x=0 size=16 "C"
+)"},
 };
 
 TEST(TableBoxes, PagesLayOutAsTheirGoldens) {

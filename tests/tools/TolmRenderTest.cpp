@@ -118,3 +118,30 @@ TEST(TolmRender, DrawsAPageWithItsLinkedAndImportedSheets) {
     EXPECT_EQ(got->GetPixel(190, 59), 0xFF0078FFu);
     EXPECT_EQ(got->GetPixel(10, 60), 0xFFFFFFFFu);
 }
+
+// A table of width 0 has columns of width 0: its cells show nothing of their row group's red
+// (the cell box keeps one pixel of content width, painting keeps to the column), while the
+// same table 40 pixels wide below shows a 40 by 20 red band.
+TEST(TolmRender, ZeroWidthColumnsShowNoCellBackground) {
+    const std::string page = ScratchFolder() + "/zero-columns.html";
+    std::ofstream(page) << "<!DOCTYPE html><body style=\"margin:4px;background:white\"><style>"
+                           ".t{display:table;table-layout:fixed}.g{display:table-header-group;background:red}"
+                           ".r{display:table-row}.c{display:table-cell;height:20px}</style>"
+                           "<div class=t style=\"width:0\"><div class=g><div class=r><div class=c></div>"
+                           "<div class=c></div></div></div></div>"
+                           "<div class=t style=\"width:40px\"><div class=g><div class=r><div class=c></div>"
+                           "<div class=c></div></div></div></div>";
+    const std::string out = ScratchFolder() + "/zero-columns.png";
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 100 --height 60 " + page + " " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    ASSERT_TRUE(got);
+    const auto redIn = [&](int32_t top, int32_t bottom) {
+        int count = 0;
+        for (int32_t v = top; v < bottom; ++v)
+            for (int32_t h = 0; h < got->Width(); ++h) count += got->GetPixel(h, v) == 0xFFFF0000u;
+        return count;
+    };
+    EXPECT_EQ(redIn(4, 24), 0);
+    EXPECT_EQ(redIn(24, 44), 40 * 20);
+}
