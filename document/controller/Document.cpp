@@ -8,6 +8,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
+#include "document/tree/NodeFrame.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
@@ -318,6 +319,9 @@ void Document::RemoveDocument() {
     mElementList.reset();
     mBaseURL.reset();
     mBaseTarget.clear();
+    mHasFrameset = false;
+    mFrameCounter = 0;
+    mCellLoads.clear();
     mBaseFromReferer.clear();
     mPendingLinks.clear();
     ClearStyleSheets();
@@ -389,6 +393,7 @@ void Document::AddRemovedNodes(Node* node, Node* parent, Node* root) {
 }
 
 void Document::ForgetNode(Node* node) {
+    mCellLoads.erase(node);
     if (mPartialLayouts) std::erase(*mPartialLayouts, node);  // an emptied list lays out the whole page
     for (ExternalFile& file : mExternalFiles) {
         if (file.node == node) file.node = nullptr;
@@ -398,6 +403,9 @@ void Document::ForgetNode(Node* node) {
 void Document::AddRemovedNode(Node* node, bool keep, Node*, Node*) {
     if (node == nullptr) return;
     ForgetNode(node);
+    // A frame that leaves the page stops showing its document, even while a script keeps
+    // the element.
+    if (node->IsElement() && node->GetTag() == kTagFrame) static_cast<NodeFrame*>(node)->ReleaseChildDocument();
     // The block-level copies the parser made of an element go with it.
     if (!node->IsTextNode()) {
         std::vector<Node*> corrections;

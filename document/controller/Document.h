@@ -46,6 +46,7 @@ class Download;
 class FSSpec;
 class HistoryDocument;
 class LStream;
+class NodeFrame;
 class Parser;
 class UnicodeText;
 struct DownloadAcceptQuery;
@@ -152,6 +153,8 @@ public:
     SInt64 GetLastModified() const { return mLastModified; }
     void SetMargins(short horizontal, short vertical);
     bool IsLoading() const { return mFlags & kLoading; }
+    // The page, or a frame of it, is still loading.
+    bool IsBusy() const;
     bool IsParsing() const { return mFlags & kParsing; }
     bool IsLoadComplete() const { return mFlags & kLoadComplete; }
     // Style sheets, scripts or object types of the page still being fetched.
@@ -225,6 +228,41 @@ public:
     void OnLoad();
     // A frame's count in its parent given back (completed, stopped or gone).
     void ReleaseParentCount();
+
+    // Frames (DocumentFrames.cpp). A page whose root holds a frameset shows each frame of it
+    // in a child document that the page view places in the frameset's cells; the frame element
+    // owns it. Building asks the view for the child of every frame without one (a rebuild
+    // keeps the children made), gives it the frame's name, margins and scrolling and, unless
+    // noLoad, opens the frame's src in it. Nothing without a frameset element or a page view.
+    void CreateFrameset(bool noLoad);
+    // The first frameset element among the root's children; null when none.
+    Node* GetFrameNode() const;
+    // The frame elements of the page in parse order (copies included); n from 1, and 0 or less
+    // is taken as 1. Null out of range, or when that frame shows no document (yet).
+    long CountFrames() const;
+    Node* GetFrameNode(short n) const;
+    Document* GetFrame(short n) const;
+    // A frame's src changed (a script set it): the new URL, resolved against the base URL, is
+    // opened in the frame's document. Nothing for a frame that shows no document.
+    void OpenFrameSource(Node* frame);
+    // Whether a frame of this page may load, nested depth framesets deep in it: not when the
+    // page and an ancestor page have the same URL (a page that frames itself shows itself
+    // once more, and no further), nor beyond 9 nested frameset cells from the top.
+    bool CheckFrameRecursion(long depth) const;
+    // A frame's document started loading, or finished (or stopped): every frameset around the
+    // frame counts its cells still loading, and one whose last cell finished is loaded.
+    void FrameStartedLoading(Node* frame);
+    void FrameFinishedLoading(Node* frame);
+    // The frame element lets go of this document (it leaves the page or dies): what the
+    // document's load still holds of the page is given back, and the element is forgotten, since
+    // a document being built into may outlive it.
+    void DetachFromFrame();
+    // The frame element that shows this document; null for a page.
+    Node* GetFrameElement() const { return mFrameElement; }
+    // The frame's scrolling attribute and its current mode: 0 never, 1 always, 2 automatic.
+    SInt32 GetScrolling() const { return mScrolling; }
+    SInt32 GetScrollingMode() const { return mScrollingMode; }
+    void SetScrolling(SInt32 scrolling) { mScrolling = mScrollingMode = scrolling; }
 
     // Layout scheduling (DocumentLayout.cpp). A timed layout is due 120 ticks after it was
     // first asked for, a forced one on the next tick; a pending layout holds a load count.
@@ -555,6 +593,9 @@ private:
     bool IsImportedBy(long child, long parent) const;
     bool ImportsItself(CSS2Parser* owner, const char* url) const;
     void DeleteTree();
+    // One frameset level: its frame and frameset children, as many as it has cells.
+    void BuildFrameset(Node* frameset, bool noLoad, bool bordered, long depth);
+    void BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noResize, long depth);
 
     DocumentView* mView = nullptr;   // not owned; null for detached documents
     Document* mParent = nullptr;     // not owned
@@ -620,6 +661,15 @@ private:
     UInt32 mLastServiceTick = 0;       // the last heartbeat that serviced a background page
     bool mCountedInParent = false;     // this frame's load holds one count of its parent's
     bool mCountedForChild = false;     // a frame reopened this complete page
+    // Frames
+    bool mHasFrameset = false;     // the parser announced a frameset
+    short mFrameCounter = 0;       // frames with src opened by the last build: picks child history entries
+    Node* mFrameElement = nullptr;  // the frame element showing this document (its parent's); not owned
+    long mFrameDepth = 0;           // frameset cells above this document, counted from the top page
+    bool mCountedInFrameset = false;  // this frame's load is counted by the framesets around it
+    std::map<Node*, SInt16> mCellLoads;  // frameset cells (frames, nested framesets) with loads below
+    SInt32 mScrolling = 2;
+    SInt32 mScrollingMode = 2;
     bool mRefreshAfterLayout = false;  // the view is redrawn after the layout run
     bool mLayingOut = false;           // a layout run is under way
     // The tree's style is final (parsing ended, or the sheets applied again): the next full

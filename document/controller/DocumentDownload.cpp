@@ -459,6 +459,10 @@ bool Document::IncreaseDownloadCount(bool fromChild) {
         // A frame that starts loading holds its parent's load open until it completes.
         if (!IsTopLevel() && mParent != nullptr && !mCountedInParent)
             mCountedInParent = mParent->IncreaseDownloadCount(true);
+        if (mParent != nullptr && mFrameElement != nullptr && !mCountedInFrameset) {
+            mCountedInFrameset = true;
+            mParent->FrameStartedLoading(mFrameElement);
+        }
         if (IsTopLevel()) BroadcastMessage(msg_DocumentLoadState);
         if (fromChild) mCountedForChild = true;
     }
@@ -506,6 +510,10 @@ void Document::OnLoad() {
 }
 
 void Document::ReleaseParentCount() {
+    if (mCountedInFrameset) {
+        mCountedInFrameset = false;
+        if (mParent != nullptr && mFrameElement != nullptr) mParent->FrameFinishedLoading(mFrameElement);
+    }
     if (!mCountedInParent) return;
     mCountedInParent = false;
     if (mParent != nullptr) mParent->DecreaseDownloadCount();
@@ -525,6 +533,9 @@ bool Document::ProcessParserMessage(MessageT message) {
         if (!(mFlags & (kBeingRemoved | kStoppingForNewLoad))) {
             if (mView != nullptr) mView->UpdateErrorReport();
             mOpenTableWeight = 0;
+            // The frames load while the parse still holds the page's count, so the page
+            // completes after them.
+            if (mHasFrameset) CreateFrameset(false);
             // Forced: the page is laid out on the next tick, whatever is still loading.
             mContentPending = true;
             ScheduleLayout(true, nullptr);
@@ -549,6 +560,8 @@ bool Document::ProcessParserMessage(MessageT message) {
         ProcessPendingLink();
         return true;
     case msg_ParseFramesetStarted:
+        mHasFrameset = true;
+        return true;
     case 70003:
     case msg_ParseBodyTagHandled:
         return true;

@@ -15,6 +15,7 @@ DocumentView::~DocumentView() = default;
 void DocumentView::Refresh() {}
 
 void DocumentView::InvalidateView(const Rect*, bool) {}
+FrameDocumentPtr DocumentView::CreateFrameDocument(Document&, Node*, const FrameRequest&) { return nullptr; }
 
 DocumentServices::~DocumentServices() = default;
 

@@ -10,6 +10,7 @@
 // every URL, no kiosk, no history kept, no window can be opened (false, or no engine for a
 // page's window.open) and no download item taken, and no script engine exists.
 
+#include "document/tree/FrameDocumentPtr.h"
 #include "platform/framework/LListener.h"
 #include "platform/toolbox/Types.h"
 
@@ -18,6 +19,7 @@
 class CURL;
 class Document;
 class FSSpec;
+class Node;
 class Zeph;
 struct PrefsCompatibility;
 struct PrefsCookie;
@@ -25,6 +27,22 @@ struct PrefsDisplay;
 struct PrefsEmbed;
 struct PrefsNetwork;
 struct PrefsScript;
+
+// What the page view is told of a frame whose child document it is to place: the frame as the
+// page builds it. The view lays out the frameset's cells (sizes, borders, spacing) itself.
+struct FrameRequest {
+    const UniChar* name = nullptr;  // the frame's name attribute; null without one
+    // What the page opens in it next: the src resolved against the page's base URL,
+    // "about:blank" for an empty src, "about:recursion" when the recursion guard refused it;
+    // null when the frame has no src (it stays empty) or nothing is to be opened.
+    const char* url = nullptr;
+    SInt32 scrolling = 2;    // 0 never, 1 always, 2 automatic
+    SInt16 marginWidth = 0;  // pixels
+    SInt16 marginHeight = 0;
+    bool bordered = true;    // the cell draws a border
+    bool noResize = false;   // its borders cannot be dragged (noresize, or a cell of a grid)
+    long depth = 0;          // frameset cells around it, counted from the top page
+};
 
 // The page view that shows a top-level document and its frames; it hears the document's
 // broadcasts. A document without one (detached, or a tool) works on without the calls.
@@ -53,6 +71,11 @@ public:
     // less its scroll position) is to be drawn again, at once with updateNow; null for the
     // whole view.
     virtual void InvalidateView(const Rect* viewRect, bool updateNow);
+
+    // Frames: a new child document of the page, made with this view and the page as parent,
+    // placed in the frame's cell. Null when the view shows no frames (the frame stays empty);
+    // the base view has no frameset cells.
+    virtual FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request);
 
     virtual void StartLoading(CURL& url) = 0;
     virtual void FinishLoading() = 0;

@@ -46,6 +46,10 @@ ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, in
     return cache ? *cache : nullptr;
 }
 
+ZephTypeObject* TreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t, Zeph*) {
+    return cache ? *cache : nullptr;
+}
+
 // Colours and style are the style engine's own.
 
 bool TreeServices::ResolveColorName(const UniChar* text, long length, RGBColor& rgb, bool strict) {

@@ -39,6 +39,10 @@ public:
     // when the cache is empty; null without an engine.
     virtual ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
                                              int32_t domType);
+    // Script engine: the same for a frame element, whose object also links the engine of the
+    // document shown in the frame (null when the frame shows none yet).
+    virtual ZephTypeObject* CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                                      int32_t domType, Zeph* childEngine);
 
     // Style: colour names (case-insensitive, at most 31 characters; strict: only names of
     // strict CSS) and hexadecimal colours ("#" optional, at most 7 characters, 1 to 3 digits

@@ -13,27 +13,6 @@
 #include "net/load/DownloadMessages.h"
 #include "tests/controller/DocumentTestSupport.h"
 
-namespace {
-
-// The text of the page's tree, in document order.
-std::string TreeText(Node* node) {
-    std::string out;
-    for (; node != nullptr; node = node->GetNextSibling()) {
-        if (node->IsTextNode()) {
-            auto* text = static_cast<NodeText*>(node);
-            if (text->GetText() != nullptr) {
-                char* utf8 = UnicodeText::UnicodeToUTF8(text->GetText(), text->GetLength());
-                out += utf8 != nullptr ? utf8 : "";
-                std::free(utf8);
-            }
-        }
-        out += TreeText(node->GetFirstChild());
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST_F(DocumentTest, ALocalPageLoadTellsThePageViewInOrder) {
     const std::string url = MakeFile("page.html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>");
     Document page(&mView, nullptr);

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeText.h"
+#include "foundation/UnicodeText.h"
 #include "net/load/Download.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/RequestHelper.h"
@@ -72,3 +76,18 @@ protected:
 };
 
 inline std::u16string U16(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+
+// The text of a tree, in document order.
+inline std::string TreeText(Node* node) {
+    std::string out;
+    for (; node != nullptr; node = node->GetNextSibling()) {
+        if (node->IsTextNode()) {
+            auto* text = static_cast<NodeText*>(node);
+            char* utf8 = text->GetText() ? UnicodeText::UnicodeToUTF8(text->GetText(), text->GetLength()) : nullptr;
+            out += utf8 != nullptr ? utf8 : "";
+            std::free(utf8);
+        }
+        out += TreeText(node->GetFirstChild());
+    }
+    return out;
+}

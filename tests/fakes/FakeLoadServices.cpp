@@ -43,8 +43,9 @@ std::unique_ptr<LStream> FakeLoadServices::FolderPage(CURL& inFolderURL) {
     return folderPage ? folderPage(inFolderURL) : nullptr;
 }
 
-bool FakeLoadServices::ResolveScriptURL(void*, bool inZephScheme, const char* inScript, bool,
+bool FakeLoadServices::ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript, bool,
                                         std::u16string& outResult) {
+    scriptDocuments.push_back(inDocument);
     scriptURLs.push_back(std::string(inZephScheme ? "zeph:" : "js:") + inScript);
     const auto found = scriptResults.find(inScript);
     if (found == scriptResults.end())

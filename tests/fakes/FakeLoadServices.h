@@ -81,6 +81,7 @@ public:
     std::vector<std::string> fetches;   // URL text of every scripted pass
     std::vector<bool> noCredentialDialogAfterAsking;
     std::vector<std::string> scriptURLs;  // "js:text" / "zeph:text" evaluated
+    std::vector<void*> scriptDocuments;   // the document each of them ran for
     SInt16 dialogAnswer = 901;
     bool kiosk = false;
     bool needAutoConfig = false;

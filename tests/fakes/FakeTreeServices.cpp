@@ -80,6 +80,14 @@ ZephTypeObject* FakeTreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*
     return *cache;
 }
 
+ZephTypeObject* FakeTreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine,
+                                                            int32_t nodeReference, int32_t domType, Zeph* childEngine) {
+    const bool made = engine && !*cache;
+    ZephTypeObject* wrapper = CreateDOMElement(cache, engine, nodeReference, domType);
+    if (made) mContainerChildEngines.push_back(childEngine);
+    return wrapper;
+}
+
 void FakeTreeServices::DeleteStyleSheet(StyleSheet* sheet) {
     mDeletedSheets.push_back(sheet);
     TreeServices::DeleteStyleSheet(sheet);

@@ -24,6 +24,9 @@ public:
     NodeLayoutBox* CreateLayoutBox(Node* node, LayoutBoxKind kind) override;
     ZephTypeObject* CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
                                      int32_t domType) override;
+    // A frame's object: made like any other, and the child engine it links is written down.
+    ZephTypeObject* CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                              int32_t domType, Zeph* childEngine) override;
     // The real cascade, then the fake box takes the kinds of the computed display.
     void ApplyStyleSheets(Node* node, long line, long column, bool full) override;
     void CopyComputedStyle(Node* from, Node* to) override;
@@ -40,6 +43,7 @@ public:
     int mWrappersMade = 0;
     std::vector<int32_t> mWrapperNodeReferences;
     std::vector<int32_t> mWrapperDOMTypes;
+    std::vector<Zeph*> mContainerChildEngines;  // one per frame object made
     std::vector<StyleSheet*> mDeletedSheets;
     std::vector<std::pair<Node*, Node*>> mStyleCopies;     // (from, to)
     std::vector<std::pair<Node*, Node*>> mStyleInherits;   // (from, to)

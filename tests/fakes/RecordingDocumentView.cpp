@@ -1,5 +1,6 @@
 #include "tests/fakes/RecordingDocumentView.h"
 
+#include "document/controller/Document.h"
 #include "document/controller/DocumentMessages.h"
 #include "platform/framework/LBroadcaster.h"
 #include "foundation/UnicodeText.h"
@@ -27,6 +28,18 @@ void RecordingDocumentView::ListenToMessage(MessageT message, void* data) {
         break;
     }
     mTrace.push_back(entry);
+}
+
+FrameDocumentPtr RecordingDocumentView::CreateFrameDocument(Document& page, Node*, const FrameRequest& request) {
+    char* name = request.name ? UnicodeText::UnicodeToUTF8(request.name, -1) : nullptr;
+    mTrace.push_back("Frame " + std::string(name ? name : "-") + " " + (request.url ? request.url : "-") +
+                     " scrolling " + std::to_string(request.scrolling) + " margins " +
+                     std::to_string(request.marginWidth) + "x" + std::to_string(request.marginHeight) + " border " +
+                     std::to_string(int(request.bordered)) + " noresize " + std::to_string(int(request.noResize)) +
+                     " depth " + std::to_string(request.depth));
+    std::free(name);
+    if (!mMakeFrames) return nullptr;
+    return FrameDocumentPtr(new Document(this, &page));
 }
 
 void RecordingDocumentView::StartLoading(CURL& url) {
@@ -89,4 +102,12 @@ bool RecordingDocumentServices::OpenBrowserWindow(CURL& url, const char* referre
 bool RecordingDocumentServices::AddToDownloadManager(const char* url, const char* referrer, bool, bool, bool, void*) {
     mCalls.push_back(std::string("Download ") + (url ? url : "") + (referrer ? std::string(" from ") + referrer : ""));
     return mTakeDownloads;
+}
+
+Zeph* RecordingDocumentServices::OpenScriptWindow(long, Zeph* parent, Zeph*, Zeph*, long, long) {
+    if (!mMakeScriptWindows) return nullptr;
+    mEngineTokens.push_back(std::make_unique<int>(0));
+    auto* engine = reinterpret_cast<Zeph*>(mEngineTokens.back().get());
+    mScriptWindows.push_back({engine, parent});
+    return engine;
 }

@@ -8,6 +8,7 @@
 
 #include "document/controller/DocumentServices.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
         width = 800;
         height = 600;
     }
+    // Writes the request down ("Frame <name> <url> scrolling <n> margins <w>x<h> border <0|1>
+    // noresize <0|1> depth <n>") and, while mMakeFrames is set, makes the child document as the
+    // frameset views would: with this view and the page as parent.
+    FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
     void StartLoading(CURL& url) override;
     void FinishLoading() override { mTrace.push_back("FinishLoading"); }
     void Refresh() override { mTrace.push_back("Refresh"); }
@@ -44,6 +49,7 @@ public:
     std::vector<std::string> mTrace;
     std::vector<std::string> mErrors;
     Document* mMainDocument = nullptr;
+    bool mMakeFrames = true;
     SInt16 mEncoding = 0;  // the view's chosen encoding, answered to 40008
     short mFontSize = 16;
     float mScale = 1.0f;
@@ -62,7 +68,21 @@ public:
     bool AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
                               bool liveStream, void* download) override;
 
+    // While mMakeScriptWindows is set, each page gets an opaque engine token (the document
+    // layer only passes engines on), and the parent it was opened under is written down.
+    Zeph* OpenScriptWindow(long documentID, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+                           long timeLimit) override;
+    struct ScriptWindow {
+        Zeph* engine;
+        Zeph* parent;
+    };
+    std::vector<ScriptWindow> mScriptWindows;
+    bool mMakeScriptWindows = false;
+
     std::vector<std::string> mCalls;
     std::vector<std::string> mKioskSites;  // hosts allowed in kiosk mode
     bool mTakeDownloads = true;
+
+private:
+    std::vector<std::unique_ptr<int>> mEngineTokens;
 };
