@@ -80,14 +80,15 @@ void LayoutInline::Layout(bool) {
     bool clearedBreak = false;
     if (text) {
         text->StartInlineNode(mNode);
-        if (style && style->GetClear() != kCSSValueNone) {
-            // Cleared: the next line starts below the floats (a br's line ends here).
+        // clear belongs to block-level boxes; of the inline ones only a line break honours it
+        // (its clear attribute): the next line starts below the floats and its line ends here.
+        if (style && style->GetClear() != kCSSValueNone && mNode->GetTag() == kTagBr) {
             const int32_t last = text->GetLineCount() - 1;
             const int32_t bottom = text->GetYPos(last) + text->GetLineHeight(last);
             const int32_t cleared = CalcClearance(bottom, mInlineContainer, nullptr);
             if (cleared > bottom) {
                 text->SetYPos(cleared, 0);
-                clearedBreak = mNode->GetTag() == kTagBr;
+                clearedBreak = true;
             }
         }
         if (startEdge != 0) text->AddMarginBorderPadding(mNode, startEdge, true, false);
