@@ -1095,6 +1095,7 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
                 }
             }
         }
+        if (p == line->start && IsObjectNode(node)) FitObjectBesideFloats(line, node, w);
         SetLineFromPiece(line, b, w, h, a, style, false);
         const bool endsInBreak = b == mTextLength && (mText[size_t(b - 1)] == '\n' || mText[size_t(b - 1)] == '\r');
         if (b < runEnd || endsInBreak) {
@@ -1267,6 +1268,34 @@ void TextLayoutObject::CheckFloat(TextLayout* layout, int32_t segStart, TextLayo
     mY = fit - ContentTop();
     line->top = mY;
     InitializeLine(line, nullptr);
+    PositionInlineBlocks(line);
+}
+
+void TextLayoutObject::FitObjectBesideFloats(TextLayoutLine* line, Node* node, int32_t width) {
+    const LayoutObject* box = LayoutObject::Of(node);
+    LayoutDocument* document = LayoutDocument::Of(mContainer);
+    if (!box || !document || Has(kFloatsIgnored)) return;
+    FloatRegistry& floats = document->GetFloatRegistry();
+    const int32_t height = std::max(box->GetTotalHeight(), 1);
+    const auto narrow = [&](int32_t y) {
+        // The band over the box's whole height: a float that starts below the line's top
+        // but beside the box narrows the line too.
+        int32_t left = 0, right = 0;
+        if (!floats.GetFloatInfo(y, mContainer, left, right, mContainer, height)) return true;
+        if (left != FloatRegistry::kNoFloat) mLeft = std::max(mLeft, left);
+        if (right != FloatRegistry::kNoFloat) mRight = std::min(mRight, right);
+        line->left = mLeft - ContentLeft();
+        line->right = mRight - ContentLeft();
+        return mRight - mLeft >= width;
+    };
+    const int32_t y = ContentTop() + line->top;
+    if (narrow(y)) return;
+    const int32_t fit = floats.Clearance(y, mContainer, width, nullptr, height);
+    if (fit <= y) return;
+    line->top = fit - ContentTop();
+    mY = line->top;
+    InitializeLine(line, node);
+    narrow(fit);
     PositionInlineBlocks(line);
 }
 

@@ -287,6 +287,9 @@ private:
     void RenderText(int32_t start, int32_t length, StyleObject* style, Node* node, uint8_t runFlags);
     void InitializeLine(TextLayoutLine* line, Node* node);
     void CheckFloat(TextLayout* layout, int32_t segStart, TextLayoutLine* line, int32_t start);
+    // An atomic box that starts a line: the line moves down until the floats beside the box's
+    // whole height leave it room.
+    void FitObjectBesideFloats(TextLayoutLine* line, Node* node, int32_t width);
     bool GetFloatInfo(int32_t y, Node* node, int32_t& left, int32_t& right);
     void ApplyFirstLineStyles();
     void SetLineFromPiece(TextLayoutLine* line, int32_t end, int32_t width, int32_t height, int32_t ascent,
