@@ -228,7 +228,16 @@ private:
             left = lineLeft + c.LeftOffset(&line, first, true);
             right = lineLeft + c.LeftOffset(&line, end, true);
         }
-        const long top = y + line.topExtra, bottom = top + line.textHeight;
+        long top = y + line.topExtra, bottom = top + line.textHeight;
+        if (pseudo == 6) {
+            // The first line's box is an inline box of the block's first-line font: its
+            // background spans what the text area of an inline element of that size would, so
+            // children of the same font painting their own background cover it.
+            float fs = owner->GetFontSize();
+            if (style->IsSet(StyleBit::FontSize)) fs = owner->CalcFontSize(style->GetFontSize(), fs, fs);
+            TextArea(long(fs), line, y, top, bottom);
+            ++bottom;
+        }
         if (right <= left || bottom <= top) return;
         owner->DrawBGColor(mUpdate, top, left, bottom, right, style->GetBackgroundColor());
         owner->DrawBGImage(mUpdate, top, left, bottom, right, left, right, false, true, style, pseudo);
@@ -301,12 +310,18 @@ public:
 private:
     // The vertical extent of an inline element's box on a line: its text area around the
     // baseline, with its top and bottom padding and borders (and a pixel below).
-    void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
-        const long fs = long(node->GetFontSize());
+    // The text area of an inline box of font size fs on a line.
+    static void TextArea(long fs, const TextLayoutLine& line, long y, long& top, long& bottom) {
         const long baseline = y + line.topExtra + line.textAscent;
+        top = baseline + fs / 6 - fs;
+        bottom = baseline + fs / 6 + fs / 14;
+    }
+
+    void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
+        TextArea(long(node->GetFontSize()), line, y, top, bottom);
         const InlineEdges e = EdgesOf(node);
-        top = baseline + fs / 6 - fs - e.paddingTop - e.borderTop;
-        bottom = baseline + fs / 6 + fs / 14 + e.paddingBottom + e.borderBottom + 1;
+        top -= e.paddingTop + e.borderTop;
+        bottom += e.paddingBottom + e.borderBottom + 1;
     }
 
     // Pass 2: text shadows, each one laid as rings of faint copies of the text around its

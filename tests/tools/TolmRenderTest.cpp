@@ -51,14 +51,15 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // the cells that show it) and cells, a hidden empty cell, and collapsed borders of several
 // widths, styles and colours where the stronger wins; text shadows (offset, blurred in rings,
 // in the text's own colour when none is given, two on one text, none on a span); the
-// ::first-line and ::first-letter backgrounds and the outline of an inline element that runs
-// over two lines; JPEG and GIF backgrounds (tiled, once, on one axis, the GIF's transparent
-// colour showing the box's colour) and a cut-short JPEG that draws nothing; floating, inline
-// and absolutely positioned tables (one anchored by its right and bottom offsets); list
+// ::first-line and ::first-letter backgrounds (the first line's as tall as the text area of its
+// font, so spans of that font with their own background cover it) and the outline of an
+// inline element that runs over two lines; JPEG and GIF backgrounds (tiled, once, on one axis,
+// the GIF's transparent colour showing the box's colour) and a cut-short JPEG that draws
+// nothing; floating, inline and absolutely positioned tables (one anchored by its right and bottom offsets); list
 // bullets (disc, circle and square in their item's colour, outside and inside) and numbers.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists"}) {
+                             "tables-out-of-flow", "lists", "first-line"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
