@@ -125,6 +125,12 @@ public:
     bool CompactFits(Node* compact);
     // Puts the compact box into the start margin of this placed block, on its first baseline.
     void PlaceCompact(Node* compact);
+    // The first (last) line's baseline of the first (last) inline content below, in document
+    // coordinates; false without lines.
+    bool LineBaseline(bool first, int32_t& y);
+    // Outside markers made before the first line or after the last are put on that line's
+    // baseline; the height they then need below the content.
+    int32_t AlignMarkers();
     // An inline-block or inline table laid out: added to the line being filled of the inline
     // formatting context it takes part in, which moves it to its place.
     void JoinInlineContext();
@@ -165,8 +171,16 @@ public:
     static constexpr int32_t kHorizontalScrollbarHeight = 20;
     uint8_t GetScrollbars() const { return mScrollbars; }
 
-    // Without inline content: the total height when the box has an in-flow child, else 0.
+    // The distance from the content top to the first (last) line's baseline of the first
+    // (last) inline content down the in-flow children; without lines, the total height when
+    // the box has an in-flow child, else 0.
     long GetTopToBaseline(bool first) override;
+    // From that baseline down to the box's outer bottom; 0 without lines.
+    int32_t GetBottomToBaseline(bool first) override;
+    // Moves a box vertically so that its first (last) baseline meets the reference's; how far
+    // it then reaches below this box's content goes into extra. Without a reference this box
+    // grows to the box's height instead (false).
+    bool AlignBoxToBaseline(Node* box, Node* reference, bool first, int32_t& extra);
 
     int32_t GetVerticalOffset(bool withRelative) override;
     int32_t GetHorizontalOffset(bool withRelative) override;

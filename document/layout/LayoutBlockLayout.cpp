@@ -151,27 +151,6 @@ TextLayoutObject* InlineContentOf(Node* node) {
     return container ? container->GetTextLayout(0) : nullptr;
 }
 
-// The first baseline of a laid-out box in document coordinates: that of the first line of its
-// first in-flow content; false when it has no line.
-bool FirstBaseline(Node* node, int32_t& y) {
-    while (node) {
-        if (node->IsInlineContainer()) {
-            TextLayoutObject* text = node->GetTextLayout(0);
-            if (!text || text->GetLineCount() < 1) return false;
-            y = text->GetYPos(0) + text->GetTopToBaseline(0);
-            return true;
-        }
-        Node* first = nullptr;
-        for (Node* child = node->GetFirstChild(); child && !first; child = child->GetNextSibling()) {
-            if (!child->IsElement() || LeavesNoBox(child)) continue;
-            const LayoutObject* box = LayoutObject::Of(child);
-            if (box && !box->IsFloating()) first = child;
-        }
-        node = first;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---- Moves and flow questions ----
@@ -365,8 +344,45 @@ int32_t LayoutObject::MinChildrenHeight(bool inContentEdges) {
 
 // ---- The pass ----
 
-long LayoutBlock::GetTopToBaseline(bool) {
+long LayoutBlock::GetTopToBaseline(bool first) {
+    int32_t y = 0;
+    if (LineBaseline(first, y)) return y - GetContentTop();
     return mNode->GetFirstChildNonPosOrFloatElementNode() ? GetTotalHeight() : 0;
+}
+
+int32_t LayoutBlock::GetBottomToBaseline(bool first) {
+    int32_t y = 0;
+    return LineBaseline(first, y) ? GetBottom() - y : 0;
+}
+
+bool LayoutBlock::LineBaseline(bool first, int32_t& y) {
+    TextLayoutObject* text = GetTextLayout(first ? 1 : 2);
+    if (!text || text->GetLineCount() < 1) return false;
+    const int32_t line = first ? 0 : text->GetLineCount() - 1;
+    y = text->GetYPos(line) + text->GetTopToBaseline(line);
+    return true;
+}
+
+bool LayoutBlock::AlignBoxToBaseline(Node* box, Node* reference, bool first, int32_t& extra) {
+    LayoutObject* boxBox = Of(box);
+    if (!boxBox) return false;
+    LayoutObject* referenceBox = Of(reference);
+    if (!referenceBox) {
+        if (!HasFixedHeight()) SetContentHeight(std::max(ContentHeight(), boxBox->ContentHeight()));
+        return false;
+    }
+    // Both baselines from their boxes' content tops.
+    const int32_t own = int32_t(box->GetTopToBaseline(first));
+    if (own == 0) return true;
+    const int32_t d = referenceBox->GetContentTop() + int32_t(reference->GetTopToBaseline(first)) -
+                      (boxBox->GetContentTop() + own);
+    if (d < 0 && referenceBox->ContentHeight() == 0) {
+        referenceBox->SetContentHeight(boxBox->ContentHeight());
+    } else if (d != 0) {
+        boxBox->MoveNodeBy(0, d);
+        extra = std::max(extra, boxBox->GetBottom() - GetContentBottom());
+    }
+    return true;
 }
 
 bool LayoutBlock::IsRootElement() const {
@@ -515,6 +531,11 @@ void LayoutBlock::Layout(bool childrenOnly) {
         if (text) {
             text->ResetLayout();
             text->StartInlineNodes(mNode);
+            // The first line stands on the baseline of an outside marker before it.
+            Node* before = mNode->GetPrevSibling();
+            text->SetMarkerBaseline(before && before->HasFlag(Node::kFlagOutsideListMarker)
+                                        ? int32_t(before->GetTopToBaseline(true))
+                                        : 0);
         }
         if (mNode->IsReplaced()) return;
         for (Node* child = mNode->GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -602,6 +623,10 @@ void LayoutBlock::Layout(bool childrenOnly) {
         }
         SetContentHeight(std::max(0, height));
     }
+
+    // ---- Markers on the first and last lines ----
+    if (const int32_t extra = AlignMarkers(); extra > 0 && !HasFixedHeight())
+        SetContentHeight(ContentHeight() + extra);
 
     // ---- Enclosing floats ----
     if (document && mNode->HasFlag(Node::kFlagHasFloats) && EnclosesFloats(mNode)) {
@@ -713,9 +738,20 @@ void LayoutBlock::PlaceCompact(Node* compact) {
     const int32_t left = ltr ? GetLeft() : GetRight() - box->GetTotalWidth();
     box->MoveNodeBy(left - box->GetLeft(), GetTop() - box->GetTop());
     // On this block's first baseline.
-    int32_t own = 0;
-    int32_t target = 0;
-    if (FirstBaseline(compact, own) && FirstBaseline(mNode, target)) box->MoveNodeBy(0, target - own);
+    int32_t extra = 0;
+    AlignBoxToBaseline(compact, mNode, true, extra);
+}
+
+int32_t LayoutBlock::AlignMarkers() {
+    int32_t extra = 0;
+    Node* first = mNode->GetFirstChild();
+    if (first && first->HasFlag(Node::kFlagOutsideListMarker) && first->HasFlag(Node::kFlagBeforeContentBox))
+        AlignBoxToBaseline(first, first->GetNextNonPosOrFloatElementNode(true), true, extra);
+    Node* last = mNode->GetLastChild();
+    if (last && last != first && last->HasFlag(Node::kFlagOutsideListMarker) &&
+        last->HasFlag(Node::kFlagAfterContentBox))
+        AlignBoxToBaseline(last, last->GetPrevNonPosOrFloatElementNode(true), false, extra);
+    return extra;
 }
 
 void LayoutBlock::JoinInlineContext() {

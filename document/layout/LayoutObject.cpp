@@ -138,6 +138,19 @@ int32_t LayoutObject::GetBottomToBaseline(bool) { return 0; }
 // boxes (a float or an inline-block inside an inline element of a block's inline content), or
 // none. Any block on the way, an inline-block too, holds its own content.
 TextLayoutObject* LayoutObject::GetTextLayout(short which) {
+    if (which == 1 || which == 2) {
+        // The first (last) context below: down through the first (last) in-flow children.
+        const bool first = which == 1;
+        Node* n = mNode;
+        for (int depth = 0; n && depth < kMaxLayoutDepth; ++depth) {
+            n = first ? n->GetFirstChildNonPosOrFloatElementNode() : n->GetLastChildNonPosOrFloatElementNode();
+            if (!n) return nullptr;
+            const LayoutObject* box = Of(n);
+            if (n->IsInlineContainer() || (box && box->IsInline() && !box->IsBlock()) || n->IsTextNode())
+                return n->GetTextLayout(0);
+        }
+        return nullptr;
+    }
     for (Node* n = mNode->GetParent(); n; n = n->GetParent()) {
         if (n->IsInlineContainer()) return n->GetTextLayout(which);
         LayoutObject* box = LayoutObject::Of(n);

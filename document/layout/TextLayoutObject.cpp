@@ -1477,6 +1477,9 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
         topExtra = std::max(topExtra, 0);
         bottomExtra = std::max(bottomExtra, 0);
     }
+    if (mMarkerBaseline > 0 && !mLines.empty() && line == mLines.front().get() &&
+        topExtra + line->textAscent < mMarkerBaseline)
+        topExtra = mMarkerBaseline - line->textAscent;  // a taller marker beside it
     line->topExtra = topExtra;
     line->bottomExtra = bottomExtra;
 }

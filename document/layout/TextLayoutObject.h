@@ -152,6 +152,9 @@ public:
 
     // ---- Collecting, in document order ----
     void StartInlineNodes(Node* node);
+    // The baseline of an outside marker beside the first line, from the line's top: the
+    // first line's baseline goes no higher. 0 for none.
+    void SetMarkerBaseline(int32_t baseline) { mMarkerBaseline = baseline; }
     void FinishInlineNodes(Node* node);
     void StartInlineNode(Node*) {}
     void FinishInlineNode(Node*) {}
@@ -320,6 +323,7 @@ private:
     TextLayoutCache* mPool;
     int16_t mTextAlign = 0;
     int32_t mLineHeight = -1;  // pixels, -1 for normal
+    int32_t mMarkerBaseline = 0;
     int32_t mY = 0;
     int32_t mLeft = 0;
     int32_t mRight = 0;

@@ -684,3 +684,41 @@ TEST(InlineLayout, FirstLineOfAnAncestorReachesOnlyTheFirstText) {
     second->FinishInlineNodes(container);
     EXPECT_EQ(second->GetLine(0)->width, 30);
 }
+
+// A block's baselines come from the lines of the inline content down its first (last) in-flow
+// children, measured from its content top (and up from its outer bottom); a block without
+// lines answers its height when it has in-flow content, else 0.
+TEST(InlineLayout, BlockBaselinesComeFromTheFirstAndLastLines) {
+    InlineBlock b(40);
+    b.Text(u"aa ");
+    b.Text(b.Span(b.Container(), 20), u"bb");
+    TextLayoutObject* text = b.Layout();
+    ASSERT_EQ(text->GetLineCount(), 2);
+    LayoutObject* container = LayoutTree::Box(b.Container());
+    container->SetContentHeight(text->GetContentHeight(true));
+    const int32_t first = text->GetYPos(0) + text->GetTopToBaseline(0);
+    const int32_t last = text->GetYPos(1) + text->GetTopToBaseline(1);
+    EXPECT_LT(first, last);
+
+    // The outer block, 7 pixels of padding above its content and 3 below.
+    LayoutObject* block = LayoutTree::Box(b.Block());
+    block->SetPaddingTop(7);
+    block->SetPaddingBottom(3);
+    block->SetContentHeight(container->ContentHeight());
+    LayoutTree::Place(b.Container(), 0, 7, 40, container->ContentHeight());
+    const int32_t shifted = text->GetYPos(0) + text->GetTopToBaseline(0);
+    EXPECT_EQ(shifted, first + 7);
+    EXPECT_EQ(block->GetTopToBaseline(true), first);
+    EXPECT_EQ(block->GetTopToBaseline(false), last);
+    EXPECT_EQ(block->GetBottomToBaseline(false), block->GetBottom() - (last + 7));
+    EXPECT_EQ(block->GetTopToBaseline(true), b.Container()->GetTopToBaseline(true));
+
+    // Without lines: the height with in-flow content, 0 without.
+    LayoutTree tree;
+    Node* outer = tree.Add(tree.Root(), LayoutBoxKind::kBlock);
+    LayoutTree::Place(outer, 0, 0, 40, 25, 5);
+    EXPECT_EQ(LayoutTree::Box(outer)->GetTopToBaseline(true), 0);
+    LayoutTree::Place(tree.Add(outer, LayoutBoxKind::kBlock), 0, 5, 40, 25);
+    EXPECT_EQ(LayoutTree::Box(outer)->GetTopToBaseline(true), 30);
+    EXPECT_EQ(LayoutTree::Box(outer)->GetBottomToBaseline(true), 0);
+}
