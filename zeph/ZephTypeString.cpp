@@ -7,6 +7,7 @@
 #include "zeph/ZephPrimitiveObjects.h"
 #include "zeph/ZephTypeNumber.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,22 @@ namespace {
 
 // Concatenations up to this many units are copied at once.
 constexpr int64_t kShortText = 64;
+
+// A growable buffer: this header, then its units. Every string sharing it starts at its first
+// unit; used is the length of the longest of them, the only one that may append in place
+// (the others would overwrite what it holds).
+struct SharedHeader {
+    int32_t owners;
+    int32_t used;
+    int32_t capacity;
+    int32_t reserved;
+};
+constexpr int32_t kHeaderUnits = int32_t(sizeof(SharedHeader) / sizeof(char16_t));
+
+SharedHeader* HeaderOf(char16_t* units)
+{
+    return reinterpret_cast<SharedHeader*>(units - kHeaderUnits);
+}
 
 }  // namespace
 
@@ -85,6 +102,13 @@ void ZephTypeString::flatten() const
         mLeft = mRight = nullptr;
         return;
     }
+    copyPieces(units);
+    mUnits = units;
+    mLeft = mRight = nullptr;
+}
+
+void ZephTypeString::copyPieces(char16_t* units) const
+{
     std::vector<const ZephTypeString*> pending{mRight, mLeft};
     int32_t at = 0;
     while (!pending.empty()) {
@@ -99,13 +123,24 @@ void ZephTypeString::flatten() const
             std::memcpy(units + at, piece->mUnits, std::size_t(piece->mLength) * sizeof(char16_t));
         at += piece->mLength;
     }
-    mUnits = units;
-    mLeft = mRight = nullptr;
+}
+
+void ZephTypeString::releaseUnits()
+{
+    if (mShared) {
+        SharedHeader* header = HeaderOf(mUnits);
+        if (--header->owners == 0)
+            ZephMemory::freeUnicode(reinterpret_cast<char16_t*>(header));
+        mShared = false;
+    } else {
+        ZephMemory::freeUnicode(mUnits);
+    }
+    mUnits = nullptr;
 }
 
 ZephTypeString::~ZephTypeString()
 {
-    ZephMemory::freeUnicode(mUnits);
+    releaseUnits();
 }
 
 ZephTypeObject* ZephTypeString::ToObject(Zeph* engine)
@@ -230,8 +265,13 @@ ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
     if (total == 0)
         return ZephGlobals::globalEmptyString;
     // Short results are copied at once: a halves record would cost more than the copy.
-    if (total > kShortText && a->mLength && b->mLength)
+    if (total > kShortText && a->mLength && b->mLength) {
+        // Appending to the newest text of a growable buffer, or again onto a concatenation
+        // (a text being built piece by piece), goes into the buffer.
+        if ((a->mShared && HeaderOf(a->mUnits)->used == a->mLength) || (a->mLeft && a->mLength >= b->mLength))
+            return appendShared(a, b, int32_t(total));
         return new ZephTypeString(a->getEngine(), a, b, int32_t(total));
+    }
     char16_t* units = ZephMemory::allocUnicode(int32_t(total));
     if (!units)
         return nullptr;
@@ -240,6 +280,61 @@ ZephTypeString* ZephTypeString::addStrings(ZephTypeString* a, ZephTypeString* b)
     if (b->mLength)
         std::memcpy(units + a->mLength, b->units(), std::size_t(b->mLength) * sizeof(char16_t));
     return new ZephTypeString(a->getEngine(), units, int32_t(total), false);
+}
+
+ZephTypeString* ZephTypeString::appendShared(ZephTypeString* a, ZephTypeString* b, int32_t total)
+{
+    const char16_t* tail = b->units();
+    if (!tail || !b->mLength)
+        return nullptr;  // flattening b ran out of memory: error 1 is pending
+    Zeph* engine = a->getEngine();
+    if (a->mShared) {
+        SharedHeader* header = HeaderOf(a->mUnits);
+        if (header->used == a->mLength && total <= header->capacity) {
+            auto* result = new ZephTypeString(engine);
+            if (!result)
+                return nullptr;
+            // The units past a's end belong to no string yet: nobody sees them change.
+            std::memcpy(a->mUnits + a->mLength, tail, std::size_t(b->mLength) * sizeof(char16_t));
+            header->used = total;
+            ++header->owners;
+            result->mUnits = a->mUnits;
+            result->mLength = total;
+            result->mShared = true;
+            return result;
+        }
+    }
+    // A new buffer with room for as much again: appending stays linear. The old one stays
+    // with the strings that share it (their units never move while someone reads them).
+    const int32_t capacity = int32_t(std::min<int64_t>(int64_t(total) * 2, 0x7FFFFFFF - kHeaderUnits));
+    char16_t* block = ZephMemory::allocUnicode(capacity + kHeaderUnits);
+    if (!block)
+        return nullptr;
+    auto* header = reinterpret_cast<SharedHeader*>(block);
+    *header = SharedHeader{0, total, capacity, 0};
+    char16_t* units = block + kHeaderUnits;
+    if (a->mLeft) {
+        a->copyPieces(units);
+        // a takes the buffer too: its halves go, and it needs no flattening of its own.
+        a->mUnits = units;
+        a->mShared = true;
+        a->mLeft = a->mRight = nullptr;
+        ++header->owners;
+    } else {
+        std::memcpy(units, a->units(), std::size_t(a->mLength) * sizeof(char16_t));
+    }
+    std::memcpy(units + a->mLength, tail, std::size_t(b->mLength) * sizeof(char16_t));
+    auto* result = new ZephTypeString(engine);
+    if (!result) {
+        if (header->owners == 0)
+            ZephMemory::freeUnicode(block);
+        return nullptr;
+    }
+    ++header->owners;
+    result->mUnits = units;
+    result->mLength = total;
+    result->mShared = true;
+    return result;
 }
 
 ZephTypeString* ZephTypeString::add(ZephTypeString* other)
@@ -252,8 +347,7 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other)
         return nullptr;
     }
     if (total == 0) {
-        ZephMemory::freeUnicode(mUnits);
-        mUnits = nullptr;
+        releaseUnits();
         return this;
     }
     if (other->mLength == 0)
@@ -264,7 +358,7 @@ ZephTypeString* ZephTypeString::add(ZephTypeString* other)
     if (mLength)
         std::memcpy(units, this->units(), std::size_t(mLength) * sizeof(char16_t));
     std::memcpy(units + mLength, other->units(), std::size_t(other->mLength) * sizeof(char16_t));
-    ZephMemory::freeUnicode(mUnits);
+    releaseUnits();
     mUnits = units;
     mLength = int32_t(total);
     return this;

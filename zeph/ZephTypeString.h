@@ -6,6 +6,10 @@
 //
 // A long concatenation is kept as its two halves and flattened on the first read of its units,
 // so building a text by repeated `+=` copies each piece once instead of the whole text each time.
+// A concatenation onto such a pair goes into a growable buffer instead: the strings made by
+// appending share it, each a prefix of the next, and the piece appended to the newest is
+// copied after its end. The text being built then costs one buffer and the pieces become
+// garbage at once, instead of staying reachable through a chain of halves.
 
 #include "zeph/ZephType.h"
 
@@ -68,12 +72,21 @@ private:
     // Copies the halves' units into one buffer (without recursion: a text built piece by
     // piece is a chain as long as its pieces) and lets the halves go.
     void flatten() const;
+    // Copies the halves' units to out, which has room for mLength units.
+    void copyPieces(char16_t* out) const;
+    // A string sharing the growable buffer holding a's units followed by b's; null when
+    // memory is short.
+    static ZephTypeString* appendShared(ZephTypeString* a, ZephTypeString* b, int32_t total);
+    // Gives up the units: frees them, or this string's share of a growable buffer.
+    void releaseUnits();
 
-    mutable char16_t* mUnits = nullptr;
+    // Declared first, they fill the padding at the end of the base.
+    bool mConstant = false;
+    bool mShared = false;  // mUnits lies in a growable buffer (ZephTypeString.cpp)
     int32_t mLength = 0;
+    mutable char16_t* mUnits = nullptr;
     mutable ZephTypeString* mLeft = nullptr;  // a concatenation not yet flattened
     mutable ZephTypeString* mRight = nullptr;
-    bool mConstant = false;
 };
 
 inline ZephTypeString* ZephValue::asString() const

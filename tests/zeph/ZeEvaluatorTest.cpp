@@ -221,6 +221,35 @@ TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
     RunTable(kCases, std::size(kCases));
 }
 
+// A text built by appending shares one growing buffer with the texts it was built from: each
+// of them must keep its own value whatever is appended to it or to the others afterwards.
+TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"var s = '', parts = []; for (var i = 0; i < 3000; i++) { s += 'p' + i; parts[i] = 'p' + i; }"
+         "print(s == parts.join(''), s.length);",
+         "true 13890"},
+        // Two appends to one text, and appends to a text that is no longer the longest.
+        {"var s = ''; for (var i = 0; i < 30; i++) s += 'abc' + i % 10;"
+         "var older = s; s += 'XYZ';"
+         "var t1 = older + '1', t2 = older + '2', u1 = s + 'P', u2 = s + 'Q';"
+         "print(older.length, s.length, t1.substring(118), t2.substring(118), u1.substring(121), u2.substring(121),"
+         "      s.substring(120), older.substring(117));",
+         "120 123 c91 c92 YZP YZQ XYZ bc9"},
+        {"var s = ''; for (var i = 0; i < 20; i++) s += 'ab' + i % 10; var d = s + s; d += '!';"
+         "print(d.length, d.substring(57, 63), s.length, d.charAt(120));",
+         "121 ab9ab0 60 !"},
+        {"var p = ''; for (var i = 0; i < 100; i++) p = i % 10 + p; print(p.length, p.substring(0, 3));", "100 987"},
+        // Prefixes kept while the buffer is outgrown and replaced several times.
+        {"var s = '', kept = []; for (var i = 0; i < 5000; i++) { s += 'q' + i % 7; if (i % 500 == 0) kept[kept.length] = s; }"
+         "var ok = true; for (var k = 0; k < kept.length; k++) { var n = k * 500 + 1;"
+         "  if (kept[k].length != 2 * n || kept[k].charAt(2 * n - 1) != String((n - 1) % 7)) ok = false; }"
+         "print(ok, kept.length, s.length);",
+         "true 10 10000"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions)
 {
     static constexpr ScriptCase kCases[] = {
