@@ -321,14 +321,15 @@ void ZephErrors::displayException(ZephTypeCompletion*& completion, bool clear, b
         completion = nullptr;
 }
 
-bool ZephErrors::isStackTooLow()
+bool ZephErrors::checkStackFloor()
 {
-    uintptr_t low = 0, high = 0;
-    if (!GetCurrentStackBounds(&low, &high))
-        return false;
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here > low && here - low > kStackMargin)
-        return false;
+    if (!tStackFloorKnown) {
+        tStackFloorKnown = true;
+        uintptr_t low = 0, high = 0;
+        tStackFloor = GetCurrentStackBounds(&low, &high) ? low + kStackMargin : 0;
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor)
+            return false;
+    }
     messageRuntimeError(30);
     return true;
 }

@@ -55,7 +55,20 @@ public:
     static bool callOnError(Zeph* engine, ZephValue value);
     static void displayException(ZephTypeCompletion*& completion, bool clear, bool useOnError);
     // The stack guard: true (after fatal runtime error 30) when too little stack is left.
-    static bool isStackTooLow();
+    // Every call asks, so the common answer is one comparison with this thread's floor.
+    static bool isStackTooLow()
+    {
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > tStackFloor)
+            return false;
+        return checkStackFloor();
+    }
+
+private:
+    // Learns this thread's floor on the first call (the stack's low end plus the margin; 0
+    // when the bounds are unknown, which turns the guard off), then answers as above.
+    static bool checkStackFloor();
+    static inline thread_local uintptr_t tStackFloor = UINTPTR_MAX;
+    static inline thread_local bool tStackFloorKnown = false;
 };
 
 // The cross-document access check.

@@ -23,8 +23,10 @@ bool ZephControl::gcCycleOpen = false;
 bool ZephControl::gcStress = false;
 std::size_t ZephControl::sNextRunCollection = 0;
 // Small enough that a run's young garbage is swept while it is still in the processor's
-// caches: allocating from memory swept long ago costs a cache miss per value.
-std::size_t ZephControl::runGrowth = std::size_t(1) << 20;
+// caches (allocating from memory swept long ago costs a cache miss per value), and that a short
+// run reuses the few pages it took: a page the process never touched before costs the system
+// more than a collection of a small heap.
+std::size_t ZephControl::runGrowth = std::size_t(256) << 10;
 
 struct ZephControl::LockRecord {
     LockRecord* prev;
