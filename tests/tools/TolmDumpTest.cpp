@@ -43,6 +43,23 @@ TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     EXPECT_NE(folder.err.find("cannot read /tmp"), std::string::npos) << folder.err;
 }
 
+// Standard error carries the validity reports and nothing else: a valid page leaves it empty in
+// every mode, so no stray message of the loading or layout code reaches it.
+TEST(TolmDump, AValidPageLeavesStandardErrorEmpty) {
+    const std::string page = ScratchFolder() + "/valid.html";
+    std::ofstream(page) << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+                           "<html><head><title>T</title><style type=\"text/css\">p { color: green }</style></head>\n"
+                           "<body><p>Hello <b>world</b></p></body></html>\n";
+    for (const char* mode : {"--tokens", "--tree", "--style", "--boxes"}) {
+        SCOPED_TRACE(mode);
+        const DumpRun run = Dump(std::string(mode) + " " + page);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(std::string(mode) == "--style" ? "<p> color: rgb(0, 128, 0)" : "world"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // --tree on a golden fixture of the tree tests: the tree as its expected file has it, the
 // reports on standard error.
 TEST(TolmDump, PrintsTheRepairedTreeOfAFile) {
