@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,10 +33,18 @@ unsigned long GetBeepCount() {
 void DebugMessage(const char* inText) {
     if (inText == nullptr || inText[0] == 0)
         return;
-    if (DebugMessageHandler handler = sMessageHandler.load())
+    if (DebugMessageHandler handler = sMessageHandler.load()) {
         handler(inText);
-    else
-        std::fputs(inText, stderr);
+        return;
+    }
+    // Standard error is line-based: each message is one line of its own, whatever its caller
+    // ended it with (nothing, or the console's carriage return).
+    std::string line(inText);
+    if (line.back() == '\r')
+        line.back() = '\n';
+    else if (line.back() != '\n')
+        line.push_back('\n');
+    std::fputs(line.c_str(), stderr);
 }
 
 void SetDebugMessageHandler(DebugMessageHandler inHandler) {

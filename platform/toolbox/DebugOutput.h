@@ -12,5 +12,7 @@ void SysBeep(short inDuration);
 void SetBeepHandler(BeepHandler inHandler);  // nullptr: ring the terminal's bell if any
 unsigned long GetBeepCount();                // beeps since start, for tests
 
+// A handler gets the text as it stands; standard error gets it as one line, ended by a line
+// feed (added when missing; a final carriage return becomes one).
 void DebugMessage(const char* inText);
 void SetDebugMessageHandler(DebugMessageHandler inHandler);  // nullptr: standard error
