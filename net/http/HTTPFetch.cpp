@@ -157,15 +157,25 @@ private:
         }
         if (mEntry != nullptr && !mPartial && !received.empty())
             mEntry->Write(received.data(), long(received.size()));  // the cache keeps the body as it came
+        // A body that fails to decode has begun all the same: what decoded before the fault is
+        // delivered and the fault ends the answer as it would in a later read, however the
+        // reads happened to split the body.
         std::string body = received;
+        ExceptionCode decodeFailure = 0;
         if (mGzip) {
             body.clear();
-            mGzip->AddCompressed(received.data(), long(received.size()), body);
+            try {
+                mGzip->AddCompressed(received.data(), long(received.size()), body);
+            } catch (const LException& e) {
+                decodeFailure = e.GetErrorCode();
+            }
         }
         mBegan = true;
         if (mParts) {
             // Each part begins its own data when its header block is in.
             Deliver(body.data(), body.size());
+            if (decodeFailure != 0)
+                ThrowOSErr(decodeFailure);
             return;
         }
         if (mPartial)
@@ -182,6 +192,8 @@ private:
             }
         }
         Deliver(body.data(), body.size());
+        if (decodeFailure != 0)
+            ThrowOSErr(decodeFailure);
     }
 
     // A 206 answer goes on from an offset: the one its Content-Range names, else what the

@@ -324,7 +324,7 @@ protected:
         CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
         HTTPFetchTest::TearDown();
     }
-    std::string URL(const char* inPath) const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath; }
+    std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(mServer.Port()) + inPath; }
     // Its replies take their time: the pump waits by the clock, not by turns.
     void FetchSlowly(const std::string& inURL, RecordingListener& ioListener) {
         ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), nullptr, &ioListener, nullptr, 0, false));
@@ -454,28 +454,32 @@ TEST_F(OddServerTest, EachPartOfAMultipartAnswerIsASequenceOfItsOwn) {
     EXPECT_EQ(listener.messages.back(), "75001 200");
 }
 
+// Each reply comes in pieces and, with "-whole", in one: a body that fails to decode ends the
+// same way however the reads split it, even when the first read holds all of it.
 TEST_F(OddServerTest, DeflateBodiesAreDecodedInBothFramingsAndChecked) {
-    for (const char* path : {"/deflate-zlib", "/deflate-raw"}) {
-        SCOPED_TRACE(path);
-        RecordingListener listener;
-        FetchSlowly(URL(path), listener);
-        EXPECT_EQ(listener.body, CompressedPage());
-        EXPECT_FALSE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
-    }
-    {
-        SCOPED_TRACE("a check value that does not match");
-        RecordingListener listener;
-        FetchSlowly(URL("/deflate-corrupt"), listener);
-        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
-    }
-    {
-        SCOPED_TRACE("more than the cap");
-        GUnZip::sMaxUncompressed = 1 << 20;
-        RecordingListener listener;
-        FetchSlowly(URL("/deflate-bomb"), listener);
-        GUnZip::sMaxUncompressed = GUnZip::kMaxUncompressed;
-        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
-        EXPECT_LE(listener.body.size(), size_t(1 << 20));
+    for (const std::string split : {"", "-whole"}) {
+        for (const char* path : {"/deflate-zlib", "/deflate-raw"}) {
+            SCOPED_TRACE(std::string(path) + split);
+            RecordingListener listener;
+            FetchSlowly(URL(std::string(path) + split), listener);
+            EXPECT_EQ(listener.body, CompressedPage());
+            EXPECT_FALSE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+        }
+        {
+            SCOPED_TRACE("a check value that does not match" + split);
+            RecordingListener listener;
+            FetchSlowly(URL("/deflate-corrupt" + split), listener);
+            EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+        }
+        {
+            SCOPED_TRACE("more than the cap" + split);
+            GUnZip::sMaxUncompressed = 1 << 20;
+            RecordingListener listener;
+            FetchSlowly(URL("/deflate-bomb" + split), listener);
+            GUnZip::sMaxUncompressed = GUnZip::kMaxUncompressed;
+            EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kAssertErr))) << listener.Trace();
+            EXPECT_LE(listener.body.size(), size_t(1 << 20));
+        }
     }
 }
 

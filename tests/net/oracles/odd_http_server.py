@@ -21,7 +21,9 @@ client's reads:
   /deflate-raw       a raw deflate body, Content-Encoding: deflate
   /deflate-bomb      a deflate body that would decode to 8 MB
   /deflate-corrupt   a zlib body whose check value is wrong
-The body of the compressed paths is BODY; the multipart parts are PARTS."""
+The body of the compressed paths is BODY; the multipart parts are PARTS. A path with "-whole"
+after it is the same reply written in one piece, so that a read takes the header and body at
+once."""
 
 import socket
 import socketserver
@@ -38,7 +40,12 @@ PARTS = [
 ]
 
 
+WHOLE = threading.local()
+
+
 def pieces(conn, *chunks, pause=0.02):
+    if getattr(WHOLE, "on", False):
+        chunks = (b"".join(chunks),)
     for chunk in chunks:
         conn.sendall(chunk)
         time.sleep(pause)
@@ -82,6 +89,9 @@ class Handler(socketserver.BaseRequestHandler):
             request += data
         path = request.split(b" ")[1] if b" " in request else b"/"
         name = path.split(b"?")[0]
+        WHOLE.on = name.endswith(b"-whole")
+        if WHOLE.on:
+            name = name[:-len(b"-whole")]
         if name == b"/http09":
             pieces(conn, b"<html><body>zero", b" nine</body></html>\n")
         elif name == b"/blank-then-html":
