@@ -143,6 +143,8 @@ private:
     bool FetchByScheme();
     void RemoveRequests();
     void ConnectionStatus(MessageT inMessage, void* ioParam);
+    bool ReadFILE();
+    void EndReadingStatus(bool inAnswered);
     bool DeliverFile(const FSSpec& inFile);
     bool FailWithErrorPage();
     bool SendBuiltin(std::unique_ptr<LStream> inPage);
@@ -188,6 +190,7 @@ private:
     bool mNoCredentialDialog = false;
     bool mDownloadManager = false;
     bool mSecure = false;
+    bool mReadingShown = false;  // "Reading the local file…" is the status text until the read ends
     bool mAborted = false;
     bool mAuthBasic = true;
     bool mHeadOnly = false;

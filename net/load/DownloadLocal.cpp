@@ -159,7 +159,26 @@ std::string_view PageText(SInt16 inID) {
 bool Download::GetFromFILE() {
     const std::string reading = IndexedString(kProgressStrings, 15);
     BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(reading.c_str()));
+    mReadingShown = true;
+    const bool done = ReadFILE();
+    if (mReadingShown)
+        EndReadingStatus(false);  // nothing delivered: a program or helper opened the file
+    return done;
+}
 
+// The local read is over: its status text gives way to the outcome before the final status,
+// as an HTTP answer's does ("Loaded", "Failed to load"), or is cleared when nothing came.
+void Download::EndReadingStatus(bool inAnswered) {
+    if (!mReadingShown)
+        return;
+    mReadingShown = false;
+    if (!inAnswered)
+        BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(""));
+    else
+        ConnectionStatus(mStatusCode == 200 ? 608 : 609, nullptr);
+}
+
+bool Download::ReadFILE() {
     // A remote page may not reach local files, neither by a link nor for its images, sheets
     // or scripts: only typed addresses, bookmarks, the command line and local pages load them.
     if ((!mReferer.empty() && CURL::IsRemote(mReferer.c_str())) ||
@@ -213,6 +232,7 @@ bool Download::DeliverFile(const FSSpec& inFile) {
     }
     mStatusCode = 200;
     SendData(&stream);
+    EndReadingStatus(true);
     BroadcastStatus(mStatusCode);
     return true;
 }
@@ -223,12 +243,14 @@ bool Download::SendBuiltin(std::unique_ptr<LStream> inPage) {
     mStatusCode = 200;
     SetContentType(mt_texthtml);
     SendData(inPage.get());
+    EndReadingStatus(true);
     BroadcastStatus(mStatusCode);
     return true;
 }
 
 bool Download::FailWithErrorPage() {
     mStatusCode = 404;
+    EndReadingStatus(true);
     if (GetFromInternal(nullptr))
         BroadcastStatus(mStatusCode);
     return true;

@@ -30,6 +30,8 @@ TEST_F(DocumentTest, ALocalPageLoadTellsThePageViewInOrder) {
         "40001", "40002 0", "40001", "40002 0",
         // The next tick starts the page: the old one goes, the new URL is shown, the encoding asked.
         "RemoveErrorDocument 0", "40000", "40007", "40008", "40009 1", "StartLoading " + shown, "40006",
+        // The read is over: the status line no longer says it is reading.
+        "40005 \"Loaded \u201Cpage.html\u201D\"",
         // The parse ends, then the load completes.
         "UpdateErrorReport", "FinishLoading", "40006", "40009 0"};
     std::string trace;

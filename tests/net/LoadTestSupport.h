@@ -53,6 +53,7 @@ public:
             break;
         case msg_DownloadStatusText:
             statusTexts.push_back(static_cast<const char*>(ioParam));
+            statusTextsAt.push_back(messages.size());
             break;
         case msg_DownloadProgress: {
             const auto* progress = static_cast<const DownloadProgress*>(ioParam);
@@ -94,6 +95,7 @@ public:
     std::vector<long> rates;
     std::vector<long> timesLeft;
     std::vector<std::string> statusTexts;
+    std::vector<size_t> statusTextsAt;  // for each status text, how many messages came before it
     std::string body;
     bool gone = false;
     void* document = nullptr;

@@ -68,6 +68,28 @@ TEST_F(LocalFetchTest, MissingFileGetsTheFileErrorPage) {
     EXPECT_EQ(listener.messages.back(), "75001 404");
 }
 
+// The status text of the read gives way to its outcome before the final status, however it ends.
+TEST_F(LocalFetchTest, TheReadingStatusEndsWithTheRead) {
+    const std::string reading = "Reading the local file\u2026";
+    struct Case {
+        std::string path;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {mFolder.Make("page.html", "<p>local</p>"), {reading, "Loaded \u201Cpage.html\u201D"}},
+        {mFolder.Path() + "/nothing-here.html", {reading, "Failed to load \u201Cnothing-here.html\u201D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingListener listener;
+        Fetch(FileURL(c.path), listener);
+        EXPECT_EQ(listener.statusTexts, c.texts);
+        const auto status = std::find_if(listener.messages.begin(), listener.messages.end(),
+                                         [](const std::string& m) { return m.starts_with("75001"); });
+        ASSERT_FALSE(listener.statusTextsAt.empty());
+        EXPECT_LE(listener.statusTextsAt.back(), size_t(status - listener.messages.begin()));
+    }
+}
+
 TEST_F(LocalFetchTest, RemotePagesCannotReachLocalFiles) {
     const std::string path = mFolder.Make("secret.txt", "do not read");
     RecordingListener page;
