@@ -2,6 +2,7 @@
 
 #include "app/shell/AboutBox.h"
 #include "app/shell/AppInstance.h"
+#include "app/shell/AppLoadServices.h"
 #include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
@@ -62,6 +63,7 @@ public:
 
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mDialog = std::make_unique<Dialog>();
+    mLoadServices = std::make_unique<AppLoadServices>();
     mWindowManager = std::make_unique<WindowManager>();
     SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] {
         if (WindowManager::Save() != noErr) DebugMessage("The window positions could not be saved.\n");
@@ -118,6 +120,7 @@ CPPStarterApp::~CPPStarterApp() {
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();
+    mLoadServices.reset();
     mDialog.reset();
     if (self == this) self = nullptr;
 }

@@ -18,6 +18,7 @@
 
 struct SessionWindow;
 
+class AppLoadServices;
 class CHelpMenuAttachment;
 class Dialog;
 class InstanceChannel;
@@ -108,6 +109,7 @@ private:
     class InstancePoller;
 
     std::unique_ptr<Dialog> mDialog;
+    std::unique_ptr<AppLoadServices> mLoadServices;  // installed for the loading code while the application lives
     std::unique_ptr<LMenuBar> mMenuBar;
     CHelpMenuAttachment* mHelpMenu = nullptr;  // attached here, so owned by the application
     std::unique_ptr<WindowManager> mWindowManager;  // remembered window places, by kind

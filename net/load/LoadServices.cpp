@@ -36,7 +36,8 @@ void LoadServices::SendMailTo(CURL&) {
 }
 
 SInt16 LoadServices::DialogDo(SInt16 inResourceID) {
-    DebugMessage(("There is no dialog library yet: dialog " + std::to_string(inResourceID) + " was not shown.\n").c_str());
+    DebugMessage(("No dialogs can be shown without the application: dialog " + std::to_string(inResourceID) +
+                  " was answered Cancel.\n").c_str());
     return kCancelButton;
 }
 

@@ -3,8 +3,8 @@
 // What the loading code asks of subsystems that stand above it (the document, the dialog
 // library, the mail window, the built-in page generators, the kiosk) or that are not built
 // yet (the HTTP, FTP and mail fetchers, the cookie store, web archives, the proxy selector).
-// One object answers all of them; the program installs the real one as each subsystem
-// starts, and tests install their own.
+// One object answers all of them; the application installs its own (AppLoadServices) for as
+// long as it runs, and tests install theirs.
 //
 // The default answers are the honest ones for an absent subsystem: no dialog can be shown
 // (Cancel), nothing is stored, no page is generated, and a fetch that needs a missing

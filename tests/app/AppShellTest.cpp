@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/shell/AppStores.h"
@@ -17,6 +18,9 @@
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/load/LoadServices.h"
+#include "platform/framework/LStream.h"
+#include "platform/framework/LThread.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LPeriodical.h"
@@ -171,6 +175,74 @@ TEST_F(AppShellTest, QuitIsRefusedInKioskModeAndConfirmedOnlyWithWindowsOpen) {
     mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyReturn});
     EXPECT_TRUE(app.AttemptQuit(0));
     Preferences::sConfirmQuit = 0;
+}
+
+// A download's thread that asks the loading services for a dialog, as the loading code does.
+class DialogAskingThread : public LThread {
+public:
+    explicit DialogAskingThread(SInt16& outAnswer) : mAnswer(outAnswer) {}
+
+protected:
+    void* Run() override {
+        mAnswer = GetLoadServices().DialogDo(169);
+        return nullptr;
+    }
+
+private:
+    SInt16& mAnswer;
+};
+
+// Notes on which thread the front dialog is being run.
+class DialogThreadWatcher : public LPeriodical {
+public:
+    DialogThreadWatcher() { StartRepeating(); }
+    void SpendTime(const EventRecord&) override {
+        LWindow* front = LWindow::GetFrontWindow();
+        if (front != nullptr && front->GetPaneID() == 169) onMainThread.push_back(LThread::InMainThread());
+    }
+    std::vector<bool> onMainThread;
+};
+
+TEST_F(AppShellTest, TheLoadingCodeShowsItsDialogsThroughTheDialogLibrary) {
+    const std::string folder = mProfile.GetPath() + "/listed";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/listed.html") << "x";
+    {
+        CPPStarterApp app(*mEvents);
+        // Asked on the main thread: the dialog comes up as the next window and answers its button.
+        uint32_t next = mDisplay->CreateWindow(Rect{0, 0, 10, 10}, "probe") + 1;
+        mDisplay->DestroyWindow(next - 1);
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next, {}, 0, 0, kKeyReturn});
+        EXPECT_EQ(GetLoadServices().DialogDo(169), 900);
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyEscape});
+        EXPECT_EQ(GetLoadServices().DialogDo(169), 901);
+
+        // Asked on a download's thread: the main thread shows it, the download gets the answer.
+        SInt16 answer = 0;
+        DialogThreadWatcher watcher;
+        mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 2, {}, 0, 0, kKeyReturn});
+        (new DialogAskingThread(answer))->Resume();
+        EventRecord event{};
+        const auto start = std::chrono::steady_clock::now();
+        while (answer == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            LPeriodical::DevoteTimeToRepeaters(event);
+            LThread::Yield();
+        }
+        EXPECT_EQ(answer, 900);
+        ASSERT_FALSE(watcher.onMainThread.empty());
+        EXPECT_EQ(std::count(watcher.onMainThread.begin(), watcher.onMainThread.end(), false), 0);
+
+        // A local folder is listed, not refused.
+        CURL url(("file://localhost" + folder + "/").c_str());
+        const std::unique_ptr<LStream> page = GetLoadServices().FolderPage(url);
+        ASSERT_NE(page, nullptr);
+        std::string text(size_t(page->GetLength()), '\0');
+        SInt64 count = SInt64(text.size());
+        page->GetBytes(text.data(), count);
+        EXPECT_NE(text.find("listed.html"), std::string::npos) << text;
+    }
+    // Without the application the loading code has its own answers again.
+    EXPECT_EQ(GetLoadServices().DialogDo(169), 901);
 }
 
 TEST(Watchdog, NoticesAMainThreadThatStopsAnswering) {

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the loading code asks of the program, answered by the subsystems that exist: dialogs
+// and alerts through the dialog library, bookmark checks by the bookmark store, folder and
+// volume listings by the built-in page generators. Everything else keeps the loading code's
+// own answers (LoadServices). The application installs one at start and removes it at quit.
+//
+// Downloads run on threads of their own, while windows belong to the main thread: a request
+// that shows or changes something is carried over to the main thread, and the download
+// thread waits for its answer.
+
+#include <functional>
+#include <vector>
+
+#include "net/load/LoadServices.h"
+#include "platform/framework/LPeriodical.h"
+
+class AppLoadServices final : public LoadServices, public LPeriodical {
+public:
+    AppLoadServices();
+    ~AppLoadServices() override;
+
+    SInt16 DialogDo(SInt16 inResourceID) override;
+    void StartBookmarkCheck(const char* inURL) override;
+    void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) override;
+    std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
+    std::unique_ptr<LStream> VolumesPage() override;
+
+    void SpendTime(const EventRecord& inMacEvent) override;
+
+private:
+    struct Work;
+    // Runs the work on the main thread and answers its result: at once there, else by the
+    // next pass of the main thread's loop (also inside a modal dialog's) while the calling
+    // thread waits (answered inIfNotDone when the services go first). The work owns what it
+    // uses: its caller may be gone when it ends.
+    long OnMainThread(std::function<long()> inWork, long inIfNotDone);
+
+    std::vector<Work*> mQueue;  // waiting, oldest first; each lives on its waiting thread's stack
+    Work* mRunning = nullptr;   // being done now; cleared when its thread went away meanwhile
+};
