@@ -16,6 +16,7 @@
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/layout/LayoutPage.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
@@ -589,6 +590,41 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     WindowManager::GetSize(10, place[0], place[1], place[2], place[3]);
     EXPECT_EQ(place[2], 300);
     EXPECT_EQ(place[3], 500);
+}
+
+}  // namespace
+
+namespace {
+
+// The border a script window gets around the width and height it asks for is the page's own
+// margin, once: the page view fills the window's content below the bars, and the page's
+// content is exactly as wide as asked.
+TEST_F(PageWindowOpenTest, AScriptWindowsPageIsAsWideAsAskedWithinOneBorder) {
+    Document* page = Opener();
+    TitledPage("b", "Page B");
+    ZephControl::uaCallFlags = 1;
+    WindowOpen(page, "b.html", nullptr, "width=300,height=200");
+    ASSERT_EQ(Windows(), 2u);
+    BrowserWindow* popup = BrowserWindow::GetTopBrowser();
+    Document* shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        shown = popup->GetCurrentTab()->GetDocument();
+        return Title(popup, 1) == "Page B" && shown->IsLoadComplete() && !shown->IsLayoutPending();
+    }));
+    const SInt32 border = Preferences::sDefaultBorder;
+    const Rect content = popup->GetGlobalBounds();
+    SDimension32 view;
+    popup->GetCurrentTab()->GetFrameSize(view);
+    EXPECT_EQ(content.right - content.left, 300 + 2 * border);
+    EXPECT_EQ(view.width, content.right - content.left);
+    EXPECT_EQ(view.height, 200 + 2 * border);
+    const std::string boxes = DumpBoxes(shown->GetRootNode(), shown->GetElementList());
+    EXPECT_NE(boxes.find("block html 0,0 " + std::to_string(300 + 2 * border) + "x"), std::string::npos) << boxes;
+    const size_t body = boxes.find("block body ");
+    ASSERT_NE(body, std::string::npos) << boxes;
+    const std::string line = boxes.substr(body, boxes.find('\n', body) - body);  // "block body X,Y WxH ..."
+    EXPECT_TRUE(line.starts_with("block body " + std::to_string(border) + ",")) << line;
+    EXPECT_NE(line.find(" 300x"), std::string::npos) << line;
 }
 
 }  // namespace
