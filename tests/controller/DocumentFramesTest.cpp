@@ -378,3 +378,31 @@ TEST_F(DocumentFramesTest, BordersResizingScrollingAndMarginsFollowAttributesAnd
         EXPECT_EQ(got, c.expected);
     }
 }
+
+TEST_F(DocumentFramesTest, AFrameRemovedWhileLoadingNoLongerHoldsThePage) {
+    FakeLoadServices load;
+    FetchStep wait;
+    wait.kind = FetchStep::kWaitRelease;
+    load.scripts["http://slow.test/"] = {wait};
+    MakeFile("one.html", "<p>One</p>");
+    const std::string url =
+        MakeFile("slow.html", "<frameset cols='*,*'><frame src=one.html><frame src='http://slow.test/'></frameset>");
+    Document page(&mView, nullptr);
+    CURL address(url.c_str());
+    page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+    // The quick frame loads; the slow one keeps the page and its frameset loading.
+    ASSERT_TRUE(PumpUntil([&] { return page.GetFrame(1) != nullptr && page.GetFrame(1)->IsLoadComplete(); }));
+    auto* frameset = static_cast<NodeFrameset*>(page.GetFrameNode());
+    for (int i = 0; i < 50; ++i) Turn();
+    EXPECT_FALSE(page.IsLoadComplete());
+    EXPECT_TRUE(page.IsBusy());
+    EXPECT_TRUE(FrameNode(page, 2)->IsBusy());
+    EXPECT_FALSE(frameset->IsLoaded());
+
+    NodeFrame* slow = FrameNode(page, 2);
+    frameset->RemoveChild(slow);
+    page.AddRemovedNode(slow, false, frameset, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return page.IsLoadComplete() && !page.IsBusy(); }));
+    EXPECT_EQ(page.GetChildDocuments().size(), 1u);
+    load.Release("http://slow.test/");
+}
