@@ -11,6 +11,7 @@
 #include "document/tree/NodeFrame.h"
 #include "document/tree/NodeFrameset.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 
 #include <cstdlib>
@@ -196,6 +197,12 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
         if (NumberAttribute(frame, kAttrMarginheight, margin)) request.marginHeight = ClampMargin(margin);
     }
     request.name = frame->GetNameAttribute();
+    // In kiosk mode a kiosk root page's frame named so is the kiosk's own root: its window
+    // stands alone and it acts as the top level.
+    const bool kiosk = (mFlags & kKioskRootPage) && IsKioskMode();
+    const bool kioskRoot =
+        kiosk && request.name != nullptr && UnicodeText::UniCharStringCompare("TolmKioskRoot", request.name) == 0;
+    request.isolated = kioskRoot;
 
     // The URL: an empty src shows a blank page; a refused one the recursion page.
     NodeAttr* src = AttributeOf(frame, kAttrSrc);
@@ -224,7 +231,13 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     if (scrolling == 0 && child->mDisplay.mFrameScrolling != 0) scrolling = 2;
     child->SetScrolling(scrolling);
     child->SetMargins(request.marginWidth, request.marginHeight);
-    if (request.name != nullptr) child->SetName(request.name);
+    if (request.name != nullptr) {
+        if (kiosk && mParent == nullptr) {
+            child->SetKioskRootPage(true);
+            if (kioskRoot) child->SetActsAsTopLevel(true);
+        }
+        child->SetName(request.name);
+    }
     if (src == nullptr) return;
 
     // The n-th frame with a src meets the n-th child entry of this page's history entry: going

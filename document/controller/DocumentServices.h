@@ -42,6 +42,9 @@ struct FrameRequest {
     bool bordered = true;    // the cell draws a border
     bool noResize = false;   // its borders cannot be dragged (noresize, or a cell of a grid)
     long depth = 0;          // frameset cells around it, counted from the top page
+    // The kiosk's own root frame: its document gets a script window of its own, with no
+    // parent or top window above it.
+    bool isolated = false;
 };
 
 // The page view that shows a top-level document and its frames; it hears the document's
@@ -72,8 +75,8 @@ public:
     // whole view.
     virtual void InvalidateView(const Rect* viewRect, bool updateNow);
 
-    // Frames: a new child document of the page, made with this view and the page as parent,
-    // placed in the frame's cell. Null when the view shows no frames (the frame stays empty);
+    // Frames: a new child document of the page, made with this view, the page as parent, the
+    // page's printing state and the request's isolation, placed in the frame's cell. Null when the view shows no frames (the frame stays empty);
     // the base view has no frameset cells.
     virtual FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request);
 

@@ -404,5 +404,44 @@ TEST_F(DocumentFramesTest, AFrameRemovedWhileLoadingNoLongerHoldsThePage) {
     page.AddRemovedNode(slow, false, frameset, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return page.IsLoadComplete() && !page.IsBusy(); }));
     EXPECT_EQ(page.GetChildDocuments().size(), 1u);
+    // The fetch ends before the services it runs on go.
     load.Release("http://slow.test/");
+    EXPECT_TRUE(PumpUntil([] { return Download::sDownloads.Count() == 0; }));
+}
+
+TEST_F(DocumentFramesTest, AKioskRootPagesRootFrameStandsAlone) {
+    FakeLoadServices load;
+    load.kiosk = true;
+    mServices.mKioskSites = {"localhost"};
+    mServices.mMakeScriptWindows = true;
+    MakeFile("one.html", "<p>One</p>");
+    const std::string url = MakeFile("kiosk.html",
+                                     "<head><meta name=TolmKioskRoot></head>"
+                                     "<frameset cols='*,*'><frame name=TolmKioskRoot src=one.html>"
+                                     "<frame name=side src=one.html></frameset>");
+    Document page(&mView, nullptr);
+    Load(page, url);
+    Document* root = page.GetFrame(1);
+    Document* side = page.GetFrame(2);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(side, nullptr);
+    EXPECT_NE(mView.Trace({"Frame TolmKioskRoot"}).find(" isolated"), std::string::npos);
+    EXPECT_EQ(mView.Trace({"Frame side"}).find(" isolated"), std::string::npos);
+    // The root frame acts as the top level, with a window of its own; the other frame is a
+    // plain frame of the page.
+    EXPECT_EQ(root->GetParentDocument(), nullptr);
+    EXPECT_EQ(side->GetParentDocument(), &page);
+    ASSERT_EQ(mServices.mScriptWindows.size(), 3u);
+    EXPECT_EQ(mServices.mScriptWindows[1].engine, root->GetScriptEngine());
+    EXPECT_EQ(mServices.mScriptWindows[1].parent, nullptr);
+    EXPECT_EQ(mServices.mScriptWindows[2].parent, page.GetScriptEngine());
+
+    // Without kiosk mode the same page makes plain frames.
+    load.kiosk = false;
+    mView.mTrace.clear();
+    Document plain(&mView, nullptr);
+    Load(plain, url);
+    EXPECT_EQ(mView.Trace({"Frame"}).find(" isolated"), std::string::npos);
+    ASSERT_NE(plain.GetFrame(1), nullptr);
+    EXPECT_EQ(plain.GetFrame(1)->GetParentDocument(), &plain);
 }

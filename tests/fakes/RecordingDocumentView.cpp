@@ -36,10 +36,10 @@ FrameDocumentPtr RecordingDocumentView::CreateFrameDocument(Document& page, Node
                      " scrolling " + std::to_string(request.scrolling) + " margins " +
                      std::to_string(request.marginWidth) + "x" + std::to_string(request.marginHeight) + " border " +
                      std::to_string(int(request.bordered)) + " noresize " + std::to_string(int(request.noResize)) +
-                     " depth " + std::to_string(request.depth));
+                     " depth " + std::to_string(request.depth) + (request.isolated ? " isolated" : ""));
     std::free(name);
     if (!mMakeFrames) return nullptr;
-    return FrameDocumentPtr(new Document(this, &page));
+    return FrameDocumentPtr(new Document(this, &page, page.IsPrinting(), request.isolated));
 }
 
 void RecordingDocumentView::StartLoading(CURL& url) {
