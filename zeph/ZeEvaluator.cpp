@@ -88,6 +88,10 @@ struct ZeEvaluator::Ref {
     int32_t slot = -1;
     bool hasIndex = false;  // name is the array index index
     uint32_t index = 0;
+    // The own record of a plain base object that held the name when it was resolved, and
+    // ZephProperty::linkChanges then: while that is unchanged, reading it is what Get does.
+    ZephProperty* record = nullptr;
+    uint64_t linkChanges = 0;
 
     // The name; an index reference gets its text only here, when a path needs it.
     const char* text()
@@ -101,6 +105,13 @@ struct ZeEvaluator::Ref {
 };
 
 namespace {
+
+// Scope objects whose HasProperty and Get are ZephTypeObject's: an own record is the answer
+// to both.
+bool PlainScope(const ZephTypeObject* object)
+{
+    return typeid(*object) == typeid(ZephTypeObject) || typeid(*object) == typeid(ZephActivation);
+}
 
 // Objects whose element reads and writes are the plain ones, so an array index needs no text.
 bool PlainElements(const ZephTypeObject* object)
@@ -693,6 +704,17 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref)
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
         if (scope->object == skip)
             continue;
+        // A plain object's own record answers HasProperty, and later the read, at once.
+        if (PlainScope(scope->object)) {
+            if (ZephProperty* record = scope->object->findProperty(name)) {
+                ref.base = scope->object;
+                ref.record = record;
+                ref.linkChanges = ZephProperty::linkChanges;
+                break;
+            }
+            if (!scope->object->getPrototype())
+                continue;
+        }
         // Host objects answer for themselves: asked through the virtual HasProperty.
         if (scope->object->HasProperty(name, false)) {
             ref.base = scope->object;
@@ -719,7 +741,7 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
         ZephTypeObject* object = scope->object;
         if (object == skip)
             continue;
-        if (typeid(*object) != typeid(ZephTypeObject) && typeid(*object) != typeid(ZephActivation))
+        if (!PlainScope(object))
             return false;
         if (ZephProperty* record = object->findProperty(n->text.c_str())) {
             at(n);
@@ -805,6 +827,10 @@ ZephValue ZeEvaluator::getValue(Ref& ref)
         return ref.value;
     if (ref.slots)
         return ref.slots->get(ref.slot);
+    if (ref.record && ref.linkChanges == ZephProperty::linkChanges) {
+        ZephValue value = ref.record->getValue();
+        return IsError(mEngine) ? nullptr : value;
+    }
     if (!ref.base) {
         ZephErrors::throwRuntimeError(6, ref.name);
         return nullptr;

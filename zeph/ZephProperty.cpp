@@ -76,6 +76,7 @@ ZephProperty::ZephProperty(Zeph* engine, uint32_t index, ZephValue value, int32_
 
 ZephProperty::~ZephProperty()
 {
+    ++linkChanges;
     clearSharedProperty();
 }
 

@@ -36,6 +36,10 @@ public:
                  ZephProperty* alias = nullptr);
     virtual ~ZephProperty();
     ZephProperty(const ZephProperty&) = delete;
+
+    // Counts records linked into an object, taken out of one or destroyed: a record a lookup
+    // found is still the one the same lookup would find while the count stays the same.
+    static inline uint64_t linkChanges = 0;
     ZephProperty& operator=(const ZephProperty&) = delete;
 
     // Stores and marks the value, and writes it into the shared alias too.

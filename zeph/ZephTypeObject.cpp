@@ -351,6 +351,7 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
         return false;
     }
     record->mLinked = true;
+    ++ZephProperty::linkChanges;
     record->mOlder = mNewest;
     record->mNewer = nullptr;
     if (mNewest)
@@ -384,6 +385,7 @@ void ZephTypeObject::unlink(ZephProperty* record)
         mOldest = record->mNewer;
     record->mNextInBucket = record->mNewer = record->mOlder = nullptr;
     record->mLinked = false;
+    ++ZephProperty::linkChanges;
     --mCount;
 }
 

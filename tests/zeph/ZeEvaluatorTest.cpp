@@ -250,6 +250,24 @@ TEST_F(ZeEvaluatorTest, TextsBuiltByAppendingKeepEveryEarlierValue)
     RunTable(kCases, std::size(kCases));
 }
 
+// A call reads its function's value only after its arguments: an argument that stores,
+// deletes or declares the name again decides what is called.
+TEST_F(ZeEvaluatorTest, ReadsTheCalleeAfterItsArguments)
+{
+    static constexpr ScriptCase kCases[] = {
+        {"var f = function () { return 'old'; }; print(f(f = function () { return 'new'; }));", "new"},
+        {"x = function () { return 1; }; function k() { delete x; return 0; }"
+         "try { x(k()); } catch (e) { print('caught', typeof x); }",
+         "caught undefined"},
+        {"y = function () { return 1; }; function m() { delete y; y = function () { return 2; }; return 0; }"
+         "print(y(m()), y(m()));",
+         "2 2"},
+        {"var o = {v: 5}; with (o) { v = function () { return 'own'; }; print(v(delete o.v, v = 0, typeof o.v)); }",
+         "XTypeError: \"v\": Value is not a function"},
+    };
+    RunTable(kCases, std::size(kCases));
+}
+
 TEST_F(ZeEvaluatorTest, RaisesRuntimeErrorsAsCatchableExceptions)
 {
     static constexpr ScriptCase kCases[] = {
