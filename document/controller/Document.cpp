@@ -498,7 +498,7 @@ void Document::RemoveNestingCorrection(Node* correction) {
     std::erase_if(mNestingCorrections, [correction](const auto& pair) { return pair.first == correction; });
 }
 
-void Document::AddToNodeList(Node* node, DocumentNodeList list) {
+void Document::AddNodeToList(Node* node, DocumentNodeList list) {
     auto& nodes = mNodeLists[list];
     if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
 }

@@ -364,7 +364,7 @@ public:
     void Reflow(Node* node) override;
     void AddNestingCorrection(Node* correction, Node* continued) override;
     void RemoveNestingCorrection(Node* correction) override;
-    void AddToNodeList(Node* node, DocumentNodeList list) override;
+    void AddNodeToList(Node* node, DocumentNodeList list) override;
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
     Zeph* GetScriptEngine() override { return mEngine; }

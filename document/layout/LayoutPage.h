@@ -52,7 +52,7 @@ public:
     void Reflow(Node*) override {}
     void AddNestingCorrection(Node*, Node*) override {}
     void RemoveNestingCorrection(Node*) override {}
-    void AddToNodeList(Node*, DocumentNodeList) override {}
+    void AddNodeToList(Node*, DocumentNodeList) override {}
     void RemoveFromNodeList(Node*, DocumentNodeList) override {}
     ElementList* GetElementList(long) override { return mElementList; }
     long GetDocumentID() const override { return 1; }

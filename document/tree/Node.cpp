@@ -35,7 +35,9 @@ LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
 Node::~Node() {
     NodeRef::Release(mNodeReference);
     RemoveScroller();
-    if (mDocument && (mParent || mFirstChild)) mDocument->RemoveNode(this);
+    // A node that was ever on one of the document's lists is taken off them even when it never
+    // had a parent (a copy deleted before insertion); the rest of the detached nodes skip it.
+    if (mDocument && (mParent || mFirstChild || HasFlag(kFlagInNodeList))) mDocument->RemoveNode(this);
     DestroySubtree();
     mLayout.reset();
     mLayoutProperties.reset();

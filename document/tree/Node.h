@@ -59,6 +59,7 @@ public:
         kFlagAfterContentBox = 1u << 14,
         kFlagOutsideListMarker = 1u << 15,
         kFlagParseFinished = 1u << 16,      // the parser finished the element (exactly once)
+        kFlagInNodeList = 1u << 17,         // was put on one of its document's node lists
         kFlagFontSizeCached = 1u << 18,
         kFlagLineHeightCached = 1u << 19,
         kFlagHasFloats = 1u << 20,

@@ -21,12 +21,6 @@ NodeElement::NodeElement(TreeDocument* document, int16_t tag) : Node(document, t
 }
 
 NodeElement::~NodeElement() {
-    if (mDocument) {
-        if (mLayout && mLayout->GetFloatKind() != 0) mDocument->RemoveFromNodeList(this, DocumentNodeList::kFloats);
-        if (mTag == kTagMap) mDocument->RemoveFromNodeList(this, DocumentNodeList::kMaps);
-        if (mTag == kTagForm) mDocument->RemoveFromNodeList(this, DocumentNodeList::kForms);
-        if (HasElementFlag(kElementFlagBlinking)) mDocument->RemoveFromNodeList(this, DocumentNodeList::kBlinking);
-    }
     while (NodeAttr* attribute = mFirstAttribute) {
         mFirstAttribute = static_cast<NodeAttr*>(attribute->mNextSibling);
         attribute->SetOwner(nullptr);

@@ -12,12 +12,6 @@ void FrameDocumentDeleter::operator()(Document* document) const {
 
 NodeFrame::NodeFrame(TreeDocument* document) : NodeElement(document, kTagFrame) {}
 
-// A frame copy that never had a parent is not dropped from the lists by the node's own
-// teardown: the frame list must not keep pointing at it.
-NodeFrame::~NodeFrame() {
-    if (mDocument) mDocument->RemoveFromNodeList(this, DocumentNodeList::kFrames);
-}
-
 void NodeFrame::SetChildDocument(FrameDocumentPtr child) { mChild = std::move(child); }
 
 void NodeFrame::ReleaseChildDocument() { mChild.reset(); }

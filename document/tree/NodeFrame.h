@@ -11,7 +11,6 @@
 class NodeFrame : public NodeElement {
 public:
     explicit NodeFrame(TreeDocument* document);
-    ~NodeFrame() override;
 
     // The child document; null until the page's frameset builder made one, and after it was
     // released.

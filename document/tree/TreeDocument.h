@@ -39,7 +39,8 @@ public:
     virtual void AddNestingCorrection(Node* correction, Node* continued) = 0;
     virtual void RemoveNestingCorrection(Node* correction) = 0;
 
-    virtual void AddToNodeList(Node* node, DocumentNodeList list) = 0;
+    // Marks the node so that its teardown takes it off every list again (see Node::~Node).
+    void AddToNodeList(Node* node, DocumentNodeList list);
     virtual void RemoveFromNodeList(Node* node, DocumentNodeList list) = 0;
 
     // The vocabulary of this document (documentID 0) or of a frame document with that id.
@@ -70,6 +71,10 @@ public:
     // The nesting level of the quotes generated content opens and closes, in document order
     // over the whole document.
     int16_t& QuoteLevel() { return mQuoteLevel; }
+
+protected:
+    // Puts the node on the list (once); AddToNodeList has marked it already.
+    virtual void AddNodeToList(Node* node, DocumentNodeList list) = 0;
 
 private:
     int16_t mQuoteLevel = 0;

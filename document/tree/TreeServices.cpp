@@ -28,6 +28,12 @@ void SetLayoutBoxMaker(LayoutBoxMaker maker) { gLayoutBoxMaker = maker; }
 LayoutBoxMaker GetLayoutBoxMaker() { return gLayoutBoxMaker; }
 
 TreeDocument::~TreeDocument() = default;
+
+void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
+    if (!node) return;
+    node->SetFlag(Node::kFlagInNodeList, true);
+    AddNodeToList(node, list);
+}
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
 TreeServices::~TreeServices() = default;
 

@@ -49,7 +49,7 @@ void FakeTreeDocument::RemoveNestingCorrection(Node* correction) {
     }
 }
 
-void FakeTreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
+void FakeTreeDocument::AddNodeToList(Node* node, DocumentNodeList list) {
     auto& nodes = mLists[list];
     if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
 }
@@ -62,6 +62,11 @@ void FakeTreeDocument::RemoveFromNodeList(Node* node, DocumentNodeList list) {
 bool FakeTreeDocument::InList(Node* node, DocumentNodeList list) const {
     auto it = mLists.find(list);
     return it != mLists.end() && std::find(it->second.begin(), it->second.end(), node) != it->second.end();
+}
+
+std::vector<Node*> FakeTreeDocument::Listed(DocumentNodeList list) const {
+    auto it = mLists.find(list);
+    return it == mLists.end() ? std::vector<Node*>() : it->second;
 }
 
 ElementList* FakeTreeDocument::GetElementList(long documentID) {

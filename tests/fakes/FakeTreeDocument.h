@@ -27,7 +27,7 @@ public:
     void Reflow(Node* node) override;
     void AddNestingCorrection(Node* correction, Node* continued) override;
     void RemoveNestingCorrection(Node* correction) override;
-    void AddToNodeList(Node* node, DocumentNodeList list) override;
+    void AddNodeToList(Node* node, DocumentNodeList list) override;
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
     ElementList* GetElementList(long documentID) override;
     long GetDocumentID() const override { return 7; }
@@ -41,6 +41,7 @@ public:
 
     bool Holds(Node* node) const { return mKept.count(node) != 0; }
     bool InList(Node* node, DocumentNodeList list) const;
+    std::vector<Node*> Listed(DocumentNodeList list) const;
 
     std::unique_ptr<ElementList> mElementList;
     std::string mBaseURL = "http://example.test/dir/page.html";

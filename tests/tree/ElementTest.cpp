@@ -124,6 +124,46 @@ TEST_F(Element, FactoryMakesTheClassOfEveryTag) {
     EXPECT_FALSE(document.InList(raw, DocumentNodeList::kMaps));
 }
 
+// A copy made into the document joins its list there; deleted before it is ever inserted, it
+// must leave the list, or the next walk of the list reads freed memory.
+TEST_F(Element, ACopyDeletedBeforeInsertionLeavesTheDocumentsList) {
+    struct Case {
+        int16_t tag;
+        DocumentNodeList list;
+    };
+    for (const Case& c : {Case{kTagFrame, DocumentNodeList::kFrames}, Case{kTagMap, DocumentNodeList::kMaps}}) {
+        auto original = Make(c.tag);
+        const std::vector<Node*> before = document.Listed(c.list);
+        Node* copy = original->Clone(false, &document, nullptr);
+        ASSERT_NE(copy, nullptr) << c.tag;
+        ASSERT_TRUE(document.InList(copy, c.list)) << c.tag;
+        delete copy;
+        const std::vector<Node*> after = document.Listed(c.list);
+        EXPECT_EQ(after, before) << c.tag;
+        for (Node* listed : after) EXPECT_EQ(listed->GetTag(), c.tag);
+    }
+}
+
+// Any node put on any list is taken off by its teardown, with or without a parent; a detached
+// node that was never listed does not bother the document at all.
+TEST_F(Element, TeardownTakesAnyListedNodeOffItsListsAndSkipsTheRest) {
+    Node* text = new NodeText(&document, "x");
+    Node* element = Make(kTagDiv).release();
+    document.AddToNodeList(text, DocumentNodeList::kImageHolders);
+    document.AddToNodeList(element, DocumentNodeList::kForms);
+    document.AddToNodeList(element, DocumentNodeList::kBlinking);
+    delete text;
+    delete element;
+    EXPECT_TRUE(document.Listed(DocumentNodeList::kImageHolders).empty());
+    EXPECT_TRUE(document.Listed(DocumentNodeList::kForms).empty());
+    EXPECT_TRUE(document.Listed(DocumentNodeList::kBlinking).empty());
+    EXPECT_EQ(document.mRemovedNodesTold.size(), 2u);
+
+    Make(kTagSpan).reset();
+    delete new NodeText(&document, "y");
+    EXPECT_EQ(document.mRemovedNodesTold.size(), 2u);
+}
+
 TEST_F(Element, KeepsOneAttributePerIdInTheOrderAdded) {
     auto p = Make(kTagP);
     NodeAttr* first = Attribute(kAttrAlign, "left");
