@@ -1428,7 +1428,8 @@ long LayoutTableCell::GetTopToBaseline(bool) {
         if (n->IsInlineContainer()) {
             TextLayoutObject* text = box->GetTextLayout(0);
             if (!text || text->GetLineCount() <= 0) return 0;
-            return box->GetContentTop() - GetTop() + text->GetYPos(0) + text->GetTopToBaseline(0);
+            // Line positions are page positions: measure from the cell's own top.
+            return text->GetYPos(0) + text->GetTopToBaseline(0) - GetTop();
         }
         n = n->GetFirstChildNonPosOrFloatElementNode();
     }
