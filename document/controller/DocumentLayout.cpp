@@ -14,9 +14,11 @@
 #include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/parser/NestingRepair.h"
 #include "platform/toolbox/Clock.h"
 
 #include <algorithm>
+#include <vector>
 
 long Document::sDoLayout = 0;
 void (*Document::sSaveWindowSession)() = nullptr;
@@ -108,10 +110,17 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
         if (mFlags & kCSSReflowPending) {
             // The sheets changed: every element is styled again, parents first.
             mFlags &= ~kCSSReflowPending;
+            // An element whose display changed is repaired to fit it (anonymous table parts,
+            // inline containers) once the walk is over, as the repairs move nodes.
+            std::vector<Node*> changed;
             NodeIterator walk(mRoot, nullptr);
             for (Node* n = mRoot; n != nullptr; n = walk.GetNext()) {
-                if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
+                if (!n->IsElement()) continue;
+                const int16_t display = n->GetDisplayComputedType();
+                n->ApplyStyleSheets(0, 0, false);
+                if (!n->IsHelperNode() && n->GetDisplayComputedType() != display) changed.push_back(n);
             }
+            for (Node* n : changed) NestingRepair::DisplayHasChanged(n, true, nullptr);
             mPartialLayouts.reset();
             mContentPending = true;
         }

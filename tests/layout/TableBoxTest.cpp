@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -367,7 +368,59 @@ const Golden kTableGoldens[] = {
               line x=24 y=0 width=28 height=49 baseline=38 bounds=24..53
                 run text x=24 size=40 "C"
 )"},
+    {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
+     R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x20
+    block div 0,0 400x20
+      table #anonymous 0,0 12x20
+        row span 0,0 0x0
+          cell #anonymous 0,0 12x20
+            block #inline 0,0 12x20
+              line x=0 y=0 width=11 height=20 baseline=15 bounds=0..12
+                run text x=0 size=16 "X"
+)"},
 };
+
+// Two cells between inline text: one anonymous table and row below the text before them, the
+// text after them in a block of its own.
+constexpr const char* kCellsBetweenText = R"(block html 0,0 400x300
+  block body 0,0 400x60
+    block div 0,0 400x60
+      block #inline 0,0 400x20
+        line x=0 y=0 width=11 height=20 baseline=15 bounds=0..400
+          run text x=0 size=16 "A"
+      table #anonymous 0,20 24x20
+        row #anonymous 0,20 0x0
+          cell span 0,20 12x20
+            block #inline 0,20 12x20
+              line x=0 y=20 width=11 height=20 baseline=15 bounds=0..12
+                run text x=0 size=16 "B"
+          cell span 12,20 12x20
+            block #inline 12,20 12x20
+              line x=12 y=20 width=11 height=20 baseline=15 bounds=12..24
+                run text x=12 size=16 "C"
+      block #inline 0,40 400x20
+        line x=0 y=40 width=12 height=20 baseline=15 bounds=0..400
+          run text x=0 size=16 "D"
+)";
+
+TEST(TableBoxes, CellsOutsideATableGetTheirTableWhenParsedAndWhenRestyled) {
+    // Styled as the parser places them.
+    const DumpRun parsed = Boxes(
+        R"(<body style="margin:0"><div>A<span style="display:table-cell">B</span><span style="display:table-cell">C</span>D</div>)");
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, kCellsBetweenText);
+
+    // Inline spans that a sheet added after the load turns into cells: the page is styled again
+    // and the cells are repaired as parsed ones are.
+    const std::string css = ScratchFolder() + "/cells.css";
+    std::ofstream(css) << ".c { display: table-cell }";
+    const DumpRun restyled = Boxes(R"(<body style="margin:0"><div>A<span class=c>B</span><span class=c>C</span>D</div>)",
+                                   "--width 400 --height 300 --css " + css);
+    EXPECT_EQ(restyled.status, 0) << restyled.err;
+    EXPECT_EQ(restyled.out, kCellsBetweenText);
+}
 
 TEST(TableBoxes, PagesLayOutAsTheirGoldens) {
     for (const Golden& golden : kTableGoldens) {

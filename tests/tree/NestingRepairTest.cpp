@@ -379,7 +379,8 @@ TEST_F(NestingRepairTest, ADisplayChangeToBlockSplitsTheInlineRunAroundIt) {
               "  <#correction b>\n"
               "    <#correction b>\n"
               "      <span style=\"display: block\">\n"
-              "        \"two\"\n"
+              "        <#inline>\n"
+              "          \"two\"\n"
               "  <#inline>\n"
               "    \"three\"\n");
 }
@@ -444,14 +445,16 @@ TEST_F(NestingRepairTest, DisplayChangesAddAndRemoveInlineContainers) {
     Node* span = Open(div, kTagSpan);
     Text(span, "x");
     ASSERT_TRUE(div->GetFirstChild()->IsInlineContainer());
-    // The span was the container's only content: as a block it takes the container's place.
+    // The span was the container's only content: as a block it takes the container's place,
+    // and the text it holds goes into a run of its own.
     Restyle(span, "display: block");
     NestingRepair::DisplayHasChanged(span, false, nullptr);
     EXPECT_EQ(Dump(div),
               "<div>\n"
               "  <span style=\"display: block\">\n"
-              "    \"x\"\n");
-    // Inline again: it is gathered into a run of its parent.
+              "    <#inline>\n"
+              "      \"x\"\n");
+    // Inline again: it holds its text directly and is gathered into a run of its parent.
     Restyle(span, "display: inline");
     NestingRepair::DisplayHasChanged(span, false, nullptr);
     EXPECT_EQ(Dump(div),

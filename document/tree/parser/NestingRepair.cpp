@@ -1,5 +1,6 @@
 #include "document/tree/parser/NestingRepair.h"
 
+#include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeElement.h"
@@ -223,6 +224,10 @@ Node* ParentElement(Node* node) {
 Node* MakeAnonymous(int16_t display, Node* parent, Node* before) {
     auto* wrapper = new NodeElement(parent->GetDocument(), 0);
     wrapper->SetFlag(Node::kFlagHelperNode, true);
+    // The display goes into its computed style too: its box is made from that style, and a
+    // wrapper whose style said nothing would keep the plain box every new node starts with,
+    // which lays out as inline content and paints nothing inside it.
+    wrapper->GetLayoutProperties()->SetDisplay(display);
     wrapper->SetComputedDisplay(display);
     if (before) {
         parent->AddChildBefore(wrapper, before);
@@ -456,6 +461,14 @@ void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
     NestingState none;
     AdjustInlineAndBlockNesting(node, none, false);
     CorrectNesting(node, none, moved);
+    // Inline content the node held directly (it was inline itself) now stands in a box that
+    // lays out lines only from inline containers: it is gathered as new content would be.
+    for (Node* child = node->GetFirstChild(); child;) {
+        Node* next = child->GetNextSibling();
+        if (!child->IsInlineContainer() && !child->IsNestingContainer())
+            AdjustInlineAndBlockNesting(child, none, true);
+        child = next;
+    }
     node->Initialize(false, true);
 
     if (restack) WalkForStacking(node, [](Node* n) { n->InitStackContext(false, false); });
