@@ -155,6 +155,19 @@ TextLayoutObject* InlineContentOf(Node* node) {
 
 // ---- Moves and flow questions ----
 
+namespace {
+
+bool ContainingBlockMoves(Node* positioned, Node* moved) {
+    Node* cb = positioned->GetContainingBlock(nullptr);
+    if (cb == nullptr || cb == positioned || !cb->GetParent()) return false;  // the view: it stays
+    for (Node* n = cb; n != nullptr; n = n->GetParent()) {
+        if (n == moved) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void LayoutObject::MoveNodeBy(int32_t dx, int32_t dy) {
     if (!dx && !dy) return;
     LayoutDocument* document = LayoutDocument::Of(mNode);
@@ -163,8 +176,10 @@ void LayoutObject::MoveNodeBy(int32_t dx, int32_t dy) {
     Node* n = mNode;
     while (n) {
         LayoutObject* box = Of(n);
-        // A positioned descendant keeps the place its own layout gave it.
-        const bool moves = box && (n == mNode || !box->IsPositioned());
+        // A positioned descendant keeps the place its own layout gave it, unless its
+        // containing block is in what moves (an absolute box in a relative block whose
+        // margins collapsed after the box was placed).
+        const bool moves = box && (n == mNode || !box->IsPositioned() || ContainingBlockMoves(n, mNode));
         if (moves) {
             box->SetLeft(box->GetLeft() + dx);
             box->SetTop(box->GetTop() + dy);
