@@ -63,6 +63,33 @@ size_t DocumentOrderSlot(Node* holder, Node* node, size_t from, Listed listedAt)
     return slot;
 }
 
+// Whether a comes before b in document order (an ancestor before its descendants). Siblings
+// are compared by walking forward from a's branch: cheap when the two are close, as when boxes
+// are listed one after another while the page is parsed.
+bool ComesBefore(Node* a, Node* b) {
+    if (a == b) return false;
+    const auto depth = [](Node* n) {
+        size_t d = 0;
+        for (; n->GetParent(); n = n->GetParent()) ++d;
+        return d;
+    };
+    size_t da = depth(a), db = depth(b);
+    Node* x = a;
+    Node* y = b;
+    for (; da > db; --da) x = x->GetParent();
+    for (; db > da; --db) y = y->GetParent();
+    if (x == y) return x == a;
+    while (x->GetParent() != y->GetParent()) {
+        x = x->GetParent();
+        y = y->GetParent();
+    }
+    if (!x->GetParent()) return false;  // not in one tree
+    for (Node* s = x->GetNextSibling(); s; s = s->GetNextSibling()) {
+        if (s == y) return true;
+    }
+    return false;
+}
+
 // The computed z-index: false without a computed style; a null level is auto.
 bool ComputedZIndex(NodeElement* element, const int32_t*& level) {
     const LayoutProperties* style = element->GetLayoutPropertiesIfAny();
@@ -153,6 +180,11 @@ void AddInDocumentOrder(NodeElement* holder, std::vector<Node*>& list, Node* nod
         return;
     }
     if (std::find(list.begin(), list.end(), node) != list.end()) return;
+    // Behind the last listed node already: the end, without walking the holder's subtree.
+    if (list.empty() || (counts(list.back()) && ComesBefore(list.back(), node))) {
+        list.push_back(node);
+        return;
+    }
     const size_t slot = DocumentOrderSlot(holder, node, 0, [&](Node* n) -> long {
         if (!counts(n)) return -1;
         const auto it = std::find(list.begin(), list.end(), n);

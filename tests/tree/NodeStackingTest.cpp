@@ -92,6 +92,28 @@ TEST_F(NodeStacking, PositionedBoxesWithoutLevelAndFloatsGoToTheirHolders) {
     EXPECT_TRUE(mBody->StackContextHasFloats());
 }
 
+// Floats met in parse order go to the end; ones styled later among them find their places; at
+// any depth the list stays in document order.
+TEST_F(NodeStacking, FloatsAreListedInDocumentOrderAtAnyDepth) {
+    NodeElement* early = Add(mBody);
+    NodeElement* deep = Add(Add(Add(mBody)), kTagDiv, 0, 1);
+    NodeElement* shallow = Add(mBody, kTagDiv, 0, 2);
+    NodeElement* nested = Add(Add(mBody), kTagDiv, 0, 1);
+    for (NodeElement* f : {deep, shallow, nested}) f->InitStackContext(false, false);
+    NodeElement* first = Add(early, kTagDiv, 0, 2);
+    first->InitStackContext(false, false);
+    NodeElement* between = Add(mBody, kTagDiv, 0, 1);
+    mBody->RemoveChild(between);
+    mBody->AddChildBefore(between, shallow);
+    between->InitStackContext(false, false);
+    NodeElement* last = Add(mBody, kTagDiv, 0, 1);
+    last->InitStackContext(false, false);
+
+    const NodeElement* expected[] = {first, deep, between, shallow, nested, last};
+    ASSERT_EQ(mBody->GetStackContextFloatCount(), 6);
+    for (long i = 0; i < 6; ++i) EXPECT_EQ(mBody->GetStackContextFloat(i), expected[i]) << i;
+}
+
 TEST_F(NodeStacking, AStyledParticipantRegistersByItsZIndex) {
     NodeElement* levelled = Add(mBody, kTagDiv, 2);
     const int32_t z = 3;
