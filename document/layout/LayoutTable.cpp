@@ -1419,21 +1419,11 @@ void LayoutTableCell::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     *maximum = std::max<long>(*maximum, long(cmax + extra));
 }
 
+// The first line's baseline, measured from the cell's own top (line positions are page
+// positions).
 long LayoutTableCell::GetTopToBaseline(bool) {
-    // The first line's baseline, down the first in-flow children.
-    Node* n = mNode;
-    for (int depth = 0; n && depth < kMaxLayoutDepth; ++depth) {
-        LayoutObject* box = Of(n);
-        if (!box) return 0;
-        if (n->IsInlineContainer()) {
-            TextLayoutObject* text = box->GetTextLayout(0);
-            if (!text || text->GetLineCount() <= 0) return 0;
-            // Line positions are page positions: measure from the cell's own top.
-            return text->GetYPos(0) + text->GetTopToBaseline(0) - GetTop();
-        }
-        n = n->GetFirstChildNonPosOrFloatElementNode();
-    }
-    return 0;
+    int32_t y = 0;
+    return LineBaseline(true, y) ? y - GetTop() : 0;
 }
 
 void LayoutTableCell::Layout(bool childrenOnly) {
