@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -85,6 +86,23 @@ bool NumberAttribute(Node* element, int16_t id, long& out) {
 }
 
 SInt16 ClampMargin(long value) { return SInt16(value < 0 ? 0 : (value > 0x7FFF ? 0x7FFF : value)); }
+
+// What a frame's src opens: the URL resolved against the page's base URL, "about:blank" when
+// it is empty or cannot be read.
+std::string FrameSourceURL(NodeAttr* src) {
+    const char* resolved = nullptr;
+    if (src->GetValue(&resolved, nullptr, true, nullptr) && resolved != nullptr && *resolved != 0) return resolved;
+    return "about:blank";
+}
+
+// Points a frame's history entry at a URL opened from the page: the page is its referrer, and
+// a page read from a web archive has its frames read from it too.
+void PointFrameEntryAt(HistoryDocument& entry, const std::string& url, CURL& page, const FSSpec* archive) {
+    entry.SetURL(url.c_str(), long(url.size()));
+    const char* own = page.GetURL();
+    entry.SetReferer(own, own != nullptr ? -1 : 0);
+    entry.SetWebArchive(archive);
+}
 
 }  // namespace
 
@@ -207,12 +225,7 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     // The URL: an empty src shows a blank page; a refused one the recursion page.
     NodeAttr* src = AttributeOf(frame, kAttrSrc);
     std::string url;
-    if (src != nullptr) {
-        const char* resolved = nullptr;
-        if (refused) url = "about:recursion";
-        else if (src->GetValue(&resolved, nullptr, true, nullptr) && resolved != nullptr && *resolved != 0) url = resolved;
-        else url = "about:blank";
-    }
+    if (src != nullptr) url = refused ? "about:recursion" : FrameSourceURL(src);
     if (!noLoad && !url.empty() && !IsPrinting()) request.url = url.c_str();
 
     Document* child = frame->GetChildDocument();
@@ -249,12 +262,7 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     const bool fresh = !reused || ((mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) &&
                                    mReloadMode == kReloadNone);
     if (!reused) entry = std::make_unique<HistoryDocument>();
-    if (fresh) {
-        entry->SetURL(url.c_str(), long(url.size()));
-        const char* own = mURL.GetURL();
-        entry->SetReferer(own, own != nullptr ? -1 : 0);
-        entry->SetWebArchive(mWebArchive.get());
-    }
+    if (fresh) PointFrameEntryAt(*entry, url, mURL, mWebArchive.get());
     if (IsPrinting()) return;
     const OpenDocSource source = reused ? mOpenSource : kOpenDocFromPage;
     const std::string referrer = entry->GetReferer() != nullptr ? entry->GetReferer() : "";
@@ -299,16 +307,11 @@ void Document::OpenFrameSource(Node* node) {
     Document* child = frame->GetChildDocument();
     NodeAttr* src = AttributeOf(frame, kAttrSrc);
     if (child == nullptr || src == nullptr) return;
-    const char* resolved = nullptr;
-    std::string url = "about:blank";
-    if (src->GetValue(&resolved, nullptr, true, nullptr) && resolved != nullptr && *resolved != 0) url = resolved;
+    std::string url = FrameSourceURL(src);
     // A script pointing a frame at its own page (or an ancestor's) meets the same guard as
     // the markup: the page framing itself once more is the last copy.
     if (!CheckFrameRecursion(child->mFrameDepth - mFrameDepth)) url = "about:recursion";
     auto entry = std::make_unique<HistoryDocument>();
-    entry->SetURL(url.c_str(), long(url.size()));
-    const char* own = mURL.GetURL();
-    entry->SetReferer(own, own != nullptr ? -1 : 0);
-    entry->SetWebArchive(mWebArchive.get());
+    PointFrameEntryAt(*entry, url, mURL, mWebArchive.get());
     child->Open(std::move(entry), kOpenDocFromPage, false, false, false, kReloadNone);
 }
