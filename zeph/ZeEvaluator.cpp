@@ -143,13 +143,24 @@ bool NumberBinary(int32_t op, double a, double b, ZephValue& result)
 
 }  // namespace
 
+inline ZephValue ZeEvaluator::evalOperand(const ZeNode* n)
+{
+    if (n->kind == ZeNodeKind::Number && !IsError(mEngine))
+        return ZephGlobals::getNumber(&mEngine, n->number);
+    if (n->kind == ZeNodeKind::Identifier && n->slot >= 0 && n->depth == 0 && mSlots && !IsError(mEngine)) {
+        at(n);
+        return mSlots->get(n->slot);
+    }
+    return eval(n);
+}
+
 void ZeEvaluator::Install()
 {
     SetZephParser(&ZeEvaluator::Parse);
 }
 
-ZeEvaluator::ZeEvaluator(Zeph& engine, ZeTreeRef tree, int32_t lineBase)
-    : mEngine(engine), mTree(std::move(tree)), mLineBase(lineBase)
+ZeEvaluator::ZeEvaluator(Zeph& engine, const ZeTreeRef& tree, int32_t lineBase)
+    : mEngine(engine), mTree(tree), mLineBase(lineBase)
 {
 }
 
@@ -340,7 +351,7 @@ bool ZeEvaluator::evalStatementBody(const ZeNode* n, ZeCompletion& c, const Labe
     }
     case ZeNodeKind::Return: {
         ZephValue value = ZephGlobals::globalUndefined;
-        if (n->a && !(value = eval(n->a)))
+        if (n->a && !(value = evalOperand(n->a)))
             return false;
         c = ZeCompletion{cpReturn, value, nullptr};
         return true;
@@ -686,7 +697,7 @@ bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
 {
     ZeSlots* slots = slotsOf(n);
     if (!slots)
-        return resolveName(n->text.c_str(), ref);
+        return resolveName(n->text.c_str(), ref, n);
     ref.isReference = true;
     ref.name = n->text.c_str();
     ref.base = slots->activation;
@@ -695,7 +706,20 @@ bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
     return true;
 }
 
-bool ZeEvaluator::resolveName(const char* name, Ref& ref)
+ZephProperty* ZeEvaluator::findOwnName(const ZeNode* n, ZephTypeObject* object)
+{
+    if (n->foundIn == object && n->foundStamp == ZephProperty::linkChanges)
+        return n->foundRecord;
+    ZephProperty* record = object->findProperty(n->text.c_str());
+    if (record) {
+        n->foundIn = object;
+        n->foundRecord = record;
+        n->foundStamp = ZephProperty::linkChanges;
+    }
+    return record;
+}
+
+bool ZeEvaluator::resolveName(const char* name, Ref& ref, const ZeNode* n)
 {
     ref.isReference = true;
     ref.name = name;
@@ -706,7 +730,7 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref)
             continue;
         // A plain object's own record answers HasProperty, and later the read, at once.
         if (PlainScope(scope->object)) {
-            if (ZephProperty* record = scope->object->findProperty(name)) {
+            if (ZephProperty* record = n ? findOwnName(n, scope->object) : scope->object->findProperty(name)) {
                 ref.base = scope->object;
                 ref.record = record;
                 ref.linkChanges = ZephProperty::linkChanges;
@@ -743,7 +767,7 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
             continue;
         if (!PlainScope(object))
             return false;
-        if (ZephProperty* record = object->findProperty(n->text.c_str())) {
+        if (ZephProperty* record = findOwnName(n, object)) {
             at(n);
             value = record->getValue();
             if (IsError(mEngine))
@@ -924,7 +948,7 @@ ZephValue ZeEvaluator::eval(const ZeNode* n)
         bool yes;
         if (!evalCondition(n->a, yes))
             return nullptr;
-        return eval(yes ? n->b : n->c);
+        return evalOperand(yes ? n->b : n->c);
     }
     case ZeNodeKind::LogicalOr:
     case ZeNodeKind::LogicalAnd: {
@@ -967,7 +991,7 @@ ZephValue ZeEvaluator::eval(const ZeNode* n)
 bool ZeEvaluator::evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list)
 {
     for (const ZeNode* argument : nodes) {
-        ZephValue value = eval(argument);
+        ZephValue value = evalOperand(argument);
         if (!value)
             return false;
         list.addValue(value);
@@ -1094,10 +1118,10 @@ ZephValue ZeEvaluator::evalAssign(const ZeNode* n)
 ZephValue ZeEvaluator::evalBinary(const ZeNode* n)
 {
     Zeph& e = mEngine;
-    ZephValue left = eval(n->a);
+    ZephValue left = evalOperand(n->a);
     if (!left)
         return nullptr;
-    ZephValue right = eval(n->b);
+    ZephValue right = evalOperand(n->b);
     if (!right)
         return nullptr;
     at(n);
@@ -1300,27 +1324,32 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
 
     bool made = false;
     const ZeFunctionInfo* info = function.getInfo();
-    ZeTreeRef tree = function.getTree();
+    // A read body stays the function's for its life: the run borrows its tree.
+    ZeTreeRef readNow;
+    const ZeTreeRef* tree = &function.getTree();
     // Checking pass: the body's problems again, then its declarations.
     if (info) {
-        ZeParser::replay(e, info->warnings, info->line);
+        if (!info->warnings.empty())
+            ZeParser::replay(e, info->warnings, info->line);
     } else {
         // A body given as text alone: read (or fetched from the cache) and checked on every
         // call, so its syntax errors are raised again each time.
-        tree = ZeParser::getTree(e, function.getBody().c_str(), function.getColumn(), ZeParser::Mode::FunctionBody);
-        if (!IsError(e) && !tree->failed && tree->bodyInfo && tree->bodyInfo->body) {
-            info = tree->bodyInfo;
-            function.setTree(tree, info);
+        readNow = ZeParser::getTree(e, function.getBody().c_str(), function.getColumn(), ZeParser::Mode::FunctionBody);
+        tree = &readNow;
+        if (!IsError(e) && !readNow->failed && readNow->bodyInfo && readNow->bodyInfo->body) {
+            info = readNow->bodyInfo;
+            function.setTree(readNow, info);
         }
     }
     bool ok = !IsError(e) && info;
     if (ok) {
-        ZeEvaluator evaluator(e, std::move(tree), info->line);
+        ZeEvaluator evaluator(e, *tree, info->line);
         // A slotted body's variables are its slots, made by the call.
         evaluator.mSlots = info->slotted ? slots : nullptr;
         evaluator.mActivation = activation;
         evaluator.mOuter = outer;
-        evaluator.hoist(info->hoists);
+        if (!info->hoists.empty())
+            evaluator.hoist(info->hoists);
         ok = !IsError(e);
         if (ok) {
             ZeCompletion c;

@@ -41,7 +41,8 @@ public:
     // Both passes over eval code in the current context; null after a fatal error.
     static ZephTypeCompletion* runEvalCode(Zeph& engine, ZephTypeString* code);
 
-    ZeEvaluator(Zeph& engine, ZeTreeRef tree, int32_t lineBase);
+    // tree: the caller keeps it for the evaluator's life (a function's never changes once read).
+    ZeEvaluator(Zeph& engine, const ZeTreeRef& tree, int32_t lineBase);
 
     // Creates the declared variables and functions in the current variable object.
     void hoist(const std::vector<ZeHoist>& hoists);
@@ -71,10 +72,17 @@ private:
     bool takeException(ZeCompletion& c);
 
     ZephValue eval(const ZeNode* n);
+    // eval for the commonest operands, a number literal or a local of this call, without
+    // the general dispatch; anything else goes to eval.
+    ZephValue evalOperand(const ZeNode* n);
     bool evalRef(const ZeNode* n, Ref& ref);
     // A reference to a name in the first scope holding it (none: the global base); false
     // after an error while asking the scopes.
-    bool resolveName(const char* name, Ref& ref);
+    // n, when given, is the identifier whose last finding may answer at once.
+    bool resolveName(const char* name, Ref& ref, const ZeNode* n = nullptr);
+    // The own record of object that the identifier n found there last, while that still
+    // holds; else the lookup's answer, kept for next time.
+    static ZephProperty* findOwnName(const ZeNode* n, ZephTypeObject* object);
     // A reference to the name of an identifier or var declaration: its slot, or by name.
     bool nameRef(const ZeNode* n, Ref& ref);
     // The slots holding the local a resolved identifier or declaration names; null when
@@ -114,7 +122,7 @@ private:
     bool evalArguments(const std::vector<ZeNode*>& nodes, ZephList& list);
 
     Zeph& mEngine;
-    ZeTreeRef mTree;
+    const ZeTreeRef& mTree;  // shared with functions made here; no count taken per call
     int32_t mLineBase;  // tree line of the text's first line (a body's `)`)
     ZeSlots* mSlots = nullptr;
     ZephActivation* mActivation = nullptr;  // what functions made here link to

@@ -27,6 +27,8 @@ enum class ZeNodeKind : uint8_t {
 };
 
 struct ZeFunctionInfo;
+class ZephProperty;
+class ZephTypeObject;
 
 struct ZeNode {
     ZeNodeKind kind;
@@ -48,6 +50,12 @@ struct ZeNode {
     // out from the one holding the node (0: its own); slot -1 when found by name.
     int32_t slot = -1;
     int32_t depth = 0;
+    // An identifier found by name: where it was found last, the scope object and its record,
+    // and ZephProperty::linkChanges then. While no record has been linked or unlinked since,
+    // the same object answers the same lookup with the same record.
+    mutable const ZephTypeObject* foundIn = nullptr;
+    mutable ZephProperty* foundRecord = nullptr;
+    mutable uint64_t foundStamp = 0;
 };
 
 // Node flags.

@@ -6,23 +6,14 @@
 
 #include <new>
 
-ZephValue ZeSlots::get(int32_t slot) const
+ZephValue ZeSlots::getSpilled(int32_t slot) const
 {
-    if (!spilled)
-        return values[slot];
     ZephValue value = records[size_t(slot)]->getValue();
     return ZephErrors::isError() ? nullptr : value;
 }
 
-bool ZeSlots::set(int32_t slot, ZephValue value)
+bool ZeSlots::setSpilled(int32_t slot, ZephValue value)
 {
-    if (!spilled) {
-        values[slot] = value;
-        // A heap activation is a long-lived structure: the collector's write rule.
-        if (heap)
-            value.gcMark();
-        return true;
-    }
     records[size_t(slot)]->setValue(value);
     return !ZephErrors::isError();
 }

@@ -76,8 +76,13 @@ ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObjec
 
 ZephContext::~ZephContext()
 {
-    while (mScopeChain)
-        popScope();
+    // The nodes past the inline ones came from the recycler: they go back to it.
+    for (ScopeNode* node = mScopeChain; node;) {
+        ScopeNode* next = node->next;
+        if (node != &mInlineScopes[0] && node != &mInlineScopes[1])
+            sScopeNodes.give(node);
+        node = next;
+    }
 }
 
 ZephTypeObject* ZephContext::setVariableObject(ZephTypeObject* object)
@@ -101,7 +106,8 @@ void ZephContext::pushScope(ZephTypeObject* object)
 {
     if (!object)
         return;
-    mScopeChain = new (sScopeNodes.take()) ScopeNode{object, mScopeChain};
+    void* memory = mInlineUsed < kInlineScopes ? &mInlineScopes[mInlineUsed++] : sScopeNodes.take();
+    mScopeChain = new (memory) ScopeNode{object, mScopeChain};
     object->gcMark();
 }
 
@@ -111,7 +117,11 @@ void ZephContext::popScope()
         return;
     ScopeNode* node = mScopeChain;
     mScopeChain = node->next;
-    sScopeNodes.give(node);
+    // Nodes are popped in the reverse order of their pushes: the inline ones go last.
+    if (mInlineUsed > 0 && node == &mInlineScopes[mInlineUsed - 1])
+        --mInlineUsed;
+    else
+        sScopeNodes.give(node);
 }
 
 void ZephContext::replaceScope(ZephTypeObject* from, ZephTypeObject* to)
@@ -173,7 +183,8 @@ void ZephContexts::popContext()
     if (!top)
         return;
     context = top->mNext;
-    delete top;
+    if (!top->mOnStack)
+        delete top;
 }
 
 void ZephContexts::gcMark()

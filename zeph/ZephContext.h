@@ -19,6 +19,9 @@ public:
     ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
                 int32_t declaredBits);
     ~ZephContext();
+    // A context that lives in its caller's stack frame (a script call's): popping it takes it
+    // off the stack of contexts without deleting it.
+    void setOnStack() { mOnStack = true; }
     ZephContext(const ZephContext&) = delete;
     ZephContext& operator=(const ZephContext&) = delete;
 
@@ -59,6 +62,11 @@ private:
     ScopeNode* mScopeChain = nullptr;  // innermost first; the nodes are ours, not the objects
     ZephContext* mNext = nullptr;
     int32_t mDeclaredBits;
+    bool mOnStack = false;
+    // A call pushes two scopes (the function's and its activation): their nodes live here.
+    static constexpr int32_t kInlineScopes = 2;  // the destructor names both
+    int32_t mInlineUsed = 0;
+    ScopeNode mInlineScopes[kInlineScopes];
 };
 
 class ZephContexts {

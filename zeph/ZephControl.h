@@ -73,9 +73,6 @@ public:
     static const char* callid;
     static int32_t uaCallFlags;
     static bool gcRequested;
-    // From the collector call that starts marking until the sweep that ends the cycle; only
-    // then are values born marked and stores marked (the write rule).
-    static bool gcCycleOpen;
     static LBroadcaster* globalBroadcaster;  // application-wide messages; made by init
     static Zeph* ctrlList;
     static ZephType* gcList;

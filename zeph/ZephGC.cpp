@@ -19,7 +19,6 @@
 ZephType* ZephControl::gcList = nullptr;
 ZephControl::LockRecord* ZephControl::lockList = nullptr;
 std::size_t ZephControl::sValueCount = 0;
-bool ZephControl::gcCycleOpen = false;
 bool ZephControl::gcStress = false;
 std::size_t ZephControl::sNextRunCollection = 0;
 // Small enough that a run's young garbage is swept while it is still in the processor's
@@ -182,7 +181,7 @@ void ZephControl::sweep()
         }
         engine = next;
     }
-    gcCycleOpen = false;
+    ZephType::gcCycleOpen = false;
     ZephMemory::trim();
     scheduleRunCollection();
 }
@@ -206,7 +205,7 @@ void ZephControl::collectInRun()
         engine->gcReached = engine->gcProcessed = 0;
     for (ZephType* value = gcList; value; value = value->mGCNext)
         value->mMark = 0;
-    gcCycleOpen = true;
+    ZephType::gcCycleOpen = true;
     MarkFromStack(high);
     ZephList::gcMarkAll();
     // Every engine's roots, reached or not: no engine is deleted while code may still use it.
@@ -230,7 +229,7 @@ void ZephControl::GC(bool full)
         for (ZephType* value = gcList; value; value = value->mGCNext)
             value->mMark = 0;
     }
-    gcCycleOpen = true;
+    ZephType::gcCycleOpen = true;
     // Incremental calls mark the roots of one window engine each; the marks stay until the
     // call that finds no unprocessed root left finishes the cycle.
     for (Zeph* engine = ctrlList; engine; engine = engine->nextEngine) {
@@ -280,7 +279,7 @@ void ZephControl::shutdown()
     callid = nullptr;
     uaCallFlags = 0;
     gcRequested = false;
-    gcCycleOpen = false;
+    ZephType::gcCycleOpen = false;
     gcStress = false;
     Zeph::anyActive = 0;
     sMarkStack.clear();

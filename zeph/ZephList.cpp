@@ -9,34 +9,13 @@
 
 #include <algorithm>
 
-ZephList* ZephList::sLists = nullptr;
-
-ZephList::ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
-{
-    if (sLists)
-        sLists->mPreviousList = this;
-    sLists = this;
-}
-
-ZephList::~ZephList()
-{
-    if (mValues != mInline)
-        delete[] mValues;
-    if (mPreviousList)
-        mPreviousList->mNextList = mNextList;
-    else
-        sLists = mNextList;
-    if (mNextList)
-        mNextList->mPreviousList = mPreviousList;
-}
-
 void ZephList::gcMarkAll()
 {
     for (ZephList* list = sLists; list; list = list->mNextList)
         list->gcMark();
 }
 
-void ZephList::addValue(ZephValue value)
+void ZephList::addOther(ZephValue value)
 {
     if (!value)
         return;
@@ -61,13 +40,6 @@ void ZephList::removeFirst()
         return;
     std::copy(mValues + 1, mValues + mCount, mValues);
     --mCount;
-}
-
-ZephValue ZephList::getValue(int32_t index) const
-{
-    if (index < 0 || index >= getCount())
-        return ZephGlobals::globalUndefined;
-    return mValues[std::size_t(index)];
 }
 
 void ZephList::gcMark()

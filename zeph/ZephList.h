@@ -13,16 +13,45 @@
 
 class ZephList {
 public:
-    explicit ZephList(Zeph* engine);
-    ~ZephList();
+    // Every call makes one: linking into the list of lists and the common adds stay inline.
+    explicit ZephList(Zeph* engine) : mEngine(engine), mNextList(sLists)
+    {
+        if (sLists)
+            sLists->mPreviousList = this;
+        sLists = this;
+    }
+    ~ZephList()
+    {
+        if (mValues != mInline)
+            delete[] mValues;
+        if (mPreviousList)
+            mPreviousList->mNextList = mNextList;
+        else
+            sLists = mNextList;
+        if (mNextList)
+            mNextList->mPreviousList = mPreviousList;
+    }
     ZephList(const ZephList&) = delete;
     ZephList& operator=(const ZephList&) = delete;
 
     // Ignores null; resolves a reference first and adds nothing when that raised an error.
-    void addValue(ZephValue value);
+    void addValue(ZephValue value)
+    {
+        if (value && !value.isInternal() && mCount < mCapacity) {
+            value.gcMark();
+            mValues[mCount++] = value;
+            return;
+        }
+        addOther(value);
+    }
     void removeFirst();
     // Undefined for an index outside 0 to count - 1.
-    ZephValue getValue(int32_t index) const;
+    ZephValue getValue(int32_t index) const
+    {
+        if (index < 0 || index >= mCount)
+            return ZephValue::undefined();
+        return mValues[std::size_t(index)];
+    }
     int32_t getCount() const { return mCount; }
     Zeph* getEngine() const { return mEngine; }
     void gcMark();
@@ -31,10 +60,12 @@ public:
     static void gcMarkAll();
 
 private:
+    void addOther(ZephValue value);
+
     Zeph* mEngine;
     ZephList* mPreviousList = nullptr;  // every list alive, newest first
     ZephList* mNextList;
-    static ZephList* sLists;
+    static inline ZephList* sLists = nullptr;
     // Most calls pass a few arguments: they stay inside the list, without an allocation.
     static constexpr int32_t kInline = 4;
     ZephValue mInline[kInline];

@@ -10,6 +10,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
+#include <optional>
 #include <typeinfo>
 
 class ZephArgumentsRecord;
@@ -69,11 +70,12 @@ public:
     }
     ZephCallFrame* boundFrame() const { return mFrame; }
     // The stored value, without making a bound frame's object.
-    ZephValue storedValue() const { return mValue; }
     // Binds a frame, or puts back a value and binding saved before.
     void bind(ZephValue value, ZephCallFrame* frame)
     {
-        ZephProperty::setValue(value);
+        // Calls rebind the same value again and again: a store only when it changes.
+        if (!(storedValue() == value) || getSharedProperty())
+            ZephProperty::setValue(value);
         mFrame = frame;
     }
 
@@ -299,10 +301,15 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
     ZephTypeObject* activation = slotted && !heapSlots ? engine->slotActivation : own;
     auto* argumentsRecord = activation && !slotted ? new ZephArgumentsRecord(engine, ZephGlobals::globalUndefined) : nullptr;
-    auto* context = activation && (slotted || argumentsRecord) ? new ZephContext(engine, thisObject, activation, prDontDelete) : nullptr;
+    // The call's context lives in this frame; popping it leaves it to the frame.
+    std::optional<ZephContext> callContext;
+    ZephContext* context = nullptr;
+    if (activation && (slotted || argumentsRecord)) {
+        context = &callContext.emplace(engine, thisObject, activation, prDontDelete);
+        context->setOnStack();
+    }
     if (!context || !mOwnArguments || !mOwnCaller) {
         delete argumentsRecord;
-        delete context;
         ZephErrors::messageRuntimeError(1);
         return nullptr;
     }
@@ -388,7 +395,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     }
     for (size_t i = size_t(count); !slotted && i < mParameters.size(); ++i)
         activation->Put(mParameters[i].c_str(), ZephGlobals::globalUndefined, prDontDelete, false);
-    setOwn(mOwnCaller, "caller", callerFunction);
+    setCaller(callerFunction);
 
     if (const ScopeNode* list = getScopeList()) {
         for (; list; list = list->next)
@@ -437,7 +444,7 @@ ZephValue ZephNativeFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         ownArguments->bind(savedArguments, savedFrame);
         ownArguments->setAttributes(prDontDelete);
     }
-    setOwn(mOwnCaller, "caller", savedCaller ? savedCaller : ZephGlobals::globalNull);
+    setCaller(savedCaller ? savedCaller : ZephGlobals::globalNull);
     return result;
 }
 
@@ -450,6 +457,15 @@ bool ZephNativeFunction::addRecord(ZephTypeObject* object, const char* name, Zep
     }
     object->addProperty(record);
     return true;
+}
+
+void ZephNativeFunction::setCaller(ZephValue value)
+{
+    // A recursive call finds its own function there already: nothing changes, nothing to mark.
+    if (mOwnCaller && !hasWatches() && mOwnCaller->storedValue() == value && !mOwnCaller->getSharedProperty() &&
+        mOwnCaller->getAttributes() == prDontDelete)
+        return;
+    setOwn(mOwnCaller, "caller", value);
 }
 
 void ZephNativeFunction::setOwn(ZephProperty* record, const char* name, ZephValue value)

@@ -65,6 +65,8 @@ private:
     // A new record in an object known to hold none of that name; false (error 1 raised) when
     // memory is short.
     bool addRecord(ZephTypeObject* object, const char* name, ZephValue value, int32_t attributes);
+    // f.caller, stored as setOwn does unless it holds the value already.
+    void setCaller(ZephValue value);
     // Stores one of the function's own bookkeeping properties (arguments, caller).
     void setOwn(ZephProperty* record, const char* name, ZephValue value);
 

@@ -46,6 +46,8 @@ public:
     virtual void setValue(ZephValue value);
     // The value, or null when the read failed (the error is then pending).
     virtual ZephValue getValue();
+    // The value as stored, without asking anyone.
+    ZephValue storedValue() const { return mValue; }
     // Marks the owning engine reached and the value.
     virtual void gcMark();
 

@@ -32,7 +32,7 @@ ZephType::ZephType(Zeph* engine, int32_t type) : mEngine(engine), mType(type)
     // Born marked only while a collection cycle is under way, so a value made between its
     // marking calls survives their sweep. Outside a cycle values are born unmarked: the next
     // sweep frees them unless its marking reaches them.
-    if (ZephControl::gcCycleOpen) {
+    if (gcCycleOpen) {
         mMark = 1;
         if (mEngine)
             mEngine->gcReached = 1;
@@ -90,12 +90,8 @@ const char* ZephType::getTypeName() const
     return getTypeName(mType);
 }
 
-void ZephType::gcMark()
+void ZephType::markNow()
 {
-    // Outside a cycle there is nothing to keep: a mark set now would outlive the value's last
-    // reference and spare it from the next sweep.
-    if (mMark || !ZephControl::gcCycleOpen)
-        return;
     mMark = 1;
     if (mEngine)
         mEngine->gcReached = 1;

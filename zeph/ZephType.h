@@ -71,8 +71,18 @@ public:
     // Marks this value and, through an explicit stack, everything it reaches that is not
     // marked yet; also marks the owning engine reached. Stores into long-lived structures
     // call it at once (the collector's write rule).
-    void gcMark();
+    // Outside a cycle there is nothing to keep: a mark set now would outlive the value's last
+    // reference and spare it from the next sweep. Every store calls it, so the test is inline.
+    void gcMark()
+    {
+        if (!mMark && gcCycleOpen)
+            markNow();
+    }
     bool isMarked() const { return mMark != 0; }
+
+    // From the collector call that starts marking until the sweep that ends the cycle; only
+    // then are values born marked and stores marked (the write rule).
+    static inline bool gcCycleOpen = false;
 
 protected:
     // Marks what this value refers to. Subclasses that hold further values override it and
@@ -81,6 +91,8 @@ protected:
 
 private:
     friend class ZephControl;
+
+    void markNow();
 
     Zeph* mEngine;       // the engine whose value this is
     ZephType* mGCPrev = nullptr;  // value list ZephControl::gcList, newest first
