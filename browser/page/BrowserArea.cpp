@@ -1,5 +1,8 @@
 #include "browser/page/BrowserArea.h"
 
+#include "browser/page/FramesetViews.h"
+#include "browser/page/PageViewTools.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -271,7 +274,7 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
         if (enabled) window->ProcessCommand(commandNumber, nullptr);
     };
     if ((mods & controlKey) && !command) {
-        HandleKeyPress(inKeyEvent);
+        KeyTarget().HandleKeyPress(inKeyEvent);
     } else if (key == '[' || key == ']') {
         if (command) run(key == '[' ? cmd_AreaBack : cmd_AreaForward);
     } else if (key == kKeyLeftArrow || key == kKeyRightArrow) {
@@ -281,7 +284,7 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
         }
     } else if (key == kKeyHome || key == kKeyEnd || key == kKeyPageUp || key == kKeyPageDown ||
                (command && shift && (key == 'r' || key == 'R'))) {
-        HandleKeyPress(inKeyEvent);
+        KeyTarget().HandleKeyPress(inKeyEvent);
     }
     return false;
 }
@@ -292,38 +295,10 @@ bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
 }
 
 bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
-    const int key = int(inKeyEvent.message & charCodeMask);
-    const UInt16 mods = inKeyEvent.modifiers;
-    const bool command = (mods & cmdKey) != 0, option = (mods & optionKey) != 0, shift = (mods & shiftKey) != 0;
-    const Rect content = GetContentRect();
-    const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
-    const SInt32 page = scrolls ? std::max<SInt32>(content.bottom - content.top - 16, 16) : 0;
-    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(content.right - content.left - 16, 16) : 32;
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
-    if (key == kKeyHome || (command && key == kKeyUpArrow)) {
-        h = 0;
-        v = 0;
-    } else if (key == kKeyEnd || (command && key == kKeyDownArrow)) {
-        h = 0;
-        v = INT_MAX;
-    } else if (key == kKeyPageUp || (option && key == kKeyUpArrow)) {
-        v -= page;
-    } else if (key == kKeyPageDown || (option && key == kKeyDownArrow)) {
-        v += page;
-    } else if (key == kKeyLeftArrow) {
-        h -= across;
-    } else if (key == kKeyRightArrow) {
-        h += across;
-    } else if (key == kKeyUpArrow) {
-        v -= 32;
-    } else if (key == kKeyDownArrow) {
-        v += 32;
-    } else if (key == ' ' && !command) {
-        v += shift ? -page : page;
-    } else {
-        return false;
-    }
+    const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
+    if (!PageViewTools::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) return false;
     ScrollToDocPos(h, v);
     return true;
 }
@@ -337,27 +312,15 @@ void BrowserArea::GetScrollPosition(SInt32& outH, SInt32& outV) const {
     outV = v;
 }
 
-Rect BrowserArea::GetContentRect() const {
-    long left = 0, top = 0, width = 0, height = 0;
-    mScroller->GetContentRect(left, top, width, height);
-    return Rect{SInt32(top), SInt32(left), SInt32(top + height), SInt32(left + width)};
-}
+Rect BrowserArea::GetContentRect() const { return PageViewTools::ContentRect(*mScroller); }
 
 void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     if (!mDocument) return;
     const Rect content = GetContentRect();
     const SInt32 width = content.right - content.left, height = content.bottom - content.top;
-    SInt32 docW = 0, docH = 0;
-    mDocument->GetDocumentSize(docW, docH);
-    h = std::max<SInt32>(0, std::min<SInt32>(h, docW - width));
-    v = std::max<SInt32>(0, std::min<SInt32>(v, docH - height));
-    SInt32 oldH = 0, oldV = 0;
-    GetScrollPosition(oldH, oldV);
-    if (h == oldH && v == oldV) return;
-    mDocument->SetScrollPosition(h, v);
     // The bars follow without drawing now: the pixels are moved first, then all is drawn once.
-    mScroller->AdjustScrollers(h, v, false);
-    mDocument->UpdateElementControls();
+    SInt32 oldH = 0, oldV = 0;
+    if (!PageViewTools::MovePage(*mDocument, *mScroller, content, h, v, oldH, oldV)) return;
     const SInt32 dh = h - oldH, dv = v - oldV;
     LWindow* window = GetWindow();
     GrafPort* port = GetMacPort();
@@ -449,19 +412,9 @@ void BrowserArea::MouseLeave() { mMouse->MouseLeave(); }
 void BrowserArea::ProcessScrollMessage(MessageT message, ScrollMessage* data) {
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
-    switch (message) {
-    case msg_ScrollVertical:
-        ScrollTo(h, data->position);
-        GetScrollPosition(h, data->position);
-        break;
-    case msg_ScrollHorizontal:
-        ScrollTo(data->position, v);
-        GetScrollPosition(data->position, v);
-        break;
-    case msg_ScrollAskVertical: data->position = v; break;
-    case msg_ScrollAskHorizontal: data->position = h; break;
-    default: break;
-    }
+    PageViewTools::AnswerScrollMessage(
+        message, *data, h, v, [this](SInt32 x, SInt32 y) { ScrollTo(x, y); },
+        [this](SInt32& x, SInt32& y) { GetScrollPosition(x, y); });
 }
 
 void BrowserArea::SetScrollbars() {
@@ -494,6 +447,7 @@ void BrowserArea::SetScrollbars() {
 void BrowserArea::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) {
     LView::ResizeFrameBy(inWidthDelta, inHeightDelta, inRefresh);
     SetScrollbars();
+    LayoutFrameset();
     if (mDocument && inWidthDelta != 0) mDocument->Reflow(false, false);
     Refresh();
 }
@@ -576,18 +530,7 @@ void BrowserArea::DrawArea(const Rect& inArea) {
 }
 
 void BrowserArea::InvalidateView(const Rect* viewRect, bool updateNow) {
-    LWindow* window = GetWindow();
-    if (window == nullptr || !IsVisible()) return;
-    Rect area = GetContentRect();
-    if (viewRect != nullptr) {
-        Rect wanted = *viewRect;
-        if (!SectRect(&wanted, &area, &area)) return;
-    }
-    Point topLeft{area.top, area.left};
-    LocalToPortPoint(topLeft);
-    OffsetRect(&area, topLeft.h - area.left, topLeft.v - area.top);
-    window->InvalPortRect(area);
-    if (updateNow) window->UpdatePort();
+    PageViewTools::InvalidateContent(*this, GetContentRect(), viewRect, updateNow);
 }
 
 // ---- The document's view ------------------------------------------------------------------------
@@ -602,6 +545,7 @@ void BrowserArea::GetViewSize(SInt32& width, SInt32& height) {
 void BrowserArea::Refresh() {
     mHasFixedContent = FindFixedContent();
     SetScrollbars();
+    LayoutFrameset();
     LView::Refresh();
 }
 
@@ -745,4 +689,49 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
             break;
         default: break;
     }
+}
+
+// ---- Frames -------------------------------------------------------------------------------------
+
+FrameDocumentPtr BrowserArea::CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) {
+    auto* view = new FrameView(*this, this, request);
+    FrameDocumentPtr child(new Document(view, &page, page.IsPrinting(), request.isolated));
+    view->SetDocument(child.get(), frame);
+    mFrameViews.push_back(view);
+    LayoutFrameset();
+    return child;
+}
+
+LCommander& BrowserArea::KeyTarget() {
+    // The frame clicked last takes the page's keys.
+    for (FrameView* view : mFrameViews) {
+        if (view->IsTarget() && view->GetDocument() != nullptr) return *view;
+    }
+    return *this;
+}
+
+FrameView* BrowserArea::GetFrameView(Node* frame) const {
+    for (FrameView* view : mFrameViews) {
+        if (view->GetFrameNode() == frame && view->GetDocument() != nullptr) return view;
+    }
+    return nullptr;
+}
+
+void BrowserArea::LayoutFrameset() {
+    std::erase_if(mFrameViews, [](FrameView* view) {
+        if (view->GetDocument() != nullptr) return false;
+        delete view;
+        return true;
+    });
+    Node* frameset = mDocument ? mDocument->GetFrameNode() : nullptr;
+    if (frameset == nullptr) {
+        for (LPane* pane : mSubPanes) {
+            if (dynamic_cast<FramesetArea*>(pane) != nullptr || dynamic_cast<FramesetBorder*>(pane) != nullptr)
+                pane->Hide();
+        }
+        return;
+    }
+    const Rect content = GetContentRect();
+    BuildFramesetViews(*this, content, frameset, mDocument->GetDisplayPrefs(), content, 1,
+                       [this](Node* frame) { return GetFrameView(frame); });
 }

@@ -27,6 +27,7 @@
 
 class Document;
 class DocumentMouse;
+class FrameView;
 class Node;
 
 // What the page view tells its window (the data is the area unless said otherwise).
@@ -166,6 +167,10 @@ public:
     void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
     void RemoveErrorDocument(long) override {}
     void UpdateErrorReport() override {}
+    // A frame of the page gets a view of its own in its frameset cell.
+    FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
+    // The view showing a frame element's document; null when none does.
+    FrameView* GetFrameView(Node* frame) const;
 
 protected:
     // Paints background and page clipped to a rectangle in view coordinates.
@@ -189,6 +194,12 @@ private:
     // Whether some part of the page stays in place while it scrolls (a box with position
     // fixed, a background fixed to the view): its pixels cannot simply be moved.
     bool FindFixedContent() const;
+    // Places the frameset page's cells, borders and frame views for the view's size (reusing
+    // those of the last build), or hides them when the page has no frameset; views whose
+    // frame documents are gone are deleted.
+    void LayoutFrameset();
+    // Where the page's keys go: the frame that has the focus, else this view.
+    LCommander& KeyTarget();
 
     std::unique_ptr<Document> mDocument;
     std::unique_ptr<DocumentMouse> mMouse;  // refers to mDocument: made after it, gone before it
@@ -212,4 +223,7 @@ private:
     Zeph* mOpener = nullptr;
     long mOpenerDocument = 0;
     SInt8 mClosing = 0;  // 0 open, 1 a close is pending, -1 closing
+    // The views of the page's frames: panes inside the frameset cells (owned by them), kept
+    // here until their documents are gone.
+    std::vector<FrameView*> mFrameViews;
 };

@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 
 #include "document/controller/DocumentServices.h"
+#include "document/controller/FramesetGeometry.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeFrame.h"
@@ -36,48 +37,12 @@ long CountFrameEntries(Node* frameset, int16_t id) {
     return count;
 }
 
-// The border width a frameborder (else border) attribute gives: 4 when the setting fixes
-// borders or there is no attribute; its number; else 4 for true or unreadable, 0 for false.
-long FrameBorderWidth(NodeAttr* attribute, bool fixedBorders) {
-    if (fixedBorders || attribute == nullptr) return 4;
-    long number = 0;
-    if (attribute->GetValue(number)) return number;
-    bool on = true;
-    if (attribute->GetValue(on)) return on ? 4 : 0;
-    return 4;
-}
-
-NodeAttr* BorderAttribute(Node* element) {
-    NodeAttr* attribute = AttributeOf(element, kAttrFrameborder);
-    return attribute != nullptr ? attribute : AttributeOf(element, kAttrBorder);
-}
-
 // The frameset a cell (a frame or a nested frameset) stands in; null outside one.
 NodeFrameset* FramesetOf(Node* cell) {
     Node* parent = cell->GetParent();
     return parent != nullptr && parent->IsElement() && parent->GetTag() == kTagFrameset
                ? static_cast<NodeFrameset*>(parent)
                : nullptr;
-}
-
-bool IsFrameOrFrameset(Node* node) {
-    return node->IsElement() && (node->GetTag() == kTagFrame || node->GetTag() == kTagFrameset);
-}
-
-// Whether a frameset draws borders: its own attribute decides; without one, the first frame
-// or frameset child with a positive width does, as does a frame child without either
-// attribute; children with width 0 and framesets without either are passed over.
-bool FramesetIsBordered(Node* frameset, bool fixedBorders) {
-    if (NodeAttr* own = BorderAttribute(frameset)) return FrameBorderWidth(own, fixedBorders) > 0;
-    for (Node* child = frameset->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-        if (!IsFrameOrFrameset(child)) continue;
-        if (NodeAttr* attribute = BorderAttribute(child)) {
-            if (FrameBorderWidth(attribute, fixedBorders) > 0) return true;
-        } else if (child->GetTag() == kTagFrame) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool NumberAttribute(Node* element, int16_t id, long& out) {
@@ -171,11 +136,11 @@ void Document::BuildFrameset(Node* frameset, bool noLoad, bool, long depth) {
     const long rows = CountFrameEntries(frameset, kAttrRows);
     // Within a grid no border can be dragged.
     const bool grid = columns > 1 && rows > 1;
-    const bool bordered = FramesetIsBordered(frameset, fixedBorders);
+    const bool bordered = FramesetGeometry::IsBordered(frameset, fixedBorders);
     // One child per cell, row by row; children beyond the cells are not shown.
     long cells = columns * rows;
     for (Node* child = frameset->GetFirstChild(); child != nullptr && cells > 0; child = child->GetNextSibling()) {
-        if (!IsFrameOrFrameset(child)) continue;
+        if (!FramesetGeometry::IsFrameOrFrameset(child)) continue;
         --cells;
         if (child->GetTag() == kTagFrame) {
             BuildFrame(static_cast<NodeFrame*>(child), noLoad, bordered, grid, depth);
@@ -196,7 +161,7 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
                                     noResizeAttribute->GetValue(flag) && flag);
     if (!bordered) {
         request.bordered = false;
-    } else if (NodeAttr* attribute = BorderAttribute(frame)) {
+    } else if (NodeAttr* attribute = FramesetGeometry::BorderAttribute(frame)) {
         request.bordered = attribute->GetValue(flag) ? flag : true;
     }
 

@@ -204,8 +204,8 @@ public:
                 shape = SDL_SYSTEM_CURSOR_WAITARROW;
                 break;
             case 135: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
-            case 152: case 153: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
-            case 154: case 155: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case 152: case 153: case 170: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case 154: case 155: case 171: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
             case 156: case 158: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
             case 157: case 159: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
             default: break;

@@ -11,6 +11,9 @@ enum : SInt16 {
     plusCursor = 3,
     watchCursor = 4,
     kHandCursor = 128,  // over links
+    // Over a frame border that can be dragged: between two columns, between two rows.
+    kResizeColumnsCursor = 170,
+    kResizeRowsCursor = 171,
 };
 
 class UCursor {

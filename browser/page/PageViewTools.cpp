@@ -1,0 +1,99 @@
+#include "browser/page/PageViewTools.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "document/controller/Document.h"
+#include "document/controller/ScrollingArea.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
+
+bool PageViewTools::ScrollKeyTarget(const EventRecord& inKeyEvent, const Rect& content, bool scrolls, SInt32& h, SInt32& v) {
+    const int key = int(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    const bool command = (mods & cmdKey) != 0, option = (mods & optionKey) != 0, shift = (mods & shiftKey) != 0;
+    const SInt32 page = scrolls ? std::max<SInt32>(content.bottom - content.top - 16, 16) : 0;
+    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(content.right - content.left - 16, 16) : 32;
+    if (key == kKeyHome || (command && key == kKeyUpArrow)) {
+        h = 0;
+        v = 0;
+    } else if (key == kKeyEnd || (command && key == kKeyDownArrow)) {
+        h = 0;
+        v = INT_MAX;
+    } else if (key == kKeyPageUp || (option && key == kKeyUpArrow)) {
+        v -= page;
+    } else if (key == kKeyPageDown || (option && key == kKeyDownArrow)) {
+        v += page;
+    } else if (key == kKeyLeftArrow) {
+        h -= across;
+    } else if (key == kKeyRightArrow) {
+        h += across;
+    } else if (key == kKeyUpArrow) {
+        v -= 32;
+    } else if (key == kKeyDownArrow) {
+        v += 32;
+    } else if (key == ' ' && !command) {
+        v += shift ? -page : page;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Rect PageViewTools::ContentRect(const ScrollingArea& bars) {
+    long left = 0, top = 0, width = 0, height = 0;
+    bars.GetContentRect(left, top, width, height);
+    return Rect{SInt32(top), SInt32(left), SInt32(top + height), SInt32(left + width)};
+}
+
+void PageViewTools::InvalidateContent(LView& view, const Rect& content, const Rect* viewRect, bool updateNow) {
+    LWindow* window = view.GetWindow();
+    if (window == nullptr || !view.IsVisible()) return;
+    Rect area = content;
+    if (viewRect != nullptr) {
+        Rect wanted = *viewRect;
+        if (!SectRect(&wanted, &area, &area)) return;
+    }
+    Point topLeft{area.top, area.left};
+    view.LocalToPortPoint(topLeft);
+    OffsetRect(&area, topLeft.h - area.left, topLeft.v - area.top);
+    window->InvalPortRect(area);
+    if (updateNow) window->UpdatePort();
+}
+
+void PageViewTools::AnswerScrollMessage(MessageT message, ScrollMessage& data, SInt32 h, SInt32 v,
+                                        const std::function<void(SInt32, SInt32)>& scrollTo,
+                                        const std::function<void(SInt32&, SInt32&)>& position) {
+    switch (message) {
+        case msg_ScrollVertical:
+            scrollTo(h, data.position);
+            position(h, data.position);
+            break;
+        case msg_ScrollHorizontal:
+            scrollTo(data.position, v);
+            position(data.position, v);
+            break;
+        case msg_ScrollAskVertical: data.position = v; break;
+        case msg_ScrollAskHorizontal: data.position = h; break;
+        default: break;
+    }
+}
+
+bool PageViewTools::MovePage(Document& document, ScrollingArea& bars, const Rect& content, SInt32& h, SInt32& v,
+                             SInt32& oldH, SInt32& oldV) {
+    SInt32 docW = 0, docH = 0;
+    document.GetDocumentSize(docW, docH);
+    h = std::max<SInt32>(0, std::min<SInt32>(h, docW - (content.right - content.left)));
+    v = std::max<SInt32>(0, std::min<SInt32>(v, docH - (content.bottom - content.top)));
+    int32_t nowH = 0, nowV = 0;
+    document.GetScrollPosition(nowH, nowV);
+    oldH = nowH;
+    oldV = nowV;
+    if (h == oldH && v == oldV) return false;
+    document.SetScrollPosition(h, v);
+    bars.AdjustScrollers(h, v, false);
+    document.UpdateElementControls();
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the two kinds of page view share (the tab's page, BrowserArea, and one frame of a
+// frameset page, FrameView): the scroll keys, the content rectangle beside the scroll bars,
+// marking part of it for drawing, and answering the page scroll area's messages.
+
+#include <functional>
+
+#include "platform/framework/LBroadcaster.h"
+#include "platform/toolbox/Events.h"
+#include "platform/toolbox/Types.h"
+
+class Document;
+class LView;
+class ScrollingArea;
+struct ScrollMessage;
+
+namespace PageViewTools {
+// The scroll keys: arrows by 32 pixels, Option-arrows and the page keys by the view's height
+// less 16, space and Shift-space a page down and up, Home and End (and Command-Up and
+// Command-Down) to the ends. Moves (h, v), the scroll position in document pixels, as the key
+// asks; false for a key that does not scroll. `scrolls`: whether the view shows a scroll bar
+// at all. The caller keeps the result within the page.
+bool ScrollKeyTarget(const EventRecord& key, const Rect& content, bool scrolls, SInt32& h, SInt32& v);
+
+// The view's content rectangle: its frame less the scroll bars (local coordinates).
+Rect ContentRect(const ScrollingArea& bars);
+
+// Moves a page to (h, v), kept within the page for the content rectangle; the bars and the
+// element controls follow without drawing. False when the position stays; (h, v) get the
+// position taken, (oldH, oldV) the one before.
+bool MovePage(Document& document, ScrollingArea& bars, const Rect& content, SInt32& h, SInt32& v, SInt32& oldH,
+              SInt32& oldV);
+
+// Marks a rectangle of the content (view coordinates; null for all of it) for drawing, at
+// once with updateNow.
+void InvalidateContent(LView& view, const Rect& content, const Rect* viewRect, bool updateNow);
+
+// A page area's message 65000-65003: a moved bar scrolls by scrollTo and the position the
+// page took goes back in the message; a question is answered with (h, v).
+void AnswerScrollMessage(MessageT message, ScrollMessage& data, SInt32 h, SInt32 v,
+                         const std::function<void(SInt32, SInt32)>& scrollTo,
+                         const std::function<void(SInt32&, SInt32&)>& position);
+}  // namespace PageViewTools

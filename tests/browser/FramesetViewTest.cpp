@@ -1,0 +1,211 @@
+// Frameset pages in the page view on the headless display: each frame's page loads into a view
+// of its own in its cell and is drawn there; borders are dragged with the mouse (unless a
+// neighbour is noresize); a link with a target loads in the frame of that name.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/page/BrowserArea.h"
+#include "browser/page/FramesetViews.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "document/tree/NodeFrame.h"
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/HeadlessUI.h"
+
+namespace frameset_view_test {
+
+constexpr SInt32 kWidth = 400, kHeight = 300;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kYellow = 0xFFFFFF00u;
+
+std::string Page(const std::string& colour, const std::string& body = "") {
+    return "<html><body style=\"margin:0;background:" + colour + "\">" + body + "</body></html>";
+}
+
+class FramesetViewTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mLoading = std::make_unique<PageLoadingScope>();
+        mDir = std::filesystem::temp_directory_path() / ("tolm-frameset-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+        mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
+        mArea = new BrowserArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+        Write("left.html", Page("#f00", "<a href=\"third.html\" target=\"right\" style=\"display:block;height:40px;"
+                                        "background:#ff0\">Third</a>"));
+        Write("right.html", Page("#0f0"));
+        Write("third.html", Page("#00f"));
+    }
+    void TearDown() override {
+        delete mWindow;
+        mLoading.reset();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(mDir / name) << text;
+        return "file://" + (mDir / name).string();
+    }
+
+    // Runs the loop until the condition holds or 20 seconds have passed.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
+        return done();
+    }
+
+    // Opens a frameset page and waits until it and every frame have loaded and been laid out.
+    void Load(const std::string& frameset) {
+        mArea->Open(CURL(Write("frameset.html", frameset).c_str()));
+        Document& page = *mArea->GetDocument();
+        ASSERT_TRUE(PumpUntil([&] {
+            if (page.GetFrameNode() == nullptr || !page.IsLoadComplete()) return false;
+            for (short n = 1; n <= page.CountFrames(); ++n) {
+                Document* frame = page.GetFrame(n);
+                if (frame != nullptr && (!frame->IsLoadComplete() || frame->IsLayoutPending())) return false;
+            }
+            return true;
+        }));
+        mWindow->UpdatePort();
+    }
+
+    FrameView* View(short n) const { return mArea->GetFrameView(mArea->GetDocument()->GetFrameNode(n)); }
+    // A frame's view in the window's coordinates.
+    Rect PortFrame(short n) const {
+        Rect r{};
+        if (FrameView* view = View(n)) view->CalcPortFrameRect(r);
+        return r;
+    }
+    uint32_t Pixel(SInt32 h, SInt32 v) const { return mWindow->GetWindowPort()->GetPixel(h, v); }
+    std::string URLOf(short n) const {
+        Document* frame = mArea->GetDocument()->GetFrame(n);
+        const char* url = frame != nullptr ? frame->GetDocumentURL().GetURL() : nullptr;
+        return url != nullptr ? url : "";
+    }
+
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+    LWindow* mWindow = nullptr;
+    BrowserArea* mArea = nullptr;
+};
+
+const char* const kTwoColumns =
+    "<html><frameset cols=\"100,*\"><frame name=\"left\" src=\"left.html\" marginwidth=\"0\" marginheight=\"0\">"
+    "<frame name=\"right\" src=\"right.html\" marginwidth=\"0\" marginheight=\"0\"></frameset></html>";
+
+TEST_F(FramesetViewTest, EachFrameLoadsAndDrawsInItsCell) {
+    Load(kTwoColumns);
+    ASSERT_EQ(mArea->GetDocument()->CountFrames(), 2);
+    EXPECT_NE(URLOf(1).find("left.html"), std::string::npos);
+    EXPECT_NE(URLOf(2).find("right.html"), std::string::npos);
+    // 100 pixels, a border of 4, the rest; each bordered frame 1 pixel inside its cell, except at
+    // the window's top and bottom edges.
+    EXPECT_EQ(PortFrame(1), (Rect{0, 1, kHeight, 99}));
+    EXPECT_EQ(PortFrame(2), (Rect{0, 105, kHeight, kWidth - 1}));
+    // Each frame's page is laid out in its own width.
+    SInt32 width = 0, height = 0;
+    View(2)->GetViewSize(width, height);
+    EXPECT_EQ(width, kWidth - 1 - 105);
+    EXPECT_EQ(Pixel(50, 10), kYellow);  // the link at the top of the left frame
+    EXPECT_EQ(Pixel(50, 200), kRed);
+    EXPECT_EQ(Pixel(250, 200), kGreen);
+    EXPECT_EQ(Pixel(0, 200), 0xFF666666u);  // the left cell's frame line
+}
+
+TEST_F(FramesetViewTest, DraggingTheBorderMovesTheEdgeBetweenTheFrames) {
+    Load(kTwoColumns);
+    Drag(mWindow, Point{150, 102}, Point{150, 162});
+    RunPending();
+    EXPECT_EQ(PortFrame(1), (Rect{0, 1, kHeight, 159}));
+    EXPECT_EQ(PortFrame(2), (Rect{0, 165, kHeight, kWidth - 1}));
+    mWindow->UpdatePort();
+    EXPECT_EQ(Pixel(150, 200), kRed);
+    EXPECT_EQ(Pixel(170, 200), kGreen);
+    // Far to the left: the left frame shrinks to nothing and no further.
+    Drag(mWindow, Point{150, 162}, Point{150, -200});
+    RunPending();
+    EXPECT_EQ(PortFrame(2).left, 5);
+    mWindow->UpdatePort();
+    EXPECT_NE(Pixel(1, 200), kRed);
+}
+
+TEST_F(FramesetViewTest, NoresizeFrameFixesItsBorders) {
+    Load("<html><frameset cols=\"100,*\"><frame src=\"left.html\" noresize><frame src=\"right.html\"></frameset></html>");
+    Drag(mWindow, Point{150, 102}, Point{150, 162});
+    RunPending();
+    EXPECT_EQ(PortFrame(1), (Rect{0, 1, kHeight, 99}));
+    EXPECT_EQ(PortFrame(2), (Rect{0, 105, kHeight, kWidth - 1}));
+}
+
+TEST_F(FramesetViewTest, LinkWithATargetLoadsInTheNamedFrame) {
+    Load(kTwoColumns);
+    Click(mWindow, 50, 10);
+    RunPending();
+    ASSERT_TRUE(PumpUntil([&] { return URLOf(2).find("third.html") != std::string::npos && !mArea->IsBusy(); }));
+    EXPECT_NE(URLOf(1).find("left.html"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] {
+        mWindow->UpdatePort();
+        return Pixel(250, 200) == kBlue;
+    }));
+    EXPECT_EQ(Pixel(50, 200), kRed);
+}
+
+TEST_F(FramesetViewTest, RowsNestedColumnsAndGridCells) {
+    Write("a.html", Page("#f00"));
+    Write("b.html", Page("#0f0"));
+    Write("c.html", Page("#00f"));
+    // Two rows without borders; the second holds two columns of its own.
+    Load("<html><frameset rows=\"25%,*\" frameborder=\"0\"><frame src=\"a.html\">"
+         "<frameset cols=\"*,*\" frameborder=\"0\"><frame src=\"b.html\"><frame src=\"c.html\"></frameset>"
+         "</frameset></html>");
+    EXPECT_EQ(PortFrame(1), (Rect{0, 0, 75, kWidth}));
+    // Frames of a nested frameset reach 1 pixel past the window's sides.
+    EXPECT_EQ(PortFrame(2), (Rect{75, -1, kHeight, 200}));
+    EXPECT_EQ(PortFrame(3), (Rect{75, 200, kHeight, kWidth + 1}));
+    EXPECT_EQ(Pixel(100, 40), kRed);
+    EXPECT_EQ(Pixel(100, 200), kGreen);
+    EXPECT_EQ(Pixel(300, 200), kBlue);
+}
+
+TEST_F(FramesetViewTest, BordersOfAGridCannotBeDragged) {
+    Load("<html><frameset rows=\"*,*\" cols=\"*,*\"><frame src=\"left.html\"><frame src=\"right.html\">"
+         "<frame src=\"right.html\"><frame src=\"left.html\"></frameset></html>");
+    const Rect before = PortFrame(1);
+    EXPECT_EQ(before.right, (kWidth - 4) / 2 - 1);
+    Drag(mWindow, Point{50, (kWidth - 4) / 2 + 2}, Point{50, 300});
+    RunPending();
+    EXPECT_EQ(PortFrame(1), before);
+}
+
+TEST_F(FramesetViewTest, ResizingThePageViewLaysTheCellsOutAgain) {
+    Load("<html><frameset cols=\"50%,*\"><frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
+    EXPECT_EQ(PortFrame(1).right, 198 - 1);
+    mArea->ResizeFrameBy(-100, 0, ERedraw::Yes);
+    // 296 less the 4 of the border: 148 each.
+    EXPECT_EQ(PortFrame(1).right, 148 - 1);
+    EXPECT_EQ(PortFrame(2).left, 152 + 1);
+}
+
+TEST_F(FramesetViewTest, APageWithoutFramesetHidesTheFramesOfThePageBefore) {
+    Load(kTwoColumns);
+    FrameView* right = View(2);
+    ASSERT_NE(right, nullptr);
+    mArea->Open(CURL(Write("plain.html", Page("#00f")).c_str()));
+    ASSERT_TRUE(PumpUntil([&] {
+        Document& page = *mArea->GetDocument();
+        return page.GetFrameNode() == nullptr && page.IsLoadComplete() && !page.IsLayoutPending();
+    }));
+    mWindow->UpdatePort();
+    EXPECT_EQ(mArea->GetDocument()->CountFrames(), 0);
+    EXPECT_EQ(Pixel(50, 200), kBlue);
+    EXPECT_EQ(Pixel(300, 200), kBlue);
+}
+
+}  // namespace frameset_view_test
