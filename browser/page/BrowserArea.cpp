@@ -294,6 +294,34 @@ bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
     return LCommander::HandleKeyPress(inKeyEvent);
 }
 
+bool BrowserArea::ObeyCommand(CommandT inCommand, void* ioParam) {
+    Document* document = mDocument.get();
+    switch (inCommand) {
+        case cmd_Copy:
+            if (document != nullptr) document->ScrapCopy();
+            return true;
+        case cmd_SelectAll:
+            if (document != nullptr && !document->IsKioskMode()) document->SelectAll();
+            return true;
+        // Find… asks the window for the words; Find Again searches with those the settings keep.
+        case cmd_AreaFindAgain:
+            if (document != nullptr) document->Search(true);
+            return true;
+        default: return LCommander::ObeyCommand(inCommand, ioParam);
+    }
+}
+
+void BrowserArea::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                                    Str255 outName) {
+    Document* document = mDocument.get();
+    switch (inCommand) {
+        case cmd_Copy: outEnabled = document != nullptr && document->HasSelection(); return;
+        case cmd_SelectAll: outEnabled = document != nullptr && !document->IsKioskMode(); return;
+        case cmd_AreaFindAgain: outEnabled = document != nullptr && Preferences::sSearchKeyword[0] > 0; return;
+        default: LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+    }
+}
+
 bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
@@ -339,6 +367,11 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
         window->InvalPortRect(area);
     }
     window->UpdatePort();
+}
+
+void BrowserArea::ScrollDocument(Document& document, SInt32 h, SInt32 v) {
+    if (&document == mDocument.get()) ScrollToDocPos(h, v);
+    else DocumentView::ScrollDocument(document, h, v);
 }
 
 void BrowserArea::ScrollToDocPos(SInt32 h, SInt32 v) {

@@ -48,6 +48,8 @@ enum : MessageT {
 
 // Window commands the page view's key filter runs when the window has them enabled.
 enum : CommandT { cmd_AreaBack = 3003, cmd_AreaForward = 3004, cmd_AreaNextTab = 6008, cmd_AreaPreviousTab = 6009 };
+// The Edit menu's find commands: a new search with the search words of the settings, and the next hit.
+enum : CommandT { cmd_AreaFind = 2000, cmd_AreaFindAgain = 2001 };
 
 // Requests another process may send the area; SendRequest answers whether it was carried out.
 enum : SInt32 { kAreaRequestPrint = 1003, kAreaRequestClose = 2002, kAreaRequestSave = 2012 };
@@ -143,6 +145,10 @@ public:
     void MouseLeave() override;
     bool WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) override;
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
+    // Copy, Select All and finding in the page.
+    bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
+    void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
+                           Str255 outName) override;
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
     void SpendTime(const EventRecord& inMacEvent) override;
 
@@ -157,6 +163,7 @@ public:
     void GetViewSize(SInt32& width, SInt32& height) override;
     void Refresh() override;
     void InvalidateView(const Rect* viewRect, bool updateNow) override;
+    void ScrollDocument(Document& document, SInt32 h, SInt32 v) override;
     void StartLoading(CURL& url) override;
     void FinishLoading() override;
     void TitleChanged() override;

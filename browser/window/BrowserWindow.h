@@ -40,6 +40,7 @@ public:
     static constexpr int kWindowNumbers = 50;
     // The sheets: a favourite's title, open an address, search the web, confirm closing.
     static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;
+    static constexpr SInt16 kFindSheet = 131;  // the search words and case switch of find in page
     // Replace a file of the chosen name (Save As)?
     static constexpr SInt16 kReplaceSheet = 2280;
 

@@ -473,6 +473,34 @@ public:
     void SetCSSProperty(Node* node, const char* property, const char* value) override;
 
     // What the page's link elements and headers named: its icon, feeds and related pages.
+    // Selection and copy (DocumentSelection.cpp). Points are in view coordinates.
+    void DefineSelection(long h1, long v1, long h2, long v2);
+    // Selects by dragging from a press at a point while the button is held, scrolling the
+    // page when the mouse leaves the view above or below; clicks is the press's click count.
+    void DefineSelection(Point start, int clicks);
+    void SelectAll();
+    void RemoveSelection(bool recursive);
+    // Removes the selection of every document of the page but the kept one.
+    void RemoveSelection(Document* kept);
+    bool HasSelection() const;
+    // The selected text, blocks, rows and cells parted by carriage returns and tabs; empty
+    // without a selection. Kept until the selection goes.
+    const std::u16string& GetSelection();
+    // The same in the system encoding (UTF-8).
+    const std::string& GetSelectionText();
+    // The whole page's text in the system encoding, parted the same way.
+    std::string GetAllText();
+    // Puts the selection on the clipboard as plain and as UTF-16 text; false without one.
+    bool ScrapCopy();
+
+    // Find in page (DocumentFind.cpp) with the search words of the settings: a new search
+    // (again false) or the next hit; true when one was found and selected.
+    bool Search(bool again);
+    bool Search(SInt32 position, bool inSelection);
+    // Finds again, within the selection when there is one; beeps when nothing is found.
+    bool SearchSelection();
+    SInt32 GetSearchPosition() const { return mSearchPosition; }
+
     struct PageLink {
         int16_t relation = 0;
         std::string url;
@@ -726,6 +754,14 @@ private:
     std::vector<PageLink> mFeeds;
     std::vector<PageLink> mStdLinks;
     std::vector<BlockedPopup> mBlockedPopups;
+
+    // Selection and find
+    bool mHasSelection = false;
+    bool mSelectionTextMade = false;
+    std::u16string mSelectionText;
+    std::string mSelectionSystemText;
+    int mLastClickCount = 0;
+    SInt32 mSearchPosition = 0;
 
     static long sNextDocumentID;
 };

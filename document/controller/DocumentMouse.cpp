@@ -537,7 +537,13 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
     const EventModifiers keys = mods & (shiftKey | optionKey | cmdKey | controlKey);
     if (!keyEvent) {
         if (keys == shiftKey) {
-            // Extends the selection from the click start (selection is the page's text tools').
+            // Extends the selection from the last click's start.
+            if (!mDocument.IsKioskMode()) {
+                int32_t h = 0, v = 0;
+                mDocument.GetScrollPosition(h, v);
+                mDocument.DefineSelection(mClickStart.h - h, mClickStart.v - v, event.whereLocal.h,
+                                          event.whereLocal.v);
+            }
             SetActive(node, false);
             mClickHandled = true;
             mClicked = NodeRef();
@@ -578,12 +584,21 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 action = 1;
             }
             if (runClick && action == 1) {
-                // A drag (or a double click) selects or drags; nothing is followed.
+                // A drag (or a double click) selects or drags; nothing is followed. Links are
+                // not dragged out of the page: a drag that starts on one selects nothing.
                 SetActive(node, false);
                 mClickHandled = true;
                 mPressed = NodeRef::For(node);
+                if (!hasLink && !mDocument.IsKioskMode()) {
+                    if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
+                    if (clicks >= 5) mDocument.SelectAll();
+                    else mDocument.DefineSelection(event.whereLocal, int(clicks));
+                }
                 return finish(true);
             }
+            // A click elsewhere ends the selection.
+            if (runClick && action == 0)
+                if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
             if (runClick && action != 0) {
                 // Held: the context menu's.
                 Dispatch(node, kEventOnContextMenu, nullptr);

@@ -1,5 +1,8 @@
 #include "document/controller/DocumentServices.h"
 
+#include <algorithm>
+
+#include "document/controller/Document.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 
@@ -15,6 +18,14 @@ DocumentView::~DocumentView() = default;
 void DocumentView::Refresh() {}
 
 void DocumentView::InvalidateView(const Rect*, bool) {}
+
+void DocumentView::ScrollDocument(Document& document, SInt32 h, SInt32 v) {
+    SInt32 width = 0, height = 0, viewWidth = 0, viewHeight = 0;
+    document.GetDocumentSize(width, height);
+    GetViewSize(viewWidth, viewHeight);
+    document.SetScrollPosition(std::clamp<SInt32>(h, 0, std::max<SInt32>(width - viewWidth, 0)),
+                               std::clamp<SInt32>(v, 0, std::max<SInt32>(height - viewHeight, 0)));
+}
 FrameDocumentPtr DocumentView::CreateFrameDocument(Document&, Node*, const FrameRequest&) { return nullptr; }
 
 DocumentServices::~DocumentServices() = default;

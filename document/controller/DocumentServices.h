@@ -75,6 +75,10 @@ public:
     // whole view.
     virtual void InvalidateView(const Rect* viewRect, bool updateNow);
 
+    // Scrolls a document of the view to a position in document pixels. The base view has no
+    // scroll bars: the document keeps the position as its own.
+    virtual void ScrollDocument(Document& document, SInt32 h, SInt32 v);
+
     // Frames: a new child document of the page, made with this view, the page as parent, the
     // page's printing state and the request's isolation, placed in the frame's cell. Null when the view shows no frames (the frame stays empty);
     // the base view has no frameset cells.

@@ -204,6 +204,29 @@ public:
     // coordinates; null where no run is.
     Node* GetNodeAt(long h, long v);
 
+    // ---- Selection (TextLayoutObjectSelection.cpp) ----
+    // A character range of the buffer; -1, -1 when nothing is selected. Set directly, -2 as
+    // start means 0 and -2 as end the text length; indexes are kept within the text.
+    void SetSelection(int32_t start, int32_t end);
+    void ClearSelection() { mSelectionStart = mSelectionEnd = -1; }
+    int32_t GetSelectionStart() const { return mSelectionStart; }
+    int32_t GetSelectionEnd() const { return mSelectionEnd; }
+    // 0 nothing selected, 2 the whole text, 1 a part of it.
+    int HasSelection() const;
+    // The selected characters; empty when nothing is selected.
+    std::u16string GetSelection() const;
+    // The page's characters of a range of the buffer (the no-break spaces that hold the places
+    // of inline element edges, inline blocks and replaced elements left out).
+    std::u16string GetTextRange(int32_t from, int32_t to) const;
+    // Selects what a drag between two points (view coordinates) covers, by characters, by words
+    // (clicks 2), by lines (3) or the whole text (4 and more); true when anything was selected.
+    bool SetSelection(long h1, long v1, long h2, long v2, int clicks);
+    // Whether a point lies on the selected characters of a line.
+    bool HitSelection(long h, long v);
+    // The top (from the container's content top) and height of the line that holds the
+    // selection start; the last line's when none does.
+    int32_t GetSelectionYOffset(int32_t& lineHeight);
+
     // ---- The buffer ----
     const UniChar* GetText() const { return mText.get(); }
     int32_t GetTextLength() const { return mTextLength; }

@@ -1,0 +1,307 @@
+// Selecting, copying and finding text in a page view on the headless display: real pages
+// from files, scripted drags and clicks, the Edit menu's commands, the clipboard read back.
+// Pages use a fixed-width font so that every character has the same advance.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/page/BrowserArea.h"
+#include "document/controller/Document.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/services/Scrap.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/DebugOutput.h"
+#include "tests/browser/BrowserTestSupport.h"
+
+namespace {
+
+constexpr SInt32 kWidth = 400, kHeight = 300;
+
+class PageSelectionTest : public BrowserUITest {
+protected:
+    void SetUp() override {
+        BrowserUITest::SetUp();
+        mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
+        mArea = new BrowserArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+        mSavedCase = Preferences::sSearchCase;
+        mSavedForward = Preferences::sSearchForward;
+        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+        Preferences::sSearchForward = 1;
+    }
+    void TearDown() override {
+        Preferences::sSearchCase = mSavedCase;
+        Preferences::sSearchForward = mSavedForward;
+        std::memcpy(Preferences::sSearchKeyword, mSavedKeyword, sizeof(Str255));
+        delete mWindow;
+        mWindow = nullptr;
+        BrowserUITest::TearDown();
+    }
+
+    // Loads a page of monospace text (20 pixels, lines 30 pixels apart) with no margins.
+    void LoadPage(const std::string& body, const std::string& style = "") {
+        const std::filesystem::path path = mDir / "page.html";
+        std::ofstream(path) << "<html><head><style>body{margin:0;font:20px/30px 'DejaVu Sans Mono'} p{margin:0}" << style
+                            << "</style></head><body>" << body << "</body></html>";
+        const std::string url = "file://" + path.string();
+        mArea->Open(CURL(url.c_str()));
+        Document& document = *mArea->GetDocument();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto shown = [&] {
+            const char* current = document.GetDocumentURL().GetURL();
+            return current != nullptr && std::string(current).find("page.html") != std::string::npos &&
+                   document.IsLoadComplete() && !document.IsLayoutPending();
+        };
+        while (!shown() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
+        ASSERT_TRUE(shown());
+        mWindow->UpdatePort();
+    }
+
+    // The advance of one character, from the first line of the page's first block.
+    double Advance() {
+        Node* root = mArea->GetDocument()->GetRootNode();
+        NodeIterator walk(root, nullptr);
+        for (Node* n = root; n != nullptr; n = walk.GetNext()) {
+            TextLayoutObject* layout = n->IsInlineContainer() ? n->GetTextLayout(0) : nullptr;
+            if (layout == nullptr || layout->GetLineCount() == 0) continue;
+            const TextLayoutLine* line = layout->GetLine(0);
+            int32_t length = line->length;
+            while (length > 0 && layout->GetText()[line->start + length - 1] == ' ') --length;
+            return double(line->width) / double(length);
+        }
+        return 0;
+    }
+    // The middle of character `column` on line `row` (view coordinates, as Point{v, h}).
+    Point At(int row, double column) {
+        return Point{SInt32(row * 30 + 15), SInt32((column + 0.5) * mAdvance)};
+    }
+
+    void Drag(Point from, Point to, uint32_t modifiers = 0) {
+        BrowserUITest::Drag(mWindow, from, to, modifiers);
+        RunPending();
+    }
+    void Click(Point where, int32_t clicks = 1, uint32_t modifiers = 0) {
+        BrowserUITest::Click(mWindow, where.h, where.v, modifiers, clicks);
+        RunPending();
+    }
+
+    std::string Selection() { return UTF16ToUTF8(mArea->GetDocument()->GetSelection()); }
+    std::string Clipboard(OSType flavor) {
+        Size size = 0;
+        if (GetScrapFlavorSize(flavor, &size) != noErr) return "<none>";
+        std::string data(size_t(size), '\0');
+        GetScrapFlavorData(flavor, &size, data.data());
+        if (flavor == kScrapFlavorTypeText) return data;
+        std::u16string wide(data.size() / 2, u'\0');
+        std::memcpy(wide.data(), data.data(), wide.size() * 2);
+        return UTF16ToUTF8(wide);
+    }
+    bool Enabled(CommandT command) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        mArea->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        return enabled;
+    }
+    static void SetKeywords(const std::string& words, bool exactCase) {
+        Preferences::sSearchKeyword[0] = static_cast<unsigned char>(words.size());
+        std::memcpy(Preferences::sSearchKeyword + 1, words.data(), words.size());
+        Preferences::sSearchCase = exactCase ? 1 : 0;
+    }
+    SInt32 ScrollV() const {
+        SInt32 h = 0, v = 0;
+        mArea->GetScrollPosition(h, v);
+        return v;
+    }
+
+    LWindow* mWindow = nullptr;
+    BrowserArea* mArea = nullptr;
+    double mAdvance = 0;
+    UInt8 mSavedCase = 0, mSavedForward = 1;
+    Str255 mSavedKeyword = {0};
+};
+
+TEST_F(PageSelectionTest, DraggingSelectsTheCharactersBetweenThePoints) {
+    LoadPage("<p>abcdefghij</p><p>ab<b>cd</b><i>ef</i>gh</p><p>first line<br>second line<br>third line</p>");
+    mAdvance = Advance();
+    ASSERT_GT(mAdvance, 4);
+
+    struct Case {
+        Point from, to;
+        std::string expected;
+    } cases[] = {
+        {At(0, 2), At(0, 6), "cdefg"},    // from the c to the g
+        {At(0, 6), At(0, 2), "cdefg"},    // dragged leftwards
+        {At(1, 1), At(1, 6), "bcdefg"},   // through a bold and an italic element
+        {At(2, 6), At(4, 2), "line\rsecond line\rthi"},  // the middle of the first line to the third
+        {At(0, 8), At(1, 1), "ij\r\rab"},  // across two blocks
+    };
+    for (const Case& c : cases) {
+        Drag(c.from, c.to);
+        EXPECT_TRUE(mArea->GetDocument()->HasSelection()) << c.expected;
+        EXPECT_EQ(Selection(), c.expected);
+    }
+    // A plain click elsewhere ends the selection.
+    Click(At(5, 3));
+    EXPECT_FALSE(mArea->GetDocument()->HasSelection());
+    EXPECT_EQ(Selection(), "");
+}
+
+TEST_F(PageSelectionTest, ShiftClickExtendsFromTheDragStart) {
+    LoadPage("<p>abcdefghij</p><p>klmnopqrst</p>");
+    mAdvance = Advance();
+    Drag(At(0, 2), At(0, 4));
+    EXPECT_EQ(Selection(), "cde");
+    Click(At(1, 3), 1, kShiftKeyMask);
+    EXPECT_EQ(Selection(), "cdefghij\r\rklmn");
+}
+
+TEST_F(PageSelectionTest, DoubleClickSelectsAWordAndTripleClickTheLine) {
+    LoadPage("<p>alpha beta-gamma delta</p><p>next</p>");
+    mAdvance = Advance();
+    Click(At(0, 8), 2);  // in "beta"
+    EXPECT_EQ(Selection(), "beta");  // up to the hyphen
+    Click(At(0, 13), 2);  // in "gamma"
+    EXPECT_EQ(Selection(), "gamma");
+    Click(At(0, 2), 3);
+    EXPECT_EQ(Selection(), "alpha beta-gamma delta");
+}
+
+TEST_F(PageSelectionTest, WhiteSpaceAloneIsNoSelection) {
+    LoadPage("<p>abc</p><p>&nbsp; &nbsp; &nbsp;</p><p>def</p>");
+    mAdvance = Advance();
+    Drag(At(1, 0), At(1, 4));
+    EXPECT_FALSE(mArea->GetDocument()->HasSelection()) << Selection();
+    EXPECT_FALSE(Enabled(cmd_Copy));
+}
+
+TEST_F(PageSelectionTest, SelectAllAndCopyPutThePageTextOnTheClipboard) {
+    LoadPage("<h1>Title</h1><p>Some <b>bold</b> text</p>"
+             "<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"
+             "<pre>one\ntwo</pre><div style=\"display:none\">hidden</div>");
+    EXPECT_FALSE(Enabled(cmd_Copy));
+    ASSERT_TRUE(Enabled(cmd_SelectAll));
+    ASSERT_TRUE(mArea->ProcessCommand(cmd_SelectAll));
+    ASSERT_TRUE(Enabled(cmd_Copy));
+    ClearCurrentScrap();
+    ASSERT_TRUE(mArea->ProcessCommand(cmd_Copy));
+    const std::string expected = "Title\r\rSome bold text\r\ra1\tb1\ra2\tb2\r\rone\rtwo";
+    EXPECT_EQ(Clipboard(kScrapFlavorTypeUnicode), expected);
+    EXPECT_EQ(Clipboard(kScrapFlavorTypeText), expected);
+    // The desktop's clipboard has it too.
+    std::string desktop;
+    EXPECT_TRUE(GetDisplay().GetClipboardText(desktop));
+    EXPECT_EQ(desktop, expected);
+}
+
+TEST_F(PageSelectionTest, TheSelectionIsDrawnHighlighted) {
+    LoadPage("<p>abcdefghij</p>");
+    mAdvance = Advance();
+    const SInt32 top = 3;  // above the glyphs, inside the line
+    const SInt32 inside = SInt32(3.5 * mAdvance), outside = SInt32(8.5 * mAdvance);
+    const uint32_t before = mWindow->GetWindowPort()->GetPixel(inside, top) & 0xFFFFFF;
+    Drag(At(0, 2), At(0, 5));
+    ASSERT_EQ(Selection(), "cdef");
+    mWindow->UpdatePort();
+    const uint32_t selected = mWindow->GetWindowPort()->GetPixel(inside, top) & 0xFFFFFF;
+    const uint32_t beside = mWindow->GetWindowPort()->GetPixel(outside, top) & 0xFFFFFF;
+    EXPECT_EQ(before, beside);
+    EXPECT_NE(selected, beside);
+    // Removed, it goes from the screen.
+    mArea->GetDocument()->RemoveSelection(true);
+    mWindow->UpdatePort();
+    EXPECT_EQ(mWindow->GetWindowPort()->GetPixel(inside, top) & 0xFFFFFF, beside);
+}
+
+TEST_F(PageSelectionTest, FindSelectsEachOccurrenceInTurnScrollsToItAndWraps) {
+    LoadPage("<p>A needle here</p><div style=\"display:none\">needle hidden</div>"
+             "<p style=\"visibility:hidden\">needle invisible</p>"
+             "<p>two <b>Nee</b>dle</p><p style=\"margin-top:2000px\">far needle</p><p style=\"margin-top:2000px\">end</p>");
+    SetKeywords("needle", false);
+    Document& document = *mArea->GetDocument();
+    const unsigned long beeps = GetBeepCount();
+
+    ASSERT_TRUE(Enabled(cmd_AreaFindAgain));
+    ASSERT_TRUE(document.Search(false));
+    EXPECT_EQ(Selection(), "needle");
+    EXPECT_EQ(ScrollV(), 0);
+    ASSERT_TRUE(document.Search(true));  // across the bold element, any case
+    EXPECT_EQ(Selection(), "Needle");
+    EXPECT_EQ(ScrollV(), 0);
+    ASSERT_TRUE(mArea->ProcessCommand(cmd_AreaFindAgain));
+    EXPECT_EQ(Selection(), "needle");
+    // The far paragraph shows a sixth of the view below the top, with 16 pixels more room.
+    const SInt32 farTop = 30 + 30 + 30 + 2000;
+    EXPECT_EQ(ScrollV(), farTop - kHeight / 6 - 16);
+    EXPECT_EQ(GetBeepCount(), beeps);
+
+    // Nothing more: a beep, and the selection and the scroll position stay.
+    EXPECT_FALSE(document.Search(true));
+    EXPECT_EQ(GetBeepCount(), beeps + 1);
+    EXPECT_EQ(Selection(), "needle");
+    EXPECT_EQ(ScrollV(), farTop - kHeight / 6 - 16);
+    // The next search starts from the top again.
+    EXPECT_TRUE(document.Search(true));
+    EXPECT_EQ(Selection(), "needle");
+    EXPECT_EQ(ScrollV(), 0);
+}
+
+TEST_F(PageSelectionTest, FindHonoursTheCaseSwitchKeywordsAndTheSelection) {
+    LoadPage("<p>Alpha beta</p><p>alpha gamma</p><p>\"new york\" new</p>");
+    Document& document = *mArea->GetDocument();
+
+    SetKeywords("alpha", true);  // exact case: the first paragraph's Alpha is passed over
+    ASSERT_TRUE(document.Search(false));
+    EXPECT_EQ(Selection(), "alpha");
+    EXPECT_FALSE(document.Search(true));
+
+    SetKeywords("gamma beta", false);  // the earliest of either keyword
+    ASSERT_TRUE(document.Search(false));
+    EXPECT_EQ(Selection(), "beta");
+    ASSERT_TRUE(document.Search(true));
+    EXPECT_EQ(Selection(), "gamma");
+
+    SetKeywords("'new york'", false);
+    ASSERT_TRUE(document.Search(false));
+    EXPECT_EQ(Selection(), "new york");
+
+    // Not found: the selection stays as it was.
+    SetKeywords("omega", false);
+    EXPECT_FALSE(document.Search(false));
+    EXPECT_EQ(Selection(), "new york");
+
+    // Within the selection only.
+    mAdvance = Advance();
+    Drag(At(1, 0), At(1, 10));
+    ASSERT_EQ(Selection(), "alpha gamma");
+    SetKeywords("beta gamma", false);
+    ASSERT_TRUE(document.SearchSelection());
+    EXPECT_EQ(Selection(), "gamma");
+}
+
+TEST_F(PageSelectionTest, FindBackwardMovesToTheOccurrenceBefore) {
+    LoadPage("<p>x1 x2 x3</p><p>x4</p>");
+    SetKeywords("x", false);
+    Preferences::sSearchForward = 0;
+    Document& document = *mArea->GetDocument();
+    // The page's text in walk order is "x1 x2 x3" then "x4": the hits, last first, at 8, 6, 3
+    // and 0; the next search starts one character before each.
+    std::vector<SInt32> positions;
+    for (int i = 0; i < 5 && document.Search(i > 0); ++i) {
+        EXPECT_EQ(Selection(), "x");
+        positions.push_back(document.GetSearchPosition());
+    }
+    EXPECT_EQ(positions, (std::vector<SInt32>{7, 5, 2, -1}));
+}
+
+}  // namespace
