@@ -124,6 +124,7 @@ public:
     int CountWindowTabs() override;
     void Refresh() override;
     void InvalidateView(const Rect* viewRect, bool updateNow) override;
+    void ScrollDocument(Document&, SInt32 h, SInt32 v) override { ScrollTo(h, v); }
     void StartLoading(CURL&) override {}
     void FinishLoading() override {}
     void TitleChanged() override {}

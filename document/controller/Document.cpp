@@ -365,6 +365,12 @@ void Document::DeleteTree() {
     mDOMCache.clear();
     mNodeLists.clear();
     mNestingCorrections.clear();
+    // The selection and the search position were the old page's.
+    mHasSelection = false;
+    mSelectionTextMade = false;
+    mSelectionText.clear();
+    mSelectionSystemText.clear();
+    mSearchPosition = 0;
 }
 
 void Document::DropPendingResults() {

@@ -31,7 +31,14 @@ bool Document::Search(bool again) {
         return true;
     }
     if (IsTopLevel() || (mFlags & kKioskRootPage)) {
-        mSearchPosition = 0;
+        // The next search starts from the top, in the frames too.
+        std::vector<Document*> pending{this};
+        while (!pending.empty()) {
+            Document* document = pending.back();
+            pending.pop_back();
+            document->mSearchPosition = 0;
+            pending.insert(pending.end(), document->mChildren.begin(), document->mChildren.end());
+        }
         SysBeep(1);
     }
     return false;

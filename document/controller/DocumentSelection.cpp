@@ -14,7 +14,6 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeIterator.h"
-#include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
 #include "platform/services/Scrap.h"
@@ -134,8 +133,9 @@ void Document::DefineSelection(long h1, long v1, long h2, long v2) {
 
 void Document::DefineSelection(Point start, int clicks) {
     if (IsKioskMode()) return;
-    // A drag after a double click goes on selecting by words.
-    if (clicks >= 2 || mLastClickCount < 2) mLastClickCount = clicks;
+    // The press's click count holds for the whole drag (a double click drags by words) and for
+    // a shift-click that extends the selection later.
+    mLastClickCount = clicks;
     LView* view = GetScrollView();
     LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
     const bool wholeWords = clicks >= 2;
@@ -209,10 +209,9 @@ void Document::RemoveSelection(Document* kept) {
 
 bool Document::HasSelection() const {
     if (mHasSelection) return true;
+    // A selection in a frame or an iframe is the page's too: Copy takes it from there.
     for (Document* child : mChildren)
-        if (child->GetFrameElement() != nullptr && child->GetFrameElement()->GetTag() == kTagIframe &&
-            child->HasSelection())
-            return true;
+        if (child->HasSelection()) return true;
     return false;
 }
 

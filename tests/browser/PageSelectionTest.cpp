@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
@@ -302,6 +305,123 @@ TEST_F(PageSelectionTest, FindBackwardMovesToTheOccurrenceBefore) {
         positions.push_back(document.GetSearchPosition());
     }
     EXPECT_EQ(positions, (std::vector<SInt32>{7, 5, 2, -1}));
+}
+
+TEST_F(PageSelectionTest, FindAgainMovesThroughTheFramesInOrder) {
+    for (int i = 1; i <= 3; ++i)
+        std::ofstream(mDir / ("f" + std::to_string(i) + ".html")) << "<html><body><p>frame " << i << " needle</p></body></html>";
+    LoadPage("", "");
+    const std::filesystem::path path = mDir / "frames.html";
+    std::ofstream(path) << "<html><frameset cols=\"*,*,*\"><frame src=\"f1.html\"><frame src=\"f2.html\">"
+                           "<frame src=\"f3.html\"></frameset></html>";
+    mArea->Open(CURL(("file://" + path.string()).c_str()));
+    Document& page = *mArea->GetDocument();
+    auto loaded = [&] {
+        const char* url = page.GetDocumentURL().GetURL();
+        if (url == nullptr || std::string(url).find("frames.html") == std::string::npos || page.IsBusy()) return false;
+        for (short n = 1; n <= 3; ++n)
+            if (page.GetFrame(n) == nullptr || !page.GetFrame(n)->IsLoadComplete() || page.GetFrame(n)->IsLayoutPending())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(loaded, 20000));
+    SetKeywords("needle", false);
+    const unsigned long beeps = GetBeepCount();
+    std::vector<Document*> found;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(page.Search(i > 0)) << i;
+        for (short n = 1; n <= 3; ++n)
+            if (page.GetFrame(n)->HasSelection()) found.push_back(page.GetFrame(n));
+    }
+    EXPECT_EQ(found, (std::vector<Document*>{page.GetFrame(1), page.GetFrame(2), page.GetFrame(3)}));
+    EXPECT_EQ(GetBeepCount(), beeps);
+    // The page's selection is its frame's: Copy takes it from there.
+    EXPECT_TRUE(page.HasSelection());
+    EXPECT_EQ(UTF16ToUTF8(page.GetSelection()), "needle");
+    EXPECT_FALSE(page.Search(true));
+    EXPECT_EQ(GetBeepCount(), beeps + 1);
+    ASSERT_TRUE(page.Search(true));  // from the first frame again
+    EXPECT_TRUE(page.GetFrame(1)->HasSelection());
+    EXPECT_FALSE(page.GetFrame(3)->HasSelection());
+}
+
+// The browser window's Edit commands reach the current tab: the find sheet stores the words
+// and the case switch and finds, Find Again goes on, Select All and Copy work from the menu.
+class WindowFindTest : public BrowserUITest {
+protected:
+    void TearDown() override {
+        Preferences::sSearchCase = mSavedCase;
+        std::memcpy(Preferences::sSearchKeyword, mSavedKeyword, sizeof(Str255));
+        BrowserUITest::TearDown();
+    }
+    static bool Enabled(BrowserWindow* w, CommandT command) {
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        w->FindCommandStatus(command, enabled, usesMark, mark, name);
+        return enabled;
+    }
+    UInt8 mSavedCase = Preferences::sSearchCase;
+    Str255 mSavedKeyword = {0};
+    void SetUp() override {
+        BrowserUITest::SetUp();
+        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+    }
+};
+
+TEST_F(WindowFindTest, TheFindSheetFindsAndTheEditCommandsReachThePage) {
+    BrowserWindow* w = OpenBrowserWindow();
+    ASSERT_NE(w, nullptr);
+    const std::filesystem::path path = mDir / "words.html";
+    std::ofstream(path) << "<html><head><title>Words</title></head><body><p>one two</p><p>Two three</p></body></html>";
+    w->Open(CURL(("file://" + path.string()).c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        BrowserArea* tab = w->GetCurrentTab();
+        return TitleOf(tab) == "Words" && tab->GetDocument()->IsLoadComplete() && !tab->GetDocument()->IsLayoutPending();
+    }));
+    Document& document = *w->GetCurrentTab()->GetDocument();
+    EXPECT_FALSE(Enabled(w, cmd_Copy));
+    EXPECT_TRUE(Enabled(w, cmd_SelectAll));
+    ASSERT_TRUE(Enabled(w, cmd_AreaFind));
+
+    w->ObeyCommand(cmd_AreaFind);
+    SheetWindow* sheet = w->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetPaneID(), BrowserWindow::kFindSheet);
+    EXPECT_FALSE(Enabled(w, cmd_AreaFind));  // not while it is open
+    WindowTools::SetText(sheet, 3, "two");
+    WindowTools::SetValue(sheet, 5, 1);  // match case
+    Key(sheet, kKeyReturn);
+    RunPending();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Preferences::sSearchKeyword + 1), Preferences::sSearchKeyword[0]),
+              "two");
+    EXPECT_EQ(Preferences::sSearchCase, 1);
+    EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
+    EXPECT_TRUE(Enabled(w, cmd_Copy));
+
+    // "Two" differs in case: nothing more, a beep, the selection stays.
+    const unsigned long beeps = GetBeepCount();
+    ASSERT_TRUE(Enabled(w, cmd_AreaFindAgain));
+    w->ObeyCommand(cmd_AreaFindAgain);
+    EXPECT_EQ(GetBeepCount(), beeps + 1);
+    EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
+
+    // The sheet proposes the words it stored; cancelled, it changes nothing.
+    w->ObeyCommand(cmd_AreaFind);
+    ASSERT_NE(w->GetSheet(), nullptr);
+    EXPECT_EQ(WindowTools::GetText(w->GetSheet(), 3), "two");
+    Key(w->GetSheet(), kKeyEscape);
+    RunPending();
+    EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
+
+    w->ObeyCommand(cmd_SelectAll);
+    ClearCurrentScrap();
+    w->ObeyCommand(cmd_Copy);
+    Size size = 0;
+    ASSERT_EQ(GetScrapFlavorSize(kScrapFlavorTypeText, &size), noErr);
+    std::string text(size_t(size), '\0');
+    GetScrapFlavorData(kScrapFlavorTypeText, &size, text.data());
+    EXPECT_EQ(text, "one two\r\rTwo three");
 }
 
 }  // namespace
