@@ -256,3 +256,24 @@ bool DecodePictureARGB(const uint8_t* inBytes, size_t inCount, int32_t* outWidth
     }
     return read;
 }
+
+bool BitmapToARGB(const _gcbitmap& inBitmap, const COLOR_ENTRY* inTransparent, std::vector<uint8_t>* outARGB)
+{
+    int64_t width = int64_t(inBitmap.right) - inBitmap.left, height = int64_t(inBitmap.bottom) - inBitmap.top;
+    if (!inBitmap.pixels || !outARGB || width < 1 || height < 1 ||
+        !CodecSizeAllowed(uint64_t(width), uint64_t(height)) ||
+        inBitmap.rowBytes < (uint64_t(width) * PxStorageBits(inBitmap.pixelFormat) + 7) / 8)
+        return false;
+    RowExpander expander;
+    if (!expander.Setup(inBitmap, inTransparent))
+        return false;
+    try {
+        outARGB->assign(size_t(width) * size_t(height) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int64_t y = 0; y < height; ++y)
+        expander.Expand(inBitmap.pixels + size_t(y) * inBitmap.rowBytes, uint32_t(width),
+                        outARGB->data() + size_t(y) * size_t(width) * 4);
+    return true;
+}

@@ -15,3 +15,13 @@
 // or the picture is damaged or cut short; the outputs are left untouched then.
 [[nodiscard]] bool DecodePictureARGB(const uint8_t* inBytes, size_t inCount, int32_t* outWidth, int32_t* outHeight,
                                      std::vector<uint8_t>* outARGB);
+
+struct _gcbitmap;
+struct COLOR_ENTRY;
+
+// The same widening for a bitmap already decoded (its pixels, row bytes, format, colour space
+// and table as the decoder filled them): width x height pixels of ARGB, the transparent colour
+// (when given, for a bitmap without alpha) made transparent. False for a form it cannot widen
+// or a bitmap without pixels.
+[[nodiscard]] bool BitmapToARGB(const _gcbitmap& inBitmap, const COLOR_ENTRY* inTransparent,
+                                std::vector<uint8_t>* outARGB);

@@ -33,6 +33,8 @@ const char* FolderOf(ResType inType) {
         return "menus/";
     case kColorIconType:
         return "cicns/";
+    case kPictureType:
+        return "pictures/";
     default:
         return nullptr;
     }

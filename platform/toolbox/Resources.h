@@ -8,6 +8,7 @@
 //   'PPob'  view descriptions (JSON)                resources/views/NNN.json
 //   'MENU'  menus (JSON)                            resources/menus/NNN.json
 //   'cicn'  colour icons (PNG, with alpha)          resources/cicns/NNN.png
+//   'PICT'  pictures (PNG, with alpha)              resources/pictures/NNN.png
 // Texts are UTF-8.
 
 #include <string>
@@ -21,6 +22,7 @@ inline constexpr ResType kTextType = FOUR_CHAR_CODE("TEXT");
 inline constexpr ResType kViewType = FOUR_CHAR_CODE("PPob");
 inline constexpr ResType kMenuType = FOUR_CHAR_CODE("MENU");
 inline constexpr ResType kColorIconType = FOUR_CHAR_CODE("cicn");
+inline constexpr ResType kPictureType = FOUR_CHAR_CODE("PICT");
 
 // Item inIndex (from 1) of string list inListID; false when the list or item is missing.
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);

@@ -1,0 +1,463 @@
+// Image objects end to end: pictures loaded by file: URL through the real scheduler, decoded
+// on their thread, told to a listening user, shared and evicted by the cache, and drawn into
+// an offscreen port. Fixtures are made by tools/make-image-fixtures.py.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/settings/Preferences.h"
+#include "foundation/settings/PrefsRecords.h"
+#include "media/objects/BitmapBuf.h"
+#include "media/objects/GlobalImageCache.h"
+#include "media/objects/ImageDecoder.h"
+#include "media/objects/ImageObject.h"
+#include "net/load/Download.h"
+#include "net/load/GlobalDownloadManager.h"
+#include "net/load/RequestHelper.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/fakes/FakeLoadServices.h"
+
+namespace {
+
+std::string ImageURL(const std::string& inName) {
+    const auto path = std::filesystem::current_path() / "tests" / "fixtures" / "images" / inName;
+    return "file://localhost" + path.string();
+}
+
+// A user of images: writes down what each image tells it ("start -1", "size 4x4", "end 0",
+// "redraw", "text").
+class RecordingImageUser : public LListener {
+public:
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        switch (inMessage) {
+        case msg_ImageRedraw:
+            ++redraws;
+            break;
+        case msg_ImageLoadStatus: {
+            const auto* status = static_cast<const ImageLoadStatus*>(ioParam);
+            messages.push_back(std::string(status->start ? "start " : "end ") + std::to_string(status->status) +
+                               (status->gone ? " gone" : ""));
+            if (!status->start)
+                ended = true;
+            break;
+        }
+        case msg_ImageSize: {
+            const auto* size = static_cast<const ImageSizeInfo*>(ioParam);
+            messages.push_back("size " + std::to_string(size->width) + "x" + std::to_string(size->height));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    std::vector<std::string> messages;
+    int redraws = 0;
+    bool ended = false;
+};
+
+class ImageObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSavedAnimation = Preferences::sHTMLGIFAnim;
+        GlobalDownloadManager::Initialize();
+        mHelper.StartIdling();
+    }
+    void TearDown() override {
+        for (RecordingImageUser& user : mUsers)
+            GlobalImageCache::Remove(&user);
+        GlobalImageCache::Finalize();
+        // Images still decoding go once their decoders have ended; no thread is left behind.
+        EXPECT_TRUE(PumpUntil([] {
+            GlobalImageCache::CheckUsage();
+            return !GlobalDownloadManager::sStarter->IsBusy() && Download::sDownloads.Count() == 0 &&
+                   LThread::CountThreads() == 0 && GlobalImageCache::GetUsed() == 0;
+        }));
+        GlobalDownloadManager::Finalize();
+        GlobalImageCache::SetFilter(nullptr);
+        GlobalImageCache::SetSize(2097152);
+        Preferences::sHTMLGIFAnim = mSavedAnimation;
+    }
+
+    static void Turn() {
+        EventRecord event;
+        event.what = nullEvent;
+        LPeriodical::DevoteTimeToRepeaters(event);
+        LPeriodical::DevoteTimeToIdlers(event);
+        LThread::Yield();
+    }
+    static bool PumpUntil(const std::function<bool()>& inDone, int inMaxTurns = 20000) {
+        for (int i = 0; i < inMaxTurns; ++i) {
+            if (inDone())
+                return true;
+            Turn();
+        }
+        return inDone();
+    }
+
+    void* Load(const std::string& inName, RecordingImageUser& ioUser, void* inIdentity = nullptr) {
+        void* handle = GlobalImageCache::Add(ImageURL(inName).c_str(), "file://localhost/page.html", nullptr, nullptr, 0,
+                                             0, mEmbed, inIdentity ? inIdentity : &ioUser, &ioUser, 0, false, nullptr);
+        EXPECT_NE(handle, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return ioUser.ended; })) << inName;
+        return handle;
+    }
+
+    // Users live until the images have let them go.
+    RecordingImageUser& NewUser() { return mUsers.emplace_back(); }
+
+    std::deque<RecordingImageUser> mUsers;
+    PrefsEmbed mEmbed;
+    FakeLoadServices mServices;
+    RequestHelper mHelper;
+    UInt8 mSavedAnimation = 3;
+};
+
+// Draws an image into a white port and answers the port.
+std::unique_ptr<GrafPort> DrawScaled(void* inHandle, void* inUser, int32_t inWidth, int32_t inHeight) {
+    auto port = std::make_unique<GrafPort>(inWidth, inHeight);
+    StPortSaver saved;
+    SetPort(port.get());
+    Rect box{0, 0, inHeight, inWidth};
+    GlobalImageCache::Draw(inHandle, inUser, box, nullptr, 12, false, nullptr);
+    return port;
+}
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+}  // namespace
+
+TEST_F(ImageObjectTest, LoadsAPictureTellsItsUserAndDrawsItScaled) {
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("quadrants.png", user);
+    // The start comes before the request is placed; the size once decoded and again with the end.
+    EXPECT_EQ(user.messages, (std::vector<std::string>{"start 0", "size 4x4", "size 4x4", "end 0"}));
+    EXPECT_GT(user.redraws, 0);
+    EXPECT_FALSE(GlobalImageCache::IsMissing(handle));
+    EXPECT_FALSE(GlobalImageCache::IsAnimation(handle));
+    EXPECT_TRUE(GlobalImageCache::IsExternal(handle));
+    EXPECT_STREQ(GlobalImageCache::GetURL(handle), ImageURL("quadrants.png").c_str());
+    SInt16 width = 0, height = 0;
+    GlobalImageCache::GetDimensions(handle, width, height, "alternative text");  // a picture does not grow for it
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 4);
+
+    // Scaled twice: each quarter covers 4 x 4 pixels.
+    auto port = DrawScaled(handle, &user, 8, 8);
+    EXPECT_EQ(port->GetPixel(1, 1), kRed);
+    EXPECT_EQ(port->GetPixel(6, 1), kGreen);
+    EXPECT_EQ(port->GetPixel(1, 6), kBlue);
+    EXPECT_EQ(port->GetPixel(6, 6), kWhite);
+}
+
+TEST_F(ImageObjectTest, TransparentPixelsLeaveWhatIsBelow) {
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("alpha.png", user);
+    // The second pixel is transparent black: the port's white stays.
+    auto port = DrawScaled(handle, &user, 2, 1);
+    EXPECT_EQ(port->GetPixel(0, 0), kRed);
+    EXPECT_EQ(port->GetPixel(1, 0), kWhite);
+}
+
+TEST_F(ImageObjectTest, CacheSharesOneObjectPerURLAndLaterUsersNeedNoLoad) {
+    RecordingImageUser &first = NewUser(), &second = NewUser(), &third = NewUser();
+    const std::string url = ImageURL("quadrants.png");
+    void* a = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &first, &first, 0, false,
+                                    nullptr);
+    // Asked again while it loads: the same object; the second user hears the start at once.
+    void* b = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &second, &second, 0, false,
+                                    nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(second.messages, std::vector<std::string>{"start -1"});  // the image is loading now
+    ASSERT_TRUE(PumpUntil([&] { return first.ended && second.ended; }));
+    EXPECT_EQ(second.messages.back(), "end 0");
+    EXPECT_EQ(Download::sDownloads.Count(), 0);
+
+    // A done image is shown to a new user without a request: all is said within Add.
+    void* c = GlobalImageCache::Add(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &third, &third, 0, false,
+                                    nullptr);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(third.messages, (std::vector<std::string>{"start 0", "size 4x4", "end 0"}));
+    EXPECT_FALSE(GlobalDownloadManager::sStarter->IsBusy());
+
+    // Change to the same URL keeps the handle; to another URL the user moves.
+    EXPECT_EQ(GlobalImageCache::Change(url.c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, c, &third, &third, 0,
+                                       false),
+              c);
+    void* other = GlobalImageCache::Change(ImageURL("alpha.png").c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, c,
+                                           &third, &third, 0, false);
+    EXPECT_NE(other, c);
+    EXPECT_EQ(GlobalImageCache::GetURL(other), ImageURL("alpha.png"));
+    ASSERT_TRUE(PumpUntil([&] { return !GlobalDownloadManager::sStarter->IsBusy(); }));
+}
+
+TEST_F(ImageObjectTest, MissingAndCorruptFilesBecomeMissingImagesWithTheReplacement) {
+    for (const char* name : {"no-such-file.png", "corrupt.png"}) {
+        SCOPED_TRACE(name);
+        RecordingImageUser& user = NewUser();
+        void* handle = Load(name, user);
+        EXPECT_EQ(user.messages.front(), "start 0");
+        EXPECT_EQ(user.messages.back(), "end 1");
+        EXPECT_TRUE(GlobalImageCache::IsMissing(handle));
+        ASSERT_NE(GlobalImageCache::Find(handle), nullptr);
+        // The replacement picture (a 22 x 24 page) is drawn in a box of its size.
+        auto port = DrawScaled(handle, &user, 22, 24);
+        int coloured = 0;
+        for (uint32_t pixel : port->CopyPixels())
+            coloured += pixel != kWhite;
+        EXPECT_GT(coloured, 20);
+    }
+}
+
+TEST_F(ImageObjectTest, AnimatedGIFStepsItsFramesByTheirDelays) {
+    VirtualClock clock(1000);
+    StPlatformClock installed(clock);
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("anim.gif", user);
+    ASSERT_TRUE(GlobalImageCache::IsAnimation(handle));
+    EXPECT_TRUE(GlobalImageCache::IsAnimationRunning(handle, &user));
+    ImageObject* image = GlobalImageCache::Find(handle);
+    auto shown = [&] { return DrawScaled(handle, &user, 4, 4)->GetPixel(0, 0); };
+    EXPECT_EQ(shown(), kRed);
+
+    // The first frame starts to count at the first look, and changes after its 6 ticks.
+    Turn();
+    const int redraws = user.redraws;
+    clock.AdvanceTicks(3);
+    Turn();
+    EXPECT_EQ(shown(), kRed);
+    clock.AdvanceTicks(4);
+    Turn();
+    EXPECT_EQ(shown(), kBlue);
+    EXPECT_GT(user.redraws, redraws);
+    // The loop extension asks for endless passes: after its 15 ticks the red frame is back.
+    clock.AdvanceTicks(16);
+    Turn();
+    EXPECT_EQ(shown(), kRed);
+
+    GlobalImageCache::StopAnimation(handle, &user);
+    EXPECT_FALSE(GlobalImageCache::IsAnimationRunning(handle, &user));
+    clock.AdvanceTicks(100);
+    Turn();
+    EXPECT_EQ(shown(), kRed);
+    GlobalImageCache::StepAnimation(handle, &user);  // one frame on while stopped
+    EXPECT_EQ(shown(), kBlue);
+    (void)image;
+}
+
+TEST_F(ImageObjectTest, AnimationOfOnePassStopsOnItsLastFrame) {
+    VirtualClock clock(1000);
+    StPlatformClock installed(clock);
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("once.gif", user);
+    ASSERT_TRUE(GlobalImageCache::IsAnimation(handle));
+    for (int i = 0; i < 10; ++i) {
+        clock.AdvanceTicks(7);
+        Turn();
+    }
+    EXPECT_FALSE(GlobalImageCache::IsAnimationRunning(handle, &user));
+    EXPECT_EQ(DrawScaled(handle, &user, 4, 4)->GetPixel(0, 0), kBlue);
+}
+
+TEST_F(ImageObjectTest, AnimationsWaitForAnExplicitStartWhenTheSettingSaysSo) {
+    Preferences::sHTMLGIFAnim = 1;
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("anim.gif", user);
+    EXPECT_FALSE(GlobalImageCache::IsAnimationRunning(handle, &user));
+    GlobalImageCache::StartAnimation(handle, &user);
+    EXPECT_TRUE(GlobalImageCache::IsAnimationRunning(handle, &user));
+}
+
+TEST_F(ImageObjectTest, SingleGIFFrameSmallerThanItsScreenGivesItsOwnSize) {
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("corner.gif", user);
+    SInt16 width = 0, height = 0;
+    GlobalImageCache::GetDimensions(handle, width, height, nullptr);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+}
+
+TEST_F(ImageObjectTest, BitmapsGoThroughThePlatformImportAndIconsThroughTheOwnReader) {
+    RecordingImageUser& bmpUser = NewUser();
+    void* bmp = Load("quadrants.bmp", bmpUser);
+    EXPECT_EQ(bmpUser.messages.back(), "end 0");
+    EXPECT_EQ(GlobalImageCache::Find(bmp)->GetKind(), ImageObject::kImporter);
+    auto port = DrawScaled(bmp, &bmpUser, 8, 8);
+    EXPECT_EQ(port->GetPixel(1, 1), kRed);
+    EXPECT_EQ(port->GetPixel(6, 6), kWhite);
+
+    // A site icon: its edges fade out (twice over in the corners).
+    RecordingImageUser& icoUser = NewUser();
+    void* ico = Load("favicon.ico", icoUser);
+    EXPECT_EQ(icoUser.messages.back(), "end 0");
+    BitmapBuf* frame = GlobalImageCache::Find(ico)->GetFrame(&icoUser);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Width(), 16);
+    auto alpha = [&](int x, int y) { return frame->bitmap.pixels[size_t(y) * frame->bitmap.rowBytes + size_t(x) * 4]; };
+    EXPECT_EQ(alpha(0, 0), 0);            // 150 by the row, 150 by the column
+    EXPECT_EQ(alpha(8, 0), 255 - 120);    // the middle of the outermost row
+    EXPECT_EQ(alpha(8, 1), 255 - 80);
+    EXPECT_EQ(alpha(8, 8), 255);
+}
+
+TEST_F(ImageObjectTest, TiledDrawingRepeatsFromItsOriginWithinTheClip) {
+    RecordingImageUser& user = NewUser();
+    void* handle = Load("quadrants.png", user);
+    auto port = std::make_unique<GrafPort>(20, 20);
+    StPortSaver saved;
+    SetPort(port.get());
+    Rect clip{0, 0, 12, 20};  // the bottom rows are outside the update
+    // Area (2, 2, 18, 18); tiles laid from (4, 4) in both directions.
+    GlobalImageCache::Draw(handle, &user, clip, 2, 2, 16, 16, true, true, 2, 2, false);
+    EXPECT_EQ(port->GetPixel(1, 1), kWhite);   // outside the area
+    EXPECT_EQ(port->GetPixel(4, 4), kRed);     // a tile's origin
+    EXPECT_EQ(port->GetPixel(6, 4), kGreen);
+    EXPECT_EQ(port->GetPixel(2, 4), kGreen);   // the tile to the left, its top right quarter
+    EXPECT_EQ(port->GetPixel(4, 2), kBlue);    // the tile above, its bottom left quarter
+    EXPECT_EQ(port->GetPixel(8, 8), kRed);
+    EXPECT_EQ(port->GetPixel(8, 14), kWhite);  // clipped away: the port's own white
+    EXPECT_EQ(port->GetPixel(9, 14), kWhite);
+    EXPECT_EQ(port->GetPixel(8, 11), kBlue);
+
+    // Not repeated: one tile.
+    auto single = std::make_unique<GrafPort>(20, 20);
+    SetPort(single.get());
+    Rect all{0, 0, 20, 20};
+    GlobalImageCache::Draw(handle, &user, all, 0, 0, 20, 20, false, false, 5, 5, false);
+    EXPECT_EQ(single->GetPixel(5, 5), kRed);
+    EXPECT_EQ(single->GetPixel(9, 9), kWhite);
+    EXPECT_EQ(single->GetPixel(10, 10), kWhite);
+    EXPECT_EQ(single->GetPixel(4, 4), kWhite);
+    int red = 0;
+    for (uint32_t pixel : single->CopyPixels())
+        red += pixel == kRed;
+    EXPECT_EQ(red, 4);
+}
+
+TEST_F(ImageObjectTest, FilteredUsersGetTheEndAtOnceAndTheFilterPicture) {
+    GlobalImageCache::SetFilter([](SInt16, const char*, const char* objectURL, const char*, SInt16, SInt16,
+                                   PrefsEmbed&) { return std::string(objectURL).find("alpha") == std::string::npos; });
+    RecordingImageUser& user = NewUser();
+    void* handle = GlobalImageCache::Add(ImageURL("alpha.png").c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &user,
+                                         &user, 0, false, nullptr);
+    EXPECT_EQ(user.messages, (std::vector<std::string>{"start 0", "end 1"}));
+    EXPECT_TRUE(GlobalImageCache::IsFiltered(handle, &user));
+    EXPECT_FALSE(GlobalDownloadManager::sStarter->IsBusy());
+    // The same image without the filter (a user who chose to see it) loads.
+    RecordingImageUser& forced = NewUser();
+    GlobalImageCache::Add(ImageURL("alpha.png").c_str(), nullptr, nullptr, nullptr, 0, 0, mEmbed, &forced, &forced, 0,
+                          true, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return forced.ended; }));
+    EXPECT_EQ(forced.messages.back(), "end 0");
+    EXPECT_FALSE(GlobalImageCache::IsFiltered(handle, &forced));
+}
+
+TEST_F(ImageObjectTest, CacheReleasesUnusedImagesFromTheLeastRecentlyUsedEnd) {
+    // A limit of nothing: images in use are kept all the same.
+    GlobalImageCache::SetSize(0);
+    RecordingImageUser &a = NewUser(), &b = NewUser();
+    void* first = Load("quadrants.png", a);
+    void* second = Load("alpha.png", b);
+    GlobalImageCache::Remove(first, &a, &a, false);
+    GlobalImageCache::Remove(second, &b, &b, false);
+    const long both = GlobalImageCache::GetUsed();
+    const long firstSize = GlobalImageCache::Find(first)->GetSize();
+    EXPECT_GT(firstSize, 404);  // pixels and the copy of the data besides the record
+    // Raised to hold only the second (a raise frees nothing): the first, used longer ago, goes
+    // when the limit is next applied.
+    GlobalImageCache::SetSize(both - 1);
+    EXPECT_NE(GlobalImageCache::Find(first), nullptr);
+    GlobalImageCache::CheckUsage();
+    EXPECT_EQ(GlobalImageCache::Find(first), nullptr);
+    EXPECT_NE(GlobalImageCache::Find(second), nullptr);
+    EXPECT_TRUE(GlobalImageCache::IsMissing(first));
+    SInt16 width = 1, height = 1;
+    GlobalImageCache::GetDimensions(first, width, height, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    // An image in use stays whatever the limit.
+    RecordingImageUser& c = NewUser();
+    void* kept = Load("quadrants.png", c);
+    GlobalImageCache::Free(-1);
+    EXPECT_NE(GlobalImageCache::Find(kept), nullptr);
+    EXPECT_EQ(GlobalImageCache::Find(second), nullptr);
+}
+
+TEST(ImageObject, KnowsTheBuiltInImageNames) {
+    const struct {
+        const char* url;
+        bool builtIn;
+    } cases[] = {
+        {"internal-icon-folder", true},
+        {"INTERNAL-Icon-Folder", true},
+        {"internal-gopher-menu", true},
+        {"internal-logo-tolm", true},
+        {"internal-icon-nosuchicon", false},  // drawn as the group's last row, but not named
+        {"internal-fileicon-0000000000000000/tmp/a", false},
+        {"internal-foldericon-x", false},
+        {"internal-nosuchgroup-x", false},
+        {"http://a.test/internal-icon-folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::u16string text(c.url, c.url + std::strlen(c.url));
+        EXPECT_EQ(ImageObject::IsInternalImageURL(reinterpret_cast<const UniChar*>(text.c_str())), c.builtIn);
+    }
+    Str255 url;
+    GlobalImageCache::CreateURLForParentFolderIcon(url);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(url + 1), url[0]), "internal-icon-parentfolder");
+    GlobalImageCache::CreateURLForFileIcon(FSSpec("/tmp/a"), false, url);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(url + 1), url[0]), "internal-fileicon-0000000000000000/tmp/a");
+}
+
+TEST(ImageObject, ReplacementFitsItsBox) {
+    // 20 x 20: only the sunken frame (the picture's place shrinks below 22 x 24); 22 x 24:
+    // the picture alone; 100 x 30 with a short text: frame, text and picture.
+    struct Case {
+        int32_t width, height;
+        bool frame, picture;
+    } cases[] = {{20, 20, true, false}, {22, 24, false, true}, {100, 30, true, true}, {1, 30, false, false}};
+    const std::u16string alt = u"Hi";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GrafPort port(c.width + 2, c.height + 2);
+        StPortSaver saved;
+        SetPort(&port);
+        Rect box{1, 1, c.height + 1, c.width + 1};
+        ImageObject::DrawMissingObjectReplacement(box, 130, 22, 24, reinterpret_cast<const UniChar*>(alt.c_str()), 12,
+                                                  nullptr);
+        EXPECT_EQ(port.GetPixel(1, 1) != kWhite, c.frame);
+        // The picture's red square lies inside its place; nothing else draws red.
+        int red = 0;
+        for (uint32_t pixel : port.CopyPixels())
+            red += (pixel & 0x00FF0000) >= 0x00C00000 && (pixel & 0x0000FF00) < 0x00004000;
+        EXPECT_EQ(red > 0, c.picture);
+    }
+}
+
+TEST(ImageDecoder, FadesTheBordersOfSiteIcons) {
+    std::vector<UInt8> pixels(16 * 16 * 4, 255);
+    ImageDecoder::SetTransparentBorder(pixels.data(), 16, 16);
+    auto alpha = [&](int x, int y) { return int(pixels[size_t(y * 16 + x) * 4]); };
+    EXPECT_EQ(alpha(8, 0), 255 - 120);
+    EXPECT_EQ(alpha(1, 0), 5);            // 150 by the row, then 100 by column 1's
+    EXPECT_EQ(alpha(8, 1), 255 - 80);
+    EXPECT_EQ(alpha(8, 2), 255 - 40);
+    EXPECT_EQ(alpha(0, 8), 255 - 120);
+    EXPECT_EQ(alpha(8, 8), 255);
+    EXPECT_EQ(int(pixels[1]), 255);       // colours are left alone
+
+    EXPECT_TRUE(ImageDecoder::IsFavicon("http://a.test/favicon.ico"));
+    EXPECT_TRUE(ImageDecoder::IsFavicon("http://a.test/FAVICON.PNG"));
+    EXPECT_FALSE(ImageDecoder::IsFavicon("http://a.test/favicon.icon"));
+    EXPECT_FALSE(ImageDecoder::IsFavicon("http://a.test/favicon.ico?x"));
+}
