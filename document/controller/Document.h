@@ -42,6 +42,7 @@
 class CHandleStream;
 class DocumentView;
 class RefreshTimeout;
+class TextLayoutObject;
 class Download;
 class FSSpec;
 class HistoryDocument;
@@ -500,6 +501,8 @@ public:
     // Finds again, within the selection when there is one; beeps when nothing is found.
     bool SearchSelection();
     SInt32 GetSearchPosition() const { return mSearchPosition; }
+    // Scrolls a hit selected in a layout into view: the scrolling element around it, else the page.
+    void ShowHit(TextLayoutObject& layout);
 
     struct PageLink {
         int16_t relation = 0;

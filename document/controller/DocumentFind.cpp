@@ -10,8 +10,10 @@
 #include "document/controller/DocumentSelectionWalk.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/Find.h"
+#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
+#include "document/tree/Node.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/toolbox/DebugOutput.h"
 
@@ -42,6 +44,39 @@ bool Document::Search(bool again) {
         SysBeep(1);
     }
     return false;
+}
+
+void Document::ShowHit(TextLayoutObject& layout) {
+    int32_t lineHeight = 0;
+    const int32_t lineTop = layout.GetSelectionYOffset(lineHeight);
+    LayoutObject* box = LayoutObject::Of(layout.GetContainer());
+    // Where the hit lies in the page (document pixels, the scrolled elements around it as they
+    // stand).
+    int32_t hitTop = (box != nullptr ? box->GetContentTop() + box->GetVerticalOffset(false) : 0) + lineTop;
+    int32_t viewWidth = 0, viewHeight = 0;
+    GetViewSize(viewWidth, viewHeight);
+    bool scrollPage = true;
+    // The nearest element with scroll bars of its own below whose visible part the hit lies
+    // scrolls it to its middle; the page then scrolls only when that element lies below the view.
+    for (Node* node = layout.GetContainer()->GetParent(); node != nullptr; node = node->GetParent()) {
+        ScrollingArea* area = node->GetScrollArea();
+        LayoutObject* element = LayoutObject::Of(node);
+        if (area == nullptr || element == nullptr || !area->AreBarsVisible()) continue;
+        long left = 0, top = 0, width = 0, height = 0;
+        area->GetContentRect(left, top, width, height);
+        const int32_t elementTop =
+            element->GetTop() + element->GetMarginTop() + element->GetBorderTop() + element->GetVerticalOffset(false);
+        const int32_t below = hitTop - elementTop;
+        if (below < int32_t(height)) continue;
+        ++mViewChangeCount;
+        node->ScrollTo(element->GetHorizontalScrollOffset(), element->GetVerticalScrollOffset() + below - int32_t(height / 2));
+        hitTop = elementTop + int32_t(height / 2);
+        scrollPage = hitTop - mScrollV >= viewHeight;
+        break;
+    }
+    // The page scrolls the hit to a sixth of the view below its top, with 16 pixels more.
+    if (scrollPage && mView != nullptr) mView->ScrollDocument(*this, 0, hitTop - viewHeight / 6 - 16);
+    if (mView != nullptr) mView->InvalidateView(nullptr, false);
 }
 
 bool Document::Search(SInt32 position, bool inSelection) {
@@ -88,15 +123,7 @@ bool Document::Search(SInt32 position, bool inSelection) {
         RefreshNode(layout.GetContainer(), false);
         mSearchPosition = c.base + SInt32(at) + (forward ? 1 : -1);
 
-        // The page scrolls the hit to a sixth of the view below its top, with 16 pixels more.
-        int32_t lineHeight = 0;
-        const int32_t lineTop = layout.GetSelectionYOffset(lineHeight);
-        LayoutObject* box = LayoutObject::Of(layout.GetContainer());
-        const int32_t hitTop = (box != nullptr ? box->GetContentTop() + box->GetVerticalOffset(false) : 0) + lineTop;
-        int32_t viewWidth = 0, viewHeight = 0;
-        GetViewSize(viewWidth, viewHeight);
-        if (mView != nullptr) mView->ScrollDocument(*this, 0, hitTop - viewHeight / 6 - 16);
-        if (mView != nullptr) mView->InvalidateView(nullptr, false);
+        ShowHit(layout);
         return true;
     }
     return false;

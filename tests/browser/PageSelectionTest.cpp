@@ -14,6 +14,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
+#include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
@@ -343,6 +344,25 @@ TEST_F(PageSelectionTest, FindAgainMovesThroughTheFramesInOrder) {
     ASSERT_TRUE(page.Search(true));  // from the first frame again
     EXPECT_TRUE(page.GetFrame(1)->HasSelection());
     EXPECT_FALSE(page.GetFrame(3)->HasSelection());
+}
+
+TEST_F(PageSelectionTest, AHitInAScrollingElementScrollsTheElementNotThePage) {
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += "<p>line " + std::to_string(i) + (i == 12 ? " needle" : "") + "</p>";
+    LoadPage("<div id=box style=\"height:90px;overflow:scroll\">" + lines + "</div><p style=\"height:3000px\">after</p>");
+    Node* box = nullptr;
+    NodeIterator walk(mArea->GetDocument()->GetRootNode(), nullptr);
+    for (Node* n = mArea->GetDocument()->GetRootNode(); n != nullptr && box == nullptr; n = walk.GetNext())
+        if (n->GetScrollArea() != nullptr) box = n;
+    ASSERT_NE(box, nullptr);
+    SetKeywords("needle", false);
+    ASSERT_TRUE(mArea->GetDocument()->Search(false));
+    EXPECT_EQ(Selection(), "needle");
+    EXPECT_EQ(ScrollV(), 0);
+    // Line 12 (its top at 360 in the box) comes to the middle of the box's visible height.
+    const int32_t scrolled = LayoutObject::Of(box)->GetVerticalScrollOffset();
+    EXPECT_GT(scrolled, 360 - 90);
+    EXPECT_LE(scrolled, 360);
 }
 
 // The browser window's Edit commands reach the current tab: the find sheet stores the words
