@@ -290,6 +290,7 @@ bool BrowserArea::KeyPress(const EventRecord& inKeyEvent) {
 }
 
 bool BrowserArea::HandleKeyPress(const EventRecord& inKeyEvent) {
+    if (mDocument && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) return true;
     if (HandleScrollKey(inKeyEvent)) return true;
     return LCommander::HandleKeyPress(inKeyEvent);
 }

@@ -460,6 +460,7 @@ bool FrameView::WheelMoved(Point, SInt32 inDeltaH, SInt32 inDeltaV) {
 }
 
 bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {
+    if (mDocument != nullptr && PageViewTools::HandlePageKey(*mDocument, mMouse.get(), inKeyEvent)) return true;
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
     const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "document/controller/AccessKeys.h"
 #include "document/controller/Document.h"
+#include "document/controller/DocumentMouse.h"
 #include "document/controller/ScrollingArea.h"
 #include "platform/display/Display.h"
 #include "platform/graphics/QuickDraw.h"
@@ -95,5 +97,20 @@ bool PageViewTools::MovePage(Document& document, ScrollingArea& bars, const Rect
     document.SetScrollPosition(h, v);
     bars.AdjustScrollers(h, v, false);
     document.UpdateElementControls();
+    return true;
+}
+
+bool PageViewTools::HandlePageKey(Document& document, DocumentMouse* mouse, const EventRecord& inKeyEvent) {
+    const UniChar code = UniChar(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    const bool command = (mods & cmdKey) != 0;
+    if (command && (mods & shiftKey) && (code == 'r' || code == 'R')) {
+        document.Reload(false);
+        return true;
+    }
+    if (!(mods & controlKey) || command || mouse == nullptr) return false;
+    Node* element = AccessKeys::FindElement(document, AccessKeys::KeyCharacter(code));
+    if (element == nullptr) return false;
+    mouse->ClickByKey(element);
     return true;
 }

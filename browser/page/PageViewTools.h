@@ -11,6 +11,7 @@
 #include "platform/toolbox/Types.h"
 
 class Document;
+class DocumentMouse;
 class LView;
 class ScrollingArea;
 struct ScrollMessage;
@@ -22,6 +23,11 @@ namespace PageViewTools {
 // asks; false for a key that does not scroll. `scrolls`: whether the view shows a scroll bar
 // at all. The caller keeps the result within the page.
 bool ScrollKeyTarget(const EventRecord& key, const Rect& content, bool scrolls, SInt32& h, SInt32& v);
+
+// The page's own keys, before scrolling: Command-Shift-R reloads the page; a key with Control
+// (and without Command) activates the element whose access key it is, as a click from the
+// keyboard. True when the key was taken.
+bool HandlePageKey(Document& document, DocumentMouse* mouse, const EventRecord& key);
 
 // The view's content rectangle: its frame less the scroll bars (local coordinates).
 Rect ContentRect(const ScrollingArea& bars);

@@ -8,6 +8,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
+#include "document/layout/LayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
@@ -496,6 +497,22 @@ int DocumentMouse::GetMouseAction(const SMouseDownEvent& event) {
         if (std::abs(e.where.h - start.h) > 2 || std::abs(e.where.v - start.v) > 2) return 1;
     }
     return -1;
+}
+
+bool DocumentMouse::ClickByKey(Node* node) {
+    if (node == nullptr || !StillHasTree()) return false;
+    SMouseDownEvent event;
+    event.macEvent.what = keyDown;
+    event.macEvent.when = TickCount();
+    // An element without a box of its own is where the box that holds it starts.
+    Node* boxed = node;
+    while (boxed != nullptr && LayoutObject::Of(boxed) == nullptr) boxed = boxed->GetParent();
+    if (LayoutObject* box = boxed != nullptr ? LayoutObject::Of(boxed) : nullptr) {
+        event.whereLocal = Point{SInt32(box->GetContentTop() + box->GetVerticalOffset(true) + 1),
+                                 SInt32(box->GetContentLeft() + box->GetHorizontalOffset(true) + 1)};
+    }
+    event.wherePort = event.whereLocal;
+    return ClickNode(node, event, true);
 }
 
 bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent) {

@@ -83,6 +83,10 @@ public:
     // A mouse-down in the page (its own scroll bars had their chance); tracks the mouse to
     // the release and then works the mouse-up.
     void Click(const SMouseDownEvent& event);
+    // Activates an element as a click from the keyboard would (an access key): one pixel
+    // inside the top-left corner of its content box, without following the mouse. True when
+    // the click was handled.
+    bool ClickByKey(Node* node);
 
     Node* GetHoverNode() const;
     const std::string& GetLinkURL() const { return mLinkURL; }

@@ -157,6 +157,26 @@ TEST_F(FramesetViewTest, LinkWithATargetLoadsInTheNamedFrame) {
     EXPECT_EQ(Pixel(50, 200), kRed);
 }
 
+TEST_F(FramesetViewTest, KeysGoToTheFrameClickedLast) {
+    Write("left.html", Page("#f00", "<a href=\"third.html\" target=\"right\" accesskey=\"t\">Third</a>"
+                                    "<p style=\"height:2000px\">Tall</p>"));
+    Load(kTwoColumns);
+    // The left frame's page is taller than its cell: it has a bar of its own, the right one none.
+    EXPECT_TRUE(View(1)->GetScrollBars().HasVerticalBar());
+    EXPECT_FALSE(View(2)->GetScrollBars().HasVerticalBar());
+    Click(mWindow, 50, 250);
+    RunPending();
+    Key(mWindow, kKeyPageDown);
+    RunPending();
+    SInt32 h = 0, v = 0;
+    View(1)->GetScrollPosition(h, v);
+    EXPECT_EQ(v, kHeight - 16);
+    // Control and the access key of the focused frame's link: the link is followed into its target.
+    Key(mWindow, 't', kControlKeyMask);
+    RunPending();
+    EXPECT_TRUE(PumpUntil([&] { return URLOf(2).find("third.html") != std::string::npos; }));
+}
+
 TEST_F(FramesetViewTest, RowsNestedColumnsAndGridCells) {
     Write("a.html", Page("#f00"));
     Write("b.html", Page("#0f0"));

@@ -1,0 +1,98 @@
+// Access keys in the page view: Control and a character activate the first element whose
+// accesskey attribute starts with it, as a click from the keyboard.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/page/BrowserArea.h"
+#include "document/controller/AccessKeys.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "document/tree/Node.h"
+#include "tests/support/HeadlessUI.h"
+
+namespace access_keys_test {
+
+class AccessKeysTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mLoading = std::make_unique<PageLoadingScope>();
+        mDir = std::filesystem::temp_directory_path() / ("tolm-accesskeys-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+        mWindow = new LWindow(Rect{100, 100, 400, 500}, "T");
+        mArea = new BrowserArea(1, Rect{0, 0, 300, 400}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+        for (const char* name : {"b.html", "second-b.html", "u.html"}) Write(name, "<p>" + std::string(name) + "</p>");
+        // Two elements share the key b: the first wins. The third's key is a small u with
+        // diaeresis, sent as Control-].
+        mArea->Open(CURL(Write("page.html", "<html><body><p><a href=\"b.html\" accesskey=\"b\">B</a></p>"
+                                "<p><a href=\"second-b.html\" accesskey=\"B\">second B</a></p>"
+                                "<p><a href=\"u.html\" accesskey=\"&#252;\">U</a></p></body></html>")
+                              .c_str()));
+        ASSERT_TRUE(Shows("page.html"));
+    }
+    void TearDown() override {
+        delete mWindow;
+        mLoading.reset();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(mDir / name) << text;
+        return "file://" + (mDir / name).string();
+    }
+    std::string Address() const {
+        const char* url = mArea->GetDocument()->GetDocumentURL().GetURL();
+        return url != nullptr ? url : "";
+    }
+    // Waits until the page shown is the named file, or 20 seconds have passed.
+    bool Shows(const std::string& name) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto done = [&] { return Address().ends_with("/" + name) && mArea->GetDocument()->IsLoadComplete(); };
+        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
+        return done();
+    }
+
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+    LWindow* mWindow = nullptr;
+    BrowserArea* mArea = nullptr;
+};
+
+TEST_F(AccessKeysTest, ControlAndTheKeyFollowTheFirstLinkWithIt) {
+    Key(mWindow, 'b', kControlKeyMask);
+    RunPending();
+    EXPECT_TRUE(Shows("b.html")) << Address();
+}
+
+TEST_F(AccessKeysTest, ControlBracketMatchesTheUmlautKey) {
+    Key(mWindow, ']', kControlKeyMask);
+    RunPending();
+    EXPECT_TRUE(Shows("u.html")) << Address();
+}
+
+TEST_F(AccessKeysTest, KeysWithoutControlOrWithoutAnElementActivateNothing) {
+    const std::string page = Address();
+    Key(mWindow, 'b');
+    Key(mWindow, 'x', kControlKeyMask);
+    RunPending();
+    for (int i = 0; i < 200; ++i) mApp->ProcessNextEvent();
+    EXPECT_EQ(Address(), page);
+    EXPECT_EQ(AccessKeys::FindElement(*mArea->GetDocument(), 0), nullptr);
+}
+
+TEST(AccessKeyCharacterTest, ControlCodesBecomeTheirLettersAndOtherCodesStay) {
+    EXPECT_EQ(AccessKeys::KeyCharacter(1), u'A');
+    EXPECT_EQ(AccessKeys::KeyCharacter(0x1D), u']');
+    EXPECT_EQ(AccessKeys::KeyCharacter(u'7'), u'7');
+    EXPECT_EQ(AccessKeys::KeyCharacter(u'b'), u'b');
+}
+
+}  // namespace access_keys_test
