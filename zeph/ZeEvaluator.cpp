@@ -708,13 +708,13 @@ bool ZeEvaluator::nameRef(const ZeNode* n, Ref& ref)
 
 ZephProperty* ZeEvaluator::findOwnName(const ZeNode* n, ZephTypeObject* object)
 {
-    if (n->foundIn == object && n->foundStamp == ZephProperty::linkChanges)
+    if (n->foundIn == object && n->foundStamp == object->getRecordStamp())
         return n->foundRecord;
     ZephProperty* record = object->findProperty(n->text.c_str());
     if (record) {
         n->foundIn = object;
         n->foundRecord = record;
-        n->foundStamp = ZephProperty::linkChanges;
+        n->foundStamp = object->getRecordStamp();
     }
     return record;
 }
@@ -728,6 +728,13 @@ bool ZeEvaluator::resolveName(const char* name, Ref& ref, const ZeNode* n)
     for (auto* scope = ZephContexts::context->getScopeChain(); scope; scope = scope->next) {
         if (scope->object == skip)
             continue;
+        // Where the identifier was found last, while no record has moved: a plain object then.
+        if (n && scope->object == n->foundIn && n->foundStamp == scope->object->getRecordStamp()) {
+            ref.base = scope->object;
+            ref.record = n->foundRecord;
+            ref.linkChanges = ZephProperty::linkChanges;
+            break;
+        }
         // A plain object's own record answers HasProperty, and later the read, at once.
         if (PlainScope(scope->object)) {
             if (ZephProperty* record = n ? findOwnName(n, scope->object) : scope->object->findProperty(name)) {
@@ -765,7 +772,8 @@ bool ZeEvaluator::readOwnName(const ZeNode* n, ZephValue& value)
         ZephTypeObject* object = scope->object;
         if (object == skip)
             continue;
-        if (!PlainScope(object))
+        const bool foundHere = object == n->foundIn && n->foundStamp == object->getRecordStamp();
+        if (!foundHere && !PlainScope(object))
             return false;
         if (ZephProperty* record = findOwnName(n, object)) {
             at(n);
@@ -905,6 +913,11 @@ ZephValue ZeEvaluator::eval(const ZeNode* n)
         return nullptr;
     switch (n->kind) {
     case ZeNodeKind::Identifier: {
+        // A local in slots, here or in an enclosing call: read at once.
+        if (ZeSlots* slots = slotsOf(n)) {
+            at(n);
+            return slots->get(n->slot);
+        }
         ZephValue value;
         if (readOwnName(n, value))
             return value;

@@ -51,8 +51,8 @@ struct ZeNode {
     int32_t slot = -1;
     int32_t depth = 0;
     // An identifier found by name: where it was found last, the scope object and its record,
-    // and ZephProperty::linkChanges then. While no record has been linked or unlinked since,
-    // the same object answers the same lookup with the same record.
+    // and the object's record stamp then. While the stamp stays, the same object answers the
+    // same lookup with the same record.
     mutable const ZephTypeObject* foundIn = nullptr;
     mutable ZephProperty* foundRecord = nullptr;
     mutable uint64_t foundStamp = 0;

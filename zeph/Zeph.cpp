@@ -16,8 +16,6 @@ int32_t Zeph::anyActive = 0;
 namespace {
 
 constexpr int32_t kTokenTextSize = 256;
-// The clock is read once in this many statements; reading it is far dearer than counting.
-constexpr int32_t kStatementsPerClockCheck = 5000;
 constexpr uint64_t kTicksPerSecond = 60;
 
 }  // namespace
@@ -291,18 +289,13 @@ void Zeph::initTimeoutTime()
     statementCount = 0;
 }
 
-bool Zeph::isTimeout()
+bool Zeph::isPastDeadline() const
 {
-    if (++statementCount <= kStatementsPerClockCheck)
-        return false;
-    statementCount = 0;
     return TickCount64() > deadline;
 }
 
-bool Zeph::checkTimeout()
+bool Zeph::askToStop()
 {
-    if (!isTimeout())
-        return false;
     ZephSlowScriptMessage block{getDocumentID(), 1};
     BroadcastMessage(kZephMsgSlowScript, &block);
     ZephControl::gcRequested = true;

@@ -79,10 +79,24 @@ public:
     // The run-time clock of this engine.
     void setTimeoutSeconds(uint32_t seconds) { timeoutSeconds = seconds; }
     void initTimeoutTime();
-    bool isTimeout();
-    // Asks the user (80004) once the limit has passed; true when the run must stop.
-    bool checkTimeout();
+    // The clock is read once in this many statements; reading it is far dearer than counting.
+    static constexpr int32_t kStatementsPerClockCheck = 5000;
+    bool isTimeout()
+    {
+        if (++statementCount <= kStatementsPerClockCheck)
+            return false;
+        statementCount = 0;
+        return isPastDeadline();
+    }
+    // Asks the user (80004) once the limit has passed; true when the run must stop. Every
+    // statement asks, so the count stays inline.
+    bool checkTimeout() { return isTimeout() && askToStop(); }
 
+private:
+    bool isPastDeadline() const;
+    bool askToStop();
+
+public:
     // The collector's marking of this engine's own roots.
     void gcProcess();
 

@@ -7,8 +7,6 @@
 
 #include <new>
 
-ZephContext* ZephContexts::context = nullptr;
-
 namespace {
 
 // Every call makes a context and a scope node per scope object and drops them when it
@@ -74,12 +72,14 @@ ZephContext::ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObjec
         mVariableObject->gcMark();
 }
 
-ZephContext::~ZephContext()
+void ZephContext::releaseScopeNodes()
 {
-    // The nodes past the inline ones came from the recycler: they go back to it.
     for (ScopeNode* node = mScopeChain; node;) {
         ScopeNode* next = node->next;
-        if (node != &mInlineScopes[0] && node != &mInlineScopes[1])
+        bool inlineNode = false;
+        for (const ScopeNode& own : mInlineScopes)
+            inlineNode = inlineNode || node == &own;
+        if (!inlineNode)
             sScopeNodes.give(node);
         node = next;
     }
@@ -102,12 +102,9 @@ int32_t ZephContext::setVariableAttribute(int32_t bits)
     return previous;
 }
 
-void ZephContext::pushScope(ZephTypeObject* object)
+void ZephContext::pushScopeNode(ZephTypeObject* object)
 {
-    if (!object)
-        return;
-    void* memory = mInlineUsed < kInlineScopes ? &mInlineScopes[mInlineUsed++] : sScopeNodes.take();
-    mScopeChain = new (memory) ScopeNode{object, mScopeChain};
+    mScopeChain = new (sScopeNodes.take()) ScopeNode{object, mScopeChain};
     object->gcMark();
 }
 
@@ -167,24 +164,6 @@ void ZephContext::gcMark()
         mVariableObject->gcMark();
     for (ScopeNode* node = mScopeChain; node; node = node->next)
         node->object->gcMark();
-}
-
-void ZephContexts::pushContext(ZephContext* newContext)
-{
-    if (!newContext)
-        return;
-    newContext->mNext = context;
-    context = newContext;
-}
-
-void ZephContexts::popContext()
-{
-    ZephContext* top = context;
-    if (!top)
-        return;
-    context = top->mNext;
-    if (!top->mOnStack)
-        delete top;
 }
 
 void ZephContexts::gcMark()

@@ -5,6 +5,7 @@
 // on it together); every run pops exactly what it pushed.
 
 #include "zeph/Forward.h"
+#include "zeph/ZephTypeObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,12 @@ public:
     // by a new plain object without prototype. declaredBits are ORed into every declaration.
     ZephContext(Zeph* engine, ZephTypeObject* thisObject, ZephTypeObject* variableObject,
                 int32_t declaredBits);
-    ~ZephContext();
+    ~ZephContext()
+    {
+        // Nodes of the recycler lie above the inline ones, which are then all in use.
+        if (mInlineUsed == kInlineScopes && mScopeChain != &mInlineScopes[kInlineScopes - 1])
+            releaseScopeNodes();
+    }
     // A context that lives in its caller's stack frame (a script call's): popping it takes it
     // off the stack of contexts without deleting it.
     void setOnStack() { mOnStack = true; }
@@ -28,7 +34,21 @@ public:
     // Replaces the variable object and answers the previous one; null changes nothing.
     ZephTypeObject* setVariableObject(ZephTypeObject* object);
     int32_t setVariableAttribute(int32_t bits);
-    void pushScope(ZephTypeObject* object);
+    // Every call pushes its scopes: the inline nodes are taken here.
+    void pushScope(ZephTypeObject* object)
+    {
+        if (!object)
+            return;
+        if (mInlineUsed == kInlineScopes) {
+            pushScopeNode(object);
+            return;
+        }
+        ScopeNode* node = &mInlineScopes[mInlineUsed++];
+        node->object = object;
+        node->next = mScopeChain;
+        mScopeChain = node;
+        object->gcMark();
+    }
     void popScope();
     // Puts to in the place of from in the scope chain.
     void replaceScope(ZephTypeObject* from, ZephTypeObject* to);
@@ -56,6 +76,9 @@ public:
 private:
     friend class ZephContexts;
 
+    void pushScopeNode(ZephTypeObject* object);
+    void releaseScopeNodes();
+
     Zeph* mEngine;
     ZephTypeObject* mThisObject;
     ZephTypeObject* mVariableObject;
@@ -63,18 +86,32 @@ private:
     ZephContext* mNext = nullptr;
     int32_t mDeclaredBits;
     bool mOnStack = false;
-    // A call pushes two scopes (the function's and its activation): their nodes live here.
-    static constexpr int32_t kInlineScopes = 2;  // the destructor names both
+    // A call pushes its function's scopes and its activation: most calls' nodes live here.
+    static constexpr int32_t kInlineScopes = 4;
     int32_t mInlineUsed = 0;
     ScopeNode mInlineScopes[kInlineScopes];
 };
 
 class ZephContexts {
 public:
-    static ZephContext* context;  // the top of the stack; null when no code runs
+    static inline ZephContext* context = nullptr;  // the top of the stack; null when no code runs
 
-    static void pushContext(ZephContext* newContext);
-    // Removes the top context and deletes it.
-    static void popContext();
+    static void pushContext(ZephContext* newContext)
+    {
+        if (!newContext)
+            return;
+        newContext->mNext = context;
+        context = newContext;
+    }
+    // Removes the top context and deletes it (unless it lives on the stack).
+    static void popContext()
+    {
+        ZephContext* top = context;
+        if (!top)
+            return;
+        context = top->mNext;
+        if (!top->mOnStack)
+            delete top;
+    }
     static void gcMark();
 };

@@ -100,13 +100,6 @@ Zeph* ZephControl::setActiveDocument(Zeph* engine)
     return previous;
 }
 
-const char* ZephControl::setCallID(const char* callID)
-{
-    const char* previous = callid;
-    callid = callID;
-    return previous;
-}
-
 int32_t ZephControl::getActiveDocumentID(int32_t defaultID)
 {
     return activeDocument ? activeDocument->documentID : defaultID;

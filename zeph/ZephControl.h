@@ -30,7 +30,13 @@ public:
     static void closeWindow(Zeph* engine);
 
     static Zeph* setActiveDocument(Zeph* engine);
-    static const char* setCallID(const char* callID);
+    // Answers the previous one; every script call sets and restores it.
+    static const char* setCallID(const char* callID)
+    {
+        const char* previous = callid;
+        callid = callID;
+        return previous;
+    }
     static int32_t getActiveDocumentID(int32_t defaultID);
     static void getDOMDocument(ZephTypeObject** document, Zeph* engine);
 

@@ -351,7 +351,7 @@ bool ZephTypeObject::addProperty(ZephProperty* record)
         return false;
     }
     record->mLinked = true;
-    ++ZephProperty::linkChanges;
+    mRecordStamp = ++ZephProperty::linkChanges;
     record->mOlder = mNewest;
     record->mNewer = nullptr;
     if (mNewest)
@@ -385,13 +385,14 @@ void ZephTypeObject::unlink(ZephProperty* record)
         mOldest = record->mNewer;
     record->mNextInBucket = record->mNewer = record->mOlder = nullptr;
     record->mLinked = false;
-    ++ZephProperty::linkChanges;
+    mRecordStamp = ++ZephProperty::linkChanges;
     --mCount;
 }
 
 void ZephTypeObject::deleteAllProperties()
 {
     spreadElements();
+    mRecordStamp = ++ZephProperty::linkChanges;
     ZephProperty* record = mNewest;
     while (record) {
         ZephProperty* older = record->mOlder;

@@ -117,6 +117,10 @@ public:
     void addToWatchList(const char* name, ZephValue handler);
     void removeFromWatchList(const char* name);
     bool hasWatches() const { return mWatchList != nullptr; }
+    // Changes whenever a record is linked into or taken out of this object, to a value of
+    // ZephProperty::linkChanges no object had before: while it stays, every lookup of a name
+    // here finds what it found before.
+    uint64_t getRecordStamp() const { return mRecordStamp; }
 
 protected:
     void gcMarkReferences() override;
@@ -155,6 +159,7 @@ private:
     ZephProperty** mBuckets = nullptr;  // null while the object has few records
     uint32_t mBucketCount = 0;          // a power of two
     int32_t mCount = 0;
+    uint64_t mRecordStamp = 0;
     WatchRecord* mWatchList = nullptr;
     int32_t mClassID = zcObject;
     bool mActivation = false;
