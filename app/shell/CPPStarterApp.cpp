@@ -9,6 +9,7 @@
 #include "browser/controls/CHelpMenuAttachment.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/fields/FormTextEditor.h"
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
@@ -77,6 +78,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     AddAttachment(mHelpMenu);
     LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
     InstallBrowserWindowServices(true);
+    InstallFormTextEditor(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
     // target (Ctrl-Alt-W).
     AddAttachment(new TabKeyAttachment);
@@ -117,6 +119,7 @@ CPPStarterApp::~CPPStarterApp() {
     RemoveAttachment(mHelpMenu);
     delete mHelpMenu;  // takes the Help menu out of the bar while the bar is still there
     mMenuBar.reset();
+    InstallFormTextEditor(false);
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();

@@ -1,11 +1,53 @@
 #pragma once
 
-// NodeInput: the input element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeInput: the input element in all its types: single-line text and password fields (with
+// a FormTextEdit), check boxes, radio buttons, submit, reset and plain push buttons, image
+// buttons (shown as submit buttons with their alt text until images of their own are built),
+// file choosers and hidden fields.
 
 #include "document/tree/forms/NodeFormElement.h"
 
 class NodeInput : public NodeFormElement {
 public:
-    NodeInput(TreeDocument* document, NodeForm* form) : NodeFormElement(document, kTagInput, form) {}
+    NodeInput(TreeDocument* document, NodeForm* form);
+    ~NodeInput() override;
+
+    // ---- Node ----
+    void GetHTMLLayoutProperties() override;
+    void FinishRenderLayoutProperties() override;
+    void DrawSelf(Rect& update) override;
+    bool ClickSelf(const SMouseDownEvent& event) override;
+    void UpdateControl() override;
+    const UniChar* GetAltText() override;
+
+    // ---- Control ----
+    const UniChar* GetValue(Node* option) override;
+    void SetValue(const UniChar* value) override;
+    const UniChar* GetLabel() override;
+    void ClickInside(long x, long y) override;
+    std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
+    void Reset() override;
+    bool IsChecked() override { return mChecked; }
+    void SetChecked(bool checked) override;
+    void SetDefaultChecked(bool checked) { mDefaultChecked = checked; }
+    long GetMaxLength() const { return mMaxLength; }
+
+protected:
+    bool HandleSpecialKey(const EventRecord& event) override;
+    bool IsPasswordField() const override { return mControlType == kTypePassword; }
+
+private:
+    bool IsTextType() const { return mControlType == kTypeText || mControlType == kTypePassword; }
+    bool IsSubmitType() const { return mControlType == kTypeSubmit || mControlType == kTypeImage; }
+    // Reads the type attribute: one of the ten kinds, text for anything else.
+    void ReadType();
+    void ComputeDefaultSize() override;
+    // Clears the other radio buttons of this name in the document (or, with a form, the ones
+    // before this one in the form).
+    void UncheckRadioGroup(Node* from, Node* stop);
+
+    std::u16string mAltText;
+    long mMaxLength = 0x70000000;
+    bool mChecked = false;
+    bool mDefaultChecked = false;
 };

@@ -1,11 +1,62 @@
 #pragma once
 
-// NodeSelect: the select element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeSelect: the select element. Its option and optgroup elements are its items (numbered
+// from 1 in document order, options inside groups included; a group is never chosen); their
+// selected and disabled states live in the node flags. With a size above 1 or multiple it is
+// a list box drawn by the page, else a pop-up button whose menu the platform shows.
 
 #include "document/tree/forms/NodeFormElement.h"
 
+#include <vector>
+
 class NodeSelect : public NodeFormElement {
 public:
-    NodeSelect(TreeDocument* document, NodeForm* form) : NodeFormElement(document, kTagSelect, form) {}
+    NodeSelect(TreeDocument* document, NodeForm* form);
+    ~NodeSelect() override;
+
+    // The label and value of an item (an option or a group), read from the markup.
+    struct Item {
+        Node* node = nullptr;
+        std::u16string label;
+        std::u16string value;
+        bool group = false;
+    };
+
+    // ---- Node ----
+    void GetHTMLLayoutProperties() override;
+    void FinishRenderLayoutProperties() override;
+    void DrawSelf(Rect& update) override;
+    bool ClickSelf(const SMouseDownEvent& event) override;
+
+    // ---- Control ----
+    const UniChar* GetValue(Node* option) override;
+    const UniChar* GetLabel() override;
+    std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
+    void Reset() override;
+
+    bool IsListBox() const { return mMultiple || mSize > 1; }
+    bool IsMultiple() const { return mMultiple; }
+    // The items as last collected.
+    const std::vector<Item>& GetItems() const { return mItems; }
+    // Pop-up: the chosen item (1-based; 0 none). List box: the first visible row.
+    long GetCurrentItem() const { return mCurrentItem; }
+    // Chooses an item of a pop-up (as the menu does): it alone is selected.
+    void ChooseItem(long item);
+    // List box: a click on a row (1-based) with the modifier keys of the click.
+    void ClickRow(long row, EventModifiers modifiers);
+
+private:
+    // Collects the items: from the attributes (the markup's selected states) or from the
+    // node flags as they stand; sets the default size.
+    void InitControl(bool fromAttributes);
+    void UpdatePopup();
+    bool IsChoosable(long item) const;
+
+    std::vector<Item> mItems;
+    std::u16string mLabel;  // the label GetLabel answers
+    long mCurrentItem = 0;
+    long mAnchorRow = 0;
+    long mSize = 0;
+    long mLineHeight = 12;
+    bool mMultiple = false;
 };

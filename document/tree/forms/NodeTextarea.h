@@ -1,11 +1,32 @@
 #pragma once
 
-// NodeTextarea: the textarea element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeTextarea: the textarea element: a multi-line text field whose default text is its text
+// content in the markup and whose editable text is a FormTextEdit.
 
 #include "document/tree/forms/NodeFormElement.h"
 
 class NodeTextarea : public NodeFormElement {
 public:
-    NodeTextarea(TreeDocument* document, NodeForm* form) : NodeFormElement(document, kTagTextarea, form) {}
+    NodeTextarea(TreeDocument* document, NodeForm* form);
+    ~NodeTextarea() override;
+
+    // ---- Node ----
+    void GetHTMLLayoutProperties() override;
+    void FinishRenderLayoutProperties() override;
+    void DrawSelf(Rect& update) override;
+    bool ClickSelf(const SMouseDownEvent& event) override;
+    void UpdateControl() override;
+
+    // ---- Control ----
+    // The text with line feeds for its line breaks.
+    const UniChar* GetValue(Node* option) override;
+    void SetValue(const UniChar* value) override;
+    std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
+    void Reset() override;
+
+private:
+    void ComputeDefaultSize() override;
+    void SetFieldText(const UniChar* text);
+
+    bool mTextTaken = false;  // the markup's text went into the editor
 };

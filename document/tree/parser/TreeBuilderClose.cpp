@@ -236,8 +236,11 @@ Node* TreeBuilder::CloseLevelUntil(short tag) {
             break;
         }
         if (n->IsElement()) {
-            // An inline end tag does not close across a block.
-            if (!tagIsBlock && ElementList::IsBlockElement(nodeTag) && nodeTag != kTagP && !tagTakesBlocks &&
+            // An inline end tag does not close across a block. The anonymous container that
+            // gathers the inline content of an inline-block (a select, a button) is no block of
+            // the markup: the select's end still closes the option left open in it.
+            if (!tagIsBlock && !n->IsInlineContainer() && ElementList::IsBlockElement(nodeTag) && nodeTag != kTagP &&
+                !tagTakesBlocks &&
                 (tag != kTagFont || n->IsPositioned() || NodeDisplay::IsFloated(n)) &&
                 !(mOpenHeading && IsHeading(tag)))
                 break;

@@ -1,0 +1,156 @@
+#include "document/tree/forms/NodeForm.h"
+
+#include "document/controller/Document.h"
+#include "document/controller/HistoryDocument.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/forms/NodeFormElement.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "net/url/CURL.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The content types, by the method's code.
+const char* ContentType(char method) {
+    switch (method) {
+    case NodeFormElement::kMethodMultipart: return "multipart/form-data; boundary=----gB7hgPZqhx86";
+    case NodeFormElement::kMethodTextPlain: return "text/plain";
+    default: return "application/x-www-form-urlencoded";
+    }
+}
+
+bool IsMailto(const std::string& url) {
+    static const char kMailto[] = "mailto:";
+    if (url.size() < sizeof kMailto - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof kMailto; ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kMailto[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+NodeForm::NodeForm(TreeDocument* document) : NodeElement(document, kTagForm) {
+    if (document) document->AddToNodeList(this, DocumentNodeList::kForms);
+}
+
+// The document takes the form off its list of forms as the node dies.
+NodeForm::~NodeForm() = default;
+
+const UniChar* NodeForm::GetEnctype() {
+    if (!GetLayoutPropertiesIfAny()) return nullptr;
+    NodeAttr* attribute = GetAttribute(int16_t(kAttrEnctype));
+    const UniChar* value = nullptr;
+    if (attribute) attribute->GetValue(&value);
+    return value;
+}
+
+bool NodeForm::GetPost() {
+    if (!GetLayoutPropertiesIfAny()) return false;
+    NodeAttr* attribute = GetAttribute(int16_t(kAttrMethod));
+    return attribute && attribute->GetValueID() == kValuePost;
+}
+
+const UniChar* NodeForm::GetAcceptCharset() {
+    if (!GetLayoutPropertiesIfAny()) return nullptr;
+    NodeAttr* attribute = GetAttribute(int16_t(kAttrAcceptCharset));
+    const UniChar* value = nullptr;
+    if (attribute) attribute->GetValue(&value);
+    return value;
+}
+
+std::string NodeForm::GetAction() {
+    const char* base = mDocument ? mDocument->GetBaseURL() : nullptr;
+    if (GetLayoutPropertiesIfAny()) {
+        const char* action = nullptr;
+        NodeAttr* attribute = GetAttribute(int16_t(kAttrAction));
+        if (attribute && attribute->GetValue(&action, base, true, nullptr) && action && *action) return action;
+    }
+    return base ? base : "";
+}
+
+const UniChar* NodeForm::GetTarget() {
+    if (GetLayoutPropertiesIfAny()) {
+        NodeAttr* attribute = GetAttribute(int16_t(kAttrTarget));
+        const UniChar* value = nullptr;
+        if (attribute) attribute->GetValue(&value);
+        if (value) return value;
+    }
+    return mDocument ? mDocument->GetBaseTarget() : nullptr;
+}
+
+void NodeForm::Reset() {
+    // No script engine is joined to pages yet, so no onreset handler can cancel.
+    Node* top = this;
+    while (top->GetParent()) top = top->GetParent();
+    NodeIterator walk(top, nullptr);
+    for (Node* n = top; n; n = walk.GetNext()) {
+        if (n->IsElement() && n->IsFormElement() && n->GetForm() == this) static_cast<NodeFormElement*>(n)->Reset();
+    }
+}
+
+bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long y, NodeFormElement* last,
+                             bool noButton) {
+    bool post = GetPost();
+    // A marker no control equals: no button takes part.
+    NodeFormElement* noButtonMarker = reinterpret_cast<NodeFormElement*>(this);
+    if (noButton) submitter = noButtonMarker;
+    const std::string action = GetAction();
+    url.SetURL(action.c_str(), long(action.size()));
+    if (const UniChar* target = GetTarget()) url.SetTarget(target);
+    const bool mailto = IsMailto(action);
+    if (mailto) post = true;
+
+    char method = NodeFormElement::kMethodURLEncoded;
+    if (mHasFileInput) {
+        method = NodeFormElement::kMethodMultipart;
+        post = true;
+    } else if (post) {
+        const UniChar* enctype = GetEnctype();
+        const UniChar first = enctype ? UniChar(std::tolower(enctype[0] < 0x80 ? int(enctype[0]) : 0)) : 0;
+        if (first == 'a') method = NodeFormElement::kMethodURLEncoded;
+        else if (first == 'm') method = NodeFormElement::kMethodMultipart;
+        else if (first == 't') method = NodeFormElement::kMethodTextPlain;
+        else method = mailto ? NodeFormElement::kMethodTextPlain : NodeFormElement::kMethodURLEncoded;
+    }
+    const char* contentType = ContentType(method);
+    url.SetFormEnctype(contentType, long(std::strlen(contentType)));
+
+    std::string data;
+    auto append = [&](NodeFormElement* control, bool isLast) {
+        const std::string piece = control->GetSubmitData(&submitter, x, y, method, isLast);
+        if (piece.empty()) return;
+        if (!data.empty()) data += NodeFormElement::Separator(method);
+        data += piece;
+    };
+    // The controls of this form in document order; a control outside the page's tree is
+    // not visited.
+    Node* top = this;
+    while (top->GetParent()) top = top->GetParent();
+    NodeIterator walk(top, nullptr);
+    for (Node* n = top; n; n = walk.GetNext()) {
+        if (!n->IsElement() || !n->IsFormElement() || n == last || n->GetForm() != this) continue;
+        append(static_cast<NodeFormElement*>(n), false);
+    }
+    if (last && last->GetForm() == this) append(last, true);
+    if (method == NodeFormElement::kMethodMultipart) data += std::string("--") + NodeFormElement::Boundary() + "--\r\n";
+
+    if (post) url.SetPost(data.c_str(), long(data.size()));
+    else url.SetSearchPart(data.c_str());
+    return true;
+}
+
+void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
+    // No script engine is joined to pages yet, so no onsubmit handler can cancel.
+    auto* document = dynamic_cast<Document*>(mDocument);
+    if (!document) return;
+    CURL url;
+    if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
+    const std::string referrer = document->GetDocumentURL().GetURL() ? document->GetDocumentURL().GetURL() : "";
+    // Opening replaces the page: this form and its controls may be gone when it returns.
+    document->Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, document->GetWebArchive(),
+                   kOpenDocFormSubmit);
+}

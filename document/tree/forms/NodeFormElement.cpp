@@ -1,0 +1,531 @@
+#include "document/tree/forms/NodeFormElement.h"
+
+#include "document/layout/LayoutDocument.h"
+#include "document/layout/LayoutObject.h"
+#include "document/layout/TextLayoutObject.h"
+#include "document/style/LayoutProperties.h"
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/StyleObject.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/PresentationalStyle.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/forms/NodeForm.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/encodings/EncodingCodes.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Theme.h"
+#include "platform/views/LPane.h"
+#include "platform/views/LView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The font of control labels and text boxes: the theme's small system font.
+SInt16 ControlFontSize() {
+    SInt16 size = 11;
+    GetThemeFont(kThemeSmallSystemFont, 0, nullptr, &size, nullptr);
+    return size;
+}
+
+// The control font in a colour. Made for each use: the style cache a style lives in is
+// replaced when the program's style machinery starts again.
+class ControlStyle {
+public:
+    explicit ControlStyle(const RGBColor& color) {
+        mStyle.SetFont(kCSSValueSansSerif, {});
+        mStyle.SetFontSize(ControlFontSize());
+        mStyle.SetColor(color);
+    }
+    StyleObject* Get() { return &mStyle; }
+
+private:
+    StyleObject mStyle;
+};
+
+}  // namespace
+
+StEditorDrawing::StEditorDrawing() : mPort(GetPort()), mBounds(mPort ? mPort->PortRect() : Rect{}) {}
+
+StEditorDrawing::~StEditorDrawing() {
+    SetPort(mPort);
+    if (mPort) mPort->SetOrigin(mBounds.left, mBounds.top);
+}
+
+NodeFormElement::NodeFormElement(TreeDocument* document, int16_t tag, NodeForm* form)
+    : NodeElement(document, tag), mForm(form) {
+    // A control is a box of its own: floats never run under it.
+    SetFlag(kFlagMayOverlapFloats, false);
+}
+
+// The document takes the control off its list of form controls as the node dies.
+NodeFormElement::~NodeFormElement() = default;
+
+NodeForm* NodeFormElement::GetForm() {
+    if (!mForm) {
+        for (Node* n = GetRealParent(); n; n = n->GetRealParent()) {
+            if (n->IsElement() && n->GetTag() == kTagForm) {
+                mForm = static_cast<NodeForm*>(n);
+                break;
+            }
+        }
+    }
+    return mForm;
+}
+
+void NodeFormElement::ContentChanged(bool changed) {
+    if (changed) mControlFlags |= kControlContentChanged;
+    else mControlFlags &= uint8_t(~kControlContentChanged);
+}
+
+void NodeFormElement::SetDisabled(bool disabled) {
+    if (disabled == IsDisabled()) return;
+    SetFlag(kFlagDisabled, disabled);
+    RebuildTextField();
+    Refresh(false);
+}
+
+void NodeFormElement::SetReadOnly(bool readOnly) {
+    if (readOnly == IsReadOnly()) return;
+    if (readOnly) mControlFlags |= kControlReadOnly;
+    else mControlFlags &= uint8_t(~kControlReadOnly);
+    RebuildTextField();
+}
+
+const UniChar* NodeFormElement::AttributeText(int16_t id) {
+    NodeAttr* attribute = GetAttribute(id);
+    const UniChar* value = nullptr;
+    if (attribute) attribute->GetValue(&value);
+    return value;
+}
+
+bool NodeFormElement::AttributeBool(int16_t id) {
+    NodeAttr* attribute = GetAttribute(id);
+    bool on = false;
+    if (attribute && !attribute->GetValue(on)) on = true;
+    return attribute && on;
+}
+
+void NodeFormElement::GetHTMLLayoutProperties() {
+    NodeElement::GetHTMLLayoutProperties();
+    if (GetLayoutPropertiesIfAny() && !HasControlFlag(kControlAttributesRead)) {
+        if (NodeAttr* type = GetAttribute(int16_t(kAttrType)); type && type->GetValueID() == kValueHidden)
+            SetHidden(true);
+        if (NodeAttr* value = GetAttribute(int16_t(kAttrValue))) {
+            const UniChar* text = nullptr;
+            value->GetValue(&text);
+            mDefaultValue = text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+        }
+        long tabIndex = 0;
+        NodeAttr* tab = GetAttribute(int16_t(kAttrTabindex));
+        mTabIndex = tab && tab->GetValue(tabIndex) ? tabIndex : 0;
+        SetReadOnly(AttributeBool(int16_t(kAttrReadonly)));
+        SetFlag(kFlagDisabled, AttributeBool(int16_t(kAttrDisabled)));
+    }
+    if (mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kFormElements);
+}
+
+void NodeFormElement::FinishRenderLayoutProperties() {
+    NodeElement::FinishRenderLayoutProperties();
+    mControlFlags |= kControlAttributesRead;
+}
+
+void NodeFormElement::GetIntrinsicDimensions(long& width, long& height, bool) {
+    if (mSizeStale) {
+        mSizeStale = false;
+        ComputeDefaultSize();
+    }
+    width = mDefaultWidth;
+    height = mDefaultHeight;
+}
+
+long NodeFormElement::GetTopToBaseline(bool) {
+    LayoutObject* box = LayoutObject::Of(this);
+    return box ? box->GetTotalHeight() : 0;
+}
+
+// ---- Values ----
+
+const UniChar* NodeFormElement::GetValue(Node*) {
+    if (mCurrentValue) return reinterpret_cast<const UniChar*>(mCurrentValue->c_str());
+    if (mDefaultValue) return reinterpret_cast<const UniChar*>(mDefaultValue->c_str());
+    return nullptr;
+}
+
+void NodeFormElement::SetValue(const UniChar* value) {
+    if (value) mCurrentValue = std::u16string(reinterpret_cast<const char16_t*>(value));
+    else mCurrentValue.reset();
+    Refresh(false);
+}
+
+const UniChar* NodeFormElement::GetLabel() { return GetValue(nullptr); }
+
+void NodeFormElement::ClickInside(long, long) {}
+
+std::string NodeFormElement::GetSubmitData(NodeFormElement**, long, long, char, bool) {
+    mControlFlags |= kControlSubmitted;
+    return {};
+}
+
+void NodeFormElement::Reset() {
+    mCurrentValue.reset();
+    mControlFlags &= uint8_t(~kControlMixed);
+    Refresh(false);
+}
+
+// ---- Form data ----
+
+const char* NodeFormElement::Separator(char method) {
+    switch (method) {
+    case kMethodURLEncoded: return "&";
+    case kMethodTextPlain: return "\r\n";
+    default: return "";
+    }
+}
+
+const char* NodeFormElement::Boundary() { return "----gB7hgPZqhx86"; }
+
+std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length, bool urlEncode) {
+    if (!text) return {};
+    if (length < 0) length = UnicodeText::UniCharStringLength(text);
+    // The target charset: the form's accept-charset (taken whole, as one name), else the
+    // page's charset name, else ISO Latin 1.
+    const char* pageCharset = mDocument ? mDocument->GetCharset() : nullptr;
+    std::string name = pageCharset && *pageCharset ? pageCharset : "iso-8859-1";
+    if (NodeForm* form = GetForm()) {
+        if (const UniChar* accept = form->GetAcceptCharset()) {
+            std::string accepted;
+            for (const UniChar* c = accept; *c; ++c) accepted += char(*c < 0x80 ? *c : '?');
+            long e = 0, f = 0, v = 0;
+            if (UnicodeText::GetEncodingValues(accepted.c_str(), e, f, v)) name = accepted;
+        }
+    }
+    std::string converted;
+    if (length > 0) {
+        long encoding = 0, format = 0, variant = 0;
+        {
+            UnicodeText resolver;
+            resolver.SetInputEncoding(name.c_str());
+            encoding = resolver.mEncoding;
+            format = resolver.mFormat;
+            variant = resolver.mVariant;
+        }
+        UnicodeText encoder;
+        encoder.SetInputEncoding(kEncodingUnicodeDefault, 0, 0);
+        encoder.AddData(text, length * long(sizeof(UniChar)));
+        encoder.DataFinished();
+        const long size = UnicodeText::CalcApproxBufferLength(0, length - 1, encoding, format, variant) + 1;
+        converted.assign(size_t(size), '\0');
+        const long written =
+            encoder.ConvertToSingleEncoding(0, length - 1, converted.data(), size, encoding, format, variant);
+        converted.resize(size_t(std::max<long>(written, 0)));
+    }
+
+    std::string out;
+    out.reserve(converted.size() + converted.size() / 2);
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(converted[i]);
+        if (c == '\r' || c == '\n') {
+            // CR, LF and CR LF are each one line break.
+            if (c == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n') ++i;
+            out += urlEncode ? "%0D%0A" : "\r\n";
+        } else if (!urlEncode) {
+            out += char(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-' || c == '.' || c == '*') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* value, char method, bool image,
+                                           long x, long y) {
+    static const UniChar kEmpty[] = {0};
+    if (!name) name = kEmpty;
+    mControlFlags |= kControlSubmitted;
+    const bool urlEncode = method == kMethodURLEncoded;
+    const std::string encodedName = EncodedSubmitData(name, -1, urlEncode);
+    auto header = [&](const std::string& suffixedName) {
+        return std::string("--") + Boundary() + "\r\nContent-Disposition: form-data; name=\"" + suffixedName +
+               "\"\r\n\r\n";
+    };
+    std::string out;
+    if (image) {
+        const std::string xs = std::to_string(std::max(0L, x)), ys = std::to_string(std::max(0L, y));
+        const std::string nx = encodedName + (encodedName.empty() ? "x" : ".x");
+        const std::string ny = encodedName + (encodedName.empty() ? "y" : ".y");
+        if (method == kMethodMultipart) out = header(nx) + xs + "\r\n" + header(ny) + ys + "\r\n";
+        else out = nx + "=" + xs + Separator(method) + ny + "=" + ys;
+        return out;
+    }
+    const std::string encodedValue = EncodedSubmitData(value, -1, urlEncode);
+    if (method == kMethodMultipart) return header(encodedName) + encodedValue + "\r\n";
+    return encodedName + "=" + encodedValue;
+}
+
+// ---- Keys and focus ----
+
+bool NodeFormElement::ProcessKeyEventStart(const EventRecord&) {
+    // No script engine is joined to pages yet, so no keydown or keypress handler can refuse.
+    return !IsReadOnly();
+}
+
+void NodeFormElement::ProcessKeyEventEnd(const EventRecord&) {}
+
+bool NodeFormElement::HandleKeyPress(const EventRecord& event) {
+    FormTextEdit* field = GetTextField();
+    if (!field || (event.modifiers & cmdKey)) return LCommander::HandleKeyPress(event);
+    mControlFlags &= uint8_t(~kControlSubmitted);
+    bool handled = false;
+    if (!(event.modifiers & controlKey)) {
+        if (!ProcessKeyEventStart(event)) return true;
+        if (HandleSpecialKey(event)) return true;  // the page may be gone
+        StEditorDrawing focus;
+        handled = field->ProcessKeyPress(event);
+    }
+    ProcessKeyEventEnd(event);
+    if (!handled && !HasControlFlag(kControlSubmitted)) return LCommander::HandleKeyPress(event);
+    return true;
+}
+
+bool NodeFormElement::ObeyCommand(CommandT command, void* param) {
+    FormTextEdit* field = GetTextField();
+    if (!field || command < cmd_Undo || command > cmd_SelectAll) return LCommander::ObeyCommand(command, param);
+    switch (command) {
+    case cmd_Undo: field->Undo(); break;
+    case cmd_Cut: field->Cut(); break;
+    case cmd_Copy: field->Copy(); break;
+    case cmd_Paste: field->Paste(); break;
+    case cmd_Clear: field->Clear(); break;
+    case cmd_SelectAll: field->SelectAll(); break;
+    default: break;
+    }
+    return true;
+}
+
+void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& usesMark, UInt16& mark,
+                                        Str255 name) {
+    FormTextEdit* field = GetTextField();
+    if (!field || command < cmd_Undo || command > cmd_SelectAll) {
+        LCommander::FindCommandStatus(command, enabled, usesMark, mark, name);
+        return;
+    }
+    const bool editable = !IsDisabled() && !IsReadOnly();
+    const bool password = IsPasswordField();
+    switch (command) {
+    case cmd_Undo: enabled = editable && field->CanUndo(); break;
+    // A password never goes to the clipboard.
+    case cmd_Cut: enabled = !password && editable && field->HasSelection(); break;
+    case cmd_Copy: enabled = !password && !IsDisabled() && field->HasSelection(); break;
+    case cmd_Paste: enabled = editable && field->CanPaste(); break;
+    case cmd_Clear: enabled = editable && field->HasSelection(); break;
+    case cmd_SelectAll: enabled = field->GetLength() > 0; break;
+    default: break;
+    }
+}
+
+void NodeFormElement::BeTarget() {
+    FormTextEdit* field = GetTextField();
+    if (!field) return;
+    StEditorDrawing focus;
+    PlaceTextField(field);
+    field->SetFocus(true);
+    field->Activate();
+    Refresh(false);
+}
+
+void NodeFormElement::DontBeTarget() {
+    FormTextEdit* field = GetTextField();
+    if (!field) return;
+    StEditorDrawing focus;
+    PlaceTextField(field);
+    field->SetFocus(false);
+    field->Deactivate();
+    // No script engine is joined to pages yet: a changed text fires no onchange handler.
+    ContentChanged(false);
+    Refresh(false);
+}
+
+LView* NodeFormElement::GetPageView() {
+    LayoutDocument* document = LayoutDocument::Of(this);
+    return document ? document->GetScrollView() : nullptr;
+}
+
+bool NodeFormElement::TakeFocus() {
+    if (IsTarget()) return true;
+    // Keys the control does not take go on to the page view.
+    if (auto* page = dynamic_cast<LCommander*>(GetPageView()); page && GetSuperCommander() != page)
+        SetSuperCommander(page);
+    return SwitchTarget(this);
+}
+
+bool NodeFormElement::GetVisibleRect(Rect& portRect) {
+    LView* view = GetPageView();
+    return view && view->CalcPortFrameRect(portRect);
+}
+
+bool NodeFormElement::GetContentBox(Rect& box) {
+    LayoutObject* layout = LayoutObject::Of(this);
+    if (!layout || !layout->IsLayouted() || IsHidden()) return false;
+    const long dv = layout->GetVerticalOffset(true), dh = layout->GetHorizontalOffset(true);
+    box.top = int32_t(dv + layout->GetContentTop());
+    box.left = int32_t(dh + layout->GetContentLeft());
+    box.bottom = int32_t(box.top + layout->ContentHeight());
+    box.right = int32_t(box.left + layout->ContentWidth());
+    return true;
+}
+
+void NodeFormElement::CreateTextField(bool singleLine, bool password, long maxLength) {
+    mTextOptions.singleLine = singleLine;
+    mTextOptions.password = password;
+    mTextOptions.maxLength = SInt32(std::clamp<long>(maxLength, 0, 0x70000000));
+    mTextOptions.readOnly = IsReadOnly() || IsDisabled();
+    FormTextEditMaker* maker = GetFormTextEditMaker();
+    if (!maker) return;
+    LView* view = GetPageView();
+    Rect frame{};
+    if (view) view->CalcPortFrameRect(frame);
+    // Out of sight until the control's first layout places it.
+    const Rect text{-int32_t(mDefaultHeight), -int32_t(mDefaultWidth), 0, 0};
+    mTextField = maker->Create(view, text, frame, mTextOptions, this);
+    if (mTextField && mDefaultValue) mTextField->SetText(reinterpret_cast<const UniChar*>(mDefaultValue->c_str()), 0);
+}
+
+void NodeFormElement::RebuildTextField() {
+    if (!mTextField) return;
+    const bool focused = IsTarget();
+    const std::u16string text = mTextField->GetText();
+    mTextField.reset();
+    CreateTextField(mTextOptions.singleLine, mTextOptions.password, mTextOptions.maxLength);
+    if (!mTextField) return;
+    mTextField->SetText(reinterpret_cast<const UniChar*>(text.c_str()), SInt32(text.size()));
+    PlaceTextField(mTextField.get());
+    if (focused) {
+        mTextField->SetFocus(true);
+        mTextField->Activate();
+    }
+}
+
+void NodeFormElement::ApplyTextBoxStyle(LayoutProperties* style) {
+    const CSS2Color white = PresentationalStyle::ColorOf(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    const CSS2Color grey = PresentationalStyle::ColorOf(RGBColor{0x7777, 0x7777, 0x7777});
+    const CSS2Unit border = PresentationalStyle::Pixels(1);
+    style->SetBackgroundColor(&white);
+    for (auto set : {&LayoutProperties::SetBorderStyleTop, &LayoutProperties::SetBorderStyleLeft,
+                     &LayoutProperties::SetBorderStyleBottom, &LayoutProperties::SetBorderStyleRight})
+        (style->*set)(kCSSValueInset);
+    for (auto set : {&LayoutProperties::SetBorderWidthTop, &LayoutProperties::SetBorderWidthLeft,
+                     &LayoutProperties::SetBorderWidthBottom, &LayoutProperties::SetBorderWidthRight})
+        (style->*set)(&border);
+    for (auto set : {&LayoutProperties::SetBorderColorTop, &LayoutProperties::SetBorderColorLeft,
+                     &LayoutProperties::SetBorderColorBottom, &LayoutProperties::SetBorderColorRight})
+        (style->*set)(&grey);
+    style->SetCursor(kCSSValueText);
+}
+
+void NodeFormElement::DrawSunkenField(const Rect& field) {
+    if (field.right <= field.left || field.bottom <= field.top) return;
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, dark{0x6666, 0x6666, 0x6666}, light{0xB0B0, 0xB0B0, 0xB0B0};
+    RGBForeColor(&white);
+    PaintRect(&field);
+    RGBForeColor(&dark);
+    MoveTo(field.left, field.bottom - 1);
+    LineTo(field.left, field.top);
+    LineTo(field.right - 1, field.top);
+    RGBForeColor(&light);
+    LineTo(field.right - 1, field.bottom - 1);
+    LineTo(field.left, field.bottom - 1);
+}
+
+void NodeFormElement::PlaceTextField(FormTextEdit* field) {
+    Rect box;
+    if (!field || !GetContentBox(box)) return;
+    if (LView* view = GetPageView()) {
+        Point topLeft{box.top, box.left}, bottomRight{box.bottom, box.right};
+        view->LocalToPortPoint(topLeft);
+        view->LocalToPortPoint(bottomRight);
+        box = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+    }
+    field->SetBounds(box);
+}
+
+// ---- Measuring ----
+
+void NodeFormElement::GetControlLabelDimension(const UniChar* text, long& width, long& height) {
+    height = ControlFontSize();
+    width = 0;
+    if (!text || !*text) return;
+    ControlStyle style(RGBColor{0, 0, 0});
+    width = TextLayoutObject::MeasureStdText(text, UnicodeText::UniCharStringLength(text), style.Get(), nullptr,
+                                             nullptr);
+}
+
+void NodeFormElement::DrawControlLabel(const UniChar* text, const RGBColor& color, const Rect& box, long x,
+                                       const Rect& clip) {
+    if (!text || !*text) return;
+    const long length = UnicodeText::UniCharStringLength(text);
+    ControlStyle style(color);
+    long ascent = 0, height = 0;
+    const long width = TextLayoutObject::MeasureStdText(text, length, style.Get(), &ascent, &height);
+    if (x < 0) x = box.left + std::max<long>(0, (box.right - box.left - width) / 2);
+    TextLayoutObject::DrawStdText(clip, x, box.top + (box.bottom - box.top - height) / 2 + ascent, length);
+}
+
+void NodeFormElement::CalcDefaultSizeByChars(long columns, long rows, long& width, long& height) {
+    columns = std::clamp<long>(columns, 1, 255);
+    const std::u16string eights(size_t(columns), u'8');
+    GetControlLabelDimension(reinterpret_cast<const UniChar*>(eights.c_str()), width, height);
+    int32_t viewWidth = 0, viewHeight = 0;
+    if (LayoutDocument* document = LayoutDocument::Of(this)) document->GetViewSize(viewWidth, viewHeight);
+    if (viewWidth > 0 && width > viewWidth) {
+        const LayoutProperties* style = GetLayoutPropertiesIfAny();
+        const CSS2Unit* cssWidth = style ? style->GetWidth() : nullptr;
+        if (!cssWidth || cssWidth->unit == kCSSUnitAuto) width = viewWidth - 32;
+        else if (cssWidth->unit == kCSSUnitPercent)
+            width = std::min<long>(width, long(viewWidth * double(cssWidth->value) / 100.0));
+    }
+    height *= std::max<long>(rows, 1);
+}
+
+// ---- Drawing ----
+
+void NodeFormElement::DrawPushButton(const Rect& box, const UniChar* label, bool pressed) {
+    Rect r = box;
+    r.left += 2;
+    r.right -= 2;
+    if (r.right <= r.left) return;
+    ThemeButtonDrawInfo info;
+    info.state = IsDisabled() ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive;
+    // The label is drawn here, not through the theme's callback: its 32-bit user data cannot
+    // carry a pointer to the control.
+    DrawThemeButton(&r, kThemePushButton, &info, nullptr, nullptr, nullptr, 0);
+    const RGBColor grey{0x8888, 0x8888, 0x8888}, black{0, 0, 0};
+    const Rect clip{r.top - 4, r.left - 4, r.bottom + 4, r.right + 4};
+    DrawControlLabel(label, IsDisabled() ? grey : black, r, -1, clip);
+}
+
+// ---- Clicks ----
+
+bool NodeFormElement::ClickSelf(const SMouseDownEvent& event) {
+    if (event.macEvent.modifiers & controlKey) return false;
+    if (IsDisabled()) return true;
+    mControlFlags &= uint8_t(~kControlMixed);
+    Rect box;
+    if (!GetContentBox(box)) return true;
+    // The page's mouse handling has followed the button already: the click counts where it
+    // was pressed.
+    if (!CanBeTarget()) TakeFocus();
+    ClickInside(event.whereLocal.h - box.left, event.whereLocal.v - box.top);
+    return true;
+}

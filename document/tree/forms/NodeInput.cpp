@@ -1,0 +1,380 @@
+#include "document/tree/forms/NodeInput.h"
+
+#include "document/layout/LayoutDocument.h"
+#include "document/style/LayoutProperties.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/PresentationalStyle.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/forms/NodeForm.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
+#include "platform/graphics/Theme.h"
+#include "platform/toolbox/Resources.h"
+#include "platform/views/LPane.h"
+#include "platform/views/LView.h"
+#include "platform/text/UTF.h"
+
+#include <algorithm>
+
+using namespace PresentationalStyle;
+
+namespace {
+
+// The labels of the interface string list, loaded once.
+constexpr SInt16 kDocumentStrings = 129;
+constexpr SInt16 kResetLabelItem = 23, kSubmitLabelItem = 24, kFileLabelItem = 36;
+
+const UniChar* InterfaceLabel(SInt16 item) {
+    static std::u16string labels[3];
+    static bool loaded[3] = {false, false, false};
+    const int slot = item == kResetLabelItem ? 0 : item == kSubmitLabelItem ? 1 : 2;
+    if (!loaded[slot]) {
+        std::string text;
+        GetIndexedString(kDocumentStrings, item, text);
+        labels[slot] = UTF8ToUTF16(text);
+        loaded[slot] = true;
+    }
+    return reinterpret_cast<const UniChar*>(labels[slot].c_str());
+}
+
+bool SameNameNoCase(const UniChar* a, const UniChar* b) {
+    if (!a) a = reinterpret_cast<const UniChar*>(u"");
+    if (!b) b = reinterpret_cast<const UniChar*>(u"");
+    return UnicodeText::UniCharStringICompare(a, b) == 0;
+}
+
+bool IsRadio(Node* node) {
+    return node->IsElement() && node->GetTag() == kTagInput &&
+           static_cast<NodeInput*>(node)->GetControlType() == NodeFormElement::kTypeRadio;
+}
+
+// The top of the tree the node is in.
+Node* TreeTop(Node* node) {
+    while (node->GetParent()) node = node->GetParent();
+    return node;
+}
+
+}  // namespace
+
+NodeInput::NodeInput(TreeDocument* document, NodeForm* form) : NodeFormElement(document, kTagInput, form) {}
+
+NodeInput::~NodeInput() = default;
+
+void NodeInput::ReadType() {
+    mControlType = kTypeText;
+    NodeAttr* type = GetAttribute(int16_t(kAttrType));
+    if (!type) return;
+    switch (type->GetValueID()) {
+    case kValueButton: mControlType = kTypeButton; break;
+    case kValueCheckbox: mControlType = kTypeCheckbox; break;
+    case kValueFile: mControlType = kTypeFile; break;
+    case kValueHidden: mControlType = kTypeHidden; break;
+    case kValueImage: mControlType = kTypeImage; break;
+    case kValuePassword: mControlType = kTypePassword; break;
+    case kValueRadio: mControlType = kTypeRadio; break;
+    case kValueReset: mControlType = kTypeReset; break;
+    case kValueSubmit: mControlType = kTypeSubmit; break;
+    default: break;
+    }
+}
+
+void NodeInput::GetHTMLLayoutProperties() {
+    const bool firstRead = !HasControlFlag(kControlAttributesRead);
+    NodeFormElement::GetHTMLLayoutProperties();
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    if (!style) return;
+    if (firstRead) ReadType();
+    if (mControlType == kTypeHidden) {
+        style->SetDisplay(kDisplayNone);
+        SetHidden(true);
+        mDefaultWidth = mDefaultHeight = 0;
+        return;
+    }
+    if (firstRead) {
+        const UniChar* alt = AttributeText(int16_t(kAttrAlt));
+        mAltText = alt ? std::u16string(reinterpret_cast<const char16_t*>(alt)) : std::u16string();
+        mChecked = mDefaultChecked = AttributeBool(int16_t(kAttrChecked));
+        long maxLength = 0;
+        NodeAttr* max = GetAttribute(int16_t(kAttrMaxlength));
+        mMaxLength = max && max->GetValue(maxLength) && maxLength >= 0 ? maxLength : 0x70000000;
+        // While the page is parsed, the last checked radio button of a name in a form wins.
+        if (mChecked && mControlType == kTypeRadio)
+            if (NodeForm* form = GetForm()) UncheckRadioGroup(form, this);
+    }
+    switch (ReadValueID(this, kAttrAlign)) {
+    case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
+    case kValueMiddle:
+    case kValueAbsmiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
+    case kValueBaseline: SetVerticalAlign(style, kCSSValueBaseline); break;
+    case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
+    default: break;
+    }
+    mSizeStale = true;
+    const CSS2Unit margin = Pixels(1);
+    style->SetMarginTop(&margin);
+    style->SetMarginBottom(&margin, false);
+    if (!IsTextType()) return;
+
+    ApplyTextBoxStyle(style);
+    if (!mTextField) CreateTextField(true, mControlType == kTypePassword, mMaxLength);
+}
+
+void NodeInput::ComputeDefaultSize() {
+    long width = 0, height = 12, columns = 20;
+    long size = 0;
+    NodeAttr* sizeAttribute = GetAttribute(int16_t(kAttrSize));
+    if (sizeAttribute && sizeAttribute->GetValue(size) && size > 0 &&
+        (IsTextType() || mControlType == kTypeFile))
+        columns = size;
+    switch (mControlType) {
+    case kTypeHidden:
+        width = height = 0;
+        break;
+    case kTypeCheckbox:
+    case kTypeRadio:
+        width = 18;
+        height = 13;
+        break;
+    case kTypeSubmit:
+    case kTypeReset:
+    case kTypeButton:
+    case kTypeImage:
+        GetControlLabelDimension(GetLabel(), width, height);
+        width += 21;
+        height += 8;
+        break;
+    case kTypeFile: {
+        CalcDefaultSizeByChars(columns, 1, width, height);
+        width += 4;
+        height += 5;
+        if (NodeForm* form = GetForm()) form->SetHasFileInput(true);
+        long labelWidth = 0, labelHeight = 0;
+        GetControlLabelDimension(InterfaceLabel(kFileLabelItem), labelWidth, labelHeight);
+        height = labelHeight + 8;
+        width = std::max(width, labelWidth + 20);
+        break;
+    }
+    default: {
+        // A text box of the columns, but no wider than half an em per column.
+        const long limit = long(GetFontSize() * float(columns) * 0.5f + 4);
+        CalcDefaultSizeByChars(columns, 1, width, height);
+        width = std::min(width + 4, limit);
+        height += 5;
+        break;
+    }
+    }
+    mDefaultWidth = int16_t(std::clamp<long>(width, 0, INT16_MAX));
+    mDefaultHeight = int16_t(std::clamp<long>(height, 0, INT16_MAX));
+}
+
+void NodeInput::FinishRenderLayoutProperties() {
+    NodeFormElement::FinishRenderLayoutProperties();
+    PlaceTextField(mTextField.get());
+}
+
+void NodeInput::UpdateControl() {
+    NodeFormElement::UpdateControl();
+    PlaceTextField(mTextField.get());
+}
+
+const UniChar* NodeInput::GetAltText() { return reinterpret_cast<const UniChar*>(mAltText.c_str()); }
+
+// ---- Values ----
+
+const UniChar* NodeInput::GetValue(Node* option) {
+    if (IsTextType()) {
+        if (!mTextField) return NodeFormElement::GetValue(option);
+        mCurrentValue = mTextField->GetText();
+    } else if ((mControlType == kTypeCheckbox || mControlType == kTypeRadio) && !mCurrentValue && !mDefaultValue) {
+        mCurrentValue = u"on";
+    } else if (!mCurrentValue && !mDefaultValue) {
+        if (mControlType == kTypeReset) return InterfaceLabel(kResetLabelItem);
+        if (mControlType == kTypeSubmit) return InterfaceLabel(kSubmitLabelItem);
+    }
+    return NodeFormElement::GetValue(option);
+}
+
+void NodeInput::SetValue(const UniChar* value) {
+    static const UniChar kEmpty[] = {0};
+    if (!value && mControlType == kTypeHidden) value = kEmpty;
+    NodeFormElement::SetValue(value);
+    if (mTextField) {
+        const UniChar* text = value ? value : NodeFormElement::GetValue(nullptr);
+        mTextField->SetText(text ? text : kEmpty, SInt32(text ? UnicodeText::UniCharStringLength(text) : 0));
+    }
+}
+
+const UniChar* NodeInput::GetLabel() {
+    if (mControlType == kTypeFile) return InterfaceLabel(kFileLabelItem);
+    // An image button shows its alternative text until it can show its image.
+    if (mControlType == kTypeImage && !mCurrentValue && !mDefaultValue && !mAltText.empty()) return GetAltText();
+    if (mControlType == kTypeImage && !mCurrentValue && !mDefaultValue) return InterfaceLabel(kSubmitLabelItem);
+    return GetValue(nullptr);
+}
+
+void NodeInput::UncheckRadioGroup(Node* from, Node* stop) {
+    const UniChar* name = GetNameAttribute();
+    NodeIterator walk(from, nullptr);
+    for (Node* n = from; n && n != stop; n = walk.GetNext()) {
+        if (n == this || !IsRadio(n)) continue;
+        auto* radio = static_cast<NodeInput*>(n);
+        if (radio->mChecked && SameNameNoCase(name, radio->GetNameAttribute())) {
+            radio->mChecked = false;
+            radio->Refresh(false);
+        }
+    }
+}
+
+void NodeInput::SetChecked(bool checked) {
+    if (mControlType == kTypeCheckbox) {
+        mChecked = checked;
+        Refresh(false);
+    } else if (mControlType == kTypeRadio) {
+        // One radio button of a name is checked in the whole page.
+        if (checked && !mChecked) UncheckRadioGroup(TreeTop(this), nullptr);
+        mChecked = checked;
+        Refresh(false);
+    }
+}
+
+void NodeInput::Reset() {
+    mChecked = mDefaultChecked;
+    NodeFormElement::Reset();
+    if (mTextField) {
+        const UniChar* text = mDefaultValue ? reinterpret_cast<const UniChar*>(mDefaultValue->c_str()) : nullptr;
+        static const UniChar kEmpty[] = {0};
+        mTextField->SetText(text ? text : kEmpty, SInt32(mDefaultValue ? mDefaultValue->size() : 0));
+    }
+}
+
+std::string NodeInput::GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) {
+    if (IsDisabled()) return {};
+    mControlFlags |= kControlSubmitted;
+    const UniChar* value = nullptr;
+    bool image = false;
+    switch (mControlType) {
+    case kTypeCheckbox:
+    case kTypeRadio:
+        if (!mChecked) return {};
+        value = GetValue(nullptr);
+        break;
+    case kTypeText:
+    case kTypePassword:
+        if (!last) value = GetValue(nullptr);
+        break;
+    case kTypeHidden: value = GetValue(nullptr); break;
+    case kTypeSubmit:
+    case kTypeImage:
+        if (*submitter && *submitter != this) return {};
+        if (mControlType == kTypeImage) {
+            image = true;
+            if (!*submitter || (x < 0 && y < 0)) x = y = 1;
+        }
+        *submitter = this;
+        value = GetValue(nullptr);
+        break;
+    case kTypeFile:
+        // No file can be chosen yet: the part of an empty choice.
+        if (method == kMethodMultipart) {
+            const UniChar* name = GetNameAttribute();
+            if (!name) return {};
+            return std::string("--") + Boundary() + "\r\nContent-Disposition: form-data; name=\"" +
+                   EncodedSubmitData(name, -1, false) + "\"; filename=\"\"\r\n\r\n\r\n";
+        }
+        return {};
+    default: return {};
+    }
+    const UniChar* name = GetNameAttribute();
+    if (!name) {
+        // Only an image button that was the submitter gives its point without a name.
+        if (!image) return {};
+    }
+    return NodeFormElement::GetSubmitData(name, value, method, image, x, y);
+}
+
+// ---- Drawing ----
+
+void NodeInput::DrawSelf(Rect& update) {
+    if (IsHidden() || mControlType == kTypeHidden) return;
+    Rect box;
+    if (!GetContentBox(box) || (box.top == 0 && box.left == 0 && box.bottom == 0 && box.right == 0)) return;
+    NodeFormElement::DrawSelf(update);
+    Rect visible;
+    if (!SectRect(&box, &update, &visible)) return;
+    const bool pressed = mPressedPart != 0;
+    ThemeButtonDrawInfo info;
+    info.state = IsDisabled() ? kThemeStateInactive : pressed ? kThemeStatePressed : kThemeStateActive;
+    switch (mControlType) {
+    case kTypeCheckbox:
+    case kTypeRadio: {
+        info.value = HasControlFlag(kControlMixed) ? kThemeButtonMixed : mChecked ? kThemeButtonOn : kThemeButtonOff;
+        const int32_t side = std::min<int32_t>(12, std::min(box.right - box.left, box.bottom - box.top));
+        const Rect mark{box.top + 1, box.left, box.top + 1 + side, box.left + side};
+        DrawThemeButton(&mark, mControlType == kTypeCheckbox ? kThemeCheckBox : kThemeRadioButton, &info, nullptr,
+                        nullptr, nullptr, 0);
+        break;
+    }
+    case kTypeFile: {
+        long labelWidth = 0, labelHeight = 0;
+        GetControlLabelDimension(GetLabel(), labelWidth, labelHeight);
+        Rect button = box;
+        button.right = int32_t(std::min<long>(box.right, box.left + labelWidth + 20));
+        DrawPushButton(button, GetLabel(), pressed);
+        // The empty field where a chosen file's name would show.
+        DrawSunkenField(Rect{box.top, button.right + 2, box.bottom, box.right});
+        break;
+    }
+    case kTypeText:
+    case kTypePassword: {
+        if (mTextField) {
+            StEditorDrawing focus;
+            StClipRgnState clip;
+            PlaceTextField(mTextField.get());
+            mTextField->Draw(false);
+        }
+        break;
+    }
+    default: DrawPushButton(box, GetLabel(), pressed); break;
+    }
+}
+
+// ---- Clicks and keys ----
+
+bool NodeInput::ClickSelf(const SMouseDownEvent& event) {
+    if (IsDisabled()) return true;
+    if (event.macEvent.modifiers & controlKey) return false;
+    if (!mTextField) return NodeFormElement::ClickSelf(event);
+    if (!TakeFocus()) return true;
+    StEditorDrawing focus;
+    mTextField->ProcessMouseClick(event.macEvent);
+    return true;
+}
+
+void NodeInput::ClickInside(long, long) {
+    if (IsDisabled()) return;
+    switch (mControlType) {
+    case kTypeCheckbox: SetChecked(!mChecked); break;
+    case kTypeRadio: SetChecked(true); break;
+    case kTypeImage:
+    case kTypeSubmit:
+        if (NodeForm* form = GetForm()) form->Submit(this, -1, -1);
+        break;
+    case kTypeReset:
+        if (NodeForm* form = GetForm()) form->Reset();
+        break;
+    default: break;
+    }
+}
+
+bool NodeInput::HandleSpecialKey(const EventRecord& event) {
+    const char key = char(event.message & charCodeMask);
+    if (key != char(13) && key != char(3)) return false;
+    // Return submits the form with its first submit button.
+    ProcessKeyEventEnd(event);
+    if (NodeForm* form = GetForm()) form->Submit(nullptr, -1, -1);  // may replace the page: nothing after
+    return true;
+}

@@ -1,0 +1,184 @@
+// Forms in a page on the headless display, with the browser's real text editor: clicking
+// into a text field and typing, toggling check boxes and radio buttons with the mouse,
+// submitting with Return or a button, and a password field that never shows its text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/fields/FormTextEditor.h"
+#include "browser/page/BrowserArea.h"
+#include "document/controller/Document.h"
+#include "document/tree/NodeIterator.h"
+#include "document/tree/forms/NodeInput.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/text/UTF.h"
+#include "tests/browser/BrowserTestSupport.h"
+#include "tests/fakes/RecordingDocumentView.h"
+#include "tests/support/LoopbackTCP.h"
+
+namespace {
+
+constexpr SInt32 kFormsViewWidth = 400, kFormsViewHeight = 300;
+
+class PageFormsTest : public BrowserUITest {
+protected:
+    void SetUp() override {
+        BrowserUITest::SetUp();
+        InstallFormTextEditor(true);
+        mServices = std::make_unique<RecordingDocumentServices>();
+        mWindow = new LWindow(Rect{100, 100, 100 + kFormsViewHeight, 100 + kFormsViewWidth}, "T");
+        mArea = new BrowserArea(1, Rect{0, 0, kFormsViewHeight, kFormsViewWidth}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+    }
+    void TearDown() override {
+        delete mWindow;
+        mWindow = nullptr;
+        mServices.reset();
+        InstallFormTextEditor(false);
+        BrowserUITest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto path = mDir / name;
+        std::ofstream(path) << text;
+        return "file://" + path.string();
+    }
+    std::string UrlOf(const std::string& name) const {
+        CURL url(("file://" + (mDir / name).string()).c_str());
+        return url.GetURL();
+    }
+    bool Shown(const std::string& url) {
+        Document& document = *mArea->GetDocument();
+        const char* current = document.GetDocumentURL().GetURL();
+        return current != nullptr && url == current && document.IsLoadComplete() && !document.IsLayoutPending();
+    }
+    bool WaitFor(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
+        mWindow->UpdatePort();
+        return done();
+    }
+    void LoadPage(const std::string& html) {
+        const std::string url = Write("page.html", html);
+        mArea->Open(CURL(url.c_str()));
+        ASSERT_TRUE(WaitFor([&] { return Shown(UrlOf("page.html")); })) << url;
+    }
+    void Click(Point where) {
+        DisplayEvent down;
+        down.kind = DisplayEventKind::MouseDown;
+        down.window = mWindow->GetDisplayWindow();
+        down.where = where;
+        down.button = 1;
+        DisplayEvent up = down;
+        up.kind = DisplayEventKind::MouseUp;
+        mDisplay->PostEvent(down);
+        mDisplay->PostEvent(up);
+        RunPending();
+    }
+    NodeInput* Input(const char* name) {
+        const std::u16string wanted = UTF8ToUTF16(name);
+        Node* root = mArea->GetDocument()->GetRootNode();
+        NodeIterator walk(root, nullptr);
+        for (Node* n = root; n; n = walk.GetNext()) {
+            const UniChar* own = n->IsElement() && n->GetTag() == kTagInput ? n->GetNameAttribute() : nullptr;
+            if (own && wanted == reinterpret_cast<const char16_t*>(own)) return static_cast<NodeInput*>(n);
+        }
+        ADD_FAILURE() << "no input " << name;
+        return nullptr;
+    }
+    static std::string Value(NodeInput* input) {
+        const UniChar* value = input ? input->GetValue(nullptr) : nullptr;
+        return value ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(value)) : "(null)";
+    }
+
+    std::unique_ptr<RecordingDocumentServices> mServices;
+    LWindow* mWindow = nullptr;
+    BrowserArea* mArea = nullptr;
+};
+
+// One control a line, each line 30 pixels high from the top of the view; the form goes to a
+// server on the loopback interface.
+std::string FormPage(UInt16 port) {
+    return "<html><body style='margin:0'><form style='margin:0' action='http://127.0.0.1:" + std::to_string(port) +
+           "/s'>"
+           "<div style='height:30px'><input name=q></div>"
+           "<div style='height:30px'><input type=checkbox name=c></div>"
+           "<div style='height:30px'><input type=radio name=r value=1 checked> <input type=radio name=r value=2></div>"
+           "<div style='height:30px'><input type=password name=p></div>"
+           "<div style='height:30px'><input type=submit name=go value=Go></div>"
+           "</form></body></html>";
+}
+
+const char kFormsAnswer[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>done";
+
+TEST_F(PageFormsTest, TypedTextAndClickedBoxesAreSubmittedWithReturn) {
+    ScriptedServer server({kFormsAnswer}, true);
+    LoadPage(FormPage(server.Port()));
+    ASSERT_NE(Input("q")->GetTextField(), nullptr);
+    Click(Point{10, 20});  // into the text field
+    ASSERT_TRUE(Input("q")->IsTarget());
+    Type(mWindow, "a b");
+    RunPending();
+    EXPECT_EQ(Value(Input("q")), "a b");
+    Click(Point{37, 5});   // the check box
+    Click(Point{67, 30});  // the second radio button
+    EXPECT_TRUE(Input("c")->IsChecked());
+    Click(Point{10, 20});
+    Key(mWindow, kKeyReturn);
+    RunPending();
+    const std::string sent = "/s?q=a+b&c=on&r=2&p=&go=Go";
+    EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
+        << mArea->GetDocument()->GetDocumentURL().GetURL();
+    EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+// The dark pixels of a control's line of the view.
+int FormLineInk(GrafPort* port, int top) {
+    int dark = 0;
+    for (int v = top + 3; v < top + 18; ++v)
+        for (int h = 3; h < 120; ++h)
+            if ((port->GetPixel(h, v) & 0xFF) < 0x80) ++dark;
+    return dark;
+}
+
+TEST_F(PageFormsTest, APasswordIsDrawnAsDotsAndAClickedButtonIsSent) {
+    ScriptedServer server({kFormsAnswer}, true);
+    LoadPage(FormPage(server.Port()));
+    Click(Point{10, 20});
+    Type(mWindow, "WWWW");
+    Click(Point{100, 20});  // the password field
+    ASSERT_TRUE(Input("p")->IsTarget());
+    Type(mWindow, "WWWW");
+    RunPending();
+    EXPECT_EQ(Value(Input("p")), "WWWW");
+    // Cut and copy stay off in a password field.
+    bool enabled = true, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name{};
+    Input("p")->FindCommandStatus(cmd_Copy, enabled, usesMark, mark, name);
+    EXPECT_FALSE(enabled);
+    Click(Point{280, 300});  // the page beside the form takes the focus back
+    EXPECT_FALSE(Input("p")->IsTarget());
+    mWindow->Refresh();
+    mWindow->UpdatePort();
+    GrafPort* port = mWindow->GetWindowPort();
+    ASSERT_NE(port, nullptr);
+    // The same text: four capital Ws in the text field, four small dots in the password field.
+    const int text = FormLineInk(port, 0), password = FormLineInk(port, 90);
+    EXPECT_GT(password, 0);
+    EXPECT_LT(password * 3, text) << password << " " << text;
+
+    Click(Point{130, 10});  // the submit button
+    const std::string sent = "/s?q=WWWW&r=1&p=WWWW&go=Go";
+    EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
+        << mArea->GetDocument()->GetDocumentURL().GetURL();
+    EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+}  // namespace
