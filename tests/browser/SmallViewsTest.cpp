@@ -9,6 +9,7 @@
 
 #include "platform/framework/LException.h"
 #include "platform/framework/LListener.h"
+#include "platform/graphics/Theme.h"
 #include "tests/support/HeadlessUI.h"
 
 namespace {
