@@ -214,6 +214,27 @@ bool IsAnonymous(Node* node, int16_t display) {
            !node->IsNestingContainer() && NodeDisplay::Of(node) == display;
 }
 
+// The sibling before the node, past white space: white space between table parts belongs to no
+// cell, so it must not keep consecutive parts from sharing one anonymous row or table.
+Node* PreviousPastWhiteSpace(Node* node) {
+    Node* previous = node->GetPrevSibling();
+    while (previous && (IsWhiteSpaceText(previous) || IsInlineContainerWithOnlyWhiteSpace(previous)))
+        previous = previous->GetPrevSibling();
+    return previous;
+}
+
+// Whether a table part standing in an anonymous cell or row belongs beside it instead: the
+// wrapper was made for the content before the part (a block in a row group, text in a row), and
+// the parse goes on inside it once that content is closed.
+bool BelongsBesideWrapper(int16_t display, Node* parent) {
+    const bool rowOrAbove = display == kDisplayTableRow || NodeDisplay::IsRowGroup(display) ||
+                            display == kDisplayTableCaption || display == kDisplayTableColumn ||
+                            display == kDisplayTableColumnGroup;
+    if (IsAnonymous(parent, kDisplayTableCell)) return rowOrAbove || display == kDisplayTableCell;
+    if (IsAnonymous(parent, kDisplayTableRow)) return rowOrAbove;
+    return false;
+}
+
 Node* ParentElement(Node* node) {
     Node* parent = node->GetParent();
     return parent && parent->IsElement() ? parent : nullptr;
@@ -258,12 +279,19 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
             }
         }
         int16_t display = NodeDisplay::Of(node);
+        while (!state.fragment && parent && BelongsBesideWrapper(display, parent)) {
+            Node* above = ParentElement(parent);
+            if (!above) break;
+            MoveAfter(node, above, parent);
+            if (state.current && *state.current == parent) *state.current = above;
+            parent = above;
+        }
 
         if (!state.fragment && parent) {
             // A cell outside a row gets one.
             if (display == kDisplayTableCell) {
                 if (NodeDisplay::Of(parent) == kDisplayTableRow) return;
-                Node* previous = node->GetPrevSibling();
+                Node* previous = PreviousPastWhiteSpace(node);
                 if (IsAnonymous(previous, kDisplayTableRow)) {
                     MoveToEnd(node, previous);
                     return;
@@ -283,7 +311,7 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
                 if (IsTableDisplay(parentDisplay) ||
                     (display == kDisplayTableRow && NodeDisplay::IsRowGroup(parentDisplay)))
                     return;
-                Node* previous = node->GetPrevSibling();
+                Node* previous = PreviousPastWhiteSpace(node);
                 if (IsAnonymousTable(previous)) {
                     MoveToEnd(node, previous);
                     return;
@@ -323,11 +351,13 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
             }
         }
 
-        // Row groups and rows hold only rows and cells.
+        // Row groups hold only rows and rows only cells; consecutive other children share one
+        // anonymous row or cell.
         if (parent && !HasTag(node, kTagForm)) {
-            if (NodeDisplay::IsRowGroup(NodeDisplay::Of(parent)) && display != kDisplayTableRow &&
-                display != kDisplayTableCell) {
-                Node* row = MakeAnonymous(kDisplayTableRow, parent, nullptr);
+            if (NodeDisplay::IsRowGroup(NodeDisplay::Of(parent)) && display != kDisplayTableRow) {
+                Node* previous = PreviousPastWhiteSpace(node);
+                Node* row = IsAnonymous(previous, kDisplayTableRow) ? previous
+                                                                    : MakeAnonymous(kDisplayTableRow, parent, node);
                 MoveToEnd(node, row);
                 if (state.current && *state.current == parent) *state.current = row;
                 parent = row;
@@ -335,7 +365,9 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
             if (NodeDisplay::Of(parent) == kDisplayTableRow && display != kDisplayTableCaption &&
                 display != kDisplayTableColumn && display != kDisplayTableColumnGroup && display != kDisplayTableCell &&
                 !NodeDisplay::IsRowGroup(display) && display != kDisplayTableRow) {
-                Node* cell = MakeAnonymous(kDisplayTableCell, parent, nullptr);
+                Node* previous = PreviousPastWhiteSpace(node);
+                Node* cell = IsAnonymous(previous, kDisplayTableCell) ? previous
+                                                                      : MakeAnonymous(kDisplayTableCell, parent, node);
                 MoveToEnd(node, cell);
                 AdjustInlineAndBlockNesting(node, state, true);
                 if (state.current && *state.current == parent) *state.current = cell;
