@@ -979,8 +979,12 @@ int32_t LayoutTable::AlignCells(int32_t y) {
                 placedGroup = group;
             }
         }
-        int32_t smallest = std::numeric_limits<int32_t>::max();
+        // Baseline-aligned cells move down to the deepest first baseline; the row grows only by
+        // what one of them then reaches below its rows, not by the whole spread of the baselines
+        // (the tallest cell often covers it already). Each cell's part of that is the deepest
+        // baseline less its own baseline and less the room its rows leave below its content.
         int32_t largest = 0;
+        int64_t beyondRows = std::numeric_limits<int64_t>::min();
         bool adjust = false;
         for (int32_t c = 0; c < columns; ++c) {
             const TableSlot& slot = mGrid.Slot(c, r);
@@ -1001,8 +1005,8 @@ int32_t LayoutTable::AlignCells(int32_t y) {
             case kCSSValueBaseline:
                 offset = int32_t(slot.cell->GetTopToBaseline(true));
                 if (offset > 0) {
-                    smallest = std::min(smallest, offset);
                     largest = std::max(largest, offset);
+                    beyondRows = std::max(beyondRows, -int64_t(offset) - (int64_t(newHeight) - oldHeight));
                 }
                 break;
             default: offset = (newHeight - oldHeight) / 2; break;
@@ -1011,7 +1015,7 @@ int32_t LayoutTable::AlignCells(int32_t y) {
             if (offset >= 1) adjust = true;
         }
         if (adjust) {
-            const int32_t grow = smallest <= largest ? std::max(0, largest - smallest) : 0;
+            const int32_t grow = largest > 0 ? Saturate(std::max<int64_t>(0, largest + beyondRows)) : 0;
             row.height += grow;
             for (int32_t c = 0; c < columns; ++c) {
                 const TableSlot& slot = mGrid.Slot(c, r);

@@ -347,26 +347,45 @@ const Golden kTableGoldens[] = {
         line x=0 y=50 width=11 height=20 baseline=15 bounds=0..400
           run text x=0 size=16 "C"
 )"},
-    // Baseline-aligned cells line up their first lines whatever their top paddings.
+    // Baseline-aligned cells line up their first lines whatever their top paddings; the row stays
+    // as tall as its tallest cell, which already covers the moved ones.
     {"BaselineCellsWithDifferentPaddings", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x72
-    table table 0,0 53x72
+  block body 0,0 400x49
+    table table 0,0 53x49
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 12x72
+          cell td 0,0 12x49
             block #inline 0,23 12x20
               line x=0 y=23 width=11 height=20 baseline=15 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 12,0 12x72
+          cell td 12,0 12x49
             block #inline 12,23 12x20
               line x=12 y=23 width=11 height=20 baseline=15 bounds=12..24
                 run text x=12 size=16 "B"
-          cell td 24,0 29x72
+          cell td 24,0 29x49
             block #inline 24,0 29x49
               line x=24 y=0 width=28 height=49 baseline=38 bounds=24..53
                 run text x=24 size=40 "C"
+)"},
+    // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
+    // A is 60 tall (40 of bottom padding) and moves down 23 to C's baseline, so the row is 83.
+    {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
+     R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x83
+    table table 0,0 41x83
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 12x83
+            block #inline 0,23 12x20
+              line x=0 y=23 width=11 height=20 baseline=15 bounds=0..12
+                run text x=0 size=16 "A"
+          cell td 12,0 29x83
+            block #inline 12,0 29x49
+              line x=12 y=0 width=28 height=49 baseline=38 bounds=12..41
+                run text x=12 size=40 "C"
 )"},
     {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
      R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
