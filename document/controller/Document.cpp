@@ -364,6 +364,7 @@ void Document::DeleteTree() {
     mDetachedNodes.clear();
     mDOMCache.clear();
     mNodeLists.clear();
+    mNodeListMembers.clear();
     mNestingCorrections.clear();
     // The selection and the search position were the old page's.
     mHasSelection = false;
@@ -444,7 +445,13 @@ Node* Document::GetRemovedNode(Node* node) {
 
 void Document::RemoveNode(Node* node) {
     std::erase(mDetachedNodes, node);
-    for (auto& [list, nodes] : mNodeLists) std::erase(nodes, node);
+    // Only a node that was ever put on a list can be on one: the others skip the lists, which a
+    // big page's teardown would otherwise walk once for every node it deletes.
+    if (node->HasFlag(Node::kFlagInNodeList)) {
+        for (auto& [list, members] : mNodeListMembers) {
+            if (members.erase(node) != 0) std::erase(mNodeLists[list], node);
+        }
+    }
     ForgetNode(node);
     std::erase_if(mNestingCorrections, [node](const auto& pair) { return pair.first == node || pair.second == node; });
     for (auto& sheet : mPageSheets) {
@@ -505,11 +512,14 @@ void Document::RemoveNestingCorrection(Node* correction) {
 }
 
 void Document::AddNodeToList(Node* node, DocumentNodeList list) {
-    auto& nodes = mNodeLists[list];
-    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+    if (mNodeListMembers[list].insert(node).second) mNodeLists[list].push_back(node);
 }
 
-void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) { std::erase(mNodeLists[list], node); }
+void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) {
+    const auto members = mNodeListMembers.find(list);
+    if (members == mNodeListMembers.end() || members->second.erase(node) == 0) return;
+    std::erase(mNodeLists[list], node);
+}
 
 void Document::RemoveDOMCache(const UniChar* idOrName) {
     if (!idOrName) {

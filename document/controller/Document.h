@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CHandleStream;
@@ -720,7 +721,9 @@ private:
     int32_t mScrollH = 0;  // the page view's scroll position, document pixels
     int32_t mScrollV = 0;
     long mViewChangeCount = 0;
-    std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;
+    std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;  // in the order the nodes were added
+    // The nodes of each list, so that adding asks whether one is there already in constant time.
+    std::map<DocumentNodeList, std::unordered_set<const Node*>> mNodeListMembers;
     struct DOMCacheEntry {
         std::u16string name;
         uint32_t tick;
