@@ -32,6 +32,21 @@ void SyncFromDesktop() {
     s.flavors[kScrapFlavorTypeUnicode].assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
 }
 
+// The program's text uses carriage returns between lines (pages copy rows and blocks so); other
+// programs on this desktop expect line feeds.
+std::string DesktopLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 OSStatus ClearCurrentScrap() {
@@ -53,8 +68,8 @@ OSStatus PutScrapFlavor(OSType inType, const void* inData, Size inSize) {
     } else {
         return noErr;
     }
-    s.shared = text;
-    GetDisplay().SetClipboardText(text);
+    s.shared = DesktopLineEnds(text);
+    GetDisplay().SetClipboardText(s.shared);
     return noErr;
 }
 

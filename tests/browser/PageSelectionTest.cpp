@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -202,10 +203,12 @@ TEST_F(PageSelectionTest, SelectAllAndCopyPutThePageTextOnTheClipboard) {
     const std::string expected = "Title\r\rSome bold text\r\ra1\tb1\ra2\tb2\r\rone\rtwo";
     EXPECT_EQ(Clipboard(kScrapFlavorTypeUnicode), expected);
     EXPECT_EQ(Clipboard(kScrapFlavorTypeText), expected);
-    // The desktop's clipboard has it too.
+    // The desktop's clipboard has it too, with the line feeds other programs expect.
     std::string desktop;
     EXPECT_TRUE(GetDisplay().GetClipboardText(desktop));
-    EXPECT_EQ(desktop, expected);
+    std::string desktopExpected = expected;
+    std::replace(desktopExpected.begin(), desktopExpected.end(), '\r', '\n');
+    EXPECT_EQ(desktop, desktopExpected);
 }
 
 TEST_F(PageSelectionTest, TheSelectionIsDrawnHighlighted) {

@@ -271,6 +271,21 @@ TEST_F(EditFieldTest, ClipboardRoundTripGoesThroughTheDisplay) {
     EXPECT_EQ(mField->GetDescriptor(), "copy me \xC3\xA9t\xC3\xA9");
 }
 
+TEST_F(EditFieldTest, ClipboardGivesTheDesktopLineFeeds) {
+    // The program's own text parts lines with carriage returns; the desktop gets line feeds
+    // and the program reads its own text back unchanged.
+    const char text[] = "row one\rrow two\r\nend\r";
+    ASSERT_EQ(PutScrapFlavor(kScrapFlavorTypeText, text, Size(sizeof text - 1)), noErr);
+    std::string shared;
+    ASSERT_TRUE(mDisplay->GetClipboardText(shared));
+    EXPECT_EQ(shared, "row one\nrow two\nend\n");
+    Size size = 0;
+    ASSERT_EQ(GetScrapFlavorSize(kScrapFlavorTypeText, &size), noErr);
+    std::string back(size_t(size), '\0');
+    ASSERT_EQ(GetScrapFlavorData(kScrapFlavorTypeText, &size, back.data()), noErr);
+    EXPECT_EQ(back, text);
+}
+
 TEST_F(EditFieldTest, MouseSelectsByDraggingAndByThreeClicks) {
     Type("one two three");
     RunPending();
