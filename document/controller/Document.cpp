@@ -290,6 +290,7 @@ void Document::ListenToMessage(MessageT message, void* data) {
     if (ProcessDownloadMessage(message, data)) return;
     if (ProcessParserMessage(message)) return;
     if (ProcessExternalFileLoaderMessage(message, data)) return;
+    if (ProcessImageMessage(message, data)) return;
     ProcessScrollMessage(message, data);
 }
 
@@ -329,6 +330,7 @@ void Document::RemoveDocument() {
     mDecoder.reset();
     mDelayedOpen.reset();
     mObjectContentTypes.clear();
+    mImageLoads.clear();
     mContentType.clear();
     mCharset.clear();
     mContentTypeRank = 0;

@@ -413,6 +413,17 @@ public:
     LView* GetScrollView() override;
     bool IsScrollViewActive() const override;
     void ElementScrolled(Node* node) override;
+    // Images of the page (DocumentImages.cpp): the image cache tells the document, as the
+    // listener of every image element, of redraws, load starts and ends, sizes and status
+    // texts (60001-60004); true when taken.
+    bool ProcessImageMessage(MessageT message, void* data);
+    void StartImageLoading(Node* element, void* data);
+    void FinishImageLoading(Node* element, void* data, short status, bool cancelled);
+    // An image element's data goes: a load the page counted for it is given back.
+    void ForgetImageLoad(Node* element);
+    LListener* GetImageListener() { return static_cast<ExternalFileDocument*>(this); }
+    PrefsEmbed& GetEmbedPrefs() { return mEmbed; }
+    bool IsStoppedByUser() const { return mFlags & kStoppedByUser; }
     // The scroll bars' messages 65000-65100 (data: ScrollMessage); true when taken.
     bool ProcessScrollMessage(MessageT message, void* data);
     // Every element's scroll area to where its box is now.
@@ -724,6 +735,8 @@ private:
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;  // in the order the nodes were added
     // The nodes of each list, so that adding asks whether one is there already in constant time.
     std::map<DocumentNodeList, std::unordered_set<const Node*>> mNodeListMembers;
+    // Image elements whose load the page counts until it ends (not owned; compared only).
+    std::vector<const void*> mImageLoads;
     struct DOMCacheEntry {
         std::u16string name;
         uint32_t tick;

@@ -1,27 +1,54 @@
-// A list bullet's mark: a disc, circle or square two thirds of the bullet's size, a third of
-// it in from the box's top-left corner, in the bullet's colour.
+// The replaced boxes' own painting: a list bullet's mark (a disc, circle or square two thirds
+// of the bullet's size, a third of it in from the box's top-left corner, in the bullet's
+// colour), and an embedded object's content, drawn by its data into the content box; a
+// generated image that did not come draws the bullet of its list-style-type instead.
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintSettings.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeBullet.h"
+#include "document/tree/NodeObject.h"
 #include "document/tree/PresentationalStyle.h"
+#include "media/objects/ObjectData.h"
 #include "platform/graphics/QuickDraw.h"
 
 namespace {
 
-// The explicit colour as it is; the three link codes and everything else (no colour, a
-// keyword) from the page: its link colours, else its text colour.
-RGBColor BulletColor(Node* bullet, const LayoutProperties& style) {
+// The explicit colour as it is; the three link codes from the page's link colours; anything
+// else (no colour, another keyword) is the fallback.
+RGBColor ElementColor(Node* node, const LayoutProperties& style, RGBColor fallback) {
     const CSS2Color* color = style.GetColor();
     if (color && color->keyword == 0) return RGBColor{color->red, color->green, color->blue};
     switch (color ? color->keyword : 0) {
-    case kCSSValueLinkColor: return PresentationalStyle::LinkColor(bullet);
-    case kCSSValueVisitedLinkColor: return PresentationalStyle::VisitedLinkColor(bullet);
-    case kCSSValueActiveLinkColor: return PresentationalStyle::ActiveLinkColor(bullet);
-    default: return PresentationalStyle::TextColor(bullet);
+    case kCSSValueLinkColor: return PresentationalStyle::LinkColor(node);
+    case kCSSValueVisitedLinkColor: return PresentationalStyle::VisitedLinkColor(node);
+    case kCSSValueActiveLinkColor: return PresentationalStyle::ActiveLinkColor(node);
+    default: return fallback;
     }
+}
+
+// The mark of a bullet of that size whose box's top-left corner is (top, left).
+void DrawMark(int16_t kind, long size, long top, long left, RGBColor color) {
+    if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) color = RGBColor{0, 0, 0};
+    const long side = size * 2 / 3, inset = size / 3;
+    Rect mark{int32_t(top + inset), int32_t(left), int32_t(top + inset + side), int32_t(left + side)};
+    RGBForeColor(&color);
+    PenNormal();
+    switch (kind) {
+    case kCSSValueDisc: PaintOval(&mark); break;
+    case kCSSValueCircle: FrameOval(&mark); break;
+    case kCSSValueSquare:
+        --mark.right;
+        --mark.bottom;
+        PaintRect(&mark);
+        break;
+    default: break;
+    }
+}
+
+bool Outside(const Rect& update, long top, long left, long bottom, long right) {
+    return top >= update.bottom || bottom <= update.top || left >= update.right || right <= update.left;
 }
 
 }  // namespace
@@ -34,23 +61,30 @@ void NodeBullet::DrawSelf(Rect& update) {
     if (!style) return;
     const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
     const long top = dv + box->GetTop(), left = dh + box->GetLeft();
-    const long bottom = dv + box->GetBottom(), right = dh + box->GetRight();
-    if (top >= update.bottom || bottom <= update.top || left >= update.right || right <= update.left) return;
+    if (Outside(update, top, left, dv + box->GetBottom(), dh + box->GetRight())) return;
+    // The bullet's box is its size square: the mark stands a third in from the left as well.
+    DrawMark(mKind, mSize, top, left + mSize / 3, ElementColor(this, *style, PresentationalStyle::TextColor(this)));
+}
 
-    RGBColor color = BulletColor(this, *style);
-    if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) color = RGBColor{0, 0, 0};
-    const int32_t side = mSize * 2 / 3, inset = mSize / 3;
-    Rect mark{int32_t(top + inset), int32_t(left + inset), int32_t(top + inset + side), int32_t(left + inset + side)};
-    RGBForeColor(&color);
-    PenNormal();
-    switch (mKind) {
-    case kCSSValueDisc: PaintOval(&mark); break;
-    case kCSSValueCircle: FrameOval(&mark); break;
-    case kCSSValueSquare:
-        --mark.right;
-        --mark.bottom;
-        PaintRect(&mark);
-        break;
-    default: break;
+void NodeObject::DrawSelf(Rect& update) {
+    LayoutObject* box = LayoutObject::Of(this);
+    if (!box || (!box->IsLayouted() && box->GetTop() == 0) || IsHidden() || !IsReplaced()) return;
+    NodeElement::DrawSelf(update);
+    if (GetTag() == kTagSpacer) return;
+    const long dv = box->GetVerticalOffset(true), dh = box->GetHorizontalOffset(true);
+    const long top = dv + box->GetContentTop(), left = dh + box->GetContentLeft();
+    const long width = box->ContentWidth(), height = box->ContentHeight();
+    if (Outside(update, top, left, top + height, left + width)) return;
+
+    const LayoutProperties* style = GetLayoutPropertiesIfAny();
+    const RGBColor text = PresentationalStyle::TextColor(this);
+    RGBColor color = style ? ElementColor(this, *style, text) : text;
+    if (GetTag() == 0 && IsMissing()) {
+        // A generated image that did not come: its list-style-type's bullet, four fifths of
+        // the font size.
+        const int16_t kind = style ? style->GetListStyleType() : int16_t(kCSSValueNone);
+        DrawMark(kind, long(GetFontSize() * 4 / 5), top, left, color);
+        return;
     }
+    GetData()->Draw(left, top, width, height, &color);
 }

@@ -576,6 +576,8 @@ void LayoutBlock::Layout(bool childrenOnly) {
         CalcDelayedNodes();
         if (!IsRootElement()) InitScrollbars();
         mCollapsing = int8_t(IsCollapsingBlock(mNode));
+        // A replaced element's data starts once its box is laid out.
+        if (mNode->IsReplaced()) mNode->InitData();
     };
     layoutChildren();
     if (childrenOnly) {

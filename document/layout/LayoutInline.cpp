@@ -110,6 +110,8 @@ void LayoutInline::Layout(bool) {
     if (!mNode->IsReplaced()) {
         mContentWidth = cbWidth;
         if (text) mContentHeight = text->GetContentHeight(false);
+    } else {
+        mNode->InitData();
     }
     SetFlag(kLayouted, true);
 }

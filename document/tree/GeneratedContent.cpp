@@ -132,8 +132,8 @@ void AddText(Node* parent, std::vector<UniChar>& text, uint32_t flags) {
 }
 
 // An image of generated content: an object without tag whose data attribute holds the URL.
-// Pictures do not load into pages yet, so the box stays empty (no size, nothing drawn) until
-// the object loads its data.
+// Until its picture tells its size it is a square of four fifths of the font size; one that
+// does not come draws the bullet of its list-style-type.
 void AddImage(Node* parent, const std::string& url, uint32_t flags) {
     if (url.empty()) return;
     auto* image = new NodeObject(parent->GetDocument(), 0, nullptr);
@@ -370,8 +370,8 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
     return box;
 }
 
-NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const UniChar* text, int16_t bullet,
-                                           bool outside) {
+NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const UniChar* text, const char* imageURL,
+                                           int16_t bullet, bool outside) {
     if (!listStyle) return nullptr;
     auto* marker = new NodeElement(GetDocument(), 0);
     marker->SetFlag(kFlagHelperNode, true);
@@ -413,7 +413,9 @@ NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const Un
 
     Node* parent = ContentParent(marker);
     const uint32_t flags = kFlagBeforeContentBox;
-    if (text && *text) {
+    if (imageURL && *imageURL) {
+        AddImage(parent, imageURL, flags);
+    } else if (text && *text) {
         std::vector<UniChar> content;
         Append(content, text);
         AddText(parent, content, flags);
@@ -469,10 +471,13 @@ bool StartElement(NodeElement* element) {
     if (element->GetTag() == kTagLi && layout && layout->GetLayoutID() == int32_t(LayoutBoxKind::kListItem)) {
         auto* item = dynamic_cast<NodeListItem*>(element);
         const int16_t type = style->GetListStyleType();
+        const char* image = style->GetListStyleImage();
+        if (image && !*image) image = nullptr;
         long number = 0;
-        if (item && type != kCSSValueNone && (IsBulletKeyword(type) || item->GetListNumber(number))) {
-            UniChar* text = item->GetMarkerText();
-            made |= element->CreateListMarker(style, text, type, style->GetListStylePosition() != kCSSValueInside) != nullptr;
+        if (item && (image || (type != kCSSValueNone && (IsBulletKeyword(type) || item->GetListNumber(number))))) {
+            UniChar* text = image ? nullptr : item->GetMarkerText();
+            made |= element->CreateListMarker(style, text, image, type,
+                                              style->GetListStylePosition() != kCSSValueInside) != nullptr;
             UnicodeText::FreeUniCharString(text);
         }
     }

@@ -136,9 +136,11 @@ public:
     // The box of a ::before or ::after pseudo-element from its style's content list, as the
     // first or last child (beside a replaced element); null when the content is empty.
     NodeElement* CreateContentBoxes(LayoutProperties* style, bool before, bool after);
-    // The marker of a list item, as its first child: the text, else a bullet of that keyword
-    // followed by a no-break space. Outside markers stand beside the item as display marker.
-    NodeElement* CreateListMarker(LayoutProperties* listStyle, const UniChar* text, int16_t bullet, bool outside);
+    // The marker of a list item, as its first child: the image of the URL, else the text, else
+    // a bullet of that keyword followed by a no-break space. Outside markers stand beside the
+    // item as display marker.
+    NodeElement* CreateListMarker(LayoutProperties* listStyle, const UniChar* text, const char* imageURL,
+                                  int16_t bullet, bool outside);
 
     StyleSheet* GetInlineStyleSheet() override;
     void SetInlineStyleSheet(StyleSheet* sheet, bool flag) override;

@@ -20,6 +20,7 @@ enum class DocumentNodeList : int32_t {
     kImageHolders,  // nodes holding background images
     kBlinking,      // blinking nodes (with the blink timer)
     kFloats,        // floating boxes
+    kImages,        // elements whose content is an image (their image data registers them)
 };
 
 class TreeDocument {

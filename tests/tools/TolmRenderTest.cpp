@@ -56,10 +56,14 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // inline element that runs over two lines; JPEG and GIF backgrounds (tiled, once, on one axis,
 // the GIF's transparent colour showing the box's colour) and a cut-short JPEG that draws
 // nothing; floating, inline and absolutely positioned tables (one anchored by its right and bottom offsets); list
-// bullets (disc, circle and square in their item's colour, outside and inside) and numbers.
+// bullets (disc, circle and square in their item's colour, outside and inside) and numbers;
+// images in the page: JPEG and GIF at their own size, sized by attributes (one dimension
+// keeping the ratio), a missing one as its replacement with its alternative text, an object of
+// an image type beside one whose fallback shows, a framed image in a link, and generated
+// images (one that does not come draws its square bullet).
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists", "first-line"}) {
+                             "tables-out-of-flow", "lists", "first-line", "images"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

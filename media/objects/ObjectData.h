@@ -1,0 +1,80 @@
+#pragma once
+
+// ObjectData: the data behind an embedded element (an image, and later a nested document, a
+// plug-in or an applet). The element (NodeObject) makes one when it learns what its content
+// is, forwards its loading, drawing and animation calls to it, and deletes it when the kind
+// changes or the element goes. A plain ObjectData stands for content without a kind (yet):
+// every operation does nothing and drawing shows the missing-object replacement.
+//
+// Two state bits: loaded (the content is available) and failed (it is missing or its load
+// failed). Loading and the subclasses set them.
+
+#include "platform/toolbox/Types.h"
+
+class Document;
+class Download;
+class NodeElement;
+
+class ObjectData {
+public:
+    ObjectData(Document* document, NodeElement* element);
+    virtual ~ObjectData();
+    ObjectData(const ObjectData&) = delete;
+    ObjectData& operator=(const ObjectData&) = delete;
+
+    // Starts loading the content at url. noFilter: the site filter does not apply; download:
+    // the download that already delivers the bytes (the page is the object), or null; extra:
+    // the type given with the element. The base has nothing to load: the content fails.
+    virtual bool Load(const char* url, bool noFilter, Download* download, const char* extra);
+    // Draws the content into the box (x, y, width, height) of the current port; colour: the
+    // text colour for a replacement. The base draws nothing.
+    virtual void Draw(long x, long y, long width, long height, RGBColor* textColour);
+    // The content started, or finished with the code (above 0: an error).
+    virtual void StartLoading(void* id);
+    virtual void FinishLoading(void* id, short code);
+
+    virtual bool IsHTMLData() { return false; }
+    virtual bool IsPluginData() { return false; }
+    virtual bool IsJavaData() { return false; }
+    virtual bool IsImageData() { return false; }
+    // The image-cache handle of image data (null for other kinds and before loading).
+    virtual void* GetDataID() { return nullptr; }
+    virtual void SetDataID(void*) {}
+    virtual bool IsMissing() { return false; }
+    virtual void LoadMissing() {}
+    virtual void Reload() {}
+    // 0 no animation, 1 running for this element, 2 stopped.
+    virtual short GetAnimationStatus() { return 0; }
+    virtual bool IsAnimation() { return false; }
+    virtual void StartAnimation() {}
+    virtual void StopAnimation() {}
+    virtual void Start() {}
+    virtual void Restart() {}
+    virtual void Stop() {}
+    virtual bool IsRunning() { return false; }
+    virtual bool IsBusy() { return false; }
+    virtual void UpdateLocation() {}
+    // A copy of an element takes over what its source's data knew.
+    virtual void GetDataFrom(ObjectData* other);
+
+    // The picture of the replacement of content that did not come ("notfound").
+    enum : short { kMissingPicture = 130 };
+
+    // The missing-object replacement (picture, alternative text, sunken frame) in the box,
+    // clipped to it; boxes under 2 x 2 pixels draw nothing.
+    void Draw(long x, long y, long width, long height, short pictureID, const UniChar* altText, long textSize);
+
+    bool IsLoaded() const { return mFlags & kLoaded; }
+    bool HasFailed() const { return mFlags & kFailed; }
+    Document* GetOwnerDocument() const { return mDocument; }
+    NodeElement* GetElement() const { return mElement; }
+
+protected:
+    enum : uint8_t { kLoaded = 1, kFailed = 2 };
+    void SetLoaded(bool loaded) { mFlags = uint8_t(loaded ? (mFlags | kLoaded) & ~kFailed : mFlags & ~kLoaded); }
+    void SetFailed() { mFlags = uint8_t((mFlags | kFailed) & ~kLoaded); }
+
+    Document* mDocument;     // the page holding the element; not owned; null for a detached tree
+    NodeElement* mElement;   // not owned
+    uint8_t mFlags = 0;
+};
