@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/NodeIterator.h"
