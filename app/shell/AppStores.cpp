@@ -3,6 +3,7 @@
 #include <map>
 
 #include "foundation/settings/Preferences.h"
+#include "media/objects/GlobalImageCache.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
 #include "net/store/NetStores.h"
@@ -27,7 +28,6 @@ const char* NameOf(AppStore inStore) {
         case AppStore::kWindowPositions: return "window positions";
         case AppStore::kKioskLists: return "kiosk lists";
         case AppStore::kDownloadList: return "download list";
-        case AppStore::kImageCache: return "image cache";
         case AppStore::kPlugins: return "plug-ins";
     }
     return "store";
@@ -67,7 +67,11 @@ std::vector<AppStoreStep> StartupStoreSteps() {
         {"load bookmarks", [] { GlobalHotlist::Load(); }},
         // Size and folder come from the settings, read by Initialize.
         {"open disk cache", [] { GlobalCache::Initialize(); GlobalCache::Open(); SetHTTPStores(&sNetStores); }},
-        Hooked("load", AppStore::kImageCache, true),
+        // The limit comes from the settings; whether a page shows an image, from its site's.
+        {"load image cache", [] {
+             GlobalImageCache::SetFilter(GlobalFilterManager::ShowObject);
+             GlobalImageCache::SetSize(Preferences::sICacheSize);
+         }},
     };
 }
 
@@ -82,7 +86,10 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
              GlobalCache::Close(false);
              GlobalCache::Finalize();
          }},
-        Hooked("close", AppStore::kImageCache, false),
+        {"close image cache", [] {
+             GlobalImageCache::Finalize();
+             GlobalImageCache::SetFilter(nullptr);
+         }},
         {"close site settings", [] { (void)GlobalFilterManager::Close(); GlobalFilterManager::Finalize(); }},
         {"save bookmarks", [] {
              if (GlobalHotlist::Save() != noErr) DebugMessage("The bookmarks could not be saved.\n");
