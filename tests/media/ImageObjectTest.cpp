@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -21,11 +22,14 @@
 #include "net/load/RequestHelper.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/files/Files.h"
 #include "platform/framework/LThread.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/fakes/FakeLoadServices.h"
+#include "tests/net/LoadTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
 
 namespace {
 
@@ -95,8 +99,11 @@ protected:
         LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();
     }
-    static bool PumpUntil(const std::function<bool()>& inDone, int inMaxTurns = 20000) {
-        for (int i = 0; i < inMaxTurns; ++i) {
+    // Turns the loop until inDone, for at most ten seconds (a loopback server pauses between
+    // the pieces it sends).
+    static bool PumpUntil(const std::function<bool()>& inDone) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
             if (inDone())
                 return true;
             Turn();
@@ -105,10 +112,13 @@ protected:
     }
 
     void* Load(const std::string& inName, RecordingImageUser& ioUser, void* inIdentity = nullptr) {
-        void* handle = GlobalImageCache::Add(ImageURL(inName).c_str(), "file://localhost/page.html", nullptr, nullptr, 0,
+        return LoadURL(ImageURL(inName), ioUser, inIdentity);
+    }
+    void* LoadURL(const std::string& inURL, RecordingImageUser& ioUser, void* inIdentity = nullptr) {
+        void* handle = GlobalImageCache::Add(inURL.c_str(), "file://localhost/page.html", nullptr, nullptr, 0,
                                              0, mEmbed, inIdentity ? inIdentity : &ioUser, &ioUser, 0, false, nullptr);
         EXPECT_NE(handle, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return ioUser.ended; })) << inName;
+        EXPECT_TRUE(PumpUntil([&] { return ioUser.ended; })) << inURL;
         return handle;
     }
 
@@ -390,6 +400,30 @@ TEST_F(ImageObjectTest, CacheReleasesUnusedImagesFromTheLeastRecentlyUsedEnd) {
     GlobalImageCache::Free(-1);
     EXPECT_NE(GlobalImageCache::Find(kept), nullptr);
     EXPECT_EQ(GlobalImageCache::Find(second), nullptr);
+}
+
+TEST_F(ImageObjectTest, LoadsOverHTTPInPiecesAndAnErrorStatusGivesAFailedImage) {
+    RealHTTPServices http;
+    std::string gif;
+    ASSERT_EQ(ReadWholeFile(FSSpec((std::filesystem::current_path() / "tests/fixtures/images/anim.gif").string()), gif),
+              noErr);
+    // The picture arrives in two blocks, the first cut inside the first frame.
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                               std::to_string(gif.size()) + "\r\n\r\n" + gif.substr(0, 40),
+                           gif.substr(40)},
+                          true);
+    RecordingImageUser& user = NewUser();
+    void* handle = LoadURL("http://127.0.0.1:" + std::to_string(server.Port()) + "/anim.gif", user);
+    EXPECT_EQ(user.messages.back(), "end 0");
+    EXPECT_TRUE(GlobalImageCache::IsAnimation(handle));
+    EXPECT_EQ(DrawScaled(handle, &user, 4, 4)->GetPixel(0, 0), kRed);
+
+    ScriptedServer missing({"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\n\r\nnot found"},
+                           true);
+    RecordingImageUser& other = NewUser();
+    void* gone = LoadURL("http://127.0.0.1:" + std::to_string(missing.Port()) + "/gone.gif", other);
+    EXPECT_EQ(other.messages.back(), "end 1");
+    EXPECT_TRUE(GlobalImageCache::IsMissing(gone));
 }
 
 TEST(ImageObject, KnowsTheBuiltInImageNames) {
