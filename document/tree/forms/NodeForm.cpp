@@ -40,13 +40,17 @@ NodeForm::NodeForm(TreeDocument* document) : NodeElement(document, kTagForm) {
 // The document takes the form off its list of forms as the node dies.
 NodeForm::~NodeForm() = default;
 
-const UniChar* NodeForm::GetEnctype() {
+// The text of one of the form's attributes; null when it is missing or the form has no
+// properties read yet.
+const UniChar* NodeForm::GetAttributeText(int16_t attribute) {
     if (!GetLayoutPropertiesIfAny()) return nullptr;
-    NodeAttr* attribute = GetAttribute(int16_t(kAttrEnctype));
+    NodeAttr* found = GetAttribute(attribute);
     const UniChar* value = nullptr;
-    if (attribute) attribute->GetValue(&value);
+    if (found) found->GetValue(&value);
     return value;
 }
+
+const UniChar* NodeForm::GetEnctype() { return GetAttributeText(int16_t(kAttrEnctype)); }
 
 bool NodeForm::GetPost() {
     if (!GetLayoutPropertiesIfAny()) return false;
@@ -54,13 +58,7 @@ bool NodeForm::GetPost() {
     return attribute && attribute->GetValueID() == kValuePost;
 }
 
-const UniChar* NodeForm::GetAcceptCharset() {
-    if (!GetLayoutPropertiesIfAny()) return nullptr;
-    NodeAttr* attribute = GetAttribute(int16_t(kAttrAcceptCharset));
-    const UniChar* value = nullptr;
-    if (attribute) attribute->GetValue(&value);
-    return value;
-}
+const UniChar* NodeForm::GetAcceptCharset() { return GetAttributeText(int16_t(kAttrAcceptCharset)); }
 
 std::string NodeForm::GetAction() {
     const char* base = mDocument ? mDocument->GetBaseURL() : nullptr;

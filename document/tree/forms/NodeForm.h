@@ -44,6 +44,7 @@ public:
     void Submit(NodeFormElement* submitter, long x, long y);
 
 private:
+    const UniChar* GetAttributeText(int16_t attribute);
     bool mHadEndTag = false;
     bool mHasFileInput = false;
 };
