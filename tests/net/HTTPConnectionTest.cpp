@@ -219,11 +219,16 @@ TEST(CHTTPConnection, AbortEndsTheReadWithStateAborted) {
     LHTTPMessage message;
     LHTTPResponse response;
     const auto start = std::chrono::steady_clock::now();
+    // Aborted once the connection holds the first bytes of the body, not after a guessed delay:
+    // on a loaded machine they may not have arrived by then.
+    const auto bodyIn = [&] {
+        return listener.body.size() + size_t(response.GetReturnMessage().GetInternalMessageBody().GetBufferLength()) >= 5;
+    };
     const long code = RunOnThread(
         [&] { connection.RequestResource("127.0.0.1", "/", message, response, kHTTPGet, server.Port(), true); },
-        [&] { connection.Abort(); });
+        [&] { connection.Abort(); }, bodyIn);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(connection.GetReplyState(), CHTTPConnection::kAborted);
     EXPECT_EQ(listener.body, "start");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

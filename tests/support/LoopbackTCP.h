@@ -125,9 +125,10 @@ private:
 };
 
 // Runs inBody on a cooperative thread while the main thread turns; inWhileWaiting is called
-// from the main thread once the body has run for about 100 ms. Answers the code the body
-// failed with (0 when it ended normally).
-inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr) {
+// from the main thread once inReady answers true (without inReady: once the body has run for
+// about 100 ms). Answers the code the body failed with (0 when it ended normally).
+inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWhileWaiting = nullptr,
+                        std::function<bool()> inReady = nullptr) {
     class BodyThread : public LThread {
     public:
         BodyThread(std::function<void()> inRun, std::atomic<long>* outCode, std::atomic<bool>* outDone)
@@ -159,7 +160,8 @@ inline long RunOnThread(std::function<void()> inBody, std::function<void()> inWh
     while (!done) {
         LThread::Yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!called && inWhileWaiting && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
+        const bool ready = inReady ? inReady() : std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100);
+        if (!called && inWhileWaiting && ready) {
             called = true;
             inWhileWaiting();
         }
