@@ -10,6 +10,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephWorld.h"
 
 int32_t Zeph::anyActive = 0;
 
@@ -74,8 +75,12 @@ Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* con
         opener = (openerEngine && openerEngine->globalObject) ? static_cast<ZephValue>(openerEngine->globalObject)
                                                               : ZephGlobals::globalNull;
     ZephControl::addToCtrlList(this);
-    // FIXME: the world construction builds the global properties here (with the parent, top
-    // and content engines) once it exists.
+    if (createGlobals) {
+        ZephWorldOptions options;
+        options.window = windowPrototype;
+        options.compatFlags = flags;
+        ZephWorld::createGlobalProperties(*this, options);
+    }
     ZephControl::setCallID(previousCallID);
     ZephControl::setActiveDocument(previous);
 }
@@ -231,6 +236,33 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     ZephControl::gcUnlock(string);
     *result = string->getUnicode();
     return string->getLength();
+}
+
+Zeph::CompleteState Zeph::saveCompleteState()
+{
+    CompleteState state{lineOffset,         currentLine,          currentColumn,  tokenStartLine,
+                        tokenStartColumn,   prevTokenStartLine,   prevTokenStartColumn,
+                        statementCount,     runDepth,             startTime,      deadline,
+                        ZephControl::activeDocument, ZephControl::callid};
+    runDepth = 0;
+    return state;
+}
+
+void Zeph::restoreCompleteState(const CompleteState& state)
+{
+    lineOffset = state.lineOffset;
+    currentLine = state.currentLine;
+    currentColumn = state.currentColumn;
+    tokenStartLine = state.tokenStartLine;
+    tokenStartColumn = state.tokenStartColumn;
+    prevTokenStartLine = state.prevTokenStartLine;
+    prevTokenStartColumn = state.prevTokenStartColumn;
+    statementCount = state.statementCount;
+    runDepth = state.runDepth;
+    startTime = state.startTime;
+    deadline = state.deadline;
+    ZephControl::setActiveDocument(state.activeEngine);
+    ZephControl::setCallID(state.callID);
 }
 
 bool Zeph::mayCloseItself()

@@ -68,6 +68,19 @@ public:
     int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset,
                                  int32_t startColumn, int32_t uaFlags);
 
+    // What a host function that lets the browser run scripts of this engine (document.write
+    // of a script element) keeps of the run around it: the positions, the run-time clock, the
+    // active engine and call id, and the nesting, which is set to 0 so the nested run is let in.
+    struct CompleteState {
+        int32_t lineOffset, currentLine, currentColumn, tokenStartLine, tokenStartColumn;
+        int32_t prevTokenStartLine, prevTokenStartColumn, statementCount, runDepth;
+        uint64_t startTime, deadline;
+        Zeph* activeEngine;
+        const char* callID;
+    };
+    CompleteState saveCompleteState();
+    void restoreCompleteState(const CompleteState& state);
+
     bool mayCloseItself();
     void createVariableDeclaration(const char* name, int32_t attributes);
     void setException(ZephValue value);

@@ -8,6 +8,7 @@
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephTypeObject.h"
+#include "zeph/ZephWorld.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,34 +45,20 @@ Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds)
     return new Zeph(documentID, timeoutSeconds);
 }
 
-namespace {
-
-// The world construction owns what the global object and its holder carry; rebinding and
-// closing start from nothing.
-void EmptyGlobalObject(Zeph* engine)
-{
-    if (!engine->globalObject)
-        return;
-    if (ZephTypeObject* holder = engine->globalObject->getPrototype())
-        holder->deleteAllProperties();
-    engine->globalObject->deleteAllProperties();
-    engine->document = nullptr;
-    engine->prototypes.fill(nullptr);
-}
-
-}  // namespace
-
 void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph*, Zeph*, Zeph*, uint32_t compatFlags)
 {
     if (!engine)
         return;
     Zeph* previous = setActiveDocument(engine);
     const char* previousCallID = setCallID(nullptr);
-    EmptyGlobalObject(engine);
+    // The window object keeps its identity (scripts of other windows hold it); what it
+    // carries is built anew for the new document.
+    ZephWorld::emptyGlobalObject(*engine);
     engine->documentID = documentID;
-    engine->compatFlags = compatFlags;
-    engine->gcReached = 1;
-    // FIXME: the world construction rebuilds the global properties for the new document here.
+    ZephWorldOptions options;
+    options.window = true;
+    options.compatFlags = compatFlags;
+    ZephWorld::createGlobalProperties(*engine, options);
     setCallID(previousCallID);
     setActiveDocument(previous);
     GC(true);
@@ -85,8 +72,10 @@ void ZephControl::closeWindow(Zeph* engine)
     const char* previousCallID = setCallID(nullptr);
     engine->closing = 1;
     engine->gcRoot = 0;
-    EmptyGlobalObject(engine);
-    // FIXME: the world construction rebuilds a minimal global property set here.
+    ZephWorld::emptyGlobalObject(*engine);
+    // Scripts that still hold this window find the library and no document.
+    engine->documentID = -1;
+    ZephWorld::createGlobalProperties(*engine, ZephWorldOptions{});
     setCallID(previousCallID);
     setActiveDocument(previous);
     if (gcRequested)

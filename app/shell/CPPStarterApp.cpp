@@ -27,6 +27,7 @@
 #include "platform/views/LWindow.h"
 #include "net/url/CURL.h"
 #include "platform/display/Display.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "userdata/history/GlobalHistory.h"
 
 CPPStarterApp* CPPStarterApp::self = nullptr;
@@ -78,6 +79,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     AddAttachment(mHelpMenu);
     LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
     InstallBrowserWindowServices(true);
+    // The script engine with its application-wide listener: pages get their engines from now on.
+    ScriptBridge::Install(true);
     InstallFormTextEditor(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
     // target (Ctrl-Alt-W).
@@ -120,6 +123,7 @@ CPPStarterApp::~CPPStarterApp() {
     delete mHelpMenu;  // takes the Help menu out of the bar while the bar is still there
     mMenuBar.reset();
     InstallFormTextEditor(false);
+    ScriptBridge::Install(false);
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();

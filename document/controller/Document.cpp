@@ -28,6 +28,7 @@
 #include <string_view>
 
 long Document::sNextDocumentID = 0;
+std::vector<Document*> Document::sLiveDocuments;
 NetworkError* Document::sNetworkError = nullptr;
 
 // Construction -------------------------------------------------------------------------------------
@@ -43,7 +44,7 @@ Document::Document(DocumentView* view, Document* parent, bool printing, bool iso
     const long limit = Preferences::sJScriptUseTimeout != 0 ? long(Preferences::sJScriptTimeout) : 65536;
     Zeph* parentEngine = isolated ? nullptr : ParentEngine();
     Zeph* topEngine = isolated ? nullptr : TopEngine();
-    mEngine = services.OpenScriptWindow(mDocumentID, parentEngine, topEngine, opener, ScriptFlags(), limit);
+    mEngine = services.OpenScriptWindow(*this, parentEngine, topEngine, opener, ScriptFlags(), limit);
     mFlags |= kAlive;
 }
 
@@ -66,6 +67,7 @@ Document::Document(Node* root, std::unique_ptr<ElementList> elementList) {
 }
 
 void Document::Initialize() {
+    sLiveDocuments.push_back(this);
     mFlags = kDeletableNow | kKeepDocumentID;
     mPendingFinishFile = -1;
     mPendingFinishDownload = -1;
@@ -94,7 +96,8 @@ Document::~Document() {
     StopListening();
     Stop(true);
     RemoveDocument();
-    if (!(mFlags & kDetached)) GetDocumentServices().CloseScriptWindow(mEngine);
+    if (!(mFlags & kDetached)) GetDocumentServices().CloseScriptWindow(*this, mEngine);
+    mScriptState.reset();
     mEngine = nullptr;
     DeleteTree();
     for (Document* child : mChildren) child->mParent = nullptr;
@@ -113,6 +116,13 @@ void Document::Delete(Document* document) {
 }
 
 // Identity and relations ------------------------------------------------------------------------------
+
+Document* Document::FindDocumentWithID(long id) {
+    for (Document* document : sLiveDocuments) {
+        if (document->mDocumentID == id) return document;
+    }
+    return nullptr;
+}
 
 Document* Document::GetDocumentWithID(long id) {
     if (id == mDocumentID) return this;
@@ -286,6 +296,11 @@ void Document::UpdateBusyState() {
 void Document::ListenToMessage(MessageT message, void* data) {
     if (message == msg_FilesWindowClosed) return;
     if (message == msg_BroadcasterDied) return;
+    // The engine's questions are answered while the page goes too (errors of its unload).
+    if (message >= 80000 && message <= 80999) {
+        GetDocumentScripting().ProcessZephMessage(*this, message, data);
+        return;
+    }
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     if (ProcessDownloadMessage(message, data)) return;
     if (ProcessParserMessage(message)) return;
@@ -309,6 +324,7 @@ void Document::RemoveDocument() {
     mDocumentWidth = 0;
     mDocumentHeight = 0;
     mFlags |= kBeingRemoved;
+    GetDocumentScripting().PageRemoved(*this);
     mParser.reset();
     RemoveExternalFileLoader();
     if (mView != nullptr) mView->RemoveErrorDocument(IsTopLevel() ? 0 : mDocumentID);

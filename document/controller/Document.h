@@ -16,6 +16,7 @@
 // windows, the history and the script engine are reached through DocumentServices.h.
 
 #include "document/controller/DocumentMessages.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/style/DisplayProperties.h"
@@ -110,6 +111,13 @@ public:
     long GetDocumentID() const override { return mDocumentID; }
     long GetDocumentID() override { return mDocumentID; }
     Document* GetDocumentWithID(long id);
+    // Any live document of the program with that id (pages, frames, documents scripts made);
+    // null when none.
+    static Document* FindDocumentWithID(long id);
+    Zeph* GetEngine() const { return mEngine; }
+    // What the script half keeps for this document; null until it set some.
+    DocumentScriptState* GetScriptState() const { return mScriptState.get(); }
+    void SetScriptState(std::unique_ptr<DocumentScriptState> state) { mScriptState = std::move(state); }
     // 0 or this document's id: its own; else the frame document's of that id; null when none.
     ElementList* GetElementList(long documentID) override;
     DocumentView* GetBrowser() const { return mView; }
@@ -166,6 +174,11 @@ public:
     long GetLoadCount() const { return mLoadCount; }
     Node* GetRootNode() const { return mRoot; }
     UnicodeText* GetDecoder() const { return mDecoder.get(); }
+    // The parse of the page while there is one.
+    Parser* GetParser() const { return mParser.get(); }
+    // Replaces the page by text a script wrote (document.open, write, close): the text is
+    // loaded as a page of the given type under the document's URL, with a new document id.
+    void LoadWrittenPage(const char* type, const std::u16string& text);
     // The page view picked the encoding: other charset sources are ignored until parsing ends.
     void SetUserChosenEncoding(bool on) { SetFlag(kUserChosenEncoding, on); }
     const PrefsDisplay& GetDisplayPrefs() override { return mDisplay; }
@@ -644,6 +657,7 @@ private:
     Document* mParent = nullptr;     // not owned
     std::vector<Document*> mChildren;  // frames and iframes, not owned (they unregister)
     Zeph* mEngine = nullptr;         // made and closed through DocumentServices
+    std::unique_ptr<DocumentScriptState> mScriptState;  // the script half's, made on its demand
     long mDocumentID = 0;
     UInt32 mFlags = 0;
 
@@ -783,4 +797,5 @@ private:
     SInt32 mSearchPosition = 0;
 
     static long sNextDocumentID;
+    static std::vector<Document*> sLiveDocuments;  // every constructed document, for FindDocumentWithID
 };

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -413,8 +414,10 @@ void Document::SpendTime(const EventRecord& event) {
         if (event.when - mLastServiceTick < interval) return;
         mLastServiceTick = event.when;
     }
-    // Script timers, queued scripts and the busy animation join the heartbeat with the script
-    // bridge.
+    // What the script half left for after a run (a document that scripts wrote to after its
+    // load is closed here); the busy animation joins the heartbeat later.
+    GetDocumentScripting().SpendTime(*this);
+    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     const UInt32 now = UInt32(TickCount());
     if (IsLayoutDue(now)) {
         // The run counts as a load, so the load completes after it, not inside it.
@@ -536,6 +539,7 @@ bool Document::ProcessParserMessage(MessageT message) {
             // The frames load while the parse still holds the page's count, so the page
             // completes after them.
             if (mHasFrameset) CreateFrameset(false);
+            GetDocumentScripting().ParseFinished(*this);
             // Forced: the page is laid out on the next tick, whatever is still loading.
             mContentPending = true;
             ScheduleLayout(true, nullptr);
@@ -681,4 +685,23 @@ void Document::RemoveExternalFileLoader() {
     for (ExternalFile& record : batch) {
         if (record.loader != nullptr) record.loader->RemoveListener(this);
     }
+}
+
+// Text written by a script after the load ------------------------------------------------------------
+
+void Document::LoadWrittenPage(const char* type, const std::u16string& text) {
+    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    // The page arrives as a download of the same URL would: UTF-8 bytes of the written text.
+    CURL address(mURL);
+    char* bytes = UnicodeText::UnicodeToUTF8(reinterpret_cast<const UniChar*>(text.c_str()), long(text.size()));
+    const std::string body = bytes != nullptr ? bytes : "";
+    std::free(bytes);
+    ListenToMessage(msg_DownloadBeginData, &address);
+    ListenToMessage(msg_DownloadMIMEType, const_cast<char*>(type != nullptr && *type != 0 ? type : "text/html"));
+    ListenToMessage(msg_DownloadCharset, const_cast<char*>("utf-8"));
+    DownloadBuffer block{body.data(), long(body.size()), 0};
+    if (!body.empty()) ListenToMessage(msg_DownloadData, &block);
+    long end = 0, status = 200;
+    ListenToMessage(msg_DownloadEndData, &end);
+    ListenToMessage(msg_DownloadGone, &status);
 }

@@ -40,16 +40,18 @@ void Document::GetSitePreferences(const char* url, PrefsScript& prefs) {
     FreePrefsNetwork(network);
 }
 
-// Scripts: the document has no script bridge yet, so nothing runs. An external script's
-// element is told at once that its load ended, so the parser does not wait for text that
-// never comes.
+// Scripts: an external script's element is told at once that its load ended when the page
+// has no engine to run it, so the parser does not wait for text that is never used.
 void Document::AddJavaScript(const char*, const char*, Node* element, bool) {
     if (element != nullptr && element->IsElement() && element->GetTag() == kTagScript)
         static_cast<NodeScript*>(element)->SetLoadEnded(true);
 }
 
-void Document::AddJavaScript(const UniChar*, long, long, long, uint8_t, const char*, const UniChar*, const UniChar*,
-                             bool) {}
+void Document::AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,
+                             const char* src, const UniChar* forValue, const UniChar* event, bool) {
+    if (mEngine == nullptr || text == nullptr) return;
+    GetDocumentScripting().AddJavaScript(*this, text, length, column, line, kind, src, forValue, event);
+}
 
 // Style sheets ----------------------------------------------------------------------------------------
 

@@ -253,7 +253,7 @@ void Document::StartFile(CURL* url) {
         mFlags &= ~kKeepDocumentID;
     } else {
         TakeNextDocumentID();
-        GetDocumentServices().ChangeWindowContents(mEngine, mDocumentID, ParentEngine(), TopEngine(), ScriptFlags());
+        GetDocumentServices().ChangeWindowContents(*this, mEngine, ParentEngine(), TopEngine(), ScriptFlags());
     }
 
     // The charset is settled later (header, sniffer, meta); until then the view's choice.

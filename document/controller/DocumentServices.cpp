@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 
@@ -59,11 +60,18 @@ Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*
 
 bool DocumentServices::AddToDownloadManager(const char*, const char*, bool, bool, bool, void*) { return false; }
 
-Zeph* DocumentServices::OpenScriptWindow(long, Zeph*, Zeph*, Zeph*, long, long) { return nullptr; }
+Zeph* DocumentServices::OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+                                         long timeLimit) {
+    return GetDocumentScripting().OpenScriptWindow(document, parent, top, opener, flags, timeLimit);
+}
 
-void DocumentServices::ChangeWindowContents(Zeph*, long, Zeph*, Zeph*, long) {}
+void DocumentServices::ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags) {
+    GetDocumentScripting().ChangeWindowContents(document, engine, parent, top, flags);
+}
 
-void DocumentServices::CloseScriptWindow(Zeph*) {}
+void DocumentServices::CloseScriptWindow(Document& document, Zeph* engine) {
+    GetDocumentScripting().CloseScriptWindow(document, engine);
+}
 
 DocumentServices& GetDocumentServices() { return sServices != nullptr ? *sServices : sDefaultServices; }
 

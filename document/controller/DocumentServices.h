@@ -8,7 +8,7 @@
 //
 // The default answers are the honest ones for an absent subsystem: the global settings for
 // every URL, no kiosk, no history kept, no window can be opened (false, or no engine for a
-// page's window.open) and no download item taken, and no script engine exists.
+// page's window.open) and no download item taken; script engines come from the script half.
 
 #include "document/tree/FrameDocumentPtr.h"
 #include "platform/framework/LListener.h"
@@ -138,12 +138,13 @@ public:
     virtual bool AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
                                       bool liveStream, void* download);
 
-    // The script engine of a page: made for a document id, rebound to a new id at each page
-    // start, closed with the document. Null: the document runs without scripts.
-    virtual Zeph* OpenScriptWindow(long documentID, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+    // The script engine of a page: made for the document (by its id), rebound to the new id
+    // at each page start, closed with the document. Null: the document runs without scripts.
+    // By default the installed script half does it (DocumentScripting.h).
+    virtual Zeph* OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
                                    long timeLimit);
-    virtual void ChangeWindowContents(Zeph* engine, long documentID, Zeph* parent, Zeph* top, long flags);
-    virtual void CloseScriptWindow(Zeph* engine);
+    virtual void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags);
+    virtual void CloseScriptWindow(Document& document, Zeph* engine);
 };
 
 // The services in use; never null.

@@ -104,7 +104,7 @@ bool RecordingDocumentServices::AddToDownloadManager(const char* url, const char
     return mTakeDownloads;
 }
 
-Zeph* RecordingDocumentServices::OpenScriptWindow(long, Zeph* parent, Zeph*, Zeph*, long, long) {
+Zeph* RecordingDocumentServices::OpenScriptWindow(Document&, Zeph* parent, Zeph*, Zeph*, long, long) {
     if (!mMakeScriptWindows) return nullptr;
     mEngineTokens.push_back(std::make_unique<int>(0));
     auto* engine = reinterpret_cast<Zeph*>(mEngineTokens.back().get());

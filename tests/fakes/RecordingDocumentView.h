@@ -70,7 +70,7 @@ public:
 
     // While mMakeScriptWindows is set, each page gets an opaque engine token (the document
     // layer only passes engines on), and the parent it was opened under is written down.
-    Zeph* OpenScriptWindow(long documentID, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+    Zeph* OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
                            long timeLimit) override;
     struct ScriptWindow {
         Zeph* engine;

@@ -1,0 +1,35 @@
+#include "document/controller/DocumentScripting.h"
+
+namespace {
+
+DocumentScripting sNoScripts;
+DocumentScripting* sScripting = nullptr;
+
+}  // namespace
+
+DocumentScriptState::~DocumentScriptState() = default;
+
+DocumentScripting::~DocumentScripting() = default;
+
+Zeph* DocumentScripting::OpenScriptWindow(Document&, Zeph*, Zeph*, Zeph*, long, long) { return nullptr; }
+
+void DocumentScripting::ChangeWindowContents(Document&, Zeph*, Zeph*, Zeph*, long) {}
+
+void DocumentScripting::CloseScriptWindow(Document&, Zeph*) {}
+
+bool DocumentScripting::ProcessZephMessage(Document&, MessageT, void*) { return false; }
+
+void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, long, uint8_t, const char*,
+                                      const UniChar*, const UniChar*) {}
+
+void DocumentScripting::ParseFinished(Document&) {}
+
+void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result) { result.clear(); }
+
+void DocumentScripting::PageRemoved(Document&) {}
+
+void DocumentScripting::SpendTime(Document&) {}
+
+DocumentScripting& GetDocumentScripting() { return sScripting != nullptr ? *sScripting : sNoScripts; }
+
+void SetDocumentScripting(DocumentScripting* scripting) { sScripting = scripting; }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The script half of a document, as the document reaches it: the engine of its window (made
+// with the document, rebound to each new page, closed with the document), the engine's
+// numbered messages, the page's inline scripts and javascript: URLs. The script bridge sits
+// above the document and installs itself here at program start (tools that load pages do the
+// same); without it a document has no engine and runs no script.
+
+#include "platform/framework/LListener.h"
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Document;
+class Zeph;
+
+// What the script half keeps per document (write buffer, run nesting, security domain); the
+// document owns it and drops it with the document.
+class DocumentScriptState {
+public:
+    virtual ~DocumentScriptState();
+};
+
+class DocumentScripting {
+public:
+    virtual ~DocumentScripting();
+
+    // The engine of a document's window, made for its document id; null: no scripts. The
+    // parent and top engines are those of the frames around it; the opener's is that of the
+    // page that opened the tab by script. flags: the compatibility bits; timeLimit in seconds.
+    virtual Zeph* OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+                                   long timeLimit);
+    // A new page starts in the document (it has its new id already): its window keeps its
+    // identity, its world is built for the new page.
+    virtual void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags);
+    virtual void CloseScriptWindow(Document& document, Zeph* engine);
+
+    // A message of the document's engine (80000 and above); true when answered.
+    virtual bool ProcessZephMessage(Document& document, MessageT message, void* data);
+
+    // Runs script text of the page (kind 0 a script element, 1 a style element of a script
+    // type), on the thread that finished the element; with both forValue and event it waits
+    // for the end of the parse. source names an external script (null for inline text).
+    virtual void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line,
+                               uint8_t kind, const char* source, const UniChar* forValue, const UniChar* event);
+    // The parser reached the end of the page.
+    virtual void ParseFinished(Document& document);
+    // Evaluates a javascript: URL of the page; result gets the text to show as the new page
+    // (empty: nothing to show).
+    virtual void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result);
+    // The page is being taken down (a new page, or the document goes away).
+    virtual void PageRemoved(Document& document);
+    // The document's heartbeat: work the script half left for after a run.
+    virtual void SpendTime(Document& document);
+};
+
+// The script half in use; never null.
+DocumentScripting& GetDocumentScripting();
+// Installs it (null puts back the default: no scripts); the caller keeps ownership.
+void SetDocumentScripting(DocumentScripting* scripting);

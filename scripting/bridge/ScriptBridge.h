@@ -1,0 +1,38 @@
+#pragma once
+
+// The script half of every document: makes, rebinds and closes the engine of a document's
+// window, answers the engine's numbered messages against the right document (forwarding by
+// document id, with the same-origin gate before the document's own groups), runs the page's
+// scripts with the run bracket, and takes document.write, open and close. Installed once at
+// program start (Install), with the application-wide listener of the engine.
+
+#include "document/controller/DocumentScripting.h"
+
+#include <cstdint>
+#include <string>
+
+class ScriptBridge final : public DocumentScripting {
+public:
+    // Starts the engine (its shared constants, the application-wide listener, the user's
+    // language) and makes documents use the bridge; off: documents run without scripts again.
+    static void Install(bool on);
+    static bool IsInstalled();
+
+    // Runs of scripts in progress in any document: while above 0 events and timers wait.
+    static int32_t sScriptBusy;
+
+    // Script source as the engine reads it: Latin-1 with \uXXXX escapes for other characters.
+    static std::string UnicodeToZeph(const UniChar* text, long length);
+
+    Zeph* OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
+                           long timeLimit) override;
+    void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags) override;
+    void CloseScriptWindow(Document& document, Zeph* engine) override;
+    bool ProcessZephMessage(Document& document, MessageT message, void* data) override;
+    void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line, uint8_t kind,
+                       const char* source, const UniChar* forValue, const UniChar* event) override;
+    void ParseFinished(Document& document) override;
+    void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result) override;
+    void PageRemoved(Document& document) override;
+    void SpendTime(Document& document) override;
+};

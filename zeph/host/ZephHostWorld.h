@@ -1,0 +1,45 @@
+#pragma once
+
+// The browser's part of a window engine's world: the window's dialog methods (alert, confirm,
+// prompt) and the document object with its writing methods (write, writeln, open, close).
+// Every one of them is a message to the document; the DOM itself is reached the same way as
+// the node wrappers are added.
+
+#include "zeph/ZephFunction.h"
+#include "zeph/ZephWorld.h"
+
+#include <cstdint>
+
+class ZephHostWorld final : public ZephBrowserWorld {
+public:
+    // Plugs the world into every window engine made from now on.
+    static void install();
+
+    void createDOMPrototypes(Zeph& engine, bool html) override;
+    void createWindowProperties(Zeph& engine, ZephTypeObject* holder) override;
+    void createDocumentObjects(Zeph& engine, ZephTypeObject* holder) override;
+};
+
+// The window's methods; each name is a function object of its own.
+class ZephWindowFunction final : public ZephFunction {
+public:
+    enum : int32_t { kAlert = 0, kConfirm = 1, kPrompt = 2 };
+
+    ZephWindowFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+
+private:
+    int32_t mFunctionId;
+};
+
+// The document's methods: they act on the engine's current document, whatever this is.
+class ZephDocumentFunction final : public ZephFunction {
+public:
+    enum : int32_t { kWrite = 0, kWriteln = 1, kOpen = 2, kClose = 3 };
+
+    ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
+
+private:
+    int32_t mFunctionId;
+};
