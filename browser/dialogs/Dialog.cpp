@@ -1,13 +1,17 @@
 #include "browser/dialogs/Dialog.h"
 
 #include <cstdint>
+#include <string>
 
 #include "browser/toolbars/CTabButton.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LThread.h"
+#include "platform/services/DesktopNotifications.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/views/URegistrar.h"
 
 Dialog* Dialog::sDialog = nullptr;
@@ -110,8 +114,34 @@ void CYieldPeriodical::SpendTime(const EventRecord&) {
     LThread::Yield();
 }
 
+namespace {
+
+constexpr SInt16 kNotificationStrings = 171;
+
+std::string NotificationText(SInt16 inIndex, const char* inFallback) {
+    std::string text;
+    if (!GetIndexedString(kNotificationStrings, inIndex, text) || text.empty()) text = inFallback;
+    return text;
+}
+
+}  // namespace
+
 void Notify::AttentionWhenSuspended() {
     LWindow* front = LWindow::GetFrontWindow();
     if (front && front->IsActive()) return;
+    if (DesktopNotifications::Post("Tolm", NotificationText(2, "Tolm needs your attention."),
+                                   NotificationText(3, "Please switch to the Tolm application.")))
+        return;
     GetDisplay().RequestAttention(front ? front->GetDisplayWindow() : 0);
+}
+
+void Notify::DownloadFinished(const char* inURL) {
+    if (inURL == nullptr || *inURL == 0) return;
+    CURL url(inURL);
+    const char* path = url.GetPath();
+    std::string name = path != nullptr ? path : "";
+    if (const size_t cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+    if (const size_t slash = name.find_last_of("/\\:"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty() && url.GetHost() != nullptr) name = url.GetHost();
+    DesktopNotifications::Post("Tolm", NotificationText(1, "Download finished."), name);
 }

@@ -27,6 +27,46 @@ public:
     // 900 when a deletion may go ahead, else the answer of the confirmation alert (134).
     static MessageT Delete(LCommander* inSuper, bool inAsk);
 
+    // --- Prompts of pages, scripts, the network and the update check. Each answers the
+    // message that ended it (900 OK, 901 Cancel, some a third button), and 901 without
+    // showing anything when its window cannot be made. Texts are UTF-8; Str255 arguments are
+    // length-prefixed (in and out).
+
+    // The network error alert: string 144/inCode with its first "@" replaced by the URL (cut
+    // to 160 characters). 901 and nothing shown for code 0 or while the alert is open
+    // already (so a burst of failures shows one), else 900.
+    static MessageT NetError(SInt16 inCode, const char* inURL, LCommander* inSuper);
+    // The same with a number standing for the URL.
+    static MessageT NetError(SInt16 inCode, long inNumber, LCommander* inSuper);
+    // A script's alert (OK alone) or confirm (OK and Cancel): the page's host in the title,
+    // the message cut to 255 characters with its line feeds as line breaks.
+    static MessageT ScriptAlert(bool inConfirm, const char* inHost, const char* inMessage, LCommander* inSuper);
+    // A script's prompt: ioAnswer is the default answer, replaced by the typed one on 900.
+    static MessageT ScriptPrompt(const char* inHost, const char* inMessage, Str255 ioAnswer, LCommander* inSuper);
+    // Whether a script may close its window (900 allows it); ioName is cut to 35 characters.
+    static MessageT ScriptCloseWindow(Str255 ioName, LCommander* inSuper);
+    // A script runs too long: 900 lets it go on, 901 stops it, 3 stops every script of the page.
+    static MessageT ScriptAbort(LCommander* inSuper);
+    // The program is offline and something needs the network: asks whether to go online.
+    static MessageT OfflineMode(LCommander* inSuper);
+    // HTTP credentials for a request: outputs are set on 900 (the save choice is remembered
+    // in the settings too).
+    static MessageT Authenticate(const char* inURL, const char* inRealm, Str255 outUser, Str255 outPassword,
+                                 bool& outSave, LCommander* inSuper);
+    // Edits a stored login; "host:port" typed in the host field sets the port. All values are
+    // replaced on 900.
+    static MessageT EditAuth(Str255 ioHost, Str255 ioRealm, Str255 ioUser, Str255 ioPassword, bool& ioSave,
+                             UInt16& ioPort, LCommander* inSuper);
+    // Whether to accept a cookie (expiry in platform seconds, 0 for a session cookie). The
+    // acceptance mode chosen in it is kept in the settings and the per-site choice in
+    // Preferences::sCookieDomAccept (0 none, 1 always accept, 2 always refuse the site).
+    static MessageT CookieAccept(const char* inName, const char* inValue, const char* inDomain, const char* inPath,
+                                 SInt64 inExpires, bool inWarning, LCommander* inSuper);
+    // Whether the program looks for updates (900 or 3 store the choice; 3 also checks now).
+    static MessageT CheckUpdate(LCommander* inSuper);
+    // A newer version exists: whether to download updates is stored on 900.
+    static MessageT UpdateAvailable(LCommander* inSuper);
+
     static Dialog* sDialog;
     static List sAlerts;  // queued alert ids, oldest first, each at most once
     static bool sAlertShown;
@@ -52,10 +92,13 @@ public:
     void SpendTime(const EventRecord& inMacEvent) override;
 };
 
-// Requests for the user's attention.
+// Notifications of the desktop ("Needs Attention", "Download Finished") through its
+// notification service; where none answers, the window asks for attention instead.
 class Notify {
 public:
-    // When the program is in the background (no window of it active), the desktop is asked
-    // to draw the user's attention to it.
+    // When the program is in the background (no window of it active), tells the user that a
+    // dialog waits for them.
     static void AttentionWhenSuspended();
+    // A download was saved: its file name (the host when the URL names no file) is shown.
+    static void DownloadFinished(const char* inURL);
 };

@@ -42,7 +42,7 @@ void LCaption::DrawSelf() {
         UTextDrawing::ThemeStyle(mFont, live ? RGBColor{0x1010, 0x1010, 0x1010} : RGBColor{0x8888, 0x8888, 0x8888});
     const std::u16string text = UTF8ToUTF16(mText);
     const SInt32 lineHeight = UTextDrawing::LineHeight(style);
-    if (frame.bottom - frame.top < 2 * lineHeight && text.find(u'\n') == std::u16string::npos) {
+    if (frame.bottom - frame.top < 2 * lineHeight && text.find_first_of(u"\n\r") == std::u16string::npos) {
         UTextDrawing::DrawWithJustification(text, frame, mJust, style);
         return;
     }
@@ -58,7 +58,8 @@ void LCaption::DrawSelf() {
         if (layout.BreakLine(start, width, false, &end) != noErr && end <= start) end = SInt32(text.size());
         if (end <= start) end = start + 1;
         SInt32 visibleEnd = end;
-        while (visibleEnd > start && (text[size_t(visibleEnd - 1)] == u'\n' || text[size_t(visibleEnd - 1)] == u' ')) --visibleEnd;
+        while (visibleEnd > start && (text[size_t(visibleEnd - 1)] == u'\n' || text[size_t(visibleEnd - 1)] == u'\r' ||
+                                        text[size_t(visibleEnd - 1)] == u' ')) --visibleEnd;
         const std::u16string line = text.substr(size_t(start), size_t(visibleEnd - start));
         const Rect box{SInt32(baseline - std::ceil(style.size * 0.93)), frame.left, SInt32(baseline - std::ceil(style.size * 0.93)) + lineHeight,
                        frame.right};
