@@ -13,6 +13,7 @@
 #include "zeph/ZephWorld.h"
 
 int32_t Zeph::anyActive = 0;
+thread_local int32_t Zeph::activeOnThisThread = 0;
 
 namespace {
 
@@ -125,6 +126,7 @@ bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunS
     state.previousCallID = ZephControl::setCallID(callID);
     ++runDepth;
     ++anyActive;
+    ++activeOnThisThread;
     return true;
 }
 
@@ -133,6 +135,7 @@ void Zeph::endRun(RunState& state)
     ZephContexts::popContext();
     --runDepth;
     --anyActive;
+    --activeOnThisThread;
     ZephControl::setCallID(state.previousCallID);
     ZephControl::setActiveDocument(state.previousEngine);
 }

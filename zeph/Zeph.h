@@ -120,6 +120,9 @@ public:
 
     // Entry-point runs in progress over all engines; the collector waits for 0.
     static int32_t anyActive;
+    // Those of them that the calling cooperative thread holds (a run nested in a run counts
+    // twice); fewer than anyActive means another thread holds a suspended run.
+    static thread_local int32_t activeOnThisThread;
 
     // Fields, in the roles the rest of the engine reads them.
     void* timeouts = nullptr;  // first script timer record, owned by the timer code

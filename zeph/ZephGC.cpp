@@ -193,6 +193,13 @@ void ZephControl::scheduleRunCollection()
 
 void ZephControl::collectInRun()
 {
+    // Only this thread's stack is scanned. A run suspended on another cooperative thread
+    // holds values in its frames and in registers its thread never spilled, which no scan
+    // from here can see: the collection waits until that run ends.
+    if (Zeph::activeOnThisThread != Zeph::anyActive) {
+        scheduleRunCollection();
+        return;
+    }
     uintptr_t low = 0, high = 0;
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (!GetCurrentStackBounds(&low, &high) || here < low || here >= high) {
@@ -282,6 +289,7 @@ void ZephControl::shutdown()
     ZephType::gcCycleOpen = false;
     gcStress = false;
     Zeph::anyActive = 0;
+    Zeph::activeOnThisThread = 0;
     sMarkStack.clear();
     sMarkStack.shrink_to_fit();
 }

@@ -1,5 +1,6 @@
 #include "tests/zeph/ZephTestSupport.h"
 
+#include "platform/framework/LThread.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephFunction.h"
@@ -40,6 +41,22 @@ public:
     {
         mBody();
         return ZephGlobals::globalUndefined;
+    }
+
+private:
+    std::function<void()> mBody;
+};
+
+// A cooperative thread running a function: a parser thread running a page's script.
+class ScriptThread final : public LThread {
+public:
+    explicit ScriptThread(std::function<void()> body) : LThread(kParserStackSize), mBody(std::move(body)) {}
+
+protected:
+    void* Run() override
+    {
+        mBody();
+        return nullptr;
     }
 
 private:
@@ -502,4 +519,69 @@ TEST_F(ZephCollector, ARunThatAllocatesWithoutBoundStopsWithOutOfMemory)
     engine->globalObject->deleteAllProperties();
     ZephErrors::resetError();
     ZephMemory::setLimit(savedLimit);
+}
+
+TEST_F(ZephCollector, ARunSuspendedOnAnotherThreadKeepsTheValuesOnlyItsStackHolds)
+{
+    ZeEvaluator::Install();
+    // A collection at every statement of every run, whatever mode the suite runs in.
+    const bool wasStress = ZephControl::gcStress;
+    ZephControl::gcStress = true;
+    FakeZephDocument first(1), second(2), third(3);
+    struct Runner {
+        Zeph* engine = nullptr;
+        LThread* thread = nullptr;
+        bool paused = false;
+        bool done = false;
+    } runners[2];
+    runners[0].engine = first.GetEngine();
+    runners[1].engine = second.GetEngine();
+    // The left operand of the outer + is a new text that only the suspended evaluator's
+    // frame holds while the right operand waits in pause() and then makes garbage.
+    const char* script =
+        "function churn(n) { var t = 0; for (var j = 0; j < n; j++) t += ({v: j}).v; return t; }"
+        "var kept = ('left' + churn(10)) + (pause(), churn(30), 'right' + churn(10));";
+    for (Runner& runner : runners) {
+        {
+            StActiveEngine active(runner.engine);
+            ZephWorld::createGlobalProperties(*runner.engine);
+        }
+        runner.engine->globalObject->Put("pause", new HostFunction(runner.engine, [&runner] {
+            runner.paused = true;
+            runner.thread->Suspend();
+        }));
+        runner.thread = new ScriptThread([&runner, script] {
+            runner.engine->Call(script, 0, 0, nullptr);
+            runner.done = true;
+        });
+    }
+    auto yieldUntil = [](const bool& flag) {
+        while (!flag)
+            LThread::Yield();
+    };
+    // The first run stops inside its expression; the second runs statements (collecting)
+    // and stops too; a third run on this thread collects while both are suspended.
+    runners[0].thread->Resume();
+    yieldUntil(runners[0].paused);
+    runners[1].thread->Resume();
+    yieldUntil(runners[1].paused);
+    third.GetEngine()->Call("var t = 0; for (var i = 0; i < 50; i++) t += ({v: 'g' + i}).v.length;", 0, 0, nullptr);
+    EXPECT_TRUE(third.reports.empty());
+    // The runs end in the reverse order they began, as nested runs do.
+    runners[1].thread->Resume();
+    yieldUntil(runners[1].done);
+    runners[0].thread->Resume();
+    yieldUntil(runners[0].done);
+    ZephControl::gcStress = wasStress;
+
+    for (FakeZephDocument* document : {&first, &second}) {
+        EXPECT_TRUE(document->reports.empty());
+        EXPECT_EQ(Text(document->GetEngine()->globalObject->Get("kept")), "left45right45");
+    }
+    EXPECT_EQ(Zeph::anyActive, 0);
+    EXPECT_EQ(Zeph::activeOnThisThread, 0);
+    // With every run over, collections free the garbage again.
+    Make(first.GetEngine(), "garbage");
+    ZephControl::GC(true);
+    EXPECT_TRUE(Freed("garbage"));
 }
