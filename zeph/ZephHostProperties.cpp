@@ -212,10 +212,10 @@ ZephValue ZephROStringProperty::getValue()
 {
     if (readCheckFailed())
         return nullptr;
-    char buffer[256] = {};
-    ZephHostString block{DocumentOf(getEngine()), buffer};
+    char buffer[ZephHostString::kCapacity] = {};
+    ZephHostString block{DocumentOf(getEngine()), buffer, ZephHostString::kCapacity};
     Send(getEngine(), mGetID, &block);
-    buffer[255] = 0;  // a browser that overran the text still leaves a terminated one
+    buffer[ZephHostString::kCapacity - 1] = 0;  // an answer that filled the buffer is still terminated
     ZephValue value = ZephGlobals::getString(getEngine(), buffer);
     if (!value)
         ZephErrors::messageRuntimeError(1);

@@ -51,8 +51,10 @@ struct ZephHostIDInt32 {
     int32_t* value;    // out, 0 before
 };
 struct ZephHostString {
+    static constexpr int32_t kCapacity = 256;
     int32_t documentID;
-    char* buffer;  // 256 bytes, first byte 0: at most 255 characters and a terminator
+    char* buffer;      // first byte 0 before; the answer is a zero-terminated text
+    int32_t capacity;  // bytes buffer holds, the terminator included: at most capacity - 1 characters
 };
 
 class ZephHostCharProperty final : public ZephProperty {

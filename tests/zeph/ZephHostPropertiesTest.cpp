@@ -72,8 +72,14 @@ public:
         }
         case Kind::String: {
             auto* block = static_cast<ZephHostString*>(data);
-            if (answer)
-                std::memcpy(block->buffer, text.c_str(), std::min<size_t>(text.size() + 1, 256));
+            capacities.push_back(block->capacity);
+            if (answer) {
+                // A browser writes what the block says fits: the text cut to capacity - 1
+                // characters, then the terminator.
+                const size_t kept = std::min<size_t>(text.size(), size_t(block->capacity - 1));
+                std::memcpy(block->buffer, text.data(), kept);
+                block->buffer[kept] = 0;
+            }
             break;
         }
         }
@@ -86,6 +92,7 @@ public:
     int32_t number = 0;
     std::vector<int32_t> messages;
     std::vector<int32_t> documents;
+    std::vector<int32_t> capacities;  // of the text buffers handed out
     std::vector<std::string> sent;
     std::vector<std::u16string> sentUnits;
 };
@@ -195,6 +202,8 @@ TEST_F(ZephHostProperties, NumberAndFlagPropertiesAndTheReadOnlyClasses)
     EXPECT_EQ(version.asString()->getLength(), 255);
     host.text = std::string(400, 'w');
     EXPECT_EQ(object->Get("version").asString()->getLength(), 255);
+    // The buffer comes with its size, so the answering side knows where to stop.
+    EXPECT_EQ(host.capacities, (std::vector<int32_t>{256, 256}));
 }
 
 TEST_F(ZephHostProperties, StoredValueClassesKeepOrNotifyTheirValue)
