@@ -95,8 +95,10 @@ struct ZeDiagnostic {
 
 class ZeTokenizer {
 public:
-    // Tokens longer than this are parse error 2.
-    static constexpr int32_t kMaxTokenBuffer = 0x40000;
+    // Tokens longer than this are parse error 2. The buffer doubles as a token needs it:
+    // pages carry string literals of megabytes (embedded data), so the bound only keeps the
+    // sizes inside 32 bits.
+    static constexpr int32_t kMaxTokenBuffer = 0x40000000;
 
     // With report false problems are only recorded (the error flag is still set), for a
     // text read again after it was checked.

@@ -594,12 +594,17 @@ TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
     EXPECT_EQ(Run("print(((((((((((1)))))))))) + [[[[[[2]]]]]][0]);"), "12");
 }
 
-TEST_F(ZeEvaluatorTest, KeepsTokensUpToTheBufferLimit)
+TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes)
 {
-    const std::string longest(ZeTokenizer::kMaxTokenBuffer - 1, 'a');
-    EXPECT_EQ(Run(("var " + longest + " = 1; print('ok');").c_str()), "ok");
-    const std::string tooLong(ZeTokenizer::kMaxTokenBuffer, 'a');
-    EXPECT_EQ(Run(("var " + tooLong + " = 1;").c_str()), "E2@1");
+    // Pages embed data as literals far longer than the token buffer's first size (256) and
+    // than the quarter megabyte that once was its limit.
+    const std::string data(3 << 20, 'd');
+    EXPECT_EQ(Run(("var s = '" + data + "\\x41'; print(s.length, s.charAt(0), s.charAt(s.length - 1));").c_str()),
+              std::to_string(data.size() + 1) + " d A");
+    EXPECT_EQ(Run(("var r = /" + data + "x/g; print(r.source.length, r.global, r.test('" + data + "x'));").c_str()),
+              std::to_string(data.size() + 1) + " true true");
+    const std::string name(1 << 20, 'n');
+    EXPECT_EQ(Run(("var " + name + " = 7; print(" + name + " * 2);").c_str()), "14");
 }
 
 TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit)
