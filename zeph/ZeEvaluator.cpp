@@ -276,7 +276,7 @@ bool ZeEvaluator::evalElements(const std::vector<ZeNode*>& elements, ZeCompletio
 bool ZeEvaluator::evalStatement(const ZeNode* n, ZeCompletion& c, const Labels* labels)
 {
     Zeph& e = mEngine;
-    if (IsError(e))
+    if (IsError(e) || ZephErrors::isStackTooLow())
         return false;
     if (e.checkTimeout())
         return false;
@@ -909,7 +909,9 @@ bool ZeEvaluator::evalCondition(const ZeNode* n, bool& yes)
 ZephValue ZeEvaluator::eval(const ZeNode* n)
 {
     Zeph& e = mEngine;
-    if (IsError(e))
+    // The walk recurses once per level of the tree; a call already near the bottom of the
+    // stack may still meet a deep expression.
+    if (IsError(e) || ZephErrors::isStackTooLow())
         return nullptr;
     switch (n->kind) {
     case ZeNodeKind::Identifier: {

@@ -198,9 +198,9 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
             tree->elements.push_back(block);
     }
     tree->failed = engine.errorFlag != 0;
-    if (!tree->failed)
-        ZeResolveNames(*tree);
-    // A fatal error (memory) is not a property of the text: do not keep it.
+    if (!tree->failed && !ZeResolveNames(*tree))
+        tree->failed = true;
+    // A fatal error (memory, the stack guard) is not a property of the text: do not keep it.
     if (!engine.fatalFlag) {
         if (sCacheBytes + key.size() > kCacheTextLimit)
             clearCache();
@@ -268,6 +268,10 @@ void ZeParser::finish(ZeNode* n)
     int32_t height = std::max({Height(n->a), Height(n->b), Height(n->c), Height(n->d)});
     for (const ZeNode* item : n->list)
         height = std::max(height, Height(item));
+    // The resolver walks into nested functions from the node that holds them, so a body
+    // counts as part of the tree around it.
+    if (n->function)
+        height = std::max(height, Height(n->function->body));
     ++height;
     n->flags = (n->flags & 0xFF) | (height << 8);
     if (height > kMaxHeight)
@@ -276,8 +280,10 @@ void ZeParser::finish(ZeNode* n)
 
 bool ZeParser::enter()
 {
+    // The stack guard too: eval code and Function bodies are read inside a run, perhaps
+    // near the bottom of the stack already.
     if (++mDepth <= kMaxNesting)
-        return true;
+        return !ZephErrors::isStackTooLow();
     mTokenizer.parseError(37);
     return false;
 }
@@ -601,6 +607,16 @@ const char* ZeParser::parseTryStatement(const char* p, ZeNode*& out)
 }
 
 const char* ZeParser::parseFunction(const char* p, ZeFunctionInfo* info)
+{
+    // Declarations nest through source elements, which no statement limit sees.
+    if (failed() || !enter())
+        return p;
+    p = parseFunctionRest(p, info);
+    leave();
+    return p;
+}
+
+const char* ZeParser::parseFunctionRest(const char* p, ZeFunctionInfo* info)
 {
     if (!isPunct(pLeftParen)) {
         mTokenizer.parseError(10);

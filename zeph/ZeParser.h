@@ -88,6 +88,7 @@ private:
     const char* parseObjectLiteral(const char* p, ZeNode*& out);
     const char* parseFunctionExpression(const char* p, ZeNode*& out);
     const char* parseFunction(const char* p, ZeFunctionInfo* info);
+    const char* parseFunctionRest(const char* p, ZeFunctionInfo* info);
     const char* parseFormalParameterList(const char* p, std::vector<std::string>* names);
 
     Zeph& mEngine;

@@ -1,6 +1,7 @@
 #include "zeph/ZeRegExp.h"
 
 #include "foundation/UnicodeText.h"
+#include "zeph/ZephErrors.h"
 
 #include <algorithm>
 #include <array>
@@ -388,6 +389,11 @@ private:
         const size_t open = mPos;
         if (++mNesting > kMaxNesting)
             fail(true, open);
+        // A pattern may be compiled near the bottom of the stack (a call deep in recursion):
+        // the guard's fatal error then stands instead of a syntax error. Compiling and
+        // freeing the tree take less stack per group than reading it.
+        if (ZephErrors::isStackTooLow())
+            fail(false, open);
         ++mPos;
         std::unique_ptr<Node> group;
         if (cur() == '?') {

@@ -9,6 +9,7 @@
 // the function where such a lookup ends keeps its locals as named records.
 
 #include "zeph/ZeTree.h"
+#include "zeph/ZephErrors.h"
 #include "zeph/ZephProperty.h"
 
 #include <deque>
@@ -52,6 +53,9 @@ class Resolver {
 public:
     void function(ZeFunctionInfo* info, const std::string* ownName, bool knownParameters);
     void finish();
+    // The walk recurses as deep as the tree (which the parser bounds); the stack guard covers
+    // a text read inside a run near the bottom of the stack.
+    bool stopped() const { return mStopped; }
 
 private:
     void walk(ZeNode* n, Level* level);
@@ -62,6 +66,7 @@ private:
     std::deque<Level> mLevels;
     std::vector<Entry> mChain;
     std::vector<Use> mUses;
+    bool mStopped = false;
 };
 
 void Resolver::declare(Level& level, const std::string& name, bool slot)
@@ -151,8 +156,12 @@ void Resolver::function(ZeFunctionInfo* info, const std::string* ownName, bool k
 
 void Resolver::walk(ZeNode* n, Level* level)
 {
-    if (!n)
+    if (!n || mStopped)
         return;
+    if (ZephErrors::isStackTooLow()) {
+        mStopped = true;
+        return;
+    }
     switch (n->kind) {
     case ZeNodeKind::Identifier: case ZeNodeKind::VarDecl:
         use(n, level);
@@ -247,7 +256,7 @@ void Resolver::finish()
 // The top-level elements of a program, outside any function.
 void WalkProgram(Resolver& resolver, ZeNode* n)
 {
-    if (!n)
+    if (!n || resolver.stopped())
         return;
     if (n->kind == ZeNodeKind::FunctionDecl || n->kind == ZeNodeKind::FunctionExpression) {
         const bool named = n->kind == ZeNodeKind::FunctionExpression && n->function->hasName;
@@ -262,7 +271,7 @@ void WalkProgram(Resolver& resolver, ZeNode* n)
 
 }  // namespace
 
-void ZeResolveNames(ZeTree& tree)
+bool ZeResolveNames(ZeTree& tree)
 {
     Resolver resolver;
     if (tree.bodyInfo) {
@@ -273,5 +282,8 @@ void ZeResolveNames(ZeTree& tree)
         for (ZeNode* element : tree.elements)
             WalkProgram(resolver, element);
     }
+    if (resolver.stopped())
+        return false;
     resolver.finish();
+    return true;
 }

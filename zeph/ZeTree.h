@@ -114,4 +114,5 @@ using ZeTreeRef = std::shared_ptr<const ZeTree>;
 // own or an enclosing one's) gets that local's depth and slot. A function can have slots when
 // it has no `with`, names neither `eval` nor `arguments`, declares no constant and has unique
 // parameters, and no inner function with `with` or `eval` may look up one of its names.
-void ZeResolveNames(ZeTree& tree);
+// False after the stack guard stopped the walk (its fatal error is then pending).
+bool ZeResolveNames(ZeTree& tree);

@@ -165,7 +165,9 @@ bool ZephRegExp::compile(const char* pattern, const char* flags)
     }
     auto program = std::make_unique<ZeRegExp>(pattern ? pattern : "", ignoreCase, multiline);
     if (const ZeRegExpSyntaxError* error = program->error()) {
-        ZephErrors::throwRuntimeError(33, error->hasArgument ? error->rest.c_str() : nullptr);
+        // The stack guard's fatal error may have stopped the compiler: it stands.
+        if (!ZephErrors::isError())
+            ZephErrors::throwRuntimeError(33, error->hasArgument ? error->rest.c_str() : nullptr);
         return false;
     }
     mProgram = std::move(program);

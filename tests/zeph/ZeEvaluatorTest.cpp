@@ -15,6 +15,7 @@
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephWorld.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -592,6 +593,74 @@ TEST_F(ZeEvaluatorTest, StopsDeepNestingWithAParseError)
 
     // Ordinary nesting is far inside the limit.
     EXPECT_EQ(Run("print(((((((((((1)))))))))) + [[[[[[2]]]]]][0]);"), "12");
+}
+
+// Every kind of nesting a text can hold, at a depth that overflowed the sanitizer build's
+// stack (2,000) and one that overflowed the normal build's (100,000): each ends in a script
+// error, never in a crash.
+TEST_F(ZeEvaluatorTest, StopsDeepNestingOfEveryKindWithAnError)
+{
+    struct Nest {
+        const char* name;
+        const char* before;  // once
+        const char* open;    // depth times
+        const char* middle;  // once
+        const char* close;   // depth times
+        const char* after;   // once
+        const char* expected;
+    };
+    const Nest nests[] = {
+        {"function declarations", "", "function f(){", "", "}", "", "E37@1"},
+        {"function expressions", "x = ", "function(){ return ", "1", "}", ";", "E37@1"},
+        {"parentheses", "x = ", "(", "1", ")", ";", "E37@1"},
+        {"array literals", "x = ", "[", "1", "]", ";", "E37@1"},
+        {"object literals", "x = ", "{a:", "1", "}", ";", "E37@1"},
+        {"blocks", "", "{", "", "}", "", "E37@1"},
+        {"else-if chains", "", "if (x) y(); else ", "z();", "", "", "E37@1"},
+        {"unary operators", "x = ", "- ", "1", "", ";", "E37@1"},
+        {"member chains", "x = a", ".b", "", "", ";", "E37@1"},
+        {"assignments", "", "a = ", "1", "", ";", "E37@1"},
+        // A pattern is compiled when the literal is evaluated: a catchable SyntaxError.
+        {"regexp groups", "try { new RegExp('", "(", "a", ")", "'); } catch (e) { print(e.name); }", "SyntaxError"},
+        {"regexp literal groups", "try { x = /", "(?:", "a", ")", "/; } catch (e) { print(e.name); }", "SyntaxError"},
+    };
+    for (const int depth : {2000, 100000}) {
+        for (const Nest& nest : nests) {
+            SCOPED_TRACE(std::string(nest.name) + " " + std::to_string(depth));
+            std::string text = nest.before;
+            for (int i = 0; i < depth; ++i)
+                text += nest.open;
+            text += nest.middle;
+            for (int i = 0; i < depth; ++i)
+                text += nest.close;
+            text += nest.after;
+            EXPECT_EQ(Run(text.c_str()), nest.expected);
+        }
+    }
+}
+
+// Structures built by a run recurse in the built-ins that walk them; the stack guard stops
+// the walk with its fatal error before the stack ends.
+TEST_F(ZeEvaluatorTest, StopsDeepRecursionAtRunTimeWithTheStackGuard)
+{
+    if (ZephControl::gcStress)
+        GTEST_SKIP() << "a collection at each statement, scanning a stack this deep, makes the runs quadratic";
+    const ScriptCase cases[] = {
+        {"var a = []; for (var i = 0; i < 200000; i++) a = [a]; print('built'); print(String(a));",
+         "built|XStack overflow"},
+        {"function f(n) { return n ? f(n - 1) + 1 : 0; } print(f(100)); f(10000000);", "100|XStack overflow"},
+        {"var o = {}; o.toString = function () { return String(this); }; String(o);", "XStack overflow"},
+        // Each call, down to the last one the guard lets through, reads and walks a text or
+        // pattern as deep as the limits allow: the room the guard keeps must hold them.
+        {"var d = ''; for (var i = 0; i < 499; i++) d = '(' + d + ')';"
+         "function f() { new RegExp(d); f(); } f();", "XStack overflow"},
+        {"var d = '1'; for (var i = 0; i < 100; i++) d = '(' + d + ' + 1)';"
+         "function f() { eval(d); f(); } f();", "XStack overflow"},
+        {"var d = '1'; for (var i = 0; i < 990; i++) d = d + ' + 1';"
+         "var g = new Function('return ' + d); print(g());"
+         "function f() { g(); f(); } f();", "991|XStack overflow"},
+    };
+    RunTable(cases, std::size(cases));
 }
 
 TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes)
