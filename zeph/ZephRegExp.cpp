@@ -125,6 +125,20 @@ void SetLastIndex(ZephTypeObject* object, double value)
     object->Put("lastIndex", ZephGlobals::getNumber(object->getEngine(), value), kLastIndexAttributes, false);
 }
 
+// Reads lastIndex with ToInteger, as the language does: a value of 2^32 or more stays past
+// every text instead of wrapping to a small index. False with an error pending.
+bool ReadLastIndex(ZephTypeObject* re, double& lastIndex)
+{
+    ZephValue value = re->Get("lastIndex");
+    if (!value || ZephErrors::isError())
+        return false;
+    ZephValue integer = value.ToInteger(0);
+    if (!integer || ZephErrors::isError())
+        return false;
+    lastIndex = integer.toNumValue();
+    return true;
+}
+
 }  // namespace
 
 // ---- ZephRegExp ----
@@ -399,15 +413,12 @@ ZephRegExpFunction::ZephRegExpFunction(Zeph* engine, const char* name, int32_t f
 bool ZephRegExpFunction::execMatch(ZephTypeObject* thisObject, ZephTypeString* s, ZeRegExpMatch& match, bool& found)
 {
     found = false;
-    ZephValue lastIndexValue = thisObject->Get("lastIndex");
-    if (!lastIndexValue || ZephErrors::isError())
-        return false;
-    const int32_t lastIndex = lastIndexValue.ToInt32();
-    if (ZephErrors::isError())
+    double lastIndex = 0;
+    if (!ReadLastIndex(thisObject, lastIndex))
         return false;
     ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
-    const int32_t start = re && !re->isGlobal() ? 0 : lastIndex;
-    found = re && start >= 0 && start <= s->getLength() && re->match(s, start, true, match);
+    const double start = re && !re->isGlobal() ? 0 : lastIndex;
+    found = re && start >= 0 && start <= s->getLength() && re->match(s, int32_t(start), true, match);
     if (ZephErrors::isError())
         return false;
     if (!found) {
@@ -626,23 +637,43 @@ void CopyRange(std::u16string& out, ZephTypeString* s, int32_t from, int32_t to)
         out.append(s->getUnicode() + from, size_t(to - from));
 }
 
-// Reads lastIndex as an integer; false with an error pending.
-bool LastIndexOf(ZephTypeObject* re, int32_t& lastIndex)
-{
-    ZephValue value = re->Get("lastIndex");
-    if (!value || ZephErrors::isError())
-        return false;
-    lastIndex = value.ToInt32();
-    return !ZephErrors::isError();
-}
-
 // After a match of a global pattern: an empty match does not stall the next search.
-void StepPast(ZephTypeObject* re, int32_t lastIndex, int32_t& n)
+void StepPast(ZephTypeObject* re, double lastIndex, double& n)
 {
     if (lastIndex == n)
         SetLastIndex(re, ++n);
     else
         n = lastIndex;
+}
+
+// Every match of a global pattern from the start of s, in order, as match() finds them;
+// false with an error pending (or when each answers false). each must run no script: a
+// script could move lastIndex back and restart the search for ever.
+template <typename Each>
+bool ForEachMatch(ZephRegExp* re, ZephTypeString* s, Each&& each)
+{
+    SetLastIndex(re, 0);
+    ZeRegExpMatch match;
+    bool matched = false;
+    if (!ZephRegExpFunction::execMatch(re, s, match, matched))
+        return false;
+    double n = 0;
+    Zeph* running = ZephControl::activeDocument;
+    while (matched) {
+        // A watch on lastIndex can keep moving it back, without a statement that would meet
+        // the run-time limit: the loop meets it itself.
+        if (running && running->checkTimeout())
+            return false;
+        if (!each(match))
+            return false;
+        double lastIndex = 0;
+        if (!ReadLastIndex(re, lastIndex))
+            return false;
+        StepPast(re, lastIndex, n);
+        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
+            return false;
+    }
+    return true;
 }
 
 ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
@@ -694,27 +725,33 @@ ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
         CopyRange(out, s, found.end, s->getLength());
         return NewString(engine, out);
     }
-    SetLastIndex(re, 0);
-    if (!ZephRegExpFunction::execMatch(re, s, match, matched))
+    // A global pattern. A template runs no script, so it is expanded as the matches are
+    // found; a replacement function is called only once all matches are known, so one that
+    // moves lastIndex changes neither which matches there are nor how many.
+    int32_t previousEnd = 0;
+    bool any = false;
+    std::vector<ZeRegExpMatch> matches;
+    const bool ok = ForEachMatch(re, s, [&](const ZeRegExpMatch& m) {
+        any = true;
+        if (!templateText) {
+            matches.push_back(m);
+            return true;
+        }
+        CopyRange(out, s, previousEnd, m.start);
+        previousEnd = m.end;
+        return AppendReplacement(out, replacement, templateText, thisObject, s, Occurrence{m.start, m.end, &m});
+    });
+    if (!ok)
         return nullptr;
-    if (!matched)
+    if (!any)
         return s;
-    int32_t previousIndex = 0, previousLength = 0, n = 0;
-    while (matched) {
-        int32_t lastIndex = 0;
-        if (!LastIndexOf(re, lastIndex))
+    for (const ZeRegExpMatch& m : matches) {
+        CopyRange(out, s, previousEnd, m.start);
+        previousEnd = m.end;
+        if (!AppendReplacement(out, replacement, templateText, thisObject, s, Occurrence{m.start, m.end, &m}))
             return nullptr;
-        const Occurrence found{match.start, match.end, &match};
-        CopyRange(out, s, previousIndex + previousLength, found.start);
-        previousLength = found.end - found.start;
-        if (!AppendReplacement(out, replacement, templateText, thisObject, s, found))
-            return nullptr;
-        StepPast(re, lastIndex, n);
-        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-            return nullptr;
-        previousIndex = found.start;
     }
-    CopyRange(out, s, previousIndex + previousLength, s->getLength());
+    CopyRange(out, s, previousEnd, s->getLength());
     return NewString(engine, out);
 }
 
@@ -846,29 +883,20 @@ ZephValue ZephStringPatternFunction::Call(ZephList* arguments, ZephTypeObject* t
         }
         if (!re->isGlobal())
             return Exec(engine, re, s);
-        SetLastIndex(re, 0);
-        ZeRegExpMatch match;
-        bool matched = false;
-        if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-            return nullptr;
-        if (!matched)
-            return ZephGlobals::globalNull;
-        ZephArray* a = NewArray(engine);
-        if (!a)
-            return nullptr;
-        int32_t n = 0;
-        while (matched) {
+        ZephArray* a = nullptr;
+        const bool ok = ForEachMatch(re, s, [&](const ZeRegExpMatch& match) {
+            if (!a && !(a = NewArray(engine)))
+                return false;
             ZephTypeString* m = NewString(engine, s->getUnicode() + match.start, match.end - match.start);
             if (!m)
-                return nullptr;
+                return false;
             a->addArrayElement(m);
-            int32_t lastIndex = 0;
-            if (!LastIndexOf(re, lastIndex))
-                return nullptr;
-            StepPast(re, lastIndex, n);
-            if (!ZephRegExpFunction::execMatch(re, s, match, matched))
-                return nullptr;
-        }
+            return true;
+        });
+        if (!ok)
+            return nullptr;
+        if (!a)
+            return ZephGlobals::globalNull;
         return a;
     }
     case kReplace:

@@ -678,15 +678,21 @@ TEST_F(ZeEvaluatorTest, ReadsTokensOfMegabytes)
 
 TEST_F(ZeEvaluatorTest, StopsARunThatOutlivesItsTimeLimit)
 {
-    FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 0);
-    document.slowScriptStop = true;
-    Zeph* engine = document.GetEngine();
-    {
-        StActiveEngine active(engine);
-        ZephWorld::createGlobalProperties(*engine);
+    // The second: a watch whose handler is a built-in (no statement runs) turns every
+    // lastIndex the search writes into NaN, read as 0, so each match starts it over.
+    for (const char* script : {"var i = 0; while (true) { i++; }",
+                               "var r = /a/g; r.watch('lastIndex', Number); 'aaa'.replace(r, 'b');"}) {
+        SCOPED_TRACE(script);
+        FakeZephDocument document(1, FakeZephDocument::Kind::Window, nullptr, 0);
+        document.slowScriptStop = true;
+        Zeph* engine = document.GetEngine();
+        {
+            StActiveEngine active(engine);
+            ZephWorld::createGlobalProperties(*engine);
+        }
+        engine->Call(script, 1, 0, nullptr);
+        EXPECT_EQ(document.slowScriptQuestions, 1);
+        ASSERT_FALSE(document.reports.empty());
+        EXPECT_EQ(FakeZephUTF8(document.reports.back().text), ResourceText(kZephRuntimeErrorList, 19));
     }
-    engine->Call("var i = 0; while (true) { i++; }", 1, 0, nullptr);
-    EXPECT_EQ(document.slowScriptQuestions, 1);
-    ASSERT_FALSE(document.reports.empty());
-    EXPECT_EQ(FakeZephUTF8(document.reports.back().text), ResourceText(kZephRuntimeErrorList, 19));
 }
