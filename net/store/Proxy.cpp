@@ -85,7 +85,9 @@ void Proxy::GetProxyData(std::string_view text, std::string& host, UInt16& port)
     }
 }
 
-SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool forAuthentication) {
+// An authentication lookup takes the same route as the request: proxy credentials go only to
+// the proxy a request really passes through, never to a host on the bypass list.
+SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool /*forAuthentication*/) {
     host.clear();
     port = 0;
     if (sDownloadingScript)
@@ -110,8 +112,7 @@ SInt16 Proxy::FindProxy(CURL& url, std::string& host, UInt16& port, bool forAuth
     }
 
     const InternetProxySettings settings = GetInternetProxySettings();
-    // For proxy authentication the proxy itself is wanted, whatever the bypass list says.
-    const bool bypass = !forAuthentication && BypassesProxy(settings, urlHost);
+    const bool bypass = BypassesProxy(settings, urlHost);
     const EURLType scheme = url.GetSchemeType();
     const ProxyServer& web = scheme == kURLHTTPS && settings.https.on ? settings.https : settings.http;
     auto take = [&](const ProxyServer& server, SInt16 kind) {

@@ -456,8 +456,11 @@ bool HTTPAuthenticator::Authentification(const std::string& realm, bool proxy) {
     const std::string path = scheme == "ftp" ? std::string() : std::string(mURL.GetPath() ? mURL.GetPath() : "");
     std::string host = mURL.GetHost() ? mURL.GetHost() : "";
     UInt16 port = mURL.GetPort();
-    if (proxy && (!mProxy || !mProxy(mURL, host, port)))
-        host.clear();
+    // A 407 from a server the request reached directly is no proxy's: nothing is asked or sent.
+    if (proxy && (!mProxy || !mProxy(mURL, host, port))) {
+        mAborted = true;
+        return false;
+    }
     if (mAttempts == 1) {
         std::string user, password;
         bool save = false, basic = true;

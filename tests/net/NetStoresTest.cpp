@@ -142,3 +142,66 @@ TEST_F(NetStoresTest, AWrongAnswerAsksAgainAndACancelShowsTheServersPage) {
     EXPECT_EQ(Fetch("/basic"), "<html>401: who are you?</html>");
     EXPECT_EQ(mHTTP.questions.size(), 1u);
 }
+
+namespace {
+
+// Points the proxy variables at a proxy for one test, and puts the old ones back.
+class ProxyVariables {
+public:
+    ProxyVariables(const std::string& inProxy, const char* inBypass) {
+        for (const char* name : kNames) {
+            if (const char* value = std::getenv(name))
+                mSaved.emplace_back(name, value);
+            unsetenv(name);
+        }
+        setenv("http_proxy", inProxy.c_str(), 1);
+        setenv("no_proxy", inBypass, 1);
+    }
+    ~ProxyVariables() {
+        for (const char* name : kNames) unsetenv(name);
+        for (const auto& [name, value] : mSaved) setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                             "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    std::vector<std::pair<std::string, std::string>> mSaved;
+};
+
+}  // namespace
+
+TEST_F(NetStoresTest, AProxysPasswordGoesOnlyThroughThatProxy) {
+    ASSERT_NE(mServer.Port(), 0);
+    LoopbackServer tinyproxy({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/run_tinyproxy.py"});
+    ASSERT_NE(tinyproxy.Port(), 0) << "tinyproxy must be installed";
+    ProxyVariables variables("http://127.0.0.1:" + std::to_string(tinyproxy.Port()), "localhost");
+    const UInt8 savedProxy = Preferences::sProxy;
+    Preferences::sProxy = 1;
+    HTTPAuthenticator::sNeedsHTTPProxyAuthorisation = false;
+    const std::string direct = "http://localhost:" + std::to_string(mServer.Port());
+
+    // Through the proxy: it asks, the user answers once, the request goes on.
+    mHTTP.answers = {{"pat", "proxypw"}};
+    RecordingListener proxied;
+    Fetch("/echo-proxy-auth", proxied);
+    EXPECT_EQ(mHTTP.questions.size(), 1u);
+    EXPECT_TRUE(proxied.body.starts_with("proxy-auth:")) << proxied.Trace();
+    EXPECT_EQ(proxied.messages.back(), "75001 200");
+
+    // A host on the bypass list is reached directly and never sees the proxy's password.
+    RecordingListener bypassed;
+    EXPECT_TRUE(GlobalDownloadManager::Add((direct + "/echo-proxy-auth").c_str(), nullptr, &bypassed, nullptr, 0, false));
+    EXPECT_TRUE(PumpUntil([&] { return bypassed.gone; }, 2000000));
+    EXPECT_EQ(bypassed.body, "proxy-auth: ");
+
+    // Nor can such a host pose as a proxy to get it: its 407 is its page, and nobody is asked.
+    mHTTP.questions.clear();
+    RecordingListener posing;
+    EXPECT_TRUE(GlobalDownloadManager::Add((direct + "/proxy-407").c_str(), nullptr, &posing, nullptr, 0, false));
+    EXPECT_TRUE(PumpUntil([&] { return posing.gone; }, 2000000));
+    EXPECT_TRUE(mHTTP.questions.empty());
+    EXPECT_EQ(posing.body, "not a proxy");
+
+    HTTPAuthenticator::sNeedsHTTPProxyAuthorisation = false;
+    Preferences::sProxy = savedProxy;
+}

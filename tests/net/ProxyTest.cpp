@@ -98,8 +98,9 @@ TEST_F(ProxyEnvironment, TheEnvironmentChoosesTheProxyAndNoProxyHostsGoDirect) {
     EXPECT_EQ(Route(proxy, "http://intranet.example/"), "0");
     EXPECT_EQ(Route(proxy, "http://notintranet.example/"), "1 cache.example.org:3128");
     EXPECT_EQ(Route(proxy, "http://exact.example/"), "0");
-    // Authentication wants the proxy itself, whatever the bypass list says.
-    EXPECT_EQ(Route(proxy, "http://localhost/", true), "1 cache.example.org:3128");
+    // Authentication takes the request's route: a host on the bypass list has no proxy to log in to.
+    EXPECT_EQ(Route(proxy, "http://localhost/", true), "0");
+    EXPECT_EQ(Route(proxy, "http://www.example.org/", true), "1 cache.example.org:3128");
 
     // FTP: its own gateway, or the HTTP proxy when the setting says so.
     EXPECT_EQ(Route(proxy, "ftp://files.example.org/"), "0");
@@ -259,6 +260,18 @@ TEST_F(ProxyEnvironment, ProxyCredentialsGetThroughTinyproxy) {
     EXPECT_EQ(statusLine.substr(9, 3), "401") << statusLine;
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(HTTPAuthenticator::sNeedsHTTPProxyAuthorisation);
+
+    // The proxy's password goes with requests through it, and never to a host that bypasses it.
+    auto route = [&](CURL& u, std::string& host, UInt16& port) {
+        return proxy.FindProxy(u, host, port, true) == kProxyHTTP;
+    };
+    for (const auto& [address, sent] : {std::pair{target.c_str(), true}, std::pair{"http://direct.example/", false}}) {
+        CURL other(address);
+        HTTPAuthenticator next(other, nullptr, route);
+        LHTTPMessage message;
+        next.SetProxyAuthHeader(message, "GET");
+        EXPECT_EQ(message.GetArbitraryField("Proxy-Authorization") != nullptr, sent) << address;
+    }
     HTTPAuthenticator::sNeedsHTTPProxyAuthorisation = false;
     WWWAuthList::DeleteCache();
 }

@@ -15,6 +15,8 @@ chooses the challenge:
   /stats             how many 304 answers /cached gave
   /set-cookie        sets the cookie seen=1
   /echo-cookie       the Cookie field it received
+  /echo-proxy-auth   the Proxy-Authorization field it received
+  /proxy-407         a 407 with a Basic proxy challenge, as if it were a proxy
 The only account is alice with the password "wonder land". Digest answers with qop must
 count their nonce uses upwards and never reuse a client nonce."""
 
@@ -117,6 +119,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.plain(200, "set", ("Set-Cookie", "seen=1; Path=/"), ("Cache-Control", "no-store"))
         if kind == "echo-cookie":
             return self.plain(200, "cookie: " + self.headers.get("Cookie", ""), ("Cache-Control", "no-store"))
+        if kind == "echo-proxy-auth":
+            return self.plain(200, "proxy-auth: " + self.headers.get("Proxy-Authorization", ""),
+                              ("Cache-Control", "no-store"))
+        if kind == "proxy-407":
+            return self.plain(407, "not a proxy", ("Proxy-Authenticate", 'Basic realm="gate"'),
+                              ("Cache-Control", "no-store"))
         header = self.headers.get("Authorization", "")
         ok = False
         if header.startswith("Basic ") and kind in ("basic", "basic-then-digest"):
