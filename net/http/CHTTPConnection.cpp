@@ -19,6 +19,31 @@ constexpr UInt32 kPostTimeout = 3600;
 constexpr int kMaxDroppedPieces = 32;
 constexpr UInt32 kDroppedPieceSize = 255;
 
+// The peer of a reply read from memory: it hands out the bytes in pieces, then closes.
+class MemoryEndpoint final : public LTCPEndpoint {
+public:
+    MemoryEndpoint(const std::string& inBytes, size_t inPieceSize)
+        : mBytes(inBytes), mPieceSize(std::max<size_t>(inPieceSize, 1)) {}
+    void Connect(const char*, UInt16, UInt32) override {}
+    void SendData(const void*, UInt32, UInt32) override {}
+    void Disconnect() override {}
+
+protected:
+    UInt32 ReadSome(void* outBuffer, UInt32 inLength, UInt32) override {
+        if (mAt >= mBytes.size())
+            ThrowOSErr(kPeerClosedErr);
+        const size_t count = std::min({size_t(inLength), mPieceSize, mBytes.size() - mAt});
+        std::memcpy(outBuffer, mBytes.data() + mAt, count);
+        mAt += count;
+        return UInt32(count);
+    }
+
+private:
+    const std::string& mBytes;
+    size_t mPieceSize;
+    size_t mAt = 0;
+};
+
 bool StartsWithNoCase(const std::string& inText, const char* inStart) {
     const size_t first = inText.find_first_not_of(" \t");
     return first != std::string::npos && strnicmp(inText.c_str() + first, inStart, std::strlen(inStart)) == 0;
@@ -37,6 +62,7 @@ public:
             const char c = inData[i];
             switch (mState) {
             case kSize:
+                CountLineByte();
                 if (std::isxdigit(static_cast<unsigned char>(c))) {
                     if (mSize > (SInt64(1) << 56))
                         ThrowOSErr(kAssertErr);  // no body is that long
@@ -50,6 +76,7 @@ public:
                 ++i;
                 break;
             case kExtension:
+                CountLineByte();
                 if (c == '"' || c == '\'') {
                     mQuote = c;
                     mState = kQuoted;
@@ -59,6 +86,7 @@ public:
                 ++i;
                 break;
             case kQuoted:
+                CountLineByte();
                 if (c == mQuote)
                     mState = kExtension;
                 else if (c == '\n')
@@ -97,6 +125,12 @@ private:
         mState = kSize;
         mSize = 0;
         mSawDigit = false;
+        mLineLength = 0;
+    }
+    // A size line, with its extensions, has a length limit; so do the empty lines between chunks.
+    void CountLineByte() {
+        if (++mLineLength > kMaxChunkLine)
+            ThrowOSErr(kAssertErr);
     }
     void EndSizeLine() {
         if (!mSawDigit)
@@ -109,9 +143,44 @@ private:
     SInt64 mSize = 0;
     bool mSawDigit = false;
     char mQuote = 0;
+    size_t mLineLength = 0;
 };
 
 UInt32 CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
+
+SInt64 CHTTPConnection::ContentLength(const LInternetMessage& inReply) {
+    const auto text = inReply.GetArbitraryField("Content-Length");
+    if (!text)
+        return -1;
+    size_t at = 0;
+    while (at < text->size() && ((*text)[at] == ' ' || (*text)[at] == '\t'))
+        ++at;
+    if (at == text->size() || !std::isdigit(static_cast<unsigned char>((*text)[at])))
+        return -1;
+    SInt64 value = 0;
+    for (; at < text->size() && std::isdigit(static_cast<unsigned char>((*text)[at])); ++at)
+        value = std::min(value * 10 + ((*text)[at] - '0'), kMaxContentLength);
+    return value;
+}
+
+void CHTTPConnection::ReadReply(const std::string& inBytes, LHTTPResponse& ioResponse, EHTTPMethod inMethod,
+                                size_t inPieceSize) {
+    mEndpoint = std::make_unique<MemoryEndpoint>(inBytes, inPieceSize);
+    mConnected = true;
+    mMethod = inMethod;
+    mReplyState = kReceiving;
+    SProgressMessage progress;
+    ioResponse.ResetResponse();
+    try {
+        WaitResponse(ioResponse, progress);
+    } catch (...) {
+        mEndpoint.reset();
+        mConnected = false;
+        throw;
+    }
+    mEndpoint.reset();
+    mConnected = false;
+}
 
 CHTTPConnection::CHTTPConnection() = default;
 
@@ -203,7 +272,7 @@ void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, con
 }
 
 void CHTTPConnection::StartTLS() {
-    mEndpoint->StartTLS(mTLSServerName.c_str(), mTimeout);
+    mEndpoint->StartTLS(mTLSServerName.c_str(), mTimeout, mInspector);
     long secure = 1;
     BroadcastMessage(msg_HTTPSecure, &secure);
 }
@@ -272,6 +341,7 @@ void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHos
     const SInt32 code = outResponse.GetResponseCode();
     if (code < 200 || code > 299) {
         // The proxy's own answer (a 407 asking for credentials, say) is the response.
+        mTunnelRefused = true;
         BroadcastProgress(msg_HTTPFailed, progress, true);
         Disconnect();
         BroadcastProgress(msg_HTTPDisconnected, progress, true);
@@ -317,13 +387,20 @@ std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& out
         text += '\n';
     }
     ioResponse.SetResponse(text.c_str());
+    // A status line whose code cannot be read is a malformed reply, not an answer.
+    if (ioResponse.GetResponseCode() == 0 && strnicmp(text.c_str(), "HTTP/", 5) == 0)
+        ThrowOSErr(kAssertErr);
     if (ioResponse.GetResponseCode() != 100)
         return std::string();
 
     // An interim reply: its fields are skipped up to the final status line.
+    size_t skipped = 0;
     for (bool afterEmptyLine = false;;) {
         length = kLineSize;
         if (!mEndpoint->ReceiveLine(line, length, mTimeout))
+            ThrowOSErr(kAssertErr);
+        skipped += length;
+        if (skipped > kMaxHeaderBlock)
             ThrowOSErr(kAssertErr);
         line[length] = '\0';
         ioResponse.SetResponse(line);
@@ -340,14 +417,10 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
     const SInt32 code = ioResponse.GetResponseCode();
     const std::optional<std::string> encoding = reply.GetArbitraryField("Transfer-Encoding");
     const bool chunked = encoding && StartsWithNoCase(*encoding, "chunked");
-    if (const auto length = reply.GetArbitraryField("Content-Length"); length && !chunked) {
-        char* end = nullptr;
-        const long long value = std::strtoll(length->c_str(), &end, 10);
-        if (end != length->c_str() && value >= 0) {
-            ioProgress.total = long(value) + long(reply.GetInternalHeaderString().size());
-            if (value == 0)
-                Complete();
-        }
+    if (const SInt64 length = ContentLength(reply); length >= 0 && !chunked) {
+        ioProgress.total = long(length) + long(reply.GetInternalHeaderString().size());
+        if (length == 0)
+            Complete();
     }
     // These answers have no body whatever their fields say.
     if (code == 304 || code == 204 || mMethod == kHTTPHead)
@@ -390,14 +463,38 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
     reply.ResetMessage();
     reply.GetInternalMessageBody().SetMemoryLimit(kBufferMemoryLimit);
 
+    // The header block can end only at a line end that follows an empty line: only then is
+    // the block read again, so a reply that drips its header costs no more than one read of it.
+    size_t lineLength = 0;
+    bool atLineStart = true;
     const auto take = [&](const char* inData, size_t inLength) {
         ioProgress.done += long(inLength);
         LDynamicBuffer& body = reply.GetInternalMessageBody();
         if (!mHeaderReceived) {
+            bool mayEnd = false;
+            for (size_t i = 0; i < inLength && !mayEnd; ++i) {
+                const char c = inData[i];
+                if (c == '\n') {
+                    mayEnd = atLineStart;
+                    atLineStart = true;
+                    lineLength = 0;
+                } else if (c != '\r') {
+                    atLineStart = false;
+                    if (++lineLength > kMaxHeaderLine)
+                        ThrowOSErr(kAssertErr);
+                }
+            }
             raw.Append(inData, SInt64(inLength));
-            reply.SetPartialMessage(raw);
-            if (reply.HasCustomHeader())
-                HeaderJustCompleted(ioResponse, ioProgress);
+            if (mayEnd) {
+                reply.SetPartialMessage(raw);
+                if (reply.HasCustomHeader()) {
+                    if (reply.GetInternalHeaderString().size() + ioResponse.GetResponse().size() > kMaxHeaderBlock)
+                        ThrowOSErr(kAssertErr);
+                    HeaderJustCompleted(ioResponse, ioProgress);
+                }
+            }
+            if (!mHeaderReceived && raw.GetBufferLength() + ioResponse.GetResponse().size() > kMaxHeaderBlock)
+                ThrowOSErr(kAssertErr);
         } else if (mChunks) {
             if (mChunks->Feed(inData, inLength, body))
                 Complete();

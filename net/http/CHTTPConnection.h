@@ -29,6 +29,7 @@
 #include "platform/toolbox/Types.h"
 
 class LTCPEndpoint;
+class LTLSSession;
 
 enum EHTTPMethod : SInt16 { kHTTPGet = 0, kHTTPHead = 1, kHTTPPost = 2, kHTTPPut = 3 };
 
@@ -52,6 +53,17 @@ public:
     static constexpr UInt32 kLineSize = 513;           // a status or header line
     static constexpr SInt64 kBufferMemoryLimit = 0x40000;  // the body buffer stays in memory
     static constexpr UInt32 kMinBroadcastTicks = 60;
+    // A reply's header block (status line included), each of its lines, and a chunk-size line
+    // may not be longer: beyond, the reply is malformed.
+    static constexpr size_t kMaxHeaderBlock = 65536;
+    static constexpr size_t kMaxHeaderLine = 16384;
+    static constexpr size_t kMaxChunkLine = 4096;
+    // A Content-Length is taken up to this; no body is longer, and sums with it cannot overflow.
+    static constexpr SInt64 kMaxContentLength = SInt64(1) << 50;
+
+    // The reply's Content-Length clamped to kMaxContentLength; -1 when it has none that reads
+    // as a number.
+    static SInt64 ContentLength(const LInternetMessage& inReply);
 
     enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
 
@@ -80,6 +92,9 @@ public:
     // Run once the connection is open and before the first request byte is written; it throws
     // to refuse the server.
     void SetCertificateCheck(std::function<void()> inCheck) { mCertificateCheck = std::move(inCheck); }
+    // Reads the TLS session once its handshake is done, before the session's own verdict on
+    // the server (which refuses an untrusted one whatever the inspector does).
+    void SetCertificateInspector(std::function<void(const LTLSSession&)> inInspect) { mInspector = std::move(inInspect); }
 
     // Run right after the connection opens, before TLS and the request: a SOCKS route asks
     // its firewall here to reach the server. It throws to fail the request.
@@ -87,12 +102,21 @@ public:
 
     void Abort() override;
     SInt8 GetReplyState() const { return mReplyState; }
+    // True when the response is a proxy's refusal of the tunnel, not the server's answer.
+    bool TunnelRefused() const { return mTunnelRefused; }
     UInt32 GetTimeoutSeconds() const { return mTimeout; }
     void SetTimeoutSeconds(UInt32 inSeconds) { mTimeout = inSeconds; }
     LTCPEndpoint* GetEndpoint() const { return mEndpoint.get(); }
 
     // Reads a response on the open connection (public for the request sender and the tests).
     void WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& ioProgress);
+
+    // Reads a whole reply from bytes in memory as it would from the connection, the bytes
+    // arriving in pieces of inPieceSize: the status line, the header block, the body (chunked,
+    // or up to its length, or to the end of the bytes). Listeners hear the same messages. The
+    // reply parsers' entry point for tests and fuzzing; throws what a connection would.
+    void ReadReply(const std::string& inBytes, LHTTPResponse& ioResponse, EHTTPMethod inMethod = kHTTPGet,
+                   size_t inPieceSize = 65536);
 
 protected:
     // A new endpoint for Connect; a TLS connection makes its own kind.
@@ -114,6 +138,7 @@ private:
 
     std::unique_ptr<LTCPEndpoint> mEndpoint;
     std::function<void()> mCertificateCheck;
+    std::function<void(const LTLSSession&)> mInspector;
     std::function<void(LTCPEndpoint&, UInt32)> mConnectThrough;
     std::string mTLSServerName;
     bool mUseTLS = false;
@@ -124,6 +149,7 @@ private:
     bool mConnected = false;
     bool mHeaderReceived = false;
     bool mHeaderOnly = false;
+    bool mTunnelRefused = false;
     bool mUseHTTP11 = true;
     EHTTPMethod mMethod = kHTTPGet;
 };

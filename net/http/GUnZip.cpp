@@ -68,8 +68,9 @@ void GUnZip::AddCompressed(const char* inData, long inLength, std::string& ioOut
 void GUnZip::Inflate(const char* inData, size_t inLength, std::string& ioOut) {
     mStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(inData));
     mStream.avail_in = uInt(inLength);
+    mCompressed += SInt64(inLength);
     char block[16384];
-    while (mStream.avail_in > 0 && !mEnded) {
+    while (!mEnded) {
         mStream.next_out = reinterpret_cast<Bytef*>(block);
         mStream.avail_out = sizeof block;
         const int result = inflate(&mStream, Z_NO_FLUSH);
@@ -77,11 +78,14 @@ void GUnZip::Inflate(const char* inData, size_t inLength, std::string& ioOut) {
             ThrowOSErr(kAssertErr);  // corrupt data, or a check value that does not match
         const size_t count = sizeof block - mStream.avail_out;
         mDecoded += SInt64(count);
-        if (mDecoded > sMaxUncompressed)
+        // A bomb: far more than any body, or far more than its bytes can honestly expand to.
+        if (mDecoded > sMaxUncompressed || (mDecoded > kFreeExpansion && mDecoded / kMaxExpansion > mCompressed))
             ThrowOSErr(kAssertErr);
         ioOut.append(block, count);
         mEnded = result == Z_STREAM_END;
-        if (result == Z_BUF_ERROR && count == 0)
+        // Input used up with room left in the block: nothing is pending. A full block may
+        // leave output in the decoder even when all input is taken.
+        if ((mStream.avail_in == 0 && mStream.avail_out != 0) || (result == Z_BUF_ERROR && count == 0))
             break;
     }
 }

@@ -4,7 +4,8 @@
 // deflate as servers send it (most in the zlib format, some as raw deflate data; the first two
 // bytes tell which). zlib reads the gzip member's header and checks the trailer's CRC-32 and
 // length, or the zlib format's Adler-32; a body that would decode to more than the cap, that
-// is corrupt, or that ends before its end is refused with kAssertErr.
+// is corrupt, or that ends before its end is refused with kAssertErr; so is one that expands
+// past the ratio below, as bombs do.
 
 #include <string>
 
@@ -15,6 +16,10 @@
 class GUnZip {
 public:
     static constexpr SInt64 kMaxUncompressed = SInt64(1) << 31;  // 2 GB of decoded body
+    // Past kFreeExpansion decoded bytes, a body may not decode to more than kMaxExpansion
+    // times its compressed size (text rarely passes 20; a bomb passes 1000).
+    static constexpr SInt64 kFreeExpansion = SInt64(16) << 20;
+    static constexpr SInt64 kMaxExpansion = 100;
     // The cap in force (kMaxUncompressed); the tests lower it.
     static SInt64 sMaxUncompressed;
 
@@ -42,5 +47,6 @@ private:
     bool mStarted = false;   // inflate is set up (deflate waits for its first two bytes)
     std::string mHeld;       // a deflate body's first byte, until the second shows its framing
     SInt64 mDecoded = 0;
+    SInt64 mCompressed = 0;  // bytes given to the decoder so far
     bool mEnded = false;
 };

@@ -36,6 +36,7 @@ constexpr SInt16 kLanguageCodes = 129;
 constexpr SInt16 kLanguageCodesItem = 14;
 constexpr SInt16 kCustomHeaders = 180;
 constexpr SInt16 kKioskRefusedAlert = 179;
+constexpr SInt16 kRefusedErrorKind = 4;  // "Access to … was refused."
 
 const char* SkipNonLetters(const char* inText) {
     while (*inText != '\0' && !std::isalpha(static_cast<unsigned char>(*inText)))
@@ -183,9 +184,9 @@ private:
         else
             mDownload.BeginSendData(Download::GetSampleData(body.data(), long(body.size())));
         // The announced length is that of the body as sent, so a compressed one has none here.
-        if (const auto length = reply.GetArbitraryField("Content-Length"); length && !mGzip) {
-            const long value = std::strtol(length->c_str(), nullptr, 10);
-            if (value > 0) {
+        if (const SInt64 length = CHTTPConnection::ContentLength(reply); length > 0 && !mGzip) {
+            const long value = long(length);
+            {
                 const long expected = mDownload.GetBytesDone() + value;
                 mDownload.SetExpectedLength(expected);
                 mDownload.BroadcastLong(msg_DownloadExpectedLength, expected);
@@ -619,17 +620,6 @@ bool Redirect(Download& ioDownload, LHTTPResponse& inResponse, bool& outRefused)
     return true;
 }
 
-// The certificate error for the library's verification result of a chain.
-ExceptionCode CertificateError(long inResult) {
-    switch (inResult) {
-    case 2: case 20: return kCertUntrustedErr;   // no issuer, or none in the store
-    case 18: case 19: return kCertSelfSignedErr;
-    case 7: case 8: return kCertBadSignatureErr;
-    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: return kCertExpiredErr;
-    default: return kCertInvalidErr;
-    }
-}
-
 // The chain for the certificate windows (75043): the cipher, then sixteen texts for every
 // certificate the server sent and for the root of the store that issued the last of them.
 void MakeCertificateChain(const LTLSSession& inSession, DownloadSSLChain& outChain) {
@@ -648,26 +638,16 @@ void MakeCertificateChain(const LTLSSession& inSession, DownloadSSLChain& outCha
     }
 }
 
-// Whether the server at the other end may have the request: its chain leads to a trusted
-// root and its certificate names the host. Throws the certificate's error otherwise; runs
-// after the handshake and before the first request byte. Listeners that ask get the chain
-// first, also when it is refused.
-void CheckCertificates(Download& ioDownload, CHTTPConnection& inConnection, const std::string& inHost) {
-    LTCPEndpoint* endpoint = inConnection.GetEndpoint();
-    LTLSSession* session = endpoint != nullptr ? endpoint->GetTLSSession() : nullptr;
-    if (session == nullptr)
-        return;
+// The chain for the listeners that ask for it (75042, 75043), read from the completed
+// handshake before the session's verdict: a refused server's chain is shown too.
+void AnnounceChain(Download& ioDownload, const LTLSSession& inSession) {
     long wanted = 0;
     ioDownload.BroadcastMessage(msg_DownloadWantChain, &wanted);
-    if (wanted != 0) {
-        DownloadSSLChain chain;
-        MakeCertificateChain(*session, chain);
-        ioDownload.BroadcastMessage(msg_DownloadChain, &chain);
-    }
-    if (const long result = session->GetCertificateVerifyError(); result != 0)
-        ThrowOSErr(CertificateError(result));
-    if (!session->CertificateNamesHost(inHost.c_str()))
-        ThrowOSErr(kCertInvalidErr);
+    if (wanted == 0)
+        return;
+    DownloadSSLChain chain;
+    MakeCertificateChain(inSession, chain);
+    ioDownload.BroadcastMessage(msg_DownloadChain, &chain);
 }
 
 // The index of the error's text in string list 144 (7 shows the code itself).
@@ -716,7 +696,8 @@ bool MayKeep(LInternetMessage& inReply) {
     return true;
 }
 
-// Serves the cached copy; false when it cannot be read.
+// Serves the cached copy; false when it cannot be read. The cache keeps a body as it came, so
+// a compressed one is decoded here as it would be from the network.
 bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
     std::unique_ptr<LStream> data = inEntry.OpenData();
     if (!data)
@@ -724,7 +705,31 @@ bool Serve(Download& ioDownload, HTTPCacheEntry& inEntry) {
     const std::string type = inEntry.GetContentType();
     if (!type.empty())
         ioDownload.SetContentType(type.c_str());
-    ioDownload.SendData(data.get());
+    GUnZip::EFormat format = GUnZip::kGzip;
+    const std::string encoding = inEntry.GetContentEncoding();
+    if (encoding.empty() || !GUnZip::FormatOf(encoding.c_str(), format)) {
+        ioDownload.SendData(data.get());
+        return true;
+    }
+    // Decoded whole before any of it goes out: a stored body that does not decode is no copy
+    // to serve, and nothing of it is shown.
+    GUnZip decoder(format);
+    std::string block(size_t(Download::kStreamBlockSize), '\0');
+    std::string decoded;
+    try {
+        data->SetMarker(0, streamFrom_Start);
+        for (;;) {
+            SInt64 count = Download::kStreamBlockSize;
+            data->GetBytes(block.data(), count);
+            if (count <= 0)
+                break;
+            decoder.AddCompressed(block.data(), long(count), decoded);
+        }
+        decoder.Finish();
+    } catch (const LException&) {
+        return false;
+    }
+    ioDownload.SendData(decoded.data(), long(decoded.size()));
     return true;
 }
 
@@ -813,14 +818,15 @@ bool FetchHTTP(Download& ioDownload) {
     LHTTPResponse response;
     AnswerReader reader(ioDownload, response, entry.get(), method == kHTTPHead);
     bool finished = true;
+    bool tunnelRefused = false;
     for (int dropped = 0;; ++dropped) {
         CHTTPConnection connection;
         connection.AddListener(&ioDownload);
         connection.AddListener(&reader);
         if (secure) {
             connection.UseTLS(originHost.c_str());
-            connection.SetCertificateCheck(
-                [&ioDownload, &connection, &originHost] { CheckCertificates(ioDownload, connection, originHost); });
+            connection.SetCertificateInspector(
+                [&ioDownload](const LTLSSession& inSession) { AnnounceChain(ioDownload, inSession); });
         }
         if (socks.kind == HTTPProxyChoice::kSOCKS)
             connection.SetConnectThrough([&socks](LTCPEndpoint& ioEndpoint, UInt32 inTimeout) {
@@ -831,6 +837,7 @@ bool FetchHTTP(Download& ioDownload) {
             connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port,
                                        Preferences::sHTTP11 != 0, secure && viaProxy);
             ioDownload.SetConnection(nullptr);
+            tunnelRefused = connection.TunnelRefused();
             if (connection.GetReplyState() != CHTTPConnection::kAborted)
                 reader.Finish();
             break;
@@ -856,16 +863,12 @@ bool FetchHTTP(Download& ioDownload) {
                 return true;
             }
             ioDownload.SetStatusCode(404);
-            if (IsCertificateFailure(code)) {
-                // The server was refused before it got a byte: the alert tells the user, no page.
-                if (!ioDownload.IsAborted())
-                    ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
-                ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
-                return true;
-            }
             if (ioDownload.IsAborted())
                 return true;
             error.kind = ErrorKind(code);
+            // A refused server got no byte of the request: the alert and the error page say why.
+            if (IsCertificateFailure(code))
+                ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.SetStatusCode(0);
             ioDownload.GetInternalNetError(error, false);
             return true;
@@ -885,11 +888,25 @@ bool FetchHTTP(Download& ioDownload) {
         return served;
     }
     bool refused = false;
-    if (!ioDownload.IsSilent() && Redirect(ioDownload, response, refused))
+    // A proxy that refuses the tunnel speaks for itself, not for the server: only its 407 is
+    // answered; anything else, a redirect included, ends the request.
+    if (!ioDownload.IsSilent() && !tunnelRefused && Redirect(ioDownload, response, refused))
         finished = false;
-    else if (!ioDownload.IsSilent() && !ioDownload.NoCredentialDialog() && (code == 401 || code == 407) &&
-             stores.Authentification(ioDownload, response))
+    else if (!ioDownload.IsSilent() && !ioDownload.NoCredentialDialog() &&
+             (code == 407 || (code == 401 && !tunnelRefused)) && stores.Authentification(ioDownload, response))
         finished = false;
+    if (finished && tunnelRefused) {
+        if (entry != nullptr)
+            entry->SetStatus(HTTPCacheEntry::kOther);
+        entry.reset();
+        DownloadNetworkError error;
+        error.code = code;
+        error.host = originHost.c_str();
+        error.kind = kRefusedErrorKind;
+        ioDownload.SetStatusCode(0);
+        ioDownload.GetInternalNetError(error, false);
+        return true;
+    }
     if (finished && (code == 401 || code == 407) && !ioDownload.IsSilent() && method != kHTTPHead) {
         ioDownload.SetStatusCode(200);
         reader.DeliverHeldBody();
@@ -898,8 +915,14 @@ bool FetchHTTP(Download& ioDownload) {
     }
     if (entry != nullptr && code != 304 && code != 204 && method != kHTTPHead) {
         entry->SetResponseCode(code);
+        GUnZip::EFormat format = GUnZip::kGzip;
+        const auto encoding = response.GetReturnMessage().GetArbitraryField("Content-Encoding");
+        // The cache file records a gzip body only: any other encoding would come back as bytes.
+        const bool recordable = !encoding || !GUnZip::FormatOf(encoding->c_str(), format) || format == GUnZip::kGzip;
         if (!MayKeep(response.GetReturnMessage())) {
             ioDownload.BroadcastMessage(msg_DownloadDoNotCache, nullptr);
+            entry->SetStatus(HTTPCacheEntry::kNotKept);
+        } else if (!recordable) {
             entry->SetStatus(HTTPCacheEntry::kNotKept);
         } else {
             entry->SetStatus(ioDownload.IsAborted()                                   ? HTTPCacheEntry::kAborted

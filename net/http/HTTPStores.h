@@ -40,6 +40,8 @@ public:
     virtual SInt64 GetLastModifiedDate() = 0;
     virtual std::string GetEtag() = 0;
     virtual std::string GetContentType() = 0;
+    // The Content-Encoding the stored body came with ("gzip"), empty when none.
+    virtual std::string GetContentEncoding() = 0;
     // The stored body to serve, or null when it cannot be read.
     virtual std::unique_ptr<LStream> OpenData() = 0;
     // Appends body bytes of the answer arriving now.

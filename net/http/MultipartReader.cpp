@@ -66,7 +66,7 @@ size_t MultipartReader::FindDelimiter(size_t inFrom, bool inAtStart, bool& outMo
         const char c = mPending[after];
         if (c == '-' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
             return at;
-        from = at;
+        from = at + 1;  // past this false start, so that every pass moves on
     }
 }
 

@@ -4,9 +4,13 @@
 
 #include "net/load/Download.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
@@ -203,11 +207,16 @@ bool Download::ReadFILE() {
     if (!fragment.empty())
         mURL.SetFragment(fragment);
 
-    SInt64 size = 0;
-    if (FSpGetFileSize(file, &size) != noErr)  // follows aliases: a dangling one fails here
-        return FailWithErrorPage();
     if (FSpIsFolder(file))
         return SendBuiltin(GetLoadServices().FolderPage(mURL)) || FailWithErrorPage();
+    // Only plain files are read: a device (/dev/zero) never ends, a pipe blocks the thread
+    // already when it is opened, and a dangling alias is nothing.
+    std::error_code kindError;
+    if (!std::filesystem::is_regular_file(file.GetPath(), kindError))
+        return FailWithErrorPage();
+    SInt64 size = 0;
+    if (FSpGetFileSize(file, &size) != noErr)
+        return FailWithErrorPage();
     if (RunExternal(file) || OpenInFinder(file)) {
         mStatusCode = 0;
         return true;
@@ -545,5 +554,10 @@ bool Download::CreateLegalFilename(const char* inDisposition, unsigned char* out
     }
     PStrCopy(outName, name.c_str(), 255);
     ValidatefileName(outName, 31);
+    // The name comes from the server: "..", a leading "-" or "." and the like are not kept.
+    std::string safe;
+    if (!SanitizeFileName(std::string_view(reinterpret_cast<const char*>(outName + 1), outName[0]), safe))
+        safe.clear();
+    PStrCopy(outName, safe.c_str(), 255);
     return outName[0] != 0;
 }

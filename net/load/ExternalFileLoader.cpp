@@ -36,12 +36,12 @@ void ExternalFileLoader::Start() {
     if (mFlags & kHeadOnly) {
         placed = GlobalDownloadManager::GetHead(mURL.c_str(), referer, this, mDocument->GetWebArchive());
     } else {
-        // Revalidation is skipped offline, and (as there is no disk cache to say an entry is
-        // due for a check) whenever the document is not being reloaded.
-        const bool noRevalidate = Preferences::sOfflineMode != 0 || !mDocument->IsReloading();
+        // A cached sheet or script is checked with its server by the rules pages follow (the
+        // cache says when an entry is due, a reload always asks); offline the copy serves.
+        const bool preferCache = Preferences::sOfflineMode != 0;
         CURL url(mURL.c_str());
         placed = GlobalDownloadManager::Add(url, referer, this, mDocument->GetWebArchive(),
-                                            mDocument->IsReloading() ? 1 : 0, true, false, mDocument, noRevalidate,
+                                            mDocument->IsReloading() ? 1 : 0, true, false, mDocument, preferCache,
                                             true, (mFlags & kAsynchronous) != 0);
         // A synchronous request has ended when Add returns; that is no refusal.
         placed = placed || (mFlags & kAsynchronous) == 0;

@@ -748,6 +748,7 @@ bool GlobalCache::ShouldCheckForUpdate(const char* url, unsigned char oncePerRun
 const char* GlobalCache::GetURL(void* h) { return Entry(h) ? Entry(h)->url.c_str() : nullptr; }
 const char* GlobalCache::GetContentType(void* h) { return Entry(h) ? Get(Entry(h)->contentType) : nullptr; }
 const char* GlobalCache::GetEtag(void* h) { return Entry(h) ? Get(Entry(h)->etag) : nullptr; }
+const char* GlobalCache::GetContentEncoding(void* h) { return Entry(h) ? Get(Entry(h)->contentEncoding) : nullptr; }
 const char* GlobalCache::GetLocation(void* h) { return Entry(h) ? Get(Entry(h)->location) : nullptr; }
 const char* GlobalCache::GetRefresh(void* h) { return Entry(h) ? Get(Entry(h)->refresh) : nullptr; }
 const char* GlobalCache::GetContentDisposition(void* h) {

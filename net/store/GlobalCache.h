@@ -98,6 +98,7 @@ public:
     static const char* GetURL(void* entry);
     static const char* GetContentType(void* entry);
     static const char* GetEtag(void* entry);
+    static const char* GetContentEncoding(void* entry);
     static const char* GetLocation(void* entry);
     static const char* GetRefresh(void* entry);
     static const char* GetContentDisposition(void* entry);

@@ -50,6 +50,7 @@ public:
     SInt64 GetLastModifiedDate() override { return GlobalCache::GetLastModifiedDate(mEntry); }
     std::string GetEtag() override { return Text(GlobalCache::GetEtag(mEntry)); }
     std::string GetContentType() override { return Text(GlobalCache::GetContentType(mEntry)); }
+    std::string GetContentEncoding() override { return Text(GlobalCache::GetContentEncoding(mEntry)); }
     std::unique_ptr<LStream> OpenData() override {
         FSSpec file;
         if (GlobalCache::GetFileSize(mEntry) <= 0 || !GlobalCache::GetFSSpec(mEntry, file))

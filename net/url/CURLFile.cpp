@@ -14,7 +14,9 @@
 #include "platform/files/Files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 using namespace urltext;
 
@@ -62,7 +64,9 @@ void CURL::MacPathToURL(const FSSpec& file, CURL& url) {
 }
 
 bool CURL::IsIEorNCshortcut(const FSSpec& file) {
-    if (FSpIsFolder(file)) return false;
+    // Only a plain file can be a shortcut: opening a pipe would wait for a writer.
+    std::error_code kindError;
+    if (!std::filesystem::is_regular_file(file.GetPath(), kindError)) return false;
     std::ifstream in(file.GetPath(), std::ios::binary);
     if (!in) return false;
     std::string data(kShortcutReadLimit, '\0');

@@ -82,9 +82,22 @@ void LHTTPResponse::SetResponse(const char* inLine) {
     if (lf == nullptr)
         return;
     mStatusLine.assign(inLine, size_t(lf - inLine));
-    const size_t blank = mStatusLine.find(' ');
-    if (blank != std::string::npos)
-        mCode = SInt32(std::strtol(mStatusLine.c_str() + blank + 1, nullptr, 10));
+    // The code is three digits after the version and its blanks; anything else ("-200", twenty
+    // digits) is no code at all.
+    size_t at = mStatusLine.find(' ');
+    if (at == std::string::npos)
+        return;
+    mCode = 0;
+    while (at < mStatusLine.size() && mStatusLine[at] == ' ')
+        ++at;
+    SInt32 code = 0;
+    size_t digits = 0;
+    for (; at < mStatusLine.size() && mStatusLine[at] >= '0' && mStatusLine[at] <= '9' && digits < 4; ++at, ++digits)
+        code = code * 10 + (mStatusLine[at] - '0');
+    const bool ended = at == mStatusLine.size() || mStatusLine[at] == ' ' || mStatusLine[at] == '\t' ||
+                       mStatusLine[at] == '\r';
+    if (digits == 3 && ended)
+        mCode = code;
 }
 
 void LHTTPResponse::ResetResponse() {

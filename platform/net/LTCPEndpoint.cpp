@@ -158,11 +158,12 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
     setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-void LTCPEndpoint::StartTLS(const char* inServerName, UInt32 inTimeoutSeconds) {
+void LTCPEndpoint::StartTLS(const char* inServerName, UInt32 inTimeoutSeconds,
+                            std::function<void(const LTLSSession&)> inInspect) {
     ThrowIfAborted();
     if (mSocket < 0)
         ThrowOSErr(kENOTCONNErr);
-    mTLS = std::make_unique<LTLSSession>(mSocket, inServerName);
+    mTLS = std::make_unique<LTLSSession>(mSocket, inServerName, std::move(inInspect));
     for (;;) {
         ThrowIfAborted();
         const short wait = mTLS->Handshake();

@@ -16,6 +16,7 @@
 // resolver; an abandoned lookup finishes on its own and frees what it found.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,9 +50,9 @@ public:
     bool IsConnected() const { return mSocket >= 0; }
 
     // Runs the TLS handshake on the open connection; from then on every send and receive is
-    // encrypted. The handshake completes whatever the server's chain is: the caller checks
-    // it through GetTLSSession before it sends anything.
-    void StartTLS(const char* inServerName, UInt32 inTimeoutSeconds);
+    // encrypted. A server whose certificate is not trusted for inServerName is refused with its
+    // certificate error; inInspect, when given, reads the session before that verdict.
+    void StartTLS(const char* inServerName, UInt32 inTimeoutSeconds, std::function<void(const LTLSSession&)> inInspect = nullptr);
     // The TLS session, or null on a plain connection.
     LTLSSession* GetTLSSession() const { return mTLS.get(); }
 
@@ -59,11 +60,15 @@ public:
     void AbortThreadOperation();
     bool IsAborted() const { return mAborted.load(); }
 
+protected:
+    // What has arrived, at most inLength bytes, waiting for at least one; every read goes
+    // through here (an endpoint over bytes in memory takes its own).
+    virtual UInt32 ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds);
+
 private:
     // Waits until the socket is ready for inEvents (POLLIN, POLLOUT) or the time-out passes.
     void Wait(short inEvents, UInt32 inTimeoutSeconds);
     void ThrowIfAborted() const;
-    UInt32 ReadSome(void* outBuffer, UInt32 inLength, UInt32 inTimeoutSeconds);
 
     int mSocket = -1;
     int mAbortEvent = -1;  // an eventfd: written by AbortThreadOperation

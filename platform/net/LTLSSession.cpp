@@ -269,6 +269,8 @@ CertificateTexts TextsOf(X509* inCert) {
 struct LTLSSession::Impl {
     SSL_CTX* context = nullptr;
     SSL* ssl = nullptr;
+    std::string serverName;
+    Inspector inspector;
 
     ~Impl() {
         if (ssl != nullptr)
@@ -295,7 +297,10 @@ struct LTLSSession::Impl {
     }
 };
 
-LTLSSession::LTLSSession(int inSocket, const char* inServerName) : mImpl(std::make_unique<Impl>()) {
+LTLSSession::LTLSSession(int inSocket, const char* inServerName, Inspector inInspector)
+    : mImpl(std::make_unique<Impl>()) {
+    mImpl->serverName = inServerName != nullptr ? inServerName : "";
+    mImpl->inspector = std::move(inInspector);
     mImpl->context = SSL_CTX_new(TLS_client_method());
     if (mImpl->context == nullptr)
         ThrowOSErr(kAssertErr);
@@ -319,9 +324,42 @@ LTLSSession::~LTLSSession() = default;
 
 short LTLSSession::Handshake() {
     const int result = SSL_do_handshake(mImpl->ssl);
-    if (result == 1)
-        return kNoWait;
-    return mImpl->Fail(result, false);
+    if (result != 1)
+        return mImpl->Fail(result, false);
+    // The handshake does not stop for a bad chain so that an inspector can still read it; the
+    // verdict follows here, and nothing lets a refused server go on.
+    if (mImpl->inspector)
+        mImpl->inspector(*this);
+    if (const long verdict = GetCertificateVerifyError(); verdict != 0)
+        ThrowOSErr(CertificateError(verdict));
+    if (!CertificateNamesHost(mImpl->serverName.c_str()))
+        ThrowOSErr(kCertInvalidErr);
+    return kNoWait;
+}
+
+ExceptionCode LTLSSession::CertificateError(long inResult) {
+    switch (inResult) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        return kCertUntrustedErr;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return kCertSelfSignedErr;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
+        return kCertBadSignatureErr;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+    case X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD:
+    case X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD:
+        return kCertExpiredErr;
+    default:
+        return kCertInvalidErr;
+    }
 }
 
 UInt32 LTLSSession::Read(void* outBuffer, UInt32 inLength, short& outWait) {

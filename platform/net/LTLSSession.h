@@ -1,15 +1,18 @@
 #pragma once
 
 // TLS on a connected socket, over OpenSSL: TLS 1.2 or newer, the server name sent with the
-// hello, and the server's chain verified against the trust store below. The handshake never
-// stops for a bad chain: the certificate check reads the verification result afterwards and
-// refuses the server before any request byte is written.
+// hello, and the server verified against the trust store below: its chain must lead to a
+// trusted root and its certificate must name the server. A server that fails is refused when
+// the handshake ends, with the certificate error that says why, before a byte of the caller's
+// goes out. A caller that wants the details (the chain for the certificate windows) asks for
+// them with an inspector, which sees the session before the verdict, also when it refuses.
 //
 // The trust store holds the system's root certificates (the ca-certificates bundle) less the
 // ones the user distrusts (kept by SHA-256 fingerprint, so that a bundle update cannot move a
 // distrust to another root), and the root certificates the user imported, each with a trust
 // flag. Every session is prepared with the store as it is when the session starts.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +42,17 @@ public:
     // What the socket must become ready for before the same call is made again.
     enum EWait : short { kNoWait = 0, kWaitRead = 1, kWaitWrite = 4 };
 
-    LTLSSession(int inSocket, const char* inServerName);
+    // Sees the completed handshake before the verdict on the server.
+    using Inspector = std::function<void(const LTLSSession&)>;
+
+    // inServerName is the host the certificate must name; a session without one trusts no server.
+    LTLSSession(int inSocket, const char* inServerName, Inspector inInspector = nullptr);
     ~LTLSSession();
     LTLSSession(const LTLSSession&) = delete;
     LTLSSession& operator=(const LTLSSession&) = delete;
 
-    // One step of the handshake: kNoWait once it is done. A refused handshake throws
-    // kPeerClosedErr.
+    // One step of the handshake: kNoWait once it is done and the server is trusted. A refused
+    // handshake throws kPeerClosedErr, a server that is not trusted its certificate error.
     short Handshake();
     // Bytes read (at least 1), or 0 with outWait set. The peer's close throws kPeerClosedErr
     // (its TLS close notification kPeerDroppedErr), a broken connection kPeerClosedErr.
@@ -55,6 +62,8 @@ public:
 
     // The library's verification result for the server's chain (0 when it is trusted).
     long GetCertificateVerifyError() const;
+    // The certificate error (kCertUntrustedErr...) for a verification result.
+    static ExceptionCode CertificateError(long inResult);
     // Whether the server's certificate names the host (a DNS name or an IP address).
     bool CertificateNamesHost(const char* inHost) const;
     std::string GetCipher() const;

@@ -5,7 +5,11 @@
 #include "net/load/ExternalFileLoader.h"
 #include "net/load/NetworkError.h"
 #include "platform/framework/LStream.h"
+#include "platform/toolbox/Clock.h"
+#include "net/http/HTTPStores.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/net/TableStores.h"
+#include "tests/support/LoopbackTCP.h"
 
 namespace {
 
@@ -133,4 +137,28 @@ TEST(NetworkError, ShowsEachErrorOnceAndForgetsStoppedDocuments) {
         reporter.SpendTime(idle);
     EXPECT_EQ(services.dialogs, (std::vector<std::string>{"net 1 a.test", "net 7 -3260"}));
     EXPECT_FALSE(reporter.IsIdling());
+}
+
+// A style sheet in the cache is checked with its server when the cache says it is due, as a
+// page is: the server's fresh copy replaces the stored one.
+TEST_F(ExternalFileLoaderTest, ACachedSheetIsCheckedWithItsServerAsAPageIs) {
+    ::RealHTTPServices http;
+    SetLoadServices(&http);
+    TableStores stores;
+    stores.entry = std::make_unique<TableCacheEntry>();
+    stores.entry->data = "p { color: blue }";
+    stores.entry->type = "text/css";
+    stores.entry->modified = UnixTimeToPlatformSeconds(784111777);
+    SetHTTPStores(&stores);
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 16\r\n\r\np { color: red }"}, false);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/s.css";
+    RecordingDocument document;
+    ExternalFileLoader loader(&document, url.c_str(), "http://127.0.0.1/page.html", 0, false, true, nullptr);
+    loader.Start();
+    const bool ended = PumpUntil([&] { return document.Ended(); }, 2000000);
+    SetHTTPStores(nullptr);
+    SetLoadServices(&mServices);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(document.body, "p { color: red }");
+    EXPECT_NE(server.Request().find("If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"), std::string::npos);
 }

@@ -232,3 +232,63 @@ TEST(CHTTPConnection, AbortEndsTheReadWithStateAborted) {
     EXPECT_EQ(listener.body, "start");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+namespace {
+
+// A reply read from memory, in pieces of the given size: the code it threw (0 when none), and
+// the body the listener took.
+std::pair<long, std::string> ReadFromBytes(const std::string& inReply, size_t inPieceSize) {
+    CHTTPConnection connection;
+    ConnectionListener listener;
+    connection.AddListener(&listener);
+    LHTTPResponse response;
+    try {
+        connection.ReadReply(inReply, response, kHTTPGet, inPieceSize);
+    } catch (const LException& e) {
+        return {e.GetErrorCode(), listener.body};
+    }
+    return {0, listener.body};
+}
+
+}  // namespace
+
+// Header blocks, header lines and chunk-size lines have their limits: a reply past one is a
+// malformed reply, however its bytes are split, and one within them reads whole.
+TEST(CHTTPConnection, OverlongHeadersAndChunkLinesAreMalformedReplies) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    std::string manyFields;
+    for (int i = 0; manyFields.size() <= CHTTPConnection::kMaxHeaderBlock; ++i)
+        manyFields += "X-Field-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+        long code;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"a long field within the limits", ok + "X-Long: " + std::string(10000, 'a') + "\r\n\r\nok", 0, "ok"},
+        {"a field line past its limit", ok + "X-Long: " + std::string(CHTTPConnection::kMaxHeaderLine, 'a') + "\r\n\r\nok",
+         kAssertErr, ""},
+        {"a header block past its limit", ok + manyFields + "\r\nok", kAssertErr, ""},
+        {"a header that never ends", ok + std::string(200000, 'h'), kAssertErr, ""},
+        {"a chunk-size line past its limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;" + std::string(CHTTPConnection::kMaxChunkLine, 'e') +
+             "\r\nok\r\n0\r\n\r\n",
+         kAssertErr, ""},
+        {"a chunk extension within the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;" + std::string(1000, 'e') + "\r\nok\r\n0\r\n\r\n", 0,
+         "ok"},
+        {"a Content-Length past 2^63", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n<p>x", 0,
+         "<p>x"},
+    };
+    for (const Case& c : cases) {
+        for (const size_t piece : {size_t(1), size_t(7), size_t(65536)}) {
+            if (piece == 1 && c.reply.size() > 100000)
+                continue;  // byte by byte only where the reply is short
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(piece));
+            const auto [code, body] = ReadFromBytes(c.reply, piece);
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(body, c.body);
+        }
+    }
+}

@@ -519,6 +519,36 @@ TEST_F(HTTPStoresTest, ACachedCopyIsRevalidatedAndServedOn304) {
     EXPECT_EQ(mStores.entry->written, "");
 }
 
+// The cache keeps a compressed body as it came: served from there, it is decoded as it was
+// from the network.
+TEST_F(HTTPStoresTest, ACompressedCachedCopyIsServedDecoded) {
+    const std::string page = CompressedPage();
+    mStores.entry = std::make_unique<TableCacheEntry>();
+    mStores.entry->data = RunWithInput("gzip -9 -c", page);
+    mStores.entry->encoding = "gzip";
+    mStores.entry->modified = UnixTimeToPlatformSeconds(784111777);
+    ScriptedServer server({"HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n"}, false);
+    RecordingListener listener;
+    Fetch(Base(server) + "/c", listener);
+    EXPECT_EQ(listener.body, page);
+    EXPECT_EQ(listener.messages.back(), "75001 200") << listener.Trace();
+}
+
+// A deflate body cannot be recorded by the cache file, which knows gzip only: it is not kept.
+TEST_F(HTTPStoresTest, ADeflateAnswerIsNotKept) {
+    mStores.entry = std::make_unique<TableCacheEntry>();
+    mStores.entry->mustFetch = true;
+    mStores.entry->status = 0;
+    const std::string packed = RunWithInput("python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read()))\"", "deflated");
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                           std::to_string(packed.size()) + "\r\n\r\n" + packed},
+                          false);
+    RecordingListener listener;
+    Fetch(Base(server) + "/d", listener);
+    EXPECT_EQ(listener.body, "deflated");
+    EXPECT_EQ(mStores.entry->status, HTTPCacheEntry::kNotKept);
+}
+
 TEST_F(HTTPStoresTest, AnswersAreKeptOrNotByTheirCacheFields) {
     struct Case {
         const char* fields;
@@ -595,5 +625,36 @@ TEST_F(HTTPFetchTest, ChunksThatComeWithTheHeaderBlockAreDecoded) {
         Fetch(Base(server) + "/", listener);
         EXPECT_EQ(listener.body, "bare LF") << listener.Trace();
         EXPECT_EQ(listener.messages.back(), "75001 200") << listener.Trace();
+    }
+}
+
+// Replies found to hang or overflow the reader, each served by a loopback server: every load
+// ends, with the error page where the reply cannot be read.
+TEST_F(HTTPFetchTest, HostileRepliesEndTheLoadWithoutHangingOrOverflowing) {
+    struct Case {
+        const char* file;
+        const char* body;  // what arrives, or "" when an error page is wanted
+        const char* last;  // the last message
+    };
+    const Case cases[] = {
+        {"mxr-boundaryX.http", nullptr, "75001 200"},  // no part in it: nothing to show
+        {"status-neg.http", "", "75001 0"},
+        {"status-20-digits.http", "", "75001 0"},
+        {"cl-huge.http", "<p>x", "75001 200"},  // the peer's close ends what the length cannot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LoopbackServer server({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/serve_bytes.py",
+                               SourceDir() + "/tests/fixtures/net/bad-replies/" + c.file});
+        ASSERT_NE(server.Port(), 0);
+        RecordingListener listener;
+        Fetch("http://127.0.0.1:" + std::to_string(server.Port()) + "/", listener);
+        EXPECT_EQ(listener.messages.back(), c.last) << listener.Trace();
+        if (c.body == nullptr)
+            EXPECT_EQ(listener.body, "");
+        else if (*c.body != '\0')
+            EXPECT_EQ(listener.body, c.body);
+        else
+            EXPECT_NE(listener.body.find(" " + std::to_string(kAssertErr) + ")"), std::string::npos) << listener.body;
     }
 }

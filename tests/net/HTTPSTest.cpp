@@ -11,11 +11,13 @@
 
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
+#include "platform/framework/LException.h"
 #include "platform/net/LHTTPMessage.h"
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/LTLSSession.h"
 #include "platform/net/NetErrors.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/TLSTestSupport.h"
 
@@ -99,14 +101,15 @@ TEST_F(HTTPSTest, BadCertificatesAreRefusedBeforeTheServerGetsAByte) {
         TestCertificate::Spec spec;
         const TestCertificate* issuer;
         long error;
+        const char* reason;  // what the error page says
     };
     const Case cases[] = {
-        {"expired", expired, &mRoot, kCertExpiredErr},
-        {"not yet valid", early, &mRoot, kCertExpiredErr},
-        {"self-signed", selfSigned, nullptr, kCertSelfSignedErr},
-        {"unknown authority", Leaf({"DNS:localhost"}), &stranger, kCertUntrustedErr},
-        {"another host", Leaf({"DNS:www.example.org"}), &mRoot, kCertInvalidErr},
-        {"address not named", Leaf({"IP:127.0.0.2"}), &mRoot, kCertInvalidErr},
+        {"expired", expired, &mRoot, kCertExpiredErr, "has expired or is not yet valid"},
+        {"not yet valid", early, &mRoot, kCertExpiredErr, "has expired or is not yet valid"},
+        {"self-signed", selfSigned, nullptr, kCertSelfSignedErr, "is signed by itself"},
+        {"unknown authority", Leaf({"DNS:localhost"}), &stranger, kCertUntrustedErr, "is not trusted"},
+        {"another host", Leaf({"DNS:www.example.org"}), &mRoot, kCertInvalidErr, "does not belong to"},
+        {"address not named", Leaf({"IP:127.0.0.2"}), &mRoot, kCertInvalidErr, "does not belong to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,8 +117,11 @@ TEST_F(HTTPSTest, BadCertificatesAreRefusedBeforeTheServerGetsAByte) {
         TLSTestServer server(leaf, {}, kReply);
         RecordingListener listener;
         Fetch("https://localhost:" + std::to_string(server.Port()) + "/", listener);
+        // The alert learns the error; the page shows the reason and the code.
         EXPECT_TRUE(Has(listener, "75019 " + std::to_string(c.error))) << listener.Trace();
-        EXPECT_EQ(listener.body, "");  // an alert, not an error page
+        EXPECT_NE(listener.body.find(c.reason), std::string::npos) << listener.body;
+        EXPECT_NE(listener.body.find(std::to_string(c.error)), std::string::npos) << listener.body;
+        EXPECT_EQ(listener.body.find("secret"), std::string::npos);
         EXPECT_EQ(server.Request(), "");
     }
 }
@@ -169,6 +175,11 @@ TEST(TLSSessionTest, HostNamesMatchTheStandardWay) {
         {"127.0.0.1", {}, "127.0.0.1", false},                    // an address must be an address entry
         {"", {}, "localhost", false},
     };
+    // The session itself refuses a certificate that does not name the host: a caller that
+    // asks nothing is protected all the same.
+    LTLSSession::SetSystemRootsFile("");
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::AddCertificate(root.PEM().c_str(), long(root.PEM().size()));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " for " + c.commonName);
         TestCertificate::Spec spec;
@@ -178,11 +189,47 @@ TEST(TLSSessionTest, HostNamesMatchTheStandardWay) {
         TLSTestServer server(leaf, {}, "");
         LTCPEndpoint endpoint;
         endpoint.Connect("127.0.0.1", server.Port(), 5);
-        endpoint.StartTLS(c.host, 5);
+        ExceptionCode refused = 0;
+        try {
+            endpoint.StartTLS(c.host, 5);
+        } catch (const LException& e) {
+            refused = e.GetErrorCode();
+        }
+        EXPECT_EQ(refused, c.match ? 0 : kCertInvalidErr);
         ASSERT_NE(endpoint.GetTLSSession(), nullptr);
         EXPECT_EQ(endpoint.GetTLSSession()->CertificateNamesHost(c.host), c.match);
         endpoint.Disconnect();
     }
+    LTLSSession::DeleteAllUserRootCerts();
+    LTLSSession::SetSystemRootsFile("/etc/ssl/certs/ca-certificates.crt");
+}
+
+TEST(TLSSessionTest, AServerNotTrustedIsRefusedAtTheHandshakeAfterTheInspectorReadIt) {
+    // No roots at all: every server is refused at the handshake with its reason, and an
+    // inspector still reads the chain first.
+    LTLSSession::SetSystemRootsFile("");
+    LTLSSession::DeleteAllUserRootCerts();
+    TestCertificate::Spec spec;
+    spec.commonName = "server";
+    spec.altNames = {"DNS:localhost"};
+    TestCertificate selfSigned(spec, nullptr);
+    TLSTestServer server(selfSigned, {}, "");
+    LTCPEndpoint endpoint;
+    endpoint.Connect("127.0.0.1", server.Port(), 5);
+    int inspected = -1;
+    ExceptionCode refused = 0;
+    try {
+        endpoint.StartTLS("localhost", 5, [&](const LTLSSession& inSession) {
+            inspected = inSession.GetCertificateChainLength();
+        });
+    } catch (const LException& e) {
+        refused = e.GetErrorCode();
+    }
+    EXPECT_EQ(refused, kCertSelfSignedErr);
+    EXPECT_EQ(inspected, 1);
+    endpoint.Disconnect();
+    EXPECT_EQ(server.Request(), "");
+    LTLSSession::SetSystemRootsFile("/etc/ssl/certs/ca-certificates.crt");
 }
 
 TEST(TLSSessionTest, UserRootTextsAreNormalisedAndDeletedInPlace) {
@@ -234,16 +281,35 @@ TEST_F(HTTPSTest, ThroughAProxyTheRequestTravelsInATunnel) {
     EXPECT_EQ(request.find("Proxy-Authorization"), std::string::npos) << request;
 }
 
-TEST_F(HTTPSTest, AProxyThatRefusesTheTunnelGivesItsOwnAnswer) {
-    TunnelProxy proxy(1, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nno");
-    ProxyStores stores;
-    stores.proxy = {HTTPProxyChoice::kHTTPProxy, "127.0.0.1", proxy.Port()};
-    SetHTTPStores(&stores);
-    RecordingListener listener;
-    Fetch("https://localhost/", listener);
-    SetHTTPStores(nullptr);
-    EXPECT_TRUE(proxy.Request().starts_with("CONNECT localhost:443 HTTP/1.1\r\n"));
-    EXPECT_EQ(listener.messages.back(), "75001 403") << listener.Trace();
+TEST_F(HTTPSTest, AProxyThatRefusesTheTunnelEndsTheRequestWithAnErrorPage) {
+    // A redirect from the proxy is the proxy's, not the server's: nobody follows it.
+    ScriptedServer elsewhere({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlure"}, false);
+    const std::string lure = "http://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/";
+    struct Case {
+        std::string refusal;
+        long code;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nno", 403},
+        {"HTTP/1.1 302 Found\r\nLocation: " + lure + "\r\nContent-Length: 0\r\n\r\n", 302},
+        {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", 502},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TunnelProxy proxy(1, c.refusal);
+        ProxyStores stores;
+        stores.proxy = {HTTPProxyChoice::kHTTPProxy, "127.0.0.1", proxy.Port()};
+        SetHTTPStores(&stores);
+        RecordingListener listener;
+        Fetch("https://localhost/", listener);
+        SetHTTPStores(nullptr);
+        EXPECT_TRUE(proxy.Request().starts_with("CONNECT localhost:443 HTTP/1.1\r\n"));
+        EXPECT_FALSE(Has(listener, "75003")) << listener.Trace();  // no new address
+        EXPECT_NE(listener.body.find("was refused"), std::string::npos) << listener.body;
+        EXPECT_NE(listener.body.find(std::to_string(c.code)), std::string::npos) << listener.body;
+        EXPECT_EQ(listener.body.find("lure"), std::string::npos);
+    }
+    EXPECT_EQ(elsewhere.Request(), "");
 }
 
 namespace {

@@ -286,3 +286,39 @@ TEST_F(LocalFetchTest, BookmarkChecksOfFilesReportDateAndStatus) {
     EXPECT_EQ(mServices.checks, (std::vector<std::string>{"start " + present, present + " 200 dated",
                                                           "start " + missing, missing + " 404"}));
 }
+
+// A device or a pipe named as a file (an image of /dev/zero, say) is no file to read: the
+// load ends with the file error page instead of reading for ever or waiting for a writer.
+TEST_F(LocalFetchTest, DevicesAndPipesAreNotRead) {
+    const std::string pipe = mFolder.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        SCOPED_TRACE(path);
+        RecordingListener listener;
+        Fetch(FileURL(path), listener);
+        EXPECT_EQ(listener.body, Text(132));
+        EXPECT_EQ(listener.messages.back(), "75001 404");
+    }
+}
+
+// A file name a server suggests never names a parent folder, an option or a hidden file.
+TEST(ContentDisposition, SuggestedNamesAreMadeSafe) {
+    struct Case {
+        const char* disposition;
+        const char* name;  // "" when no name is given
+    };
+    const Case cases[] = {
+        {"attachment; filename=\"report.pdf\"", "report.pdf"},
+        {"attachment; filename=\"..\"", ""},
+        {"attachment; filename=\"../../etc/passwd\"", "etc-passwd"},
+        {"attachment; filename=-rf", "rf"},
+        {"attachment; filename=\".bashrc\"", "bashrc"},
+        {"inline", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disposition);
+        unsigned char name[256];
+        EXPECT_EQ(Download::CreateLegalFilename(c.disposition, name), *c.name != '\0');
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.name);
+    }
+}

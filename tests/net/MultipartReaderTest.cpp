@@ -66,6 +66,10 @@ TEST(MultipartReader, SplitsBodiesOfEveryShape) {
         {"no delimiter at all", "just text", Parts{}},
         {"a delimiter inside a preamble line is none", "long preamble text--b0und\r\nX\r\n\r\n", Parts{}},
         {"an empty part", "--b0und\r\n\r\n\r\n--b0und--", Parts{"|"}},
+        // A body that opens with a longer word is no delimiter, and the reader goes on past it.
+        {"the body opens with the boundary and more", "--b0undX", Parts{}},
+        {"a longer word first, then the delimiter", "--b0undX\r\n--b0und\r\n\r\nlate\r\n--b0und--",
+         Parts{"|late"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@ public:
     SInt64 GetLastModifiedDate() override { return modified; }
     std::string GetEtag() override { return tag; }
     std::string GetContentType() override { return type; }
+    std::string GetContentEncoding() override { return encoding; }
     std::unique_ptr<LStream> OpenData() override {
         auto stream = std::make_unique<LHandleStream>();
         SInt64 length = SInt64(data.size());
@@ -31,7 +32,7 @@ public:
     }
     void Write(const void* inData, long inLength) override { written.append(static_cast<const char*>(inData), size_t(inLength)); }
     void SetContentType(const char* inType) override { type = inType; }
-    void SetContentEncoding(const char*) override {}
+    void SetContentEncoding(const char* inValue) override { encoding = inValue; }
     void SetLastModifiedDate(SInt64 inDate) override { modified = inDate; }
     void SetEtag(const char* inTag) override { tag = inTag; }
     void SetContentDisposition(const char*) override {}
@@ -45,6 +46,7 @@ public:
     std::string written;
     std::string tag;
     std::string type = "text/html";
+    std::string encoding;
     SInt64 modified = 0;
 };
 
@@ -74,6 +76,7 @@ public:
         SInt64 GetLastModifiedDate() override { return t.GetLastModifiedDate(); }
         std::string GetEtag() override { return t.GetEtag(); }
         std::string GetContentType() override { return t.GetContentType(); }
+        std::string GetContentEncoding() override { return t.GetContentEncoding(); }
         std::unique_ptr<LStream> OpenData() override { return t.OpenData(); }
         void Write(const void* inData, long inLength) override { t.Write(inData, inLength); }
         void SetContentType(const char* inType) override { t.SetContentType(inType); }

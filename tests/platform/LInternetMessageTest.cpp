@@ -22,6 +22,13 @@ TEST(LHTTPResponse, TakesTheCodeAfterTheFirstBlank) {
         {"HTTP/1.1 200 OK", 301, "HTTP/1.1 301 Moved"},  // no LF: nothing changes
         {"NOBLANK\n", 301, "NOBLANK"},                   // no blank: the code stays
         {"HTTP/1.1 abc\n", 0, "HTTP/1.1 abc"},
+        {"HTTP/1.1 204\r\n", 204, "HTTP/1.1 204\r"},
+        {"HTTP/1.1  302 Found\n", 302, "HTTP/1.1  302 Found"},
+        // Codes that cannot be read are none: no sign, no overflow, three digits exactly.
+        {"HTTP/1.0 -200 X\n", 0, "HTTP/1.0 -200 X"},
+        {"HTTP/1.1 99999999999999999999 X\n", 0, "HTTP/1.1 99999999999999999999 X"},
+        {"HTTP/1.1 2000 X\n", 0, "HTTP/1.1 2000 X"},
+        {"HTTP/1.1 20x\n", 0, "HTTP/1.1 20x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
