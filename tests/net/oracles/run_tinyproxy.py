@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Starts tinyproxy on a free port of 127.0.0.1 asking for Basic credentials (pat, proxypw),
+"""Starts tinyproxy on a port of 127.0.0.1 asking for Basic credentials (pat, proxypw),
 prints the port once it listens, and stops it when terminated."""
 
 import os
@@ -10,17 +10,42 @@ import sys
 import tempfile
 import time
 
-with socket.socket() as probe:
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
+def start():
+    """tinyproxy takes its port from its configuration, so a free one is chosen first; another
+    program may take it meanwhile, and then the next one is tried."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    with open(config, "w") as out:
+        out.write("Port %d\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\nLogLevel Critical\n"
+                  "BasicAuth pat proxypw\nDisableViaHeader Yes\n" % port)
+        if os.getuid() == 0:
+            out.write("User nobody\nGroup nogroup\n")
+    proxy = subprocess.Popen(["tinyproxy", "-d", "-c", config], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return proxy, port
+        except OSError:
+            if proxy.poll() is not None:
+                return None, 0
+            time.sleep(0.02)
+    proxy.kill()
+    proxy.wait()
+    return None, 0
+
+
 folder = tempfile.mkdtemp(prefix="tolm-tinyproxy-")
 config = os.path.join(folder, "tinyproxy.conf")
-with open(config, "w") as out:
-    out.write("Port %d\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\nLogLevel Critical\n"
-              "BasicAuth pat proxypw\nDisableViaHeader Yes\n" % port)
-    if os.getuid() == 0:
-        out.write("User nobody\nGroup nogroup\n")
-proxy = subprocess.Popen(["tinyproxy", "-d", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+for _ in range(5):
+    proxy, port = start()
+    if proxy is not None:
+        break
+else:
+    os.remove(config)
+    os.rmdir(folder)
+    sys.exit(1)
 
 
 def stop(*_):
@@ -29,14 +54,6 @@ def stop(*_):
 
 
 signal.signal(signal.SIGTERM, stop)
-for _ in range(200):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        if proxy.poll() is not None:
-            sys.exit(1)
-        time.sleep(0.02)
 print(port, flush=True)
 proxy.wait()
 os.remove(config)
