@@ -461,12 +461,13 @@ Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTrunc
         return false;
     if (outTruncated != nullptr)
         *outTruncated = false;
+    // An empty source empties the destination too.
+    inDestination->SetLength(0);
+    inDestination->SetMarker(0, streamFrom_Start);
     if (inSource->GetLength() == 0)
         return true;
     const SInt64 marker = inSource->GetMarker();
     inSource->SetMarker(0, streamFrom_Start);
-    inDestination->SetLength(0);
-    inDestination->SetMarker(0, streamFrom_Start);
     char block[kStreamBlock];
     for (;;) {
         SInt64 count = kStreamBlock;
@@ -520,19 +521,21 @@ Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Bo
 OSErr CopyFile(LStream* inSource, const FSSpec& inDestination) {
     if (inSource == nullptr)
         return 1;
-    try {
-        LFileStream file(inDestination);
-        if (!FSpExists(inDestination))
-            file.CreateNewDataFile(kTolmCreator, FOUR_CHAR_CODE("TEXT"));
-        file.OpenDataFork(fsWrPerm);
-        Boolean truncated = false;
-        const bool copied = CopyStreams(inSource, &file, &truncated);
-        file.CloseDataFork();
-        if (!copied || truncated)
-            return 1;
-    } catch (const LException&) {
-        return 1;
+    AtomicFileWriter destination(inDestination, FOUR_CHAR_CODE("TEXT"));
+    const SInt64 marker = inSource->GetMarker();
+    inSource->SetMarker(0, streamFrom_Start);
+    char block[kStreamBlock];
+    for (SInt64 left = inSource->GetLength(); left > 0 && destination.GetError() == noErr;) {
+        SInt64 count = std::min<SInt64>(left, kStreamBlock);
+        (void)inSource->GetBytes(block, count);
+        if (count <= 0)
+            break;
+        (void)destination.Write(std::string_view(block, size_t(count)));
+        left -= count;
     }
+    inSource->SetMarker(marker, streamFrom_Start);
+    if (destination.Commit() != noErr)
+        return 1;
     FSSpec file = inDestination;
     IConfigSetFileType(file, nullptr);
     return noErr;
@@ -542,36 +545,30 @@ OSErr CopyFile(const FSSpec& inSource, const FSSpec& inDestination) {
     try {
         LFileStream source(inSource);
         source.OpenDataFork(fsRdPerm);
-        LFileStream destination(inDestination);
-        if (!FSpExists(inDestination))
-            destination.CreateNewDataFile(kTolmCreator, FOUR_CHAR_CODE("TEXT"));
-        destination.OpenDataFork(fsWrPerm);
-        destination.SetLength(0);
-
+        // The copy replaces the destination only once it is whole: a failed copy leaves it as it
+        // was, and a shorter source leaves nothing of its old content behind.
+        AtomicFileWriter destination(inDestination, FOUR_CHAR_CODE("TEXT"));
         const SInt64 length = source.GetLength();
         TempMemoryPtr buffer(long(std::min<SInt64>(length, 512 * 1024)));
         if (length > 0 && buffer.GetSize() == 0)
             return memFullErr;
-        OSErr result = noErr;
-        for (;;) {
-            SInt64 count = buffer.GetSize();
+        for (SInt64 left = length; left > 0;) {
+            SInt64 count = std::min<SInt64>(left, buffer.GetSize());
             if (const ExceptionCode err = source.GetBytes(buffer.GetPtr(), count); err != noErr && err != eofErr)
                 return OSErr(err);
             if (count <= 0)
                 break;
-            SInt64 written = count;
-            const ExceptionCode err = destination.PutBytes(buffer.GetPtr(), written);
-            if (written < count) {
-                result = err != noErr && err != writErr ? OSErr(err) : OSErr(dskFulErr);
-                break;
-            }
+            if (const OSErr err = destination.Write(std::string_view(buffer.GetPtr(), size_t(count))); err != noErr)
+                return err;
+            left -= count;
         }
         source.CloseDataFork();
-        destination.CloseDataFork();
+        if (const OSErr err = destination.Commit(); err != noErr)
+            return err;
         FInfo info;
         if (FSpGetFInfo(&inSource, &info) == noErr && info.fdType != 0)
             (void)SetFileTypeCreator(inDestination, info.fdType, info.fdCreator);
-        return result;
+        return noErr;
     } catch (const LException& e) {
         return OSErr(e.GetErrorCode());
     }

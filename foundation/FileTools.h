@@ -90,11 +90,12 @@ Boolean CopyStreams(LStream* inSource, LStream* inDestination, Boolean* outTrunc
 // Appends at most inCount bytes (negative: all) of the source from its start to the end of the
 // destination; both markers are kept.
 Boolean AppendStream(LStream* inSource, LStream* inDestination, long inCount, Boolean* outTruncated);
-// Writes a stream into a file (made when missing, with 'TOLM' 'TEXT'), then gives it the
-// codes of its name. 0 on success, 1 on any failure.
+// Writes a whole stream (its marker is kept) into a file, replacing the file's content in one
+// step (a new file gets 'TOLM' 'TEXT'), then gives it the codes of its name. 0 on success, 1
+// on any failure, which leaves the file as it was.
 OSErr CopyFile(LStream* inSource, const FSSpec& inDestination);
-// Copies a file's data (the destination is made or emptied) and its codes; dskFulErr when the
-// disk took less than given.
+// Copies a file's data and its codes; the destination's content is replaced in one step, so a
+// failed copy (dskFulErr when the disk is full) leaves it as it was.
 [[nodiscard]] OSErr CopyFile(const FSSpec& inSource, const FSSpec& inDestination);
 // Moves a file to another name or folder, copying across file systems; never replaces an
 // existing file (dupFNErr).

@@ -2,6 +2,7 @@
 // settings store (a 4-byte tag, a 16-bit big-endian length, the value), one configuration
 // after the other, with no header.
 
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/PreferencesOlderFilters.h"
 #include "platform/files/Files.h"
@@ -337,7 +338,8 @@ void Discard(Configuration*& config) {
     config = nullptr;
 }
 
-bool gSaveErrorReported = false;
+// A store file that did not load cleanly is kept aside before the first save replaces it.
+StoreFileGuard sFileGuard(kStoreNameSiteSettings);
 
 }  // namespace
 
@@ -382,7 +384,7 @@ bool GlobalFilterManager::SaveAll(std::string& out) {
     return true;
 }
 
-size_t GlobalFilterManager::Load(std::string_view data, UInt8 priority) {
+size_t GlobalFilterManager::Load(std::string_view data, UInt8 priority, bool* outWhole) {
     Configuration* current = nullptr;
     PreferenceSet* panel = nullptr;
     size_t pos = 0, loaded = 0;
@@ -446,6 +448,9 @@ size_t GlobalFilterManager::Load(std::string_view data, UInt8 priority) {
             ReadPanelRecord(*panel->mLast, tag, v);
         }
     }
+    // Whole: read to the end, and no configuration left without its closing record.
+    if (outWhole)
+        *outWhole = pos == data.size() && !current;
     Discard(current);
     bool seenDefault = false;
     for (Configuration* config = sFirst; config; config = config->mNext)
@@ -471,9 +476,12 @@ size_t GlobalFilterManager::Load(LStream& stream, UInt8 priority) {
 
 OSErr GlobalFilterManager::Load(const FSSpec& file) {
     std::string bytes;
-    if (OSErr err = ReadWholeFile(file, bytes); err != noErr)
+    if (OSErr err = sFileGuard.Read(file, bytes); err != noErr)
         return err;
-    Load(bytes, 255);
+    bool whole = true;
+    Load(bytes, 255, &whole);
+    if (!whole)
+        sFileGuard.NoteDamaged(file);
     return noErr;
 }
 
@@ -496,17 +504,13 @@ void GlobalFilterManager::Open() {
 
 OSErr GlobalFilterManager::Save(const FSSpec& file) {
     std::string bytes;
-    OSErr err = SaveAll(bytes) ? WriteFileAtomically(file, bytes, kStoreFileType) : OSErr(paramErr);
-    if (err == noErr) {
+    // Texts are refused when they are set, so only a text put in place by hand gets here.
+    if (!SaveAll(bytes))
+        return sFileGuard.ReportFailure(file, paramErr);
+    // On failure the store stays modified, so the next save tries again.
+    const OSErr err = sFileGuard.Write(file, bytes, kStoreFileType);
+    if (err == noErr)
         sModified = false;
-        gSaveErrorReported = false;
-        return noErr;
-    }
-    // The store stays modified, so the next save tries again; the user hears of it once.
-    if (!gSaveErrorReported) {
-        gSaveErrorReported = true;
-        UI().ReportSaveError(err);
-    }
     return err;
 }
 
@@ -515,13 +519,8 @@ OSErr GlobalFilterManager::Close() {
         return noErr;
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kSiteSettingsItem, false);
-    if (err != noErr && err != fnfErr) {
-        if (!gSaveErrorReported) {
-            gSaveErrorReported = true;
-            UI().ReportSaveError(err);
-        }
-        return err;
-    }
+    if (err != noErr && err != fnfErr)
+        return sFileGuard.ReportFailure(file, err);
     return Save(file);
 }
 

@@ -171,7 +171,6 @@ void FillFromGlobal(URLRef& ref) {
 FilterManagerUI::~FilterManagerUI() = default;
 bool FilterManagerUI::ChooseExportFile(FSSpec&) { return false; }
 SInt16 FilterManagerUI::ConfirmImport(const ImportInfo&) { return kCancel; }
-void FilterManagerUI::ReportSaveError(OSErr) {}
 void FilterManagerUI::UpdateWindow() {}
 
 void GlobalFilterManager::SetUI(FilterManagerUI* ui) { gUI = ui ? ui : &gSilentUI; }

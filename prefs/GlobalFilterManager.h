@@ -68,8 +68,8 @@ struct Configuration {
 };
 
 // What the site settings ask of the interface: the save dialog of an export, the dialog that
-// shows an archive's configuration before it is imported, error reports and the window
-// refresh. Without an interface installed, nothing is exported or imported.
+// shows an archive's configuration before it is imported, and the window refresh (a failed
+// save of the store file is reported as every store's is). Without an interface installed, nothing is exported or imported.
 class FilterManagerUI {
 public:
     enum : SInt16 { kImportEnabled = 900, kCancel = 901, kImportDisabled = 902 };
@@ -83,7 +83,6 @@ public:
     virtual bool ChooseExportFile(FSSpec& file);
     // The read-only configuration dialog: kImportEnabled, kImportDisabled or kCancel.
     virtual SInt16 ConfirmImport(const ImportInfo& info);
-    virtual void ReportSaveError(OSErr error);
     virtual void UpdateWindow();
 };
 
@@ -159,7 +158,8 @@ public:
 
     // ---- The store file and archives ----
     // Loads the store file (and, when it is not there yet, converts the older site-settings
-    // file into the conversion configuration).
+    // file into the conversion configuration). A file that does not load cleanly is kept
+    // under a second name by the next save.
     static void Open();
     // Saves when modified: noErr, or the error of a failed save (reported once; the store
     // stays modified so the next Close tries again).
@@ -171,8 +171,9 @@ public:
     // Every configuration in list order; false when one holds a text too long for the format.
     static bool SaveAll(std::string& out);
     // Reads configurations; priority 0 or 1 puts them ahead, anything else appends them.
-    // Answers the number of configurations read.
-    static size_t Load(std::string_view bytes, UInt8 priority);
+    // Answers the number of configurations read; outWhole (may be null) tells whether the
+    // data was read to its end with every configuration closed.
+    static size_t Load(std::string_view bytes, UInt8 priority, bool* outWhole = nullptr);
     static size_t Load(LStream& stream, UInt8 priority);
     static OSErr Load(const FSSpec& file);
     static OSErr Export(UInt16 index);

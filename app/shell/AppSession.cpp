@@ -10,6 +10,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HistoryDocument.h"
 #include "foundation/DateTools.h"
+#include "foundation/StoreFileGuard.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/WindowSession.h"
 #include "platform/services/FileChooser.h"
@@ -82,7 +83,14 @@ void CPPStarterApp::SaveAllWindows(const FSSpec* inFile) {
     // Without the setting, the session at quit is empty: the next start restores nothing.
     std::vector<SessionWindow> windows;
     if (inFile || Preferences::sSaveAllWindows) windows = CollectWindows();
-    if (SaveWindowSession(windows, inFile) != noErr) DebugMessage("The window session could not be saved.\n");
+    // The session file's own failures are reported by the store; a file of the user's is told here.
+    if (const OSErr err = SaveWindowSession(windows, inFile); err != noErr && inFile) {
+        StoreReport report;
+        report.store = kStoreNameWindowSession;
+        report.path = inFile->GetPath();
+        report.error = err;
+        (void)ReportStoreProblem(report);
+    }
 }
 
 void CPPStarterApp::SaveWindows() {

@@ -101,7 +101,7 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
          }},
         {"save cookies", [] {
              Cookie::RemoveEndOfSessionCookies();
-             if (Cookie::Save() != noErr) DebugMessage("The cookies could not be saved.\n");
+             (void)Cookie::Save();  // a failure is reported by the store
          }},
         Hooked("save", AppStore::kKioskLists, false),
         Hooked("unload", AppStore::kPlugins, false),

@@ -9,6 +9,7 @@
 #include "browser/controls/CHelpMenuAttachment.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/dialogs/StoreAlerts.h"
 #include "browser/fields/FormTextEditor.h"
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/TabToolbar.h"
@@ -65,11 +66,11 @@ public:
 
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mDialog = std::make_unique<Dialog>();
+    mStoreAlerts = std::make_unique<StoreAlerts>();
     mLoadServices = std::make_unique<AppLoadServices>();
     mWindowManager = std::make_unique<WindowManager>();
-    SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] {
-        if (WindowManager::Save() != noErr) DebugMessage("The window positions could not be saved.\n");
-    });
+    // A failed save is reported by the store itself.
+    SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] { (void)WindowManager::Save(); });
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
@@ -107,6 +108,8 @@ CPPStarterApp::~CPPStarterApp() {
     }
     while (!LWindow::GetWindowList().empty()) LWindow::GetWindowList().front()->DoClose();
     if (mStoresLoaded) {
+        // No save comes after these: a failed one asks whether to try again.
+        mStoreAlerts->SetClosing(true);
         for (const AppStoreStep& step : ShutdownStoreSteps()) {
             mStoreLog.push_back(step.name);
             step.run();
@@ -128,6 +131,7 @@ CPPStarterApp::~CPPStarterApp() {
     mWindowManager.reset();
     mWatchdogRepeater.reset();
     mLoadServices.reset();
+    mStoreAlerts.reset();
     mDialog.reset();
     if (self == this) self = nullptr;
 }

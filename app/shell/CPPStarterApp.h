@@ -23,6 +23,7 @@ class CHelpMenuAttachment;
 class Dialog;
 class InstanceChannel;
 class LMenuBar;
+class StoreAlerts;
 class WindowManager;
 
 class CPPStarterApp : public LApplication {
@@ -90,6 +91,8 @@ public:
 
     // The store steps run so far, by name, in order (start-up, then shutdown).
     const std::vector<std::string>& GetStoreLog() const { return mStoreLog; }
+    // What the stores report about their files, shown to the user.
+    StoreAlerts& GetStoreAlerts() { return *mStoreAlerts; }
 
     static CPPStarterApp* self;
     static bool sActive;
@@ -109,6 +112,7 @@ private:
     class InstancePoller;
 
     std::unique_ptr<Dialog> mDialog;
+    std::unique_ptr<StoreAlerts> mStoreAlerts;
     std::unique_ptr<AppLoadServices> mLoadServices;  // installed for the loading code while the application lives
     std::unique_ptr<LMenuBar> mMenuBar;
     CHelpMenuAttachment* mHelpMenu = nullptr;  // attached here, so owned by the application

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/files/Files.h"
@@ -113,6 +114,9 @@ std::vector<Bounds> BrowserWindowPlaces() {
     return places;
 }
 
+// A file that did not load cleanly is kept aside before the first save replaces it.
+StoreFileGuard sFileGuard(kStoreNameWindowPositions);
+
 }  // namespace
 
 WindowManager::WindowManager() { Clear(); }
@@ -180,19 +184,19 @@ void WindowManager::Write(LStream& inStream, OSType inKey, const Bounds& inBound
     inStream.WriteData(record, sizeof record);
 }
 
-void WindowManager::LoadFromBytes(std::string_view inBytes) {
-    if (inBytes.empty()) return;
+bool WindowManager::LoadFromBytes(std::string_view inBytes) {
+    if (inBytes.empty()) return true;
     Handle data = nullptr;
-    if (PtrToHand(inBytes.data(), &data, Size(inBytes.size())) != noErr) return;
+    if (PtrToHand(inBytes.data(), &data, Size(inBytes.size())) != noErr) return false;
     LHandleStream stream(data);  // takes the block
     size_t browser = 0, hotlist = 0, history = 0;
     while (stream.GetMarker() < stream.GetLength()) {
         UInt8 key[4];
-        if (!GetExactly(stream, key, 4)) return;
+        if (!GetExactly(stream, key, 4)) return false;
         const OSType code = ReadBigEndian32(key);
         Bounds value;
         bool usable = false;
-        if (!ReadValue(stream, value, usable)) return;
+        if (!ReadValue(stream, value, usable)) return false;
         if (!usable) continue;
         if (code == kBrowserKey) {
             if (browser < sBrowserWind.size()) sBrowserWind[browser++] = value;
@@ -204,6 +208,7 @@ void WindowManager::LoadFromBytes(std::string_view inBytes) {
             *slot = value;
         }
     }
+    return true;
 }
 
 std::string WindowManager::SaveToBytes() {
@@ -229,13 +234,13 @@ void WindowManager::Load() {
     FSSpec file;
     if (GetPrefsFile(&file, kWindowPositionsItem, false) != noErr) return;
     std::string bytes;
-    if (ReadWholeFile(file, bytes) != noErr) return;
-    LoadFromBytes(bytes);
+    if (sFileGuard.Read(file, bytes) != noErr) return;
+    if (!LoadFromBytes(bytes)) sFileGuard.NoteDamaged(file);
 }
 
 OSErr WindowManager::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kWindowPositionsItem, false);
-    if (err != noErr && err != fnfErr) return err;
-    return WriteFileAtomically(file, SaveToBytes(), kStoreFileType);
+    if (err != noErr && err != fnfErr) return sFileGuard.ReportFailure(file, err);
+    return sFileGuard.Write(file, SaveToBytes(), kStoreFileType);
 }

@@ -7,7 +7,8 @@
 //
 // The places live in the window positions file (store file item 8): 14-byte records of a
 // four-character key, a 16-bit length (8) and left, top, width, height, big-endian, no header.
-// Loading tolerates any damage (it keeps what it read); saving replaces the file in one step.
+// Loading tolerates any damage (it keeps what it read); saving replaces the file in one step,
+// after keeping a file that did not load cleanly under a second name.
 
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ public:
 
     // The file: a missing or damaged one leaves the slots it did not fill as they were.
     static void Load();
-    // noErr, or the error that kept the file as it was.
+    // noErr, or the error (reported) that kept the file as it was.
     [[nodiscard]] static OSErr Save();
-    static void LoadFromBytes(std::string_view inBytes);
+    // False when the data ends inside a record.
+    static bool LoadFromBytes(std::string_view inBytes);
     static std::string SaveToBytes();
 
     // One record's value (after its key): false when the stream ends inside it. A value

@@ -1,5 +1,6 @@
 #include "foundation/settings/WindowSession.h"
 
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/PreferencesInternal.h"
 #include "platform/files/Files.h"
@@ -67,6 +68,7 @@ public:
     }
     // The record just read belongs to the next reader.
     void PutBack() { mAt = mLast; }
+    bool AtEnd() const { return mAt == mData.size(); }
 
     UInt32 Number() const { return value.size() == 4 ? ReadBigEndian32(value.data()) : 0; }
 
@@ -112,6 +114,9 @@ SessionPage ReadPage(SessionRecords& ioRecords, UInt32 inChildren) {
     return page;
 }
 
+// The store's session file that did not load cleanly is kept aside before the first save.
+StoreFileGuard sFileGuard(kStoreNameWindowSession);
+
 OSErr SessionFile(const FSSpec* inFile, bool inCreate, FSSpec& outFile) {
     if (!inFile) return GetPrefsFile(&outFile, kWindowSessionItem, inCreate);
     outFile = *inFile;
@@ -137,7 +142,7 @@ std::string WriteWindowSession(const std::vector<SessionWindow>& inWindows) {
     return out;
 }
 
-std::vector<SessionWindow> ReadWindowSession(std::string_view inRecords) {
+std::vector<SessionWindow> ReadWindowSession(std::string_view inRecords, bool* outWhole) {
     std::vector<SessionWindow> windows;
     SessionRecords records(inRecords);
     UInt32 tab = 0;
@@ -166,14 +171,19 @@ std::vector<SessionWindow> ReadWindowSession(std::string_view inRecords) {
             default: break;
         }
     }
+    if (outWhole) *outWhole = records.AtEnd();
     return windows;
 }
 
 OSErr SaveWindowSession(const std::vector<SessionWindow>& inWindows, const FSSpec* inFile) {
     FSSpec file;
     OSErr err = SessionFile(inFile, true, file);
-    if (err != noErr) return err;
-    return WriteFileAtomically(file, WriteWindowSession(inWindows), inFile ? kWindowSessionFileType : kStoreFileType);
+    if (inFile) {
+        if (err != noErr) return err;
+        return WriteFileAtomically(file, WriteWindowSession(inWindows), kWindowSessionFileType);
+    }
+    if (err != noErr) return sFileGuard.ReportFailure(file, err);
+    return sFileGuard.Write(file, WriteWindowSession(inWindows), kStoreFileType);
 }
 
 OSErr LoadWindowSession(std::vector<SessionWindow>& ioWindows, const FSSpec* inFile) {
@@ -182,8 +192,10 @@ OSErr LoadWindowSession(std::vector<SessionWindow>& ioWindows, const FSSpec* inF
     if (err == fnfErr || (err == noErr && !FSpExists(file))) return noErr;
     if (err != noErr) return err;
     std::string bytes;
-    err = ReadWholeFile(file, bytes);
+    err = inFile ? ReadWholeFile(file, bytes) : sFileGuard.Read(file, bytes);
     if (err != noErr) return err;
-    for (SessionWindow& window : ReadWindowSession(bytes)) ioWindows.push_back(std::move(window));
+    bool whole = true;
+    for (SessionWindow& window : ReadWindowSession(bytes, &whole)) ioWindows.push_back(std::move(window));
+    if (!whole && !inFile) sFileGuard.NoteDamaged(file);
     return noErr;
 }

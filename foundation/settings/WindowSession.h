@@ -43,13 +43,15 @@ struct SessionWindow {
 };
 
 // The records of a session, and the session of records. Reading stops at data that is cut
-// off, keeping what came before; unknown keys are skipped. A page whose URL or referrer is
-// longer than a record holds is left out rather than cut (it would open another page).
+// off, keeping what came before (outWhole, may be null, tells whether it read to the end);
+// unknown keys are skipped. A page whose URL or referrer is longer than a record holds is left
+// out rather than cut (it would open another page).
 std::string WriteWindowSession(const std::vector<SessionWindow>& inWindows);
-std::vector<SessionWindow> ReadWindowSession(std::string_view inRecords);
+std::vector<SessionWindow> ReadWindowSession(std::string_view inRecords, bool* outWhole = nullptr);
 
 // To the given file (made as a 'Wind' file when missing), or to the store's session file
-// when null.
+// when null. The store's file, when it did not load cleanly, is kept under a second name by
+// the next save, and a failed save of it is reported.
 [[nodiscard]] OSErr SaveWindowSession(const std::vector<SessionWindow>& inWindows, const FSSpec* inFile);
 // Appends the file's windows; a missing file adds nothing and is no error.
 [[nodiscard]] OSErr LoadWindowSession(std::vector<SessionWindow>& ioWindows, const FSSpec* inFile);

@@ -1,6 +1,7 @@
 #include "net/store/Cookie.h"
 
 #include "foundation/DateTools.h"
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
@@ -174,11 +175,15 @@ public:
         mAt += length;
         return true;
     }
+    bool AtEnd() const { return mAt == mBytes.size(); }
 
 private:
     std::string_view mBytes;
     size_t mAt = 0;
 };
+
+// The cookie file did not load cleanly: kept aside before the first save.
+StoreFileGuard sFileGuard(kStoreNameCookies);
 
 }  // namespace
 
@@ -497,12 +502,13 @@ std::string Cookie::SaveToBytes() {
     return out;
 }
 
-void Cookie::LoadFromBytes(std::string_view bytes) {
+bool Cookie::LoadFromBytes(std::string_view bytes) {
     Reader reader(bytes);
     const UInt32 now = Now();
     UInt32 accepted = 0;
     UInt32 tag = 0;
-    while (reader.Number(tag)) {
+    bool whole = false;
+    while (!(whole = reader.AtEnd()) && reader.Number(tag)) {
         if (tag == kDateTag) {
             if (!reader.Number(accepted))
                 break;
@@ -537,6 +543,7 @@ void Cookie::LoadFromBytes(std::string_view bytes) {
     if (sFilterConversion && sCloseSiteSettingsHook)
         sCloseSiteSettingsHook();
     sFilterConversion = false;
+    return whole;
 }
 
 void Cookie::Load() {
@@ -544,9 +551,10 @@ void Cookie::Load() {
     if (GetPrefsFile(&file, kCookiesItem, false) != noErr)
         return;
     std::string bytes;
-    if (ReadWholeFile(file, bytes) != noErr)
+    if (sFileGuard.Read(file, bytes) != noErr)
         return;
-    LoadFromBytes(bytes);
+    if (!LoadFromBytes(bytes))
+        sFileGuard.NoteDamaged(file);
 }
 
 OSErr Cookie::Save() {
@@ -554,7 +562,7 @@ OSErr Cookie::Save() {
     OSErr err = GetPrefsFile(&file, kCookiesItem, false);
     if (err != noErr && err != fnfErr)
         return err;
-    return WriteFileAtomically(file, SaveToBytes(), kStoreFileType);
+    return sFileGuard.Write(file, SaveToBytes(), kStoreFileType);
 }
 
 // ---- The cookie window ----

@@ -83,12 +83,15 @@ public:
     static bool Get(CURL* url, char* buffer, long size, UInt8 forScript);
 
     // ---- The file ----
+    // A file that does not load cleanly is kept under a second name by the next save.
     static void Load();
-    // Writes the cookie file atomically; on failure the old file stays and the error is answered.
+    // Writes the cookie file atomically; on failure the old file stays, the error is reported
+    // and answered.
     [[nodiscard]] static OSErr Save();
-    // The file's bytes for the cookies in memory, and the list from such bytes (appended).
+    // The file's bytes for the cookies in memory, and the list from such bytes (appended):
+    // false when reading stopped before the end of the data.
     static std::string SaveToBytes();
-    static void LoadFromBytes(std::string_view bytes);
+    static bool LoadFromBytes(std::string_view bytes);
 
     // ---- Expiry ----
     static void RemoveEndOfSessionCookies();

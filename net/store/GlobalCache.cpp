@@ -1,5 +1,6 @@
 #include "net/store/GlobalCache.h"
 
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/files/Files.h"
@@ -195,6 +196,7 @@ public:
         mAt += count;
         return true;
     }
+    size_t Position() const { return mAt; }
     bool OptionalText(Text& text) {
         UInt32 length = 0;
         if (!Number(length))
@@ -244,6 +246,9 @@ std::unique_ptr<GCacheEntry> ReadRecord(IndexReader& reader, bool withTexts) {
 }
 
 FSSpec FolderItem(const char* name) { return GlobalCache::GetFolder().MakeChild(name); }
+
+// An index that did not load cleanly is kept aside before the first save replaces it.
+StoreFileGuard sIndexGuard(kStoreNameCacheIndex);
 
 }  // namespace
 
@@ -396,7 +401,15 @@ void GlobalCache::Load() {
     const FSSpec olderIndex = FolderItem(kOlderIndexName);
     if (ReadWholeFile(olderIndex, bytes) == noErr) {
         older = true;
-    } else if (ReadWholeFile(FolderItem(kIndexName), bytes) != noErr) {
+    } else if (const OSErr err = sIndexGuard.Read(FolderItem(kIndexName), bytes); err != noErr) {
+        if (err != fnfErr) {
+            // The cache starts over: the index is kept aside by the first save, and the
+            // collector removes the data files no entry names now.
+            sModified = true;
+            if (sCacheHelper)
+                sCacheHelper->StartGarbageCollector();
+            return;
+        }
         Str255 name;
         GetIndString(name, kStoreFileNames, kOldCacheIndexItem);
         const FSSpec oldest = FolderItem(std::string(PStringView(name)).c_str());
@@ -428,11 +441,18 @@ void GlobalCache::Load() {
         return;
     }
     IndexReader reader(bytes);
+    size_t end = 0;  // where the last whole record ends
     while (auto entry = ReadRecord(reader, !older)) {
+        end = reader.Position();
         if (entry->status == kCacheEntryHadPost)
             entry->post.reset();
         Add(entry.release());
     }
+    // A whole index ends in one length word of 4 (or 0) and nothing after it.
+    const std::string_view rest = std::string_view(bytes).substr(end);
+    if (!older && !rest.empty() && rest != std::string_view("\0\0\0\4", 4) &&
+        rest != std::string_view("\0\0\0\0", 4))
+        sIndexGuard.NoteDamaged(FolderItem(kIndexName));
     if (older) {
         (void)FSpDelete(&olderIndex);
         sModified = true;
@@ -474,7 +494,7 @@ void GlobalCache::Save() {
     }
     PutNumber(out, 4);
     // A failed write keeps the old index; the whole index is written again next time.
-    if (WriteFileAtomically(FolderItem(kIndexName), out, kIndexType) == noErr)
+    if (sIndexGuard.Write(FolderItem(kIndexName), out, kIndexType) == noErr)
         sModified = false;
 }
 

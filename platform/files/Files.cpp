@@ -305,61 +305,100 @@ OSErr MakeAliasFile(const FSSpec& inTarget, const FSSpec& inAlias) {
     return noErr;
 }
 
-OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes, OSType inFileType) {
-    FSSpec file = inFile;
+AtomicFileWriter::AtomicFileWriter(const FSSpec& inFile, OSType inFileType, Access inAccess) : mFile(inFile) {
     Boolean isFolder = false;
-    if (FSpExists(file)) {
-        if (const OSErr err = ResolveAliasFile(&file, true, &isFolder, nullptr); err != noErr)
-            return err;
-        if (isFolder)
-            return bdNamErr;
-    } else if (!FSpIsFolder(file.GetParent())) {
-        return dirNFErr;
+    if (FSpExists(mFile)) {
+        if (const OSErr err = ResolveAliasFile(&mFile, true, &isFolder, nullptr); err != noErr) {
+            mError = err;
+            return;
+        }
+        if (isFolder) {
+            mError = bdNamErr;
+            return;
+        }
+    } else if (!FSpIsFolder(mFile.GetParent())) {
+        mError = dirNFErr;
+        return;
     }
 
     // mkostemp opens with O_CREAT|O_EXCL and mode 0600, so nobody else can have the file.
-    std::string temp = file.GetParent().GetPath() + "/." + file.GetName() + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return OSErrFromErrno(errno);
-
-    int failure = 0;
-    bool ok = WriteAll(fd, inBytes.data(), inBytes.size(), &failure);
+    mTemp = mFile.GetParent().GetPath() + "/." + mFile.GetName() + ".XXXXXX";
+    mFD = mkostemp(mTemp.data(), O_CLOEXEC);
+    if (mFD < 0) {
+        mError = OSErrFromErrno(errno);
+        mTemp.clear();
+        return;
+    }
     struct stat old {};
-    if (ok && stat(file.GetPath().c_str(), &old) == 0) {
-        fchmod(fd, old.st_mode & 07777);
-        FInfo info;
-        if (FSpGetFInfo(&file, &info) == noErr) {
-            SetCode(temp.c_str(), kTypeAttribute, info.fdType);
-            SetCode(temp.c_str(), kCreatorAttribute, info.fdCreator);
+    if (stat(mFile.GetPath().c_str(), &old) == 0) {
+        if (inAccess == kKeepAccess && fchmod(mFD, old.st_mode & 07777) != 0) {
+            mError = OSErrFromErrno(errno);
+            return;
         }
-    } else if (ok) {
-        SetCode(temp.c_str(), kTypeAttribute, inFileType);
-        SetCode(temp.c_str(), kCreatorAttribute, kTolmCreator);
+        FInfo info;
+        if (FSpGetFInfo(&mFile, &info) == noErr) {
+            SetCode(mTemp.c_str(), kTypeAttribute, info.fdType);
+            SetCode(mTemp.c_str(), kCreatorAttribute, info.fdCreator);
+        }
+    } else {
+        SetCode(mTemp.c_str(), kTypeAttribute, inFileType);
+        SetCode(mTemp.c_str(), kCreatorAttribute, kTolmCreator);
     }
-    if (ok && fsync(fd) != 0) {
-        failure = errno;
-        ok = false;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (mFD >= 0)
+        close(mFD);
+    if (!mCommitted && !mTemp.empty())
+        unlink(mTemp.c_str());
+}
+
+OSErr AtomicFileWriter::Write(std::span<const std::byte> inBytes) {
+    if (mError != noErr)
+        return mError;
+    if (mFD < 0)
+        return mError = fnOpnErr;  // after Commit
+    int failure = 0;
+    if (!WriteAll(mFD, inBytes.data(), inBytes.size(), &failure))
+        mError = OSErrFromErrno(failure);
+    return mError;
+}
+
+OSErr AtomicFileWriter::Write(std::string_view inBytes) {
+    return Write(std::as_bytes(std::span<const char>(inBytes.data(), inBytes.size())));
+}
+
+OSErr AtomicFileWriter::Commit() {
+    if (mError != noErr)
+        return mError;
+    if (mFD < 0)
+        return mError = fnOpnErr;
+    const int fd = mFD;
+    mFD = -1;
+    if (fsync(fd) != 0) {
+        mError = OSErrFromErrno(errno);
+        close(fd);
+        return mError;
     }
-    if (close(fd) != 0 && ok) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), file.GetPath().c_str()) != 0) {
-        failure = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return OSErrFromErrno(failure);
-    }
+    if (close(fd) != 0)
+        return mError = OSErrFromErrno(errno);
+    if (rename(mTemp.c_str(), mFile.GetPath().c_str()) != 0)
+        return mError = OSErrFromErrno(errno);
+    mCommitted = true;
     // Make the rename itself durable.
-    const int folder = open(file.GetParent().GetPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(mFile.GetParent().GetPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
     return noErr;
+}
+
+OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes, OSType inFileType) {
+    AtomicFileWriter writer(inFile, inFileType);
+    if (const OSErr err = writer.Write(inBytes); err != noErr)
+        return err;
+    return writer.Commit();
 }
 
 OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup) {
@@ -377,11 +416,27 @@ OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes, OSType
                                inFileType);
 }
 
-OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept) {
+OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept, KeepAsideMode inMode) {
     const std::string base = inFile.GetPath() + std::string(inSuffix);
+    bool linking = inMode == KeepAsideMode::kKeepInPlace;
     for (int n = 0; n < 100; ++n) {
         const std::string target = n == 0 ? base : base + "." + std::to_string(n);
-        if (link(inFile.GetPath().c_str(), target.c_str()) == 0) {
+        int done = linking ? link(inFile.GetPath().c_str(), target.c_str()) : -1;
+        // A folder, or a file system without hard links: the file itself moves.
+        if (done != 0 && linking && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
+            linking = false;
+        if (!linking) {
+            // Never over another file, even where the file system cannot say so in one step.
+            done = renameat2(AT_FDCWD, inFile.GetPath().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+            if (done != 0 && errno == EINVAL) {
+                struct stat taken {};
+                if (lstat(target.c_str(), &taken) == 0)
+                    errno = EEXIST;
+                else
+                    done = rename(inFile.GetPath().c_str(), target.c_str());
+            }
+        }
+        if (done == 0) {
             if (outKept != nullptr)
                 *outKept = FSSpec(target);
             return noErr;

@@ -73,11 +73,37 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 // Makes an alias at inAlias that names inTarget by its absolute path.
 [[nodiscard]] OSErr MakeAliasFile(const FSSpec& inTarget, const FSSpec& inAlias);
 
-// Replaces the file's content as one step: the bytes go to a new private file in the same
-// folder, are flushed to disk and then renamed over the file. On any failure the old file is
-// untouched and the error is answered. An alias is written through to its target; the old
-// file's permissions, type and creator are kept (a new file is private to the user and gets
-// 'TOLM' and inFileType).
+// Replaces a file's content as one step: the bytes go to a new private file in the same
+// folder, are flushed to disk and renamed over the file by Commit. Until then, and on any
+// failure, the old file is untouched; a writer destroyed without Commit leaves nothing behind.
+// An alias is written through to its target. The old file's permissions, type and creator are
+// kept; a new file is private to the user and gets 'TOLM' and the type given. With kPrivate the
+// file is private to the user whatever it was before (for files that hold secrets).
+class AtomicFileWriter {
+public:
+    enum Access { kKeepAccess, kPrivate };
+    explicit AtomicFileWriter(const FSSpec& inFile, OSType inFileType = FOUR_CHAR_CODE("TEXT"),
+                              Access inAccess = kKeepAccess);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // noErr while everything so far went well; else the first error, which every later call answers.
+    OSErr GetError() const { return mError; }
+    [[nodiscard]] OSErr Write(std::span<const std::byte> inBytes);
+    [[nodiscard]] OSErr Write(std::string_view inBytes);
+    // Makes the written bytes the file's content.
+    [[nodiscard]] OSErr Commit();
+
+private:
+    FSSpec mFile;
+    std::string mTemp;
+    int mFD = -1;
+    OSErr mError = noErr;
+    bool mCommitted = false;
+};
+
+// The whole content at once, through an AtomicFileWriter.
 [[nodiscard]] OSErr WriteFileAtomically(const FSSpec& inFile, std::span<const std::byte> inBytes,
                                         OSType inFileType = FOUR_CHAR_CODE("TEXT"));
 [[nodiscard]] OSErr WriteFileAtomically(const FSSpec& inFile, std::string_view inBytes,
@@ -88,12 +114,16 @@ bool FSpIsFolder(const FSSpec& inSpec);  // follows aliases
 // backup is answered in outBackup (may be null).
 [[nodiscard]] OSErr KeepAsBackup(const FSSpec& inFile, FSSpec* outBackup);
 
-// Keeps a file a store could read only in part under a second name before the store rewrites
-// it: its name plus inSuffix (then inSuffix plus ".1", ".2", … up to ".99"). The second name
-// is a hard link, so the file stays where it is until the atomic write replaces it and keeps
-// its permissions; unlike KeepAsBackup no older file is ever replaced, since each may hold
-// what a store could not read. The new name is answered in outKept.
-[[nodiscard]] OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept);
+// Keeps a file a store could not read, or read only in part, under a second name before the
+// store rewrites it: its name plus inSuffix (then inSuffix plus ".1", ".2", … up to ".99").
+// Kept in place, the second name is a hard link: the file stays where it is until the atomic
+// write replaces it (a folder, or a file on a file system without hard links, moves instead).
+// Moved, the file leaves its name, so the store starts a new file there. Unlike KeepAsBackup no
+// older file is ever replaced, since each may hold what a store could not read. The second name
+// is answered in outKept.
+enum class KeepAsideMode { kKeepInPlace, kMove };
+[[nodiscard]] OSErr KeepAside(const FSSpec& inFile, std::string_view inSuffix, FSSpec* outKept,
+                              KeepAsideMode inMode = KeepAsideMode::kKeepInPlace);
 
 // Reads a whole file (fnfErr when missing).
 [[nodiscard]] OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes);

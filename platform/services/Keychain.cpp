@@ -134,8 +134,8 @@ void Append32(std::string& out, uint32_t value) {
     out.append(b, 4);
 }
 
-// Writes the items to a private temporary file beside the keychain, syncs it and renames it
-// over the old file, so a crash or a full disk leaves either the old or the new keychain.
+// Replaces the keychain file in one step, private to the user, so a crash or a full disk leaves
+// either the old or the new keychain.
 OSStatus WriteItems(const std::vector<Item>& items) {
     std::string bytes(kMagic, 4);
     bytes.push_back(char(kVersion >> 8));
@@ -152,37 +152,10 @@ OSStatus WriteItems(const std::vector<Item>& items) {
     const std::string folder = FolderOf(path);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return ErrnoToOSErr(errno);
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());  // O_EXCL, mode 0600
-    if (fd < 0)
-        return ErrnoToOSErr(errno);
-    OSStatus result = noErr;
-    if (fchmod(fd, 0600) != 0)
-        result = ErrnoToOSErr(errno);
-    for (size_t done = 0; result == noErr && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            result = ErrnoToOSErr(errno);
-        else
-            done += size_t(n);
-    }
-    if (result == noErr && fsync(fd) != 0)
-        result = ErrnoToOSErr(errno);
-    if (close(fd) != 0 && result == noErr)
-        result = ErrnoToOSErr(errno);
-    if (result == noErr && rename(temp.c_str(), path.c_str()) != 0)
-        result = ErrnoToOSErr(errno);
-    if (result != noErr) {
-        unlink(temp.c_str());
-        return result;
-    }
-    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        fsync(dir);  // the rename itself reaches the disk
-        close(dir);
-    }
-    return noErr;
+    AtomicFileWriter writer{FSSpec(path), FOUR_CHAR_CODE("TEXT"), AtomicFileWriter::kPrivate};
+    if (const OSErr err = writer.Write(bytes); err != noErr)
+        return err;
+    return writer.Commit();
 }
 
 // Rewrites the keychain after a change; a damaged file keeps a second name first, so what

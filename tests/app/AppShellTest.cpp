@@ -31,23 +31,6 @@
 
 namespace {
 
-// Quits the loop at its first idle pass, doing something first.
-class QuitAtOnce : public LPeriodical {
-public:
-    QuitAtOnce(LApplication& inApp, std::function<void()> inFirst) : mApp(inApp), mFirst(std::move(inFirst)) {
-        StartRepeating();
-    }
-    void SpendTime(const EventRecord&) override {
-        StopRepeating();
-        if (mFirst) mFirst();
-        mApp.DoQuit();
-    }
-
-private:
-    LApplication& mApp;
-    std::function<void()> mFirst;
-};
-
 class AppShellTest : public HeadlessUITest {
 protected:
     void SetUp() override {

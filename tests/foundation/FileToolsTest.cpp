@@ -278,6 +278,41 @@ TEST(FileTools, StreamCopiesKeepTheSourceMarker) {
     EXPECT_EQ(appended.GetLength(), 5005);
     EXPECT_EQ(appended.GetMarker(), 2);
     EXPECT_FALSE(CopyStreams(nullptr, &destination, nullptr));
+
+    LHandleStream empty;
+    ASSERT_TRUE(CopyStreams(&empty, &destination, &truncated));
+    EXPECT_EQ(destination.GetLength(), 0);  // replaced by nothing, not left as it was
+}
+
+TEST(FileTools, CopiesReplaceALargerFileWholeAndOnlyOnceTheyAreComplete) {
+    TemporaryProfile profile;
+    const FSSpec folder(profile.GetPath());
+    // A stream shorter than the file it is written over, and an empty one: nothing of the old
+    // file's tail may remain.
+    for (const std::string& text : {std::string("short"), std::string(5000, 's'), std::string()}) {
+        SCOPED_TRACE(text.size());
+        const FSSpec larger = WriteFile(folder, "larger.bin", std::string(900 * 1024, 'z'));
+        LHandleStream source;
+        source.WriteData(text.data(), SInt64(text.size()));
+        source.SetMarker(3, streamFrom_Start);
+        ASSERT_EQ(CopyFile(&source, larger), noErr);
+        EXPECT_EQ(ReadFile(larger), text);
+        EXPECT_EQ(source.GetMarker(), text.empty() ? 0 : 3);
+    }
+    // A file copied onto itself stays whole (emptying the destination first emptied the source).
+    const FSSpec self = WriteFile(folder, "self.bin", "keep me");
+    ASSERT_EQ(CopyFile(self, self), noErr);
+    EXPECT_EQ(ReadFile(self), "keep me");
+    // A copy that cannot be written leaves the destination as it was.
+    const FSSpec blocked = folder.MakeChild("blocked");
+    ASSERT_EQ(CreateFolderPath(blocked), noErr);
+    LHandleStream source;
+    source.WriteData("x", 1);
+    EXPECT_NE(CopyFile(&source, blocked), noErr);
+    EXPECT_TRUE(FSpIsFolder(blocked));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath())) ++entries;
+    EXPECT_EQ(entries, 3);  // larger.bin, self.bin, blocked: no temporary file left
 }
 
 TEST(FileTools, TextRecordsOfPartialDownloadsPersist) {

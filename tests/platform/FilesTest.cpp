@@ -132,3 +132,82 @@ TEST(Files, AtomicWriteReplacesWholeFilesAndLeavesNothingBehind) {
         ++entries;
     EXPECT_EQ(entries, 3);  // store, alias, folder: no temporary file is left
 }
+
+TEST(Files, AtomicWriterCommitsOnlyWholeContent) {
+    TemporaryProfile profile;
+    const FSSpec root(profile.GetPath());
+    const FSSpec file = root.MakeChild("store");
+    ASSERT_EQ(WriteFileAtomically(file, std::string_view("the old content, longer than the new")), noErr);
+    std::string bytes;
+    {
+        // Written in pieces but never committed: the old file stays, no temporary file is left.
+        AtomicFileWriter writer(file);
+        ASSERT_EQ(writer.Write(std::string_view("half")), noErr);
+    }
+    ASSERT_EQ(ReadWholeFile(file, bytes), noErr);
+    EXPECT_EQ(bytes, "the old content, longer than the new");
+
+    {
+        AtomicFileWriter writer(file);
+        ASSERT_EQ(writer.Write(std::string_view("new ")), noErr);
+        ASSERT_EQ(writer.Write(std::string_view("content")), noErr);
+        ASSERT_EQ(writer.Commit(), noErr);
+        EXPECT_EQ(writer.Commit(), fnOpnErr);  // once only
+    }
+    ASSERT_EQ(ReadWholeFile(file, bytes), noErr);
+    EXPECT_EQ(bytes, "new content");
+
+    // A file for secrets is private whatever the old one allowed.
+    chmod(file.GetPath().c_str(), 0644);
+    {
+        AtomicFileWriter writer(file, FOUR_CHAR_CODE("TEXT"), AtomicFileWriter::kPrivate);
+        ASSERT_EQ(writer.Write(std::string_view("secret")), noErr);
+        ASSERT_EQ(writer.Commit(), noErr);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(file.GetPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A writer that could not start answers its error at every step and changes nothing.
+    AtomicFileWriter nowhere(root.MakeChild("none/file"));
+    EXPECT_EQ(nowhere.Write(std::string_view("x")), dirNFErr);
+    EXPECT_EQ(nowhere.Commit(), dirNFErr);
+
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(profile.GetPath()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, KeepAsideGivesASecondNameThatNeverReplacesAnother) {
+    TemporaryProfile profile;
+    const FSSpec root(profile.GetPath());
+    const FSSpec file = root.MakeChild("store");
+    ASSERT_EQ(WriteFileAtomically(file, std::string_view("first")), noErr);
+    FSSpec kept;
+    ASSERT_EQ(KeepAside(file, ".damaged", &kept), noErr);
+    EXPECT_EQ(kept.GetPath(), file.GetPath() + ".damaged");
+    ASSERT_EQ(WriteFileAtomically(file, std::string_view("second")), noErr);
+    ASSERT_EQ(KeepAside(file, ".damaged", &kept), noErr);
+    EXPECT_EQ(kept.GetPath(), file.GetPath() + ".damaged.1");
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(FSSpec(file.GetPath() + ".damaged"), bytes), noErr);
+    EXPECT_EQ(bytes, "first");
+    ASSERT_EQ(ReadWholeFile(file, bytes), noErr);
+    EXPECT_EQ(bytes, "second");  // a hard link: the file is still there until replaced
+
+    // A folder where the file should be cannot be linked: it moves to the second name.
+    const FSSpec folder = root.MakeChild("folder");
+    ASSERT_EQ(FSpDirCreate(&folder, 0, nullptr), noErr);
+    ASSERT_EQ(KeepAside(folder, ".unreadable", &kept), noErr);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.GetPath() + ".unreadable"));
+    EXPECT_FALSE(std::filesystem::exists(folder.GetPath()));
+
+    // Moved, the file leaves its name, also past a second name that is taken.
+    ASSERT_EQ(KeepAside(file, ".damaged", &kept, KeepAsideMode::kMove), noErr);
+    EXPECT_EQ(kept.GetPath(), file.GetPath() + ".damaged.2");
+    EXPECT_FALSE(FSpExists(file));
+    ASSERT_EQ(ReadWholeFile(kept, bytes), noErr);
+    EXPECT_EQ(bytes, "second");
+    EXPECT_EQ(KeepAside(root.MakeChild("missing"), ".damaged", &kept), fnfErr);
+}

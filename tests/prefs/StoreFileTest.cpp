@@ -1,5 +1,6 @@
 #include "platform/files/FSSpec.h"
 #include "tests/prefs/FilterTestSupport.h"
+#include "tests/support/StoreReports.h"
 
 #include <cstring>
 #include <filesystem>
@@ -161,7 +162,6 @@ namespace {
 
 class RecordingUI : public FilterManagerUI {
 public:
-    void ReportSaveError(OSErr error) override { errors.push_back(error); }
     SInt16 ConfirmImport(const ImportInfo& info) override {
         shown.push_back(info);
         return answer;
@@ -172,7 +172,6 @@ public:
         file = FSSpec(exportPath);
         return true;
     }
-    std::vector<OSErr> errors;
     std::vector<ImportInfo> shown;
     SInt16 answer = kCancel;
     std::string exportPath;
@@ -181,8 +180,7 @@ public:
 }  // namespace
 
 TEST_F(FilterTest, TheStoreFileIsSavedWholeAndAFailedSaveStaysModifiedAndIsReportedOnce) {
-    RecordingUI ui;
-    GFM::SetUI(&ui);
+    StoreReportRecorder recorder;
     FillStore();
     const std::string expected = Saved();
     ASSERT_EQ(GFM::Close(), noErr);
@@ -204,7 +202,10 @@ TEST_F(FilterTest, TheStoreFileIsSavedWholeAndAFailedSaveStaysModifiedAndIsRepor
     EXPECT_NE(GFM::Close(), noErr);
     EXPECT_NE(GFM::Close(), noErr);
     EXPECT_TRUE(GFM::sModified);
-    EXPECT_EQ(ui.errors.size(), 1u);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].kind, StoreReport::Kind::kSaveFailed);
+    EXPECT_EQ(recorder.reports[0].store, kStoreNameSiteSettings);
+    EXPECT_EQ(recorder.reports[0].path, path);
     std::filesystem::remove_all(path);
     EXPECT_EQ(GFM::Close(), noErr);
     EXPECT_FALSE(GFM::sModified);

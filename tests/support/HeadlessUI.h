@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "foundation/OnlineTools.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/framework/LApplication.h"
+#include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/DisplayEventSource.h"
 #include "platform/views/LWindow.h"
@@ -108,4 +110,21 @@ public:
     HeadlessDisplay* mDisplay = nullptr;
     std::unique_ptr<DisplayEventSource> mEvents;
     std::unique_ptr<HeadlessUIApp> mApp;
+};
+
+// Quits an application's loop at its first idle pass, doing something first.
+class QuitAtOnce : public LPeriodical {
+public:
+    QuitAtOnce(LApplication& inApp, std::function<void()> inFirst) : mApp(inApp), mFirst(std::move(inFirst)) {
+        StartRepeating();
+    }
+    void SpendTime(const EventRecord&) override {
+        StopRepeating();
+        if (mFirst) mFirst();
+        mApp.DoQuit();
+    }
+
+private:
+    LApplication& mApp;
+    std::function<void()> mFirst;
 };

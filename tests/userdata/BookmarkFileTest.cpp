@@ -217,9 +217,10 @@ TEST_F(HotlistTest, AFileThatCannotBeReadIsNeverSavedOver) {
     GlobalHotlist::Load();
     EXPECT_EQ(GlobalHotlist::Count(nullptr), 0);  // nothing imported over the unread bookmarks
     GlobalHotlist::Add(nullptr, -1, "http://new/", u"new", nullptr, false);
-    EXPECT_NE(GlobalHotlist::Save(), noErr);  // it cannot be kept aside, so it is not replaced
-    EXPECT_EQ(GlobalHotlist::sDirty, 1);
-    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+    ASSERT_EQ(GlobalHotlist::Save(), noErr);  // what was there moved to a second name first
+    EXPECT_EQ(GlobalHotlist::sDirty, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged/inside"));
+    EXPECT_NE(ReadFile(path).find("http://new/"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));  // no empty backup over a good one
 }
 
