@@ -83,6 +83,8 @@ void CPPStarterApp::SaveAllWindows(const FSSpec* inFile) {
     // Without the setting, the session at quit is empty: the next start restores nothing.
     std::vector<SessionWindow> windows;
     if (inFile || Preferences::sSaveAllWindows) windows = CollectWindows();
+    // With no browser window left, the session saved as the last one closed stands.
+    if (!inFile && Preferences::sSaveAllWindows && windows.empty()) return;
     // The session file's own failures are reported by the store; a file of the user's is told here.
     if (const OSErr err = SaveWindowSession(windows, inFile); err != noErr && inFile) {
         StoreReport report;

@@ -50,6 +50,12 @@ void SaveSessionAfterLoad() {
     if (gSessionApp) gSessionApp->SaveAllWindows(nullptr);
 }
 
+// The session the user last saw is the one with the last browser window in it, not the empty
+// one left after it closed.
+void SaveSessionBeforeLastWindowCloses() {
+    if (gSessionApp && Preferences::sSaveAllWindows) gSessionApp->SaveAllWindows(nullptr);
+}
+
 bool AnyWindowOpen() {
     for (LWindow* window : LWindow::GetWindowList())
         if (window->IsVisible()) return true;
@@ -89,10 +95,13 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     AddAttachment(new CloseAllWindowsAttachment);
     gSessionApp = this;
     Document::sSaveWindowSession = &SaveSessionAfterLoad;
+    BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
     SetSleepTime(0);
 }
 
 CPPStarterApp::~CPPStarterApp() {
+    // The session was saved when quitting was accepted; closing the windows now changes nothing.
+    if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
     // Windows go without asking, by kind in the fixed order, then whatever is left.
     for (const PaneIDT id : kCloseOrder) {
         for (bool found = true; found;) {

@@ -49,7 +49,9 @@ public:
     void ShowAboutBox();
 
     // The window session: the browser windows with their tabs' pages, to the given file or,
-    // with none, to the session file (empty unless the save-all-windows setting is on).
+    // with none, to the session file (empty unless the save-all-windows setting is on; with
+    // the setting on and no browser window open, the session file keeps the session saved as
+    // the last browser window closed).
     void SaveAllWindows(const FSSpec* inFile);
     // Asks for a file and saves the session there.
     void SaveWindows();

@@ -856,6 +856,16 @@ void BrowserWindow::AttemptClose() {
     LWindow::AttemptClose();
 }
 
+void (*BrowserWindow::sLastWindowClosing)() = nullptr;
+
+void BrowserWindow::DoClose() {
+    bool last = true;
+    for (LWindow* window : LWindow::GetWindowList())
+        if (window != this && dynamic_cast<BrowserWindow*>(window)) last = false;
+    if (last && sLastWindowClosing) sLastWindowClosing();
+    LWindow::DoClose();
+}
+
 // --- Messages ---
 
 void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {

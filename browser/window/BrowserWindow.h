@@ -157,6 +157,10 @@ public:
 
     // The close box: with several tabs and the confirmation setting on, the closing sheet.
     void AttemptClose() override;
+    // Every way a window closes ends here; the last browser window tells sLastWindowClosing
+    // first, while it still shows its pages.
+    void DoClose() override;
+    static void (*sLastWindowClosing)();
     // The bars above and below the content follow the window's size.
     void DoSetBounds(const Rect& inBounds) override;
     // The toolbars, the location toolbar's split and the status bar; null before creation ends.

@@ -199,6 +199,26 @@ TEST_F(AppSessionTest, EachFinishedLoadSavesTheSessionWhileTheSettingIsOn) {
     EXPECT_EQ(savedURLs(), std::vector<std::string>{first});
 }
 
+TEST_F(AppSessionTest, ClosingTheLastWindowKeepsTheSessionTheUserSawForTheNextStart) {
+    // Two windows, both saved by their loads; the user closes one, then the last one, and the
+    // program quits as it does when no window is left.
+    Preferences::sSaveAllWindows = 1;
+    BrowserWindow* first = BrowserWindow::OpenNewWindow(false);
+    first->Open(CURL(SessionPageFile("closed first").c_str()), "", nullptr, nullptr);
+    BrowserWindow* last = BrowserWindow::OpenNewWindow(false);
+    last->Open(CURL(SessionPageFile("closed last").c_str()), "", nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return TitleOfTab(first, 1) == "closed first" && TitleOfTab(last, 1) == "closed last"; }));
+    first->ProcessCommand(cmd_CloseWindow, nullptr);
+    last->ProcessCommand(cmd_CloseWindow, nullptr);
+    ASSERT_TRUE(Browsers().empty());
+    ASSERT_TRUE(mAppObject->AttemptQuit(0));
+
+    ASSERT_TRUE(mAppObject->RestoreAllWindows(nullptr));
+    std::vector<BrowserWindow*> browsers = Browsers();
+    ASSERT_EQ(browsers.size(), 1u);
+    ASSERT_TRUE(Pump([&] { return TitleOfTab(browsers[0], 1) == "closed last"; }));
+}
+
 }  // namespace
 
 namespace {
