@@ -56,8 +56,10 @@ std::optional<std::string> LInternetMessage::GetArbitraryField(std::string_view 
         if (line.empty())
             break;
         if ((line[0] == ' ' || line[0] == '\t')) {
-            if (value)  // a continuation of the field found last
-                *value += " " + std::string(line.substr(line.find_first_not_of(" \t")));
+            // A continuation of the field found last; a line of blanks alone adds nothing.
+            const size_t text = line.find_first_not_of(" \t");
+            if (value && text != std::string_view::npos)
+                *value += " " + std::string(line.substr(text));
             continue;
         }
         if (value)

@@ -85,6 +85,20 @@ TEST(LInternetMessage, BareLineEndsAndEmptyHeadersAreAccepted) {
     EXPECT_EQ(empty.GetInternalMessageBody().GetBytes(), "x");
 }
 
+TEST(LInternetMessage, ContinuationLinesOfBlanksAloneAddNothing) {
+    // Such a line once ended the reader with an uncaught exception when the field before it was
+    // asked for.
+    LInternetMessage message;
+    LDynamicBuffer raw;
+    const std::string block = "A: 1\r\n\t \t\r\n  continued\r\nB: 2\r\n \r\n\r\n";
+    raw.Append(block.data(), SInt64(block.size()));
+    message.SetPartialMessage(raw);
+    ASSERT_TRUE(message.HasCustomHeader());
+    EXPECT_EQ(message.GetArbitraryField("A"), "1 continued");
+    EXPECT_EQ(message.GetArbitraryField("B"), "2");
+    EXPECT_EQ(message.GetArbitraryField("C"), std::nullopt);
+}
+
 TEST(LDynamicBuffer, MovesToATemporaryFileBeyondItsLimit) {
     TemporaryProfile profile;
     LDynamicBuffer buffer(64);
