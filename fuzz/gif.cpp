@@ -1,0 +1,9 @@
+// GIF pictures and their frames through the codec layer.
+
+#include "fuzz/CodecFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::DecodeEverything(data, size, kCodecClassImage, CodecCode("gif "));
+    return 0;
+}

@@ -1,0 +1,9 @@
+// JPEG pictures, baseline and progressive through the codec layer.
+
+#include "fuzz/CodecFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::DecodeEverything(data, size, kCodecClassImage, CodecCode("jpeg"));
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The script engine: tokenizer, parser, checking pass and evaluator over the input as a
+// script, in an engine of its own for each input (as tolm-js runs a file), with the built-in
+// objects. A run stops at the engine's run-time limit and at its memory limit, so endless
+// loops and greedy scripts end as the browser ends them.
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/UnicodeText.h"
+#include "platform/framework/LListener.h"
+#include "platform/toolbox/Resources.h"
+#include "zeph/ZeEvaluator.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/ZephStringFunction.h"
+#include "zeph/ZephWorld.h"
+
+namespace {
+
+// Answers the engine's questions as the shell does; errors are expected and dropped.
+class ScriptListener final : public LListener {
+public:
+    void ListenToMessage(MessageT message, void* data) override
+    {
+        switch (message) {
+        case kZephMsgResourceString: {
+            auto* block = static_cast<ZephResourceStringMessage*>(data);
+            std::string text;
+            if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
+                Answer(text, block->length, block->text);
+            break;
+        }
+        case kZephMsgConvertText: {
+            auto* block = static_cast<ZephConvertTextMessage*>(data);
+            Answer(block->text ? block->text : "", block->length, block->units);
+            break;
+        }
+        case kZephMsgUpperCaseUnit:
+        case kZephMsgLowerCaseUnit: {
+            char16_t* unit = static_cast<ZephCaseUnitMessage*>(data)->unit;
+            *unit = message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(*unit) : UnicodeText::ToLower(*unit);
+            break;
+        }
+        case kZephMsgSlowScript:
+            static_cast<ZephSlowScriptMessage*>(data)->stop = 1;
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    static void Answer(const std::string& bytes, int32_t& length, char16_t*& units)
+    {
+        units = ZephMemory::allocUnicode(int32_t(bytes.size()));
+        if (!units)
+            return;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            units[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+        length = int32_t(bytes.size());
+    }
+};
+
+// A limit of 0 seconds stops a run at the first clock check (every few thousand statements)
+// once a tick has passed: enough for what a short input can do, and quick to replay.
+constexpr uint32_t kRunSeconds = 0;
+constexpr size_t kHeapBytes = size_t(64) << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The engine's text ends at NUL; every other byte is a Latin-1 character.
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+
+    static ScriptListener listener;
+    ZephControl::init(&listener);
+    ZeEvaluator::Install();
+    ZephMemory::setLimit(kHeapBytes);
+    Zeph* engine = ZephControl::openWindow(-1, nullptr, nullptr, nullptr, nullptr, 0, kRunSeconds);
+    if (engine) {
+        engine->AddListener(&listener);
+        Zeph* previous = ZephControl::setActiveDocument(engine);
+        ZephWorld::createGlobalProperties(*engine);
+        ZephControl::setActiveDocument(previous);
+        engine->Call(text.c_str(), 1, 0, nullptr);
+    }
+    ZephControl::shutdown();
+    return 0;
+}
