@@ -96,7 +96,7 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
              GlobalHotlist::Finalize();
          }},
         {"save history", [] {
-             if (GlobalHistory::Save() != noErr) DebugMessage("The history could not be saved.\n");
+             (void)GlobalHistory::Save();  // a failure is reported by the store
              GlobalHistory::RemoveAll();
          }},
         {"save cookies", [] {

@@ -8,6 +8,7 @@
 #include "foundation/FSSpecList.h"
 #include "foundation/StringList.h"
 #include "foundation/UnicodeList.h"
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/StringTools.h"
 #include "foundation/UnicodeText.h"
@@ -108,9 +109,9 @@ LoadState sLoad;
 
 // Whether the last LoadFromBytes read every record.
 bool sLastLoadComplete = true;
-// The settings file that Load found but could not read completely: Save keeps it as a backup
-// before it writes, so that defaults or half the settings never replace the user's file.
-std::string sUnreadFile;
+// The settings file that Load found but could not read completely: Save keeps it under a
+// second name before it writes, so that defaults or half the settings never replace it.
+StoreFileGuard sFileGuard(kStoreNameSettings);
 
 enum class Kind {
     Byte, Short, UShort, Long, ULong, Float, Colour, PString, CString, Alias, AliasList,
@@ -545,7 +546,7 @@ void ApplyDependentSettings() {
 
 void Preferences::Load() {
     SetOpenSSLCiphers();  // the certificates before the trust the file keeps for them
-    sUnreadFile.clear();
+    sFileGuard.Forget();
     FSSpec file;
     bool olderFile = false;
     if (GetPrefsFile(&file, kSettingsItem, false) != noErr) {
@@ -555,14 +556,11 @@ void Preferences::Load() {
     }
     std::string bytes;
     // The older file is never written, so only the current one needs keeping.
-    if (const OSErr err = ReadWholeFile(file, bytes); err != noErr) {
-        if (!olderFile)
-            sUnreadFile = file.GetPath();
+    if (const OSErr err = olderFile ? ReadWholeFile(file, bytes) : sFileGuard.Read(file, bytes); err != noErr)
         return;
-    }
     LoadFromBytes(bytes, olderFile);
     if (!sLastLoadComplete && !olderFile)
-        sUnreadFile = file.GetPath();
+        sFileGuard.NoteDamaged(file);
     // The older site-settings file (store item 16) is not read here: the site settings convert
     // its rules (ReadOlderFilters) when they start without a store file of their own.
 }
@@ -605,30 +603,19 @@ std::string Preferences::SaveToBytes() {
 OSErr Preferences::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kSettingsItem, true);
-    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
-        // Once: the file Load could not read goes aside, and the user hears where.
-        FSSpec backup;
-        err = KeepAsBackup(file, &backup);
-        if (err == noErr) {
-            sUnreadFile.clear();
-            DebugMessage(("The settings file could not be read completely; it is kept as " + backup.GetPath() +
-                          " and a new one is written.\n").c_str());
-        } else if (err == fnfErr) {
-            sUnreadFile.clear();  // gone meanwhile: nothing left to keep
-            err = noErr;
-        }
-    }
-    if (err == noErr) {
+    if (err != noErr) {
+        err = sFileGuard.ReportFailure(file, err);
+    } else {
         try {
             (void)TakeKeychainError();
             const std::string bytes = SaveToBytes();
             const OSStatus keychainErr = TakeKeychainError();
-            err = WriteFileAtomically(file, bytes, FOUR_CHAR_CODE("MCPR"));
+            err = sFileGuard.Write(file, bytes, FOUR_CHAR_CODE("MCPR"));
             // The file is right, but a secret did not reach the keychain: still reported.
             if (err == noErr && keychainErr != noErr)
                 err = OSErr(keychainErr);
         } catch (const LException& e) {
-            err = OSErr(e.GetErrorCode());
+            err = sFileGuard.ReportFailure(file, OSErr(e.GetErrorCode()));
         }
     }
     sLastSaveError = err;

@@ -9,6 +9,7 @@
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "tests/foundation/PreferencesTestSupport.h"
+#include "tests/support/StoreReports.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -430,56 +431,50 @@ TEST_F(PreferencesProfile, TheStoredFixtureLoadsAndSavesUnchanged) {
     EXPECT_EQ(Hex(Preferences::SaveToBytes()), Hex(fixture));
 }
 
-namespace {
-
-std::vector<std::string> sDebugMessages;
-
-void CollectDebugMessage(const char* text) { sDebugMessages.emplace_back(text); }
-
-}  // namespace
-
-// A settings file that Load could not read completely is moved aside, not overwritten, by the
-// next Save (newest backup only), and that is reported once.
+// A settings file that Load could not read completely is kept under a second name, not
+// overwritten, by the next Save, and the user is told once.
 TEST_F(PreferencesProfile, AFileThatDidNotLoadCleanlyIsKeptBesideTheNewOne) {
     ChangeSettingsOfEveryEncoding(MakeFolder("cache"));
     const std::string good = Preferences::SaveToBytes();
     const std::string path = mProfile + "/config/tolm/settings";
     ASSERT_EQ(Preferences::Save(), noErr);
-    sDebugMessages.clear();
-    SetDebugMessageHandler(CollectDebugMessage);
+    StoreReportRecorder recorder;
 
-    // Loaded cleanly: saved over, no backup.
+    // Loaded cleanly: saved over, nothing kept.
     Preferences::Finalize();
     Preferences::Load();
     ASSERT_EQ(Preferences::Save(), noErr);
-    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 
-    // Cut inside its last record: what was read is kept, the file too.
+    // Cut inside its last record, then in its middle: what was read is kept, the file too,
+    // each under a name of its own.
+    int n = 0;
     for (const size_t cut : {good.size() - 3, good.size() / 2}) {
         SCOPED_TRACE(cut);
+        const std::string kept = path + ".damaged" + (n++ ? ".1" : "");
         const std::string damaged = good.substr(0, cut);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
         Preferences::Finalize();
         Preferences::Load();
         ASSERT_EQ(Preferences::Save(), noErr);
-        EXPECT_EQ(Hex(ReadFile(path + ".bak")), Hex(damaged));  // the newest backup only
+        EXPECT_EQ(Hex(ReadFile(kept)), Hex(damaged));
         EXPECT_FALSE(ReadFile(path).empty());
         ASSERT_EQ(Preferences::Save(), noErr);  // later saves write over the new file only
-        EXPECT_EQ(Hex(ReadFile(path + ".bak")), Hex(damaged));
+        EXPECT_EQ(Hex(ReadFile(kept)), Hex(damaged));
     }
-    ASSERT_EQ(sDebugMessages.size(), 2u);
-    EXPECT_NE(sDebugMessages[0].find(path + ".bak"), std::string::npos) << sDebugMessages[0];
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[0].kind, StoreReport::Kind::kKeptDamaged);
+    EXPECT_NE(recorder.texts[0].find(path + ".damaged"), std::string::npos) << recorder.texts[0];
 
-    // A settings file that cannot be read at all (here a folder in its place) is kept too.
+    // A settings file that cannot be read at all (here a folder in its place) moves aside.
     std::filesystem::remove(path);
-    std::filesystem::remove(path + ".bak");
     std::filesystem::create_directory(path);
     std::ofstream(path + "/inside", std::ios::binary) << "x";
     Preferences::Finalize();
     Preferences::Load();
     ASSERT_EQ(Preferences::Save(), noErr);
-    EXPECT_EQ(ReadFile(path + ".bak/inside"), "x");
+    EXPECT_EQ(ReadFile(path + ".unreadable/inside"), "x");
     EXPECT_FALSE(ReadFile(path).empty());
-    SetDebugMessageHandler(nullptr);
-    EXPECT_EQ(sDebugMessages.size(), 3u);
+    ASSERT_EQ(recorder.reports.size(), 3u);
+    EXPECT_EQ(recorder.reports[2].kind, StoreReport::Kind::kKeptUnreadable);
 }

@@ -2,6 +2,7 @@
 
 #include "document/controller/HistoryDocument.h"
 #include "foundation/DateTools.h"
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
@@ -9,7 +10,6 @@
 #include "platform/files/Files.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/toolbox/Clock.h"
-#include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 
@@ -34,7 +34,7 @@ constexpr SInt16 kGroupTitles = 139;
 constexpr SInt64 kSaveInterval = 150;
 // The history file Load could read only in part (or not at all): kept under a second name
 // before the first save rewrites it.
-std::string sUnreadFile;
+StoreFileGuard sFileGuard(kStoreNameHistory);
 
 // Cuts UTF-8 text to at most n bytes on a character boundary.
 std::string_view CutUTF8(std::string_view text, size_t n) { return text.substr(0, FitUTF8(text, n)); }
@@ -359,18 +359,9 @@ OSErr GlobalHistory::Save() {
         return noErr;
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kHistoryItem, false);
-    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
-        FSSpec kept;
-        err = KeepAside(file, ".damaged", &kept);
-        if (err == noErr)
-            DebugMessage(("The history file could not be read completely; it is kept as " + kept.GetPath() + ".\n").c_str());
-        if (err == noErr || err == fnfErr) {
-            sUnreadFile.clear();
-            err = noErr;
-        }
-    }
-    if (err == noErr || err == fnfErr)
-        err = WriteFileAtomically(file, Write(), FOUR_CHAR_CODE("MCPR"));
+    if (err != noErr && err != fnfErr)
+        return sFileGuard.ReportFailure(file, err);
+    err = sFileGuard.Write(file, Write(), FOUR_CHAR_CODE("MCPR"));
     if (err != noErr)
         return err;  // still modified: the next save tries again
     sModified = false;
@@ -406,13 +397,9 @@ void GlobalHistory::Load() {
     FSSpec file;
     if (GetPrefsFile(&file, kHistoryItem, false) != noErr)
         return;
-    sUnreadFile.clear();
     std::string data;
-    if (const OSErr err = ReadWholeFile(file, data); err != noErr) {
-        if (err != fnfErr)
-            sUnreadFile = file.GetPath();
+    if (sFileGuard.Read(file, data) != noErr)
         return;
-    }
     if (!Read(data))
-        sUnreadFile = file.GetPath();
+        sFileGuard.NoteDamaged(file);
 }
