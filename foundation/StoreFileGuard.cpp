@@ -105,7 +105,7 @@ void StoreFileGuard::Forget() {
     mPendingUnreadable = false;
 }
 
-OSErr StoreFileGuard::KeepPendingFile(const FSSpec& inFile) {
+OSErr StoreFileGuard::KeepAsideBeforeSave(const FSSpec& inFile) {
     if (mPending.empty() || mPending != inFile.GetPath())
         return noErr;
     FSSpec kept;
@@ -129,24 +129,24 @@ OSErr StoreFileGuard::KeepPendingFile(const FSSpec& inFile) {
 
 OSErr StoreFileGuard::Write(const FSSpec& inFile, std::string_view inBytes, OSType inFileType) {
     for (;;) {
-        OSErr err = KeepPendingFile(inFile);
+        OSErr err = KeepAsideBeforeSave(inFile);
         if (err == noErr)
             err = WriteFileAtomically(inFile, inBytes, inFileType);
         if (err == noErr) {
-            mReportedError = noErr;
+            NoteSaved();
             return noErr;
         }
-        if (!Tell(inFile, err))
+        if (!ShouldTryAgain(inFile, err))
             return err;
     }
 }
 
 OSErr StoreFileGuard::ReportFailure(const FSSpec& inFile, OSErr inError) {
-    (void)Tell(inFile, inError);
+    (void)ShouldTryAgain(inFile, inError);
     return inError;
 }
 
-bool StoreFileGuard::Tell(const FSSpec& inFile, OSErr inError) {
+bool StoreFileGuard::ShouldTryAgain(const FSSpec& inFile, OSErr inError) {
     // The same failure again (a store saved after every change) is told once.
     if (inError == mReportedError)
         return false;

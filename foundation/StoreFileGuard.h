@@ -79,10 +79,14 @@ public:
     // not fit the format): reported like a failed write, and answered.
     OSErr ReportFailure(const FSSpec& inFile, OSErr inError);
 
+    // For a store that writes its file itself: keep a file that did not load cleanly aside
+    // first (noErr to go on), report a failed save (true: the user asked to try again at
+    // once), and note a save that succeeded.
+    [[nodiscard]] OSErr KeepAsideBeforeSave(const FSSpec& inFile);
+    [[nodiscard]] bool ShouldTryAgain(const FSSpec& inFile, OSErr inError);
+    void NoteSaved() { mReportedError = noErr; }
+
 private:
-    [[nodiscard]] OSErr KeepPendingFile(const FSSpec& inFile);
-    // Reports a failed save unless the same error was reported last; true to try again.
-    bool Tell(const FSSpec& inFile, OSErr inError);
 
     SInt16 mStore;
     std::string mPending;  // the path of a file that did not load cleanly, until kept

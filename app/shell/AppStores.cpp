@@ -78,7 +78,7 @@ std::vector<AppStoreStep> StartupStoreSteps() {
 std::vector<AppStoreStep> ShutdownStoreSteps() {
     return {
         {"save settings", [] {
-             if (Preferences::Save() != noErr) DebugMessage("The settings could not be saved.\n");
+             (void)Preferences::Save();  // a failure is reported by the store
          }},
         {"close disk cache", [] {
              SetHTTPStores(nullptr);
@@ -92,7 +92,7 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
          }},
         {"close site settings", [] { (void)GlobalFilterManager::Close(); GlobalFilterManager::Finalize(); }},
         {"save bookmarks", [] {
-             if (GlobalHotlist::Save() != noErr) DebugMessage("The bookmarks could not be saved.\n");
+             (void)GlobalHotlist::Save();  // a failure is reported by the store
              GlobalHotlist::Finalize();
          }},
         {"save history", [] {

@@ -219,7 +219,7 @@ TEST_F(HotlistTest, AFileThatCannotBeReadIsNeverSavedOver) {
     GlobalHotlist::Add(nullptr, -1, "http://new/", u"new", nullptr, false);
     ASSERT_EQ(GlobalHotlist::Save(), noErr);  // what was there moved to a second name first
     EXPECT_EQ(GlobalHotlist::sDirty, 0);
-    EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged/inside"));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".unreadable/inside"));
     EXPECT_NE(ReadFile(path).find("http://new/"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));  // no empty backup over a good one
 }

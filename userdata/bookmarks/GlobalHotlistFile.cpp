@@ -17,6 +17,7 @@
 #include "document/tree/parser/DocumentParser.h"
 #include "foundation/DateTools.h"
 #include "foundation/StringTools.h"
+#include "foundation/StoreFileGuard.h"
 #include "foundation/StoreFiles.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -24,7 +25,6 @@
 #include "platform/files/Files.h"
 #include "platform/services/Keychain.h"
 #include "platform/toolbox/Clock.h"
-#include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
 #include "userdata/bookmarks/BinaryPropertyList.h"
@@ -790,7 +790,7 @@ namespace {
 
 // The bookmark file Load could not read: kept under a second name before a save replaces it,
 // so bookmarks a passing read error hid are not lost.
-std::string sUnreadFile;
+StoreFileGuard sFileGuard(kStoreNameBookmarks);
 
 // The bookmark file, with a name that ends in ".bak" shortened to the file it backs up.
 OSErr FindBookmarkFile(FSSpec& file, bool create) {
@@ -809,48 +809,37 @@ OSErr GlobalHotlist::Save() {
     if (!sDirty)
         return noErr;
     FSSpec file;
-    OSErr err = FindBookmarkFile(file, false);
-    if (err == noErr && !sUnreadFile.empty() && file.GetPath() == sUnreadFile) {
-        FSSpec kept;
-        err = KeepAside(file, ".damaged", &kept);
+    OSErr err = noErr;
+    do {
+        err = FindBookmarkFile(file, false);
         if (err == noErr)
-            DebugMessage(("The bookmark file could not be read; it is kept as " + kept.GetPath() + ".\n").c_str());
+            err = sFileGuard.KeepAsideBeforeSave(file);
         if (err == noErr || err == fnfErr) {
-            sUnreadFile.clear();
-            err = noErr;
-        }
-    }
-    if (err == noErr || err == fnfErr) {
-        if (sBackup && FSpExists(file)) {
-            // The first save of a run keeps the file as it was as the backup (a file that
-            // cannot be read now gives no backup, rather than an empty one over the last).
-            FSSpec backup = file;
-            backup.SetName(file.GetName() + ".bak");
-            std::string bytes;
-            err = ReadWholeFile(file, bytes);
+            if (sBackup && FSpExists(file)) {
+                // The first save of a run keeps the file as it was as the backup (a file that
+                // cannot be read now gives no backup, rather than an empty one over the last).
+                FSSpec backup = file;
+                backup.SetName(file.GetName() + ".bak");
+                std::string bytes;
+                err = ReadWholeFile(file, bytes);
+                if (err == noErr)
+                    err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
+                if (err == noErr)
+                    sBackup = 0;
+            } else {
+                err = noErr;
+            }
             if (err == noErr)
-                err = WriteFileAtomically(backup, bytes, FOUR_CHAR_CODE("TEXT"));
+                err = Save(file, nullptr);
             if (err == noErr)
-                sBackup = 0;
-        } else {
-            err = noErr;
+                err = StorePasswords();
         }
-        if (err == noErr)
-            err = Save(file, nullptr);
-        if (err == noErr)
-            err = StorePasswords();
-    }
-    if (err != noErr) {
-        // Kept dirty, so the next save or the one at quit tries again; reported once.
-        if (err != sLastSaveError) {
-            char message[96];
-            std::snprintf(message, sizeof message, "The bookmarks could not be saved (error %d).\n", int(err));
-            DebugMessage(message);
-        }
-        sLastSaveError = err;
+        // Kept dirty otherwise, so the next save or the one at quit tries again; reported once.
+    } while (err != noErr && sFileGuard.ShouldTryAgain(file, err));
+    sLastSaveError = err;
+    if (err != noErr)
         return err;
-    }
-    sLastSaveError = noErr;
+    sFileGuard.NoteSaved();
     sDirty = 0;
     return noErr;
 }
@@ -924,12 +913,10 @@ void GlobalHotlist::Load() {
         else
             err = FindBookmarkFile(file, true);
     }
-    sUnreadFile.clear();
     std::string data;
-    if (const OSErr readErr = ReadWholeFile(file, data); readErr != noErr && readErr != fnfErr) {
+    if (const OSErr readErr = sFileGuard.Read(file, data); readErr != noErr && readErr != fnfErr) {
         // Not a new file: the bookmarks are there but cannot be read now. Nothing is imported
         // over them, and the first save keeps the file under a second name.
-        sUnreadFile = file.GetPath();
         sBackup = 0;
         return;
     }
