@@ -238,17 +238,11 @@ void Download::InitConnection() {
     mConnection = nullptr;
     mBytesDone = 0;
     mExpectedLength = 0;
-    mGzipBody = false;
     mLastSample = 0;
     mZeroRateSince = 0;
     mSending = false;
     mSecure = false;
     mAttachment = false;
-}
-
-bool Download::OpenCacheFile(bool) {
-    // The disk cache does not exist yet: nothing is cached, so the data must always be loaded.
-    return true;
 }
 
 // Delivery -------------------------------------------------------------------------------------------
@@ -318,8 +312,6 @@ void Download::BeginSendData(char* inSample) {
 
 void Download::DoSendData(DownloadBuffer& ioBuffer, bool inMayYield) {
     if (ioBuffer.length != 0) {
-        if (mGzipBody)
-            ThrowOSErr(kAssertErr);  // compressed bodies are decoded by the HTTP side, which is not built yet
         BroadcastMessage(msg_DownloadData, &ioBuffer);
         ioBuffer.offset += ioBuffer.length;
         mBytesDone = ioBuffer.offset;
@@ -372,7 +364,6 @@ void Download::EndSendData() {
     if (!mSending)
         return;
     mSending = false;
-    mGzipBody = false;
     BroadcastLong(msg_DownloadEndData, mAborted ? 1 : 0);
 }
 

@@ -48,7 +48,6 @@ public:
 
     // Delivery, shared by the fetchers ----------------------------------------------------------
     void InitConnection();
-    bool OpenCacheFile(bool inForWriting);
     void CheckForListener(char* inSample);
     void BeginSendData(char* inSample);  // takes the sample (malloc'd) and frees it
     void SendData(LStream* inStream);
@@ -128,7 +127,6 @@ public:
     void SetReloadLevel(SInt8 inLevel) { mReloadLevel = inLevel; }
     void SetSecure(bool inSecure) { mSecure = inSecure; }
     void SetAttachment(bool inAttachment) { mAttachment = inAttachment; }
-    void SetGzipBody(bool inGzip) { mGzipBody = inGzip; }
     int GetPassCount() const { return mPasses; }
 
     static List sDownloads;       // live downloads
@@ -198,5 +196,4 @@ private:
     bool mAttachment = false;
     bool mSynchronous = false;
     bool mRunning = false;
-    bool mGzipBody = false;
 };

@@ -402,7 +402,6 @@ bool Download::GetFromZEPH(bool inZephScheme) {
 // Built-in pages and error pages ----------------------------------------------------------------------------
 
 bool Download::GetFromInternal(const char* inDetail) {
-    mGzipBody = false;
     const char* scheme = mURL.GetScheme();
     const std::string url = mURL.GetURL() != nullptr ? mURL.GetURL() : "";
     if (scheme != nullptr && _stricmp(scheme, "about") == 0) {
