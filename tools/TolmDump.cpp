@@ -4,6 +4,7 @@
 //   tolm-dump --tree [--charset NAME] [--type html|xhtml|xml|text] FILE|-
 //   tolm-dump --style [--css FILE]... [--charset NAME] [--type html|xhtml|xml|text] FILE|-
 //   tolm-dump --boxes [--width W] [--height H] [--css FILE]... [--charset NAME] [--type ...] FILE|-
+//   tolm-dump --tree|--style|--boxes --scripts ... FILE|-
 //
 // --tokens prints the constructs the tokenizer hands to tree construction, one a line with
 // the line and column reached; --tree prints the repaired tree the parser builds, one node a
@@ -24,10 +25,16 @@
 // prints it, --boxes lays the page out again when a --css file or a title came in and prints
 // the boxes of its view of W by H pixels. The document's reports are written as
 // "line:column kind code text".
+//
+// --scripts runs the page's scripts as the browser does (each page with a script window of
+// its own): the file is loaded into a page document, and --tree prints the page's tree as its
+// scripts left it (what document.write put in, where it put it). Script errors and alerts go
+// to standard error.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/DocumentSetup.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
@@ -64,6 +71,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +214,25 @@ int DumpBoxesOfPage(const std::string& file, const std::vector<char>& bytes, con
     return 0;
 }
 
+// --tree --scripts: the page's tree once it has loaded and its scripts have run.
+int DumpTreeOfPage(const std::string& file, const std::vector<char>& bytes, const std::string& charset,
+                   const std::string& type) {
+    HeadlessPage headless(800, 600);
+    if (!LoadPage(headless, file, bytes, charset, type, {}, {})) return 1;
+    Document& page = headless.GetDocument();
+    const std::string out = DumpTree(page.GetRootNode(), page.GetElementList());
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+// The script engine and the documents' script half while pages of the tool exist.
+struct ScriptsOn {
+    ScriptsOn() { ScriptBridge::Install(true); }
+    ~ScriptsOn() { ScriptBridge::Install(false); }
+    ScriptsOn(const ScriptsOn&) = delete;
+    ScriptsOn& operator=(const ScriptsOn&) = delete;
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: tolm-dump --tokens|--tree|--style|--boxes [--css FILE]... [--charset NAME]\n"
@@ -215,6 +242,7 @@ int Usage() {
                  "  --style   each element with its computed values that differ from the initial\n"
                  "            ones, after the page's style elements and the --css files\n"
                  "  --boxes   the page laid out in a W by H view (800 by 600), one box a line\n"
+                 "  --scripts with --tree, --style or --boxes: the page's scripts run first\n"
                  "  reports go to standard error as \"line:column kind code tag attribute text\"\n");
     return 2;
 }
@@ -227,6 +255,7 @@ int main(int argc, char** argv) {
     bool tree = false;
     bool style = false;
     bool boxes = false;
+    bool scripts = false;
     long viewWidth = 800;
     long viewHeight = 600;
     std::vector<std::string> cssFiles;
@@ -247,6 +276,8 @@ int main(int argc, char** argv) {
             style = true;
         } else if (arg == "--boxes") {
             boxes = true;
+        } else if (arg == "--scripts") {
+            scripts = true;
         } else if ((arg == "--width" || arg == "--height") && i + 1 < argc) {
             char* end = nullptr;
             errno = 0;
@@ -265,7 +296,7 @@ int main(int argc, char** argv) {
         }
     }
     if (int(tokens) + int(tree) + int(style) + int(boxes) != 1 || file.empty() ||
-        (!cssFiles.empty() && !style && !boxes))
+        (!cssFiles.empty() && !style && !boxes) || (scripts && tokens))
         return Usage();
     if ((tree || style || boxes) && !Parser::sDefaultTreeConstructionMaker) {
         std::fprintf(stderr, "tolm-dump: --tree, --style and --boxes need tree construction, which this build does not have\n");
@@ -286,6 +317,9 @@ int main(int argc, char** argv) {
     else if (type == "xml") elementType = kElementTypeXML;
     else if (type == "text") elementType = kElementTypeText;
     else if (type != "html") return Usage();
+    std::optional<ScriptsOn> scriptsOn;
+    if (scripts) scriptsOn.emplace();
+    if (scripts && tree) return DumpTreeOfPage(file, bytes, charset, type);
     if (style) return DumpStyleOfPage(file, bytes, charset, type, cssFiles, cssTexts);
     if (boxes) return DumpBoxesOfPage(file, bytes, charset, type, cssFiles, cssTexts, viewWidth, viewHeight);
 

@@ -5,7 +5,7 @@
 // The page is loaded into a page document as the browser loads it (its linked and imported
 // style sheets with it) and laid out in a view of W by H pixels (800 by 600 unless given),
 // then drawn on a white canvas of that size in the painting order of the page, and the canvas
-// written as a PNG.
+// written as a PNG. The page's scripts run as they do in the browser.
 // --fonts pins the fonts to a fontconfig file (so the reference tests draw with the fonts they
 // expect); FONTCONFIG_FILE in the environment does the same. The file's type comes from its
 // name as a local load gives it (.xht and .xhtml are XHTML). --colours prints "colours: 1" when the whole
@@ -23,6 +23,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "scripting/bridge/ScriptBridge.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
         url = local.GetURL() ? local.GetURL() : "";
     }
 
+    // Pages run their scripts as in the browser; the engine outlives the page.
+    struct ScriptsOn {
+        ScriptsOn() { ScriptBridge::Install(true); }
+        ~ScriptsOn() { ScriptBridge::Install(false); }
+    } scripts;
     HeadlessPage page{int32_t(width), int32_t(height)};
     std::string failure;
     if (!page.Load(url.c_str(), 60, failure)) {

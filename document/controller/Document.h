@@ -643,6 +643,7 @@ private:
     void ForgetDownload(Download* download);
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();
+    void DeliverScript(ExternalFile& record);
     void ClearStyleSheets();
     void SetFontSizeRecursively();
     void FollowImports(long parentIndex, const std::function<void(StyleSheet&)>& change);

@@ -12,6 +12,8 @@
 #include "document/controller/DocumentServices.h"
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeScript.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/DocumentParser.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
@@ -416,7 +418,7 @@ void Document::SpendTime(const EventRecord& event) {
     }
     // What the script half left for after a run (a document that scripts wrote to after its
     // load is closed here); the busy animation joins the heartbeat later.
-    GetDocumentScripting().SpendTime(*this);
+    if (GetDocumentScripting().SpendTime(*this)) busy = true;
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     const UInt32 now = UInt32(TickCount());
     if (IsLayoutDue(now)) {
@@ -657,7 +659,7 @@ void Document::ApplyExternalFilesIfComplete() {
         if (record.kind == kExternalObjectType) {
             SetContentType(record.failed ? "invalid" : record.contentType.c_str(), record.node);
         } else if (record.kind == kExternalScript) {
-            // Scripts run once the page has a script engine; without one there is nothing to run them.
+            DeliverScript(record);
         } else if (record.data != nullptr && !record.failed) {
             record.data->SetMarker(0, streamFrom_Start);
             sheets = true;
@@ -676,6 +678,26 @@ void Document::ApplyExternalFilesIfComplete() {
         }
     }
     StartIdling();
+}
+
+// The text of an external script goes to its element, which runs it (a failed load, or one
+// that brought nothing, only ends the wait: the page goes on without it).
+void Document::DeliverScript(ExternalFile& record) {
+    if (record.node == nullptr || !record.node->IsElement() || record.node->GetTag() != kTagScript) return;
+    auto* script = static_cast<NodeScript*>(record.node);
+    if (record.failed || record.data == nullptr) {
+        script->SetLoadEnded(true);
+        return;
+    }
+    UnicodeText text(false);
+    record.data->SetMarker(0, streamFrom_Start);
+    text.AddData(record.data);
+    const char* charset = !record.charset.empty() ? record.charset.c_str() : GetCharset();
+    text.SetInputEncoding(charset != nullptr && *charset != 0 ? charset : "iso-8859-1");
+    text.StartConverting();
+    text.DataFinished();
+    static const UniChar kNothing = 0;
+    script->SetScriptData(text.mText != nullptr ? text.mText : &kNothing, text.mTextLength);
 }
 
 void Document::RemoveExternalFileLoader() {

@@ -40,11 +40,23 @@ void Document::GetSitePreferences(const char* url, PrefsScript& prefs) {
     FreePrefsNetwork(network);
 }
 
-// Scripts: an external script's element is told at once that its load ended when the page
-// has no engine to run it, so the parser does not wait for text that is never used.
-void Document::AddJavaScript(const char*, const char*, Node* element, bool) {
-    if (element != nullptr && element->IsElement() && element->GetTag() == kTagScript)
-        static_cast<NodeScript*>(element)->SetLoadEnded(true);
+// Scripts: an external script is fetched while the parser waits for it (its element gets
+// the text, or is told that the load ended without one). A page without an engine to run it
+// tells the element at once, so the parser does not wait for text that is never used.
+void Document::AddJavaScript(const char* url, const char* charset, Node* element, bool) {
+    if (element == nullptr || !element->IsElement() || element->GetTag() != kTagScript) return;
+    auto* script = static_cast<NodeScript*>(element);
+    if (mEngine == nullptr || url == nullptr || *url == 0) {
+        script->SetLoadEnded(true);
+        return;
+    }
+    CURL resolved(GetBaseURL(), url);
+    if (resolved.GetURL() == nullptr) {
+        script->SetLoadEnded(true);
+        return;
+    }
+    LoadExternalFile(resolved.GetURL(), nullptr, kExternalScript, element, nullptr, 0, nullptr, true,
+                     charset != nullptr && *charset != 0 ? charset : nullptr);
 }
 
 void Document::AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,

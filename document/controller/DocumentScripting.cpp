@@ -28,7 +28,7 @@ void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16str
 
 void DocumentScripting::PageRemoved(Document&) {}
 
-void DocumentScripting::SpendTime(Document&) {}
+bool DocumentScripting::SpendTime(Document&) { return false; }
 
 DocumentScripting& GetDocumentScripting() { return sScripting != nullptr ? *sScripting : sNoScripts; }
 

@@ -52,8 +52,9 @@ public:
     virtual void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result);
     // The page is being taken down (a new page, or the document goes away).
     virtual void PageRemoved(Document& document);
-    // The document's heartbeat: work the script half left for after a run.
-    virtual void SpendTime(Document& document);
+    // The document's heartbeat: work the script half left for after a run; true when it did
+    // some (the heartbeat keeps going).
+    virtual bool SpendTime(Document& document);
 };
 
 // The script half in use; never null.

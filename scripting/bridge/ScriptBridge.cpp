@@ -40,7 +40,24 @@ struct ScriptState final : DocumentScriptState {
     bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
     std::string writeType;        // its MIME type
     std::u16string written;       // everything written to it
+    // A page that writes a script that writes a script... without end would never finish its
+    // parse: scripts that each follow a script written by the one before are counted.
+    bool wroteScript = false;     // the last run wrote a script element
+    int32_t writtenChain = 0;
 };
+
+// Scripts written by scripts written by scripts: a chain this long is a page writing itself.
+constexpr int32_t kMaxWrittenChain = 100;
+
+bool HoldsScriptTag(const std::u16string& text) {
+    static const char kTag[] = "<script";
+    for (size_t i = 0; i + 7 <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < 7 && text[i + k] < 128 && std::tolower(int(text[i + k])) == kTag[k]) ++k;
+        if (k == 7) return true;
+    }
+    return false;
+}
 
 ScriptState& StateOf(Document& document) {
     if (document.GetScriptState() == nullptr) document.SetScriptState(std::make_unique<ScriptState>());
@@ -190,6 +207,7 @@ void ScriptWriteDocument(Document& document, const char16_t* text, long length, 
     std::u16string piece;
     if (text != nullptr && length > 0) piece.assign(text, size_t(length));
     if (newline) piece.push_back(u'\n');
+    if (HoldsScriptTag(piece)) StateOf(document).wroteScript = true;
     Parser* parser = document.GetParser();
     DocumentParser* thread = parser != nullptr ? parser->GetThread() : nullptr;
     if (document.IsParsing() && thread != nullptr && !thread->IsFinished()) {
@@ -408,9 +426,23 @@ void ScriptBridge::AddJavaScript(Document& document, const UniChar* text, long l
                                  const char* source, const UniChar* forValue, const UniChar* event) {
     Zeph* engine = document.GetEngine();
     if (engine == nullptr || text == nullptr || length == 0) return;
-    if (StateOf(document).stoppedByUser) return;
+    ScriptState& state = StateOf(document);
+    if (state.stoppedByUser) return;
     // A script for one element's event waits for the event itself.
     if (forValue != nullptr && event != nullptr) return;
+    const int32_t chain = state.wroteScript ? state.writtenChain + 1 : 0;
+    state.wroteScript = false;
+    state.writtenChain = chain;
+    if (chain > kMaxWrittenChain) {
+        state.writtenChain = 0;
+        const std::string text = "A script written by scripts " + std::to_string(kMaxWrittenChain) +
+                                 " deep is not run: the page writes itself without end.";
+        std::fprintf(stderr, "tolm: script error in %s: %s\n",
+                     document.GetDocumentURL().GetURL() != nullptr ? document.GetDocumentURL().GetURL() : "a page",
+                     text.c_str());
+        document.AddError(document.GetDocumentID(), '1', 0, short(line), 0, 0, 0, text.c_str(), long(text.size()));
+        return;
+    }
     const std::string script = UnicodeToZeph(text, length);
     if (script.empty()) return;
     StScriptRun run(document);
@@ -456,8 +488,10 @@ void ScriptBridge::PageRemoved(Document& document) {
     document.SetScriptState(std::move(fresh));
 }
 
-void ScriptBridge::SpendTime(Document& document) {
-    if (document.GetScriptState() == nullptr) return;
+bool ScriptBridge::SpendTime(Document& document) {
+    if (document.GetScriptState() == nullptr) return false;
     ScriptState& state = StateOf(document);
-    if (state.closePending && state.nesting == 0) ScriptCloseDocument(document);
+    if (!state.closePending || state.nesting != 0) return false;
+    ScriptCloseDocument(document);
+    return true;
 }

@@ -34,5 +34,5 @@ public:
     void ParseFinished(Document& document) override;
     void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result) override;
     void PageRemoved(Document& document) override;
-    void SpendTime(Document& document) override;
+    bool SpendTime(Document& document) override;
 };

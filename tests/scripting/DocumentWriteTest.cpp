@@ -5,9 +5,15 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "tests/scripting/ScriptSupport.h"
+#include "tests/support/DumpRun.h"
+#include "foundation/settings/Preferences.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephTypeObject.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -55,4 +61,83 @@ TEST_F(DocumentWrite, WrittenTextIsParsedWhereTheScriptStood) {
         ASSERT_TRUE(LoadHTML(page, c.html));
         EXPECT_EQ(Texts(page), c.texts) << Tree(page);
     }
+}
+
+// External scripts hold the parse until their text is in, and write where they stood; one
+// that cannot be loaded is skipped and the page goes on.
+TEST_F(DocumentWrite, ExternalScriptsHoldTheParseUntilTheyArrive) {
+    const std::string folder = ScratchFolder();
+    std::ofstream(folder + "/writes.js") << "document.write('<p>from file</p>');";
+    std::ofstream(folder + "/throws.js") << "document.write('<p>before</p>'); null.x;";
+    struct Case {
+        const char* what;
+        const char* html;
+        const char* texts;
+    };
+    const Case cases[] = {
+        {"a script file", "<p>a</p><script src=writes.js></script><p>b</p>", "a|from file|b"},
+        {"two in a row", "<script src=writes.js></script><script src=writes.js></script><p>b</p>",
+         "from file|from file|b"},
+        {"a missing file", "<p>a</p><script src=missing.js></script><p>b</p>", "a|b"},
+        {"a failing script", "<p>a</p><script src=throws.js></script><p>b</p>", "a|before|b"},
+        {"inline after external", "<script src=writes.js></script><script>document.write('<p>'+'next</p>')</script>",
+         "from file|next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessPage page(400, 300);
+        ASSERT_TRUE(LoadHTML(page, c.html, "file://" + folder + "/page.html"));
+        EXPECT_EQ(Texts(page), c.texts) << Tree(page);
+    }
+}
+
+// Text written once the page has loaded opens a new page of it: the old page goes, the
+// written one is parsed under a new document id, and the window's world is built for it.
+TEST_F(DocumentWrite, WritesAfterTheLoadReplaceThePage) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<p>old</p><script>var oldGlobal = 1;</script>"));
+    Document& document = page.GetDocument();
+    const long oldID = document.GetDocumentID();
+    document.GetEngine()->Call("document.write('<p>new</p>'); document.write('<p>page</p>');", 0, 0, nullptr);
+    ASSERT_TRUE(HeadlessPage::PumpUntil(
+        [&] { return document.GetDocumentID() != oldID && document.IsLoadComplete(); }, 30));
+    EXPECT_EQ(Texts(page), "new|page");
+    EXPECT_EQ(document.GetEngine()->getDocumentID(), document.GetDocumentID());
+    EXPECT_EQ(document.GetEngine()->globalObject->findProperty("oldGlobal"), nullptr);
+}
+
+// Scripts that fail end with an error in the page's reports; the page loads on after them.
+TEST_F(DocumentWrite, BadScriptsEndWithAnErrorAndThePageGoesOn) {
+    const std::size_t limit = ZephMemory::getLimit();
+    const auto timeout = Preferences::sJScriptTimeout;
+    // A small heap and a one-second run-time limit keep the endless cases short.
+    ZephMemory::setLimit(std::size_t(64) << 20);
+    Preferences::sJScriptTimeout = 1;
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"throws", "throw new Error('boom');"},
+        {"recurses without end", "function f() { return f() + 1; } f();"},
+        {"allocates without end", "var a = []; for (;;) a.push('text ' + a.length);"},
+        {"loops without end", "for (;;) {}"},
+        {"writes itself without end", "function w() { document.write('<scr' + 'ipt>w()</scr' + 'ipt>'); } w();"},
+        {"a syntax error", "var = ;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessPage page(400, 300);
+        const std::string html = std::string("<p>before</p><script>") + c.script + "</script><p>after</p>";
+        ASSERT_TRUE(LoadHTML(page, html));
+        EXPECT_EQ(Texts(page), "before|after");
+        bool reported = false;
+        for (const std::string& report : page.GetReports()) reported = reported || report.find(" 49 ") != std::string::npos;
+        EXPECT_TRUE(reported) << "a script error (kind '1') is reported";
+        // The page's window still runs scripts.
+        page.GetDocument().GetEngine()->Call("var fine = 1;", 0, 0, nullptr);
+        EXPECT_NE(page.GetDocument().GetEngine()->globalObject->findProperty("fine"), nullptr);
+    }
+    ZephMemory::setLimit(limit);
+    Preferences::sJScriptTimeout = timeout;
 }

@@ -136,3 +136,22 @@ TEST(TolmDump, LaysOutEachBoxFixtureAsItsExpectedDump) {
     }
     EXPECT_GT(pages, 0) << "no fixture in " << fixtures;
 }
+
+// --tree --scripts on the pages of tests/fixtures/scripts: each NAME.html gives the tree of
+// NAME.expected, with what its scripts wrote (nested writes, writes of external scripts)
+// where they wrote it.
+TEST(TolmDump, PrintsTheTreeThatAPagesScriptsWrote) {
+    const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/scripts/";
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        if (entry.path().extension() != ".html") continue;
+        ++pages;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const DumpRun run = Dump("--tree --scripts " + entry.path().string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadAll(fixtures + name + ".expected"));
+    }
+    EXPECT_GT(pages, 0);
+    EXPECT_NE(Dump("--tokens --scripts " + fixtures + "nested-writes.html").status, 0);
+}

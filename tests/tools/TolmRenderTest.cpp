@@ -60,10 +60,11 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // images in the page: JPEG and GIF at their own size, sized by attributes (one dimension
 // keeping the ratio), a missing one as its replacement with its alternative text, an object of
 // an image type beside one whose fallback shows, a framed image in a link, and generated
-// images (one that does not come draws its square bullet).
+// images (one that does not come draws its square bullet); bars a script writes where it
+// stands, one of them by a script it wrote.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists", "first-line", "images"}) {
+                             "tables-out-of-flow", "lists", "first-line", "images", "scripts"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +
