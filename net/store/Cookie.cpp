@@ -32,11 +32,7 @@ constexpr OSType kCookTag = FOUR_CHAR_CODE("Cook");
 constexpr OSType kAcceptHostTag = FOUR_CHAR_CODE("DoOK");
 constexpr OSType kRejectHostTag = FOUR_CHAR_CODE("Doma");
 
-UInt32 Now() {
-    UInt32 now = 0;
-    GetDateTime(&now);
-    return now;
-}
+SInt64 Now() { return GetDateTime64(); }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
@@ -133,7 +129,7 @@ bool IsSuspicious(std::string_view domain, std::string_view host, bool fromAttri
     return last != std::string_view::npos && last <= 4;
 }
 
-bool Expired(UInt32 expiry, UInt32 now) { return expiry != 0 && expiry < now; }
+bool Expired(SInt64 expiry, SInt64 now) { return expiry != 0 && expiry < now; }
 
 void Broadcast(MessageT message, void* data = nullptr) { Cookie::Notify().BroadcastMessage(message, data); }
 
@@ -281,10 +277,10 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
 
     const bool suspicious = IsSuspicious(fromAttribute ? domain : host, host, fromAttribute);
     Add(name.c_str(), hasValue ? value.c_str() : nullptr, path.c_str(), domain.c_str(),
-        hasExpires ? ClampPlatformSeconds(expires) : 0, secure, suspicious, settings, httpOnly);
+        hasExpires ? expires : 0, secure, suspicious, settings, httpOnly);
 }
 
-void Cookie::Add(const char* name, const char* value, const char* path, const char* domain, UInt32 expiry,
+void Cookie::Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry,
                  UInt8 secure, UInt8 suspicious, const PrefsCookie* settings, UInt8 httpOnly) {
     if (!name || !path || !domain)
         return;
@@ -295,7 +291,7 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
     if (mode < 2 && !(prefs.mSessionCookies && expiry == 0))
         return;
 
-    const UInt32 now = Now();
+    const SInt64 now = Now();
     UInt8 usage = 1;
     bool replacing = false, replacedSession = false, replacedPersistent = false, replacedEndsWithSession = false;
     UInt16 row = 0;
@@ -386,7 +382,7 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
     const std::string_view host(hostText);
     const std::string path = url->GetPath() && *url->GetPath() ? url->GetPath() : "/";
     const bool https = url->GetSchemeType() == kURLHTTPS;
-    const UInt32 now = Now();
+    const SInt64 now = Now();
 
     std::vector<CookieEntry*> matches;
     for (size_t i = 0; i < sCookies.size();) {
@@ -481,10 +477,10 @@ void Cookie::RemoveAll() {
 
 std::string Cookie::SaveToBytes() {
     std::string out;
-    const UInt32 now = Now();
+    const SInt64 now = Now();
     for (const auto& cookie : sCookies) {
         PutNumber(out, kDateTag);
-        PutNumber(out, cookie->accepted);
+        PutNumber(out, ClampPlatformSeconds(cookie->accepted));
         if (cookie->expiry == 0 || (cookie->flags & CookieEntry::kEndsWithSession) || Expired(cookie->expiry, now) ||
             cookie->name.size() > kMaxStoredText || cookie->value.size() > kMaxStoredText)
             continue;
@@ -493,18 +489,18 @@ std::string Cookie::SaveToBytes() {
         PutText(out, cookie->path);
         PutText(out, cookie->domain);
         PutText(out, cookie->value);
-        PutNumber(out, cookie->expiry);
+        PutNumber(out, ClampPlatformSeconds(cookie->expiry));
         out += char(cookie->flags);
         out += char(cookie->secure);
         out += char(cookie->usage);
-        PutNumber(out, cookie->lastUsed);
+        PutNumber(out, ClampPlatformSeconds(cookie->lastUsed));
     }
     return out;
 }
 
 bool Cookie::LoadFromBytes(std::string_view bytes) {
     Reader reader(bytes);
-    const UInt32 now = Now();
+    const SInt64 now = Now();
     UInt32 accepted = 0;
     UInt32 tag = 0;
     bool whole = false;
@@ -514,10 +510,13 @@ bool Cookie::LoadFromBytes(std::string_view bytes) {
                 break;
         } else if (tag == kCookTag) {
             auto cookie = std::make_unique<CookieEntry>();
+            UInt32 expiry = 0, lastUsed = 0;
             if (!reader.Text(cookie->name) || !reader.Text(cookie->path) || !reader.Text(cookie->domain) ||
-                !reader.Text(cookie->value) || !reader.Number(cookie->expiry) || !reader.Byte(cookie->flags) ||
-                !reader.Byte(cookie->secure) || !reader.Byte(cookie->usage) || !reader.Number(cookie->lastUsed))
+                !reader.Text(cookie->value) || !reader.Number(expiry) || !reader.Byte(cookie->flags) ||
+                !reader.Byte(cookie->secure) || !reader.Byte(cookie->usage) || !reader.Number(lastUsed))
                 break;
+            cookie->expiry = expiry;
+            cookie->lastUsed = lastUsed;
             cookie->hasValue = true;
             cookie->accepted = accepted;
             accepted = 0;
@@ -593,12 +592,12 @@ const char* Cookie::GetCookiePath(UInt16 row) {
     return cookie ? cookie->path.c_str() : nullptr;
 }
 
-UInt32 Cookie::GetCookieExpiry(UInt16 row) {
+SInt64 Cookie::GetCookieExpiry(UInt16 row) {
     const CookieEntry* cookie = GetEntry(row);
     return cookie ? cookie->expiry : 0;
 }
 
-UInt32 Cookie::GetCookieAcceptDate(UInt16 row) {
+SInt64 Cookie::GetCookieAcceptDate(UInt16 row) {
     const CookieEntry* cookie = GetEntry(row);
     return cookie ? cookie->accepted : 0;
 }
@@ -629,7 +628,7 @@ void CopyPascal(const std::string& text, unsigned char* out) {
 }  // namespace
 
 bool Cookie::Get(UInt16 row, unsigned char* name, unsigned char* value, unsigned char* path, unsigned char* domain,
-                 UInt32* expiry, UInt8* secure, UInt8* usage, UInt8* flags) {
+                 SInt64* expiry, UInt8* secure, UInt8* usage, UInt8* flags) {
     const CookieEntry* cookie = GetEntry(row);
     if (!cookie)
         return false;

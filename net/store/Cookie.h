@@ -8,8 +8,8 @@
 // Domains follow the cookie rules browsers share: a cookie without a Domain attribute goes
 // back only to the host that set it (stored without a leading "."); one with a Domain
 // attribute is stored as "." + domain and goes to that domain and the hosts under it, on a
-// dot boundary, and never to a public suffix. Dates are platform seconds in 32 bits: a date
-// past the last one 32 bits hold is clamped to it, never wrapped into the past.
+// dot boundary, and never to a public suffix. Dates are 64-bit platform seconds in memory; the
+// file's 32-bit date fields are clamped when written, never wrapped into the past.
 //
 // Main thread only: download threads hand their Set-Cookie values over through the request
 // helper; the Cookie header is built on a download thread from the shared list, which the
@@ -39,9 +39,9 @@ struct CookieEntry {
     bool hasValue = false;  // false: the Set-Cookie value had no "="
     std::string domain;     // a leading "." marks a domain cookie
     std::string path;
-    UInt32 expiry = 0;  // platform seconds; 0 for a session cookie
-    UInt32 lastUsed = 0;
-    UInt32 accepted = 0;
+    SInt64 expiry = 0;  // platform seconds; 0 for a session cookie
+    SInt64 lastUsed = 0;
+    SInt64 accepted = 0;
     UInt8 flags = 0;
     UInt8 secure = 0;
     UInt8 usage = 1;  // 1 sent, 0 kept but not sent
@@ -76,7 +76,7 @@ public:
     static void Add(CURL* url, const char* setCookie, const PrefsCookie* settings);
     // The decision and the new entry; name, path and domain must not be null. value may be
     // null (no "=").
-    static void Add(const char* name, const char* value, const char* path, const char* domain, UInt32 expiry,
+    static void Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry,
                     UInt8 secure, UInt8 suspicious, const PrefsCookie* settings, UInt8 httpOnly);
     // Writes the Cookie header value for a URL into a buffer of size bytes; forScript leaves
     // out HttpOnly cookies. True when something was written.
@@ -105,13 +105,13 @@ public:
     static const char* GetCookieValue(UInt16 row);
     static const char* GetCookieDomain(UInt16 row);
     static const char* GetCookiePath(UInt16 row);
-    static UInt32 GetCookieExpiry(UInt16 row);
-    static UInt32 GetCookieAcceptDate(UInt16 row);
+    static SInt64 GetCookieExpiry(UInt16 row);
+    static SInt64 GetCookieAcceptDate(UInt16 row);
     static UInt8 GetCookieSecure(UInt16 row);
     static UInt8 GetCookieUsage(UInt16 row);
     static UInt8 GetCookieFlags(UInt16 row);
     static bool Get(UInt16 row, unsigned char* name, unsigned char* value, unsigned char* path, unsigned char* domain,
-                    UInt32* expiry, UInt8* secure, UInt8* usage, UInt8* flags);
+                    SInt64* expiry, UInt8* secure, UInt8* usage, UInt8* flags);
     static void Set(UInt16 row, UInt8 usage);
     static void SetExpireFlag(UInt16 row, UInt8 on);
     static void Remove(UInt16 row, UInt8 notify);

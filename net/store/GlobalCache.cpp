@@ -28,11 +28,8 @@ constexpr UInt32 kFiveMinutes = 18000;  // ticks
 constexpr size_t kReservedBytes = 126;
 constexpr SInt64 kStreamBlock = 0x40000;
 
-UInt32 Now() {
-    UInt32 now = 0;
-    GetDateTime(&now);
-    return now;
-}
+// 64-bit in memory so that dates after 2040 still order and age; the index clamps them.
+SInt64 Now() { return GetDateTime64(); }
 
 using Text = std::optional<std::string>;
 
@@ -70,9 +67,9 @@ struct GCacheEntry {
     std::string url;
     Text post;
     Text etag, contentType, contentEncoding, location, refresh, contentDisposition;
-    UInt32 lastVisited = 0;
-    UInt32 lastChecked = 0;
-    UInt32 lastModified = 0;
+    SInt64 lastVisited = 0;  // platform seconds
+    SInt64 lastChecked = 0;
+    SInt64 lastModified = 0;
     SInt32 fileNumber = 0;
     SInt64 size = 0;
     SInt64 sizeOnDisk = 0;
@@ -229,13 +226,16 @@ std::unique_ptr<GCacheEntry> ReadRecord(IndexReader& reader, bool withTexts) {
                       !reader.OptionalText(entry->location) || !reader.OptionalText(entry->refresh) ||
                       !reader.OptionalText(entry->contentDisposition)))
         return nullptr;
-    UInt32 fileNumber = 0, size = 0, sizeOnDisk = 0, gzip = 0;
+    UInt32 lastVisited = 0, lastChecked = 0, lastModified = 0, fileNumber = 0, size = 0, sizeOnDisk = 0, gzip = 0;
     UInt16 status = 0;
-    if (!reader.Number(entry->lastVisited) || !reader.Number(entry->lastChecked) ||
-        !reader.Number(entry->lastModified) || !reader.Number(fileNumber) || !reader.Number(size) ||
+    if (!reader.Number(lastVisited) || !reader.Number(lastChecked) || !reader.Number(lastModified) ||
+        !reader.Number(fileNumber) || !reader.Number(size) ||
         !reader.Number(sizeOnDisk) || !reader.Short(entry->responseCode) || !reader.Short(status) ||
         !reader.Number(gzip) || !reader.Skip(kReservedBytes))
         return nullptr;
+    entry->lastVisited = lastVisited;
+    entry->lastChecked = lastChecked;
+    entry->lastModified = lastModified;
     entry->fileNumber = SInt32(fileNumber);
     entry->size = std::max<SInt32>(SInt32(size), 0);
     entry->sizeOnDisk = SInt32(sizeOnDisk) > 0 ? SInt32(sizeOnDisk) : entry->size;
@@ -260,7 +260,7 @@ bool GlobalCache::sOpen = false;
 SInt64 GlobalCache::sCacheSize = 31457280;
 SInt64 GlobalCache::sCacheUsed = 0;
 SInt32 GlobalCache::sFileID = 0;
-UInt32 GlobalCache::sStartDate = 0;
+SInt64 GlobalCache::sStartDate = 0;
 GlobalCacheHelper* GlobalCache::sCacheHelper = nullptr;
 
 // ---- Keys and names ----
@@ -478,9 +478,9 @@ void GlobalCache::Save() {
         PutText(out, entry->location);
         PutText(out, entry->refresh);
         PutText(out, entry->contentDisposition);
-        PutNumber(out, entry->lastVisited);
-        PutNumber(out, entry->lastChecked);
-        PutNumber(out, entry->lastModified);
+        PutNumber(out, ClampPlatformSeconds(entry->lastVisited));
+        PutNumber(out, ClampPlatformSeconds(entry->lastChecked));
+        PutNumber(out, ClampPlatformSeconds(entry->lastModified));
         PutNumber(out, UInt32(entry->fileNumber));
         PutNumber(out, Clamp32(entry->size));
         PutNumber(out, Clamp32(entry->sizeOnDisk));
@@ -502,8 +502,8 @@ void GlobalCache::ClearAge() {
     const SInt64 unit = (Preferences::sCacheAgeUnit >= 1 && Preferences::sCacheAgeUnit <= 5)
                             ? Preferences::Minutes[Preferences::sCacheAgeUnit]
                             : 0;
-    const SInt64 limit = SInt64(Now()) - SInt64(Preferences::sCacheAgeValue) * unit * 60;
-    for (GCacheEntry* entry = sDateFirst; entry && SInt64(entry->lastVisited) < limit;) {
+    const SInt64 limit = Now() - SInt64(Preferences::sCacheAgeValue) * unit * 60;
+    for (GCacheEntry* entry = sDateFirst; entry && entry->lastVisited < limit;) {
         GCacheEntry* next = entry->dateNext;
         Remove(entry);
         entry = next;
@@ -730,7 +730,7 @@ bool GlobalCache::ShouldCheckForUpdate(void* handle) {
         return true;
     if (Preferences::sOfflineMode || Preferences::sCacheCheck == 0)
         return false;
-    const UInt32 now = Now();
+    const SInt64 now = Now();
     switch (Preferences::sCacheCheck) {
         case 1:
             if (entry->lastChecked >= sStartDate && entry->lastVisited >= sStartDate)
@@ -739,7 +739,7 @@ bool GlobalCache::ShouldCheckForUpdate(void* handle) {
         case 2: {
             const UInt8 unitIndex = Preferences::sCacheCheckUnit;
             const SInt64 unit = unitIndex >= 1 && unitIndex <= 5 ? Preferences::Minutes[unitIndex] : 0;
-            if (SInt64(now) - SInt64(entry->lastChecked) < SInt64(Preferences::sCacheCheckValue) * unit * 60)
+            if (now - entry->lastChecked < SInt64(Preferences::sCacheCheckValue) * unit * 60)
                 return false;
             break;
         }
@@ -774,8 +774,8 @@ const char* GlobalCache::GetRefresh(void* h) { return Entry(h) ? Get(Entry(h)->r
 const char* GlobalCache::GetContentDisposition(void* h) {
     return Entry(h) ? Get(Entry(h)->contentDisposition) : nullptr;
 }
-UInt32 GlobalCache::GetLastVisitedDate(void* h) { return Entry(h) ? Entry(h)->lastVisited : 0; }
-UInt32 GlobalCache::GetLastModifiedDate(void* h) { return Entry(h) ? Entry(h)->lastModified : 0; }
+SInt64 GlobalCache::GetLastVisitedDate(void* h) { return Entry(h) ? Entry(h)->lastVisited : 0; }
+SInt64 GlobalCache::GetLastModifiedDate(void* h) { return Entry(h) ? Entry(h)->lastModified : 0; }
 SInt64 GlobalCache::GetFileSize(void* h) { return Entry(h) ? Entry(h)->size : 0; }
 UInt16 GlobalCache::GetResponseCode(void* h) { return Entry(h) ? Entry(h)->responseCode : 0; }
 GCacheStatus GlobalCache::GetStatus(void* h) { return Entry(h) ? Entry(h)->status : kCacheEntryFailed; }
@@ -803,7 +803,7 @@ void GlobalCache::SetRefresh(void* h, const char* t) { SetText(h, &GCacheEntry::
 void GlobalCache::SetContentDisposition(void* h, const char* t) {
     SetText(h, &GCacheEntry::contentDisposition, t, sModified);
 }
-void GlobalCache::SetLastModifiedDate(void* h, UInt32 date) {
+void GlobalCache::SetLastModifiedDate(void* h, SInt64 date) {
     if (GCacheEntry* entry = Entry(h)) {
         entry->lastModified = date;
         sModified = true;
@@ -840,7 +840,7 @@ bool GlobalCache::GetFSSpec(const char* url, const char* post, FSSpec& file) {
     return FSpExists(file);
 }
 
-UInt32 GlobalCache::GetLastModifiedDate(const char* url) { return GetLastModifiedDate(Find(url, nullptr)); }
+SInt64 GlobalCache::GetLastModifiedDate(const char* url) { return GetLastModifiedDate(Find(url, nullptr)); }
 
 void GlobalCache::Remove(const char* url) {
     if (GCacheEntry* entry = static_cast<GCacheEntry*>(Find(url, nullptr)))

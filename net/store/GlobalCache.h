@@ -102,8 +102,8 @@ public:
     static const char* GetLocation(void* entry);
     static const char* GetRefresh(void* entry);
     static const char* GetContentDisposition(void* entry);
-    static UInt32 GetLastVisitedDate(void* entry);
-    static UInt32 GetLastModifiedDate(void* entry);
+    static SInt64 GetLastVisitedDate(void* entry);
+    static SInt64 GetLastModifiedDate(void* entry);
     static SInt64 GetFileSize(void* entry);
     static UInt16 GetResponseCode(void* entry);
     static GCacheStatus GetStatus(void* entry);
@@ -113,13 +113,13 @@ public:
     static void SetLocation(void* entry, const char* text);
     static void SetRefresh(void* entry, const char* text);
     static void SetContentDisposition(void* entry, const char* text);
-    static void SetLastModifiedDate(void* entry, UInt32 date);
+    static void SetLastModifiedDate(void* entry, SInt64 date);
     static void SetResponseCode(void* entry, UInt16 code);
     static void SetStatus(void* entry, GCacheStatus status);
 
     static bool GetFSSpec(void* entry, FSSpec& file);
     static bool GetFSSpec(const char* url, const char* post, FSSpec& file);
-    static UInt32 GetLastModifiedDate(const char* url);
+    static SInt64 GetLastModifiedDate(const char* url);
     static void Remove(const char* url);
 
     // ---- Browsing ----
@@ -162,6 +162,6 @@ private:
     static SInt64 sCacheSize;
     static SInt64 sCacheUsed;
     static SInt32 sFileID;
-    static UInt32 sStartDate;
+    static SInt64 sStartDate;
     static GlobalCacheHelper* sCacheHelper;
 };

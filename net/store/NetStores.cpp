@@ -71,7 +71,7 @@ public:
     void SetContentType(const char* inType) override { GlobalCache::SetContentType(mEntry, inType); }
     void SetContentEncoding(const char* inValue) override { GlobalCache::SetContentEncoding(mEntry, inValue); }
     void SetLastModifiedDate(SInt64 inDate) override {
-        GlobalCache::SetLastModifiedDate(mEntry, ClampPlatformSeconds(inDate));
+        GlobalCache::SetLastModifiedDate(mEntry, inDate);
     }
     void SetEtag(const char* inTag) override { GlobalCache::SetEtag(mEntry, inTag); }
     void SetContentDisposition(const char* inValue) override { GlobalCache::SetContentDisposition(mEntry, inValue); }

@@ -5,6 +5,7 @@
 
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
+#include "platform/toolbox/Clock.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
 
@@ -165,18 +166,43 @@ TEST_F(CookieStore, StoresWithTheDomainAndPathTheURLGives) {
     ASSERT_EQ(Cookie::Count(), 2);
     EXPECT_STREQ(Cookie::GetCookieDomain(1), "www.example.com");
     EXPECT_STREQ(Cookie::GetCookiePath(1), "/");
-    EXPECT_NE(Cookie::GetCookieExpiry(1), 0u);
+    EXPECT_NE(Cookie::GetCookieExpiry(1), 0);
     EXPECT_STREQ(Cookie::GetCookiePath(2), "/a/");
-    EXPECT_EQ(Cookie::GetCookieExpiry(2), 0u);
+    EXPECT_EQ(Cookie::GetCookieExpiry(2), 0);
     // Longest path first.
     EXPECT_EQ(Header("http://www.example.com/a/b"), "id=8; id=7");
 }
 
-TEST_F(CookieStore, DatesPastTheLast32BitDateAreClampedNotWrapped) {
+TEST_F(CookieStore, DatesAfter2040ExpireRightAndTheFileClampsThemNotWraps) {
+    const SInt64 y2050 = 2524608000;  // 2050-01-01 UTC, past the last 32-bit platform date
+    VirtualClock clock(1000, y2050);
+    StPlatformClock installed(clock);
+    Set("http://www.example.com/", "gone=1; expires=Sun, 01-Jan-2045 00:00:00 GMT");
+    Set("http://www.example.com/", "live=1; expires=Thu, 01-Jan-2060 00:00:00 GMT");
     Set("http://www.example.com/", "far=1; expires=Fri, 31-Dec-9999 23:59:59 GMT");
-    ASSERT_EQ(Cookie::Count(), 1);
-    EXPECT_EQ(Cookie::GetCookieExpiry(1), 0xFFFFFFFFu);
+    ASSERT_EQ(Cookie::Count(), 2);
+    EXPECT_EQ(Cookie::GetCookieExpiry(1), UnixTimeToPlatformSeconds(2840140800));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(1), UnixTimeToPlatformSeconds(y2050));
+    EXPECT_EQ(Header("http://www.example.com/"), "live=1; far=1");
+    clock.SetUnixTime(2840140800 + 1);
     EXPECT_EQ(Header("http://www.example.com/"), "far=1");
+
+    // In the file a date past the last one 32 bits hold is clamped to it; one they hold
+    // comes back unchanged.
+    Cookie::RemoveAll();
+    clock.SetUnixTime(1900000000);  // 2030
+    Set("http://www.example.com/", "near=1; expires=Mon, 01-Jan-2035 00:00:00 GMT");
+    clock.SetUnixTime(y2050);
+    Set("http://www.example.com/", "live=1; expires=Thu, 01-Jan-2060 00:00:00 GMT");
+    clock.SetUnixTime(1900000000);  // saved while "near" is alive
+    const std::string bytes = Cookie::SaveToBytes();
+    Cookie::RemoveAll();
+    ASSERT_TRUE(Cookie::LoadFromBytes(bytes));
+    ASSERT_EQ(Cookie::Count(), 2);
+    EXPECT_EQ(Cookie::GetCookieExpiry(1), UnixTimeToPlatformSeconds(2051222400));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(1), UnixTimeToPlatformSeconds(1900000000));
+    EXPECT_EQ(Cookie::GetCookieExpiry(2), SInt64(0xFFFFFFFF));
+    EXPECT_EQ(Cookie::GetCookieAcceptDate(2), SInt64(0xFFFFFFFF));
 }
 
 TEST_F(CookieStore, SecureAndHttpOnlyCookiesStayWhereTheyBelong) {
@@ -190,7 +216,7 @@ TEST_F(CookieStore, SecureAndHttpOnlyCookiesStayWhereTheyBelong) {
 TEST_F(CookieStore, TheSameCookieAgainKeepsItsPlaceAndDate) {
     Set("http://www.example.com/", "a=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     Set("http://www.example.com/", "b=1");
-    const UInt32 accepted = Cookie::GetCookieAcceptDate(1);
+    const SInt64 accepted = Cookie::GetCookieAcceptDate(1);
     Set("http://www.example.com/", "a=1; expires=Thu, 01-Jan-2037 00:00:00 GMT");
     EXPECT_STREQ(Cookie::GetCookieName(1), "a");
     EXPECT_EQ(Cookie::GetCookieAcceptDate(1), accepted);

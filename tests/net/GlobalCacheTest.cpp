@@ -280,6 +280,50 @@ TEST_F(DiskCache, AStaleLockStartsTheCollectorWhichRemovesOrphanDataFiles) {
     EXPECT_FALSE(GlobalCache::GetHelper()->IsCollecting());
 }
 
+TEST_F(DiskCache, DatesAfter2040OrderAgeAndRevalidateAndTheIndexClampsThem) {
+    const SInt64 start = 2366841600;  // 2045-01-01 UTC, past the last 32-bit platform date
+    VirtualClock clock(1000, start);
+    StPlatformClock installed(clock);
+    GlobalCache::Initialize();
+    Store("http://h/old", "old");
+    clock.SetUnixTime(start + 2 * 86400);
+    Store("http://h/new", "new");
+    void* fresh = GlobalCache::Find("http://h/new", nullptr);
+    EXPECT_EQ(GlobalCache::GetLastVisitedDate(fresh), UnixTimeToPlatformSeconds(start + 2 * 86400));
+    EXPECT_LT(GlobalCache::GetLastVisitedDate(GlobalCache::Find("http://h/old", nullptr)),
+              GlobalCache::GetLastVisitedDate(fresh));
+
+    // Checked again after the 3-hour interval.
+    Preferences::sCacheCheck = 2;
+    const UInt16 checkValue = Preferences::sCacheCheckValue, ageValue = Preferences::sCacheAgeValue;
+    const UInt8 checkUnit = Preferences::sCacheCheckUnit, ageUnit = Preferences::sCacheAgeUnit;
+    Preferences::sCacheCheckValue = 3;
+    Preferences::sCacheCheckUnit = 2;
+    clock.SetUnixTime(start + 2 * 86400 + 4 * 3600);
+    EXPECT_TRUE(GlobalCache::ShouldCheckForUpdate(fresh));
+    EXPECT_FALSE(GlobalCache::ShouldCheckForUpdate(fresh));
+
+    // Closing removes what was visited more than a day ago; a date the index holds comes
+    // back unchanged, a later one clamped to the last it holds.
+    const SInt64 modified = UnixTimeToPlatformSeconds(1900000000);
+    GlobalCache::SetLastModifiedDate(fresh, modified);
+    Preferences::sCacheDelete = 1;
+    Preferences::sCacheAgeValue = 1;
+    Preferences::sCacheAgeUnit = 3;
+    GlobalCache::Close(false);
+    Preferences::sCacheDelete = 0;
+    GlobalCache::Open();
+    EXPECT_FALSE(GlobalCache::Contains("http://h/old", nullptr));
+    fresh = GlobalCache::Find("http://h/new", nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(GlobalCache::GetLastModifiedDate(fresh), modified);
+    EXPECT_EQ(GlobalCache::GetLastVisitedDate(fresh), SInt64(0xFFFFFFFF));
+    Preferences::sCacheCheckValue = checkValue;
+    Preferences::sCacheCheckUnit = checkUnit;
+    Preferences::sCacheAgeValue = ageValue;
+    Preferences::sCacheAgeUnit = ageUnit;
+}
+
 TEST_F(DiskCache, ClosingAppliesTheQuitSetting) {
     Store("http://h/1", "one");
     Store("http://h/2", "two");
