@@ -14,6 +14,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
 #include "platform/services/Launch.h"
+#include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/toolbox/PString.h"
 #include "platform/toolbox/Resources.h"
@@ -190,15 +191,12 @@ int HexDigit(char c) {
 }
 
 bool IsUTF8(std::string_view inText) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(inText.data());
     for (size_t i = 0; i < inText.size();) {
-        const unsigned char c = static_cast<unsigned char>(inText[i]);
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || (n == 2 && c < 0xC2) || i + n > inText.size())
+        const UTF8Char ch = ReadUTF8Char(bytes + i, inText.size() - i);
+        if (ch.kind != UTF8Char::kValid)
             return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(inText[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
+        i += ch.length;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "foundation/StringTools.h"
 
 #include "foundation/UnicodeText.h"
+#include "platform/text/UTF.h"
 
 #include <cctype>
 #include <charconv>
@@ -39,24 +40,14 @@ void AppendBytes(unsigned char* text, const unsigned char* bytes, long n) {
 }
 
 // Reads one character of UTF-8 and advances; a byte that does not start a well-formed
-// sequence stands for itself.
+// sequence (over-long forms included) stands for itself.
 unsigned long NextCharacter(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    long needed = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-    if (needed > end - p)
-        needed = 1;
-    for (long k = 1; k < needed; ++k)
-        if (!IsContinuation(p[k]))
-            needed = 1;
-    if (needed == 1) {
-        ++p;
-        return lead;
+    const UTF8Char ch = ReadUTF8Char(p, size_t(end - p));
+    if (ch.kind != UTF8Char::kValid) {
+        return *p++;
     }
-    unsigned long c = lead & (needed == 2 ? 0x1F : needed == 3 ? 0x0F : 0x07);
-    for (long k = 1; k < needed; ++k)
-        c = (c << 6) | (p[k] & 0x3F);
-    p += needed;
-    return c;
+    p += ch.length;
+    return ch.codePoint;
 }
 
 unsigned long FoldCharacter(unsigned long c) {

@@ -3,14 +3,11 @@
 #include "foundation/UnicodeText.h"
 #include "foundation/encodings/CharsetConverters.h"
 #include "foundation/encodings/EncodingCodes.h"
+#include "platform/text/UTF.h"
 
 namespace {
 
 constexpr UniChar kSoftHyphen = 0x00AD;
-
-bool IsContinuation(UInt8 byte) {
-    return (byte & 0xC0) == 0x80;
-}
 
 // The UTF-16 decoders honour a byte-order mark at the very start of the input: FE FF reads
 // big-endian and FF FE little-endian from there on, whatever the name said. (Skipping the
@@ -85,68 +82,24 @@ void UTF8_to_Unicode(DecodeStep& step) {
         pos = 3;
     }
     while (pos < end) {
-        const UInt8 c = in[pos];
-        if (c < 0x80) {
-            *out = c;
-            out += c != 0;
-            ++pos;
+        const UTF8Char ch = ReadUTF8Char(in + pos, size_t(end - pos));
+        if (ch.kind == UTF8Char::kIncomplete) {
+            break;  // a sequence whole so far waits for the rest of it
+        }
+        pos += ch.length;
+        // Undecodable bytes (stray continuations, over-long forms, encoded surrogates, values
+        // past U+10FFFF) are dropped one at a time: they never stand for other characters.
+        if (ch.kind != UTF8Char::kValid) {
             continue;
         }
-        long length;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-        } else {
-            // A stray continuation byte or a byte that never starts a character: skipped at
-            // once, so that it cannot hold back the bytes after it.
-            ++pos;
-            continue;
-        }
-        // The bytes already here must continue the sequence; only a sequence that is still
-        // whole so far waits for the rest.
-        const long present = end - pos < length ? end - pos : length;
-        bool whole = true;
-        for (long i = 1; i < present; ++i) {
-            if (!IsContinuation(in[pos + i])) {
-                whole = false;
-                break;
-            }
-        }
-        if (!whole) {
-            ++pos;
-            continue;
-        }
-        if (present < length) {
-            break;
-        }
-        if (length == 2) {
-            // Over-long forms are taken as they come (C1 BF is U+007F).
-            const UniChar unit = UniChar((c & 0x1F) << 6 | (in[pos + 1] & 0x3F));
-            if (unit != 0 && unit != kSoftHyphen) {
-                *out++ = unit;
-            }
-        } else if (length == 3) {
-            const UniChar unit = UniChar((c & 0x0F) << 12 | (in[pos + 1] & 0x3F) << 6 | (in[pos + 2] & 0x3F));
-            const bool dropped = (unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFE || unit == 0xFFFF ||
-                                 unit == 0xFEFF || unit == 0 || unit == kSoftHyphen;
-            if (!dropped) {
-                *out++ = unit;
-            }
-        } else {
-            const UInt32 code = UInt32(c & 0x07) << 18 | UInt32(in[pos + 1] & 0x3F) << 12 |
-                                UInt32(in[pos + 2] & 0x3F) << 6 | UInt32(in[pos + 3] & 0x3F);
-            if (code < 0x10000 || code > 0x10FFFF) {
-                ++pos;  // over-long or beyond Unicode: the lead byte alone is skipped
-                continue;
-            }
+        const UInt32 code = ch.codePoint;
+        if (code >= 0x10000) {
             // Characters beyond the Basic Multilingual Plane are kept as a surrogate pair.
             *out++ = UniChar(0xD800 + ((code - 0x10000) >> 10));
             *out++ = UniChar(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else if (code != 0 && code != kSoftHyphen && code != 0xFFFE && code != 0xFFFF && code != 0xFEFF) {
+            *out++ = UniChar(code);
         }
-        pos += length;
     }
     step.readPos = pos;
     step.textLength = out - step.text;

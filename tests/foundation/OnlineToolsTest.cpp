@@ -369,6 +369,11 @@ TEST(OnlineTools, FormValuesAndFileNames) {
     EXPECT_EQ(text, "caf\xc3\xa9");  // ISO-8859-1 bytes become UTF-8
     EXPECT_EQ(ReadURLCodedString("caf%C3%A9", text), 9);
     EXPECT_EQ(text, "caf\xc3\xa9");  // UTF-8 stays
+    // An over-long "/" or an encoded surrogate is no UTF-8: read as ISO-8859-1, never kept raw.
+    EXPECT_EQ(ReadURLCodedString("a%E0%80%AFb", text), 11);
+    EXPECT_EQ(text, "a\xc3\xa0\xc2\x80\xc2\xaf" "b");
+    EXPECT_EQ(ReadURLCodedString("%ED%A0%80", text), 9);
+    EXPECT_EQ(text, "\xc3\xad\xc2\xa0\xc2\x80");
     EXPECT_EQ(ReadURLCodedString("50%", text), 3);
     EXPECT_EQ(text, "50%");
 

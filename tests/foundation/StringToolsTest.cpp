@@ -139,6 +139,9 @@ TEST(StringTools, LengthPrefixedComparesAndPrefixesByCharacter) {
     EXPECT_TRUE(PStrStartsWithIC(PBuffer("Content-Type"), PBuffer("CONTENT")));
     EXPECT_FALSE(PStrStartsWithIC(PBuffer("Con"), PBuffer("CONTENT")));
     EXPECT_TRUE(PStrStartsWithIC(PBuffer("\xC3\xA9l\xC3\xA8ve"), PBuffer("\xC3\x89L")));
+    // An over-long form is its bytes, not the character it spells.
+    EXPECT_FALSE(PStrStartsWithIC(PBuffer("\xE0\x80\xAF" "etc"), PBuffer("/")));
+    EXPECT_NE(PStrCompareIC(PBuffer("\xC0\xAF"), PBuffer("/")), 0);
 }
 
 TEST(StringTools, HeapStringsAppendAndCountedBuffers) {

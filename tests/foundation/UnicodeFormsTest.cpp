@@ -98,7 +98,16 @@ TEST(UnicodeForms, UTF8DecodesAsDocumented) {
     const Case cases[] = {
         {"\xEF\xBB\xBF" "A", {0x41}, 4},
         {"\xC3\xA9", {0xE9}, 2},
-        {"\xC1\xBF", {0x7F}, 2},                    // over-long forms are taken
+        // Over-long forms, encoded surrogates and values past U+10FFFF are undecodable
+        // bytes: dropped, never read as the character they spell.
+        {"\xC1\xBF", {}, 2},
+        {"\xC0\xBC" "script\xC0\xBE", {'s', 'c', 'r', 'i', 'p', 't'}, 10},
+        {"a\xC0\xAF" "b", {'a', 'b'}, 4},
+        {"\xE0\x80\xAF" "b", {'b'}, 4},
+        {"\xE0\x80", {}, 2},                     // broken at once: nothing waits
+        {"\xF0\x80\x80\xAF", {}, 4},
+        {"\xF5\x80\x80\x80" "A", {0x41}, 5},
+        {"\xED\xBF\xBF" "A", {0x41}, 4},
         {"\xED\xA0\x80" "A", {0x41}, 4},            // an encoded surrogate is dropped
         {"\xC2\xAD" "A", {0x41}, 3},                // soft hyphen
         {"A\xEF\xBB\xBF" "B", {0x41, 0x42}, 5},      // a mark later in the text is dropped

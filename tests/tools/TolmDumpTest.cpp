@@ -32,6 +32,16 @@ TEST(TolmDump, SniffsOrTakesTheCharset) {
     EXPECT_EQ(forced.out.find("\\u6771\\u4EAC"), std::string::npos) << forced.out;
 }
 
+// Over-long UTF-8 spells no markup: "C0 BC script C0 BE" is the text "script" with the bad
+// bytes dropped, never a script element, and "C0 AF" is no "/" ending an element.
+TEST(TolmDump, OverlongUTF8MakesNoMarkup) {
+    const DumpRun run = Dump("--tokens --charset utf-8 -", "<p>\xC0\xBCscript\xC0\xBE" "alert(1)\xC0\xBC\xC0\xAFscript\xC0\xBE</p>");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("start script"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("end script"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("text \"scriptalert(1)script\""), std::string::npos) << run.out;
+}
+
 TEST(TolmDump, RefusesBadArgumentsAndMissingFiles) {
     EXPECT_NE(Dump("--tokens /nonexistent/page.html").status, 0);
     EXPECT_NE(Dump("--bogus x").status, 0);
