@@ -262,6 +262,11 @@ const char* Document::GetURL() {
     return text != nullptr && *text != 0 ? text : nullptr;
 }
 
+const char* Document::GetPageURL() {
+    if (const char* own = GetURL()) return own;
+    return mReferer.empty() ? nullptr : mReferer.c_str();
+}
+
 void Document::SetMargins(short horizontal, short vertical) {
     mMarginH = horizontal;
     mMarginV = vertical;

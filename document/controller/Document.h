@@ -362,6 +362,7 @@ public:
     void SetDoctypeLevel(long level) { mDoctypeLevel = level; }
     bool IsPrinting() override { return mFlags & kPrinting; }
     const char* GetURL() override;
+    const char* GetPageURL() override;
     float GetFontSize() override;
     float GetFontScalingFactor() override;
 

@@ -2,6 +2,7 @@
 
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
+#include "document/tree/TreeDocument.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -33,9 +35,15 @@ std::unique_ptr<PaintImage> DecodeThroughInstalled(const FSSpec& file) {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> argb;
     if (!decoder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &width, &height, &argb) ||
-        width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height) * 4)
+        width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height) * 4 ||
+        !GrafPort::CanHold(width, height))
+        return nullptr;  // larger than a port can be: no background rather than a crash
+    std::unique_ptr<GrafPort> pixels;
+    try {
+        pixels = std::make_unique<GrafPort>(width, height);
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    auto pixels = std::make_unique<GrafPort>(width, height);
+    }
     pixels->SetPixelsFromARGB(argb.data(), width * 4, width, height);
     return std::make_unique<PaintImage>(std::move(pixels));
 }
@@ -51,13 +59,18 @@ std::unique_ptr<PaintImage> Decode(const char* text) {
     if (GetGraphicsImporterForFile(&file, &importer) != noErr || !importer) return nullptr;
     Rect bounds;
     std::unique_ptr<PaintImage> picture;
-    if (GraphicsImportGetBoundsRect(importer, &bounds) == noErr && bounds.right > 0 && bounds.bottom > 0) {
-        auto pixels = std::make_unique<GrafPort>(bounds.right, bounds.bottom);
-        // Transparent pixels stay transparent: the port starts cleared, not white.
-        auto clear = std::vector<uint8_t>(size_t(bounds.right) * size_t(bounds.bottom) * 4, 0);
-        pixels->SetPixelsFromARGB(clear.data(), bounds.right * 4, bounds.right, bounds.bottom);
-        GraphicsImportSetGWorld(importer, pixels.get(), nullptr);
-        if (GraphicsImportDraw(importer) == noErr) picture = std::make_unique<PaintImage>(std::move(pixels));
+    if (GraphicsImportGetBoundsRect(importer, &bounds) == noErr && GrafPort::CanHold(bounds.right, bounds.bottom)) {
+        std::unique_ptr<GrafPort> pixels;
+        try {
+            pixels = std::make_unique<GrafPort>(bounds.right, bounds.bottom);
+        } catch (const std::bad_alloc&) {
+        }
+        if (pixels) {
+            // Transparent pixels stay transparent: the port starts cleared, not white.
+            pixels->EraseToTransparent();
+            GraphicsImportSetGWorld(importer, pixels.get(), nullptr);
+            if (GraphicsImportDraw(importer) == noErr) picture = std::make_unique<PaintImage>(std::move(pixels));
+        }
     }
     CloseComponent(importer);
     return picture;
@@ -87,7 +100,12 @@ PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties*
     // load through the document.
     if (!style) style = node->GetLayoutPropertiesIfAny();
     const char* url = style && index == 0 ? style->GetBackgroundImage() : nullptr;
-    return url && *url ? ForURL(url) : nullptr;
+    if (!url || !*url) return nullptr;
+    // Pictures are read from local files here, past the loader and its check of the asking
+    // page: a remote page gets none, whether read now or kept from a local page's use.
+    const char* page = node->GetDocument() ? node->GetDocument()->GetPageURL() : nullptr;
+    if (page && CURL::IsRemote(page)) return nullptr;
+    return ForURL(url);
 }
 
 PaintImage* PaintImage::ForURL(const char* url) {

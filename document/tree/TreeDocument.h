@@ -51,6 +51,10 @@ public:
     // The base URL text (the base element's, else the document's own), the charset name and
     // the default link target; null when the document has none.
     virtual const char* GetBaseURL() = 0;
+    // The address of the page itself, never its base (a base element may name anything): what
+    // decides whether the page may reach local files. A frame a script wrote answers its
+    // writer's; null for a page without any address (a developer tool's).
+    virtual const char* GetPageURL() { return nullptr; }
     virtual const char* GetCharset() = 0;
     virtual const UniChar* GetBaseTarget() = 0;
 

@@ -333,7 +333,9 @@ int32_t PNG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo
     }
     ref->width = png_get_image_width(ref->png, ref->info);
     ref->height = png_get_image_height(ref->png, ref->info);
-    if (!CodecSizeAllowed(ref->width, ref->height)) {
+    // Rows stream one at a time, so only the sides are capped here; an interlaced image,
+    // which is kept whole while its passes arrive, meets the pixel cap when it starts.
+    if (ref->width < 1 || ref->height < 1 || ref->width > kCodecMaxSide || ref->height > kCodecMaxSide) {
         DestroyRead(ref);
         return CI_ERR_UNSUPPORTED;
     }
@@ -461,6 +463,11 @@ int32_t PNG_decompress_image_bm_start(CodecState inState, const CODEC_BITMAP_SPE
     ChooseTransparent(ref, table);
 
     bool interlaced = png_get_interlace_type(ref->png, ref->info) == PNG_INTERLACE_ADAM7;
+    if (interlaced && !CodecSizeAllowed(ref->width, ref->height)) {
+        CI_mfree(ref->handle, table);
+        PxReleaseConversion(ref->handle, &ref->convert);
+        return CI_ERR_UNSUPPORTED;
+    }
     ref->passes = interlaced ? 7 : 1;
     ref->fileRowBytes = uint32_t(png_get_rowbytes(ref->png, ref->info));
     ref->rowsDelivered = 0;

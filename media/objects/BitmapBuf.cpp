@@ -21,16 +21,33 @@ BitmapBuf::~BitmapBuf() {
 GrafPort* BitmapBuf::Drawable() {
     if (mDrawable)
         return mDrawable.get();
+    const int32_t width = Width(), height = Height();
+    if (width < 1 || height < 1)
+        return nullptr;
     std::vector<uint8_t> argb;
     // A frame drawn in transparent mode leaves out its transparent colour.
     if (!BitmapToARGB(bitmap, copyMode == 36 ? &transparent : nullptr, &argb))
         return nullptr;
+    // A frame larger than a port can be (a side past 32,767 pixels) is kept every step-th
+    // pixel: callers draw the whole port scaled into their box.
+    int32_t step = 1;
+    while (!GrafPort::CanHold((int64_t(width) + step - 1) / step, (int64_t(height) + step - 1) / step))
+        ++step;
+    const int32_t portWidth = (width + step - 1) / step, portHeight = (height + step - 1) / step;
+    if (step > 1) {
+        std::vector<uint8_t> sampled(size_t(portWidth) * size_t(portHeight) * 4);
+        for (int32_t y = 0; y < portHeight; ++y)
+            for (int32_t x = 0; x < portWidth; ++x)
+                std::memcpy(&sampled[(size_t(y) * size_t(portWidth) + size_t(x)) * 4],
+                            &argb[(size_t(y) * size_t(step) * size_t(width) + size_t(x) * size_t(step)) * 4], 4);
+        argb.swap(sampled);
+    }
     try {
-        mDrawable = std::make_unique<GrafPort>(Width(), Height());
+        mDrawable = std::make_unique<GrafPort>(portWidth, portHeight);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    mDrawable->SetPixelsFromARGB(argb.data(), Width() * 4, Width(), Height());
+    mDrawable->SetPixelsFromARGB(argb.data(), portWidth * 4, portWidth, portHeight);
     return mDrawable.get();
 }
 

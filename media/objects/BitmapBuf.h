@@ -20,7 +20,8 @@ struct BitmapBuf {
     int32_t Width() const { return bitmap.right - bitmap.left; }
     int32_t Height() const { return bitmap.bottom - bitmap.top; }
     // The pixels as a port for drawing, made on first use and kept until the pixels change
-    // (ForgetDrawable); null when the pixels cannot be shown.
+    // (ForgetDrawable); null when the pixels cannot be shown. A frame with a side longer than
+    // a port can be gets a port scaled down by a whole factor: draw the port's whole rectangle.
     GrafPort* Drawable();
     void ForgetDrawable();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "foundation/CHandleStream.h"
@@ -30,13 +31,24 @@ ImageObject* GlobalImageCache::Find(void* handle) {
     return nullptr;
 }
 
-ImageObject* GlobalImageCache::FindURL(const char* url) {
+ImageObject* GlobalImageCache::FindURL(const char* url, const char* referer) {
     if (!url)
         return nullptr;
+    // A picture of a local file is loaded once for local pages and once for remote ones: the
+    // loader refuses local files to remote pages, and a copy made for a local page must not
+    // reach a remote one past that check.
+    const bool local = IsLocalFileURL(url);
+    const bool remote = referer && *referer && CURL::IsRemote(referer);
     for (ImageObject* image = sFirstImage; image; image = image->next)
-        if (std::strcmp(image->GetURL(), url) == 0)
+        if (std::strcmp(image->GetURL(), url) == 0 && (!local || image->AskedRemotely() == remote))
             return image;
     return nullptr;
+}
+
+bool GlobalImageCache::IsLocalFileURL(const char* url) {
+    // The built-in file and folder icons name a local path too.
+    return url && (strncasecmp(url, "file:", 5) == 0 || strncasecmp(url, "internal-fileicon-", 18) == 0 ||
+                   strncasecmp(url, "internal-foldericon-", 20) == 0);
 }
 
 // ---- Set-up and limit -----------------------------------------------------------------------
@@ -136,7 +148,7 @@ void* GlobalImageCache::Add(const char* url, const char* referer, const char* li
     TidyUp();
     if (!url)
         return nullptr;
-    ImageObject* image = FindURL(url);
+    ImageObject* image = FindURL(url, referer);
     // An image's notifications may lead a user to ask again: that inner call gets nothing.
     if (sAddSemaphore > 0)
         return nullptr;
@@ -236,7 +248,7 @@ bool GlobalImageCache::IsFiltered(void* handle, void* user) {
     return !image || image->IsFiltered(user);
 }
 
-void GlobalImageCache::GetDimensions(void* handle, SInt16& width, SInt16& height, const char* altText) {
+void GlobalImageCache::GetDimensions(void* handle, int32_t& width, int32_t& height, const char* altText) {
     width = height = 0;
     if (ImageObject* image = Find(handle))
         image->GetDimensions(width, height, altText);

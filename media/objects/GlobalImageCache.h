@@ -70,7 +70,7 @@ public:
     static bool IsMissing(void* handle);                        // true
     static bool IsExternal(void* handle);                       // false
     static bool IsFiltered(void* handle, void* user);           // true
-    static void GetDimensions(void* handle, SInt16& width, SInt16& height, const char* altText);  // 0, 0
+    static void GetDimensions(void* handle, int32_t& width, int32_t& height, const char* altText);  // 0, 0
     static const char* GetURL(void* handle);                    // null
 
     // Drawing into the current port -------------------------------------------------------------
@@ -97,7 +97,9 @@ public:
 
     // The image of a handle, or null when it is not listed.
     static ImageObject* Find(void* handle);
-    static ImageObject* FindURL(const char* url);
+    // The image for url that may serve a page at referer (see ImageObject::AskedRemotely).
+    static ImageObject* FindURL(const char* url, const char* referer);
+    static bool IsLocalFileURL(const char* url);
 
 private:
     static void RemoveImage(ImageObject* image);

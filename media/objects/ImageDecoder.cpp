@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "media/codecs/CodecClient.h"
@@ -20,8 +21,37 @@ constexpr uint32_t kGIFType = CodecCode("gif ");
 constexpr uint32_t kJPEGType = CodecCode("jpeg");
 constexpr long kWakeMinimum = 128;  // bytes before the first wake: small blocks do not switch threads
 
-SInt16 ClampShort(long value) {
-    return SInt16(std::clamp<long>(value, -32768, 32767));
+uint32_t RowBytesOf(uint64_t width, uint32_t depth) {
+    return uint32_t((width * depth + 31) / 32 * 4);
+}
+
+// The whole factor a picture is cut by to keep its frame within the budget: 1 when it fits.
+long BudgetStep(long width, long height) {
+    long step = 1;
+    while (uint64_t((width + step - 1) / step) * uint64_t((height + step - 1) / step) > ImageDecoder::kFramePixels)
+        ++step;
+    return step;
+}
+
+// Whether a canvas of that size stays within the frame budget.
+bool CanvasWithinBudget(long width, long height) {
+    return width >= 1 && height >= 1 && uint64_t(width) * uint64_t(height) <= ImageDecoder::kFramePixels;
+}
+
+// Keeps every step-th pixel of a row of the given depth (1, 2 or 4 bits, or whole bytes).
+void SampleRow(const uint8_t* in, uint8_t* out, uint32_t depth, long outWidth, long step) {
+    if (depth % 8 == 0) {
+        const size_t size = depth / 8;
+        for (long x = 0; x < outWidth; ++x)
+            std::memcpy(out + size_t(x) * size, in + size_t(x) * size_t(step) * size, size);
+        return;
+    }
+    const uint32_t mask = (1u << depth) - 1;
+    for (long x = 0; x < outWidth; ++x) {
+        const uint64_t from = uint64_t(x) * uint64_t(step) * depth, to = uint64_t(x) * depth;
+        const uint32_t value = (in[from / 8] >> (8 - depth - from % 8)) & mask;
+        out[to / 8] = uint8_t(out[to / 8] | value << (8 - depth - to % 8));
+    }
 }
 
 bool SameColor(const COLOR_ENTRY& a, const COLOR_ENTRY& b) {
@@ -283,15 +313,35 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
             bm.top = 0;
         }
         const long width = frame->Width(), height = frame->Height();
-        if (width < 1 || height < 1 || !CodecSizeAllowed(uint64_t(width), uint64_t(height)) ||
-            !(bm.pixels = static_cast<uint8_t*>(std::malloc(size_t(height) * bm.rowBytes + 16)))) {
-            // No memory for the frame's pixels: it is dropped.
+        // A picture past the memory budget is read in bands of step rows and kept at 1/step
+        // of its size; it still tells its full size, and is drawn scaled into its box. Frames
+        // of a GIF are composed on their screen and are not cut.
+        const long step = width < 1 || height < 1 || gif || bm.depth == 0 || bm.depth > 64
+                              ? 1
+                              : BudgetStep(width, height);
+        const uint32_t sourceRowBytes = bm.rowBytes;
+        const long keptWidth = (width + step - 1) / step, keptHeight = (height + step - 1) / step;
+        if (step > 1)
+            bm.rowBytes = RowBytesOf(uint64_t(keptWidth), bm.depth);
+        std::vector<uint8_t> band;
+        bool allocated = width >= 1 && height >= 1 &&
+                         (step > 1 || CanvasWithinBudget(width, height)) &&
+                         (bm.pixels = static_cast<uint8_t*>(std::malloc(size_t(keptHeight) * bm.rowBytes + 16)));
+        if (allocated && step > 1) {
+            try {
+                band.resize(size_t(sourceRowBytes) * size_t(step));
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+            }
+        }
+        if (!allocated) {
+            // No memory for the frame's pixels (or a GIF frame past the budget): it is dropped.
             DeleteBitmap(frame);
             CI_decompress_image_bm_end(handle);
             CI_decompress_image_end(handle);
             break;
         }
-        std::memset(bm.pixels, bm.depth > 8 ? 255 : 0, size_t(height) * bm.rowBytes + 16);
+        std::memset(bm.pixels, bm.depth > 8 ? 255 : 0, size_t(keptHeight) * bm.rowBytes + 16);
         frame->copyMode = 64;
         if (CI_get_transparent_color(handle, &frame->transparent) == CI_OK)
             frame->copyMode = 36;
@@ -314,17 +364,39 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
             if (height < canvasHeight && bm.top == 0)
                 coveredHeight = height;
         }
-        DecoderSize size{ClampShort(canvasWidth), ClampShort(canvasHeight)};
+        DecoderSize size{int32_t(canvasWidth), int32_t(canvasHeight)};
         BroadcastMessage(msg_DecoderSize, &size);
+        if (step > 1) {
+            // From here on the frame is what is kept of it.
+            canvasWidth = keptWidth;
+            canvasHeight = keptHeight;
+        }
         if (bm.colorTable && (bm.colorTable->colorSpace & kCSpaceAlpha))
             mFlags |= kAlphaTable;
         else
             mFlags &= UInt8(~kAlphaTable);
+        // Progress copies show the rows read so far: a frame read in bands has none to show.
         if (frames == 1) {
-            mProgressFrame = frame;
+            mProgressFrame = step > 1 ? nullptr : frame;
             mRowsDone = 0;
         }
-        const int32_t rows = CI_decompress_image_bm_read(handle, int32_t(height), bm.pixels, int32_t(bm.rowBytes));
+        int32_t rows = 0;
+        if (step == 1) {
+            rows = CI_decompress_image_bm_read(handle, int32_t(height), bm.pixels, int32_t(bm.rowBytes));
+        } else {
+            for (long kept = 0; kept < keptHeight && !(mFlags & kAborted); ++kept) {
+                const int32_t wanted = int32_t(std::min<long>(step, height - kept * step));
+                const int32_t got = CI_decompress_image_bm_read(handle, wanted, band.data(), int32_t(sourceRowBytes));
+                if (got <= 0)
+                    break;
+                SampleRow(band.data(), bm.pixels + size_t(kept) * bm.rowBytes, bm.depth, keptWidth, step);
+                rows += got;
+                if (got < wanted)
+                    break;
+            }
+            bm.right = int32_t(bm.left + keptWidth);
+            bm.bottom = int32_t(bm.top + keptHeight);
+        }
         mProgressFrame = nullptr;
         if (rows <= 0 && mRowsDone == 0) {
             DeleteBitmap(frame);
@@ -337,7 +409,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
                     canvasHeight = std::max(canvasHeight, long(screenHeight));
                 }
                 if (frames > 1) {
-                    DecoderSize grown{ClampShort(canvasWidth), ClampShort(canvasHeight)};
+                    DecoderSize grown{int32_t(canvasWidth), int32_t(canvasHeight)};
                     BroadcastMessage(msg_DecoderSize, &grown);
                 }
                 // What the frame is drawn over follows the previous frame's disposal: its
@@ -379,7 +451,7 @@ long ImageDecoder::UseQvCodec(CODEC_STREAM* stream, uint32_t codecClass, uint32_
         CI_decompress_image_end(handle);
     }
     if (gif && frames <= 1) {
-        DecoderSize covered{ClampShort(coveredWidth), ClampShort(coveredHeight)};
+        DecoderSize covered{int32_t(coveredWidth), int32_t(coveredHeight)};
         BroadcastMessage(msg_DecoderScreen, &covered);
     }
     uint32_t count = 0;
@@ -410,7 +482,7 @@ long ImageDecoder::UseQTCodec() {
             Rect bounds;
             GraphicsImportGetBoundsRect(importer, &bounds);
             BroadcastMessage(msg_DecoderImage, &image);
-            DecoderSize size{ClampShort(bounds.right - bounds.left), ClampShort(bounds.bottom - bounds.top)};
+            DecoderSize size{int32_t(bounds.right - bounds.left), int32_t(bounds.bottom - bounds.top)};
             BroadcastMessage(msg_DecoderSize, &size);
             if (!image.accepted)
                 CloseComponent(importer);
@@ -421,8 +493,19 @@ long ImageDecoder::UseQTCodec() {
 }
 
 long ImageDecoder::LoadICOFormat() {
+    BitmapBuf* frame = nullptr;
+    const long result = ReadICO(mData, &frame);
+    if (result != 0)
+        return result;
+    DecoderSize size{frame->Width(), frame->Height()};  // read now: a refused frame is deleted
+    HandOver(frame);
+    BroadcastMessage(msg_DecoderSize, &size);
+    return 0;
+}
+
+long ImageDecoder::ReadICO(const std::string& data, BitmapBuf** outFrame) {
     constexpr long kFailed = -43;
-    const std::string& data = mData;
+    *outFrame = nullptr;
     if (data.size() < 6 || ReadLE16(data, 0) != 0 || ReadLE16(data, 2) != 1)
         return kFailed;
     const long count = ReadLE16(data, 4);
@@ -475,6 +558,9 @@ long ImageDecoder::LoadICOFormat() {
         palette[size_t(i)] = uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 1])) << 8 |
                              uint8_t(data[at]);
     }
+    // A pixel may name an entry the file's short palette lacks: such a pixel is transparent
+    // black, as an 8-bit index past the table is.
+    auto colour = [&palette](size_t index) { return index < palette.size() ? palette[index] : 0u; };
     const size_t colorRow = (size_t(width) * size_t(bits) + 31) / 32 * 4;
     const size_t maskRow = (size_t(width) + 31) / 32 * 4;
     const size_t colorStart = at;
@@ -495,13 +581,9 @@ long ImageDecoder::LoadICOFormat() {
         for (long x = 0; x < width; ++x, out += 4) {
             uint32_t argb = 0;
             switch (bits) {
-            case 1: argb = palette[size_t((uint8_t(data[row + size_t(x / 8)]) >> (7 - x % 8)) & 1)]; break;
-            case 4: argb = palette[size_t((uint8_t(data[row + size_t(x / 2)]) >> (x % 2 ? 0 : 4)) & 15)]; break;
-            case 8: {
-                const size_t index = uint8_t(data[row + size_t(x)]);
-                argb = index < palette.size() ? palette[index] : 0;
-                break;
-            }
+            case 1: argb = colour(size_t((uint8_t(data[row + size_t(x / 8)]) >> (7 - x % 8)) & 1)); break;
+            case 4: argb = colour(size_t((uint8_t(data[row + size_t(x / 2)]) >> (x % 2 ? 0 : 4)) & 15)); break;
+            case 8: argb = colour(uint8_t(data[row + size_t(x)])); break;
             case 24: {
                 const size_t p = row + size_t(x) * 3;
                 argb = uint32_t(uint8_t(data[p + 2])) << 16 | uint32_t(uint8_t(data[p + 1])) << 8 | uint8_t(data[p]);
@@ -534,10 +616,7 @@ long ImageDecoder::LoadICOFormat() {
     bm.bottom = int32_t(height);
     bm.colorSpace = kCSpaceRGB | kCSpaceAlpha;
     SetTransparentBorder(pixels, width, height);
-    const bool accepted = HandOver(frame);
-    DecoderSize size{ClampShort(width), ClampShort(height)};
-    BroadcastMessage(msg_DecoderSize, &size);
-    (void)accepted;
+    *outFrame = frame;
     return 0;
 }
 
@@ -605,7 +684,7 @@ bool ImageDecoder::CreateARGBBitmap(BitmapBuf* frame, long width, long height, b
             return false;
         const long canvasWidth = width < 0 ? frame->Width() : width;
         const long canvasHeight = height < 0 ? frame->Height() : height;
-        if (canvasWidth < 1 || canvasHeight < 1 || !CodecSizeAllowed(uint64_t(canvasWidth), uint64_t(canvasHeight)))
+        if (!CanvasWithinBudget(canvasWidth, canvasHeight))
             return false;
         const uint32_t rowBytes = uint32_t((canvasWidth + 3) / 4 * 16);
         auto* canvas = static_cast<uint8_t*>(std::calloc(size_t(rowBytes) * size_t(canvasHeight), 1));
@@ -621,7 +700,9 @@ bool ImageDecoder::CreateARGBBitmap(BitmapBuf* frame, long width, long height, b
                 uint8_t* out = canvas + size_t(y) * rowBytes;
                 for (long x = bm.left; x < bm.right; ++x) {
                     const uint32_t index = in[x - bm.left];
-                    const COLOR_ENTRY& entry = table->entries[index > table->count ? 0 : index];
+                    // An index past the table's entries takes the first, never memory after it.
+                    const COLOR_ENTRY& entry =
+                        table->entries[index >= std::min<uint32_t>(table->count, 256) ? 0 : index];
                     uint8_t* p = out + size_t(x) * 4;
                     p[0] = int(index) == transparentIndex ? 0 : 255;
                     p[1] = uint8_t(entry.red >> 8);
@@ -677,8 +758,7 @@ void ImageDecoder::CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long 
         frame->ForgetDrawable();
         return;
     }
-    if (coversCanvas || bm.depth != 8 || width < 1 || height < 1 ||
-        !CodecSizeAllowed(uint64_t(width), uint64_t(height)))
+    if (coversCanvas || bm.depth != 8 || !CanvasWithinBudget(width, height))
         return;
     const uint32_t rowBytes = uint32_t((width + 7) / 8 * 8);
     auto* canvas = static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * size_t(height) + 16));

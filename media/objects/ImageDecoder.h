@@ -11,6 +11,7 @@
 // it from the main thread when more data is there or the download has ended. The image
 // object is the decoder's only listener.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/framework/LBroadcaster.h"
@@ -45,12 +46,17 @@ struct DecodedImage {
 };
 
 struct DecoderSize {
-    SInt16 width = 0;
-    SInt16 height = 0;
+    int32_t width = 0;  // 32 bits: a picture may be up to 32,768 pixels on a side
+    int32_t height = 0;
 };
 
 class ImageDecoder : public LThread, public LBroadcaster {
 public:
+    // The most pixels one decoded frame keeps (64 MB once drawn at 32 bits). A larger picture
+    // is read in bands and kept at a whole fraction of its size, which its box scales up: a
+    // 20,000-pixel-square photograph must not take gigabytes.
+    static constexpr uint64_t kFramePixels = uint64_t(1) << 24;
+
     explicit ImageDecoder(const char* url);
     ~ImageDecoder() override;
 
@@ -76,6 +82,9 @@ public:
     static void CombineBitmaps(const BitmapBuf* base, BitmapBuf* frame, long width, long height);
     static void SetTransparentBorder(UInt8* pixels, long width, long height);
     static bool IsFavicon(const char* url);
+    // The program's own icon reader over a whole file's bytes: 0 and a new frame (32-bit ARGB,
+    // its border faded) in *outFrame, or -43 for anything it cannot read.
+    [[nodiscard]] static long ReadICO(const std::string& data, BitmapBuf** outFrame);
 
 protected:
     void* Run() override;

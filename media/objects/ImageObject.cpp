@@ -13,6 +13,7 @@
 #include "net/load/Download.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/url/CURL.h"
 #include "net/url/URLOnlineTools.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/toolbox/Clock.h"
@@ -54,6 +55,7 @@ ImageObject::ImageObject(const char* url, const char* referer, const char* linkU
     if (next)
         next->previous = this;
     mURL = CopyText(url);
+    mAskedRemotely = referer && *referer && CURL::IsRemote(referer);
     mWidth = width < 1 ? 22 : width;
     mHeight = height < 1 ? 24 : height;
     Add(referer, linkURL, archive, width, height, embedSettings, user, listener, reloadLevel, noFilter, download);
@@ -508,8 +510,8 @@ void ImageObject::HandleDecoder(MessageT message, void* ioParam) {
                 bm.bottom = bm.top + screen->height;
             mLastFrame->ForgetDrawable();
         }
-        mWidth = SInt16(mLastFrame->Width());
-        mHeight = SInt16(mLastFrame->Height());
+        mWidth = int32_t(mLastFrame->Width());
+        mHeight = int32_t(mLastFrame->Height());
         mFlags |= kSizeChanged;
         StartIdling();
         break;

@@ -54,8 +54,8 @@ struct ImageLoadStatus {
 struct ImageSizeInfo {
     ImageObject* handle = nullptr;
     void* user = nullptr;
-    SInt16 width = 0;
-    SInt16 height = 0;
+    int32_t width = 0;  // 32 bits: a picture may be wider than 32,767 pixels
+    int32_t height = 0;
 };
 
 // One user of an image. The user's listener hears the image messages through the record.
@@ -119,6 +119,9 @@ public:
     void StopAnimation(void* user);
     void StepAnimation(void* user);
     bool NotToBeCached() const { return (mFlags & kNotCached) != 0; }
+    // Whether the page that made the image was remote. A local file's picture is shared only
+    // among askers of the same kind, so a remote page never gets one without the loader's check.
+    bool AskedRemotely() const { return mAskedRemotely; }
     bool HasDecoder() const { return mDecoder != nullptr; }
     EState GetState() const { return EState(mState); }
     EKind GetKind() const { return EKind(mKind); }
@@ -129,7 +132,7 @@ public:
     CHandleStream* GetRawData() const { return mRawData.get(); }
 
     // The size shown; with altText, an image that is no picture grows to hold the text.
-    void GetDimensions(SInt16& width, SInt16& height, const char* altText) const;
+    void GetDimensions(int32_t& width, int32_t& height, const char* altText) const;
 
     // Drawing, into the current port.
     void Draw(void* user, Rect& box, const UniChar* altText, SInt16 textSize, bool printing, RGBColor* textColor);
@@ -179,7 +182,7 @@ private:
     long CountFrames() const;
 
     bool IsInternalImage();
-    void DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, SInt16 width, SInt16 height,
+    void DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, int32_t width, int32_t height,
                   const UniChar* altText, SInt16 textSize, RGBColor* textColor);
     BitmapBuf* GetBitmap(ImageNode* node, Rect& bounds);
     GrafPort* GetImporterPort();
@@ -199,8 +202,8 @@ private:
     long mCheckInterval = 0x7FFFFFFF;  // ticks between animation looks
     UInt32 mNextCheck = 0;
     SInt16 mLoopCount = 0;
-    SInt16 mWidth = 22;
-    SInt16 mHeight = 24;
+    int32_t mWidth = 22;
+    int32_t mHeight = 24;
     long mMemory = 0;         // decoded frames plus the copy of the data
     long mImagesStarted = 0;  // begins of data since the request started
     std::unique_ptr<CHandleStream> mRawData;
@@ -212,4 +215,5 @@ private:
     Download* mDownload = nullptr;  // handed over by the page; not owned
     UInt8 mFlags = 0;
     UInt8 mFlags2 = 0;
+    bool mAskedRemotely = false;
 };

@@ -242,9 +242,10 @@ bool ImageObject::IsInternalImage() {
     mIconSuite.reset();
     if (mPictureID == 1234 || mPictureID == 1235) {
         // "internal-fileicon-" and "internal-foldericon-" name the item after two eight-digit
-        // numbers that mean nothing here: the rest is the item's path.
+        // numbers that mean nothing here: the rest is the item's path. A remote page learns
+        // nothing of local files by naming them: it gets the plain icon.
         const std::string_view afterGroup = rest.substr(std::strlen(group->prefix));
-        if (afterGroup.size() > 16) {
+        if (afterGroup.size() > 16 && !mAskedRemotely) {
             const FSSpec item(afterGroup.substr(16));
             Handle icon = nullptr;
             if (GetFileIcon(item, 0, &icon) == noErr && icon) {
@@ -278,7 +279,7 @@ bool ImageObject::IsInternalImageURL(const UniChar* url) {
 
 // ---- Sizes ----------------------------------------------------------------------------------
 
-void ImageObject::GetDimensions(SInt16& width, SInt16& height, const char* altText) const {
+void ImageObject::GetDimensions(int32_t& width, int32_t& height, const char* altText) const {
     width = mWidth;
     height = mHeight;
     if (!altText || mKind == kFrames || mKind == kProgress)
@@ -290,8 +291,8 @@ void ImageObject::GetDimensions(SInt16& width, SInt16& height, const char* altTe
     if (!text.empty() && TextLayoutObject::SetStdText(reinterpret_cast<const UniChar*>(text.data()), long(text.size()),
                                                       12, nullptr))
         textWidth = TextLayoutObject::GetStdTextWidth(long(text.size()), &ascent, &lineHeight);
-    height = SInt16(std::max<long>(height, lineHeight));
-    width = SInt16(std::min<long>(32767, width + textWidth + 12));
+    height = int32_t(std::max<long>(height, lineHeight));
+    width = int32_t(width + textWidth + 12);
 }
 
 // ---- Frames ---------------------------------------------------------------------------------
@@ -332,12 +333,17 @@ GrafPort* ImageObject::GetImporterPort() {
     if (mImporterPort || !mImporter)
         return mImporterPort.get();
     Rect bounds;
-    if (GraphicsImportGetBoundsRect(mImporter, &bounds) != noErr || bounds.right <= 0 || bounds.bottom <= 0)
+    if (GraphicsImportGetBoundsRect(mImporter, &bounds) != noErr || bounds.right <= 0 || bounds.bottom <= 0 ||
+        !GrafPort::CanHold(bounds.right, bounds.bottom))
         return nullptr;
-    auto port = std::make_unique<GrafPort>(bounds.right, bounds.bottom);
+    std::unique_ptr<GrafPort> port;
+    try {
+        port = std::make_unique<GrafPort>(bounds.right, bounds.bottom);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     // Transparent pixels stay transparent: the port starts cleared, not white.
-    std::vector<uint8_t> clear(size_t(bounds.right) * size_t(bounds.bottom) * 4, 0);
-    port->SetPixelsFromARGB(clear.data(), bounds.right * 4, bounds.right, bounds.bottom);
+    port->EraseToTransparent();
     GraphicsImportSetGWorld(mImporter, port.get(), nullptr);
     GraphicsImportSetDestRect(mImporter, &bounds);
     GraphicsImportSetClip(mImporter, nullptr);
@@ -362,7 +368,7 @@ void ImageObject::Draw(void* user, Rect& box, const UniChar* altText, SInt16 tex
         BitmapBuf* frame = node ? GetBitmap(node, bounds) : nullptr;
         GrafPort* pixels = frame ? frame->Drawable() : nullptr;
         if (pixels) {
-            const Rect source{0, 0, frame->Height(), frame->Width()};
+            const Rect source = pixels->PortRect();  // smaller than the frame when scaled down
             GC_CopyPort(pixels, port, &source, &box, nullptr);
         } else {
             DrawMissingObjectReplacement(box, 130, 22, 24, altText, textSize, textColor);
@@ -373,7 +379,7 @@ void ImageObject::Draw(void* user, Rect& box, const UniChar* altText, SInt16 tex
     }
 }
 
-void ImageObject::DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, SInt16 width, SInt16 height,
+void ImageObject::DrawIcon(const Rect& box, SInt16 pictureID, UInt8 kind, int32_t width, int32_t height,
                            const UniChar* altText, SInt16 textSize, RGBColor* textColor) {
     switch (kind) {
     case kIconSuiteResource:
@@ -411,7 +417,7 @@ void ImageObject::DrawIcon(void* user, Rect& box) {
         Rect bounds;
         BitmapBuf* frame = GetBitmap(node, bounds);
         if (GrafPort* pixels = frame ? frame->Drawable() : nullptr) {
-            const Rect source{0, 0, frame->Height(), frame->Width()};
+            const Rect source = pixels->PortRect();
             GC_CopyPort(pixels, port, &source, &box, nullptr);
         }
     } else if (mKind == kImporter) {
@@ -441,7 +447,8 @@ void ImageObject::DrawBar(void* user, Rect& box, long column, long columnWidth) 
     Rect bounds;
     BitmapBuf* frame = GetBitmap(node, bounds);
     GrafPort* pixels = frame ? frame->Drawable() : nullptr;
-    if (!pixels || column < 0 || column >= frame->Width())
+    // A bar takes columns pixel for pixel: a frame drawn scaled down has none to give.
+    if (!pixels || pixels->Width() != frame->Width() || column < 0 || column >= frame->Width())
         return;
     // The strip of the frame, repeated across the box; only rows the frame has are drawn.
     const long width = std::min<long>(columnWidth, frame->Width() - column);

@@ -30,7 +30,9 @@ uint32_t HeadlessDisplay::CreateWindow(const Rect& bounds, const std::string& ti
     auto w = std::make_unique<Window>();
     w->bounds = bounds;
     w->title = title;
-    w->port = std::make_unique<GrafPort>(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    // Made small and grown: a window larger than a port can be stops at the largest port.
+    w->port = std::make_unique<GrafPort>(1, 1);
+    w->port->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
     const uint32_t id = mNextID++;
     mWindows.emplace(id, std::move(w));
     return id;

@@ -79,7 +79,9 @@ public:
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!w->sdl) return 0;
         w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
-        w->port = std::make_unique<GrafPort>(width, height);
+        // Made small and grown: a window larger than a port can be stops at the largest port.
+        w->port = std::make_unique<GrafPort>(1, 1);
+        w->port->Resize(width, height);
         w->bounds = bounds;
         const uint32_t id = SDL_GetWindowID(w->sdl);
         mWindows.emplace(id, std::move(w));

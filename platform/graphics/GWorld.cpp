@@ -12,22 +12,44 @@ namespace {
 constexpr int64_t kMaxWorldPixels = int64_t(1) << 28;
 
 struct ScaledSource {
-    cairo_surface_t* surface = nullptr;  // dstRect-sized, premultiplied ARGB32
+    cairo_surface_t* surface = nullptr;  // premultiplied ARGB32, covering `visible` only
+    Rect visible{};                       // destination pixels the copy can change
     ~ScaledSource() {
         if (surface) cairo_surface_destroy(surface);
     }
 };
 
-// The source rectangle scaled to the destination's size, in a surface of its own (so that
-// copies within one port read the pixels as they were before the copy).
-bool ScaleSource(GrafPort& src, const Rect& srcRect, int32_t dw, int32_t dh, ScaledSource& out) {
+// The destination pixels a copy into dstRect can change: inside the clip, the port and the
+// mask region. Only these are ever scaled, so a picture drawn into a box far larger than the
+// port (a 32,768-pixel image in a page) costs no more than the part that shows.
+Rect VisibleBounds(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn) {
+    Region area = Intersect(Intersect(Region(dstRect), dst.clipRgn), Region(dst.PortRect()));
+    if (maskRgn) {
+        area = Intersect(area, *maskRgn);
+    }
+    if (area.IsEmpty()) {
+        return Rect{};
+    }
+    return area.Bounds();
+}
+
+// The source rectangle scaled to the destination rectangle, in a surface of its own covering
+// only `visible` (so that copies within one port read the pixels as they were before the copy).
+bool ScaleSource(GrafPort& src, const Rect& srcRect, const Rect& dstRect, const Rect& visible, ScaledSource& out) {
     const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
+    const int64_t dw = int64_t(dstRect.right) - dstRect.left, dh = int64_t(dstRect.bottom) - dstRect.top;
+    const int32_t vw = visible.right - visible.left, vh = visible.bottom - visible.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || vw <= 0 || vh <= 0) {
         return false;
     }
-    out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
+    out.visible = visible;
+    out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, vw, vh);
+    if (cairo_surface_status(out.surface) != CAIRO_STATUS_SUCCESS) {
+        return false;  // no memory: nothing is drawn
+    }
     cairo_t* cr = cairo_create(out.surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_translate(cr, double(dstRect.left) - visible.left, double(dstRect.top) - visible.top);
     cairo_scale(cr, double(dw) / sw, double(dh) / sh);
     const Rect& pr = src.PortRect();
     cairo_set_source_surface(cr, src.Surface().surface, -(srcRect.left - pr.left), -(srcRect.top - pr.top));
@@ -74,10 +96,10 @@ void ForEachPixel(GrafPort& dst, const Rect& dstRect, RgnHandle maskRgn, const S
     for (const Rect& r : area.Rects()) {
         for (int32_t v = r.top; v < r.bottom; ++v) {
             uint32_t* row = pixels + size_t(v - pr.top) * size_t(stride);
-            const uint32_t* srow = sp + size_t(v - dstRect.top) * size_t(sstride);
-            const uint32_t* mrow = mp ? mp + size_t(v - dstRect.top) * size_t(mstride) : nullptr;
+            const uint32_t* srow = sp + size_t(v - scaled.visible.top) * size_t(sstride);
+            const uint32_t* mrow = mp ? mp + size_t(v - scaled.visible.top) * size_t(mstride) : nullptr;
             for (int32_t h = r.left; h < r.right; ++h) {
-                const int32_t sx = h - dstRect.left;
+                const int32_t sx = h - scaled.visible.left;
                 combine(row[h - pr.left], srow[sx], mrow ? mrow[sx] : 0xFF000000u);
             }
         }
@@ -97,13 +119,11 @@ OSErr NewGWorld(GWorldPtr* world, int16_t, const Rect* bounds) {
     if (w <= 0 || h <= 0 || w * h > kMaxWorldPixels) {
         return paramErr;
     }
-    auto* port = new (std::nothrow) GrafPort(int32_t(w), int32_t(h));
-    if (!port) {
-        return memFullErr;
-    }
-    if (cairo_surface_status(port->Surface().surface) != CAIRO_STATUS_SUCCESS) {
-        delete port;
-        return memFullErr;
+    GrafPort* port = nullptr;
+    try {
+        port = new GrafPort(int32_t(w), int32_t(h));
+    } catch (const std::bad_alloc&) {
+        return memFullErr;  // no memory, or a side the surface cannot hold
     }
     port->SetOrigin(bounds->left, bounds->top);
     *world = port;
@@ -127,9 +147,9 @@ void SetGWorld(CGrafPtr port) {
 
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
     if (!src || !dst) return;
-    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
     ScaledSource scaled;
-    if (!ScaleSource(*src, *srcRect, dw, dh, scaled)) return;
+    if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled)) return;
     const uint32_t back = PixelOf(dst->rgbBkColor);
     switch (mode) {
         case srcOr:
@@ -178,9 +198,11 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
 
 void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
     if (!src || !mask || !dst) return;
-    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    const Rect visible = VisibleBounds(*dst, *dstRect, nullptr);
     ScaledSource scaled, scaledMask;
-    if (!ScaleSource(*src, *srcRect, dw, dh, scaled) || !ScaleSource(*mask, *maskRect, dw, dh, scaledMask)) return;
+    if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
+        !ScaleSource(*mask, *maskRect, *dstRect, visible, scaledMask))
+        return;
     ForEachPixel(*dst, *dstRect, nullptr, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
         if (((m >> 16) & 0xFF) < 128) d = s;
     });
@@ -189,9 +211,11 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const
 void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
                   const Rect* dstRect, int16_t, RgnHandle maskRgn) {
     if (!src || !mask || !dst) return;
-    const int32_t dw = dstRect->right - dstRect->left, dh = dstRect->bottom - dstRect->top;
+    const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
     ScaledSource scaled, scaledMask;
-    if (!ScaleSource(*src, *srcRect, dw, dh, scaled) || !ScaleSource(*mask, *maskRect, dw, dh, scaledMask)) return;
+    if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
+        !ScaleSource(*mask, *maskRect, *dstRect, visible, scaledMask))
+        return;
     ForEachPixel(*dst, *dstRect, maskRgn, scaled, &scaledMask, [](uint32_t& d, uint32_t s, uint32_t m) {
         d = Mix(s, d, 255 - ((m >> 16) & 0xFF));
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/graphics/CairoPort.h"
 
@@ -10,9 +11,17 @@ namespace {
 // The clip of a fresh port: everything a 32-bit coordinate can reach, with room to offset.
 constexpr int32_t kWideOpen = 1 << 29;
 
+// A white surface, or null when none of that size can be made.
 cairo_surface_t* NewWhiteSurface(int32_t width, int32_t height) {
+    if (!GrafPort::CanHold(std::max(width, 1), std::max(height, 1))) {
+        return nullptr;
+    }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1),
                                                     std::max(height, 1));
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -40,8 +49,15 @@ GrafPort::GrafPort(int32_t width, int32_t height)
       mPortRect{0, 0, mHeight, mWidth},
       mSurface(std::make_unique<PortSurface>()) {
     mSurface->surface = NewWhiteSurface(mWidth, mHeight);
+    if (!mSurface->surface) {
+        throw std::bad_alloc();
+    }
     clipRgn.SetRect(Rect{-kWideOpen, -kWideOpen, kWideOpen, kWideOpen});
     std::memset(pen.pnPat.pat, 0xFF, sizeof pen.pnPat.pat);
+}
+
+bool GrafPort::CanHold(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
 GrafPort::~GrafPort() {
@@ -54,9 +70,13 @@ void GrafPort::SetOrigin(int32_t h, int32_t v) {
 }
 
 void GrafPort::Resize(int32_t width, int32_t height) {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    // A window asked to grow past what a port holds stops at the largest it can be.
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, int32_t(std::min<int64_t>(kMaxSide, kMaxPixels / width)));
     cairo_surface_t* s = NewWhiteSurface(width, height);
+    if (!s) {
+        return;  // no memory for the new size: the port keeps its pixels and its size
+    }
     cairo_t* cr = cairo_create(s);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr, 0, 0, std::min(width, mWidth), std::min(height, mHeight));
@@ -115,6 +135,13 @@ void GrafPort::SetPixelsFromARGB(const uint8_t* argb, int32_t rowBytes, int32_t 
     cairo_surface_mark_dirty(mSurface->surface);
 }
 
+void GrafPort::EraseToTransparent() {
+    cairo_t* cr = cairo_create(mSurface->surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 OSErr GrafPort::WritePNG(const std::string& path) const {
     cairo_surface_flush(mSurface->surface);
     return cairo_surface_write_to_png(mSurface->surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? noErr : ioErr;
@@ -129,7 +156,13 @@ std::unique_ptr<GrafPort> GrafPort::FromPNGSurface(cairo_surface_t* s) {
         cairo_surface_destroy(s);
         return nullptr;
     }
-    auto port = std::make_unique<GrafPort>(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    std::unique_ptr<GrafPort> port;
+    try {
+        port = std::make_unique<GrafPort>(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    } catch (const std::bad_alloc&) {
+        cairo_surface_destroy(s);  // larger than a port may be: read as no picture
+        return nullptr;
+    }
     cairo_t* cr = cairo_create(port->mSurface->surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, s, 0, 0);

@@ -51,7 +51,16 @@ struct PortSurface;  // the Cairo side; see platform/graphics/CairoPort.h
 
 class GrafPort {
 public:
-    // A port of width by height pixels, cleared to opaque white, origin (0, 0).
+    // The drawing library keeps no side longer than this.
+    static constexpr int32_t kMaxSide = 32767;
+    // At most this many pixels in one port (1 GiB of them): a size from outside data is
+    // checked against it before a port is asked for.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+    // Whether a port of that size can be made at all.
+    static bool CanHold(int64_t width, int64_t height);
+
+    // A port of width by height pixels, cleared to opaque white, origin (0, 0). A size the
+    // surface cannot hold, or no memory for it, throws std::bad_alloc: no half-made port.
     GrafPort(int32_t width, int32_t height);
     ~GrafPort();
     GrafPort(const GrafPort&) = delete;
@@ -63,7 +72,8 @@ public:
     const Rect& PortRect() const { return mPortRect; }
     void SetOrigin(int32_t h, int32_t v);
 
-    // Changes the pixel size; the content is kept where it overlaps and the rest is white.
+    // Changes the pixel size; the content is kept where it overlaps and the rest is white. A
+    // size past CanHold is cut to the largest the port can take; without memory nothing changes.
     void Resize(int32_t width, int32_t height);
 
     // One pixel as 0xAARRGGBB, not premultiplied; (h, v) in surface pixels from the top-left.
@@ -72,6 +82,9 @@ public:
     std::vector<uint32_t> CopyPixels() const;
     // Fills from non-premultiplied ARGB bytes (A, R, G, B per pixel), as the image codecs give them.
     void SetPixelsFromARGB(const uint8_t* argb, int32_t rowBytes, int32_t width, int32_t height);
+
+    // Makes every pixel transparent black (a port starts opaque white).
+    void EraseToTransparent();
 
     // Writes the pixels to a PNG file; noErr or ioErr.
     [[nodiscard]] OSErr WritePNG(const std::string& path) const;

@@ -28,7 +28,10 @@ struct GraphicsImporter {
 namespace {
 
 constexpr size_t kMaxFile = 256u * 1024 * 1024;
-constexpr int32_t kMaxSide = 32768;
+constexpr int32_t kMaxSide = 32767;  // the longest side a surface holds
+// The import decodes a picture whole: past this many pixels (128 MB of them) it declines, and
+// the picture is shown missing instead of taking the machine's memory.
+constexpr int64_t kMaxPixels = int64_t(1) << 25;
 
 struct ByteReader {
     const std::vector<uint8_t>* bytes;
@@ -61,12 +64,12 @@ cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
     uint32_t dataOffset = Little(b, 10, 4), headerSize = Little(b, 14, 4);
     if (headerSize < 40 || 14 + uint64_t(headerSize) > b.size())
         return nullptr;
-    int32_t width = int32_t(Little(b, 18, 4)), height = int32_t(Little(b, 22, 4));
+    // Read wide: a stored height of -2^31 has no 32-bit magnitude.
+    const int64_t width = int32_t(Little(b, 18, 4)), storedHeight = int32_t(Little(b, 22, 4));
     uint32_t bits = Little(b, 28, 2), compression = Little(b, 30, 4), colours = Little(b, 46, 4);
-    bool bottomUp = height > 0;
-    if (height < 0)
-        height = -height;
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    const bool bottomUp = storedHeight > 0;
+    const int64_t height = storedHeight < 0 ? -storedHeight : storedHeight;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
         return nullptr;
     if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32))))
         return nullptr;
@@ -80,7 +83,7 @@ cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
         colours = 1u << bits;
     if (bits <= 8 && (colours > 256 || paletteAt + 4 * uint64_t(colours) > b.size()))
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -88,10 +91,10 @@ cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
     cairo_surface_flush(surface);
     uint8_t* pixels = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
-    for (int32_t y = 0; y < height; ++y) {
+    for (int64_t y = 0; y < height; ++y) {
         size_t row = dataOffset + size_t(bottomUp ? height - 1 - y : y) * rowBytes;
         auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int32_t x = 0; x < width; ++x) {
+        for (int64_t x = 0; x < width; ++x) {
             uint32_t r, g, bl;
             if (bits <= 8) {
                 uint64_t bit = uint64_t(x) * bits;
@@ -114,6 +117,8 @@ cairo_surface_t* ReadBmp(const std::vector<uint8_t>& b)
     return surface;
 }
 
+OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* outImporter);
+
 }  // namespace
 
 OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* outImporter)
@@ -131,9 +136,32 @@ OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* 
         if (bytes.size() > kMaxFile)
             return cantFindHandler;
     }
+    return ImporterFor(bytes, outImporter);
+}
+
+OSErr GetGraphicsImporterForData(const uint8_t* inBytes, size_t inCount, GraphicsImportComponent* outImporter)
+{
+    *outImporter = nullptr;
+    if (!inBytes || inCount > kMaxFile)
+        return cantFindHandler;
+    return ImporterFor(std::vector<uint8_t>(inBytes, inBytes + inCount), outImporter);
+}
+
+namespace {
+
+OSErr ImporterFor(const std::vector<uint8_t>& bytes, GraphicsImportComponent* outImporter)
+{
     cairo_surface_t* picture = nullptr;
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
+        // The header chunk comes first: its size is checked before anything is decoded.
+        auto big = [&bytes](size_t at) {
+            return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+                   uint32_t(bytes[at + 3]);
+        };
+        if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0 || big(16) < 1 || big(20) < 1 ||
+            big(16) > uint32_t(kMaxSide) || big(20) > uint32_t(kMaxSide) || int64_t(big(16)) * big(20) > kMaxPixels)
+            return cantFindHandler;
         ByteReader reader{&bytes};
         picture = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
         if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
@@ -153,6 +181,8 @@ OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* 
     *outImporter = importer.release();
     return noErr;
 }
+
+}  // namespace
 
 OSErr GraphicsImportGetBoundsRect(GraphicsImportComponent inImporter, Rect* outBounds)
 {

@@ -5,6 +5,9 @@
 // Cairo) and Windows bitmaps (BMP, uncompressed, 1 to 32 bits a pixel); anything else has
 // no importer, and the caller turns to its other readers.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Region.h"
@@ -19,6 +22,9 @@ constexpr OSErr cantFindHandler = -2003;
 // An importer for the file's data, or cantFindHandler (fnfErr when the file cannot be
 // read, memFullErr without memory); *outImporter is null on failure.
 [[nodiscard]] OSErr GetGraphicsImporterForFile(const FSSpec* inFile, GraphicsImportComponent* outImporter);
+// The same for bytes in memory (the file's whole data): cantFindHandler or memFullErr.
+[[nodiscard]] OSErr GetGraphicsImporterForData(const uint8_t* inBytes, size_t inCount,
+                                               GraphicsImportComponent* outImporter);
 // The picture's natural bounds: 0, 0, width, height.
 OSErr GraphicsImportGetBoundsRect(GraphicsImportComponent inImporter, Rect* outBounds);
 // The port to draw in (the device is not used here).

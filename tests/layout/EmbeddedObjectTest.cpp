@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/PaintImage.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -36,11 +37,10 @@ protected:
 
     // Loads the markup as a page beside the fixture pictures and waits until every object
     // has finished loading and the layout that follows has run.
-    void Load(const std::string& markup) {
+    void Load(const std::string& markup, const std::string& url = FixtureURL("embedded.html")) {
         std::string failure;
         const std::vector<char> bytes(markup.begin(), markup.end());
-        ASSERT_TRUE(mPage.LoadBytes(FixtureURL("embedded.html").c_str(), "text/html", "utf-8", bytes, 30, failure))
-            << failure;
+        ASSERT_TRUE(mPage.LoadBytes(url.c_str(), "text/html", "utf-8", bytes, 30, failure)) << failure;
         ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
     }
 
@@ -262,6 +262,37 @@ TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
     page.ListenToMessage(msg_ImageSize, &size);
     EXPECT_FALSE(page.IsLayoutPending());
     EXPECT_EQ(ContentSize(body), before);
+}
+
+// A local picture shows in a local page; a remote page naming the same file gets neither the
+// image (even though the image cache holds it, done, from the local page) nor the background.
+TEST_F(EmbeddedObjectTest, ARemotePageReachesNoLocalPictures) {
+    const std::string markup = "<body style='margin: 0'><img id=i src='" + FixtureURL("gradient.jpg") +
+                               "'><div id=d style='width: 20px; height: 20px; background: url(" +
+                               FixtureURL("tile.png") + ")'></div>";
+    PaintImage::Flush();
+    Load(markup);
+    ASSERT_NE(Object("i"), nullptr);
+    EXPECT_FALSE(Object("i")->IsMissing());
+    EXPECT_EQ(ContentSize(Object("i")), "24x16");
+    EXPECT_NE(PaintImage::ForBackground(Element("d"), 0), nullptr);
+
+    Load(markup, "http://remote.test/page.html");
+    ASSERT_NE(Object("i"), nullptr);
+    EXPECT_TRUE(Object("i")->IsMissing());
+    EXPECT_NE(ContentSize(Object("i")), "24x16");
+    EXPECT_EQ(PaintImage::ForBackground(Element("d"), 0), nullptr);
+    PaintImage::Flush();
+}
+
+// Sizes past 16 bits: a picture 32,768 pixels wide lays out 32,768 pixels wide.
+TEST_F(EmbeddedObjectTest, APictureWiderThan32767PixelsKeepsItsWidth) {
+    const std::string wide = std::string("file://") + std::getenv("TOLM_SOURCE_DIR") +
+                             "/tests/fixtures/images/wide-32768x1.png";
+    Load("<body style='margin: 0'><img id=w src='" + wide + "'>");
+    ASSERT_NE(Object("w"), nullptr);
+    EXPECT_FALSE(Object("w")->IsMissing());
+    EXPECT_EQ(ContentSize(Object("w")), "32768x1");
 }
 
 }  // namespace

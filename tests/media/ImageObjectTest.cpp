@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -142,6 +147,21 @@ std::unique_ptr<GrafPort> DrawScaled(void* inHandle, void* inUser, int32_t inWid
     return port;
 }
 
+// A folder of its own for the files a test makes; removed with the object.
+struct ScratchFiles {
+    ScratchFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolm-images-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~ScratchFiles() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
 }  // namespace
@@ -156,7 +176,7 @@ TEST_F(ImageObjectTest, LoadsAPictureTellsItsUserAndDrawsItScaled) {
     EXPECT_FALSE(GlobalImageCache::IsAnimation(handle));
     EXPECT_TRUE(GlobalImageCache::IsExternal(handle));
     EXPECT_STREQ(GlobalImageCache::GetURL(handle), ImageURL("quadrants.png").c_str());
-    SInt16 width = 0, height = 0;
+    int32_t width = 0, height = 0;
     GlobalImageCache::GetDimensions(handle, width, height, "alternative text");  // a picture does not grow for it
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 4);
@@ -290,7 +310,7 @@ TEST_F(ImageObjectTest, AnimationsWaitForAnExplicitStartWhenTheSettingSaysSo) {
 TEST_F(ImageObjectTest, SingleGIFFrameSmallerThanItsScreenGivesItsOwnSize) {
     RecordingImageUser& user = NewUser();
     void* handle = Load("corner.gif", user);
-    SInt16 width = 0, height = 0;
+    int32_t width = 0, height = 0;
     GlobalImageCache::GetDimensions(handle, width, height, nullptr);
     EXPECT_EQ(width, 2);
     EXPECT_EQ(height, 2);
@@ -390,7 +410,7 @@ TEST_F(ImageObjectTest, CacheReleasesUnusedImagesFromTheLeastRecentlyUsedEnd) {
     EXPECT_EQ(GlobalImageCache::Find(first), nullptr);
     EXPECT_NE(GlobalImageCache::Find(second), nullptr);
     EXPECT_TRUE(GlobalImageCache::IsMissing(first));
-    SInt16 width = 1, height = 1;
+    int32_t width = 1, height = 1;
     GlobalImageCache::GetDimensions(first, width, height, nullptr);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
@@ -424,6 +444,136 @@ TEST_F(ImageObjectTest, LoadsOverHTTPInPiecesAndAnErrorStatusGivesAFailedImage) 
     void* gone = LoadURL("http://127.0.0.1:" + std::to_string(missing.Port()) + "/gone.gif", other);
     EXPECT_EQ(other.messages.back(), "end 1");
     EXPECT_TRUE(GlobalImageCache::IsMissing(gone));
+}
+
+// Pictures 32,768 pixels on a side are larger than a drawing surface can be: they keep their
+// full size, and their frame is drawn scaled down instead of ending the program.
+TEST_F(ImageObjectTest, PicturesLongerThanASurfaceKeepTheirSizeAndDraw) {
+    const struct {
+        const char* name;
+        int32_t width, height;
+    } cases[] = {
+        {"tall-1x32768.png", 1, 32768},
+        {"wide-32768x1.png", 32768, 1},
+        {"gif-frame-1x32768.gif", 1, 32768},  // 35 bytes: one frame of 1 x 32,768 on a 1 x 1 screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingImageUser& user = NewUser();
+        void* handle = Load(c.name, user);
+        EXPECT_EQ(user.messages.back(), "end 0");
+        int32_t width = 0, height = 0;
+        GlobalImageCache::GetDimensions(handle, width, height, nullptr);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        // Every pixel of these is black; drawn into a small box, and into its full box in a port
+        // that shows only a corner of it.
+        EXPECT_EQ(DrawScaled(handle, &user, 4, 4)->GetPixel(1, 1), 0xFF000000u);
+        auto port = std::make_unique<GrafPort>(8, 8);
+        StPortSaver saved;
+        SetPort(port.get());
+        Rect box{0, 0, c.height, c.width};
+        GlobalImageCache::Draw(handle, &user, box, nullptr, 12, false, nullptr);
+        EXPECT_EQ(port->GetPixel(0, 0), 0xFF000000u);
+        EXPECT_EQ(port->GetPixel(c.width > 1 ? 7 : 1, c.height > 1 ? 7 : 1), kWhite);
+    }
+}
+
+// A 20,000-pixel-square photograph (made here: it compresses to little) is kept within the
+// frame budget by the image's own accounting, tells its full size and draws.
+TEST_F(ImageObjectTest, HugePicturesAreKeptWithinTheFrameBudget) {
+    ScratchFiles folder;
+    const std::string path = folder.path + "/huge.png";
+    const std::string script = folder.path + "/make.py";
+    std::ofstream(script) << "import struct, sys, zlib\n"
+                             "w = h = 20000\n"
+                             "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                             "z = zlib.compressobj(1)\n"
+                             "row = bytes([0]) + bytes([0x80]) * w\n"
+                             "data = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
+                             "header = struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0)\n"
+                             "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) +\n"
+                             "                              chunk(b'IDAT', data) + chunk(b'IEND', b''))\n";
+    const std::string make = "python3 " + script + " " + path;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const auto fileSize = long(std::filesystem::file_size(path));
+
+    RecordingImageUser& user = NewUser();
+    void* handle = LoadURL("file://localhost" + path, user);
+    EXPECT_EQ(user.messages.back(), "end 0");
+    int32_t width = 0, height = 0;
+    GlobalImageCache::GetDimensions(handle, width, height, nullptr);
+    EXPECT_EQ(width, 20000);
+    EXPECT_EQ(height, 20000);
+    // The kept frame at four bytes a pixel, the copy of the file and the record: 66 MB where
+    // the whole picture would take 1.6 GB.
+    EXPECT_LE(GlobalImageCache::Find(handle)->GetSize(), long(ImageDecoder::kFramePixels) * 4 + fileSize + 404);
+    BitmapBuf* frame = GlobalImageCache::Find(handle)->GetFrame(&user);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LE(uint64_t(frame->Width()) * uint64_t(frame->Height()), ImageDecoder::kFramePixels);
+    EXPECT_EQ(DrawScaled(handle, &user, 50, 50)->GetPixel(25, 25), 0xFF808080u);
+}
+
+// An icon whose palette is shorter than its pixels' indexes: those pixels take no colour from
+// memory past the palette.
+TEST_F(ImageObjectTest, IconPixelsPastTheirPaletteAreBlack) {
+    ScratchFiles folder;
+    const std::string path = folder.path + "/short-palette.ico";
+    auto le = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(value >> (8 * i)));
+    };
+    std::string ico;
+    le(ico, 0, 2), le(ico, 1, 2), le(ico, 1, 2);  // an icon file of one entry
+    // 2 x 2, a colour count of 2, 4 bits a pixel, its data at 22.
+    ico += std::string{2, 2, 2, 0};
+    le(ico, 1, 2), le(ico, 4, 2), le(ico, 40 + 8 + 8 + 8, 4), le(ico, 22, 4);
+    le(ico, 40, 4), le(ico, 2, 4), le(ico, 4, 4), le(ico, 1, 2), le(ico, 4, 2), le(ico, 0, 4);
+    ico += std::string(20, '\0');
+    ico += std::string{'\xFF', 0, 0, 0};  // palette entry 0: blue (blue, green, red, reserved)
+    ico += std::string{0, 0, '\xFF', 0};  // entry 1: red
+    ico += std::string{'\x1F', 0, 0, 0};  // the bottom row: index 1, then index 15
+    ico += std::string{'\x10', 0, 0, 0};  // the top row: index 1, then index 0
+    ico += std::string(8, '\0');          // the mask: all opaque
+    std::ofstream(path, std::ios::binary) << ico;
+
+    RecordingImageUser& user = NewUser();
+    void* handle = LoadURL("file://localhost" + path, user);
+    EXPECT_EQ(user.messages.back(), "end 0");
+    BitmapBuf* frame = GlobalImageCache::Find(handle)->GetFrame(&user);
+    ASSERT_NE(frame, nullptr);
+    auto argb = [&](int x, int y) {
+        const uint8_t* p = frame->bitmap.pixels + size_t(y) * frame->bitmap.rowBytes + size_t(x) * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    EXPECT_EQ(argb(0, 0), kRed);
+    EXPECT_EQ(argb(1, 0), kBlue);
+    EXPECT_EQ(argb(0, 1), kRed);
+    EXPECT_EQ(argb(1, 1), 0xFF000000u);
+}
+
+// A local picture loaded for a local page is not handed to a remote page asking for the same
+// URL: the remote page's request goes to the loader, which refuses it.
+TEST_F(ImageObjectTest, LocalPicturesAreNotHandedToRemotePages) {
+    const std::string url = ImageURL("quadrants.png");
+    RecordingImageUser& local = NewUser();
+    void* shown = Load("quadrants.png", local);
+    EXPECT_EQ(local.messages.back(), "end 0");
+
+    RecordingImageUser& remote = NewUser();
+    void* refused = GlobalImageCache::Add(url.c_str(), "http://remote.test/page.html", nullptr, nullptr, 0, 0, mEmbed,
+                                          &remote, &remote, 0, false, nullptr);
+    EXPECT_NE(refused, shown);
+    ASSERT_TRUE(PumpUntil([&] { return remote.ended; }));
+    EXPECT_EQ(remote.messages.back(), "end 1");
+    EXPECT_TRUE(GlobalImageCache::IsMissing(refused));
+
+    // Another local page still shares the loaded picture, without a request.
+    RecordingImageUser& again = NewUser();
+    EXPECT_EQ(GlobalImageCache::Add(url.c_str(), "file://localhost/other.html", nullptr, nullptr, 0, 0, mEmbed, &again,
+                                    &again, 0, false, nullptr),
+              shown);
+    EXPECT_EQ(again.messages, (std::vector<std::string>{"start 0", "size 4x4", "end 0"}));
 }
 
 TEST(ImageObject, KnowsTheBuiltInImageNames) {

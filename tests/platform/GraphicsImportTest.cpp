@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,4 +111,28 @@ TEST(GraphicsImport, HasNoImporterForOtherData)
     EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
     FSSpec missing("/nonexistent/picture.bmp");
     EXPECT_EQ(GetGraphicsImporterForFile(&missing, &importer), fnfErr);
+}
+
+// Headers from outside are read wide: a height of -2^31 (a top-down bitmap of no possible
+// size) and pictures past the import's pixel cap are declined, not decoded or overflowed.
+TEST(GraphicsImport, DeclinesImpossibleAndOversizedPictures)
+{
+    GraphicsImportComponent importer = nullptr;
+    FSSpec intMin(std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/images/bmp-height-intmin.bmp");
+    EXPECT_EQ(GetGraphicsImporterForFile(&intMin, &importer), cantFindHandler);
+    EXPECT_EQ(importer, nullptr);
+
+    std::vector<uint8_t> huge = TwoByTwoBmp();
+    huge[18] = 0x20, huge[19] = 0x4E;  // 20,000 wide
+    huge[22] = 0x20, huge[23] = 0x4E;  // 20,000 high
+    ScratchFile file(huge);
+    FSSpec spec = file.Spec();
+    EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
+
+    // A PNG header of 20,000 x 20,000 is refused before anything is decoded.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 0, 0, 0, 0};
+    ScratchFile big(png);
+    spec = big.Spec();
+    EXPECT_EQ(GetGraphicsImporterForFile(&spec, &importer), cantFindHandler);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 #include "tests/platform/Rects.h"
 
 #include "platform/display/HeadlessDisplay.h"
@@ -229,6 +232,45 @@ TEST(GWorld, RefusesEmptyAndAbsurdBounds) {
     EXPECT_EQ(off, nullptr);
     const Rect huge = R(0, 0, 1 << 20, 1 << 20);
     EXPECT_EQ(NewGWorld(&off, 32, &huge), paramErr);
+}
+
+// A side past 32,767 pixels is more than a surface holds: ports refuse it plainly (an
+// exception, or an error code from NewGWorld) and windows stop at the largest port.
+TEST(GWorld, SizesASurfaceCannotHoldAreRefusedNotCrashed) {
+    EXPECT_TRUE(GrafPort::CanHold(32767, 1));
+    EXPECT_FALSE(GrafPort::CanHold(32768, 1));
+    EXPECT_FALSE(GrafPort::CanHold(1, 32768));
+    EXPECT_FALSE(GrafPort::CanHold(20000, 20000));  // past the pixel cap
+    EXPECT_THROW(GrafPort(1, 32768), std::bad_alloc);
+    GWorldPtr off = reinterpret_cast<GWorldPtr>(1);
+    const Rect tall = R(0, 0, 1, 32768);
+    EXPECT_EQ(NewGWorld(&off, 32, &tall), memFullErr);
+    EXPECT_EQ(off, nullptr);
+
+    GrafPort port(2, 2);
+    port.Resize(40000, 3);
+    EXPECT_EQ(port.Width(), 32767);
+    EXPECT_EQ(port.Height(), 3);
+    HeadlessDisplay display;
+    const uint32_t window = display.CreateWindow(R(0, 0, 40000, 10), "wide");
+    EXPECT_EQ(display.WindowPort(window)->Width(), 32767);
+}
+
+// A copy scaled into a box far larger than the port (a picture of 40,000 pixels laid out at full
+// size) scales only the part that shows.
+TEST(GWorld, CopiesIntoBoxesLargerThanAnySurface) {
+    GrafPort source(1, 2);
+    source.SetPixelsFromARGB(std::vector<uint8_t>{255, 255, 0, 0, 255, 0, 0, 255}.data(), 4, 1, 2);  // red over blue
+    GrafPort destination(10, 10);
+    const Rect from = R(0, 0, 1, 2);
+    const Rect box = R(0, 0, 10, 40000);  // red covers the first 20,000 rows
+    CopyBits(&source, &destination, &from, &box, srcCopy, nullptr);
+    EXPECT_EQ(destination.GetPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(destination.GetPixel(9, 9), 0xFFFF0000u);
+    const Rect shifted = R(0, -39990, 10, 10);  // the port shows the box's last ten rows: blue
+    CopyBits(&source, &destination, &from, &shifted, srcCopy, nullptr);
+    EXPECT_EQ(destination.GetPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(destination.GetPixel(9, 9), 0xFF0000FFu);
 }
 
 TEST(GWorld, CopyModesCombinePixelsAsDocumented) {

@@ -151,3 +151,36 @@ TEST(TolmRender, ZeroWidthColumnsShowNoCellBackground) {
     EXPECT_EQ(redIn(4, 24), 0);
     EXPECT_EQ(redIn(24, 44), 40 * 20);
 }
+
+// Pictures 32,768 pixels on a side (a 35-byte GIF frame, a 1 x 32,768 and a 32,768 x 1 PNG)
+// and a bitmap of height -2^31: each page draws, the tall and wide pictures black from the
+// page's corner, the impossible bitmap as the replacement.
+TEST(TolmRender, DrawsPagesOfPicturesLargerThanASurface) {
+    const struct {
+        const char* picture;
+        uint32_t corner;  // the pixel just inside the body's margin
+    } cases[] = {
+        {"gif-frame-1x32768.gif", 0xFF000000},
+        {"tall-1x32768.png", 0xFF000000},
+        {"wide-32768x1.png", 0xFF000000},
+        {"bmp-height-intmin.bmp", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string page = ScratchFolder() + "/big-" + c.picture + ".html";
+        std::FILE* file = std::fopen(page.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "<body style='margin: 8px'><img src='file://%s/tests/fixtures/images/%s'>", Source().c_str(),
+                     c.picture);
+        std::fclose(file);
+        const std::string out = page + ".png";
+        const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 64 --height 64 " + page + " " + out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::unique_ptr<GrafPort> picture = GrafPort::ReadPNG(out);
+        ASSERT_NE(picture, nullptr);
+        if (c.corner != 0)
+            EXPECT_EQ(picture->GetPixel(8, 8), c.corner);
+        else
+            EXPECT_NE(picture->GetPixel(8, 8), 0xFF000000u);
+    }
+}
