@@ -47,7 +47,9 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return text.size() >= n && strnicmp(text.c_str(), prefix, n) == 0;
 }
 
-int32_t ClampSize(long value) { return int32_t(std::clamp(value, -1L, 32767L)); }
+// Kept to the longest side a picture can have (32,768 pixels, so such a picture keeps its
+// size); more gains nothing and strains the layout's sums.
+int32_t ClampSize(long value) { return int32_t(std::clamp(value, -1L, 32768L)); }
 
 }  // namespace
 

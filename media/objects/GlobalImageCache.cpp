@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "foundation/CHandleStream.h"
 #include "foundation/FileTools.h"
+#include "foundation/cstringtools.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "media/objects/ImageObject.h"
 #include "net/url/CURL.h"
@@ -47,8 +47,8 @@ ImageObject* GlobalImageCache::FindURL(const char* url, const char* referer) {
 
 bool GlobalImageCache::IsLocalFileURL(const char* url) {
     // The built-in file and folder icons name a local path too.
-    return url && (strncasecmp(url, "file:", 5) == 0 || strncasecmp(url, "internal-fileicon-", 18) == 0 ||
-                   strncasecmp(url, "internal-foldericon-", 20) == 0);
+    return url && (strnicmp(url, "file:", 5) == 0 || strnicmp(url, "internal-fileicon-", 18) == 0 ||
+                   strnicmp(url, "internal-foldericon-", 20) == 0);
 }
 
 // ---- Set-up and limit -----------------------------------------------------------------------
