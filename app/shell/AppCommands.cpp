@@ -82,9 +82,8 @@ void ObeyRunScripts(CPPStarterApp&, CommandT, void*) {
 AppCommandStatus RunScriptsStatus(CommandT) { return Marked(true, Preferences::sScript.mRunScripts != 0); }
 
 void ObeyOffline(CPPStarterApp&, CommandT, void*) {
-    Preferences::GoOffline(Preferences::sOfflineMode ? 0 : 1);
+    Preferences::GoOffline(Preferences::sOfflineMode ? 0 : 1);  // tells the windows
     SaveSettings();
-    CPPStarterApp::SendMessage(cmd_OnlineChanged);
 }
 
 AppCommandStatus OfflineStatus(CommandT) { return Marked(true, Preferences::sOfflineMode != 0); }

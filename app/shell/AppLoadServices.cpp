@@ -4,6 +4,11 @@
 #include <string>
 
 #include "browser/dialogs/Dialog.h"
+#include "foundation/StringTools.h"
+#include "foundation/settings/PrefsRecords.h"
+#include "net/store/Cookie.h"
+#include "net/url/CURL.h"
+#include "prefs/GlobalFilterManager.h"
 #include "document/controller/InternalHTML.h"
 #include "platform/framework/LStream.h"
 #include "platform/framework/LThread.h"
@@ -22,11 +27,40 @@ struct AppLoadServices::Work {
     }
 };
 
+namespace {
+
+std::string FromPString(const unsigned char* inText) {
+    return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]);
+}
+
+// The cookie question, and the site rules its per-site answer adds to the site settings.
+void InstallCookieHooks(bool inInstall) {
+    if (!inInstall) {
+        Cookie::sAskHook = nullptr;
+        Cookie::sAddSiteRuleHook = nullptr;
+        Cookie::sCloseSiteSettingsHook = nullptr;
+        return;
+    }
+    Cookie::sAskHook = [](const CookieQuestion& inQuestion) -> SInt16 {
+        const CookieEntry& cookie = *inQuestion.cookie;
+        return SInt16(Dialog::CookieAccept(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+                                           cookie.path.c_str(), cookie.expiry, inQuestion.suspicious, nullptr));
+    };
+    Cookie::sAddSiteRuleHook = [](const std::string& inDomain, const PrefsCookie& inSettings) {
+        GlobalFilterManager::AddToDefaultConfig(inDomain.c_str(), inSettings, 1);
+    };
+    Cookie::sCloseSiteSettingsHook = [] { (void)GlobalFilterManager::Close(); };
+}
+
+}  // namespace
+
 AppLoadServices::AppLoadServices() {
     SetLoadServices(this);
+    InstallCookieHooks(true);
 }
 
 AppLoadServices::~AppLoadServices() {
+    InstallCookieHooks(false);
     if (&GetLoadServices() == this) SetLoadServices(nullptr);
     // Threads still waiting get the answer of work that could not be done.
     for (Work* work : mQueue) {
@@ -74,6 +108,35 @@ void AppLoadServices::SpendTime(const EventRecord&) {
 
 SInt16 AppLoadServices::DialogDo(SInt16 inResourceID) {
     return SInt16(OnMainThread([inResourceID] { return long(Dialog::Do(inResourceID)); }, msg_Cancel));
+}
+
+void AppLoadServices::NetError(SInt16 inKind, const char* inText, long inCode) {
+    // The network error reporter calls from the main thread's idle time, one report at a time.
+    if (inKind == 7) Dialog::NetError(inKind, inCode, nullptr);
+    else Dialog::NetError(inKind, inText, nullptr);
+}
+
+SInt16 AppLoadServices::Authenticate(const char* inURL, const char* inRealm, std::string& outUser,
+                                     std::string& outPassword, bool& outSave) {
+    const std::string url = inURL != nullptr ? inURL : "";
+    const std::string realm = inRealm != nullptr ? inRealm : "";
+    Str255 user{}, password{};
+    bool save = false;
+    // The request helper asks on the main thread while the download's thread waits.
+    const MessageT button = Dialog::Authenticate(url.c_str(), realm.c_str(), user, password, save, nullptr);
+    if (button == msg_OK) {
+        outUser = FromPString(user);
+        outPassword = FromPString(password);
+        outSave = save;
+    }
+    return SInt16(button);
+}
+
+void AppLoadServices::StoreCookie(CURL& inURL, const char* inSetCookie) {
+    // The site's own cookie settings decide, through the cookie question when they ask.
+    PrefsCookie settings;
+    GlobalFilterManager::GetPreferences(inURL.GetURL(), settings);
+    Cookie::Add(&inURL, inSetCookie, &settings);
 }
 
 void AppLoadServices::StartBookmarkCheck(const char* inURL) {

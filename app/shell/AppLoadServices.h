@@ -1,9 +1,11 @@
 #pragma once
 
 // What the loading code asks of the program, answered by the subsystems that exist: dialogs
-// and alerts through the dialog library, bookmark checks by the bookmark store, folder and
-// volume listings by the built-in page generators. Everything else keeps the loading code's
-// own answers (LoadServices). The application installs one at start and removes it at quit.
+// and alerts through the dialog library (network errors, credentials), cookies by the cookie
+// store under each site's settings (with the cookie question and the site rules it adds),
+// bookmark checks by the bookmark store, folder and volume listings by the built-in page
+// generators. Everything else keeps the loading code's own answers (LoadServices). The
+// application installs one at start and removes it at quit.
 //
 // Downloads run on threads of their own, while windows belong to the main thread: a request
 // that shows or changes something is carried over to the main thread, and the download
@@ -21,6 +23,10 @@ public:
     ~AppLoadServices() override;
 
     SInt16 DialogDo(SInt16 inResourceID) override;
+    void NetError(SInt16 inKind, const char* inText, long inCode) override;
+    SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,
+                        bool& outSave) override;
+    void StoreCookie(CURL& inURL, const char* inSetCookie) override;
     void StartBookmarkCheck(const char* inURL) override;
     void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) override;
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;

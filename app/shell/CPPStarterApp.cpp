@@ -14,10 +14,13 @@
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowCommands.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
+#include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
 #include "platform/services/InstanceChannel.h"
@@ -71,6 +74,8 @@ public:
 };
 
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
+    // Controls of the program and of pages draw through the theme from the first window on.
+    AppearanceThemes::Init();
     mDialog = std::make_unique<Dialog>();
     mStoreAlerts = std::make_unique<StoreAlerts>();
     mLoadServices = std::make_unique<AppLoadServices>();
@@ -96,6 +101,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     gSessionApp = this;
     Document::sSaveWindowSession = &SaveSessionAfterLoad;
     BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
+    // Going on- or offline, by command or from a dialog, is told to the browser windows.
+    Preferences::sOnlineChangedHook = [] { CPPStarterApp::SendMessage(cmd_OnlineChanged); };
     SetSleepTime(0);
 }
 
@@ -128,6 +135,7 @@ CPPStarterApp::~CPPStarterApp() {
     if (gSessionApp == this) {
         gSessionApp = nullptr;
         Document::sSaveWindowSession = nullptr;
+        Preferences::sOnlineChangedHook = nullptr;
     }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
     LMenuBarView::SetOpeningHook(nullptr);
@@ -219,16 +227,29 @@ void CPPStarterApp::UseIdleTime(const EventRecord& inNullEvent) {
     if (mState == programState_ProcessingEvents && LWindow::GetWindowList().empty()) DoQuit();
 }
 
+namespace {
+
+// Downloads running or queued (page requests, inline objects, bookmark checks).
+bool DownloadsBusyOrWaiting() {
+    return GlobalDownloadManager::sStarter != nullptr && GlobalDownloadManager::sStarter->IsBusy();
+}
+
+}  // namespace
+
 bool CPPStarterApp::IsBusy() {
-    return LThread::sReadyThreadCount > 1;
+    if (LThread::sReadyThreadCount > 1 || DownloadsBusyOrWaiting()) return true;
+    // Script timers of the windows count here once pages run scripts.
+    for (LWindow* window : LWindow::GetWindowList())
+        if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->IsBusy()) return true;
+    return false;
 }
 
 void CPPStarterApp::SetupIdleTime() {
     IdleState state;
     state.front = sActive;
-    // Browser windows join here with their fast script timers once they exist.
+    // The top browser window's fast script timers join here once pages run scripts.
     state.urgent = Document::sDoLayout > 0;
-    state.busy = state.urgent || LThread::sReadyThreadCount > 0 || IsBusy();
+    state.busy = state.urgent || LThread::sReadyThreadCount > 0 || DownloadsBusyOrWaiting() || IsBusy();
     SetSleepTime(SleepTicksFor(state));
 }
 

@@ -26,6 +26,7 @@
 #include "platform/views/LWindow.h"
 #include "platform/views/UCursor.h"
 #include "platform/views/UPortScroll.h"
+#include "userdata/history/GlobalHistory.h"
 
 namespace {
 
@@ -612,6 +613,8 @@ void BrowserArea::StartLoading(CURL& url) {
 void BrowserArea::FinishLoading() {
     if (mDocument) {
         std::unique_ptr<HistoryDocument> entry = mDocument->GetHistory(true);
+        // The visit enters the global history, which draws links to it as visited.
+        if (entry) GlobalHistory::Add(*entry);
         if (mHistoryPending && mHistory.GetCurrentIndex() > 0)
             mHistory.Set(std::move(entry));
         else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
@@ -28,6 +29,8 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/UScreens.h"
 #include "platform/views/URegistrar.h"
+#include "prefs/GlobalFilterManager.h"
+#include "userdata/history/GlobalHistory.h"
 
 UInt32 BrowserWindow::sUniqueWindowID = 1;
 BrowserWindow* BrowserWindow::sConfiguringToolbar = nullptr;
@@ -707,16 +710,28 @@ bool BrowserWindow::KeyPress(const EventRecord& inKeyEvent, bool inForward) {
     switch (ClassifyWindowKey(inKeyEvent, mTabs.Count())) {
         case WindowKey::kNextTab: ObeyCommand(cmd_NextTab); return true;
         case WindowKey::kPreviousTab: ObeyCommand(cmd_PreviousTab); return true;
-        case WindowKey::kConsumed:
-        // Neither a search field nor a selection exists yet to search with.
+        case WindowKey::kConsumed: return true;
         case WindowKey::kSearchField:
-        case WindowKey::kSearchSelection:
+            if (SearchField* search = FindSearchField(*this)) {
+                LCommander::SwitchTarget(search);
+                mFocusState = 2;
+            }
             return true;
+        case WindowKey::kSearchSelection: SearchForSelection(); return true;
         case WindowKey::kNotMine: break;
     }
     if (!inForward) return false;
     BrowserArea* area = GetCurrentTab();
     return area && area->KeyPress(inKeyEvent);
+}
+
+void BrowserWindow::SearchForSelection() {
+    BrowserArea* area = GetCurrentTab();
+    Document* document = area ? area->GetDocument() : nullptr;
+    if (!document || !document->HasSelection() || document->GetSelection().empty()) return;
+    CURL url;
+    if (SearchField::GetSearchURL(Preferences::sSearchEngine, url, document->GetSelection()))
+        Open(url, nullptr, nullptr, true, false, false, this, nullptr);
 }
 
 bool BrowserWindow::HandleKeyPress(const EventRecord& inKeyEvent) {
@@ -843,9 +858,14 @@ void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inTex
             mCloseConfirmed = true;
             StartIdling();
             break;
+        case kSearchSheet:
+            if (SearchField* search = FindSearchField(*this); search && !inText.empty()) {
+                search->SetDescriptor(inText);
+                search->Start(0xFFFF);
+            }
+            break;
         default:
-            // The favourites toolbar and the search field that the other two sheets serve
-            // are not built yet.
+            // The favourites toolbar that the other sheet serves is not built yet.
             DebugMessage(("Sheet " + std::to_string(inSheetID) + " has nothing to hand its text to yet.\n").c_str());
             break;
     }
@@ -1037,9 +1057,29 @@ void RegisterBrowserWindowClasses() {
 
 namespace {
 
-// Documents open new windows and tabs (links with a target, modifier clicks) through here.
+// What pages ask of the program: new windows and tabs (links with a target, modifier
+// clicks), the site settings of a URL, the global history behind visited links, and alerts.
 class BrowserWindowServices : public DocumentServices {
 public:
+    void GetPreferences(const char* url, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
+                        PrefsNetwork& network, PrefsCookie& cookie, PrefsCompatibility& compatibility) override {
+        GlobalFilterManager::GetPreferences(url, display);
+        GlobalFilterManager::GetPreferences(url, embed);
+        // A page keeps its records without freeing rule chains; embedded objects are judged
+        // by the site settings' own rules when they load (GlobalFilterManager::ShowObject).
+        GlobalFilterManager::FreePreferences(embed);
+        GlobalFilterManager::GetPreferences(url, script);
+        GlobalFilterManager::GetPreferences(url, network);
+        GlobalFilterManager::GetPreferences(url, cookie);
+        GlobalFilterManager::GetPreferences(url, compatibility);
+    }
+    void ShowAlert(SInt16 resourceID) override { Dialog::AddAlert(resourceID); }
+    void AddToGlobalHistory(const char* url) override {
+        if (url != nullptr) GlobalHistory::Add(url, {}, 0, true);
+    }
+    bool IsInGlobalHistory(const char* url) override {
+        return url != nullptr && *url != 0 && GlobalHistory::Contains(UTF8ToUTF16(url));
+    }
     bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow, bool chooseTab,
                            bool background) override {
         return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) != nullptr;

@@ -125,6 +125,8 @@ public:
                            Str255 outName) override;
     // A key the window may take before the page: true when it was used. With inForward the
     // keys the window does not take go to the current tab (keys passed on by fields).
+    // A search with the default engine for the current tab's selected text, in a new window.
+    void SearchForSelection();
     bool KeyPress(const EventRecord& inKeyEvent, bool inForward = true);
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
     // The keyboard focus to the page (true) or the location field (false); remembered for

@@ -641,6 +641,8 @@ private:
     Zeph* TopEngine();
     // Step 8 of the accept decision: the response is a page the program generated.
     bool HandOverToDownloadManager(DownloadAcceptQuery& query);
+    // An image opened as a page: the page written around it replaces the response.
+    bool ShowImagePage(DownloadAcceptQuery& query);
     void ForgetDownload(Download* download);
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();

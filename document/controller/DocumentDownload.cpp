@@ -9,6 +9,7 @@
 #include "document/controller/Document.h"
 
 #include "document/controller/DocumentRefresh.h"
+#include "document/controller/InternalHTML.h"
 #include "document/controller/DocumentServices.h"
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
@@ -202,10 +203,9 @@ bool Document::AcceptData(DownloadAcceptQuery& query) {
     const char* urlText = query.url != nullptr ? query.url->GetURL() : nullptr;
 
     if (query.attachment) return HandOverToDownloadManager(query);
-    // Images and plug-in content would be shown in a page the program writes around them;
-    // those pages come with the image and plug-in code. Until then they are downloaded, as a
-    // wrapper page that cannot be made always is.
-    if (MIMEType::IsImage(type)) return HandOverToDownloadManager(query);
+    // An image is shown in a page the program writes around it. Plug-in content would be too;
+    // that page comes with the plug-in code, and until then such content is downloaded.
+    if (MIMEType::IsImage(type) && query.url != nullptr) return ShowImagePage(query);
     if (MIMEType::IsRSS(type, urlText, query.sample)) return true;  // no reader page: parsed as XML
     if (MIMEType::IsHTML(type) || MIMEType::IsXHTML(type) || MIMEType::IsCSS(type) ||
         MIMEType::IsJavaScript(type) || MIMEType::IsXML(type))
@@ -217,6 +217,30 @@ bool Document::AcceptData(DownloadAcceptQuery& query) {
         return true;
     }
     return HandOverToDownloadManager(query);
+}
+
+bool Document::ShowImagePage(DownloadAcceptQuery& query) {
+    std::unique_ptr<LStream> page = InternalHTML::ImageFile(*query.url);
+    if (page == nullptr) return HandOverToDownloadManager(query);
+    // The response itself is not needed: the page's image element loads the image (from the
+    // disk cache where the response left it) as any image of a page. The page arrives as if
+    // the response had brought it, whole, for the document's next tick.
+    if (query.download != nullptr) query.download->RemoveListener(this);
+    auto data = std::make_unique<CHandleStream>();
+    std::string text(size_t(page->GetLength()), '\0');
+    page->ReadData(text.data(), SInt64(text.size()));
+    data->WriteData(text.data(), SInt64(text.size()));
+    mPendingURL = std::make_unique<CURL>(*query.url);
+    mPendingContentType = "text/html";
+    mPendingCharset = "utf-8";
+    mPendingData = std::move(data);
+    mFlags |= kDataArrived;
+    mPendingFinishFile = 0;
+    mPendingFinishDownload = 200;
+    query.useCache = true;
+    if (query.download != nullptr) Download::Abort(query.download);
+    StartIdling();
+    return false;
 }
 
 bool Document::HandOverToDownloadManager(DownloadAcceptQuery& query) {

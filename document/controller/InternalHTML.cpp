@@ -7,6 +7,7 @@
 #include "foundation/CHandleStream.h"
 #include "foundation/DateTools.h"
 #include "foundation/FileIcons.h"
+#include "foundation/settings/Preferences.h"
 #include "net/load/HTMLText.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -159,4 +160,38 @@ std::unique_ptr<LStream> InternalHTML::Folder(CURL& inURL) {
 
 std::unique_ptr<LStream> InternalHTML::MacVolumes() {
     return ListFolder("/", "file:///");
+}
+
+std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
+    const bool fit = Preferences::sImagesFitToWidth != 0;
+    std::string src;
+    for (const char* c = inURL.GetURL() ? inURL.GetURL() : ""; *c; ++c) {
+        if (*c == '&') src += "&amp;";
+        else if (*c == '"') src += "&quot;";
+        else src += *c;
+    }
+    std::string page =
+        "<html><head><style>.s {max-width:100%; max-height:100%; cursor:zoom-in} .l {cursor:zoom-out} "
+        ".l2 {width:100%; cursor:zoom-out} .l3 {height:100%; cursor:zoom-out}</style><script>var s=";
+    page += fit ? "true;" : "false;";
+    page +=
+        "var sx=0,sy=0,iw=0,ih=0;\r"
+        // Small images are shown at their size from the start.
+        "function e(i){if(!s&&i.width<window.innerWidth&&i.height<window.innerHeight){s=true;i.className='s';}}\r"
+        // Keeps the point clicked under the mouse.
+        "function t(){var i=document.getElementById('i');window.scrollTo(sx*(i.width+20)-window.innerWidth/2,"
+        "sy*(i.height+20)-window.innerHeight/2);}\r"
+        "function c(i){s=!s;var ev=window.event;if(ev){sx=ev.offsetX/i.width;sy=ev.offsetY/i.height;}d(i);"
+        "setTimeout('t()',10);}\r"
+        "function d(i){if(s){i.className='s';return;}var w=window.innerWidth,h=window.innerHeight;"
+        "if(i.naturalWidth<w&&i.naturalHeight<h)i.className=i.naturalWidth/w>i.naturalHeight/h?'l2':'l3';"
+        "else i.className='l';}\r"
+        "</script></head><body style='margin:0;padding:0' onload=\"e(document.getElementById('i'))\">"
+        "<img id='i' class='";
+    page += fit ? "s" : "l";
+    page += "' onclick='c(this)' src=\"" + src + "\"></body></html>";
+    auto stream = std::make_unique<CHandleStream>();
+    stream->WriteData(page.data(), long(page.size()));
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
 }

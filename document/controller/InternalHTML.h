@@ -4,8 +4,8 @@
 // stream, set back to its start, which the caller owns; null when the page cannot be made.
 // Every text taken from outside (file names, URLs) is escaped, so it can never add markup.
 //
-// Only the local listings are here so far; the cache, plug-in, FTP, link-manager, wrapper and
-// history pages come with the subsystems they show.
+// The local listings and the image wrapper page are here; the cache, plug-in, FTP,
+// link-manager, feed and history pages come with the subsystems they show.
 
 #include <memory>
 #include <string>
@@ -20,6 +20,9 @@ public:
     static std::unique_ptr<LStream> Folder(CURL& inURL);
     // The listing for "file:///": here the one root of the file system.
     static std::unique_ptr<LStream> MacVolumes();
+    // The page that shows an image opened by itself: the image fitted into the window (or at
+    // its size, as the settings say), a click switching between the two.
+    static std::unique_ptr<LStream> ImageFile(CURL& inURL);
 
     // The document type line, a marker comment, the encoding line and the title.
     static void WriteHeader(LStream* inStream, std::string_view inTitle);

@@ -141,7 +141,10 @@ public:
     static const char* SearchPage();
     static const char* HelpPage();
 
+    // Switches the offline mode; the browser windows hear of it through the hook the
+    // application installs (null: nobody to tell).
     static void GoOffline(unsigned char offline);
+    static void (*sOnlineChangedHook)();
 
     // Whether Java applets can run: the argument forces it, else a plug-in must handle
     // "application/x-java-applet".

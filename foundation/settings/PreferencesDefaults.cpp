@@ -216,11 +216,14 @@ const char* Preferences::HomePage() { return StoredPage(sHomePage); }
 const char* Preferences::SearchPage() { return StoredPage(sSearchPage); }
 const char* Preferences::HelpPage() { return StoredPage(sHelpPage); }
 
+void (*Preferences::sOnlineChangedHook)() = nullptr;
+
 void Preferences::GoOffline(unsigned char offline) {
     sOfflineMode = offline;
-    // FIXME: application message 40004 goes to the browser windows once the shell exists.
     if (offline && !sSecureLinkPrefetch)
         sPrefetch = 0;
+    if (sOnlineChangedHook != nullptr)
+        sOnlineChangedHook();
 }
 
 bool Preferences::IsJavaEnabled(unsigned char force) {

@@ -870,6 +870,8 @@ bool FetchHTTP(Download& ioDownload) {
             if (IsCertificateFailure(code))
                 ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.SetStatusCode(0);
+            // The page tells of the failure, and so does the network error alert.
+            ioDownload.BroadcastMessage(msg_DownloadNetworkError, &error);
             ioDownload.GetInternalNetError(error, false);
             return true;
         }

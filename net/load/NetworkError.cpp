@@ -15,13 +15,14 @@ NetworkError::~NetworkError() = default;
 void NetworkError::Add(long inOwner, long inCode, const char* inText, SInt16 inKind) {
     const bool waiting = std::any_of(mReports.begin(), mReports.end(),
                                      [&](const Report& r) { return r.code == inCode && r.kind == inKind; });
-    if (waiting)
+    if (waiting || (inKind != 0 && !mReported.insert(inOwner).second))
         return;
     mReports.push_back({inOwner, inCode, inText != nullptr ? inText : "", inKind});
     StartIdling();
 }
 
 void NetworkError::Remove(long inOwner) {
+    mReported.erase(inOwner);
     std::erase_if(mReports, [&](const Report& r) { return r.owner == inOwner; });
 }
 

@@ -3,8 +3,10 @@
 // Network errors of page loads are shown to the user one at a time, from the main thread's
 // idle time, so that download threads and message handlers never block on a dialog. A report
 // of the same code and kind that already waits is not queued again: a page with many failing
-// images shows its error once.
+// images shows its error once. A document (by its id, new at each page start) is reported
+// once: a page whose every request fails shows one alert, not one per request.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,6 @@ private:
         SInt16 kind;
     };
     std::vector<Report> mReports;
+    std::set<long> mReported;  // owners whose error was queued (shown) already
     bool mBusy = false;  // the dialog runs a loop of its own, which gives periodicals time
 };

@@ -92,6 +92,7 @@ TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
+        const UInt8 saved = *c.flag;  // later tests of this program keep the setting
         *c.flag = 0;
         EXPECT_EQ(Status(c.command).mark, 0);
         EXPECT_TRUE(Status(c.command).usesMark);
@@ -100,6 +101,7 @@ TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
         EXPECT_EQ(Status(c.command).mark, kCheckMarkChar);
         mAppObject->ProcessCommand(c.command);
         EXPECT_EQ(*c.flag, 0);
+        *c.flag = saved;
     }
     // Prefetching needs a disk cache.
     const SInt32 cacheSize = Preferences::sCacheSize;

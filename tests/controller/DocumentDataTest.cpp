@@ -3,6 +3,8 @@
 
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/controller/InternalHTML.h"
+#include "platform/framework/LStream.h"
 #include "document/tree/NodeLayoutBox.h"
 #include "net/url/URLServices.h"
 #include "document/tree/parser/ElementList.h"
@@ -29,7 +31,6 @@ TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
         // A text type on a file whose name says the program cannot show it.
         {"text/plain", "http://site.test/archive.zip", false, "", false},
         {"application/rss+xml", "http://site.test/feed", false, "<rss version=\"2.0\">", true},  // no reader page yet: XML
-        {"image/png", "http://site.test/picture.png", false, "", false},  // no wrapper page yet
         {"application/octet-stream", "http://site.test/setup.bin", false, "", false},
         {"application/pdf", "http://site.test/paper.pdf", false, "", false},
         {"text/html", "http://site.test/page.html", true, "", false},  // asked for as a download
@@ -58,6 +59,27 @@ TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
             EXPECT_FALSE(query.useCache);  // the download manager took it over
         }
     }
+}
+
+TEST_F(DocumentTest, AnImageResponseBecomesAPageThatShowsTheImage) {
+    mServices.mCalls.clear();
+    Document page(&mView, nullptr);
+    CURL url("http://site.test/picture.png?a=1&b=\"2\"");
+    DownloadAcceptQuery query;
+    query.contentType = "image/png";
+    query.url = &url;
+    query.useCache = true;
+    page.ListenToMessage(msg_DownloadAccept, &query);
+    EXPECT_TRUE(query.listenerChanged);  // the response itself is not parsed
+    EXPECT_TRUE(mServices.mCalls.empty()) << "not handed to the download manager";
+    std::unique_ptr<LStream> wrapper = InternalHTML::ImageFile(url);
+    ASSERT_NE(wrapper, nullptr);
+    std::string text(size_t(wrapper->GetLength()), '\0');
+    wrapper->ReadData(text.data(), SInt64(text.size()));
+    // The URL is written as an attribute value that cannot end early.
+    EXPECT_NE(text.find("<img id='i' class='l' onclick='c(this)' src=\"http://site.test/picture.png?a=1&amp;b=&quot;2&quot;\">"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DocumentTest, ContentTypeRanksDecideTheMarkupKind) {

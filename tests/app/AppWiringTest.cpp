@@ -1,0 +1,511 @@
+// The program as a user meets it, against a web server on loopback that the test starts: the
+// credentials dialog answers a 401 and the answer is kept across a restart, a refused
+// connection shows the network error alert once, visited links are drawn as visited after a
+// restart, and the site settings of one site reach its pages and no other site's.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowTools.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "document/tree/Node.h"
+#include "foundation/settings/Preferences.h"
+#include "foundation/settings/PrefsRecords.h"
+#include "net/store/Cookie.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/views/LDialogBox.h"
+#include "platform/views/LWindow.h"
+#include "prefs/GlobalFilterManager.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+
+namespace {
+
+// A web server on loopback: each connection gets one answer from the handler, then closes.
+class PageServer {
+public:
+    explicit PageServer(std::function<std::string(const std::string&)> inHandler) : mHandler(std::move(inHandler)) {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t size = sizeof address;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
+        mPort = ntohs(address.sin_port);
+        listen(mListener, 16);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~PageServer() {
+        mStop = true;
+        mThread.join();
+        close(mListener);
+    }
+    UInt16 Port() const { return mPort; }
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRequests;
+    }
+    // The requests whose request line holds the text.
+    size_t CountRequests(const std::string& inText) {
+        size_t n = 0;
+        for (const std::string& request : Requests())
+            if (request.substr(0, request.find("\r\n")).find(inText) != std::string::npos) ++n;
+        return n;
+    }
+
+    static std::string Answer(int inStatus, const std::string& inBody, const std::string& inHeaders = "",
+                              const char* inType = "text/html") {
+        return "HTTP/1.1 " + std::to_string(inStatus) + " X\r\nContent-Type: " + inType +
+               "\r\nContent-Length: " + std::to_string(inBody.size()) + "\r\nConnection: close\r\n" + inHeaders +
+               "\r\n" + inBody;
+    }
+
+private:
+    void Serve() {
+        while (!mStop) {
+            pollfd wait{mListener, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            const int client = accept(mListener, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char block[4096];
+            pollfd in{client, POLLIN, 0};
+            while (request.find("\r\n\r\n") == std::string::npos && poll(&in, 1, 3000) > 0) {
+                const ssize_t count = recv(client, block, sizeof block, 0);
+                if (count <= 0) break;
+                request.append(block, size_t(count));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mRequests.push_back(request);
+            }
+            const std::string answer = mHandler(request);
+            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            shutdown(client, SHUT_WR);
+            while (poll(&in, 1, 200) > 0 && recv(client, block, sizeof block, 0) > 0) {
+            }
+            close(client);
+        }
+    }
+
+    std::function<std::string(const std::string&)> mHandler;
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::mutex mMutex;
+    std::vector<std::string> mRequests;
+    std::thread mThread;
+};
+
+// A port of loopback on which nothing listens.
+UInt16 ClosedPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+std::string Title(Document* inPage) {
+    std::string title;
+    if (inPage)
+        for (char16_t c : inPage->GetTitle()) title.push_back(char(c));
+    return title;
+}
+
+Document* FrontPage() {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    BrowserArea* area = window ? window->GetCurrentTab() : nullptr;
+    return area ? area->GetDocument() : nullptr;
+}
+
+bool Loaded(Document* inPage, const std::string& inTitle) {
+    return inPage && Title(inPage) == inTitle && inPage->IsLoadComplete() && !inPage->IsLayoutPending();
+}
+
+// The user at the program: answers each dialog as it comes to the front, and quits once the
+// front page is as wanted (after 20 seconds without that, a failure).
+class User : public LPeriodical {
+public:
+    User(LApplication& inApp, std::function<void(LWindow&)> inAnswer, std::function<bool()> inDone)
+        : mApp(inApp), mAnswer(std::move(inAnswer)), mDone(std::move(inDone)) {
+        StartRepeating();
+    }
+    std::vector<PaneIDT> dialogs;
+    void SpendTime(const EventRecord&) override {
+        // Real time for the server and the download threads; the display's clock is virtual.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LWindow* front = LWindow::GetFrontWindow();
+        if (dynamic_cast<LDialogBox*>(front) != nullptr) {
+            if (front->GetDisplayWindow() != mLastDialog) {
+                mLastDialog = front->GetDisplayWindow();
+                dialogs.push_back(front->GetPaneID());
+                mAnswer(*front);
+            }
+            return;
+        }
+        if (mDone() && ++mDonePasses > 20) {
+            StopRepeating();
+            mApp.DoQuit();
+        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(20)) {
+            ADD_FAILURE() << "the page did not come as expected; front page: " << Title(FrontPage());
+            StopRepeating();
+            mApp.DoQuit();
+        }
+    }
+
+private:
+    LApplication& mApp;
+    std::function<void(LWindow&)> mAnswer;
+    std::function<bool()> mDone;
+    uint32_t mLastDialog = 0;
+    int mDonePasses = 0;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
+
+class AppWiringTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();  // each run makes the program's own application object
+        mSavedCookies = Preferences::sCookies;
+        mSavedAuthSave = Preferences::sInternetAuthSave;
+    }
+    void TearDown() override {
+        Preferences::sCookies = mSavedCookies;
+        Preferences::sInternetAuthSave = mSavedAuthSave;
+        HeadlessUITest::TearDown();
+    }
+
+    // One run of the program on the test's profile, from start to quit: it opens the URL, the
+    // user answers its dialogs, and it quits once inDone holds. Answers the dialogs seen.
+    std::vector<PaneIDT> RunProgram(const std::string& inURL, std::function<void(LWindow&)> inAnswer,
+                                    std::function<bool()> inDone, std::function<void()> inBeforeQuit = nullptr) {
+        PageLoadingScope loading;
+        CPPStarterApp app(*mEvents);
+        app.SetStartWindowOpener([inURL](CPPStarterApp&) { BrowserWindow::Open(CURL(inURL.c_str()), false); });
+        std::vector<PaneIDT> dialogs;
+        {
+            User user(app, std::move(inAnswer), [&] {
+                if (!inDone()) return false;
+                if (inBeforeQuit) {
+                    inBeforeQuit();
+                    inBeforeQuit = nullptr;
+                }
+                return true;
+            });
+            app.Run();
+            dialogs = user.dialogs;
+        }
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        return dialogs;
+    }
+
+    void ClickPane(LWindow& w, PaneIDT id) {
+        LPane* pane = w.FindPaneByID(id);
+        ASSERT_NE(pane, nullptr) << id;
+        Rect frame{};
+        pane->CalcPortFrameRect(frame);
+        mDisplay->PostClick(w.GetDisplayWindow(), Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
+    }
+
+    TemporaryProfile mProfile;
+    PrefsCookie mSavedCookies;
+    UInt8 mSavedAuthSave = 0;
+};
+
+// Basic authentication for "alice" with "s3cret": "YWxpY2U6czNjcmV0".
+std::string GuardedSite(const std::string& inRequest) {
+    if (inRequest.find("Authorization: Basic YWxpY2U6czNjcmV0") != std::string::npos)
+        return PageServer::Answer(200, "<html><head><title>Inside</title></head><body>Welcome</body></html>");
+    return PageServer::Answer(401, "<html><head><title>Denied</title></head><body>No entry</body></html>",
+                              "WWW-Authenticate: Basic realm=\"Private\"\r\n");
+}
+
+TEST_F(AppWiringTest, ABasicAuthPageAsksAndTheAnswerIsKeptAcrossARestart) {
+    PageServer server(GuardedSite);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/guarded";
+    std::string shownRealm;
+    const std::vector<PaneIDT> first = RunProgram(
+        url,
+        [&](LWindow& dialog) {
+            shownRealm = WindowTools::GetText(&dialog, 4);
+            mDisplay->PostText(dialog.GetDisplayWindow(), "alice");  // the user name has the focus
+            ClickPane(dialog, 6);
+            mDisplay->PostText(dialog.GetDisplayWindow(), "s3cret");
+            ClickPane(dialog, 7);  // keep the password
+            mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn);
+        },
+        [] { return Loaded(FrontPage(), "Inside"); });
+    EXPECT_EQ(first, std::vector<PaneIDT>{159});
+    EXPECT_EQ(shownRealm, "Private");
+    // The password is in the keychain file, and in no other store file.
+    bool inKeychain = false, elsewhere = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mProfile.GetPath())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool holds = bytes.find("s3cret") != std::string::npos;
+        if (entry.path().filename() == "keychain") inKeychain = holds;
+        else elsewhere = elsewhere || holds;
+    }
+    EXPECT_TRUE(inKeychain);
+    EXPECT_FALSE(elsewhere);
+
+    const std::vector<PaneIDT> second =
+        RunProgram(url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
+                   [] { return Loaded(FrontPage(), "Inside"); });
+    EXPECT_TRUE(second.empty()) << "asked again after the restart";
+}
+
+TEST_F(AppWiringTest, CancellingTheCredentialsDialogShowsTheServersOwnPage) {
+    PageServer server(GuardedSite);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/guarded";
+    const std::vector<PaneIDT> dialogs =
+        RunProgram(url, [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
+                   [] { return Loaded(FrontPage(), "Denied"); });
+    EXPECT_EQ(dialogs, std::vector<PaneIDT>{159});
+}
+
+TEST_F(AppWiringTest, ARefusedConnectionShowsTheNetworkErrorAlertOnce) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    std::string message;
+    int passes = 0;
+    const std::vector<PaneIDT> dialogs = RunProgram(
+        url,
+        [&](LWindow& dialog) {
+            message = WindowTools::GetText(&dialog, 2);
+            mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn);
+        },
+        // The error page is there, and some time went by for a second alert to come.
+        [&] { return FrontPage() && FrontPage()->IsLoadComplete() && !message.empty() && ++passes > 200; });
+    EXPECT_EQ(dialogs, std::vector<PaneIDT>{174});
+    EXPECT_FALSE(message.empty());
+}
+
+// Counts the pixels of the front window of one colour.
+long CountColour(uint32_t inRGB) {
+    LWindow* window = BrowserWindow::GetTopBrowser();
+    GrafPort* port = window ? window->GetWindowPort() : nullptr;
+    if (!port) return -1;
+    long red = 0;
+    for (int32_t v = 0; v < port->Height(); ++v)
+        for (int32_t h = 0; h < port->Width(); ++h)
+            if ((port->GetPixel(h, v) & 0xFFFFFF) == inRGB) ++red;
+    return red;
+}
+
+// Pure red: the visited colour of the page, and the picture of the image test.
+long CountRed() {
+    return CountColour(0xFF0000);
+}
+
+// The first link under a node, in document order.
+Node* FirstLink(Node* inNode) {
+    for (Node* node = inNode; node != nullptr; node = node->GetNextSibling()) {
+        if (node->IsLink()) return node;
+        if (Node* inside = FirstLink(node->GetFirstChild())) return inside;
+    }
+    return nullptr;
+}
+
+// Whether the front page's first link matches :visited.
+bool LinkIsVisited() {
+    Document* page = FrontPage();
+    Node* link = page ? FirstLink(page->GetRootNode()) : nullptr;
+    if (link == nullptr) ADD_FAILURE() << "no link on the page";
+    return link != nullptr && link->HasFlag(Node::kFlagVisited);
+}
+
+TEST_F(AppWiringTest, AVisitedLinkIsStyledAsVisitedAfterARestart) {
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /target"))
+            return PageServer::Answer(200, "<html><head><title>Target</title></head><body>Here</body></html>");
+        return PageServer::Answer(
+            200, "<html><head><title>Links</title><style>a:link{color:#0000ff} a:visited{color:#ff0000}"
+                 "a{font-size:40px;font-weight:bold}</style></head><body><a href=\"/target\">VISITED LINK</a>"
+                 "</body></html>");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    bool visitedBefore = true, visitedAfter = false;
+    RunProgram(base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
+               [&] { visitedBefore = LinkIsVisited(); });
+    EXPECT_FALSE(visitedBefore) << "the link is not visited yet";
+    RunProgram(base + "/target", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Target"); });
+
+    // The history file holds the visit.
+    std::string history;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mProfile.GetPath())) {
+        if (entry.path().filename() != "history") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        history.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(history.find(base + "/target"), std::string::npos);
+    EXPECT_NE(history.find("Target"), std::string::npos);
+
+    RunProgram(base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
+               [&] { visitedAfter = LinkIsVisited(); });
+    EXPECT_TRUE(visitedAfter) << "the link is not styled as visited";
+}
+
+// A page with a picture and a style sheet, which sets a cookie.
+std::string SitePage(const std::string& inRequest) {
+    if (inRequest.starts_with("GET /style.css"))
+        return PageServer::Answer(200, "p { margin: 0 }", "", "text/css");
+    if (inRequest.starts_with("GET /pic.png")) return PageServer::Answer(404, "none");
+    return PageServer::Answer(200,
+                              "<html><head><title>Site</title><link rel=\"stylesheet\" href=\"/style.css\"></head>"
+                              "<body><p>Text</p><img src=\"/pic.png\" width=\"10\" height=\"10\"></body></html>",
+                              "Set-Cookie: id=1; Path=/; Expires=Wed, 01 Jan 2031 00:00:00 GMT\r\n");
+}
+
+// The request of the server whose request line holds the text ("" when none came).
+std::string RequestFor(PageServer& inServer, const std::string& inText) {
+    for (const std::string& request : inServer.Requests())
+        if (request.substr(0, request.find("\r\n")).find(inText) != std::string::npos) return request;
+    return "";
+}
+
+TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
+    PageServer guarded(SitePage), open(SitePage);
+    const std::string guardedSite = "http://127.0.0.1:" + std::to_string(guarded.Port());
+    const std::string openSite = "http://127.0.0.1:" + std::to_string(open.Port());
+    // The user's own configuration for one site: no scripts, no pop-ups, no cookies, no
+    // referrers. It is saved at quit and read at the next start.
+    RunProgram("about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); }, [&] {
+        using GFM = GlobalFilterManager;
+        Configuration* config = GFM::AddConfig("Strict site", "", "", 1, 0, 0, 1);
+        ASSERT_NE(config, nullptr);
+        PrefsScript script = Preferences::sScript;
+        script.mRunScripts = 0;
+        script.mOpenPopups = 0;
+        PrefsNetwork network;
+        network.mReferrer = 2;
+        PrefsCookie cookie = Preferences::sCookies;
+        cookie.mAcceptMode = 1;
+        for (UInt16 panel : {GFM::kScript, GFM::kNetwork, GFM::kCookie})
+            GFM::SetPrefsPanelEnabled(config, panel, true);
+        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kScript, guardedSite.c_str(), true), script));
+        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kNetwork, guardedSite.c_str(), true), network));
+        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kCookie, guardedSite.c_str(), true), cookie));
+
+    });
+
+    struct Seen {
+        PrefsScript script;
+    };
+    auto visit = [&](PageServer& server, const std::string& site, Seen& seen) {
+        // Twice: the second load sends the cookie the first one may have kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<PaneIDT> dialogs = RunProgram(
+                site + "/page" + std::to_string(pass), [](LWindow&) {},
+                [&] { return Loaded(FrontPage(), "Site") && server.CountRequests("/style.css") > 0; },
+                [&] { seen.script = FrontPage()->GetScriptPrefs(); });
+            EXPECT_TRUE(dialogs.empty());
+        }
+    };
+    Seen strict, relaxed;
+    visit(guarded, guardedSite, strict);
+    visit(open, openSite, relaxed);
+
+    EXPECT_EQ(strict.script.mRunScripts, 0);
+    EXPECT_EQ(strict.script.mOpenPopups, 0);
+    EXPECT_EQ(RequestFor(guarded, "/style.css").find("Referer:"), std::string::npos);
+    EXPECT_EQ(RequestFor(guarded, "/page1").find("Cookie:"), std::string::npos);
+
+    EXPECT_EQ(relaxed.script.mRunScripts, 1);
+    EXPECT_EQ(relaxed.script.mOpenPopups, 1);
+    EXPECT_NE(RequestFor(open, "/style.css").find("Referer: " + openSite + "/page0"), std::string::npos);
+    EXPECT_NE(RequestFor(open, "/page1").find("Cookie: id=1"), std::string::npos);
+}
+
+TEST_F(AppWiringTest, TheAskModeShowsTheCookieQuestionAndRemembersTheAnswerForTheSite) {
+    int served = 0;
+    PageServer server([&](const std::string& request) {
+        if (!request.starts_with("GET /page")) return PageServer::Answer(404, "none");
+        // Each page sets a cookie of a new name.
+        return PageServer::Answer(200, "<html><head><title>Site</title></head><body>Text</body></html>",
+                                  "Set-Cookie: n" + std::to_string(++served) + "=v; Path=/\r\n");
+    });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    RunProgram("about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); },
+               [] { Preferences::sCookies.mAcceptMode = 2; });  // ask, kept in the settings
+
+    std::string shownName;
+    const std::vector<PaneIDT> asked = RunProgram(
+        site + "/page",
+        [&](LWindow& dialog) {
+            shownName = WindowTools::GetText(&dialog, 3);
+            ClickPane(dialog, 13);  // always accept the cookies of this site
+            mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn);
+        },
+        [] { return Loaded(FrontPage(), "Site"); });
+    EXPECT_EQ(asked, std::vector<PaneIDT>{149});
+    EXPECT_EQ(shownName, "n1");
+
+    bool kept = false;
+    const std::vector<PaneIDT> later = RunProgram(
+        site + "/page", [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape); },
+        [] { return Loaded(FrontPage(), "Site"); },
+        [&] { kept = Cookie::Find("n2", "127.0.0.1", "/", nullptr) != nullptr; });
+    EXPECT_TRUE(later.empty()) << "asked again for a site the user always accepts";
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(Preferences::sCookies.mAcceptMode, 2);
+}
+
+// A picture of pure red, 60 by 40, as PNG bytes.
+std::string RedPNG(const std::string& inFolder) {
+    std::vector<uint8_t> argb(60 * 40 * 4);
+    for (size_t i = 0; i < argb.size(); i += 4) {
+        argb[i] = 0xFF;      // alpha
+        argb[i + 1] = 0xFF;  // red
+    }
+    GrafPort picture(60, 40);
+    picture.SetPixelsFromARGB(argb.data(), 60 * 4, 60, 40);
+    const std::string path = inFolder + "/red.png";
+    if (picture.WritePNG(path) != noErr) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(AppWiringTest, AnImageOpenedByItselfIsShownInTheTab) {
+    const std::string png = RedPNG(mProfile.GetPath());
+    ASSERT_FALSE(png.empty());
+    PageServer server([&](const std::string&) { return PageServer::Answer(200, png, "", "image/png"); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/red.png";
+    long red = 0;
+    RunProgram(
+        url, [](LWindow&) {},
+        [&] { return FrontPage() && FrontPage()->IsLoadComplete() && !FrontPage()->IsLayoutPending() && CountRed() > 0; },
+        [&] { red = CountRed(); });
+    EXPECT_GT(red, 0) << "the picture is not drawn in the tab";
+}
+
+}  // namespace
