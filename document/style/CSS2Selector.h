@@ -52,6 +52,8 @@ public:
     // classes and ids exactly. The document gives standards mode and the page language (null
     // for neither). Sets the node's hover, active and focus dependency marks on the way, even
     // when the state test then fails, so a later change of that state restyles the node.
+    // Runs in time linear in the chain's parts times the ancestors and siblings tried: a part
+    // that failed against a node is not tried against it again.
     bool Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags) const;
 
     int16_t mTag = kTagUnset;
@@ -69,6 +71,11 @@ public:
     CSS2SelectorElement* mPrevious = nullptr;
 
 private:
+    struct Failures;
+    bool Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags, Failures* failed) const;
+    // The chain's part on the left, tried against node, with the failures remembered.
+    bool MatchLeft(const CSS2SelectorElement* left, Node* node, bool caseSensitive, StyleDocument* document,
+                   Failures* failed) const;
     void BeforeSimpleSelector();
 };
 

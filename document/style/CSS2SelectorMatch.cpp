@@ -1,6 +1,9 @@
 // Matching a selector chain against a node of the document tree, from the subject part
 // leftwards. Ancestor and sibling relations are tried by recursion over the chain's parts, so
-// the depth is bounded by the selector's length, never by the tree's.
+// the depth is bounded by the selector's length, never by the tree's. A chain with more than
+// one descendant or sibling relation could try the same part against the same node once per
+// way of reaching it (exponential in the chain's length): such a match remembers which parts
+// failed against which nodes and does not try them again.
 
 #include "document/style/CSS2Selector.h"
 
@@ -9,6 +12,11 @@
 #include "document/tree/NodeAttr.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
+
+#include <cstddef>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -77,9 +85,53 @@ bool IsGeneratedBox(const Node* node) {
            node->HasFlag(Node::kFlagOutsideListMarker);
 }
 
+// Whether a relation that tries many nodes (descendant, general sibling) joins some part left
+// of this one: only then can the same part meet the same node by more than one way.
+bool RetriesLeft(const CSS2SelectorElement* part) {
+    int loops = 0;
+    for (const CSS2SelectorElement* p = part; p && p->mPrevious; p = p->mPrevious) {
+        if (p->mRelation == CSS2SelectorElement::kDescendant || p->mRelation == CSS2SelectorElement::kGeneralSibling)
+            if (++loops > 1)
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+struct CSS2SelectorElement::Failures {
+    struct Hash {
+        std::size_t operator()(const std::pair<const CSS2SelectorElement*, Node*>& key) const {
+            return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+        }
+    };
+    std::unordered_set<std::pair<const CSS2SelectorElement*, Node*>, Hash> seen;
+};
+
 bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags) const {
+    if (!RetriesLeft(this))
+        return Match(node, caseSensitive, document, pseudoFlags, nullptr);
+    Failures failed;
+    return Match(node, caseSensitive, document, pseudoFlags, &failed);
+}
+
+bool CSS2SelectorElement::MatchLeft(const CSS2SelectorElement* left, Node* node, bool caseSensitive,
+                                    StyleDocument* document, Failures* failed) const {
+    // The left parts report no pseudo-elements: only the subject's count.
+    short discarded = 0;
+    if (!failed)
+        return left->Match(node, caseSensitive, document, discarded, nullptr);
+    const auto key = std::make_pair(left, node);
+    if (failed->seen.count(key))
+        return false;
+    if (left->Match(node, caseSensitive, document, discarded, failed))
+        return true;
+    failed->seen.insert(key);
+    return false;
+}
+
+bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags,
+                                Failures* failed) const {
     if (!node || node->GetNodeType() != kNodeTypeElement)
         return false;
     const bool before = node->HasFlag(Node::kFlagBeforeContentBox);
@@ -87,7 +139,7 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
     const bool marker = node->HasFlag(Node::kFlagOutsideListMarker);
     Node* parent = node->GetRealParent();
     if (IsGeneratedBox(node) && !((before || after) && !marker))
-        return Match(parent, caseSensitive, document, pseudoFlags);
+        return Match(parent, caseSensitive, document, pseudoFlags, failed);
 
     int target = -1;
     if ((before || after) && !mPseudo.empty()) {
@@ -98,7 +150,7 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
     }
     if (mTag != kTagUniversal) {
         if (target == 1)
-            return Match(parent, caseSensitive, document, pseudoFlags);
+            return Match(parent, caseSensitive, document, pseudoFlags, failed);
         if (target == 0 || mTag != node->GetTag())
             return false;
     }
@@ -234,26 +286,25 @@ bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* d
             return true;
         relation = joint->mRelation;
     }
-    short discarded = 0;
     switch (relation) {
     case kChild:
-        return left->Match(parent, caseSensitive, document, discarded);
+        return MatchLeft(left, parent, caseSensitive, document, failed);
     case kDescendant:
         for (Node* a = parent; a; a = a->GetRealParent())
-            if (left->Match(a, caseSensitive, document, discarded))
+            if (MatchLeft(left, a, caseSensitive, document, failed))
                 return true;
         return false;
     case kAdjacent: {
         Node* previous = node->GetPrevNonTextSibling();
         if (previous)
-            return left->Match(previous, caseSensitive, document, discarded);
+            return MatchLeft(left, previous, caseSensitive, document, failed);
         if (parent && parent->IsInlineContainer())
-            return left->Match(parent->GetPrevNonTextSibling(), caseSensitive, document, discarded);
+            return MatchLeft(left, parent->GetPrevNonTextSibling(), caseSensitive, document, failed);
         return false;
     }
     case kGeneralSibling:
         for (Node* s = node->GetPrevNonTextSibling(); s; s = s->GetPrevNonTextSibling())
-            if (left->Match(s, caseSensitive, document, discarded))
+            if (MatchLeft(left, s, caseSensitive, document, failed))
                 return true;
         return false;
     }
