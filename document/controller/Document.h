@@ -313,6 +313,10 @@ public:
     StyleSheet* GetAccessKeyStyleSheet() override;
     StyleSheet* GetQuirksStyleSheet() override;
     long CountPageStyleSheets() override { return long(mPageSheets.size()); }
+    // Sheets the page's @import rules may load, all told (each once): a chain of sheets that
+    // each import the next ones several times would otherwise load a number of sheets
+    // exponential in its length.
+    static constexpr size_t kMaxImportedSheets = 256;
     StyleSheet* GetPageStyleSheet(long index) override;
     StyleSheet* GetUserStyleSheet(long n) override;
     static long UserStyleSheetCount();
@@ -768,6 +772,8 @@ private:
     std::vector<ExternalFile> mExternalFiles;
     long mExternalAnswers = 0;
     std::vector<std::string> mExternalFileURLs;
+    // The URLs the page's @import rules loaded: each sheet is imported once per page.
+    std::unordered_set<std::string> mImportedSheetURLs;
     // Loaders whose batch was applied while they were still delivering it: freed on the next tick.
     std::vector<std::unique_ptr<ExternalFileLoader>> mDeletedLoaders;
 

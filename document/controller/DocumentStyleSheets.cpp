@@ -189,6 +189,9 @@ void Document::AddStyleSheet(long count, const char** urls, const int16_t* media
         CURL resolved(from, urls[i]);
         const char* text = resolved.GetURL();
         if (text == nullptr || *text == 0 || ImportsItself(owner, text)) continue;
+        // A sheet imported again (by the same sheet or another) adds nothing its first import
+        // did not: its rules are in the cascade already.
+        if (mImportedSheetURLs.size() >= kMaxImportedSheets || !mImportedSheetURLs.insert(text).second) continue;
         LoadExternalFile(text, nullptr, UInt16(media[i]), nullptr, owner, disabled ? 1 : 0, nullptr, true, nullptr);
     }
 }
@@ -339,6 +342,7 @@ void Document::SetStyleSheetMedia(short media, Node* ownerNode) {
 
 void Document::ClearStyleSheets() {
     mPageSheets.clear();
+    mImportedSheetURLs.clear();
     mAlternateTitles.clear();
     mActiveTitle = 0;
     mPendingLinks.clear();
