@@ -285,7 +285,7 @@ public:
 
     // ---- Font size, line height and lengths (whole pixels, truncated toward zero) ----
     // Percentages are of the reference, em of the node's font size, plain numbers times the
-    // reference; other units are pixels already. Results saturate at the 32-bit range.
+    // reference; other units are pixels already. Results are clamped to kMaxPixels (PixelLimit.h).
     long GetPixels(const CSS2Length& length, long reference);
     long GetPixels(const CSS2Unit& unit, long reference);
     // The node's font size in pixels; the base form answers the parent's (the document's base

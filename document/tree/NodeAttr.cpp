@@ -2,11 +2,13 @@
 
 #include "document/style/CascadeDocument.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/PixelLimit.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/TreeServices.h"
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -210,7 +212,8 @@ bool NodeAttr::GetValue(CSS2Unit& out) {
     long number = 0;
     if (!ReadInteger(p, number)) return false;
     while (IsSpace(*p)) ++p;
-    out.value = float(number);
+    // A length attribute is kept to the lengths layout can add up (style lengths are too).
+    out.value = float(std::clamp(number, -kMaxPixels, kMaxPixels));
     out.unit = *p == '%' ? kCSSUnitPercent : kCSSUnitPixels;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "document/style/CascadeDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/PixelLimit.h"
 #include "foundation/settings/Preferences.h"
 
 #include <cmath>
@@ -16,14 +17,14 @@
 
 namespace {
 
-// Whole pixels, truncated toward zero; out-of-range values (a percentage of a huge base, a
-// huge em) saturate instead of wrapping.
+// Whole pixels, truncated toward zero. Every length of the page enters layout here, so this
+// is where huge ones (1e9px, a percentage of a huge base, a huge em) are clamped: well inside
+// 32 bits, so that the sums of a box's margins, borders, paddings and content cannot wrap.
 long Truncate(double value) {
     if (std::isnan(value)) return 0;
-    constexpr double kMax = std::numeric_limits<int32_t>::max();
-    constexpr double kMin = std::numeric_limits<int32_t>::min();
-    if (value >= kMax) return long(kMax);
-    if (value <= kMin) return long(kMin);
+    constexpr double kMax = double(kMaxPixels);
+    if (value >= kMax) return kMaxPixels;
+    if (value <= -kMax) return -kMaxPixels;
     return long(value);
 }
 
