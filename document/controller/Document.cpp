@@ -380,6 +380,13 @@ void Document::RemoveDocument() {
 }
 
 void Document::DeleteTree() {
+    // What the page's registries hold of the old tree goes before its nodes do: a record left
+    // behind would be read by the next page's layout.
+    mFloats.Clear();
+    mPartialLayouts.reset();
+    mCellLoads.clear();
+    mObjectContentTypes.clear();
+    for (ExternalFile& file : mExternalFiles) file.node = nullptr;
     Node* root = mRoot;
     mRoot = nullptr;
     delete root;
@@ -423,6 +430,7 @@ void Document::AddRemovedNodes(Node* node, Node* parent, Node* root) {
 }
 
 void Document::ForgetNode(Node* node) {
+    mFloats.ForgetNode(node);
     mCellLoads.erase(node);
     if (mPartialLayouts) std::erase(*mPartialLayouts, node);  // an emptied list lays out the whole page
     for (ExternalFile& file : mExternalFiles) {

@@ -100,7 +100,28 @@ void FloatRegistry::Raise(std::size_t index) {
 void FloatRegistry::EndLayoutRun() {
     if (mRunDepth > 0 && --mRunDepth == 0) {
         for (int k = 0; k < 2; ++k) mMemoNode[k] = mMemoPrevious[k] = nullptr;
+        mFlowBefore.clear();
     }
+}
+
+bool FloatRegistry::RecallFlowBefore(Node* node, Node*& before) const {
+    if (mRunDepth == 0) return false;
+    auto it = mFlowBefore.find(node);
+    if (it == mFlowBefore.end()) return false;
+    before = it->second;
+    return true;
+}
+
+void FloatRegistry::RememberFlowBefore(Node* node, Node* before, bool known) {
+    if (mRunDepth == 0) return;
+    if (known) mFlowBefore[node] = before;
+    else mFlowBefore.erase(node);
+}
+
+void FloatRegistry::ForgetNode(Node* node) {
+    RemoveFloatNode(node);
+    // The tree does not change during a run, so this is the rare case: everything goes.
+    if (!mFlowBefore.empty()) mFlowBefore.clear();
 }
 
 Node* FloatRegistry::PreviousInFlow(Node* node, bool inlineToo) {
@@ -165,12 +186,22 @@ void FloatRegistry::UpdateFloatNode(Node* floatNode) {
     Raise(it->second);
 }
 
+void FloatRegistry::Clear() {
+    std::vector<FloatRecord>().swap(mRecords);
+    mReach.clear();
+    mIndex.clear();
+    mLive = 0;
+    for (int k = 0; k < 2; ++k) mMemoNode[k] = mMemoPrevious[k] = nullptr;
+    mFlowBefore.clear();
+}
+
 void FloatRegistry::RemoveFloatNode(Node* floatNode) {
-    auto it = mIndex.find(floatNode);
-    if (it == mIndex.end()) return;
+    // The remembered sibling walk may name any node, floating or not.
     for (int k = 0; k < 2; ++k) {
         if (mMemoNode[k] == floatNode || mMemoPrevious[k] == floatNode) mMemoNode[k] = mMemoPrevious[k] = nullptr;
     }
+    auto it = mIndex.find(floatNode);
+    if (it == mIndex.end()) return;
     mRecords[it->second].floatNode = nullptr;
     mIndex.erase(it);
     if (--mLive == 0) {

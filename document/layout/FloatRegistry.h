@@ -47,8 +47,11 @@ public:
     void AddFloatNode(Node* floatNode);
     // Takes a moved float's top and bottom from its box again; unrecorded nodes are ignored.
     void UpdateFloatNode(Node* floatNode);
-    // Drops a float's record, keeping the order of the others.
+    // Drops a float's record, keeping the order of the others; the document calls it for every
+    // node that goes, so no record outlives its node.
     void RemoveFloatNode(Node* floatNode);
+    // Forgets every record: the tree they were made for is going.
+    void Clear();
 
     // The clear property: the top from y down that is below every left (right) float of
     // self's float context (of context's when self is null) that y lies beside. Floats inside
@@ -90,6 +93,14 @@ public:
     // The nearest sibling before the node that takes part in the flow
     // (Node::GetPrevNonPosOrFloatElementNode).
     Node* PreviousInFlow(Node* node, bool inlineToo);
+    // Block layout's walk back from a box over the empty blocks its margins collapse through
+    // to the box before them: the answers of the boxes laid out in this run, so that a long
+    // run of empty blocks is walked once, not once per block. False when not known; null
+    // before forgets the node's answer.
+    bool RecallFlowBefore(Node* node, Node*& before) const;
+    void RememberFlowBefore(Node* node, Node* before, bool known);
+    // A node leaves the tree (or is deleted): its record and every answer remembered go.
+    void ForgetNode(Node* node);
 
 private:
     static constexpr std::size_t kGroup = 32;
@@ -119,4 +130,5 @@ private:
     // box out of the flow whose previous in-flow sibling was found, and that sibling.
     Node* mMemoNode[2] = {nullptr, nullptr};
     Node* mMemoPrevious[2] = {nullptr, nullptr};
+    std::unordered_map<Node*, Node*> mFlowBefore;  // this run's answers of RecallFlowBefore
 };

@@ -190,6 +190,11 @@ void LayoutObject::MoveNodeBy(int32_t dx, int32_t dy) {
 }
 
 int LayoutObject::IsCollapsingBlock(Node* node) {
+    // A laid-out block knows its answer: asking about the boxes before a box costs no walk.
+    if (LayoutObject* own = Of(node)) {
+        int known = 0;
+        if (const LayoutBlock* block = own->AsBlock(); block && block->KnownCollapsing(known)) return known;
+    }
     // Depth-first over the in-flow descendants with a stack of our own: markup decides how
     // deep empty blocks nest.
     std::vector<Node*> pending{node};
@@ -711,13 +716,22 @@ void LayoutBlock::FindPreviousInFlow(Pass& pass) {
         previous = document ? document->GetFloatRegistry().PreviousInFlow(previous, true)
                             : previous->GetPrevNonPosOrFloatElementNode(true);
     }
+    FloatRegistry* floats = document ? &document->GetFloatRegistry() : nullptr;
     while (previous && IsCollapsingBlock(previous) != 0) {
         const LayoutObject* box = Of(previous);
         if (!box || !box->IsBlock() || box->IsInline()) break;
         if (!pass.empty) pass.empty = previous;
+        // An empty block laid out before this one in the run has walked the rest already.
+        Node* known = nullptr;
+        if (floats && floats->RecallFlowBefore(previous, known)) {
+            previous = known;
+            break;
+        }
         previous = previous->GetPrevNonPosOrFloatElementNode(true);
     }
     pass.previous = previous;
+    // After a compact box the walk started elsewhere: not an answer for the boxes after this one.
+    if (floats) floats->RememberFlowBefore(mNode, previous, !pass.compact);
 }
 
 // ---- Compact boxes ----

@@ -88,21 +88,29 @@ void LayoutObject::SetLayouted(bool layouted) {
     }
 }
 
-void LayoutObject::SetLayoutedChilds(bool value, bool alsoSelf) {
-    if (!value) {
-        mNode->SetFlag(Node::kFlagLayoutMark | Node::kFlagIntrinsicWidthsValid, false);
-        NodeIterator walk(mNode, nullptr);
-        for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
-            n->SetFlag(Node::kFlagLayoutMark | Node::kFlagIntrinsicWidthsValid, false);
-            LayoutObject* box = Of(n);
-            if (!box) continue;
-            box->SetFlag(kLayouted, false);
-            if (box->IsFloating()) ForgetFloat(n);
-        }
+void LayoutObject::ClearSubtreeLayout(uint32_t descendantFlags) {
+    mNode->SetFlag(Node::kFlagLayoutMark | Node::kFlagIntrinsicWidthsValid, false);
+    NodeIterator walk(mNode, nullptr);
+    for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+        n->SetFlag(descendantFlags, false);
+        LayoutObject* box = Of(n);
+        if (!box) continue;
+        box->SetFlag(kLayouted, false);
+        if (box->IsFloating()) ForgetFloat(n);
     }
+}
+
+void LayoutObject::SetLayoutedChilds(bool value, bool alsoSelf) {
+    if (!value) ClearSubtreeLayout(Node::kFlagLayoutMark | Node::kFlagIntrinsicWidthsValid);
     SetFlag(kLayouted, value);
     if (!value && IsFloating()) ForgetFloat(mNode);
     if (alsoSelf) SetLayouted(value);
+}
+
+void LayoutObject::SetLayoutedChildsForNewWidth() {
+    ClearSubtreeLayout(Node::kFlagLayoutMark);
+    SetFlag(kLayouted, false);
+    if (IsFloating()) ForgetFloat(mNode);
 }
 
 bool LayoutObject::AddCalcPositionWhenParentFinished(Node* node) {

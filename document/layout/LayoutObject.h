@@ -94,6 +94,11 @@ public:
     // Clears (or sets) the layouted bit of the whole subtree without scheduling anything, then
     // of the box itself with SetLayouted when alsoSelf is set.
     void SetLayoutedChilds(bool value, bool alsoSelf);
+    // The box is laid out again at another width (a table cell, once its column is known):
+    // the subtree loses its layouted bits, but only the box itself its intrinsic widths.
+    // Those of the descendants do not depend on the width given, and measuring them again
+    // at every level of nested tables would cost time cubic in the depth.
+    void SetLayoutedChildsForNewWidth();
 
     // Absolutely positioned boxes whose placement waits for this box (their containing
     // block) to finish: false when the node was listed already.
@@ -259,6 +264,9 @@ protected:
     Node* mNode;  // the owner; not owned, the node outlives its box
 
 private:
+    // Clears the layouted bits below the box and the given node flags of its descendants
+    // (the box itself loses its layout mark and intrinsic widths).
+    void ClearSubtreeLayout(uint32_t descendantFlags);
     // What GetMinHeight (border edges) and GetMinContentHeight (content edges) compute.
     int32_t MinChildrenHeight(bool inContentEdges);
 

@@ -37,7 +37,10 @@ void LayoutPage::LayoutAll() {
     mLayoutScheduled = false;
 }
 
-void LayoutPage::AddRemovedNode(Node* node, bool, Node*, Node*) { delete node; }
+void LayoutPage::AddRemovedNode(Node* node, bool, Node*, Node*) {
+    mFloats.ForgetNode(node);
+    delete node;
+}
 
 std::string LayoutPage::UnicodeToZeph(const UniChar* text, long length) {
     // No script runs on this page; Latin-1 stays, the rest is escaped as scripts would see it.

@@ -47,7 +47,8 @@ public:
 
     // ---- TreeDocument ----
     void AddRemovedNode(Node* node, bool keep, Node* parent, Node* next) override;
-    void RemoveNode(Node*) override {}
+    // A node that goes takes its float record with it.
+    void RemoveNode(Node* node) override { mFloats.ForgetNode(node); }
     void RefreshNode(Node*, bool) override {}
     void Reflow(Node*) override {}
     void AddNestingCorrection(Node*, Node*) override {}

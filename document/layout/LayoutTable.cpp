@@ -818,8 +818,7 @@ void LayoutTable::LayoutCells(int32_t y) {
                     if (h > 0) box->SetCellHeight(Saturate(h));
                     box->SetCellWidth(Saturate(w));
                     if (slot.rowMarker > 0) {
-                        box->SetFlag(kLayouted, false);
-                        box->SetLayoutedChilds(false, false);
+                        box->SetLayoutedChildsForNewWidth();
                         box->Layout(false);
                         slot.cellHeight = box->GetTotalHeight();
                     }

@@ -1,0 +1,152 @@
+// A page view whose page is replaced again and again: unreachable addresses (each shows the
+// error page, which has a float), reloads of them, and pages with floats of their own. The
+// document's registries must hold only nodes of the page shown: one that kept a node of the
+// page before read freed memory at the next layout (the sanitizer build reports it).
+
+#include "browser/page/BrowserArea.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "document/layout/FloatRegistry.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "net/url/CURL.h"
+#include "tests/support/HeadlessUI.h"
+
+namespace {
+
+// A loopback port nothing listens on: bound, then closed again.
+int ClosedLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return 1;
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class BadInputPageSwitch : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mLoading = std::make_unique<PageLoadingScope>();
+        mDir = std::filesystem::temp_directory_path() / ("tolm-switch-" + std::to_string(getpid()));
+        std::filesystem::create_directories(mDir);
+        mWindow = new LWindow(Rect{100, 100, 500, 700}, "T");
+        mArea = new BrowserArea(1, Rect{0, 0, 400, 600}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        // The first page keeps the document id the area started with; every later page takes
+        // a new one, which tells the loop below that the new page has begun.
+        Settle([&] { mArea->Open(CURL(Write("start.html", "<p>start").c_str())); }, false);
+    }
+    void TearDown() override {
+        delete mWindow;
+        mLoading.reset();
+        std::filesystem::remove_all(mDir);
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto path = mDir / name;
+        std::ofstream(path) << text;
+        return "file://" + path.string();
+    }
+
+    // Runs the loop until the page view has begun a new page and that page has loaded and
+    // been laid out.
+    void Settle(const std::function<void()>& start, bool newID = true) {
+        Document& document = *mArea->GetDocument();
+        const long before = document.GetDocumentID();
+        start();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            mApp->ProcessNextEvent();
+        } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() ||
+                  document.IsLoading() || document.IsParsing() || document.IsLayoutPending()) &&
+                 std::chrono::steady_clock::now() < limit);
+        if (newID) ASSERT_NE(document.GetDocumentID(), before);
+        ASSERT_TRUE(document.IsLoadComplete());
+        mWindow->UpdatePort();
+    }
+    void Open(const std::string& url) {
+        Settle([&] { mArea->Open(CURL(url.c_str())); });
+    }
+
+    // Every float the registry holds is a floating node of the page shown, and every
+    // floating node of that page that was laid out is held once.
+    void ExpectRegistryOfThisPage(const char* step) {
+        Document& document = *mArea->GetDocument();
+        std::unordered_set<const Node*> nodes;
+        int floating = 0;
+        if (Node* root = document.GetRootNode()) {
+            NodeIterator walk(root, nullptr);
+            for (Node* n = root; n; n = walk.GetNext()) {
+                nodes.insert(n);
+                const LayoutObject* box = LayoutObject::Of(n);
+                if (box && box->IsFloating() && box->IsLayouted()) ++floating;
+            }
+        }
+        const FloatRegistry& floats = document.GetFloatRegistry();
+        for (int32_t i = 0; i < floats.GetCount(); ++i)
+            EXPECT_TRUE(nodes.count(floats.GetRecord(i).floatNode)) << step << ": record " << i << " is not of this page";
+        EXPECT_EQ(floats.GetCount(), floating) << step;
+        mFloatsSeen += floats.GetCount();
+    }
+
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::filesystem::path mDir;
+    LWindow* mWindow = nullptr;
+    BrowserArea* mArea = nullptr;
+    int mFloatsSeen = 0;
+};
+
+TEST_F(BadInputPageSwitch, ErrorPagesReloadsAndPagesWithFloatsKeepOnlyTheirOwnFloats) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
+    const std::string refusedToo = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/other";
+    std::string floats = "<html><body>";
+    for (int i = 0; i < 40; ++i) floats += "<div style='float:left;width:30px;height:20px'>f</div>";
+    floats += "<p style='clear:both'>after</p></body></html>";
+    const std::string withFloats = Write("floats.html", floats);
+
+    Open(refused);
+    ExpectRegistryOfThisPage("first error page");
+    Settle([&] { mArea->Reload(false); });
+    ExpectRegistryOfThisPage("reloaded error page");
+    Open(refusedToo);
+    ExpectRegistryOfThisPage("second error page");
+    Open(withFloats);
+    ExpectRegistryOfThisPage("page with floats");
+    Settle([&] { mArea->Reload(false); });
+    ExpectRegistryOfThisPage("reloaded page with floats");
+    Open(refused);
+    ExpectRegistryOfThisPage("error page after floats");
+    Open(withFloats);
+    ExpectRegistryOfThisPage("floats after the error page");
+    EXPECT_EQ(mArea->GetDocument()->GetFloatRegistry().GetCount(), 40);
+    // The pages did have floats for the registry to keep or lose.
+    EXPECT_GT(mFloatsSeen, 40);
+}
+
+}  // namespace
