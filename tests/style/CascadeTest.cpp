@@ -10,6 +10,7 @@
 #include "document/style/StyleSheetSet.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/PixelLimit.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/Preferences.h"
 #include "tests/fakes/FakeTreeServices.h"
@@ -273,7 +274,9 @@ TEST_F(Cascade, FontSizesAndLengthsUseTheirBases) {
     }
     EXPECT_FLOAT_EQ(p->CalcFontSize(nullptr, base, 21), 21);
     EXPECT_EQ(p->GetPixels(CSS2Unit{50, kCSSUnitPercent}, 301), 150);
-    EXPECT_EQ(p->GetPixels(CSS2Unit{1e30f, kCSSUnitPercent}, 1000000), 2147483647L);  // saturates
+    // Clamped to the lengths layout can add up, either way.
+    EXPECT_EQ(p->GetPixels(CSS2Unit{1e30f, kCSSUnitPercent}, 1000000), kMaxPixels);
+    EXPECT_EQ(p->GetPixels(CSS2Unit{-1e9f, kCSSUnitPixels}, 0), -kMaxPixels);
     EXPECT_EQ(p->GetPixels(CSS2Unit{2, kCSSUnitEm}, 0), 32);
     EXPECT_EQ(p->GetPixels(CSS2Length{kCSSValueThin, 1.9f, 3}, 0), 1);
     const CSS2Unit huge{1e9f, kCSSUnitPixels};

@@ -11,6 +11,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/PixelLimit.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/TreeBuilder.h"
 #include "tests/support/DumpRun.h"
 
@@ -41,13 +42,13 @@ std::string WriteScratch(const std::string& name, const std::string& text) {
     return path;
 }
 
-// The deepest element of the page and its depth below the root.
-Node* DeepestElement(Document& document, int& depth) {
+// The deepest element of the page (of the tag, when one is given) and its depth below the root.
+Node* DeepestElement(Document& document, int& depth, int16_t tag = 0) {
     Node* deepest = nullptr;
     depth = -1;
     NodeIterator walk(document.GetRootNode(), nullptr);
     for (Node* n = document.GetRootNode(); n; n = walk.GetNext()) {
-        if (!n->IsElement()) continue;
+        if (!n->IsElement() || (tag != 0 && n->GetTag() != tag)) continue;
         int d = 0;
         for (Node* p = n->GetParent(); p; p = p->GetParent()) ++d;
         if (d > depth) {
@@ -70,7 +71,7 @@ TEST(BadInputPages, ThirtyDescendantCombinatorsMatchThirtyNestedDivsAtOnce) {
     HeadlessPage page(800, 600);
     LoadPage(page, BadInputFixture("selector-descendant.html"));
     int depth = 0;
-    Node* deepest = DeepestElement(page.GetDocument(), depth);
+    Node* deepest = DeepestElement(page.GetDocument(), depth, kTagDiv);
     ASSERT_NE(deepest, nullptr);
     // The innermost div has 29 div ancestors: the rule applies to it (and to no div above).
     const CSS2Color* colour = deepest->GetLayoutProperties()->GetColor();

@@ -2,6 +2,7 @@
 
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/PixelLimit.h"
 #include "document/tree/TreeServices.h"
 #include "tests/fakes/FakeTreeDocument.h"
 #include "tests/fakes/FakeTreeServices.h"
@@ -70,7 +71,9 @@ TEST_F(AttributeReader, ReadsNumbersAndLengths) {
         {"-20", -20, -20, kCSSUnitPixels},
         {"", std::nullopt, std::nullopt, 0},
         {"-", std::nullopt, std::nullopt, 0},
-        {"99999999999999999999", 2147483647, 2147483647.0f, kCSSUnitPixels},  // saturates, never wraps
+        // A number saturates, never wraps; a length is clamped to what layout can add up.
+        {"99999999999999999999", 2147483647, float(kMaxPixels), kCSSUnitPixels},
+        {"-2147483648", -2147483647, -float(kMaxPixels), kCSSUnitPixels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
