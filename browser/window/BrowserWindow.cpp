@@ -865,7 +865,7 @@ void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inTex
             }
             break;
         default:
-            // The favourites toolbar that the other sheet serves is not built yet.
+            // The window serves only the sheets above; any other has no receiver here.
             DebugMessage(("Sheet " + std::to_string(inSheetID) + " has nothing to hand its text to yet.\n").c_str());
             break;
     }
