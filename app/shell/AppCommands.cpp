@@ -14,6 +14,7 @@
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
+#include "userdata/listwindows/ListWindows.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
     }
 }
 
+void ObeyListWindow(CPPStarterApp&, CommandT inCommand, void*) { OpenListWindowForCommand(inCommand); }
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -208,6 +211,8 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppOpenBlock, cmd_AppOpenBlockText, ObeyOpen, nullptr},
     {cmd_AppOpenCURL, cmd_AppOpenTextHere, ObeyOpen, nullptr},
     {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, Enabled},
+    {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
+    {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_RefreshToolbarIcons, cmd_RefreshFavorites, ObeyBroadcast, nullptr},
 };
 

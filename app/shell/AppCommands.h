@@ -23,6 +23,8 @@ enum : CommandT {
     cmd_AppSaveSession = 1021,
     cmd_AppHome = 3000,
     cmd_AppSearch = 3001,
+    cmd_AppShowHistory = 3002,
+    cmd_AppShowBookmarks = 4001,
     cmd_AppNavigationToolbar = 5000,
     cmd_AppLocationToolbar = 5001,
     cmd_AppShowImages = 5004,

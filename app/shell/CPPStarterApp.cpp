@@ -33,6 +33,7 @@
 #include "platform/display/Display.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "userdata/history/GlobalHistory.h"
+#include "userdata/listwindows/ListWindows.h"
 
 CPPStarterApp* CPPStarterApp::self = nullptr;
 bool CPPStarterApp::sActive = true;
@@ -85,6 +86,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
+    RegisterListWindows();
     RegisterAboutBox();
     mMenuBar = BuildMenuBar();
     mHelpMenu = new CHelpMenuAttachment(kHelpMenu);

@@ -29,7 +29,7 @@ public:
 // A selected list item as the table reports it.
 struct StatusSelection {
     uintptr_t item = 0;
-    SInt16 number = 0;
+    SInt32 number = 0;  // 32-bit: a day or folder may hold more rows than 16 bits count
     friend bool operator==(const StatusSelection&, const StatusSelection&) = default;
 };
 

@@ -129,7 +129,10 @@ void LOutlineTable::InsertItem(LOutlineItem* inItem, LOutlineItem* inSuperItem, 
                                ERedraw inRefresh, bool inAdjustImageSize) {
     if (!inItem) return;
     std::vector<LOutlineItem*>& siblings = inSuperItem ? inSuperItem->mSubItems : mFirstLevelItems;
-    const auto after = inAfterItem ? std::find(siblings.begin(), siblings.end(), inAfterItem) : siblings.end();
+    // Rows are mostly added one after the other: the last sibling is tried before a search.
+    const auto after = !inAfterItem                                          ? siblings.end()
+                       : !siblings.empty() && siblings.back() == inAfterItem ? siblings.end() - 1
+                                                                              : std::find(siblings.begin(), siblings.end(), inAfterItem);
     const bool placedAfter = after != siblings.end();
     if (placedAfter)
         siblings.insert(after + 1, inItem);
@@ -632,6 +635,13 @@ void LOutlineItem::Expand() {
     mExpanded = true;
     mOutlineTable->ShowSubItems(this);  // sub-items inserted while it was collapsed
     ExpandSelf();
+    mOutlineTable->AdjustImageSize(ERedraw::No);
+    mOutlineTable->Refresh();
+}
+
+void LOutlineItem::ShowInsertedSubItems() {
+    if (!mOutlineTable || !mExpanded) return;
+    mOutlineTable->ShowSubItems(this);
     mOutlineTable->AdjustImageSize(ERedraw::No);
     mOutlineTable->Refresh();
 }

@@ -225,6 +225,10 @@ protected:
 
     virtual void GetDrawContentsSelf(const STableCell&, SOutlineDrawContents&) {}
     virtual void ExpandSelf() {}
+    // Many sub-items are inserted fastest while the item counts as collapsed (each insert
+    // then skips finding rows): an ExpandSelf may clear mExpanded, insert them, set it again
+    // and call this once to give them their rows.
+    void ShowInsertedSubItems();
     virtual void CollapseSelf() {}
 
     LOutlineTable* mOutlineTable = nullptr;

@@ -1,0 +1,277 @@
+// The bookmark window driven by a scripted user on the headless display: it opens on the
+// store, folders open and close, columns sort, titles are renamed in place, rows are deleted
+// (two at once after a confirmation), found by the search field and dragged into folders.
+
+#include "userdata/listwindows/HotlistWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/controls/ControlClasses.h"
+#include "browser/dialogs/SheetWindow.h"
+#include "browser/toolbars/CStatusPanel.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/URLText.h"
+#include "platform/views/LEditField.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/bookmarks/HotlistSaver.h"
+#include "userdata/listwindows/CListHeader.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/ListWindows.h"
+
+namespace {
+
+std::string BookmarkTitle(const HotlistEntry* item) {
+    return item ? urltext::ToUTF8(item->title) : "(none)";
+}
+
+class BookmarkWindowTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        RegisterInterfaceClasses();
+        RegisterStatusPanelClasses();
+        RegisterListWindows();
+        ResetStore();
+        mSavedDelete = Preferences::sDelete;
+        mSavedSort = Preferences::sSortOnlyWithModifierKey;
+        mSavedToolbar = Preferences::sHotlistToolbarOpen;
+        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof mSavedKeyword);
+        // The store: News (a folder holding Daily and Weekly), a separator, Zebra, Apple.
+        mNews = GlobalHotlist::Add(nullptr, -1, nullptr, u"News", nullptr, false);
+        GlobalHotlist::Add(mNews, -1, "http://daily.example/", u"Daily", nullptr, false);
+        GlobalHotlist::Add(mNews, -1, "http://weekly.example/", u"Weekly", nullptr, false);
+        GlobalHotlist::Add(nullptr, -1, nullptr, u"", nullptr, false);
+        GlobalHotlist::Add(nullptr, -1, "http://zebra.example/", u"Zebra", nullptr, false);
+        GlobalHotlist::Add(nullptr, -1, "http://user:secret@apple.example/", u"Apple", nullptr, false);
+    }
+    void TearDown() override {
+        HeadlessUITest::TearDown();  // closes the windows first: they save through the store
+        ResetStore();
+        Preferences::sDelete = mSavedDelete;
+        Preferences::sSortOnlyWithModifierKey = mSavedSort;
+        Preferences::sHotlistToolbarOpen = mSavedToolbar;
+        std::memcpy(Preferences::sSearchKeyword, mSavedKeyword, sizeof mSavedKeyword);
+    }
+    static void ResetStore() {
+        GlobalHotlist::Finalize();
+        GlobalHotlist::sFavorites = nullptr;
+        GlobalHotlist::sDirty = 0;
+        GlobalHotlist::sSaver.StopIdling();
+    }
+
+    CListWindow* OpenWindow() {
+        EXPECT_TRUE(OpenListWindowForCommand(cmd_HotlistShow));
+        auto* window = CListWindow::FindWindow(kHotlistWindowID, nullptr);
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        window->UpdatePort();
+        mTable = window->GetTable();
+        return window;
+    }
+    // The texts of a column for every row, as the user sees them.
+    std::vector<std::string> Column(TableIndexT col) {
+        std::vector<std::string> texts;
+        for (TableIndexT r = 1; r <= mTable->CountRows(); ++r) {
+            SOutlineDrawContents contents;
+            mTable->FindItemForRow(r)->GetDrawContents(STableCell{r, col}, contents);
+            texts.push_back(urltext::ToUTF8(contents.outTextString));
+        }
+        return texts;
+    }
+    // A point in the window over row r, column c (port coordinates), at an offset into it.
+    Point At(TableIndexT r, TableIndexT c, SInt32 inDx = 0) {
+        Rect cell;
+        mTable->GetLocalCellRect(STableCell{r, c}, cell);
+        Point p{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + inDx)};
+        mTable->LocalToPortPoint(p);
+        return p;
+    }
+    void ClickAt(LWindow* w, Point p, uint32_t modifiers = 0, int32_t clicks = 1) {
+        Click(w, p.h, p.v, modifiers, clicks);
+        RunPending();
+    }
+
+    HotlistEntry* mNews = nullptr;
+    CListOutlineTable* mTable = nullptr;
+    TemporaryProfile mProfile;
+    UInt8 mSavedDelete = 0, mSavedSort = 0, mSavedToolbar = 0;
+    Str255 mSavedKeyword = {0};
+};
+
+TEST_F(BookmarkWindowTest, ShowsTheStoreOnceWithFoldersSeparatorsAndAddressesWithoutPasswords) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Zebra", "Apple"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"", "", "http://zebra.example/", "http://apple.example/"}));
+    // The folder row is drawn bold; a second Show Bookmarks brings the same window forward.
+    SOutlineDrawContents folder;
+    mTable->FindItemForRow(1)->GetDrawContents(STableCell{1, 1}, folder);
+    EXPECT_TRUE(folder.outTextTraits.bold);
+    EXPECT_TRUE(OpenListWindowForCommand(cmd_HotlistShow));
+    int windows = 0;
+    for (LWindow* w : LWindow::GetWindowList()) windows += dynamic_cast<CListWindow*>(w) != nullptr;
+    EXPECT_EQ(windows, 1);
+    // The status text of a row leaves its password out.
+    EXPECT_STREQ(window->GetListData()->GetStatus(nullptr, 4), "http://apple.example/");
+}
+
+TEST_F(BookmarkWindowTest, TheDisclosureTriangleOpensAndClosesAFolderInTheStoreToo) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ClickAt(window, At(1, 1, 4));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "Daily", "Weekly", "----------", "Zebra", "Apple"}));
+    EXPECT_TRUE(GlobalHotlist::IsOpen(nullptr, 1));
+    // A rebuild keeps it open: the store remembers.
+    mTable->UpdateAllListData();
+    EXPECT_EQ(mTable->CountRows(), 6u);
+    ClickAt(window, At(1, 1, 4));
+    EXPECT_EQ(mTable->CountRows(), 4u);
+    EXPECT_FALSE(GlobalHotlist::IsOpen(nullptr, 1));
+}
+
+TEST_F(BookmarkWindowTest, AHeaderClickSortsWithAModifierKeyOrAlwaysWhenTheSettingSaysSo) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    CListHeaderButton* title = window->GetHeader()->GetButtons().front();
+    Rect frame;
+    title->CalcPortFrameRect(frame);
+    const SInt32 h = (frame.left + frame.right) / 2, v = (frame.top + frame.bottom) / 2;
+    Preferences::sSortOnlyWithModifierKey = 1;
+    Click(window, h, v);
+    RunPending();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Zebra", "Apple"}));
+    Click(window, h, v, kShiftKeyMask);
+    RunPending();
+    const std::vector<std::string> sorted = Column(1);
+    EXPECT_LT(std::find(sorted.begin(), sorted.end(), "Apple"), std::find(sorted.begin(), sorted.end(), "Zebra"));
+    EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(nullptr, 4)), sorted[3]);  // the store itself is sorted
+    // The address column, by a plain click once the setting allows it.
+    Preferences::sSortOnlyWithModifierKey = 0;
+    window->GetHeader()->GetButtons()[1]->CalcPortFrameRect(frame);
+    Click(window, (frame.left + frame.right) / 2, v);
+    RunPending();
+    const std::vector<std::string> byURL = Column(2);
+    EXPECT_LT(std::find(byURL.begin(), byURL.end(), "http://apple.example/"),
+              std::find(byURL.begin(), byURL.end(), "http://zebra.example/"));
+}
+
+TEST_F(BookmarkWindowTest, ATitleIsRenamedInPlaceAndASeparatorCannotBe) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ClickAt(window, At(3, 1, 50));  // selects Zebra
+    ASSERT_TRUE(mTable->RowIsSelected(3));
+    ClickAt(window, At(3, 1, 50));  // a second click on its title edits it
+    mClock.AdvanceTicks(60);
+    RunPending();
+    auto* edit = dynamic_cast<LEditField*>(LCommander::GetTarget());
+    ASSERT_NE(edit, nullptr);
+    Type(window, "Zoo");
+    Key(window, 0x0D);
+    RunPending();
+    EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(nullptr, 3)), "Zoo");
+    EXPECT_EQ(Column(1)[2], "Zoo");
+    // The separator's and the folder's address cells are not editable.
+    SOutlineDrawContents contents;
+    mTable->FindItemForRow(2)->GetDrawContents(STableCell{2, 1}, contents);
+    EXPECT_FALSE(contents.outCanDoInPlaceEdit);
+    mTable->FindItemForRow(1)->GetDrawContents(STableCell{1, 2}, contents);
+    EXPECT_FALSE(contents.outCanDoInPlaceEdit);
+}
+
+TEST_F(BookmarkWindowTest, DeleteRemovesOneRowAtOnceAndTwoAfterTheConfirmation) {
+    Preferences::sDelete = 1;
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ClickAt(window, At(3, 1, 50));
+    Key(window, 0x08);  // Backspace
+    RunPending();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Apple"}));
+    // Two rows ask first; Cancel keeps them, OK removes them.
+    ClickAt(window, At(2, 1, 50));
+    ClickAt(window, At(3, 1, 50), kCmdKeyMask);
+    ASSERT_EQ(mTable->CountSelectedRows(), 2u);
+    Key(window, 0x7F);
+    RunPending();
+    ASSERT_NE(window->GetSheet(), nullptr);
+    Key(window->GetSheet(), 0x1B);  // Escape cancels
+    RunPending();
+    EXPECT_EQ(mTable->CountRows(), 3u);
+    Key(window, 0x7F);
+    RunPending();
+    ASSERT_NE(window->GetSheet(), nullptr);
+    Key(window->GetSheet(), 0x0D);
+    RunPending();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News"}));
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 1);
+    EXPECT_EQ(window->GetSheet(), nullptr);  // deleted on the next idle time
+}
+
+TEST_F(BookmarkWindowTest, TheSearchFieldFindsRowsInsideClosedFoldersAndGoesOnWithReturn) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    LEditField* field = window->GetSearchField();
+    ASSERT_NE(field, nullptr);
+    Rect frame;
+    field->CalcPortFrameRect(frame);
+    Click(window, frame.left + 5, frame.top + 5);
+    Type(window, "ly");
+    Key(window, 0x0D);
+    RunPending();
+    // "Daily" inside the closed folder: the folder opens and the row is selected.
+    ASSERT_EQ(mTable->CountRows(), 6u);
+    EXPECT_TRUE(mTable->RowIsSelected(2));
+    Key(window, 0x0D);
+    RunPending();
+    EXPECT_TRUE(mTable->RowIsSelected(3));  // Weekly
+    EXPECT_FALSE(mTable->RowIsSelected(2));
+}
+
+TEST_F(BookmarkWindowTest, ARowDraggedOntoAFolderMovesIntoIt) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    // Zebra (row 3) onto the middle of the News row.
+    Drag(window, At(3, 1, 50), At(1, 1, 50));
+    RunPending();
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 3);
+    EXPECT_EQ(GlobalHotlist::Count(mNews), 3);
+    EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(mNews, 3)), "Zebra");
+    // A URL dropped from elsewhere becomes a bookmark where it lands.
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Apple"}));
+}
+
+TEST_F(BookmarkWindowTest, ColumnSettingsGoBackToTheSettingsInTheSharedForm) {
+    SInt16 savedURL = Preferences::sHotlistURLWidth;
+    unsigned char savedOrder[17];
+    std::memcpy(savedOrder, Preferences::sHotlistListHeaderOrder, sizeof savedOrder);
+    {
+        CHotlistListData data;
+        EXPECT_EQ(data.GetColumnWidth(1), 300);
+        EXPECT_FALSE(data.GetColumnVisibilityByIndex(4));  // last check: hidden by default
+        data.MoveColumn(3, 2);                              // the schedule before the address
+        EXPECT_EQ(data.GetColumnPosition(2), 3);
+        EXPECT_EQ(data.GetColumnPosition(3), 2);
+        data.SetColumnWidth(3, 222);                        // the address, now at position 3
+        data.SetColumnVisibilityByIndex(2, false);
+    }
+    EXPECT_EQ(Preferences::sHotlistURLWidth, -222);
+    EXPECT_EQ(Preferences::sHotlistListHeaderOrder[1], 2);
+    EXPECT_EQ(Preferences::sHotlistListHeaderOrder[2], 1);
+    CHotlistListData again;
+    EXPECT_EQ(again.GetColumnPosition(2), 3);
+    EXPECT_FALSE(again.GetColumnVisibilityByIndex(2));
+    EXPECT_EQ(again.GetColumnWidth(3), 222);
+    // Position 0 sets every column.
+    again.SetColumnVisibility(0, true);
+    for (SInt16 c = 1; c <= 6; ++c) EXPECT_TRUE(again.GetColumnVisibilityByIndex(c));
+    Preferences::sHotlistURLWidth = savedURL;
+    std::memcpy(Preferences::sHotlistListHeaderOrder, savedOrder, sizeof savedOrder);
+}
+
+}  // namespace

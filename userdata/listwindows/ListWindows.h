@@ -1,0 +1,10 @@
+#pragma once
+
+// The list windows as the application sees them: the view classes to register at start, and
+// the commands that open the windows (Show Bookmarks 4001, Show History 3002).
+
+#include "platform/toolbox/Types.h"
+
+void RegisterListWindows();
+// Opens (or brings to the front) the list window of a command; false for another command.
+bool OpenListWindowForCommand(CommandT inCommand);
