@@ -10,7 +10,7 @@
 #include "platform/toolbox/Memory.h"
 #include "prefs/FilterRecords.h"
 #include "prefs/GlobalFilterManager.h"
-#include "prefs/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 #include <algorithm>
 #include <cstring>

@@ -201,16 +201,7 @@ void Document::SetNewURL(CURL& url) {
 
 std::string Document::StripUserInfo(CURL& url) {
     const char* text = url.GetURL();
-    if (text == nullptr) return {};
-    std::string out(text);
-    // The user name and password sit between "//" and the last "@" before the path.
-    const size_t slashes = out.find("://");
-    if (slashes == std::string::npos) return out;
-    const size_t start = slashes + 3;
-    const size_t end = out.find_first_of("/?#", start);
-    const size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
-    if (at != std::string::npos && at >= start && (end == std::string::npos || at < end)) out.erase(start, at + 1 - start);
-    return out;
+    return text == nullptr ? std::string() : CURL::WithoutCredentials(text);
 }
 
 std::u16string Document::GetTitle() {

@@ -12,22 +12,15 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "document/tree/Node.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace access_keys_test {
 
-class AccessKeysTest : public HeadlessUITest {
+class AccessKeysTest : public PageAreaTest<> {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mLoading = std::make_unique<PageLoadingScope>();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-accesskeys-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
-        mWindow = new LWindow(Rect{100, 100, 400, 500}, "T");
-        mArea = new BrowserArea(1, Rect{0, 0, 300, 400}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
-        LCommander::SwitchTarget(mArea);
+        PageAreaTest::SetUp();
+        OpenArea(400, 300);
         for (const char* name : {"b.html", "second-b.html", "u.html"}) Write(name, "<p>" + std::string(name) + "</p>");
         // Two elements share the key b: the first wins. The third's key is a small u with
         // diaeresis, sent as Control-].
@@ -37,33 +30,10 @@ protected:
                               .c_str()));
         ASSERT_TRUE(Shows("page.html"));
     }
-    void TearDown() override {
-        delete mWindow;
-        mLoading.reset();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(mDir / name) << text;
-        return "file://" + (mDir / name).string();
-    }
-    std::string Address() const {
-        const char* url = mArea->GetDocument()->GetDocumentURL().GetURL();
-        return url != nullptr ? url : "";
-    }
     // Waits until the page shown is the named file, or 20 seconds have passed.
     bool Shows(const std::string& name) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto done = [&] { return Address().ends_with("/" + name) && mArea->GetDocument()->IsLoadComplete(); };
-        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
-        return done();
+        return WaitUntil([&] { return Address().ends_with("/" + name) && mArea->GetDocument()->IsLoadComplete(); });
     }
-
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
-    LWindow* mWindow = nullptr;
-    BrowserArea* mArea = nullptr;
 };
 
 TEST_F(AccessKeysTest, ControlAndTheKeyFollowTheFirstLinkWithIt) {

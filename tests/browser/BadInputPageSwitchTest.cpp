@@ -26,7 +26,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "net/url/CURL.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -46,34 +46,15 @@ int ClosedLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-class BadInputPageSwitch : public HeadlessUITest {
+class BadInputPageSwitch : public PageAreaTest<> {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mLoading = std::make_unique<PageLoadingScope>();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-switch-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
-        mWindow = new LWindow(Rect{100, 100, 500, 700}, "T");
-        mArea = new BrowserArea(1, Rect{0, 0, 400, 600}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
+        PageAreaTest::SetUp();
+        OpenArea(600, 400);
         // The first page keeps the document id the area started with; every later page takes
         // a new one, which tells the loop below that the new page has begun.
         Settle([&] { mArea->Open(CURL(Write("start.html", "<p>start").c_str())); }, false);
     }
-    void TearDown() override {
-        delete mWindow;
-        mLoading.reset();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = mDir / name;
-        std::ofstream(path) << text;
-        return "file://" + path.string();
-    }
-
     // Runs the loop until the page view has begun a new page and that page has loaded and
     // been laid out.
     void Settle(const std::function<void()>& start, bool newID = true) {
@@ -115,10 +96,6 @@ protected:
         mFloatsSeen += floats.GetCount();
     }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
-    LWindow* mWindow = nullptr;
-    BrowserArea* mArea = nullptr;
     int mFloatsSeen = 0;
 };
 

@@ -17,7 +17,7 @@
 #include "document/tree/NodeIterator.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Theme.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace {
 
@@ -59,30 +59,11 @@ uint32_t RowColour(SInt32 documentY) {
     return colours[(documentY / kLineHeight) % 3];
 }
 
-class BrowserAreaTest : public HeadlessUITest {
+class BrowserAreaTest : public PageAreaTest<RecordingArea> {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mLoading = std::make_unique<PageLoadingScope>();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-area-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
-        mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
-        mArea = new RecordingArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
-        LCommander::SwitchTarget(mArea);
-    }
-    void TearDown() override {
-        delete mWindow;
-        mLoading.reset();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = mDir / name;
-        std::ofstream(path) << text;
-        return "file://" + path.string();
+        PageAreaTest::SetUp();
+        OpenArea(kWidth, kHeight);
     }
 
     // Opens through the area's queue and runs the loop until the page has started, loaded and
@@ -138,10 +119,6 @@ protected:
         return info;
     }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
-    LWindow* mWindow = nullptr;
-    RecordingArea* mArea = nullptr;
 };
 
 TEST_F(BrowserAreaTest, LongPageGetsAVerticalBarAndIsLaidOutBesideIt) {

@@ -3,12 +3,13 @@
 // Fixtures for the browser's interface tests. BrowserUITest: the headless display and event
 // loop with the interface and browser window classes registered, pages loading through the
 // real scheduler, no windows remembered from an earlier test, and a folder of its own for page
-// files. RealDisplayDrawing: the half of a picture test that draws on the real display, run
+// files. PageAreaTest: a page area alone in a window of its own. RealDisplayDrawing: the half of a picture test that draws on the real display, run
 // by ShotsUnderX in a second process on an X server of its own.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "net/url/CURL.h"
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/text/UTF.h"
@@ -75,6 +77,59 @@ protected:
 
     std::unique_ptr<PageLoadingScope> mLoading;
     std::filesystem::path mDir;
+};
+
+// A page area alone in a window of its own (no browser window around it), the keyboard
+// target, with the page files it opens written to the test's folder.
+template <class AreaT = BrowserArea>
+class PageAreaTest : public BrowserUITest {
+protected:
+    void TearDown() override {
+        CloseArea();
+        BrowserUITest::TearDown();
+    }
+
+    // The window at (100, 100) on the screen with an area of this size filling it.
+    void OpenArea(SInt32 width, SInt32 height) {
+        mWindow = new LWindow(Rect{100, 100, 100 + height, 100 + width}, "T");
+        mArea = new AreaT(1, Rect{0, 0, height, width}, mWindow, mWindow);
+        mWindow->Show();
+        mWindow->Select();
+        LCommander::SwitchTarget(mArea);
+    }
+    // Closes the window and its area; a test whose services the page uses closes it first.
+    void CloseArea() {
+        delete mWindow;
+        mWindow = nullptr;
+        mArea = nullptr;
+    }
+
+    // A page file in the test's folder; its URL.
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = mDir / name;
+        std::ofstream(path) << text;
+        return "file://" + path.string();
+    }
+    // A page file's URL as the document names it.
+    std::string UrlOf(const std::string& name) const {
+        CURL url(("file://" + (mDir / name).string()).c_str());
+        return url.GetURL();
+    }
+    // The address of the page shown; empty without one.
+    std::string Address() const {
+        const char* url = mArea->GetDocument()->GetDocumentURL().GetURL();
+        return url != nullptr ? url : "";
+    }
+    // Turns the loop until the condition holds or the time is up, then draws the window.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) mApp->ProcessNextEvent();
+        mWindow->UpdatePort();
+        return done();
+    }
+
+    LWindow* mWindow = nullptr;
+    AreaT* mArea = nullptr;
 };
 
 // The drawing half of a picture test: skipped unless ShotsUnderX runs it (TOLM_SHOTS_DIR names

@@ -14,7 +14,7 @@
 #include "document/controller/DocumentSetup.h"
 #include "document/tree/NodeFrame.h"
 #include "platform/graphics/GrafPort.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 namespace frameset_view_test {
 
@@ -25,47 +25,22 @@ std::string Page(const std::string& colour, const std::string& body = "") {
     return "<html><body style=\"margin:0;background:" + colour + "\">" + body + "</body></html>";
 }
 
-class FramesetViewTest : public HeadlessUITest {
+class FramesetViewTest : public PageAreaTest<> {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mLoading = std::make_unique<PageLoadingScope>();
-        mDir = std::filesystem::temp_directory_path() / ("tolm-frameset-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mDir);
-        mWindow = new LWindow(Rect{100, 100, 100 + kHeight, 100 + kWidth}, "T");
-        mArea = new BrowserArea(1, Rect{0, 0, kHeight, kWidth}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
-        LCommander::SwitchTarget(mArea);
+        PageAreaTest::SetUp();
+        OpenArea(kWidth, kHeight);
         Write("left.html", Page("#f00", "<a href=\"third.html\" target=\"right\" style=\"display:block;height:40px;"
                                         "background:#ff0\">Third</a>"));
         Write("right.html", Page("#0f0"));
         Write("third.html", Page("#00f"));
-    }
-    void TearDown() override {
-        delete mWindow;
-        mLoading.reset();
-        std::filesystem::remove_all(mDir);
-        HeadlessUITest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(mDir / name) << text;
-        return "file://" + (mDir / name).string();
-    }
-
-    // Runs the loop until the condition holds or 20 seconds have passed.
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
-        return done();
     }
 
     // Opens a frameset page and waits until it and every frame have loaded and been laid out.
     void Load(const std::string& frameset) {
         mArea->Open(CURL(Write("frameset.html", frameset).c_str()));
         Document& page = *mArea->GetDocument();
-        ASSERT_TRUE(PumpUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             if (page.GetFrameNode() == nullptr || !page.IsLoadComplete()) return false;
             for (short n = 1; n <= page.CountFrames(); ++n) {
                 Document* frame = page.GetFrame(n);
@@ -90,10 +65,6 @@ protected:
         return url != nullptr ? url : "";
     }
 
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::filesystem::path mDir;
-    LWindow* mWindow = nullptr;
-    BrowserArea* mArea = nullptr;
 };
 
 const char* const kTwoColumns =
@@ -148,9 +119,9 @@ TEST_F(FramesetViewTest, LinkWithATargetLoadsInTheNamedFrame) {
     Load(kTwoColumns);
     Click(mWindow, 50, 10);
     RunPending();
-    ASSERT_TRUE(PumpUntil([&] { return URLOf(2).find("third.html") != std::string::npos && !mArea->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return URLOf(2).find("third.html") != std::string::npos && !mArea->IsBusy(); }));
     EXPECT_NE(URLOf(1).find("left.html"), std::string::npos);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         mWindow->UpdatePort();
         return Pixel(250, 200) == kBlue;
     }));
@@ -174,7 +145,7 @@ TEST_F(FramesetViewTest, KeysGoToTheFrameClickedLast) {
     // Control and the access key of the focused frame's link: the link is followed into its target.
     Key(mWindow, 't', kControlKeyMask);
     RunPending();
-    EXPECT_TRUE(PumpUntil([&] { return URLOf(2).find("third.html") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([&] { return URLOf(2).find("third.html") != std::string::npos; }));
 }
 
 TEST_F(FramesetViewTest, RowsNestedColumnsAndGridCells) {
@@ -218,7 +189,7 @@ TEST_F(FramesetViewTest, APageWithoutFramesetHidesTheFramesOfThePageBefore) {
     FrameView* right = View(2);
     ASSERT_NE(right, nullptr);
     mArea->Open(CURL(Write("plain.html", Page("#00f")).c_str()));
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         Document& page = *mArea->GetDocument();
         return page.GetFrameNode() == nullptr && page.IsLoadComplete() && !page.IsLayoutPending();
     }));

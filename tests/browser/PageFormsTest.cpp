@@ -24,46 +24,26 @@ namespace {
 
 constexpr SInt32 kFormsViewWidth = 400, kFormsViewHeight = 300;
 
-class PageFormsTest : public BrowserUITest {
+class PageFormsTest : public PageAreaTest<> {
 protected:
     void SetUp() override {
-        BrowserUITest::SetUp();
+        PageAreaTest::SetUp();
         InstallFormTextEditor(true);
         mServices = std::make_unique<RecordingDocumentServices>();
-        mWindow = new LWindow(Rect{100, 100, 100 + kFormsViewHeight, 100 + kFormsViewWidth}, "T");
-        mArea = new BrowserArea(1, Rect{0, 0, kFormsViewHeight, kFormsViewWidth}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
-        LCommander::SwitchTarget(mArea);
+        OpenArea(kFormsViewWidth, kFormsViewHeight);
     }
     void TearDown() override {
-        delete mWindow;
-        mWindow = nullptr;
+        CloseArea();
         mServices.reset();
         InstallFormTextEditor(false);
-        BrowserUITest::TearDown();
+        PageAreaTest::TearDown();
     }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = mDir / name;
-        std::ofstream(path) << text;
-        return "file://" + path.string();
-    }
-    std::string UrlOf(const std::string& name) const {
-        CURL url(("file://" + (mDir / name).string()).c_str());
-        return url.GetURL();
-    }
     bool Shown(const std::string& url) {
         Document& document = *mArea->GetDocument();
-        const char* current = document.GetDocumentURL().GetURL();
-        return current != nullptr && url == current && document.IsLoadComplete() && !document.IsLayoutPending();
+        return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
     }
-    bool WaitFor(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
-        mWindow->UpdatePort();
-        return done();
-    }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(10)); }
     void LoadPage(const std::string& html) {
         const std::string url = Write("page.html", html);
         mArea->Open(CURL(url.c_str()));
@@ -98,8 +78,6 @@ protected:
     }
 
     std::unique_ptr<RecordingDocumentServices> mServices;
-    LWindow* mWindow = nullptr;
-    BrowserArea* mArea = nullptr;
 };
 
 // One control a line, each line 30 pixels high from the top of the view; the form goes to a

@@ -42,47 +42,26 @@ public:
 
 constexpr SInt32 kMouseWidth = 400, kMouseHeight = 300;
 
-class PageMouseTest : public BrowserUITest {
+class PageMouseTest : public PageAreaTest<> {
 protected:
     void SetUp() override {
-        BrowserUITest::SetUp();
+        PageAreaTest::SetUp();
         mServices = std::make_unique<MouseWindowServices>();
-        mWindow = new LWindow(Rect{100, 100, 100 + kMouseHeight, 100 + kMouseWidth}, "T");
-        mArea = new BrowserArea(1, Rect{0, 0, kMouseHeight, kMouseWidth}, mWindow, mWindow);
-        mWindow->Show();
-        mWindow->Select();
-        LCommander::SwitchTarget(mArea);
+        OpenArea(kMouseWidth, kMouseHeight);
         Write("target.html", "<html><head><title>Target</title></head><body>Arrived</body></html>");
     }
     void TearDown() override {
-        delete mWindow;
-        mWindow = nullptr;
+        CloseArea();
         mServices.reset();
-        BrowserUITest::TearDown();
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = mDir / name;
-        std::ofstream(path) << text;
-        return "file://" + path.string();
-    }
-    // As the document names it.
-    std::string UrlOf(const std::string& name) const {
-        CURL url(("file://" + (mDir / name).string()).c_str());
-        return url.GetURL();
+        PageAreaTest::TearDown();
     }
 
     // Runs the loop until the tab shows the URL, loaded and laid out (or time runs out).
     bool WaitFor(const std::string& url) {
         Document& document = *mArea->GetDocument();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        auto shown = [&] {
-            const char* current = document.GetDocumentURL().GetURL();
-            return current != nullptr && url == current && document.IsLoadComplete() && !document.IsLayoutPending();
-        };
-        while (!shown() && std::chrono::steady_clock::now() < limit) mApp->ProcessNextEvent();
-        mWindow->UpdatePort();
-        return shown();
+        return WaitUntil([&] {
+            return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
+        }, std::chrono::seconds(10));
     }
     void LoadPage(const std::string& name, const std::string& html) {
         const std::string url = Write(name, html);
@@ -135,8 +114,6 @@ protected:
     }
 
     std::unique_ptr<MouseWindowServices> mServices;
-    LWindow* mWindow = nullptr;
-    BrowserArea* mArea = nullptr;
 };
 
 // A block link at the top left: 100 by 30 pixels.

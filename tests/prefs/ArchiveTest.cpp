@@ -1,5 +1,5 @@
 #include "platform/files/FSSpec.h"
-#include "prefs/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 #include "tests/prefs/FilterTestSupport.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "prefs/ZipArchive.h"
+#include "foundation/ZipArchive.h"
 
 
 #include <zip.h>

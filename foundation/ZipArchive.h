@@ -1,8 +1,8 @@
 #pragma once
 
-// The narrow ZIP container the site settings need, over libzip: an archive made from named
-// entries, and the entries of an existing archive by name and position. Nothing else of ZIP
-// is used here.
+// The narrow ZIP container the stores need (site-settings exports today), over libzip: an
+// archive made from named entries, and the entries of an existing archive by name and
+// position. Nothing else of ZIP is used here.
 
 #include "platform/toolbox/Types.h"
 
