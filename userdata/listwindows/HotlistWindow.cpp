@@ -193,7 +193,7 @@ IconSuiteRef CHotlistListData::GetIcon(void* inParent, SInt32 inIndex, SInt16 in
         if (GlobalHotlist::IsTabGroup(item)) return ListIcon(kIconTabGroup);
         if (GlobalHotlist::HasChilds(item)) return ListIcon(kIconFolder);
         if (GlobalHotlist::IsSeparator(item)) return nullptr;
-        if (item->url.size() >= 5 && strncasecmp(item->url.c_str(), "file:", 5) == 0) return ListIcon(kIconFile);
+        if (IsFileURL(item->url)) return ListIcon(kIconFile);
         if (!item->url.empty() && CURL::IsRemote(item->url.c_str())) return ListIcon(kIconRemote);
         return item->title.empty() ? nullptr : ListIcon(kIconOther);
     }

@@ -53,3 +53,11 @@ bool ListRowMatches(std::initializer_list<std::string_view> inTexts) {
         if (!text.empty() && !KeyMatch(text, all, none)) return false;
     return true;
 }
+
+bool IsFileURL(std::string_view inURL) {
+    constexpr std::string_view kFile = "file:";
+    if (inURL.size() < kFile.size()) return false;
+    for (size_t i = 0; i < kFile.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(inURL[i])) != kFile[i]) return false;
+    return true;
+}

@@ -9,3 +9,6 @@
 #include <string_view>
 
 bool ListRowMatches(std::initializer_list<std::string_view> inTexts);
+
+// Whether a URL begins with "file:", in any case.
+bool IsFileURL(std::string_view inURL);

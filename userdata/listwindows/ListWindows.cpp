@@ -1,6 +1,7 @@
 #include "userdata/listwindows/ListWindows.h"
 
 #include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
 namespace {
@@ -13,12 +14,13 @@ constexpr CommandT kShowBookmarks = 4001;
 void RegisterListWindows() {
     RegisterListWindowClasses();
     RegisterHotlistWindowClasses();
+    RegisterHistoryWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
     switch (inCommand) {
         case kShowBookmarks: return CListWindow::Open(kHotlistWindowID) != nullptr;
-        case kShowHistory: return false;
+        case kShowHistory: return CListWindow::Open(kHistoryWindowID) != nullptr;
         default: return false;
     }
 }
