@@ -20,6 +20,7 @@ std::function<void()> Cookie::sCloseSiteSettingsHook;
 std::vector<std::unique_ptr<CookieEntry>> Cookie::sCookies;
 std::vector<SInt16> Cookie::sDragItems;
 bool Cookie::sFilterConversion = false;
+UInt64 Cookie::sCreated = 0;
 
 namespace {
 
@@ -53,8 +54,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool IsIPHost(std::string_view host) {
     if (host.find(':') != std::string_view::npos)
         return true;
@@ -73,27 +72,17 @@ bool DomainMatches(std::string_view host, std::string_view domain) {
     const std::string_view bare = domain.substr(1);
     if (EqualNoCase(host, bare))
         return true;
-    return host.size() > domain.size() && EqualNoCase(host.substr(host.size() - domain.size()), domain);
+    return host.size() > domain.size() && !IsIPHost(host) &&
+           EqualNoCase(host.substr(host.size() - domain.size()), domain);
 }
 
-// A flag attribute ("secure", "httponly") at the start of a segment: only when the word
-// ends the segment or white space follows it.
-bool IsFlagAttribute(std::string_view segment, std::string_view word) {
-    if (!StartsWithNoCase(segment, word))
+// A request path lies under a cookie's path when they are equal or the cookie's path is a
+// prefix that ends in "/" or is followed by "/" in the request path ("/docs" is not "/docsx").
+bool PathMatches(std::string_view requestPath, std::string_view cookiePath) {
+    if (requestPath.compare(0, cookiePath.size(), cookiePath) != 0 || requestPath.size() < cookiePath.size())
         return false;
-    return segment.size() == word.size() || IsSpace(segment[word.size()]);
-}
-
-// A domain or path attribute's value: up to white space, double quotes dropped.
-std::string AttributeValue(std::string_view rest) {
-    std::string out;
-    for (char c : rest) {
-        if (IsSpace(c) || c == ';')
-            break;
-        if (c != '"')
-            out += c;
-    }
-    return out;
+    return requestPath.size() == cookiePath.size() || (!cookiePath.empty() && cookiePath.back() == '/') ||
+           requestPath[cookiePath.size()] == '/';
 }
 
 // Dots of a domain counted as the suspicious-domain test does; -1 for a "..".
@@ -181,7 +170,113 @@ private:
 // The cookie file did not load cleanly: kept aside before the first save.
 StoreFileGuard sFileGuard(kStoreNameCookies);
 
+// ---- Reading Set-Cookie values (RFC 6265) ----
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The delimiters between the tokens of a cookie date.
+bool IsDateDelimiter(unsigned char c) {
+    return c == 0x09 || (c >= 0x20 && c <= 0x2F) || (c >= 0x3B && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E);
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1 to `most` digits (at least `least`) at `at`; the token must end there or go on with a
+// non-digit.
+bool DateDigits(std::string_view token, size_t& at, size_t least, size_t most, int& value) {
+    size_t count = 0;
+    value = 0;
+    while (at < token.size() && IsDigitChar(token[at]) && count < most) {
+        value = value * 10 + (token[at++] - '0');
+        ++count;
+    }
+    return count >= least && (at == token.size() || !IsDigitChar(token[at]));
+}
+
+bool DateTime(std::string_view token, int& hour, int& minute, int& second) {
+    size_t at = 0;
+    auto field = [&](int& value) {
+        size_t count = 0;
+        value = 0;
+        while (at < token.size() && IsDigitChar(token[at]) && count < 2) {
+            value = value * 10 + (token[at++] - '0');
+            ++count;
+        }
+        return count > 0;
+    };
+    if (!field(hour) || at >= token.size() || token[at++] != ':' || !field(minute) || at >= token.size() ||
+        token[at++] != ':' || !field(second))
+        return false;
+    return at == token.size() || !IsDigitChar(token[at]);
+}
+
+SInt64 DaysFromCivil(SInt64 year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const SInt64 era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = unsigned(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + SInt64(dayOfEra) - 719468;
+}
+
 }  // namespace
+
+// RFC 6265 section 5.1.1: the first time, day of month, month and year tokens found, in any
+// order, among any other tokens. Dates before 1970 come back as 1, a date long past.
+SInt64 Cookie::ParseCookieDate(std::string_view text) {
+    bool foundTime = false, foundDay = false, foundMonth = false, foundYear = false;
+    int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && IsDateDelimiter(static_cast<unsigned char>(text[at]))) ++at;
+        const size_t start = at;
+        while (at < text.size() && !IsDateDelimiter(static_cast<unsigned char>(text[at]))) ++at;
+        const std::string_view token = text.substr(start, at - start);
+        if (token.empty())
+            continue;
+        size_t pos = 0;
+        int value = 0;
+        if (!foundTime && DateTime(token, hour, minute, second)) {
+            foundTime = true;
+        } else if (!foundDay && DateDigits(token, pos, 1, 2, value)) {
+            foundDay = true;
+            day = value;
+        } else if (!foundMonth && token.size() >= 3 && [&] {
+                       for (int m = 0; m < 12; ++m)
+                           if (EqualNoCase(token.substr(0, 3), kRFC822Months[m])) {
+                               month = m + 1;
+                               return true;
+                           }
+                       return false;
+                   }()) {
+            foundMonth = true;
+        } else if (!foundYear && (pos = 0, DateDigits(token, pos, 2, 4, value))) {
+            foundYear = true;
+            year = value;
+        }
+    }
+    if (year >= 70 && year <= 99)
+        year += 1900;
+    else if (year >= 0 && year <= 69)
+        year += 2000;
+    if (!foundTime || !foundDay || !foundMonth || !foundYear || day < 1 || day > 31 || year < 1601 || hour > 23 ||
+        minute > 59 || second > 59)
+        return 0;
+    static constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] || (month == 2 && day == 29 && !leap))
+        return 0;
+    const SInt64 unixTime = DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    return std::max<SInt64>(1, UnixTimeToPlatformSeconds(unixTime));
+}
+
 
 Cookie::Cookie() = default;
 
@@ -197,59 +292,75 @@ LBroadcaster& Cookie::Notify() {
 void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) {
     if (!url || !setCookie)
         return;
-    std::string name, value, domainAttribute, pathAttribute;
-    bool hasCookie = false, hasValue = false, secure = false, httpOnly = false;
-    bool hasExpires = false, hasDomain = false, hasPath = false;
-    SInt64 expires = 0;
-
+    // The name-value pair comes first: without "=" or with an empty name the whole value is
+    // ignored. Attributes follow, each "name=value" or a bare name, trimmed of blanks; an
+    // unknown or malformed one is skipped and the cookie kept, and the last valid one of a
+    // kind wins.
     std::string_view rest(setCookie);
-    while (true) {
+    const size_t firstSemicolon = rest.find(';');
+    const std::string_view pair = rest.substr(0, firstSemicolon);
+    const size_t equals = pair.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    const std::string name(TrimBlanks(pair.substr(0, equals)));
+    const std::string value(TrimBlanks(pair.substr(equals + 1)));
+    if (name.empty())
+        return;
+    rest = firstSemicolon == std::string_view::npos ? std::string_view() : rest.substr(firstSemicolon + 1);
+
+    const SInt64 now = Now();
+    std::string domainAttribute, pathAttribute;
+    bool secure = false, httpOnly = false, hasMaxAge = false;
+    SInt64 expires = 0, maxAgeExpiry = 0;
+    while (firstSemicolon != std::string_view::npos) {
         const size_t semicolon = rest.find(';');
-        std::string_view segment = rest.substr(0, semicolon);
-        while (!segment.empty() && IsSpace(segment.front())) segment.remove_prefix(1);
-        if (!hasExpires && StartsWithNoCase(segment, "expires=")) {
-            std::string date(segment.substr(8));
-            if (!date.empty() && date[0] == '"')
-                date.erase(0, 1);
-            expires = GMTDate2MacDate(date.c_str());
-            hasExpires = expires != 0;
-        } else if (!hasDomain && StartsWithNoCase(segment, "domain=")) {
-            domainAttribute = AttributeValue(segment.substr(7));
-            hasDomain = true;
-        } else if (!hasPath && StartsWithNoCase(segment, "path=")) {
-            pathAttribute = AttributeValue(segment.substr(5));
-            hasPath = true;
-        } else if (!secure && IsFlagAttribute(segment, "secure")) {
-            secure = true;
-        } else if (!httpOnly && IsFlagAttribute(segment, "httponly")) {
-            httpOnly = true;
-        } else if (!hasCookie) {
-            hasCookie = true;
-            const size_t equals = segment.find('=');
-            name = segment.substr(0, equals);
-            if (equals != std::string_view::npos) {
-                hasValue = true;
-                value = segment.substr(equals + 1);
+        const std::string_view attribute = rest.substr(0, semicolon);
+        const size_t split = attribute.find('=');
+        const std::string_view key = TrimBlanks(attribute.substr(0, split));
+        const std::string_view text =
+            split == std::string_view::npos ? std::string_view() : TrimBlanks(attribute.substr(split + 1));
+        if (EqualNoCase(key, "expires")) {
+            if (const SInt64 date = ParseCookieDate(text))
+                expires = date;
+        } else if (EqualNoCase(key, "max-age")) {
+            // A digit or "-" first and digits after it; zero or less expires the cookie now.
+            const bool negative = !text.empty() && text[0] == '-';
+            const std::string_view digits = negative ? text.substr(1) : text;
+            if (!text.empty() && (negative || IsDigitChar(text[0])) &&
+                digits.find_first_not_of("0123456789") == std::string_view::npos) {
+                SInt64 seconds = 0;
+                for (char c : digits)
+                    seconds = std::min<SInt64>(seconds * 10 + (c - '0'), SInt64(1) << 40);
+                hasMaxAge = true;
+                maxAgeExpiry = negative || seconds == 0 ? 1 : now + seconds;
             }
+        } else if (EqualNoCase(key, "domain")) {
+            if (!text.empty())
+                domainAttribute = LowerText(WithoutDot(text));
+        } else if (EqualNoCase(key, "path")) {
+            pathAttribute = !text.empty() && text[0] == '/' ? std::string(text) : std::string();
+        } else if (EqualNoCase(key, "secure")) {
+            secure = true;
+        } else if (EqualNoCase(key, "httponly")) {
+            httpOnly = true;
         }
         if (semicolon == std::string_view::npos)
             break;
         rest.remove_prefix(semicolon + 1);
     }
-    if (name.empty())
-        return;
+    const SInt64 expiry = hasMaxAge ? maxAgeExpiry : expires;
 
     const std::string host = LowerText(url->GetHost() ? url->GetHost() : "");
     if (host.empty())
         return;
 
-    // The domain: host-only without an attribute; with one, a domain that holds the host on
-    // a dot boundary and is no public suffix (one the host itself is stays host-only).
+    // The domain: host-only without an attribute; with one, a domain the host lies in on a dot
+    // boundary and no public suffix (a public suffix that is the host itself stays host-only).
     std::string domain = host;
     bool fromAttribute = false;
     if (!domainAttribute.empty()) {
-        const std::string wanted = LowerText(WithoutDot(domainAttribute));
-        if (wanted.empty() || wanted.find("..") != std::string::npos)
+        const std::string& wanted = domainAttribute;
+        if (wanted.find("..") != std::string::npos)
             return;
         if (wanted != host) {
             if (IsIPHost(host) || host.size() <= wanted.size() ||
@@ -266,18 +377,16 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
         }
     }
 
+    // The default path: the URL's directory without its last "/", or "/" at the top.
     std::string path = pathAttribute;
     if (path.empty()) {
-        const std::string urlPath = url->GetPath() ? url->GetPath() : "/";
+        const std::string urlPath = url->GetPath() && url->GetPath()[0] == '/' ? url->GetPath() : "/";
         const size_t slash = urlPath.rfind('/');
-        path = slash == std::string::npos || slash == 0 ? urlPath.substr(0, 1) : urlPath.substr(0, slash + 1);
-        if (path.empty())
-            path = "/";
+        path = slash == 0 ? "/" : urlPath.substr(0, slash);
     }
 
     const bool suspicious = IsSuspicious(fromAttribute ? domain : host, host, fromAttribute);
-    Add(name.c_str(), hasValue ? value.c_str() : nullptr, path.c_str(), domain.c_str(),
-        hasExpires ? expires : 0, secure, suspicious, settings, httpOnly);
+    Add(name.c_str(), value.c_str(), path.c_str(), domain.c_str(), expiry, secure, suspicious, settings, httpOnly);
 }
 
 void Cookie::Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry,
@@ -293,6 +402,8 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
 
     const SInt64 now = Now();
     UInt8 usage = 1;
+    SInt64 accepted = now;
+    UInt64 created = ++sCreated;
     bool replacing = false, replacedSession = false, replacedPersistent = false, replacedEndsWithSession = false;
     UInt16 row = 0;
     if (CookieEntry* old = Find(name, domain, path, &row)) {
@@ -302,6 +413,8 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
             return;
         }
         usage = old->usage;
+        accepted = old->accepted;
+        created = old->created;
         replacing = true;
         replacedEndsWithSession = old->flags & CookieEntry::kEndsWithSession;
         replacedPersistent = !replacedEndsWithSession && old->expiry != 0;
@@ -361,7 +474,8 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
                          (endsWithSession && expiry ? CookieEntry::kEndsWithSession : 0));
     entry->usage = mode == 3 ? 0 : usage;
     entry->lastUsed = now;
-    entry->accepted = now;
+    entry->accepted = accepted;
+    entry->created = created;
     sCookies.push_back(std::move(entry));
     RemoveOld();
     Broadcast(msg_CookieListChanged);
@@ -394,12 +508,16 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
         ++i;
         if (cookie->usage == 0 || !DomainMatches(host, cookie->domain))
             continue;
-        if (path.compare(0, cookie->path.size(), cookie->path) != 0)
+        if (!PathMatches(path, cookie->path))
             continue;
         matches.push_back(cookie);
     }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const CookieEntry* a, const CookieEntry* b) { return a->path.size() > b->path.size(); });
+    // Longer paths first, then the older cookie (a replaced cookie keeps its creation).
+    std::stable_sort(matches.begin(), matches.end(), [](const CookieEntry* a, const CookieEntry* b) {
+        if (a->path.size() != b->path.size())
+            return a->path.size() > b->path.size();
+        return a->accepted != b->accepted ? a->accepted < b->accepted : a->created < b->created;
+    });
 
     // Within size - 1 characters, as the callers' buffers allow.
     const size_t room = size_t(size - 1);
@@ -519,6 +637,7 @@ bool Cookie::LoadFromBytes(std::string_view bytes) {
             cookie->lastUsed = lastUsed;
             cookie->hasValue = true;
             cookie->accepted = accepted;
+            cookie->created = ++sCreated;
             accepted = 0;
             if (!Expired(cookie->expiry, now))
                 sCookies.push_back(std::move(cookie));

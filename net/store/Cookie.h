@@ -5,7 +5,10 @@
 // expires cookies, keeps them in the order the user arranges in the cookie window, and
 // reads and writes the cookie file (store file 2).
 //
-// Domains follow the cookie rules browsers share: a cookie without a Domain attribute goes
+// Set-Cookie values are read, and cookies matched and sent, as RFC 6265 says: names, values
+// and attributes trimmed of blanks, a pair without "=" ignored, unknown or malformed attributes
+// skipped, Max-Age before Expires, the default path the URL's directory, and the Cookie header
+// ordered by longer path and then by older cookie. Domains follow the cookie rules browsers share: a cookie without a Domain attribute goes
 // back only to the host that set it (stored without a leading "."); one with a Domain
 // attribute is stored as "." + domain and goes to that domain and the hosts under it, on a
 // dot boundary, and never to a public suffix. Dates are 64-bit platform seconds in memory; the
@@ -41,7 +44,8 @@ struct CookieEntry {
     std::string path;
     SInt64 expiry = 0;  // platform seconds; 0 for a session cookie
     SInt64 lastUsed = 0;
-    SInt64 accepted = 0;
+    SInt64 accepted = 0;    // the creation date, which a replacing cookie keeps
+    UInt64 created = 0;     // creation order in memory, for cookies accepted in the same second
     UInt8 flags = 0;
     UInt8 secure = 0;
     UInt8 usage = 1;  // 1 sent, 0 kept but not sent
@@ -74,6 +78,8 @@ public:
     // ---- Receiving and sending ----
     // One Set-Cookie value received for a URL, with the site's settings (null: the global ones).
     static void Add(CURL* url, const char* setCookie, const PrefsCookie* settings);
+    // A cookie date (Expires) read as RFC 6265 reads it; 0 when it is no date.
+    static SInt64 ParseCookieDate(std::string_view text);
     // The decision and the new entry; name, path and domain must not be null. value may be
     // null (no "=").
     static void Add(const char* name, const char* value, const char* path, const char* domain, SInt64 expiry,
@@ -132,4 +138,5 @@ private:
     static std::vector<std::unique_ptr<CookieEntry>> sCookies;
     static std::vector<SInt16> sDragItems;
     static bool sFilterConversion;
+    static UInt64 sCreated;
 };

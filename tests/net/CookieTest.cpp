@@ -1,5 +1,5 @@
-// The cookie store: a table of Set-Cookie values and requests run through the store and
-// through Python's http.cookiejar, the cookie file, and the decisions the settings make.
+// The cookie store: tables of Set-Cookie values and requests, one per rule of RFC 6265, run
+// through the store and through tough-cookie; the cookie file; the decisions the settings make.
 
 #include "net/store/Cookie.h"
 
@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -44,32 +48,21 @@ protected:
 };
 
 struct Step {
-    const char* verb;  // "set" or "get"
+    const char* verb;  // "set", "get" or "wait" (seconds in `header`)
     const char* url;
     const char* header = "";
-    // Where the store must answer otherwise than http.cookiejar, what it answers and why.
-    const char* ours = nullptr;
+    const char* expect = "";  // for "get": the Cookie header RFC 6265 gives, in its order
 };
-
-// The header's pairs in byte order: cookiejar orders cookies of equal path length by its own
-// dictionaries, the store by its list (the longest path first in both; tested below).
-std::string Pairs(const std::string& header) {
-    std::vector<std::string> pairs;
-    size_t at = 0;
-    while (at < header.size()) {
-        const size_t end = header.find("; ", at);
-        pairs.push_back(header.substr(at, end - at));
-        at = end == std::string::npos ? header.size() : end + 2;
-    }
-    std::sort(pairs.begin(), pairs.end());
-    std::string out;
-    for (const std::string& pair : pairs) out += (out.empty() ? "" : " ") + pair;
-    return out;
-}
 
 std::string Quote(const char* text) {
     std::string out = "\"";
     for (const char* p = text; *p; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(*p));
+            out += escape;
+            continue;
+        }
         if (*p == '"' || *p == '\\')
             out += '\\';
         out += *p;
@@ -77,87 +70,212 @@ std::string Quote(const char* text) {
     return out + "\"";
 }
 
-// Host-only and domain cookies, paths, expiry, public suffixes and Secure, in one jar, in order.
-const std::vector<Step> kSteps = {
-    {"set", "http://www.example.com/a/b", "id=7; path=/; expires=Thu, 01-Jan-2037 00:00:00 GMT"},
-    {"get", "http://www.example.com/"},
-    {"set", "http://www.example.com/a/b", "sub=1"},
-    {"get", "http://www.example.com/a/x"},
-    {"get", "http://www.example.com/b"},
-    {"set", "http://www.example.com/", "d=1; domain=.example.com"},
-    {"get", "http://other.example.com/"},
-    {"get", "http://example.com/"},
-    {"get", "http://notexample.com/"},
-    {"set", "http://www.example.com/", "x=1; domain=example.org"},
-    {"get", "http://www.example.org/"},
-    {"set", "http://www.example.com/", "y=1; domain=.com"},
-    {"get", "http://foo.com/"},
-    // A public suffix is never a cookie's domain; cookiejar only guesses at some of them.
-    {"set", "http://www.shop.co.uk/", "p=1; domain=.co.uk"},
-    {"get", "http://other.co.uk/", "", ""},
-    {"set", "http://www.shop.co.uk/", "p=2; domain=shop.co.uk"},
-    {"get", "http://img.shop.co.uk/", "", "p=2"},
-    {"set", "http://www.example.com/", "h=1"},
-    {"get", "http://a.www.example.com/"},
-    {"get", "http://www.example.com/"},
-    {"set", "https://secure.example.net/", "s=1; secure"},
-    {"get", "http://secure.example.net/"},
-    {"get", "https://secure.example.net/"},
-    {"set", "http://www.example.com/a/b", "id=7; path=/; expires=Thu, 01-Jan-1998 00:00:00 GMT"},
-    {"get", "http://www.example.com/"},
-    {"set", "http://www.example.com/", "pp=1; Path=/docs; Domain=EXAMPLE.com"},
-    {"get", "http://www.example.com/docs/x"},
-    // The store matches paths by prefix; cookiejar also wants a "/" after the cookie's path.
-    {"get", "http://www.example.com/docsx", "", "d=1; h=1; pp=1"},
-    {"set", "http://www.example.com/", "h=2"},
-    {"get", "http://www.example.com/"},
-    {"set", "http://127.0.0.1/", "ip=1"},
-    {"get", "http://127.0.0.1/"},
-    // An address has no domains above it; cookiejar takes its last parts for one.
-    {"set", "http://127.0.0.1/", "ip=2; domain=.0.0.1"},
-    {"get", "http://127.0.0.1/", "", "ip=1"},
-    {"set", "http://deep.a.b.example.com/x/y/z", "deep=1"},
-    {"set", "http://deep.a.b.example.com/x/y/z", "mid=1; path=/x"},
-    {"get", "http://deep.a.b.example.com/x/y/q"},
+// One table per rule of RFC 6265, run in one jar each; every "get" is the header the store must
+// send, byte for byte.
+struct Rule {
+    const char* name;
+    std::vector<Step> steps;
 };
+
+const std::vector<Rule> kRules = {
+    {"blanks around names, values and attributes are trimmed",
+     {{"set", "http://www.example.com/", " a = 1 "},
+      {"set", "http://www.example.com/", "\tb\t=\ttwo words\t;\tpath\t=\t/\t"},
+      {"set", "http://www.example.com/", "c=\"quoted\" ; Path = /x "},
+      {"get", "http://www.example.com/x", "", "c=\"quoted\"; a=1; b=two words"}}},
+    {"a pair without \"=\" or without a name is ignored",
+     {{"set", "http://www.example.com/", "novalue"},
+      {"set", "http://www.example.com/", "novalue; path=/"},
+      {"set", "http://www.example.com/", "=nameless"},
+      {"set", "http://www.example.com/", " =x; path=/"},
+      {"set", "http://www.example.com/", "empty="},
+      {"get", "http://www.example.com/", "", "empty="}}},
+    {"unknown and malformed attributes are skipped and the cookie kept",
+     {{"set", "http://www.example.com/d/e", "u1=1; foo=bar; path=/; ; =; bogus"},
+      {"set", "http://www.example.com/d/e", "u2=1; expires=not a date; path=/"},
+      {"set", "http://www.example.com/d/e", "u3=1; max-age=abc; path=/"},
+      {"set", "http://www.example.com/d/e", "u4=1; max-age=1x; max-age=+5; max-age=; path=/"},
+      {"set", "http://www.example.com/d/e", "u5=1; domain=; path=/"},
+      {"set", "http://www.example.com/d/e", "u6=1; path=relative"},
+      {"set", "http://www.example.com/d/e", "u7=1; secure=no; path=/"},
+      {"get", "http://www.example.com/d/e", "", "u6=1; u1=1; u2=1; u3=1; u4=1; u5=1"},
+      {"get", "https://www.example.com/", "", "u1=1; u2=1; u3=1; u4=1; u5=1; u7=1"},
+      {"get", "http://sub.www.example.com/", "", ""}}},
+    {"Expires is read by the cookie date algorithm",
+     {{"set", "http://www.example.com/", "e1=1; expires=Wed, 09-Jun-2121 10:18:14 GMT"},
+      {"set", "http://www.example.com/", "e2=1; expires=Jun 9 10:18:14 2121"},
+      {"set", "http://www.example.com/", "e3=1; expires=09 Jun 2121 10:18:14 +0100 (junk)"},
+      {"set", "http://www.example.com/", "e4=1; expires=2121 jUnE 9 1:2:3"},
+      {"set", "http://www.example.com/", "e5=1; expires=Thu, 01 Jan 70 00:00:00 GMT"},
+      {"set", "http://www.example.com/", "e6=1; expires=Thu, 01 Jan 99 00:00:00 GMT"},
+      {"set", "http://www.example.com/", "e7=1; expires=Fri, 30 Feb 2121 10:00:00 GMT"},
+      {"set", "http://www.example.com/", "e8=1; expires=Mon, 01 Jan 1600 00:00:00 GMT"},
+      {"set", "http://www.example.com/", "e9=1; expires=Wed, 09 Jun 2121 24:00:00 GMT"},
+      {"set", "http://www.example.com/", "e10=1; expires=Wed, 09 Jun 12121 10:00:00 GMT"},
+      {"get", "http://www.example.com/", "", "e1=1; e2=1; e3=1; e4=1; e7=1; e8=1; e9=1; e10=1"},
+      // A date long past deletes the cookie that is there; a malformed date does not.
+      {"set", "http://www.example.com/", "e1=1; expires=Sat, 01 Jan 2000 00:00:00 GMT"},
+      {"set", "http://www.example.com/", "e2=1; expires=Thu, 01 Jan 1970 00:00:00 GMT; expires=Feb 2121 1:0:0"},
+      {"get", "http://www.example.com/", "", "e3=1; e4=1; e7=1; e8=1; e9=1; e10=1"}}},
+    {"Max-Age counts seconds from now, wins over Expires, and the last one holds",
+     {{"set", "http://www.example.com/", "m1=1; max-age=60"},
+      {"set", "http://www.example.com/", "m2=1; max-age=60; expires=Sat, 01 Jan 2000 00:00:00 GMT"},
+      {"set", "http://www.example.com/", "m3=1; expires=Wed, 09 Jun 2121 10:18:14 GMT; max-age=0"},
+      {"set", "http://www.example.com/", "m4=1; max-age=0; max-age=600"},
+      {"set", "http://www.example.com/", "m5=1; max-age=-1"},
+      {"set", "http://www.example.com/", "m6=1"},
+      {"get", "http://www.example.com/", "", "m1=1; m2=1; m4=1; m6=1"},
+      {"wait", "", "61"},
+      {"get", "http://www.example.com/", "", "m4=1; m6=1"},
+      {"set", "http://www.example.com/", "m6=1; max-age=0"},
+      {"set", "http://www.example.com/", "m4=1; max-age=-100"},
+      {"get", "http://www.example.com/", "", ""}}},
+    {"Domain: the host and the names under it, never a public suffix or another site",
+     {{"set", "http://www.example.com/", "d1=1; domain=.example.com"},
+      {"set", "http://www.example.com/", "d2=1; domain=EXAMPLE.com"},
+      {"set", "http://www.example.com/", "d3=1; domain=www.example.com"},
+      {"set", "http://www.example.com/", "d4=1"},
+      {"set", "http://www.example.com/", "d5=1; domain=ample.com"},
+      {"set", "http://www.example.com/", "d6=1; domain=sub.www.example.com"},
+      {"set", "http://www.example.com/", "d7=1; domain=example.org"},
+      {"set", "http://www.example.com/", "d8=1; domain=com"},
+      {"set", "http://www.shop.co.uk/", "d9=1; domain=co.uk"},
+      {"set", "http://www.shop.co.uk/", "d10=1; domain=shop.co.uk"},
+      {"set", "http://127.0.0.1/", "d11=1; domain=0.0.1"},
+      {"set", "http://127.0.0.1/", "d12=1"},
+      {"set", "http://www.example.com/", "d13=1; domain=example.org; domain=example.com"},
+      {"get", "http://www.example.com/", "", "d1=1; d2=1; d3=1; d4=1; d13=1"},
+      {"get", "http://a.www.example.com/", "", "d1=1; d2=1; d3=1; d13=1"},
+      {"get", "http://example.com/", "", "d1=1; d2=1; d13=1"},
+      {"get", "http://badexample.com/", "", ""},
+      {"get", "http://img.shop.co.uk/", "", "d10=1"},
+      {"get", "http://other.co.uk/", "", ""},
+      {"get", "http://127.0.0.1/", "", "d12=1"},
+      {"get", "http://1.127.0.0.1/", "", ""}}},
+    {"the default path is the URL's directory, and paths match on \"/\" boundaries",
+     {{"set", "http://www.example.com/a/b/c", "p1=1"},
+      {"set", "http://www.example.com/a", "p2=1"},
+      {"set", "http://www.example.com/a/b/c?q=/x/y/z", "p3=1"},
+      {"set", "http://www.example.com/", "p4=1; path=/docs"},
+      {"set", "http://www.example.com/", "p5=1; path=/docs/"},
+      {"get", "http://www.example.com/a/b", "", "p1=1; p3=1; p2=1"},
+      {"get", "http://www.example.com/a/b/", "", "p1=1; p3=1; p2=1"},
+      {"get", "http://www.example.com/a/bc", "", "p2=1"},
+      {"get", "http://www.example.com/docs", "", "p4=1; p2=1"},
+      {"get", "http://www.example.com/docs/x", "", "p5=1; p4=1; p2=1"},
+      {"get", "http://www.example.com/docsx", "", "p2=1"},
+      {"get", "http://www.example.com/Docs/x", "", "p2=1"}}},
+    {"the Cookie header sends longer paths first, then older cookies",
+     {{"set", "http://www.example.com/", "a=1; path=/"},
+      {"wait", "", "1"},
+      {"set", "http://www.example.com/", "b=1; path=/x"},
+      {"wait", "", "1"},
+      {"set", "http://www.example.com/", "c=1; path=/"},
+      {"set", "http://www.example.com/", "d=1; path=/"},
+      {"wait", "", "1"},
+      {"set", "http://www.example.com/", "a=2; path=/"},
+      {"set", "http://www.example.com/", "c=2; path=/"},
+      {"set", "http://www.example.com/", "b=2; path=/x/y"},
+      {"get", "http://www.example.com/x/y", "", "b=2; b=1; a=2; c=2; d=1"},
+      {"get", "http://www.example.com/", "", "a=2; c=2; d=1"}}},
+    {"Secure cookies go only over HTTPS",
+     {{"set", "https://www.example.com/", "s=1; Secure"},
+      {"set", "http://www.example.com/", "t=1; secure; HttpOnly"},
+      {"set", "https://www.example.com/", "u=1"},
+      {"get", "http://www.example.com/", "", "u=1"},
+      {"get", "https://www.example.com/", "", "s=1; t=1; u=1"}}},
+};
+
+// Where tough-cookie lives: TOLM_TOUGH_COOKIE, or the global node modules.
+std::string ToughCookieFolder() {
+    if (const char* folder = std::getenv("TOLM_TOUGH_COOKIE"))
+        return folder;
+    for (const char* folder : {"/usr/lib/node_modules", "/usr/local/lib/node_modules"})
+        if (access((std::string(folder) + "/tough-cookie/package.json").c_str(), R_OK) == 0)
+            return folder;
+    return {};
+}
 
 }  // namespace
 
-TEST_F(CookieStore, AgreesWithPythonsCookieJarExceptWhereNoted) {
-    std::string json = "[";
-    std::vector<std::string> ours;
-    std::vector<const char*> overrides;
-    for (const Step& step : kSteps) {
-        if (json.size() > 1)
-            json += ",";
-        json += "[" + Quote(step.verb) + "," + Quote(step.url) + "," + Quote(step.header) + "]";
-        if (std::string(step.verb) == "set") {
-            Set(step.url, step.header);
-        } else {
-            ours.push_back(Header(step.url));
-            overrides.push_back(step.ours);
-        }
-    }
-    json += "]";
-    int status = 0;
+// Each rule's table runs through the store and, when tough-cookie (a maintained RFC 6265
+// cookie jar) is installed, through it too: the expected headers are checked against both.
+TEST_F(CookieStore, FollowsEachRuleOfRFC6265) {
+    const std::string toughCookie = ToughCookieFolder();
     const std::string source = std::getenv("TOLM_SOURCE_DIR") ? std::getenv("TOLM_SOURCE_DIR") : ".";
-    const std::string theirs =
-        RunWithInput("/usr/bin/python3 " + source + "/tests/net/oracles/cookiejar_oracle.py", json, &status);
-    ASSERT_EQ(status, 0) << theirs;
-    std::istringstream lines(theirs);
-    std::string line;
-    size_t i = 0;
-    while (std::getline(lines, line)) {
-        ASSERT_LT(i, ours.size());
-        if (overrides[i]) {
-            EXPECT_NE(Pairs(line), Pairs(overrides[i])) << "no longer a difference at request " << i;
-            EXPECT_EQ(Pairs(ours[i]), Pairs(overrides[i])) << "request " << i;
-        } else {
-            EXPECT_EQ(Pairs(ours[i]), Pairs(line)) << "request " << i;
+    if (toughCookie.empty())
+        std::fprintf(stderr, "tough-cookie is not installed (npm install -g tough-cookie@4): the tables are checked "
+                             "against the store alone\n");
+    for (const Rule& rule : kRules) {
+        SCOPED_TRACE(rule.name);
+        Cookie::RemoveAll();
+        VirtualClock clock(1000, std::time(nullptr));
+        StPlatformClock installed(clock);
+        std::string json = "[";
+        std::vector<const char*> expected;
+        for (const Step& step : rule.steps) {
+            const std::string verb = step.verb;
+            if (json.size() > 1)
+                json += ",";
+            if (verb == "wait") {
+                json += "[\"wait\"," + std::string(step.header) + "]";
+                clock.SetUnixTime(clock.GetUnixTime() + std::atoi(step.header));
+                continue;
+            }
+            json += "[" + Quote(step.verb) + "," + Quote(step.url) + "," + Quote(step.header) + "]";
+            if (verb == "set") {
+                Set(step.url, step.header);
+            } else {
+                EXPECT_EQ(Header(step.url), step.expect) << step.url;
+                expected.push_back(step.expect);
+            }
         }
-        ++i;
+        json += "]";
+        if (toughCookie.empty())
+            continue;
+        int status = 0;
+        const std::string theirs = RunWithInput(
+            "node " + source + "/tests/net/oracles/tough_cookie_oracle.js '" + toughCookie + "'", json, &status);
+        ASSERT_EQ(status, 0) << theirs;
+        std::istringstream lines(theirs);
+        std::string line;
+        size_t i = 0;
+        while (std::getline(lines, line)) {
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ(line, expected[i]) << "tough-cookie disagrees with the table at lookup " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, expected.size());
     }
-    EXPECT_EQ(i, ours.size());
+}
+
+TEST_F(CookieStore, ReadsCookieDatesAsTheRFCDoes) {
+    const SInt64 june2121 = UnixTimeToPlatformSeconds(4778907494);  // 2121-06-09 10:18:14 UTC
+    const struct {
+        const char* text;
+        SInt64 date;
+    } cases[] = {
+        {"Wed, 09 Jun 2121 10:18:14 GMT", june2121},
+        {"Wed, 09-Jun-2121 10:18:14 GMT", june2121},
+        {"Wednesday, 09-Jun-2121 10:18:14 GMT", june2121},
+        {"Jun 9 10:18:14 2121", june2121},
+        {"10:18:14 2121 JUNE 09", june2121},
+        {"Thu, 01 Jan 70 00:00:00 GMT", UnixTimeToPlatformSeconds(0)},
+        {"Thu, 01 Jan 69 00:00:00 GMT", UnixTimeToPlatformSeconds(3124224000)},
+        {"Fri, 31 Dec 1999 23:59:59 GMT", UnixTimeToPlatformSeconds(946684799)},
+        {"Sat, 01 Jan 1601 00:00:00 GMT", 1},  // before the platform's first date: long past
+        {"Thu, 29 Feb 2024 00:00:00 GMT", UnixTimeToPlatformSeconds(1709164800)},
+        {"Wed, 29 Feb 2023 00:00:00 GMT", 0},  // no such day (tough-cookie rolls it over to March)
+        {"Wed, 09 Jun 2121 10:18 GMT", 0},
+        {"Wed, 09 Jun 2121 10:60:00 GMT", 0},
+        {"Wed, 32 Jun 2121 10:00:00 GMT", 0},
+        {"Wed, 09 Jun 1600 10:00:00 GMT", 0},
+        {"Wed, 009 Jun 2121 10:00:00 GMT", 0},
+        {"Wed, 09 Jux 2121 10:00:00 GMT", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cookie::ParseCookieDate(c.text), c.date) << c.text;
 }
 
 TEST_F(CookieStore, StoresWithTheDomainAndPathTheURLGives) {
@@ -167,7 +285,7 @@ TEST_F(CookieStore, StoresWithTheDomainAndPathTheURLGives) {
     EXPECT_STREQ(Cookie::GetCookieDomain(1), "www.example.com");
     EXPECT_STREQ(Cookie::GetCookiePath(1), "/");
     EXPECT_NE(Cookie::GetCookieExpiry(1), 0);
-    EXPECT_STREQ(Cookie::GetCookiePath(2), "/a/");
+    EXPECT_STREQ(Cookie::GetCookiePath(2), "/a");
     EXPECT_EQ(Cookie::GetCookieExpiry(2), 0);
     // Longest path first.
     EXPECT_EQ(Header("http://www.example.com/a/b"), "id=8; id=7");
