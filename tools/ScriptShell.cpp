@@ -5,7 +5,7 @@
 // and make the exit status 1; warnings are reported but do not fail the run.
 //
 // Files are UTF-8; characters beyond Latin-1 reach the engine as \uXXXX escapes, as the
-// browser hands script text over.
+// browser hands script text over, and the line and paragraph separators as line feeds.
 
 #include "foundation/UnicodeText.h"
 #include "platform/framework/LListener.h"
@@ -71,7 +71,9 @@ std::string ToScriptText(const std::string& utf8)
         i += size_t(extra) + 1;
         if (c == 0)
             continue;  // the engine's text ends at NUL
-        if (c < 0x100) {
+        if (c == 0x2028 || c == 0x2029) {
+            out += '\n';  // a line terminator of the language, as a line feed
+        } else if (c < 0x100) {
             out += char(c);
         } else if (c < 0x10000) {
             escape(c);

@@ -1397,7 +1397,7 @@ bool ZeEvaluator::runFunctionBody(Zeph& e, ZephNativeFunction& function, ZeSlots
 
 ZephTypeCompletion* ZeEvaluator::runEvalCode(Zeph& e, ZephTypeString* code)
 {
-    char* text = code->getChar();
+    char* text = code->getSourceChar();
     if (!text)
         return nullptr;
     const SavedPositions saved(e);

@@ -192,6 +192,10 @@ ZeTreeRef ZeParser::getTree(Zeph& engine, const char* text, int32_t startColumn,
         const char* p = parser.next(text, false);
         ZeNode* block = nullptr;
         parser.parseBlock(p, block, nullptr);
+        // The body is one block and nothing after it: a body text of "}" or "}, x = {" made by
+        // the Function constructor does not close the block early.
+        if (!parser.failed() && engine.tokenKind != tkEnd)
+            parser.mTokenizer.parseError(13);
         info->body = block;
         CollectWarnings(tree->diagnostics, 0, info->warnings);
         if (block)

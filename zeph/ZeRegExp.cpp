@@ -21,7 +21,10 @@ namespace {
 // ---- Character tables ----
 
 constexpr char16_t kWordSet[] = u"_0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr char16_t kSpaceSet[] = {0x0009, 0x000B, 0x000C, 0x0020, 0x00A0, 0x000A, 0x000D, 0x2028, 0x2029, 0};
+// White space (the space separators included) and line terminators.
+constexpr char16_t kSpaceSet[] = {0x0009, 0x000B, 0x000C, 0x0020, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+                                  0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x202F, 0x205F, 0x3000,
+                                  0x000A, 0x000D, 0x2028, 0x2029, 0};
 constexpr char16_t kDotExcluded[] = {0x000A, 0x000D, 0x2028, 0x2029, 0};
 
 bool isLineTerminator(char16_t unit)

@@ -75,14 +75,57 @@ bool IsOctalDigit(char c)
     return c >= '0' && c <= '7';
 }
 
+// The Latin-1 letters: ª, µ, º and the accented letters, × and ÷ not among them.
+bool IsLatinLetter(unsigned char c)
+{
+    return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
 bool IsIdentifierStart(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+           IsLatinLetter(static_cast<unsigned char>(c));
 }
 
 bool IsIdentifierPart(char c)
 {
     return IsIdentifierStart(c) || IsDigit(c);
+}
+
+// The unit of a "\uXXXX" escape at p, or -1. Characters past Latin-1 reach the tokenizer in
+// this form (from the page and from eval alike), so one outside a literal stands for itself.
+int32_t UnicodeEscapeAt(const char* p)
+{
+    if (p[0] != '\\' || p[1] != 'u')
+        return -1;
+    int32_t unit = 0;
+    for (int i = 2; i < 6; ++i) {
+        if (!IsHexDigit(p[i]))
+            return -1;
+        unit = unit * 16 + (IsDigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+    }
+    return unit;
+}
+
+// White space beyond ASCII: the no-break space, the space separators and the byte order mark.
+bool IsWideSpace(int32_t unit)
+{
+    return unit == 0xA0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F ||
+           unit == 0x205F || unit == 0x3000 || unit == 0xFEFF;
+}
+
+// A unit that may stand in an identifier as an escape or a character past Latin-1: letters
+// and digits of any script. Past Latin-1 every unit that is no space, separator or
+// punctuation of the general blocks is taken.
+bool IsIdentifierUnit(int32_t unit, bool start)
+{
+    if (unit < 0x80)
+        return start ? IsIdentifierStart(char(unit)) : IsIdentifierPart(char(unit));
+    if (unit <= 0xFF)
+        return IsLatinLetter(static_cast<unsigned char>(unit));
+    return !IsWideSpace(unit) && unit != 0x2028 && unit != 0x2029 && !(unit >= 0x2010 && unit <= 0x205F) &&
+           !(unit >= 0x3000 && unit <= 0x3003) && !(unit >= 0xD800 && unit <= 0xDFFF) && unit != 0xFFFE &&
+           unit != 0xFFFF;
 }
 
 }  // namespace
@@ -194,10 +237,28 @@ const char* ZeTokenizer::getNextToken(const char* p, bool regExpAllowed)
         case 0:
             e.tokenKind = tkEnd;
             return p;
-        case '\t': case '\v': case '\f': case ' ':
+        case '\t': case '\v': case '\f': case ' ': case '\xA0':
             ++p;
             ++e.currentColumn;
             continue;
+        case '\\': {
+            // A character past Latin-1 between tokens: white space, a line terminator, or the
+            // start of an identifier.
+            const int32_t unit = UnicodeEscapeAt(p);
+            if (IsWideSpace(unit)) {
+                p += 6;
+                e.currentColumn += 6;
+                continue;
+            }
+            if (unit == 0x2028 || unit == 0x2029) {
+                p += 6;
+                newLine();
+                continue;
+            }
+            if (unit >= 0 && IsIdentifierUnit(unit, true))
+                return getIdentifierOrReservedWord(p);
+            break;
+        }
         case '\n':
             ++p;
             newLine();
@@ -281,13 +342,36 @@ const char* ZeTokenizer::getIdentifierOrReservedWord(const char* p)
     Zeph& e = mEngine;
     int32_t length = 0;
     bool lowerOnly = true;
-    while (IsIdentifierPart(*p)) {
-        if (*p < 'a' || *p > 'z')
-            lowerOnly = false;
-        if (!append(length, *p))
-            return p;
-        ++p;
-        ++e.currentColumn;
+    for (;;) {
+        if (IsIdentifierPart(*p)) {
+            if (*p < 'a' || *p > 'z')
+                lowerOnly = false;
+            if (!append(length, *p))
+                return p;
+            ++p;
+            ++e.currentColumn;
+            continue;
+        }
+        // An escape (or a character past Latin-1) is the character it stands for: a byte up to
+        // 255, else the "\uXXXX" form property names have. A word with an escape is no keyword.
+        const int32_t unit = UnicodeEscapeAt(p);
+        if (unit < 0 || !IsIdentifierUnit(unit, length == 0))
+            break;
+        lowerOnly = false;
+        if (unit <= 0xFF) {
+            if (!append(length, char(unit)))
+                return p;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            const char form[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+                                  kHex[unit & 15]};
+            for (char byte : form) {
+                if (!append(length, byte))
+                    return p;
+            }
+        }
+        p += 6;
+        e.currentColumn += 6;
     }
     e.tokenKind = tkIdentifier;
     if (lowerOnly && length >= 2 && length <= 12) {

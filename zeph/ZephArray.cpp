@@ -330,7 +330,7 @@ void ZephArrayFunction::AddArrayMembers(Zeph& e)
         int32_t id;
         int32_t length;
     } kMembers[] = {
-        {"toString", kJoin, 0},    {"join", kJoin, 1},          {"reverse", kReverse, 0},
+        {"toString", kToString, 0},    {"join", kJoin, 1},          {"reverse", kReverse, 0},
         {"sort", kSort, 1},        {"toLocaleString", kToLocaleString, 0},
         {"concat", kConcat, 1},    {"pop", kPop, 0},            {"push", kPush, 1},
         {"shift", kShift, 0},      {"unshift", kUnshift, 1},    {"slice", kSlice, 2},
@@ -474,6 +474,14 @@ ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
         thisObject = engine->globalObject;
     const int32_t count = arguments ? arguments->getCount() : 0;
     auto argument = [&](int32_t i) { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; };
+    // toString and toLocaleString are not generic: they work on arrays only (and on the
+    // arguments object, which is built on the Array prototype).
+    if ((mFunctionId == kToString || mFunctionId == kToLocaleString) && thisObject->getClass() != zcArray &&
+        thisObject->getPrototype() != engine->prototypes[kProtoArray]) {
+        ZephErrors::throwRuntimeError(42, mFunctionId == kToString ? "Array.prototype.toString"
+                                                                   : "Array.prototype.toLocaleString");
+        return nullptr;
+    }
     ZephValue lengthValue = thisObject->Get("length");
     if (!lengthValue || ZephErrors::isError())
         return nullptr;
@@ -485,11 +493,12 @@ ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
 
     switch (mFunctionId) {
     case kJoin:
+    case kToString:
     case kToLocaleString: {
         ZephTypeString* separator = ZephGlobals::globalCommaString;
         if (mFunctionId == kToLocaleString) {
             separator = ZephGlobals::getString(engine, ", ");
-        } else if (count > 0) {
+        } else if (mFunctionId == kJoin && argument(0).getType() != zeUndefined) {
             separator = arguments->getValue(0)->ToString();
             if (!separator || ZephErrors::isError())
                 return nullptr;
@@ -666,7 +675,7 @@ ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObjec
         if (!RelativePosition(argument(0), length, start))
             return nullptr;
         double deleteCount = length - start;
-        if (count > 1 && argument(1).getType() != zeUndefined) {
+        if (count > 1) {
             ZephValue integer = argument(1)->ToInteger(0);
             if (!integer || ZephErrors::isError())
                 return nullptr;

@@ -81,6 +81,7 @@ public:
         kForEach = 16,
         kMap = 17,
         kSome = 18,
+        kToString = 19,  // join with commas, for Array objects only
     };
 
     ZephArrayFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);

@@ -356,7 +356,7 @@ void ZephDateFunction::addPrototypeMembers(Zeph& e)
         int32_t arity;
     };
     static const Member kMembers[] = {
-        {"toString", kToString, 0}, {"getTime", kGetTime, 0}, {"getYear", kGetYear, 0},
+        {"toString", kToString, 0}, {"valueOf", kGetTime, 0}, {"getTime", kGetTime, 0}, {"getYear", kGetYear, 0},
         {"getFullYear", kGetFullYear, 0}, {"getUTCFullYear", kGetUTCFullYear, 0}, {"getMonth", kGetMonth, 0},
         {"getUTCMonth", kGetUTCMonth, 0}, {"getDate", kGetDate, 0}, {"getUTCDate", kGetUTCDate, 0},
         {"getDay", kGetDay, 0}, {"getUTCDay", kGetUTCDay, 0}, {"getHours", kGetHours, 0},

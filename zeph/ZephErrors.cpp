@@ -141,7 +141,7 @@ void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCo
     int32_t slot = -1;
     switch (code) {
     case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 11: case 22: case 27: case 28:
-    case 29: case 37: case 38: case 39: case 40: case 41:
+    case 29: case 37: case 38: case 39: case 40: case 41: case 42:
         slot = kProtoTypeError;
         break;
     case 6: case 12: case 13: case 16:

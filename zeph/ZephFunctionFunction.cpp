@@ -1,6 +1,7 @@
 #include "zeph/ZephFunctionFunction.h"
 
 #include "zeph/ZeParser.h"
+#include "zeph/ZeTree.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
@@ -73,8 +74,10 @@ ZephValue ZephFunctionFunction::Call(ZephList* arguments, ZephTypeObject* thisOb
         thisObject = engine->globalObject;
     switch (mFunctionId) {
     case kToString: {
-        if (!thisObject->isFunction())
-            return ZephObjectFunction::hostFnObjToString(engine, thisObject);
+        if (!thisObject->isFunction()) {
+            ThrowTypeError(engine);
+            return nullptr;
+        }
         auto* function = static_cast<ZephFunction*>(thisObject);
         if (function->isNative())
             return static_cast<ZephNativeFunction*>(function)->buildFunctionSource();
@@ -161,7 +164,7 @@ ZephValue ZephObjFunction::Construct(ZephList* arguments, ZephTypeObject*)
                 return nullptr;
             if (text->getLength() == 0)
                 continue;
-            char* chars = text->getChar();
+            char* chars = text->getSourceChar();
             if (!chars)
                 return nullptr;
             ok = ZeParser::parseParameterText(*engine, chars, names);
@@ -184,17 +187,42 @@ ZephValue ZephObjFunction::Construct(ZephList* arguments, ZephTypeObject*)
     }
     char* body = nullptr;
     if (count > 0) {
-        body = arguments->getValue(count - 1)->toCharArray();
-        if (ZephErrors::isError()) {
-            ZephMemory::freeChar(body);
+        ZephTypeString* text = arguments->getValue(count - 1)->ToString();
+        if (!text || ZephErrors::isError())
             return nullptr;
-        }
+        body = text->getSourceChar();
+        if (!body)
+            return nullptr;
     }
-    // The body is checked when the function is first called, not here.
     auto* function = new ZephNativeFunction(engine, "anonymous", names, body, true, -1, 0, nullptr, nullptr, false);
     ZephMemory::freeChar(body);
-    if (!function)
+    if (!function) {
         ZephErrors::messageRuntimeError(1);
+        return nullptr;
+    }
+    // A body that does not parse is a SyntaxError now, not at the first call. The tree read
+    // here is the one the first call takes from the parse cache.
+    const int32_t line = engine->currentLine, column = engine->currentColumn;
+    const int32_t prevLine = engine->prevTokenStartLine, prevColumn = engine->prevTokenStartColumn;
+    const int32_t startLine = engine->tokenStartLine, startColumn = engine->tokenStartColumn;
+    ZeTreeRef tree = ZeParser::getTree(*engine, function->getBody().c_str(), function->getColumn(),
+                                       ZeParser::Mode::FunctionBody, false);
+    engine->currentLine = line;
+    engine->currentColumn = column;
+    engine->prevTokenStartLine = prevLine;
+    engine->prevTokenStartColumn = prevColumn;
+    engine->tokenStartLine = startLine;
+    engine->tokenStartColumn = startColumn;
+    if (ZephErrors::isFatalError())
+        return nullptr;
+    if (ZephErrors::isError() || !tree || tree->failed) {
+        ZephErrors::resetError();
+        ZephNativeError* error =
+            ZephNativeError::createException(engine, engine->prototypes[kProtoSyntaxError], nullptr, nullptr);
+        if (error)
+            ZephErrors::throwException(error);
+        return nullptr;
+    }
     return function;
 }
 

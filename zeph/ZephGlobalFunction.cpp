@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,9 +88,18 @@ ZephTypeString* StringArgument(ZephList* arguments)
     return ZephErrors::isError() ? nullptr : text;
 }
 
-bool IsNumberSpace(char c)
+// The text of a value for parseInt and parseFloat, from its first unit that is no white space
+// or line terminator on.
+std::string LeadingNumberText(ZephValue input)
 {
-    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+    ZephTypeString* string = input->ToString();
+    if (!string || ZephErrors::isError())
+        return {};
+    const char16_t* units = string->getUnicode();
+    int32_t from = 0;
+    while (from < string->getLength() && ZephTypeNumber::isSpaceUnit(units[from]))
+        ++from;
+    return ZephTypeNumber::unitsToNumberText(units, from, string->getLength());
 }
 
 ZephValue ParseInt(ZephList* arguments)
@@ -103,14 +113,10 @@ ZephValue ParseInt(ZephList* arguments)
             return ZephGlobals::globalNAN;
     }
     ZephValue input = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
-    char* text = input->toCharArray();
-    if (!text || ZephErrors::isError()) {
-        ZephMemory::freeChar(text);
+    const std::string text = LeadingNumberText(input);
+    if (ZephErrors::isError())
         return nullptr;
-    }
-    const char* p = text;
-    while (IsNumberSpace(*p))
-        ++p;
+    const char* p = text.c_str();
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
@@ -121,6 +127,7 @@ ZephValue ParseInt(ZephList* arguments)
         p += 2;
     double value = 0;
     bool any = false;
+    const char* digitsStart = p;
     for (;; ++p) {
         const char c = *p;
         int digit = 99;
@@ -135,26 +142,22 @@ ZephValue ParseInt(ZephList* arguments)
         value = value * radix + digit;
         any = true;
     }
-    ZephMemory::freeChar(text);
     if (!any)
         return ZephGlobals::globalNAN;
+    // Decimal digits are read again as one literal, correctly rounded; summing them rounds at
+    // every step past 2^53.
+    if (radix == 10)
+        value = ZephTypeNumber::textToNumber(digitsStart, std::size_t(p - digitsStart));
     return ZephValue::number(negative ? -value : value);
 }
 
 ZephValue ParseFloat(ZephList* arguments)
 {
     ZephValue input = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
-    char* text = input->toCharArray();
-    if (!text || ZephErrors::isError()) {
-        ZephMemory::freeChar(text);
+    const std::string text = LeadingNumberText(input);
+    if (ZephErrors::isError())
         return nullptr;
-    }
-    const char* p = text;
-    while (IsNumberSpace(*p))
-        ++p;
-    const double value = ZephTypeNumber::parseFloatPrefix(p);
-    ZephMemory::freeChar(text);
-    return ZephValue::number(value);
+    return ZephValue::number(ZephTypeNumber::parseFloatPrefix(text.c_str()));
 }
 
 ZephValue Escape(Zeph* engine, ZephList* arguments)

@@ -105,7 +105,7 @@ ZephNativeFunction::ZephNativeFunction(Zeph* engine, const char* name, const std
     auto* prototype = new ZephTypeObject(engine, engine->prototypes[kProtoObject]);
     if (prototype) {
         prototype->Put("constructor", this, prDontEnum, false);
-        Put("prototype", prototype, prDontEnum, false);
+        Put("prototype", prototype, prDontEnum | prDontDelete, false);
     }
     ++sFunctionsMade;
     // Both records stay for the function's life (DontDelete): calls reach them directly.

@@ -11,6 +11,7 @@
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -196,6 +197,8 @@ void AddNumberMembers(Zeph& e)
     };
     for (const auto& m : kMembers)
         prototype->Put(m.name, new ZephNumberFunction(&e, m.name, m.id, m.length), prDontEnum, false);
+    prototype->Put("valueOf", new ZephObjectFunction(&e, "valueOf", ZephObjectFunction::kNumberValueOf, 0),
+                   prDontEnum, false);
 }
 
 }  // namespace
@@ -342,10 +345,13 @@ ZephValue ZephNumberFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         thisObject = engine->globalObject;
     ZephValue argument = arguments ? arguments->getValue(0) : ZephGlobals::globalUndefined;
     const bool given = argument.getType() != zeUndefined;
+    // Number's methods work on Number objects only.
+    if (thisObject->getClass() != zcNumber || !thisObject->getPrimitiveValue()) {
+        ZephErrors::throwRuntimeError(42, "Number.prototype");
+        return nullptr;
+    }
     switch (mFunctionId) {
     case kToString: {
-        if (thisObject->getClass() != zcNumber)
-            return ZephObjectFunction::hostFnObjToString(engine, thisObject);
         const double x = thisObject->getPrimitiveValue().getNumber();
         int32_t radix = 10;
         if (given) {
@@ -362,11 +368,13 @@ ZephValue ZephNumberFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     case kToFixed:
     case kToExponential:
     case kToPrecision: {
+        // ToInteger, held within int32: a digit count that far out is a RangeError anyway.
         int32_t digits = -1;
         if (given) {
-            digits = argument->ToInt32();
-            if (ZephErrors::isError())
+            ZephValue integer = argument->ToInteger(0);
+            if (!integer || ZephErrors::isError())
                 return nullptr;
+            digits = int32_t(std::clamp(integer.getNumber(), -1000.0, 1000.0));
         }
         ZephValue number = ZephValue(thisObject)->ToNumber();
         if (!number || ZephErrors::isError())

@@ -75,6 +75,8 @@ ZephTypeObject* MakeBooleanPrototype(Zeph& e, ZephTypeObject* prototype)
 void AddBooleanMembers(Zeph& e)
 {
     e.prototypes[kProtoBoolean]->Put(
+        "valueOf", new ZephObjectFunction(&e, "valueOf", ZephObjectFunction::kBooleanValueOf, 0), prDontEnum, false);
+    e.prototypes[kProtoBoolean]->Put(
         "toString", new ZephObjectFunction(&e, "toString", ZephObjectFunction::kBooleanToString, 0), prDontEnum,
         false);
 }
@@ -113,7 +115,9 @@ ZephValue ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     case kToString:
         return hostFnObjToString(engine, thisObject);
     case kValueOf:
-        return thisObject->getPrimitiveValue() ? thisObject->getPrimitiveValue() : thisObject;
+        // The object itself: the wrapper classes answer their primitive value through their
+        // own valueOf.
+        return thisObject;
     case kHasOwnProperty:
     case kPropertyIsEnumerable: {
         if (!arguments || arguments->getCount() < 1)
@@ -169,9 +173,23 @@ ZephValue ZephObjectFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
     case kEval:
         return ZephGlobalFunction::hostFnEval(engine, arguments, thisObject);
     case kBooleanToString:
-        if (thisObject->getClass() != zcBoolean)
-            return hostFnObjToString(engine, thisObject);
+        if (thisObject->getClass() != zcBoolean) {
+            ZephErrors::throwRuntimeError(42, "Boolean.prototype.toString");
+            return nullptr;
+        }
         return thisObject->getPrimitiveValue()->ToString();
+    case kStringValueOf:
+    case kNumberValueOf:
+    case kBooleanValueOf: {
+        const int32_t wanted = mFunctionId == kStringValueOf ? zcString : mFunctionId == kNumberValueOf ? zcNumber : zcBoolean;
+        if (thisObject->getClass() != wanted || !thisObject->getPrimitiveValue()) {
+            ZephErrors::throwRuntimeError(42, mFunctionId == kStringValueOf   ? "String.prototype.valueOf"
+                                              : mFunctionId == kNumberValueOf ? "Number.prototype.valueOf"
+                                                                              : "Boolean.prototype.valueOf");
+            return nullptr;
+        }
+        return thisObject->getPrimitiveValue();
+    }
     case kErrorToString: {
         // "name: message", or the name alone when the message is empty.
         ZephValue name = thisObject->Get("name");

@@ -20,6 +20,11 @@ public:
         kEval = 8,
         kBooleanToString = 10,
         kErrorToString = 11,
+        // valueOf (and String's toString) of the wrapper classes: the primitive value, and a
+        // TypeError for an object of another class.
+        kStringValueOf = 12,
+        kNumberValueOf = 13,
+        kBooleanValueOf = 14,
     };
 
     ZephObjectFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);

@@ -377,7 +377,7 @@ ZephValue ZephObjRegExp::Construct(ZephList* arguments, ZephTypeObject*)
         pattern = source->getPatternChar();
         flags = source->getFlagsChar();
     } else {
-        if (first && !ToPatternText(first, pattern))
+        if (first && first.getType() != zeUndefined && !ToPatternText(first, pattern))
             return nullptr;
         if (!noFlags && !ToPatternText(second, flags))
             return nullptr;
@@ -497,13 +497,16 @@ ZephValue ZephRegExpFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
         return ZephGlobals::getString(engine, text.c_str());
     }
     case kExec:
-        return hostFnRegExpExec(engine, arguments, thisObject);
-    case kTest: {
-        ZephValue result = hostFnRegExpExec(engine, arguments, thisObject);
-        if (!result || ZephErrors::isError())
+    case kTest:
+        if (!ZephRegExp::from(ZephValue(thisObject))) {
+            ZephErrors::throwRuntimeError(42, "RegExp.prototype.exec");
             return nullptr;
-        return ZephValue::boolean(result.getType() != zeNull);
-    }
+        }
+        if (mFunctionId == kExec)
+            return hostFnRegExpExec(engine, arguments, thisObject);
+        if (ZephValue result = hostFnRegExpExec(engine, arguments, thisObject); result && !ZephErrors::isError())
+            return ZephValue::boolean(result.getType() != zeNull);
+        return nullptr;
     case kCompile: {
         ZephRegExp* re = ZephRegExp::from(ZephValue(thisObject));
         if (!re)
@@ -615,8 +618,19 @@ bool AppendReplacement(std::u16string& out, ZephValue replacement, ZephTypeStrin
         } else if (next == '\'') {
             if (found.end < length)
                 out.append(s + found.end, size_t(length - found.end));
-        } else if (next >= '1' && next <= '9') {
-            const int32_t group = next - '0';
+        } else if (next >= '0' && next <= '9') {
+            // $nn when nn names a capture, else $n; $0 alone stays as written.
+            int32_t group = next - '0';
+            if (i + 2 < n && t[i + 2] >= '0' && t[i + 2] <= '9' && group * 10 + (t[i + 2] - '0') >= 1 &&
+                group * 10 + (t[i + 2] - '0') <= captures) {
+                group = group * 10 + (t[i + 2] - '0');
+                ++i;
+            } else if (group == 0) {
+                out.push_back('$');
+                out.push_back(next);
+                ++i;
+                continue;
+            }
             if (group <= captures && found.match->participated(group))
                 out.append(s + found.match->captureStart(group),
                            size_t(found.match->captureEnd(group) - found.match->captureStart(group)));
@@ -678,13 +692,13 @@ bool ForEachMatch(ZephRegExp* re, ZephTypeString* s, Each&& each)
 
 ZephValue Replace(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
 {
-    if (!arguments || arguments->getCount() < 2)
-        return thisObject;
     ZephTypeString* s = ThisString(thisObject);
     if (!s || ZephErrors::isError())
         return nullptr;
-    ZephValue pattern = arguments->getValue(0);
-    ZephValue replacement = arguments->getValue(1);
+    // A missing pattern or replacement is undefined, which reads as the text "undefined".
+    const int32_t count = arguments ? arguments->getCount() : 0;
+    ZephValue pattern = count > 0 ? arguments->getValue(0) : ZephGlobals::globalUndefined;
+    ZephValue replacement = count > 1 ? arguments->getValue(1) : ZephGlobals::globalUndefined;
     ZephTypeString* templateText = nullptr;
     if (!(replacement.isObject() && replacement.asObject()->canCall())) {
         templateText = replacement.ToString();
@@ -765,17 +779,18 @@ ZephValue Split(Zeph* engine, ZephList* arguments, ZephTypeObject* thisObject)
         return nullptr;
     const int32_t count = arguments ? arguments->getCount() : 0;
     ZephValue separator = count > 0 ? arguments->getValue(0) : ZephValue();
+    // The limit is a 32-bit unsigned count: -1 is 4294967295, and 0 gives no pieces at all.
+    int64_t limit = 4294967295;
+    if (count > 1 && arguments->getValue(1).getType() != zeUndefined) {
+        limit = arguments->getValue(1).ToUint32();
+        if (ZephErrors::isError())
+            return nullptr;
+        if (limit == 0)
+            return a;
+    }
     if (!separator || separator.getType() == zeUndefined) {
         a->addArrayElement(s);
         return a;
-    }
-    int64_t limit = 2147483647;
-    if (count > 1 && arguments->getValue(1).getType() != zeUndefined) {
-        limit = arguments->getValue(1).ToInt32();
-        if (ZephErrors::isError())
-            return nullptr;
-        if (limit < 1)
-            return a;
     }
     ZephRegExp* re = ZephRegExp::from(separator);
     ZephTypeString* text = nullptr;

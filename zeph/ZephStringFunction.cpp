@@ -65,8 +65,9 @@ const struct {
 void AddStringMembers(Zeph& e)
 {
     ZephTypeObject* prototype = e.prototypes[kProtoString];
-    prototype->Put("toString", new ZephObjectFunction(&e, "toString", ZephObjectFunction::kValueOf, 0), prDontEnum,
-                   false);
+    auto* valueOf = new ZephObjectFunction(&e, "toString", ZephObjectFunction::kStringValueOf, 0);
+    prototype->Put("toString", valueOf, prDontEnum, false);
+    prototype->Put("valueOf", valueOf, prDontEnum, false);
     const struct {
         const char* name;
         int32_t id;
@@ -74,8 +75,8 @@ void AddStringMembers(Zeph& e)
     } kMembers[] = {
         {"charAt", ZephStringFunction::kCharAt, 1},
         {"charCodeAt", ZephStringFunction::kCharCodeAt, 1},
-        {"indexOf", ZephStringFunction::kIndexOf, 2},
-        {"lastIndexOf", ZephStringFunction::kLastIndexOf, 2},
+        {"indexOf", ZephStringFunction::kIndexOf, 1},
+        {"lastIndexOf", ZephStringFunction::kLastIndexOf, 1},
         {"substring", ZephStringFunction::kSubstring, 2},
         {"substr", ZephStringFunction::kSubstr, 2},
         {"slice", ZephStringFunction::kSlice, 2},
@@ -172,7 +173,7 @@ ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue valu
         return nullptr;
     ZephTypeObject* toString = record->getValue().asObject();
     if (!toString || typeid(*toString) != typeid(ZephObjectFunction) ||
-        static_cast<ZephObjectFunction*>(toString)->getFunctionId() != ZephObjectFunction::kValueOf)
+        static_cast<ZephObjectFunction*>(toString)->getFunctionId() != ZephObjectFunction::kStringValueOf)
         return nullptr;
     return static_cast<ZephStringFunction*>(object);
 }
@@ -271,7 +272,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         int32_t position = length;
         if (count > 1 && !Position(argument(1), length, position))
             return nullptr;
-        int32_t start = std::min(length - n, position);
+        int32_t start = std::min(length - n, std::max(position, 0));
         if (start < 0)
             return ZephValue::number(-1);
         for (int32_t at = start; at >= 0; --at) {
@@ -384,7 +385,7 @@ ZephObjString::ZephObjString(Zeph* engine) : ZephFunction(engine, "String", null
 {
     ZephTypeObject::Put("prototype", engine->prototypes[kProtoString], kConstant, false);
     ZephTypeObject::Put("fromCharCode",
-                        new ZephStringFunction(engine, "fromCharCode", ZephStringFunction::kFromCharCode, 0),
+                        new ZephStringFunction(engine, "fromCharCode", ZephStringFunction::kFromCharCode, 1),
                         prDontEnum, false);
 }
 

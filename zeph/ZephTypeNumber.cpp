@@ -31,9 +31,9 @@ std::string ZephTypeNumber::toText(double value)
         return "0";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    // The layout of printf's "%g" with 15 digits (exponent form below 1e-4 and from 1e15 on,
-    // "e+21", "e-07"), but with the fewest digits (17 at most) that read back as the same
-    // double, so that Math.PI is 3.141592653589793 and 0.1 + 0.2 is not 0.3.
+    // The shortest digits that read back as the same double (Math.PI is 3.141592653589793,
+    // 0.1 + 0.2 is not 0.3), laid out as the language's number-to-string conversion says:
+    // plain from 1e-6 up to 1e21, exponent form ("1e+21", "1.5e-7") outside.
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string text;
@@ -51,26 +51,25 @@ std::string ZephTypeNumber::toText(double value)
     if (p < result.ptr)
         std::from_chars(p + (p[1] == '+' ? 2 : 1), result.ptr, exponent);  // the text ends without a NUL
     const int count = int(digits.size());
-    if (exponent < -4 || exponent >= 15) {
+    const int point = exponent + 1;  // digits before the decimal point
+    if (point > 21 || point <= -6) {
         text += digits[0];
         if (count > 1) {
             text += '.';
             text.append(digits, 1, std::string::npos);
         }
-        char tail[8];
-        std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return text + tail;
+        return text + (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
     }
-    if (exponent < 0) {
+    if (point <= 0) {
         text += "0.";
-        text.append(std::size_t(-exponent - 1), '0');
+        text.append(std::size_t(-point), '0');
         return text + digits;
     }
-    if (count <= exponent + 1)
-        return text + digits + std::string(std::size_t(exponent + 1 - count), '0');
-    text.append(digits, 0, std::size_t(exponent + 1));
+    if (count <= point)
+        return text + digits + std::string(std::size_t(point - count), '0');
+    text.append(digits, 0, std::size_t(point));
     text += '.';
-    text.append(digits, std::size_t(exponent + 1), std::string::npos);
+    text.append(digits, std::size_t(point), std::string::npos);
     return text;
 }
 
@@ -166,6 +165,25 @@ double DecimalValue(const char* p, const char* end)
 
 }  // namespace
 
+bool ZephTypeNumber::isSpaceUnit(char16_t unit)
+{
+    switch (unit) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return unit >= 0x2000 && unit <= 0x200A;
+    }
+}
+
+std::string ZephTypeNumber::unitsToNumberText(const char16_t* units, int32_t from, int32_t to)
+{
+    std::string text;
+    for (int32_t i = from; i < to; ++i)
+        text += units[i] > 0xFF || units[i] == 0 ? char(1) : char(units[i]);
+    return text;
+}
+
 double ZephTypeNumber::textToNumber(const char* text, std::size_t length)
 {
     const char* p = text;
@@ -182,6 +200,8 @@ double ZephTypeNumber::textToNumber(const char* text, std::size_t length)
     if (body == "-Infinity")
         return -HUGE_VAL;
     if (body.size() >= 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+        if (body.size() == 2)
+            return NAN;
         std::string digits;
         for (std::size_t i = 2; i < body.size(); ++i) {
             if (hexToInt(body[i]) == 0 && body[i] != '0')

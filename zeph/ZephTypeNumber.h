@@ -29,6 +29,11 @@ public:
     // Text to number as ToNumber of a string reads it (surrounding white space, Infinity,
     // hexadecimal with 0x, else a decimal literal with nothing left over).
     static double textToNumber(const char* text, std::size_t length);
+    // The white space and line terminators that number texts may have around them.
+    static bool isSpaceUnit(char16_t unit);
+    // The units of a string from `from` on as 8-bit text for the number readers: a unit past
+    // 255 becomes 0x01, which no number holds.
+    static std::string unitsToNumberText(const char16_t* units, int32_t from, int32_t to);
     // The longest prefix of text that is a decimal literal (optional sign, digits, fraction,
     // exponent) or a signed Infinity; NaN when there is none.
     static double parseFloatPrefix(const char* text);

@@ -150,19 +150,21 @@ ZephTypeObject* ZephTypeString::ToObject(Zeph* engine)
 
 double ZephTypeString::toNumValue()
 {
-    char* text = getChar();
-    if (!text)
-        return mLength == 0 ? 0.0 : NAN;
-    const double value = ZephTypeNumber::textToNumber(text, std::strlen(text));
-    ZephMemory::freeChar(text);
-    return value;
+    const char16_t* text = units();
+    int32_t from = 0, to = mLength;
+    while (from < to && ZephTypeNumber::isSpaceUnit(text[from]))
+        ++from;
+    while (to > from && ZephTypeNumber::isSpaceUnit(text[to - 1]))
+        --to;
+    const std::string body = ZephTypeNumber::unitsToNumberText(text, from, to);
+    return ZephTypeNumber::textToNumber(body.data(), body.size());
 }
 
 namespace {
 
 // The 8-bit form of units: 1-255 as one byte, every other unit as "\uXXXX"; with
 // escapeBackslash a backslash becomes two, which makes the form reversible.
-char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash)
+char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash, bool source = false)
 {
     std::size_t size = 1;
     for (int32_t i = 0; i < length; ++i) {
@@ -180,6 +182,10 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash)
     char* out = text;
     for (int32_t i = 0; i < length; ++i) {
         const char16_t unit = units[i];
+        if (source && (unit == 0x2028 || unit == 0x2029)) {
+            *out++ = '\n';
+            continue;
+        }
         if (unit >= 1 && unit <= 255) {
             *out++ = char(unit);
             if (escapeBackslash && unit == '\\')
@@ -198,6 +204,11 @@ char* UnitsToChar(const char16_t* units, int32_t length, bool escapeBackslash)
 }
 
 }  // namespace
+
+char* ZephTypeString::getSourceChar() const
+{
+    return UnitsToChar(units(), mLength, false, true);
+}
 
 char* ZephTypeString::getChar() const
 {
@@ -409,7 +420,8 @@ ZephTypeString* ZephTypeString::sourceString2Unicode(Zeph* engine, const char* t
             case 'n': unit = 10; break;
             case 'r': unit = 13; break;
             case 't': unit = 9; break;
-            default: unit = static_cast<unsigned char>(p[1]); break;  // \v is the letter v
+            case 'v': unit = 11; break;
+            default: unit = static_cast<unsigned char>(p[1]); break;
             }
             p += 2;
         }

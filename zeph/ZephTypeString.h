@@ -36,6 +36,10 @@ public:
     // The 8-bit form: units 1-255 as one byte, every other unit as "\uXXXX" (upper-case hex).
     // A new NUL-terminated text to free with ZephMemory::freeChar; null when memory is short.
     char* getChar() const;
+    // The string as script source for the tokenizer: like getChar, but the line and paragraph
+    // separators become line feeds, since they end lines, comments and literals as a line feed
+    // does (their "\uXXXX" form would read as an escape).
+    char* getSourceChar() const;
 
     // The string as a property name: like getChar, but a backslash is doubled, so the name of
     // one string is never the name of another ("\u4E2D" and U+4E2D stay two properties).

@@ -216,7 +216,7 @@ TEST_F(ZeEvaluatorTest, EvaluatesOperatorsAndConversions)
         {"var o = {abcdefghijklmn: 14, abcdefghijklmno: 15, abcdefghijklmnop: 16}; o[new Array(41).join('L')] = 40;"
          "delete o.abcdefghijklmno; for (var k in o) print(k.length, o[k], o.hasOwnProperty(k));",
          "14 14 true|16 16 true|40 40 true"},
-        {"print(1, .5, 1., 0x1F, 010, 1e3, 'a\\x41\\u0042\\101\\v\\8');", "1 0.5 1 31 8 1000 aABAv8"},
+        {"print(1, .5, 1., 0x1F, 010, 1e3, 'a\\x41\\u0042\\101\\v\\8');", "1 0.5 1 31 8 1000 aABA\v8"},
         {"print('ab\\\ncd', 'x\\'y');", "abcd x'y"},
     };
     RunTable(kCases, std::size(kCases));
@@ -543,14 +543,14 @@ TEST_F(ZeEvaluatorTest, ArrayElementsAnswerAsPropertyRecords)
     RunTable(kCases, std::size(kCases));
 }
 
-TEST_F(ZeEvaluatorTest, ReportsFunctionBodyErrorsOnEveryCall)
+TEST_F(ZeEvaluatorTest, RejectsAFunctionBodyThatDoesNotParseWhenItIsMade)
 {
-    // A body given to the Function constructor is checked when called, each time.
-    const std::string out =
-        Run("var f = new Function('return 1 +'); print('made');\n"
-            "try { f(); } catch (e) { print(e.name); }\n"
-            "try { f(); } catch (e) { print(e.name); }");
-    EXPECT_EQ(out, "made|SyntaxError|SyntaxError|E15@-1|E15@-1");
+    // The Function constructor raises the SyntaxError itself (a script may catch it), and a
+    // body cannot close its block early to add code after it.
+    EXPECT_EQ(Run("try { new Function('return 1 +'); print('made'); } catch (e) { print(e.name); }"), "SyntaxError");
+    EXPECT_EQ(Run("try { Function('}, x = function () {'); print('made'); } catch (e) { print(e.name); }"),
+              "SyntaxError");
+    EXPECT_EQ(Run("print(Function('a', 'b', 'return a + b')(1, 2), Function('')())"), "3 undefined");
 }
 
 TEST_F(ZeEvaluatorTest, MakesANewFunctionObjectPerEvaluation)

@@ -74,13 +74,19 @@ TEST_F(ZephValues, PrintsNumbersWithTheFewestDigitsThatReadBack)
         {-2.5, "-2.5"},
         {100, "100"},
         {123456789012345.0, "123456789012345"},
-        {1e15, "1e+15"},              // 16 digits need the exponent form
-        {1.5e-7, "1.5e-07"},          // two exponent digits at least
-        {0.0001, "0.0001"},           // the exponent -4 still prints plainly
-        {0.00001, "1e-05"},
+        {1e15, "1000000000000000"},   // plain below 1e21
+        {1e20, "100000000000000000000"},
+        {123e18, "123000000000000000000"},
+        {1.5e-7, "1.5e-7"},           // the exponent without leading zeros
+        {0.0001, "0.0001"},
+        {0.000001, "0.000001"},       // plain down to 1e-6
+        {0.00000123, "0.00000123"},
+        {1e-7, "1e-7"},
+        {-1e-7, "-1e-7"},
+        {1.25e22, "1.25e+22"},
         {4294967296.0, "4294967296"},
         {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {9007199254740993.0, "9.007199254740992e+15"},
+        {9007199254740993.0, "9007199254740992"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,7 +106,7 @@ TEST_F(ZephValues, ReadsTextAsNumber)
         {"  \r\f\v ", 0},
         {"0x1A", 26},
         {"0X1a", 26},
-        {"0x", 0},            // no digits after the prefix
+        {"0x", kNaN},         // no digits after the prefix: no number
         {"0x1G", kNaN},
         {"012", 12},          // a leading 0 stays decimal
         {"1e3", 1000},
@@ -295,7 +301,7 @@ TEST_F(ZephValues, DecodesStringLiterals)
     } cases[] = {
         {"\\x41\\u0042\\101", 3, u"ABA"},
         {"\\q", 1, u"q"},
-        {"\\v", 1, u"v"},  // no vertical-tab escape in this dialect
+        {"\\v", 1, u"\v"},
         {"a\\tb\\n", 4, u"a\tb\n"},
         {"\\'\\\"\\\\", 3, u"'\"\\"},
         {"\\0", 1, std::u16string(1, u'\0')},
