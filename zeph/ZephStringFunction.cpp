@@ -259,8 +259,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
             int32_t position = 0;
             if (count > 1 && !Position(argument(1), 0, position))
                 return nullptr;
-            if (position < 0)
-                position = 0;
+            position = std::clamp(position, 0, length);
             if (int64_t(position) + n > length)
                 return ZephValue::number(-1);
             for (int32_t at = position; at + n <= length; ++at) {
