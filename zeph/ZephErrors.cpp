@@ -25,6 +25,10 @@ namespace {
 // the sanitizers' larger frames.
 constexpr uintptr_t kStackMargin = 256 * 1024;
 
+// The DOMException prototype's slot and the class of its objects (zeph/host/ZephDOM.cpp).
+constexpr int32_t kProtoDOMException = 14;
+constexpr int32_t kClassDOMException = 74;
+
 // Reporting fetches texts by message, and fetching can fail and report in turn; a report
 // made while another is being made goes out without text instead of recursing.
 bool sReporting = false;
@@ -128,7 +132,6 @@ void ZephErrors::checkException(ZephTypeCompletion*& completion)
 
 void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCode)
 {
-    (void)domCode;
     Zeph* active = ZephControl::activeDocument;
     if (!active) {
         noActiveDocumentError();
@@ -153,9 +156,19 @@ void ZephErrors::throwRuntimeError(int32_t code, const char* name, int32_t domCo
     case 33: case 34:
         slot = kProtoSyntaxError;
         break;
+    case 31:
+    case 32:
+        // DOM errors are DOMException objects with the DOM's code, where the engine has the DOM.
+        if (ZephTypeObject* prototype = active->prototypes[kProtoDOMException]) {
+            auto* exception = new ZephTypeObject(active, prototype);
+            exception->setClass(kClassDOMException);
+            exception->Put("code", ZephValue::number(domCode), prDontEnum, false);
+            exception->Put("message", message, prDontEnum, false);
+            active->setException(exception);
+            return;
+        }
+        break;
     default:
-        // FIXME: codes 31 and 32 become DOMException objects once the DOM exception class
-        // exists; until then they are plain runtime errors.
         break;
     }
     ZephNativeError* error = slot >= 0

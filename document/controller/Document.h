@@ -379,6 +379,7 @@ public:
     // not there.
     Node* GetRemovedNode(Node* node);
     long CountDetachedNodes() const { return long(mDetachedNodes.size()); }
+    const std::vector<Node*>& GetDetachedNodes() const { return mDetachedNodes; }
     void RemoveNode(Node* node) override;
     void RefreshNode(Node* node, bool flag) override;
     void Reflow(Node* node) override;

@@ -99,6 +99,8 @@ public:
     Node* GetNestingCorrection() const { return mNestingCorrection; }
     void SetNestingCorrection(Node* node) { mNestingCorrection = node; }
     ZephTypeObject* GetScriptWrapper() const { return mScriptWrapper; }
+    // The engine collected the wrapper: the next script reference makes a new one.
+    void ForgetScriptWrapper() { mScriptWrapper = nullptr; }
     uint32_t GetFlags() const { return mFlags; }
     bool HasFlag(uint32_t flag) const { return (mFlags & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }

@@ -8,6 +8,7 @@
 #include "document/style/StyleSheet.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
+#include "zeph/host/ZephDOM.h"
 #include "document/tree/TreeDocument.h"
 #include "net/url/CURL.h"
 
@@ -48,8 +49,11 @@ void TreeServices::FinishTextLayout(TextLayoutObject* layout, NodeText*) {
     if (layout) layout->Finalize();
 }
 
-ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t) {
-    return cache ? *cache : nullptr;
+ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                               int32_t domType) {
+    if (cache == nullptr) return nullptr;
+    if (*cache == nullptr && engine != nullptr) *cache = ZephNode::createWrapper(engine, nodeReference, domType);
+    return *cache;
 }
 
 ZephTypeObject* TreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t, Zeph*) {

@@ -6,10 +6,10 @@
 // the real subsystems (SetTreeServices); tests install fakes.
 //
 // The base class answers URLs with the URL value (CURL), colours and styles with the style
-// engine, and built-in image names by their prefix. For subsystems not linked in yet it answers
-// where the tree can go on without them (no layout box, no script wrapper); a service that
-// needs a value it cannot give throws TreeServiceMissing, so a missing subsystem shows as a
-// clear error, never a wrong value.
+// engine, script wrappers with the engine's DOM, and built-in image names by their prefix. For
+// subsystems not linked in yet it answers where the tree can go on without them (no layout
+// box); a service that needs a value it cannot give throws TreeServiceMissing, so a missing
+// subsystem shows as a clear error, never a wrong value.
 
 #include "document/tree/Forward.h"
 #include "document/tree/NodeLayoutBox.h"

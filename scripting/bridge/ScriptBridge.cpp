@@ -9,6 +9,7 @@
 #include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
 #include "platform/toolbox/Resources.h"
+#include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptDialogs.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
@@ -411,7 +412,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
     }
     switch (message) {
     case kZephMsgMarkWrappers:
-        // The document keeps no node wrappers yet: nothing to mark.
+        ScriptDOM::MarkWrappers(document);
         return true;
     case kZephMsgEngineDeleted:
         return true;
@@ -419,6 +420,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
         break;
     }
     if (!CheckDomain(document)) return false;
+    if (ScriptDOM::ProcessMessage(document, message, data)) return true;
     return ProcessDocumentGroup(document, message, data);
 }
 

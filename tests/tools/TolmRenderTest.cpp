@@ -61,10 +61,11 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // keeping the ratio), a missing one as its replacement with its alternative text, an object of
 // an image type beside one whose fallback shows, a framed image in a link, and generated
 // images (one that does not come draws its square bullet); bars a script writes where it
-// stands, one of them by a script it wrote.
+// stands, one of them by a script it wrote; a table a script builds node by node, a paragraph
+// it removes and a box it sets as markup.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists", "first-line", "images", "scripts"}) {
+                             "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

@@ -10,6 +10,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/host/ZephDOM.h"
 #include "zeph/host/ZephHostMessages.h"
 
 namespace {
@@ -122,9 +123,10 @@ void ZephHostWorld::install()
 
 void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool)
 {
-    // The node wrappers' prototypes come with the DOM; until then their slots stay empty.
+    // Interfaces the DOM does not make keep their slots empty.
     for (int32_t slot = kProtoClosure + 1; slot < kProtoError; ++slot)
         engine.prototypes[size_t(slot)] = nullptr;
+    ZephDOM::createPrototypes(engine);
 }
 
 void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
@@ -132,6 +134,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     holder->Put("window", engine.globalObject, prReadOnly | prDontEnum, false);
     if (engine.closing)
         return;
+    ZephDOM::createConstructors(engine, holder);
     const struct {
         const char* name;
         int32_t id;
@@ -149,7 +152,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
 
 void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
 {
-    auto* document = new ZephTypeObject(&engine, engine.prototypes[kProtoObject]);
+    ZephTypeObject* document = ZephDOM::createDocument(engine);
     if (!document)
         return;
     const struct {
@@ -161,6 +164,16 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
         {"writeln", ZephDocumentFunction::kWriteln, 0},
         {"open", ZephDocumentFunction::kOpen, 1},
         {"close", ZephDocumentFunction::kClose, 0},
+        {"createElement", ZephDocumentFunction::kCreateElement, 1},
+        {"createTextNode", ZephDocumentFunction::kCreateTextNode, 1},
+        {"createAttribute", ZephDocumentFunction::kCreateAttribute, 1},
+        {"createElementNS", ZephDocumentFunction::kCreateElementNS, 2},
+        {"createDocumentFragment", ZephDocumentFunction::kCreateDocumentFragment, 0},
+        {"createComment", ZephDocumentFunction::kCreateComment, 1},
+        {"createCDATASection", ZephDocumentFunction::kCreateCDATASection, 1},
+        {"createProcessingInstruction", ZephDocumentFunction::kCreateProcessingInstruction, 2},
+        {"createEntityReference", ZephDocumentFunction::kCreateEntityReference, 1},
+        {"importNode", ZephDocumentFunction::kImportNode, 2},
     };
     // Ordinary properties: a script may replace them.
     for (const auto& method : kMethods) {
@@ -227,8 +240,12 @@ ZephValue ZephDocumentFunction::Call(ZephList* arguments, ZephTypeObject*, ZephT
         engine->BroadcastMessage(kZephMsgCloseDocument, &block);
         return ZephGlobals::globalUndefined;
     }
-    default:
+    default: {
+        ZephValue result;
+        if (ZephDOM::callDocumentFunction(engine, mFunctionId, arguments, result))
+            return result;
         ZephErrors::messageRuntimeWarning(7, "Unknown Document function");
         return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
+    }
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The browser's part of a window engine's world: the window's dialog methods (alert, confirm,
-// prompt) and the document object with its writing methods (write, writeln, open, close).
-// Every one of them is a message to the document; the DOM itself is reached the same way as
-// the node wrappers are added.
+// prompt) and the document object with its writing methods (write, writeln, open, close), its
+// factories (createElement, ...) and the DOM of zeph/host/ZephDOM.h. Every one of them is a
+// message to the document.
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephWorld.h"
@@ -35,7 +35,23 @@ private:
 // The document's methods: they act on the engine's current document, whatever this is.
 class ZephDocumentFunction final : public ZephFunction {
 public:
-    enum : int32_t { kWrite = 0, kWriteln = 1, kOpen = 2, kClose = 3 };
+    enum : int32_t {
+        kWrite = 0,
+        kWriteln = 1,
+        kOpen = 2,
+        kClose = 3,
+        kHasFeature = 5,
+        kCreateAttribute = 8,
+        kCreateElement = 10,
+        kCreateElementNS = 11,
+        kCreateDocumentFragment = 12,
+        kCreateTextNode = 13,
+        kCreateComment = 14,
+        kCreateCDATASection = 15,
+        kCreateProcessingInstruction = 16,
+        kCreateEntityReference = 17,
+        kImportNode = 18,
+    };
 
     ZephDocumentFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
     ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;

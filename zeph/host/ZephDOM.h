@@ -1,0 +1,65 @@
+#pragma once
+
+// DOM Core as scripts see it: one wrapper per node (elements, the document, attributes, text,
+// comments, fragments), the live lists of a node's children and an element's attributes, the
+// DOMException objects, and the interface constructors with their constants. A wrapper keeps
+// only its node's reference, DOMType and document id; every read, write and call is a
+// message of zeph/host/ZephDOMMessages.h that the document answers from its tree.
+
+#include "zeph/ZephTypeObject.h"
+
+#include <cstdint>
+#include <string>
+
+class ZephList;
+
+class ZephNode : public ZephTypeObject {
+public:
+    // nodeType is the W3C number (1 element, 2 attribute, 3 text, 8 comment, 9 document,
+    // 11 fragment); documentID -1 takes the engine's current one.
+    ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeType, ZephTypeObject* prototype,
+             int32_t documentID);
+    ~ZephNode() override;
+
+    bool isNode() override { return true; }
+
+    int32_t getNodeRef() const { return mNodeRef; }
+    int32_t getDOMType() const { return mDOMType; }
+    int32_t getNodeDocumentID() const { return mDocumentID; }
+    int32_t getNodeType() const { return mNodeType; }
+
+    // The wrapper of a node the document answered: the cached wrapper when there is one, the
+    // engine's document for -1, else a new wrapper of the DOMType's class; null for -2.
+    static ZephValue createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached);
+    // A new wrapper for a node that has none yet (the document keeps it in the node).
+    static ZephTypeObject* createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType);
+
+protected:
+    // Binds a function or property of this wrapper's node.
+    void putFunction(const char* name, int32_t functionId, int32_t arity, int32_t attributes);
+
+private:
+    int32_t mNodeRef;
+    int32_t mDOMType;
+    int32_t mDocumentID;
+    int32_t mNodeType;
+};
+
+namespace ZephDOM {
+
+// The document object of a window engine: a wrapper of the document's root node (-1).
+ZephTypeObject* createDocument(Zeph& engine);
+// The DOM prototypes (Node, Element, Document, ..., DOMException) with their constants.
+void createPrototypes(Zeph& engine);
+// The interface constructors (Node, Element, ..., DOMException) as global names on holder.
+void createConstructors(Zeph& engine, ZephTypeObject* holder);
+// Throws a new DOMException with the code; no value.
+void throwDOMException(Zeph* engine, int32_t code);
+// A new DOMException object (the constructor's and the runtime errors' form).
+ZephTypeObject* newDOMException(Zeph* engine, int32_t code, ZephValue message);
+
+// The document's factory functions (createElement, createTextNode, ...); the ids are those
+// of ZephDocumentFunction. False when the id is not one of them.
+bool callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* arguments, ZephValue& result);
+
+}  // namespace ZephDOM
