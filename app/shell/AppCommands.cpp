@@ -14,7 +14,10 @@
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/ListWindows.h"
+#include "userdata/listwindows/StoreMenus.h"
 
 namespace {
 
@@ -177,6 +180,26 @@ void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
 
 void ObeyListWindow(CPPStarterApp&, CommandT inCommand, void*) { OpenListWindowForCommand(inCommand); }
 
+void ObeyStoreMenu(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand >= kFirstBookmarkCommand && inCommand <= kLastBookmarkCommand)
+        (void)OpenBookmarkCommand(inCommand, WindowTools::kCurrentModifiers);
+    else
+        (void)OpenHistoryCommand(inCommand, WindowTools::kCurrentModifiers);
+}
+
+// The front browser window's page, bookmarked at the end of the top level, or through the
+// dialog that asks for its title, comment and folder.
+void ObeyBookmarkPage(CPPStarterApp&, CommandT inCommand, void*) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    if (!browser) return;
+    const std::string url = browser->GetCurrentURL();
+    if (url.empty()) return;
+    if (inCommand == cmd_AppBookmarkPage)
+        GlobalHotlist::Add(nullptr, -1, url.c_str(), browser->GetCurrentTitle(), nullptr, true);
+    else
+        (void)AddBookmarkWithDialog(url.c_str(), browser->GetCurrentTitle(), nullptr, nullptr);
+}
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -213,6 +236,11 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, Enabled},
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
+    {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
+    {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
+    {kFirstBookmarkCommand, kLastBookmarkCommand, ObeyStoreMenu, Enabled},
+    {kFirstHistoryCommand, kLastHistoryCommand, ObeyStoreMenu, Enabled},
+    {kFirstHistoryDay, kLastHistoryDay, ObeyStoreMenu, Enabled},
     {cmd_RefreshToolbarIcons, cmd_RefreshFavorites, ObeyBroadcast, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include "platform/display/Display.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
+#include "userdata/listwindows/StoreMenus.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const std::vector<MenuKey>& MenuKeyTable() {
         {kHistoryMenu, cmd_AppSearch, 0, false, false},
         {kHistoryMenu, cmd_AppHome, 'H', true, false},
         {kViewMenu, cmd_AppShowImages, 'Y', true, false},
-        {kBookmarksMenu, 4009, 'D', true, false},  // bookmark with its dialog
+        {kBookmarksMenu, 4000, 'D', true, false},  // bookmark at once; Ctrl-D opens the dialog
     };
     return keys;
 }
@@ -61,6 +62,12 @@ std::unique_ptr<LMenuBar> BuildMenuBar() {
         item->cmdOption = key.key && key.option;
     }
     return bar;
+}
+
+void RebuildMenusBeforeOpening(LMenuBar& ioBar) {
+    RebuildWindowMenu(ioBar);
+    SetupHistoryMenu(ioBar);
+    SetupBookmarkMenu(ioBar);
 }
 
 void RebuildWindowMenu(LMenuBar& ioBar) {

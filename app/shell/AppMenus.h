@@ -37,6 +37,8 @@ std::unique_ptr<LMenuBar> BuildMenuBar();
 // Before a menu opens: the Window menu lists the open windows, front first, after its fixed
 // items (commands 30001 and on).
 void RebuildWindowMenu(LMenuBar& ioBar);
+// Before a menu opens: the Window menu, and the History and Bookmarks menus from their stores.
+void RebuildMenusBeforeOpening(LMenuBar& ioBar);
 
 // F10 or Alt with a menu's letter (without Ctrl): opens the menu in the front window's menu
 // bar and answers true.

@@ -91,7 +91,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mMenuBar = BuildMenuBar();
     mHelpMenu = new CHelpMenuAttachment(kHelpMenu);
     AddAttachment(mHelpMenu);
-    LMenuBarView::SetOpeningHook(&RebuildWindowMenu);
+    LMenuBarView::SetOpeningHook(&RebuildMenusBeforeOpening);
     InstallBrowserWindowServices(true);
     // The script engine with its application-wide listener: pages get their engines from now on.
     ScriptBridge::Install(true);

@@ -139,11 +139,25 @@ std::unique_ptr<LMenu> LMenuBar::RemoveMenu(ResIDT inMenuID) {
             return menu;
         }
     }
+    for (auto it = mSubMenus.begin(); it != mSubMenus.end(); ++it) {
+        if ((*it)->GetMenuID() == inMenuID) {
+            std::unique_ptr<LMenu> menu = std::move(*it);
+            mSubMenus.erase(it);
+            return menu;
+        }
+    }
     return nullptr;
+}
+
+void LMenuBar::InstallSubMenu(std::unique_ptr<LMenu> inMenu) {
+    if (inMenu) mSubMenus.push_back(std::move(inMenu));
 }
 
 LMenu* LMenuBar::FetchMenu(ResIDT inMenuID) const {
     for (const auto& menu : mMenus) {
+        if (menu->GetMenuID() == inMenuID) return menu.get();
+    }
+    for (const auto& menu : mSubMenus) {
         if (menu->GetMenuID() == inMenuID) return menu.get();
     }
     return nullptr;

@@ -32,6 +32,7 @@ struct SMenuItem {
     bool cmdOption = false;
     UInt16 mark = noMark;
     bool enabled = true;
+    ResIDT submenuID = 0;  // a hierarchical item: the menu it leads to (installed as a submenu)
 
     bool IsSeparator() const { return text == "-"; }
 };
@@ -88,6 +89,9 @@ public:
     void InstallMenu(std::unique_ptr<LMenu> inMenu, ResIDT inBeforeID = 0);
     // Gives the menu back to the caller.
     std::unique_ptr<LMenu> RemoveMenu(ResIDT inMenuID);
+    // Menus that items lead to (hierarchical menus): not in the bar, found by FetchMenu.
+    void InstallSubMenu(std::unique_ptr<LMenu> inMenu);
+    // The menu of the bar or the submenu with that id.
     LMenu* FetchMenu(ResIDT inMenuID) const;
     SInt16 CountMenus() const { return SInt16(mMenus.size()); }
     LMenu* GetMenu(SInt16 inIndex) const;  // from 1
@@ -104,5 +108,6 @@ private:
     static LMenuBar* sMenuBar;
 
     std::vector<std::unique_ptr<LMenu>> mMenus;
+    std::vector<std::unique_ptr<LMenu>> mSubMenus;
     ResIDT mHilited = 0;
 };

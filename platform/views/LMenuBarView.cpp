@@ -114,7 +114,9 @@ CommandT LMenuBarView::OpenMenu(LMenu& inMenu, bool inButtonDown) {
     Refresh();
     window->UpdatePort();
     if (result == 0) return cmd_Nothing;
-    const CommandT command = inMenu.CommandFromIndex(SInt16(result & 0xFFFF));
+    // The choice may come from a submenu: its menu is in the answer.
+    const LMenu* chosenMenu = bar->FetchMenu(ResIDT(result >> 16));
+    const CommandT command = (chosenMenu ? chosenMenu : &inMenu)->CommandFromIndex(SInt16(result & 0xFFFF));
     return SendMenuCommand(command) ? command : cmd_Nothing;
 }
 

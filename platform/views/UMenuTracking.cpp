@@ -66,6 +66,15 @@ SInt16 NextChoosable(const LMenu& inMenu, SInt16 inFrom, int inStep) {
     return 0;
 }
 
+int gMenuDepth = 0;  // menus open one inside another (a submenu is 2)
+
+// The submenu an item leads to, when the menu bar has it.
+LMenu* SubMenuOf(const LMenu& inMenu, SInt16 inItem) {
+    const SMenuItem* item = inMenu.GetItem(inItem);
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    return item && item->submenuID != 0 && bar ? bar->FetchMenu(item->submenuID) : nullptr;
+}
+
 }  // namespace
 
 Rect UMenuTracking::MenuFrame(const LMenu& inMenu, Point inPortTopLeft) {
@@ -77,7 +86,7 @@ Rect UMenuTracking::MenuFrame(const LMenu& inMenu, Point inPortTopLeft) {
         height += ItemHeight(item);
         if (item.IsSeparator()) continue;
         textWidth = std::max(textWidth, UTextDrawing::MeasureText(UTF8ToUTF16(item.text), style));
-        keyWidth = std::max(keyWidth, UTextDrawing::MeasureText(KeyText(item), style));
+        keyWidth = std::max(keyWidth, UTextDrawing::MeasureText(item.submenuID ? u"\u25B8" : KeyText(item), style));
     }
     const SInt32 width = kMarkColumn + SInt32(std::ceil(textWidth)) + (keyWidth > 0 ? kKeyGap + SInt32(std::ceil(keyWidth)) : 0) +
                          kRightMargin;
@@ -131,7 +140,7 @@ void UMenuTracking::DrawMenu(const LMenu& inMenu, const Rect& inFrame, SInt16 in
         }
         const Rect textBox{row.top, row.left + kMarkColumn - 1, row.bottom, row.right - kRightMargin + 1};
         UTextDrawing::DrawWithJustification(UTF8ToUTF16(item.text), textBox, teFlushLeft, style);
-        const std::u16string key = KeyText(item);
+        const std::u16string key = item.submenuID != 0 ? std::u16string(u"\u25B8") : KeyText(item);
         if (!key.empty()) UTextDrawing::DrawWithJustification(key, textBox, teFlushRight, style);
     }
 }
@@ -174,12 +183,31 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         GetDisplay().Present(inWindow.GetDisplayWindow(), Region(frame));
     };
     sOpenMenu = &inMenu;
+    ++gMenuDepth;
     show();
 
     bool buttonDown = inButtonDown;
     bool reachedItem = false;
     SInt16 chosen = 0;
+    SInt32 chosenInSub = 0;
     bool done = false;
+    // A hierarchical item opens its menu beside this one; what is chosen there is the answer,
+    // and a submenu left without a choice comes back here.
+    auto openSub = [&](SInt16 inItem) {
+        LMenu* sub = SubMenuOf(inMenu, inItem);
+        if (!sub) return false;
+        sub->UpdateCommandStatus();
+        const LMenu* open = sOpenMenu;
+        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0, false);
+        sOpenMenu = open;
+        if (chosenInSub != 0) {
+            done = true;
+        } else {
+            inWindow.UpdatePort();
+            show();
+        }
+        return true;
+    };
     auto hiliteAt = [&](Point where) {
         const SInt16 item = ItemAt(inMenu, frame, where);
         const SInt16 lit = Choosable(inMenu, item) ? item : 0;
@@ -221,7 +249,9 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                 buttonDown = false;
                 hiliteAt(where);
                 const SInt16 item = ItemAt(inMenu, frame, where);
-                if (Choosable(inMenu, item)) {
+                if (Choosable(inMenu, item) && SubMenuOf(inMenu, item)) {
+                    openSub(item);
+                } else if (Choosable(inMenu, item)) {
                     chosen = item;
                     done = true;
                 } else if (reachedItem) {
@@ -242,6 +272,10 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                         hilited = next;
                         show();
                     }
+                } else if ((key == 0x0D || key == 0x03 || key == 0x1D) && hilited && SubMenuOf(inMenu, hilited)) {
+                    openSub(hilited);
+                } else if (key == 0x1C && gMenuDepth > 1) {
+                    done = true;  // left arrow in a submenu goes back
                 } else if ((key == 0x0D || key == 0x03) && hilited) {
                     chosen = hilited;
                     done = true;
@@ -255,5 +289,7 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
     sOpenMenu = nullptr;
     inWindow.InvalPortRect(frame);
     inWindow.UpdatePort();
+    --gMenuDepth;
+    if (chosenInSub != 0) return chosenInSub;
     return chosen ? (SInt32(inMenu.GetMenuID()) << 16) | chosen : 0;
 }

@@ -190,7 +190,8 @@ TEST_F(AppCommandsTest, KeysReachTheirCommandsThroughTheMenuBar) {
         {'1', cmdKey | optionKey, 6008},      // next tab
         {'7', cmdKey | optionKey, 6009},      // previous tab
         {'Y', cmdKey | shiftKey, 5004},       // images
-        {'D', cmdKey | shiftKey, 4009},       // bookmark with its dialog
+        {'D', cmdKey, 4009},                  // bookmark with its dialog
+        {'D', cmdKey | shiftKey, 4000},       // bookmark at once
         {'Q', cmdKey, 10},                    // quit
         {'T', cmdKey, 1010},                  // new tab
     };
