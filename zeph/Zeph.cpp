@@ -22,10 +22,25 @@ constexpr uint64_t kTicksPerSecond = 60;
 
 }  // namespace
 
+// A run of an entry point, from beginRun to endRun. It ends when it goes out of scope, also
+// when the cooperative thread it runs on is deleted while suspended inside it: the collector,
+// which waits for every run to end, is not kept off by a run that can never end.
 struct Zeph::RunState {
+    Zeph* engine = nullptr;          // set while the run is in progress
+    ZephContext* context = nullptr;  // the context the run pushed
     Zeph* previousEngine = nullptr;
     const char* previousCallID = nullptr;
     int32_t previousFlags = 0;
+    bool restoresFlags = false;
+
+    RunState() = default;
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+    ~RunState()
+    {
+        if (engine)
+            engine->endRun(*this);
+    }
 };
 
 void* Zeph::operator new(std::size_t size) noexcept
@@ -124,6 +139,7 @@ bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunS
         return false;
     state.previousEngine = ZephControl::setActiveDocument(this);
     state.previousCallID = ZephControl::setCallID(callID);
+    state.engine = this;
     ++runDepth;
     ++anyActive;
     ++activeOnThisThread;
@@ -132,15 +148,21 @@ bool Zeph::beginRun(const char* name, const char* text, const char* callID, RunS
 
 void Zeph::endRun(RunState& state)
 {
-    ZephContexts::popContext();
+    if (state.engine != this)
+        return;
+    state.engine = nullptr;
+    if (state.context)
+        ZephContexts::removeContext(state.context);
     --runDepth;
     --anyActive;
     --activeOnThisThread;
     ZephControl::setCallID(state.previousCallID);
     ZephControl::setActiveDocument(state.previousEngine);
+    if (state.restoresFlags)
+        ZephControl::uaCallFlags = state.previousFlags;
 }
 
-ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind)
+ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind runKind, RunState& state)
 {
     ZephContext* context;
     if (runKind == RunKind::Debug) {
@@ -158,6 +180,7 @@ ZephTypeCompletion* Zeph::runText(const char* text, int32_t startColumn, RunKind
             context->pushScope(document);
     }
     ZephContexts::pushContext(context);
+    state.context = context;
 
     Parse(text, startColumn, false);
     if (errorFlag) {
@@ -196,7 +219,7 @@ void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, i
     if (!beginRun(name, text, callID, state))
         return;
     lineOffset = lineOffsetArg;
-    ZephTypeCompletion* completion = runText(text, startColumn, kind);
+    ZephTypeCompletion* completion = runText(text, startColumn, kind, state);
     ZephErrors::displayException(completion, true, true);
     endRun(state);
     ZephControl::GC(false);
@@ -211,10 +234,11 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     if (!beginRun("resolveJavaScriptURL", text, ZephControl::callid, state))
         return 0;
     state.previousFlags = ZephControl::uaCallFlags;
+    state.restoresFlags = true;
     ZephControl::uaCallFlags = uaFlags;
     lineOffset = lineOffsetArg;
 
-    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::URL);
+    ZephTypeCompletion* completion = runText(text, startColumn, RunKind::URL, state);
     ZephTypeString* string = nullptr;
     if (exception || (completion && completion->getKind() == cpThrow)) {
         ZephErrors::displayException(completion, false, true);
@@ -230,7 +254,6 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
         ZephErrors::displayException(completion, true, true);
     }
     endRun(state);
-    ZephControl::uaCallFlags = state.previousFlags;
 
     if (!string)
         return 0;

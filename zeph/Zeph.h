@@ -67,6 +67,11 @@ public:
     // collection; answers their count (0 and no text for undefined, no value or an error).
     int32_t resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffset,
                                  int32_t startColumn, int32_t uaFlags);
+    // A window-level event handler from an ON... attribute of the page's body or frameset (or a
+    // script element for the window): a function of one parameter, "event", with the text as
+    // its body, stored on the global object under the handler name. Nothing for a null name or
+    // text.
+    void defineWindowHandler(const char* name, const char* text, int32_t line, int32_t column);
 
     // What a host function that lets the browser run scripts of this engine (document.write
     // of a script element) keeps of the run around it: the positions, the run-time clock, the
@@ -175,7 +180,7 @@ private:
     void buildGlobalObject(bool windowPrototype);
     bool beginRun(const char* name, const char* text, const char* callID, RunState& state);
     void endRun(RunState& state);
-    ZephTypeCompletion* runText(const char* text, int32_t startColumn, RunKind kind);
+    ZephTypeCompletion* runText(const char* text, int32_t startColumn, RunKind kind, RunState& state);
     // Call, callStyle and callDebug: a run of text that reports its uncaught exception.
     void runEntry(const char* name, const char* text, int32_t lineOffset, int32_t startColumn, const char* callID,
                   RunKind kind);

@@ -113,5 +113,18 @@ public:
         if (!top->mOnStack)
             delete top;
     }
+    // Removes one context wherever it stands (a run of another cooperative thread may have
+    // left its own above it) and deletes it (unless it lives on the stack).
+    static void removeContext(ZephContext* target)
+    {
+        for (ZephContext** link = &context; *link; link = &(*link)->mNext) {
+            if (*link == target) {
+                *link = target->mNext;
+                if (!target->mOnStack)
+                    delete target;
+                return;
+            }
+        }
+    }
     static void gcMark();
 };
