@@ -6,61 +6,22 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/UnicodeText.h"
 #include "platform/framework/LListener.h"
-#include "platform/toolbox/Resources.h"
+#include "scripting/bridge/ScriptHelperGroup.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
-#include "zeph/ZephStringFunction.h"
 #include "zeph/ZephWorld.h"
 
 namespace {
 
-// Answers the engine's questions as the shell does; errors are expected and dropped.
+// Answers the engine's questions as the browser does without a window; errors are expected
+// and dropped, and a run past its time limit stops (the question's preset answer).
 class ScriptListener final : public LListener {
 public:
-    void ListenToMessage(MessageT message, void* data) override
-    {
-        switch (message) {
-        case kZephMsgResourceString: {
-            auto* block = static_cast<ZephResourceStringMessage*>(data);
-            std::string text;
-            if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
-                Answer(text, block->length, block->text);
-            break;
-        }
-        case kZephMsgConvertText: {
-            auto* block = static_cast<ZephConvertTextMessage*>(data);
-            Answer(block->text ? block->text : "", block->length, block->units);
-            break;
-        }
-        case kZephMsgUpperCaseUnit:
-        case kZephMsgLowerCaseUnit: {
-            char16_t* unit = static_cast<ZephCaseUnitMessage*>(data)->unit;
-            *unit = message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(*unit) : UnicodeText::ToLower(*unit);
-            break;
-        }
-        case kZephMsgSlowScript:
-            static_cast<ZephSlowScriptMessage*>(data)->stop = 1;
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    static void Answer(const std::string& bytes, int32_t& length, char16_t*& units)
-    {
-        units = ZephMemory::allocUnicode(int32_t(bytes.size()));
-        if (!units)
-            return;
-        for (size_t i = 0; i < bytes.size(); ++i)
-            units[i] = char16_t(static_cast<unsigned char>(bytes[i]));
-        length = int32_t(bytes.size());
-    }
+    void ListenToMessage(MessageT message, void* data) override { ProcessZephMessageHelper(message, data); }
 };
 
 // A limit of 0 seconds stops a run at the first clock check (every few thousand statements)

@@ -9,7 +9,7 @@
 
 #include "foundation/UnicodeText.h"
 #include "platform/framework/LListener.h"
-#include "platform/toolbox/Resources.h"
+#include "scripting/bridge/ScriptHelperGroup.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
@@ -107,41 +107,28 @@ public:
     }
 };
 
-// Answers the engine's questions (resource texts) and reports its errors.
+// Answers the engine's questions and reports its errors.
 class ShellListener final : public LListener {
 public:
     void ListenToMessage(MessageT message, void* data) override
     {
         switch (message) {
         case kZephMsgResourceString: {
-            auto* block = static_cast<ZephResourceStringMessage*>(data);
+            // Noted for the report of the error whose text this is.
+            const auto* block = static_cast<const ZephResourceStringMessage*>(data);
             mListID = block->listID;
             mIndex = block->index;
-            std::string text;
-            if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
-                Answer(text, block->length, block->text);
-            break;
-        }
-        case kZephMsgConvertText: {
-            auto* block = static_cast<ZephConvertTextMessage*>(data);
-            Answer(block->text ? block->text : "", block->length, block->units);
+            ProcessZephMessageHelper(message, data);
             break;
         }
         case kZephMsgParseError:
         case kZephMsgRuntimeError:
             Report(message, *static_cast<ZephErrorMessage*>(data));
             break;
-        case kZephMsgUpperCaseUnit:
-        case kZephMsgLowerCaseUnit: {
-            // The case of units beyond Latin-1, as the browser answers it.
-            char16_t* unit = static_cast<ZephCaseUnitMessage*>(data)->unit;
-            *unit = message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(*unit) : UnicodeText::ToLower(*unit);
-            break;
-        }
-        case kZephMsgSlowScript:
-            static_cast<ZephSlowScriptMessage*>(data)->stop = 1;
-            break;
         default:
+            // Resource texts, text conversion and case mapping as the browser answers them; a
+            // run past its time limit stops (the question's preset answer).
+            ProcessZephMessageHelper(message, data);
             break;
         }
     }
@@ -150,18 +137,6 @@ public:
     bool failed = false;
 
 private:
-    static void Answer(const std::string& utf8, int32_t& length, char16_t*& units)
-    {
-        std::u16string text;
-        for (unsigned char c : utf8)
-            text += char16_t(c);  // resource texts are ASCII
-        units = ZephMemory::allocUnicode(int32_t(text.size()));
-        if (!units)
-            return;
-        std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
-        length = int32_t(text.size());
-    }
-
     void Report(MessageT message, const ZephErrorMessage& block)
     {
         std::ostringstream out;

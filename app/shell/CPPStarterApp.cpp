@@ -10,6 +10,7 @@
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/StoreAlerts.h"
+#include "browser/dialogs/PageScriptDialogs.h"
 #include "browser/fields/FormTextEditor.h"
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/TabToolbar.h"
@@ -95,6 +96,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     InstallBrowserWindowServices(true);
     // The script engine with its application-wide listener: pages get their engines from now on.
     ScriptBridge::Install(true);
+    InstallPageScriptDialogs(true);
     InstallFormTextEditor(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
     // target (Ctrl-Alt-W).
@@ -145,6 +147,7 @@ CPPStarterApp::~CPPStarterApp() {
     delete mHelpMenu;  // takes the Help menu out of the bar while the bar is still there
     mMenuBar.reset();
     InstallFormTextEditor(false);
+    InstallPageScriptDialogs(false);
     ScriptBridge::Install(false);
     InstallBrowserWindowServices(false);
     mWindowManager.reset();

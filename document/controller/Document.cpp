@@ -124,6 +124,16 @@ Document* Document::FindDocumentWithID(long id) {
     return nullptr;
 }
 
+bool Document::ResolveScriptURL(void* handle, bool zephScheme, const char* script, bool, std::u16string& result) {
+    result.clear();
+    // The inspector's own pages are not part of the program: zeph: URLs show nothing.
+    if (zephScheme || script == nullptr) return false;
+    const auto live = std::find(sLiveDocuments.begin(), sLiveDocuments.end(), static_cast<Document*>(handle));
+    if (live == sLiveDocuments.end() || !(*live)->IsAlive()) return false;
+    GetDocumentScripting().ResolveJavaScriptURL(**live, script, result);
+    return !result.empty();
+}
+
 Document* Document::GetDocumentWithID(long id) {
     if (id == mDocumentID) return this;
     for (Document* child : mChildren) {
@@ -321,6 +331,9 @@ void Document::RemoveDocument() {
     mDocumentHeight = 0;
     mFlags |= kBeingRemoved;
     GetDocumentScripting().PageRemoved(*this);
+    mSecurityDomain.clear();
+    mSecurityDomainKnown = false;
+    mSecurityDomainSet = false;
     mParser.reset();
     RemoveExternalFileLoader();
     if (mView != nullptr) mView->RemoveErrorDocument(IsTopLevel() ? 0 : mDocumentID);

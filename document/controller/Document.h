@@ -114,6 +114,11 @@ public:
     // Any live document of the program with that id (pages, frames, documents scripts made);
     // null when none.
     static Document* FindDocumentWithID(long id);
+    // Evaluates the text of a javascript: URL (after the scheme, %-decoded) for the download
+    // that fetches it in the document that asked (the handle it gave the download, which may
+    // have gone meanwhile); false when there is nothing to show, else the page's text.
+    static bool ResolveScriptURL(void* document, bool zephScheme, const char* script, bool fromPageView,
+                                 std::u16string& result);
     Zeph* GetEngine() const { return mEngine; }
     // What the script half keeps for this document; null until it set some.
     DocumentScriptState* GetScriptState() const { return mScriptState.get(); }
@@ -201,6 +206,7 @@ public:
     SInt8 GetReloadMode() const { return mReloadMode; }
     // The script half marks when one of the document's scripts runs: opens wait until then.
     void SetScriptNesting(SInt16 count) { mScriptNesting = count; }
+    SInt16 GetScriptNesting() const { return mScriptNesting; }
     // A javascript: URL that does nothing (empty, ";", two equal quotes, optionally with ";").
     static bool IsTrivialScriptURL(const char* url);
     // The URL text without user name and password, for history and referrers.
@@ -562,9 +568,17 @@ public:
     bool HasBlockedPopups() const;
     // Opens pop-up n (1-based) now, past the blocker, and forgets it.
     void OpenBlockedPopup(int index);
-    // Whether a script of this document may reach a document of another page: same scheme,
-    // host and port (false when either is missing).
+    // Whether a script of this document may reach a document of another page (always, with
+    // the same-domain setting off): same scheme, host and port of their origins, or, when both
+    // set document.domain, the same scheme and domain (false when either is missing).
     static bool CheckSameOrigin(Document* requester, Document* target);
+    // The security domain: the origin's host, with ":port" when its URL names one. A
+    // javascript:, data: or about: page takes the origin of the page that opened it by script,
+    // else of its parent.
+    const std::string& GetSecurityDomain();
+    // document.domain: accepted (true) when the text is the host or an ending of it at a label
+    // boundary, and not a public suffix; the port is then dropped. Refused: unchanged.
+    bool SetSecurityDomain(const char* domain);
 
     // ExternalFileDocument
     bool IsReloading() override { return mReloadMode != 0; }
@@ -806,6 +820,11 @@ private:
     std::string mSelectionSystemText;
     int mLastClickCount = 0;
     SInt32 mSearchPosition = 0;
+
+    // The security domain of the page, computed at first use; set by document.domain.
+    std::string mSecurityDomain;
+    bool mSecurityDomainKnown = false;
+    bool mSecurityDomainSet = false;
 
     static long sNextDocumentID;
     static std::vector<Document*> sLiveDocuments;  // every constructed document, for FindDocumentWithID

@@ -1,5 +1,4 @@
-// The pop-up windows the pop-up blocker refused for a page, and the origin test that decides
-// whether a page's script may reach a window of another page.
+// The pop-up windows the pop-up blocker refused for a page.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
@@ -41,22 +40,4 @@ void Document::OpenBlockedPopup(int index) {
     const std::u16string name = UTF8ToUTF16(popup.name);
     GetDocumentServices().OpenWindowForPage(this, popup.url.c_str(), AsUniChar(name), popup.features.c_str(), true);
     if (mBlockedPopups.empty()) BroadcastMessage(msg_DocumentBlockedPopups, nullptr);
-}
-
-bool Document::CheckSameOrigin(Document* requester, Document* target) {
-    if (requester == nullptr || target == nullptr) return false;
-    CURL& a = requester->GetDocumentURL();
-    CURL& b = target->GetDocumentURL();
-    const char* schemeA = a.GetScheme();
-    const char* schemeB = b.GetScheme();
-    const char* hostA = a.GetHost();
-    const char* hostB = b.GetHost();
-    if (schemeA == nullptr || schemeB == nullptr || *schemeA == 0) return false;
-    auto same = [](const char* x, const char* y) {
-        const std::string_view a(x != nullptr ? x : ""), b(y != nullptr ? y : "");
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
-                   return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
-               });
-    };
-    return same(schemeA, schemeB) && same(hostA, hostB) && a.GetPort() == b.GetPort();
 }

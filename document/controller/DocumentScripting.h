@@ -47,9 +47,9 @@ public:
                                uint8_t kind, const char* source, const UniChar* forValue, const UniChar* event);
     // The parser reached the end of the page.
     virtual void ParseFinished(Document& document);
-    // Evaluates a javascript: URL of the page; result gets the text to show as the new page
-    // (empty: nothing to show).
-    virtual void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result);
+    // Evaluates a javascript: URL of the page (script: its text after the scheme, %-decoded,
+    // UTF-8); result gets the text to show as the new page (empty: nothing to show).
+    virtual void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result);
     // The page is being taken down (a new page, or the document goes away).
     virtual void PageRemoved(Document& document);
     // The document's heartbeat: work the script half left for after a run; true when it did

@@ -5,6 +5,7 @@
 #include "document/style/StyleObject.h"
 #include "document/tree/parser/ElementList.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/load/LoadServices.h"
 #include "net/load/NetworkError.h"
 #include "net/load/RequestHelper.h"
 #include "platform/framework/LPeriodical.h"
@@ -28,6 +29,8 @@ DocumentURLServices sURLServices;
 void DocumentSetup::Initialize() {
     if (Document::sNetworkError == nullptr) Document::sNetworkError = new NetworkError;
     SetURLServices(&sURLServices);
+    // javascript: URLs are evaluated in the page that opens them.
+    SetScriptURLResolver(&Document::ResolveScriptURL);
     // Elements get layout boxes from their computed display from here on.
     LayoutObject::InstallBoxMaker();
     // Text is measured in the fonts pages ask for through the shared cache of text styles.
@@ -38,6 +41,7 @@ void DocumentSetup::Finalize() {
     StyleObject::Finalize();
     SetLayoutBoxMaker(nullptr);
     SetURLServices(nullptr);
+    SetScriptURLResolver(nullptr);
     delete Document::sNetworkError;
     Document::sNetworkError = nullptr;
 }

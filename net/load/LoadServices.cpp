@@ -71,7 +71,18 @@ std::unique_ptr<LStream> LoadServices::WebCachePage(const char*) { return nullpt
 std::unique_ptr<LStream> LoadServices::PluginsPage() { return nullptr; }
 std::unique_ptr<LStream> LoadServices::FilteredFramePage(const char*) { return nullptr; }
 
-bool LoadServices::ResolveScriptURL(void*, bool, const char*, bool, std::u16string&) { return false; }
+namespace {
+ScriptURLResolver sScriptURLResolver = nullptr;
+}  // namespace
+
+bool LoadServices::ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript, bool inFromPageView,
+                                    std::u16string& outResult) {
+    outResult.clear();
+    return sScriptURLResolver != nullptr &&
+           sScriptURLResolver(inDocument, inZephScheme, inScript, inFromPageView, outResult);
+}
+
+void SetScriptURLResolver(ScriptURLResolver inResolver) { sScriptURLResolver = inResolver; }
 
 bool LoadServices::IsWebArchive(const FSSpec&) { return false; }
 

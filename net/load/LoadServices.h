@@ -54,8 +54,9 @@ public:
     virtual std::unique_ptr<LStream> PluginsPage();
     virtual std::unique_ptr<LStream> FilteredFramePage(const char* inBlockedURL);
 
-    // Script URLs: evaluates the text after the scheme in the document (an opaque handle the
-    // listener gave); false when there is no result.
+    // Script URLs: evaluates the text after the scheme (%-decoded) in the document (an opaque
+    // handle the listener gave); false when there is no result. By default the document layer's
+    // resolver answers (SetScriptURLResolver).
     virtual bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript,
                                   bool inFromPageView, std::u16string& outResult);
 
@@ -84,5 +85,11 @@ public:
 
 // The services in use; never null.
 LoadServices& GetLoadServices();
+
+// Who evaluates script URLs in the document that asked for them: the document layer, which
+// stands above the loading code, installs it when pages start (null: script URLs give nothing).
+using ScriptURLResolver = bool (*)(void* inDocument, bool inZephScheme, const char* inScript, bool inFromPageView,
+                                   std::u16string& outResult);
+void SetScriptURLResolver(ScriptURLResolver inResolver);
 // Installs services (null puts back the defaults); the caller keeps ownership.
 void SetLoadServices(LoadServices* inServices);

@@ -2,21 +2,29 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
 #include "document/tree/parser/DocumentParser.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
+#include "platform/framework/LThread.h"
 #include "platform/toolbox/Resources.h"
+#include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptDialogs.h"
+#include "scripting/bridge/ScriptHelperGroup.h"
+#include "scripting/bridge/ScriptState.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephHostProperties.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephStringFunction.h"
@@ -26,26 +34,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 int32_t ScriptBridge::sScriptBusy = 0;
+bool ScriptBridge::sShowScriptAlert = false;
+bool ScriptBridge::sScriptAbort = false;
+
+ScriptState::~ScriptState() {
+    // A call of the page still waiting for the main thread is not made: its caller goes on.
+    if (CallInMainThread* call = std::exchange(blockedCall, nullptr)) call->Abort();
+}
+
+ScriptState& StateOf(Document& document) {
+    if (document.GetScriptState() == nullptr) document.SetScriptState(std::make_unique<ScriptState>());
+    return *static_cast<ScriptState*>(document.GetScriptState());
+}
 
 namespace {
-
-// What the bridge keeps for one document.
-struct ScriptState final : DocumentScriptState {
-    int16_t nesting = 0;          // runs of this document in progress
-    bool stoppedByUser = false;   // the slow-script question's "stop all": nothing runs until a new page
-    bool closePending = false;    // text was written after the load: the document is rebuilt from it
-    bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
-    std::string writeType;        // its MIME type
-    std::u16string written;       // everything written to it
-    // A page that writes a script that writes a script... without end would never finish its
-    // parse: scripts that each follow a script written by the one before are counted.
-    bool wroteScript = false;     // the last run wrote a script element
-    int32_t writtenChain = 0;
-};
 
 // Scripts written by scripts written by scripts: a chain this long is a page writing itself.
 constexpr int32_t kMaxWrittenChain = 100;
@@ -58,11 +69,6 @@ bool HoldsScriptTag(const std::u16string& text) {
         if (k == 7) return true;
     }
     return false;
-}
-
-ScriptState& StateOf(Document& document) {
-    if (document.GetScriptState() == nullptr) document.SetScriptState(std::make_unique<ScriptState>());
-    return *static_cast<ScriptState*>(document.GetScriptState());
 }
 
 std::string UTF8(const char16_t* text, long length) {
@@ -94,6 +100,23 @@ std::u16string FromUTF8(const std::string& text) {
     return out;
 }
 
+// Whether an element of the page has the id, compared without regard to case.
+bool HasElementWithID(Document& document, const std::u16string& id) {
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (document.GetRootNode() == nullptr) return false;
+    NodeIterator walk(document.GetRootNode(), nullptr);
+    for (Node* node = walk.GetNext(); node != nullptr; node = walk.GetNext()) {
+        if (!node->IsElement() || node->IsHelperNode()) continue;
+        const UniChar* own = node->GetIDAttribute();
+        if (own == nullptr) continue;
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(own));
+        if (text.size() == id.size() &&
+            std::equal(text.begin(), text.end(), id.begin(), [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
+            return true;
+    }
+    return false;
+}
+
 std::string HostOf(Document& document) {
     const char* host = document.GetDocumentURL().GetHost();
     return host != nullptr ? host : "";
@@ -121,8 +144,8 @@ private:
     Document& mDocument;
 };
 
-// The application-wide group: questions any engine asks without a document (resource texts,
-// text conversion, case mapping, console output).
+// The application-wide group: questions any engine asks without a document (console output,
+// then the helper group's resource texts, text conversion and case mapping).
 bool ProcessGlobal(MessageT message, void* data) {
     switch (message) {
     case kZephMsgConsoleOutput: {
@@ -133,31 +156,8 @@ bool ProcessGlobal(MessageT message, void* data) {
     }
     case kZephMsgConsoleSwitch:
         return true;
-    case kZephMsgUpperCaseUnit:
-    case kZephMsgLowerCaseUnit: {
-        auto* block = static_cast<ZephCaseUnitMessage*>(data);
-        if (block->unit != nullptr) {
-            const UniChar unit = UniChar(*block->unit);
-            *block->unit = char16_t(message == kZephMsgUpperCaseUnit ? UnicodeText::ToUpper(unit)
-                                                                     : UnicodeText::ToLower(unit));
-        }
-        return true;
-    }
-    case kZephMsgResourceString: {
-        auto* block = static_cast<ZephResourceStringMessage*>(data);
-        std::string text;
-        if (block->listID <= 32767 && GetIndexedString(SInt16(block->listID), SInt16(block->index), text))
-            block->text = CopyForZeph(FromUTF8(text), block->length);
-        return true;
-    }
-    case kZephMsgConvertText: {
-        auto* block = static_cast<ZephConvertTextMessage*>(data);
-        // The system encoding is UTF-8.
-        if (block->text != nullptr) block->units = CopyForZeph(FromUTF8(block->text), block->length);
-        return true;
-    }
     default:
-        return false;
+        return ProcessZephMessageHelper(message, data);
     }
 }
 
@@ -259,6 +259,48 @@ bool CheckDomain(Document& document) {
     return caller != nullptr && Document::CheckSameOrigin(caller, &document);
 }
 
+// A script's modal dialog. While it is open the page counts as running a script (its events
+// and timers wait) and plug-ins get no events; a stop asked for meanwhile drops the page's
+// timers at its next pass. Off the main thread the dialog is shown by the main thread while
+// the script waits. after runs on the script's side once the dialog has ended. The dialog is
+// given the document only while it is open: the page may be closed meanwhile.
+void ShowModal(Document& document, const std::function<void()>& dialog, const std::function<void()>& after = {}) {
+    // The page's marks are taken back however the script's side leaves (also unwound when its
+    // thread is deleted while the dialog is open).
+    struct Shown {
+        Document& document;
+        explicit Shown(Document& d) : document(d) {
+            ScriptState& state = StateOf(document);
+            state.modalDialog = true;
+            ScriptBridge::sShowScriptAlert = true;
+            ++state.nesting;
+            document.SetScriptNesting(state.nesting);
+            ScriptBridge::sScriptAbort = false;
+        }
+        ~Shown() {
+            ScriptBridge::sShowScriptAlert = false;
+            // The page may have gone while the dialog was open.
+            if (!document.IsAlive()) return;
+            ScriptState& state = StateOf(document);
+            if (state.nesting > 0) --state.nesting;
+            document.SetScriptNesting(state.nesting);
+            state.modalDialog = false;
+            if (ScriptBridge::sScriptAbort) {
+                state.abortRequested = true;
+                document.StartIdling();
+            }
+        }
+    } shown(document);
+    if (LThread::InMainThread() || LThread::GetCurrentThread() == nullptr) {
+        dialog();
+    } else {
+        // Not the document's request: closing the page does not cancel a dialog on the screen.
+        CallInMainThread* request = new CallInMainThread(nullptr);
+        request->Perform(dialog);
+    }
+    if (after) after();
+}
+
 bool ProcessDocumentGroup(Document& document, MessageT message, void* data) {
     switch (message) {
     case kZephMsgParseError:
@@ -266,24 +308,33 @@ bool ProcessDocumentGroup(Document& document, MessageT message, void* data) {
         ReportError(document, int32_t(message), *static_cast<ZephErrorMessage*>(data));
         return true;
     case kZephMsgSlowScript: {
-        auto* block = static_cast<ZephSlowScriptMessage*>(data);
-        const ScriptDialogs::SlowScriptAnswer answer = GetScriptDialogs().AskSlowScript(document);
-        block->stop = answer == ScriptDialogs::SlowScriptAnswer::Continue ? 0 : 1;
-        if (answer == ScriptDialogs::SlowScriptAnswer::StopAll) StateOf(document).stoppedByUser = true;
+        auto answer = std::make_shared<ScriptDialogs::SlowScriptAnswer>(ScriptDialogs::SlowScriptAnswer::Stop);
+        ShowModal(document, [&document, answer] { *answer = GetScriptDialogs().AskSlowScript(document); },
+                  [&] {
+                      if (*answer == ScriptDialogs::SlowScriptAnswer::StopAll) {
+                          ScriptBridge::sScriptAbort = true;
+                          StateOf(document).stoppedByUser = true;
+                      }
+                  });
+        static_cast<ZephSlowScriptMessage*>(data)->stop = *answer == ScriptDialogs::SlowScriptAnswer::Continue ? 0 : 1;
         return true;
     }
     case kZephMsgAlert: {
         const auto* block = static_cast<ZephAlertMessage*>(data);
         std::u16string text;
         if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
-        GetScriptDialogs().Alert(document, HostOf(document), text);
+        ShowModal(document, [&document, host = HostOf(document), text] { GetScriptDialogs().Alert(document, host, text); });
         return true;
     }
     case kZephMsgConfirm: {
         auto* block = static_cast<ZephConfirmMessage*>(data);
         std::u16string text;
         if (block->text != nullptr && block->length > 0) text.assign(block->text, size_t(block->length));
-        block->answer = GetScriptDialogs().Confirm(document, HostOf(document), text) ? 1 : 0;
+        auto chosen = std::make_shared<bool>(false);
+        ShowModal(document, [&document, host = HostOf(document), text, chosen] {
+            *chosen = GetScriptDialogs().Confirm(document, host, text);
+        });
+        block->answer = *chosen ? 1 : 0;
         return true;
     }
     case kZephMsgPrompt: {
@@ -294,9 +345,32 @@ bool ProcessDocumentGroup(Document& document, MessageT message, void* data) {
             message.assign(block->message, size_t(block->messageLength));
         if (block->defaultText != nullptr && block->defaultLength > 0)
             answer.assign(block->defaultText, size_t(block->defaultLength));
-        std::optional<std::u16string> result = GetScriptDialogs().Prompt(document, HostOf(document), message, answer);
-        block->confirmed = result ? 1 : 0;
-        if (result) block->answer = CopyForZeph(*result, block->answerLength);
+        auto result = std::make_shared<std::optional<std::u16string>>();
+        ShowModal(document, [&document, host = HostOf(document), message, answer, result] {
+            *result = GetScriptDialogs().Prompt(document, host, message, answer);
+        });
+        block->confirmed = *result ? 1 : 0;
+        if (*result) block->answer = CopyForZeph(**result, block->answerLength);
+        return true;
+    }
+    case kZephMsgGetDomain: {
+        auto* block = static_cast<ZephHostCharGet*>(data);
+        const std::string& domain = document.GetSecurityDomain();
+        if (char* text = ZephMemory::allocChar(int32_t(domain.size()) + 1)) {
+            std::memcpy(text, domain.c_str(), domain.size() + 1);
+            block->text = text;
+        }
+        return true;
+    }
+    case kZephMsgSetDomain:
+        if (!document.SetSecurityDomain(static_cast<ZephHostCharSet*>(data)->text)) ZephErrors::throwRuntimeError(25);
+        return true;
+    case kZephMsgCrossDocumentAccess: {
+        auto* block = static_cast<ZephAccessMessage*>(data);
+        block->allowed = Document::CheckSameOrigin(Document::FindDocumentWithID(block->callerDocumentID),
+                                                   Document::FindDocumentWithID(block->targetDocumentID))
+                             ? 1
+                             : 0;
         return true;
     }
     case kZephMsgWrite: {
@@ -335,6 +409,7 @@ void ScriptBridge::Install(bool on) {
         SetDocumentScripting(&sBridge);
     } else {
         SetDocumentScripting(nullptr);
+        CallInMainThread::DeleteFinished();
         ZephControl::shutdown();
         ZephWorld::setBrowserWorld(nullptr);
         sScriptBusy = 0;
@@ -430,8 +505,13 @@ void ScriptBridge::AddJavaScript(Document& document, const UniChar* text, long l
     if (engine == nullptr || text == nullptr || length == 0) return;
     ScriptState& state = StateOf(document);
     if (state.stoppedByUser) return;
-    // A script for one element's event waits for the event itself.
-    if (forValue != nullptr && event != nullptr) return;
+    // A script for one element's event becomes its handler once the parse has ended.
+    if (forValue != nullptr && event != nullptr) {
+        state.forEventScripts.push_back({std::u16string(reinterpret_cast<const char16_t*>(text), size_t(length)),
+                                         reinterpret_cast<const char16_t*>(forValue),
+                                         reinterpret_cast<const char16_t*>(event), line});
+        return;
+    }
     const int32_t chain = state.wroteScript ? state.writtenChain + 1 : 0;
     state.wroteScript = false;
     state.writtenChain = chain;
@@ -448,51 +528,97 @@ void ScriptBridge::AddJavaScript(Document& document, const UniChar* text, long l
     const std::string script = UnicodeToZeph(text, length);
     if (script.empty()) return;
     StScriptRun run(document);
-    if (kind == 1)
+    if (CallInMainThread::NeedsMainThread(document)) {
+        CallInMainThread* request = new CallInMainThread(&document);
+        if (kind == 1)
+            request->CallStyle(engine, script.c_str(), int32_t(line), source);
+        else
+            request->Call(engine, script.c_str(), int32_t(line), source);
+    } else if (kind == 1) {
         engine->callStyle(script.c_str(), int32_t(line), 0, source);
-    else
+    } else {
         engine->Call(script.c_str(), int32_t(line), 0, source);
+    }
 }
 
-void ScriptBridge::ParseFinished(Document&) {}
+void ScriptBridge::ParseFinished(Document& document) {
+    Zeph* engine = document.GetEngine();
+    if (engine == nullptr || document.GetScriptState() == nullptr) return;
+    std::vector<ScriptState::ForEventScript> scripts = std::move(StateOf(document).forEventScripts);
+    StateOf(document).forEventScripts.clear();
+    for (const ScriptState::ForEventScript& script : scripts) {
+        if (StateOf(document).stoppedByUser) return;
+        // The handler's name is the event text's letters and digits: "onload()" names onload.
+        std::string name;
+        for (const char16_t c : script.event) {
+            if (c < 128 && std::isalnum(int(c)) && name.size() < 120) name.push_back(char(c));
+        }
+        if (name.empty()) continue;
+        // An element of that id takes the handler on its own script object; only a script for
+        // the window, with no element of that id, defines a handler here.
+        if (HasElementWithID(document, script.forValue)) continue;
+        const std::string forValue = UTF8(script.forValue.c_str(), long(script.forValue.size()));
+        if (forValue.size() != 6 || strnicmp(forValue.c_str(), "window", 6) != 0) continue;
+        const std::string text =
+            UnicodeToZeph(reinterpret_cast<const UniChar*>(script.text.c_str()), long(script.text.size()));
+        engine->defineWindowHandler(name.c_str(), text.c_str(), -1, 0);
+    }
+}
 
-void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result) {
+void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) {
     result.clear();
     Zeph* engine = document.GetEngine();
-    if (engine == nullptr || url == nullptr || document.GetScriptPrefs().mRunScripts == 0) return;
+    if (engine == nullptr || script == nullptr || document.GetScriptPrefs().mRunScripts == 0) return;
     if (StateOf(document).stoppedByUser) return;
-    const char* text = url;
-    static const char kScheme[] = "javascript:";
-    size_t matched = 0;
-    while (matched < 11 && text[matched] != 0 &&
-           std::tolower(static_cast<unsigned char>(text[matched])) == kScheme[matched])
-        ++matched;
-    if (matched == 11) text += 11;
-    std::string copy = text;
-    CURL::DecodeReservedCharacters(copy.data());
-    copy.resize(std::strlen(copy.c_str()));
-    const std::u16string decoded = FromUTF8(copy);
-    const std::string script = UnicodeToZeph(reinterpret_cast<const UniChar*>(decoded.c_str()), long(decoded.size()));
+    // The text comes %-decoded from the URL, in UTF-8.
+    const std::u16string decoded = FromUTF8(script);
+    const std::string text = UnicodeToZeph(reinterpret_cast<const UniChar*>(decoded.c_str()), long(decoded.size()));
+    if (text.empty()) return;
+    StateOf(document).scriptURLPending = true;
     {
         StScriptRun run(document);
         const char16_t* units = nullptr;
-        const int32_t length = engine->resolveJavaScriptURL(script.c_str(), &units, -1, 0, 1);
-        if (units != nullptr && length > 0) result.assign(units, size_t(length));
+        int32_t length = 0;
+        if (CallInMainThread::NeedsMainThread(document))
+            length = (new CallInMainThread(&document))->ResolveJavaScriptURL(engine, text.c_str(), &units, 1);
+        else
+            length = engine->resolveJavaScriptURL(text.c_str(), &units, -1, 0, 1);
+        // A script that sent the page elsewhere shows nothing of its own.
+        if (units != nullptr && length > 0 && document.IsAlive() && StateOf(document).scriptURLPending)
+            result.assign(units, size_t(length));
     }
+    if (!document.IsAlive()) return;
+    StateOf(document).scriptURLPending = false;
     if (StateOf(document).closePending) ScriptCloseDocument(document);
 }
+
+void ScriptBridge::ScriptURLMovedPage(Document& document) {
+    if (document.GetScriptState() != nullptr) StateOf(document).scriptURLPending = false;
+}
+
+void ScriptBridge::SetMainThreadScriptCalls(Document& document, bool on) { StateOf(document).mainThreadCalls = on; }
+
+void ScriptBridge::AbortScriptExecution() { sScriptAbort = true; }
 
 void ScriptBridge::PageRemoved(Document& document) {
     // A new page runs scripts again; a run of the old one still in progress keeps its count.
     const int16_t nesting = document.GetScriptState() != nullptr ? StateOf(document).nesting : 0;
+    const bool mainThreadCalls = document.GetScriptState() != nullptr && StateOf(document).mainThreadCalls;
     auto fresh = std::make_unique<ScriptState>();
     fresh->nesting = nesting;
+    fresh->mainThreadCalls = mainThreadCalls;
     document.SetScriptState(std::move(fresh));
 }
 
 bool ScriptBridge::SpendTime(Document& document) {
     if (document.GetScriptState() == nullptr) return false;
     ScriptState& state = StateOf(document);
+    if (state.abortRequested) {
+        // The user stopped the page's scripts: what is left of its runs is forgotten.
+        state.abortRequested = false;
+        state.nesting = 0;
+        document.SetScriptNesting(0);
+    }
     if (!state.closePending || state.nesting != 0) return false;
     ScriptCloseDocument(document);
     return true;

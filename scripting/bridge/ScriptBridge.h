@@ -20,6 +20,16 @@ public:
 
     // Runs of scripts in progress in any document: while above 0 events and timers wait.
     static int32_t sScriptBusy;
+    // A script's modal dialog is open (plug-ins get no events meanwhile).
+    static bool sShowScriptAlert;
+    // The user asked to stop scripts (the stop key, or "stop all" in the slow-script question).
+    static bool sScriptAbort;
+    static void AbortScriptExecution();
+
+    // A javascript: URL's script moved its page (location, history): its result is not shown.
+    static void ScriptURLMovedPage(Document& document);
+    // Every script call of the document is made on the main thread (its parser's thread waits).
+    static void SetMainThreadScriptCalls(Document& document, bool on);
 
     // Script source as the engine reads it: Latin-1 with \uXXXX escapes for other characters.
     static std::string UnicodeToZeph(const UniChar* text, long length);
@@ -32,7 +42,7 @@ public:
     void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line, uint8_t kind,
                        const char* source, const UniChar* forValue, const UniChar* event) override;
     void ParseFinished(Document& document) override;
-    void ResolveJavaScriptURL(Document& document, const char* url, std::u16string& result) override;
+    void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;
 };

@@ -24,6 +24,8 @@
 
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/search/LocationField.h"
+#include "browser/window/WindowMessages.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
@@ -35,6 +37,7 @@
 #include "net/url/CURL.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/text/UTF.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LWindow.h"
 #include "prefs/GlobalFilterManager.h"
@@ -509,3 +512,37 @@ TEST_F(AppWiringTest, AnImageOpenedByItselfIsShownInTheTab) {
 }
 
 }  // namespace
+
+// A page's confirm shows the program's script prompt (197) with the page's question, and the
+// user's answer reaches the script; a javascript: URL typed in the location field runs in the
+// page, asks through the same prompt, and its text becomes the page.
+TEST_F(AppWiringTest, ScriptPromptsAskTheUserAndATypedScriptURLRunsInThePage) {
+    const std::filesystem::path page = std::filesystem::path(mProfile.GetPath()) / "scripted.html";
+    std::ofstream(page) << "<html><head><script>document.write(confirm('Go on?') ? '<title>Confirmed</title>' : "
+                           "'<title>Refused</title>')</script></head><body>page</body></html>";
+    std::vector<std::string> questions;
+    bool typed = false;
+    const std::vector<PaneIDT> dialogs = RunProgram(
+        "file://" + page.string(),
+        [&](LWindow& dialog) {
+            questions.push_back(WindowTools::GetText(&dialog, 2));
+            mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn);
+        },
+        [&] {
+            if (!typed && Loaded(FrontPage(), "Confirmed")) {
+                typed = true;
+                BrowserWindow* window = BrowserWindow::GetTopBrowser();
+                auto* field = dynamic_cast<LocationField*>(window->FindPaneByID(BrowserWindow::kLocationField));
+                if (field == nullptr) {
+                    ADD_FAILURE() << "no location field";
+                    return true;
+                }
+                field->SetDirtyFlag(true);
+                field->SetText(UTF8ToUTF16("javascript:'<title>Typed '+(confirm('Sure?') ? 'yes' : 'no')+'</title>'"));
+                window->ListenToMessage(msg_StartLocation, nullptr);
+            }
+            return Loaded(FrontPage(), "Typed yes");
+        });
+    EXPECT_EQ(dialogs, (std::vector<PaneIDT>{197, 197}));
+    EXPECT_EQ(questions, (std::vector<std::string>{"Go on?", "Sure?"}));
+}

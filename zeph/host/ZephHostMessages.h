@@ -11,6 +11,8 @@ enum ZephHostMessageID : int32_t {
     kZephMsgPrompt = 80009,        // ZephPromptMessage
     kZephMsgUserLanguage = 80018,  // ZephLanguageMessage
     kZephMsgWrite = 80300,         // ZephWriteMessage
+    kZephMsgGetDomain = 80355,     // ZephHostCharGet: document.domain
+    kZephMsgSetDomain = 80356,     // ZephHostCharSet: document.domain = text
     kZephMsgOpenDocument = 80307,  // ZephOpenDocumentMessage
     kZephMsgCloseDocument = 80308, // ZephDocumentMessage
 };

@@ -3,6 +3,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephHostProperties.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
@@ -180,6 +181,8 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
         if (auto* function = new ZephDocumentFunction(&engine, method.name, method.id, method.arity))
             document->Put(method.name, function, prDontEnum, false);
     }
+    document->addProperty(
+        new ZephHostCharProperty(&engine, "domain", prDontDelete, kZephMsgGetDomain, kZephMsgSetDomain));
     engine.document = document;
     holder->Put("document", document, prReadOnly | prDontEnum, false);
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the script bridge keeps for one document, in the document's keeping (it goes with the
+// page: a new page starts with a fresh one).
+
+#include "document/controller/DocumentScripting.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CallInMainThread;
+class Document;
+
+struct ScriptState final : DocumentScriptState {
+    ~ScriptState() override;
+
+    int16_t nesting = 0;          // runs of this document in progress
+    bool stoppedByUser = false;   // the slow-script question's "stop all": nothing runs until a new page
+    bool modalDialog = false;     // a script's modal dialog is open
+    bool abortRequested = false;  // the user stopped scripts during a dialog: timers go at the next pass
+    bool scriptURLPending = false;  // a javascript: URL runs; cleared when its script moves the page
+    bool mainThreadCalls = false;   // every script call of the page is made on the main thread
+    bool closePending = false;    // text was written after the load: the document is rebuilt from it
+    bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
+    std::string writeType;        // its MIME type
+    std::u16string written;       // everything written to it
+    // A page that writes a script that writes a script... without end would never finish its
+    // parse: scripts that each follow a script written by the one before are counted.
+    bool wroteScript = false;     // the last run wrote a script element
+    int32_t writtenChain = 0;
+    // Scripts of one element's or the window's event (for and event attributes), defined as
+    // handlers once the parse has ended.
+    struct ForEventScript {
+        std::u16string text, forValue, event;
+        long line;
+    };
+    std::vector<ForEventScript> forEventScripts;
+    // The request that carries a call of this page to the main thread, while one waits; it is
+    // cancelled when the page goes.
+    CallInMainThread* blockedCall = nullptr;
+};
+
+// The document's state, made on first use.
+ScriptState& StateOf(Document& document);
