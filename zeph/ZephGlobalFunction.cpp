@@ -301,7 +301,10 @@ ZephValue DecodeURI(Zeph* engine, ZephList* arguments, const char16_t* reserved)
             k += 3;
             point = (point << 6) | uint32_t(next & 0x3F);
         }
-        if (point > 0x10FFFF)
+        // An overlong form (%C0%AF for "/") would slip a character past the reserved set and
+        // past anyone checking the escaped text; surrogates are not characters.
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kLeast[n] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
             return ThrowError(engine, kProtoURIError, nullptr, nullptr);
         if (point > 0xFFFF) {
             out += char16_t(0xD800 + ((point - 0x10000) >> 10));
