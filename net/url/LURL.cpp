@@ -215,21 +215,6 @@ void LURL::SetSchemePart(const char* partText) {
     }
 
     RemoveLineEnds(authority);
-    if (!authority.empty() && authority.size() <= 31 &&
-        authority.find_first_not_of("0123456789") == std::string::npos) {
-        // A host written as one decimal number is an IPv4 address; a number too big for 32
-        // bits stays as it was written.
-        uint64_t value = 0;
-        for (char c : authority) {
-            value = value * 10 + uint64_t(c - '0');
-            if (value > 0xFFFFFFFFu) break;
-        }
-        if (value <= 0xFFFFFFFFu) {
-            authority = std::to_string((value >> 24) & 0xFF) + "." +
-                        std::to_string((value >> 16) & 0xFF) + "." +
-                        std::to_string((value >> 8) & 0xFF) + "." + std::to_string(value & 0xFF);
-        }
-    }
     std::string userInfo;
     std::string hostPort = authority;
     if (const size_t at = authority.rfind('@'); at != std::string::npos) {
@@ -251,6 +236,20 @@ void LURL::SetSchemePart(const char* partText) {
     } else {
         host = DecodeEscapes(hostPort);
         RemoveLineEnds(host);
+    }
+    if (!host.empty() && host.size() <= 31 && host.find_first_not_of("0123456789") == std::string::npos) {
+        // A host written as one decimal number is an IPv4 address, whatever follows it (the
+        // printed form must read back as the same host); a number too big for 32 bits stays
+        // as it was written.
+        uint64_t value = 0;
+        for (char c : host) {
+            value = value * 10 + uint64_t(c - '0');
+            if (value > 0xFFFFFFFFu) break;
+        }
+        if (value <= 0xFFFFFFFFu) {
+            host = std::to_string((value >> 24) & 0xFF) + "." + std::to_string((value >> 16) & 0xFF) + "." +
+                   std::to_string((value >> 8) & 0xFF) + "." + std::to_string(value & 0xFF);
+        }
     }
     bool portOK = true;
     if (portColon != std::string::npos) {
@@ -377,9 +376,13 @@ const char* LURL::GetPath() { return mPath.c_str(); }
 
 void LURL::SetSearchPart(const char* query) {
     mQuery.clear();
+    // Blanks are kept escaped: a printed address that ended in one would lose it when read back.
     for (const char* p = query ? query : ""; *p; ++p) {
-        if (*p == ' ') {
-            mQuery += "%20";
+        if (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            mQuery += '%';
+            mQuery += kHex[(*p >> 4) & 0xF];
+            mQuery += kHex[*p & 0xF];
         } else {
             mQuery += *p;
         }

@@ -589,4 +589,34 @@ TEST(CURL, ThrowsForARequestFormWithoutHost) {
     }
 }
 
+// What an address prints as reads back as the same address: a host of one decimal number is an
+// IPv4 address whether or not a port follows, and blanks at the end of a query stay escaped.
+TEST(CURL, PrintedAddressesReadBackAsThemselves) {
+    struct Case {
+        const char* relative;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"//0:x/", "http://0.0.0.0/"},
+        {"//0/", "http://0.0.0.0/"},
+        {"//3232235521:8080/p", "http://192.168.0.1:8080/p"},
+        {"//u:p@16909060/", "http://u:p@1.2.3.4/"},
+        {"//99999999999/", "http://99999999999/"},
+        {"q?a\t\t#f", "http://base.example/a/q?a%09%09"},  // the fragment keeps the blanks in the text
+        {"q?a b\f#", "http://base.example/a/q?a%20b%0C"},
+    };
+    CURL base("http://base.example/a/b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        CURL relative(c.relative);
+        CURL resolved(base, relative);
+        ASSERT_NE(resolved.GetURLwoFragment(), nullptr);
+        const std::string printed = resolved.GetURLwoFragment();
+        EXPECT_EQ(printed, c.printed);
+        CURL again(printed.c_str());
+        ASSERT_NE(again.GetURLwoFragment(), nullptr);
+        EXPECT_EQ(std::string(again.GetURLwoFragment()), printed);
+    }
+}
+
 }  // namespace
