@@ -514,6 +514,24 @@ TEST_F(ImageObjectTest, HugePicturesAreKeptWithinTheFrameBudget) {
     EXPECT_EQ(DrawScaled(handle, &user, 50, 50)->GetPixel(25, 25), 0xFF808080u);
 }
 
+// GIFs of about a hundred bytes that declare a logical screen of some 16,000 by 16,000 (and
+// 9,000 by 26,000) pixels around a frame of 9 by 5: the screen is never made whole (it took
+// 1.5 GB and over a minute), and what is kept stays within the frame budget.
+TEST_F(ImageObjectTest, AHugeGIFScreenAroundATinyFrameIsNotComposedWhole) {
+    for (const char* name : {"gif-huge-screen-1.gif", "gif-huge-screen-2.gif"}) {
+        SCOPED_TRACE(name);
+        RecordingImageUser& user = NewUser();
+        void* handle = Load(name, user);
+        ASSERT_FALSE(user.messages.empty());
+        EXPECT_EQ(user.messages.back().rfind("end ", 0), 0u);
+        ImageObject* image = GlobalImageCache::Find(handle);
+        ASSERT_NE(image, nullptr);
+        EXPECT_LE(image->GetSize(), 16L * 1024 * 1024);
+        if (BitmapBuf* frame = image->GetFrame(&user))
+            EXPECT_LE(uint64_t(frame->Width()) * uint64_t(frame->Height()), ImageDecoder::kFramePixels);
+    }
+}
+
 // An icon whose palette is shorter than its pixels' indexes: those pixels take no colour from
 // memory past the palette.
 TEST_F(ImageObjectTest, IconPixelsPastTheirPaletteAreBlack) {
