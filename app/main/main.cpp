@@ -6,9 +6,9 @@
 //
 // Given a file or a URL, a browser window shows that page in its tab (scrolled by keys, wheel
 // and its scroll bars); without one the start page of the settings (a blank page by default).
-// --quit-after ends the loop after TICKS ticks (1/60 s), or once the page has loaded when it
-// takes longer; with --screenshot the window as the display shows it is written to FILE (PNG)
-// just before. Both serve tests and CI.
+// --quit-after ends the loop after TICKS ticks (1/60 s): what still loads then is stopped and
+// drawn as far as it came; with --screenshot the window as the display shows it is written to
+// FILE (PNG) just before. Both serve tests and CI.
 //
 // One program runs per profile: a later start hands its file or URL to the running one (over
 // a socket in $XDG_RUNTIME_DIR, see platform/services/InstanceChannel.h) and ends.
@@ -57,14 +57,13 @@ public:
 
     void SpendTime(const EventRecord&) override {
         if (TickCount() < mDue) return;
-        // A page still loading in the front browser window is waited for (a minute at most),
-        // and drawn once more after it has loaded.
-        BrowserWindow* browser = BrowserWindow::GetTopBrowser();
-        if (browser && PageLoading(*browser) && TickCount() < mDue + kLoadWaitTicks) {
-            mLoadedPasses = 0;
+        // Whatever still loads at the quit time is stopped (a stalled or endless server must
+        // not keep the program), and the window is drawn once more with what came.
+        if (!mStopped) {
+            mStopped = true;
+            StopLoading();
             return;
         }
-        if (browser && ++mLoadedPasses < 2) return;
         StopRepeating();
         if (!mScreenshot.empty()) TakeScreenshot();
         mApp.DoQuit();
@@ -88,16 +87,17 @@ private:
         }
     }
 
-    static bool PageLoading(BrowserWindow& inWindow) {
-        BrowserArea* area = inWindow.GetCurrentTab();
-        Document* document = area ? area->GetDocument() : nullptr;
-        return area && (area->IsBusy() || (document && !document->IsLoadComplete()));
+    static void StopLoading() {
+        for (LWindow* window : LWindow::GetWindowList()) {
+            auto* browser = dynamic_cast<BrowserWindow*>(window);
+            for (int i = 0; browser != nullptr && i < browser->CountTabs(); ++i)
+                if (BrowserArea* area = browser->GetTab(i); area != nullptr && area->IsBusy()) area->Stop();
+        }
     }
 
-    static constexpr UInt32 kLoadWaitTicks = 3600;
     LApplication& mApp;
     UInt32 mDue;
-    int mLoadedPasses = 0;
+    bool mStopped = false;
     std::string mScreenshot;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
 
@@ -127,7 +129,7 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "page.html";
     std::ofstream(page) << "<html><head><title>A tab</title></head>"
                            "<body style=\"margin:0;background:#2a7f4f\"><p style=\"height:400px\"></p></body></html>";
-    auto image = ShotUnderX(profile, "30", {page.string()});  // and as long as the page loads
+    auto image = ShotUnderX(profile, "120", {page.string()});
     ASSERT_NE(image, nullptr);
     // The browser window: the page fills its tab below the menu bar and above the status line.
     EXPECT_EQ(image->Width(), kWindowWidth);
@@ -145,6 +147,61 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     std::ifstream in(positions, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("WPBr"), std::string::npos);
+}
+
+// --quit-after quits on time whatever still loads: a server that sends its header block and
+// then nothing, and one that never stops sending, keep neither the program nor its screenshot.
+TEST(Tolm, QuitsOnTimeWhilePagesStillLoad) {
+    auto readRequest = [](int client) {
+        char buffer[4096];
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            request.append(buffer, size_t(got));
+        }
+        return true;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(int)> serve;
+    };
+    const Case cases[] = {
+        {"stalled after the header block",
+         [&](int client) {
+             if (!readRequest(client)) return;
+             send(client, head.data(), head.size(), MSG_NOSIGNAL);
+             pollfd gone{client, POLLIN, 0};
+             poll(&gone, 1, 120000);  // until the program lets go
+         }},
+        {"endless body",
+         [&](int client) {
+             if (!readRequest(client)) return;
+             std::string body = head;
+             const std::string line = "<p>more and more</p>\n";
+             for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                  std::chrono::steady_clock::now() < limit; body = line)
+                 if (send(client, body.data(), body.size(), MSG_NOSIGNAL) < 0) return;
+         }},
+    };
+    const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryProfile profile;
+        LoopbackTCPServer server(c.serve);
+        const std::string shot = Temp("loading-shot.png");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "60",
+                              "http://127.0.0.1:" + std::to_string(server.Port()) + "/"},
+                             {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
+                  0);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(server.Accepted());
+        EXPECT_LT(seconds.count(), 30);  // one second asked; the page wait was a minute and more
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        std::filesystem::remove(shot);
+    }
 }
 
 TEST(Tolm, RefusesUnknownArgumentsAndMissingPages) {

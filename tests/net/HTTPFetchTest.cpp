@@ -398,6 +398,13 @@ TEST_F(OddServerTest, AStalledReplyEndsAtTheReadTimeOut) {
         FetchSlowly(URL("/stall-at-once"), listener);
         EXPECT_NE(listener.body.find(" " + std::to_string(kReadTimedOutErr) + ")"), std::string::npos) << listener.body;
     }
+    {
+        SCOPED_TRACE("stalled after the header block: the page ends with the time-out as its network error");
+        RecordingListener listener;
+        FetchSlowly(URL("/stall-after-head"), listener);
+        EXPECT_TRUE(Has(listener, "75019 " + std::to_string(kReadTimedOutErr))) << listener.Trace();
+        EXPECT_EQ(listener.messages.back(), "75001 404") << listener.Trace();
+    }
 }
 
 namespace {

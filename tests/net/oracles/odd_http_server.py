@@ -16,6 +16,7 @@ client's reads:
   /slow-complete     a reply with its length, dripped over about a second
   /stall-after-body  2,000 of 10,000 announced bytes, then nothing until the client goes
   /stall-at-once     nothing at all until the client goes
+  /stall-after-head  a header block announcing 10,000 bytes, then nothing until the client goes
   /multipart         a multipart/mixed answer of three parts of their own types
   /deflate-zlib      a body in the zlib format, Content-Encoding: deflate
   /deflate-raw       a raw deflate body, Content-Encoding: deflate
@@ -130,6 +131,9 @@ class Handler(socketserver.BaseRequestHandler):
                    b"s" * 2000)
             hold(conn)
         elif name == b"/stall-at-once":
+            hold(conn)
+        elif name == b"/stall-after-head":
+            pieces(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10000\r\n\r\n")
             hold(conn)
         elif name == b"/multipart":
             head, body = multipart()
