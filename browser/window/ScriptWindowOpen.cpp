@@ -95,7 +95,7 @@ Zeph* BrowserWindow::Open(Document* inDocument, const char* inURL, const UniChar
     bool allowToolbars = false;
     const bool userAction = (ZephControl::uaCallFlags & 1) != 0;
     const bool allowed = MayOpenPopup(inDocument, urlText, userAction, &allowToolbars);
-    const char* referrer = inDocument ? inDocument->GetURL() : nullptr;
+    const char* referrer = inDocument ? inDocument->GetPageURL() : nullptr;
 
     const bool named = inTarget && *inTarget && !IsName(inTarget, u"_blank") && !IsName(inTarget, u"_new");
     BrowserWindow* window = nullptr;
@@ -168,7 +168,7 @@ Zeph* BrowserWindow::OpenInScriptTab(BrowserWindow* inWindow, BrowserArea* inTab
         if (inTarget) tab->SetName(inTarget);
         if (Document* document = tab->GetDocument(); document && inDocument) {
             if (inTarget) document->SetName(inTarget);
-            document->SetReferer(inDocument->GetURL());
+            document->SetReferer(inDocument->GetPageURL());
             // The new page counts as the opener's until it loads: a web page cannot send it
             // to a local file.
             document->SetNewURL(inDocument->GetDocumentURL());
@@ -181,7 +181,7 @@ Zeph* BrowserWindow::OpenInScriptTab(BrowserWindow* inWindow, BrowserArea* inTab
         BrowserArea* requester = AreaOf(inDocument);
         Document* top = requester ? requester->GetDocument() : nullptr;
         const FSSpec* archive = top ? top->GetWebArchive() : nullptr;
-        tab->Open(ioURL, inDocument ? inDocument->GetURL() : nullptr, archive);
+        tab->Open(ioURL, inDocument ? inDocument->GetPageURL() : nullptr, archive);
     }
     return EngineOf(tab);
 }
@@ -208,7 +208,7 @@ BrowserWindow* BrowserWindow::MakeScriptWindow(Document* inDocument, const UniCh
         if (Document* document = tab->GetDocument()) {
             if (inTarget && *inTarget) document->SetName(inTarget);
             if (inDocument) {
-                document->SetReferer(inDocument->GetURL());
+                document->SetReferer(inDocument->GetPageURL());
                 document->SetNewURL(inDocument->GetDocumentURL());
             }
         }

@@ -198,11 +198,19 @@ void Document::SetReferer(const char* referer) {
 
 void Document::SetNewURL(CURL& url) {
     if (!(mFlags & kURLSetForLoad)) {
+        const char* asker = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : nullptr;
         if (mOpenSource == kOpenDocHistoryMove && mHistoryEntry != nullptr) {
-            SetReferer(mHistoryEntry->GetReferer());
-        } else if (mURL.GetURL() != nullptr && *mURL.GetURL() != 0) {
-            // The page we came from, without its user name and password.
-            SetReferer(StripUserInfo(mURL).c_str());
+            SetReferer(asker);
+        } else if (asker != nullptr && *asker != 0 && CURL::TakesOpenerOrigin(url.GetURL())) {
+            // A page without an origin of its own stands for the page that asked for it, which
+            // need not be the one shown here before (a frame another frame sent it to).
+            CURL opener(asker);
+            SetReferer(StripUserInfo(opener).c_str());
+        } else if (const char* from = GetPageURL(); from != nullptr && *from != 0 && GetURL() != nullptr) {
+            // The page we came from (for one without an origin of its own, the page it stands
+            // for), without its user name and password.
+            CURL previous(from);
+            SetReferer(StripUserInfo(previous).c_str());
         }
         mFlags |= kURLSetForLoad;
     }
@@ -264,8 +272,13 @@ const char* Document::GetURL() {
 }
 
 const char* Document::GetPageURL() {
-    if (const char* own = GetURL()) return own;
-    return mReferer.empty() ? nullptr : mReferer.c_str();
+    const char* own = GetURL();
+    if (own != nullptr && !CURL::TakesOpenerOrigin(own)) return own;
+    // The page that opened this one hands its own origin on as the referrer (frames, links,
+    // script opens), so that a chain of such pages keeps the first one's.
+    if (!mReferer.empty()) return mReferer.c_str();
+    if (mParent != nullptr) return mParent->GetPageURL();
+    return own;
 }
 
 void Document::SetMargins(short horizontal, short vertical) {

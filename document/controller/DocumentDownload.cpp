@@ -251,7 +251,7 @@ bool Document::HandOverToDownloadManager(DownloadAcceptQuery& query) {
     const bool openWindow = !live;
     const bool removeWhenDone = live || Preferences::sDownloadRemoveEntry != 0;
     const std::string url = query.url != nullptr ? StripUserInfo(*query.url) : std::string();
-    if (GetDocumentServices().AddToDownloadManager(url.c_str(), mURL.GetURL(), openWindow, removeWhenDone, live,
+    if (GetDocumentServices().AddToDownloadManager(url.c_str(), GetPageURL(), openWindow, removeWhenDone, live,
                                                    query.download)) {
         query.useCache = false;
     } else if (query.download != nullptr) {
@@ -644,7 +644,8 @@ void Document::LoadExternalFile(const char* url, const char* referrer, UInt16 ki
     ExternalFile& file = mExternalFiles.emplace_back();
     file.kind = kind;
     file.url = url;
-    file.referrer = referrer != nullptr ? referrer : (mURL.GetURL() != nullptr ? mURL.GetURL() : "");
+    const char* page = GetPageURL();
+    file.referrer = referrer != nullptr ? referrer : (page != nullptr ? page : "");
     file.node = node;
     file.ownerParser = ownerParser;
     file.disabled = disabled;

@@ -62,10 +62,9 @@ std::string FrameSourceURL(NodeAttr* src) {
 
 // Points a frame's history entry at a URL opened from the page: the page is its referrer, and
 // a page read from a web archive has its frames read from it too.
-void PointFrameEntryAt(HistoryDocument& entry, const std::string& url, CURL& page, const FSSpec* archive) {
+void PointFrameEntryAt(HistoryDocument& entry, const std::string& url, const char* page, const FSSpec* archive) {
     entry.SetURL(url.c_str(), long(url.size()));
-    const char* own = page.GetURL();
-    entry.SetReferer(own, own != nullptr ? -1 : 0);
+    entry.SetReferer(page, page != nullptr ? -1 : 0);
     entry.SetWebArchive(archive);
 }
 
@@ -227,7 +226,7 @@ void Document::BuildFrame(NodeFrame* frame, bool noLoad, bool bordered, bool noR
     const bool fresh = !reused || ((mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) &&
                                    mReloadMode == kReloadNone);
     if (!reused) entry = std::make_unique<HistoryDocument>();
-    if (fresh) PointFrameEntryAt(*entry, url, mURL, mWebArchive.get());
+    if (fresh) PointFrameEntryAt(*entry, url, GetPageURL(), mWebArchive.get());
     if (IsPrinting()) return;
     const OpenDocSource source = reused ? mOpenSource : kOpenDocFromPage;
     const std::string referrer = entry->GetReferer() != nullptr ? entry->GetReferer() : "";
@@ -277,6 +276,6 @@ void Document::OpenFrameSource(Node* node) {
     // the markup: the page framing itself once more is the last copy.
     if (!CheckFrameRecursion(child->mFrameDepth - mFrameDepth)) url = "about:recursion";
     auto entry = std::make_unique<HistoryDocument>();
-    PointFrameEntryAt(*entry, url, mURL, mWebArchive.get());
+    PointFrameEntryAt(*entry, url, GetPageURL(), mWebArchive.get());
     child->Open(std::move(entry), kOpenDocFromPage, false, false, false, kReloadNone);
 }

@@ -705,7 +705,7 @@ bool DocumentMouse::DoClick(Node* node, const SMouseDownEvent& event) {
     }
     if (target != nullptr && *target != 0) url.SetTarget(target);
     GetDocumentServices().AddToGlobalHistory(Document::StripUserInfo(url).c_str());
-    const std::string referrer = mDocument.GetDocumentURL().GetURL() ? mDocument.GetDocumentURL().GetURL() : "";
+    const std::string referrer = mDocument.GetPageURL() ? mDocument.GetPageURL() : "";
     mDocument.Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, mDocument.GetWebArchive(),
                    kOpenDocFromPage, newWindow, chooseTab, background);
     return true;

@@ -64,7 +64,7 @@ void Document::Open(CURL& url, const char* referrer, std::unique_ptr<HistoryDocu
 void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen) {
     auto entry = std::make_unique<HistoryDocument>();
     entry->GetURL() = url;
-    const char* own = mURL.GetURL();
+    const char* own = GetPageURL();
     entry->SetReferer(own, own != nullptr ? -1 : 0);
     entry->mRestorable = restorable;
     Open(std::move(entry), kOpenDocFromPage, false, false, false, scriptOpen ? kReloadScriptOpen : kReloadNormal);

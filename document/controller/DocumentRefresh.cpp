@@ -31,7 +31,7 @@ void RefreshTimeout::TimeoutAction() {
     if (mReload) {
         mDocument->Reload(false);
     } else {
-        const std::string referrer = mDocument->GetURL() != nullptr ? mDocument->GetURL() : "";
+        const std::string referrer = mDocument->GetPageURL() != nullptr ? mDocument->GetPageURL() : "";
         mDocument->Open(mURL, referrer.empty() ? nullptr : referrer.c_str(), nullptr, mDocument->GetWebArchive(),
                         kOpenDocFromPage);
     }
@@ -45,7 +45,7 @@ void Document::SetHTTPRefresh(const char* value) {
     bool allowed = true;
     if (refresh.HasURL()) {
         CURL target(GetURL(), refresh.url.data(), GetCharset());
-        allowed = MayRefreshTo(GetURL(), target.GetURL());
+        allowed = MayRefreshTo(GetPageURL(), target.GetURL());
     }
     if (allowed) SetHTTPRefresh(text, nullptr);
     UnicodeText::FreeUniCharString(text);

@@ -230,7 +230,11 @@ void NodeMeta::GetHTMLLayoutProperties() {
                                                           tree ? tree->GetCharset() : nullptr);
                     if (target.empty()) target = Latin1(refresh.url.data());
                 }
-                if (target.empty() || MayRefreshTo(document->GetURL(), target.c_str()))
+                // The page's origin decides: a data: frame of a remote page is a remote page.
+                TreeDocument* page = GetDocument();
+                const char* from = page != nullptr ? page->GetPageURL() : nullptr;
+                if (from == nullptr) from = document->GetURL();
+                if (target.empty() || MayRefreshTo(from, target.c_str()))
                     document->SetHTTPRefresh(content, url);
                 break;
             }

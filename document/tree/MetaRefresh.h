@@ -19,8 +19,9 @@ struct MetaRefresh {
     bool HasURL() const { return url.size() > 1; }
 };
 
-// Whether a page from documentURL may refresh to target (both URL texts): a page that did not
-// come from a local file may not send the reader to a script, a local file or a data: URL.
+// Whether a page standing for documentURL (its origin's address, TreeDocument::GetPageURL) may
+// refresh to target (both URL texts): a page that did not come from a local file may not send
+// the reader to a script, a local file or a data: URL.
 bool MayRefreshTo(const char* documentURL, const char* target);
 
 // Whether a URL text (leading white space skipped) starts with the scheme, given in lower case

@@ -51,9 +51,11 @@ public:
     // The base URL text (the base element's, else the document's own), the charset name and
     // the default link target; null when the document has none.
     virtual const char* GetBaseURL() = 0;
-    // The address of the page itself, never its base (a base element may name anything): what
-    // decides whether the page may reach local files. A frame a script wrote answers its
-    // writer's; null for a page without any address (a developer tool's).
+    // The address that stands for the page's origin, never its base (a base element may name
+    // anything): what decides whether the page may reach local files, and the referrer of what
+    // it asks for. A page that holds what its opener put there (about:blank, data:, javascript:,
+    // a frame a script wrote) answers its opener's; null for a page without any address (a
+    // developer tool's).
     virtual const char* GetPageURL() { return nullptr; }
     virtual const char* GetCharset() = 0;
     virtual const UniChar* GetBaseTarget() = 0;

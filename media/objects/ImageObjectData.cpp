@@ -66,7 +66,7 @@ bool ImageObjectData::Load(const char* url, bool noFilter, Download* download, c
     SInt16 width = 0, height = 0;
     SizeForCache(width, height);
     const char* linkURL = mElement->GetLinkURL(nullptr, nullptr, nullptr);
-    const char* referer = mDocument->GetURL();
+    const char* referer = mDocument->GetPageURL();
     if (mHandle) {
         mHandle = GlobalImageCache::Change(url, referer, linkURL, mDocument->GetWebArchive(), width, height,
                                            mDocument->GetEmbedPrefs(), mHandle, mElement, ImageListener(mDocument),
@@ -107,7 +107,7 @@ void ImageObjectData::LoadAgain(SInt8 reloadLevel) {
         width = Clamp16(box->GetContentWidth());
         height = Clamp16(box->GetContentHeight());
     }
-    SetDataID(GlobalImageCache::Change(own.c_str(), mDocument->GetURL(), nullptr, mDocument->GetWebArchive(), width,
+    SetDataID(GlobalImageCache::Change(own.c_str(), mDocument->GetPageURL(), nullptr, mDocument->GetWebArchive(), width,
                                        height, mDocument->GetEmbedPrefs(), mHandle, mElement,
                                        ImageListener(mDocument), reloadLevel, true));
 }

@@ -591,6 +591,15 @@ bool CURL::IsRemote(const unsigned char* pascalText) {
 
 bool CURL::IsRemote() { return IsRemote(GetURL()); }
 
+bool CURL::TakesOpenerOrigin(const char* urlText) {
+    if (!urlText || !*urlText) return true;
+    for (const char* prefix : {"data:", "javascript:", "zeph:"}) {
+        if (StartsWithIC(urlText, prefix)) return true;
+    }
+    // about:blank, with or without a query or fragment; the browser's other about: pages are its own.
+    return StartsWithIC(urlText, "about:blank") && (urlText[11] == 0 || urlText[11] == '?' || urlText[11] == '#');
+}
+
 bool CURL::Supported() {
     switch (GetSchemeType()) {
     case kURLFTP: return Preferences::sProtocolFTP != 0;

@@ -95,6 +95,10 @@ public:
     static bool IsRemote(const char* urlText);
     static bool IsRemote(const unsigned char* pascalText);
     bool IsRemote();
+    // Whether a page at this address holds what the page that opened it put there (about:blank,
+    // data:, javascript:, or no address at all): such a page has no origin of its own and
+    // stands for its opener's, remote or local.
+    static bool TakesOpenerOrigin(const char* urlText);
     // Whether the program loads this URL itself (by scheme and the protocol settings).
     bool Supported();
     static bool IsEqual(const char* a, const char* b, long length);

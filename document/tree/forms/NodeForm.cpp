@@ -147,7 +147,7 @@ void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
     if (!document) return;
     CURL url;
     if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
-    const std::string referrer = document->GetDocumentURL().GetURL() ? document->GetDocumentURL().GetURL() : "";
+    const std::string referrer = document->GetPageURL() ? document->GetPageURL() : "";
     // Opening replaces the page: this form and its controls may be gone when it returns.
     document->Open(url, referrer.empty() ? nullptr : referrer.c_str(), nullptr, document->GetWebArchive(),
                    kOpenDocFormSubmit);
