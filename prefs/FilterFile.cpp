@@ -339,7 +339,7 @@ void Discard(Configuration*& config) {
 }
 
 // A store file that did not load cleanly is kept aside before the first save replaces it.
-StoreFileGuard sFileGuard(kStoreNameSiteSettings);
+StoreFileGuard sSiteSettingsGuard(kStoreNameSiteSettings);
 
 }  // namespace
 
@@ -476,12 +476,12 @@ size_t GlobalFilterManager::Load(LStream& stream, UInt8 priority) {
 
 OSErr GlobalFilterManager::Load(const FSSpec& file) {
     std::string bytes;
-    if (OSErr err = sFileGuard.Read(file, bytes); err != noErr)
+    if (OSErr err = sSiteSettingsGuard.Read(file, bytes); err != noErr)
         return err;
     bool whole = true;
     Load(bytes, 255, &whole);
     if (!whole)
-        sFileGuard.NoteDamaged(file);
+        sSiteSettingsGuard.NoteDamaged(file);
     return noErr;
 }
 
@@ -506,9 +506,9 @@ OSErr GlobalFilterManager::Save(const FSSpec& file) {
     std::string bytes;
     // Texts are refused when they are set, so only a text put in place by hand gets here.
     if (!SaveAll(bytes))
-        return sFileGuard.ReportFailure(file, paramErr);
+        return sSiteSettingsGuard.ReportFailure(file, paramErr);
     // On failure the store stays modified, so the next save tries again.
-    const OSErr err = sFileGuard.Write(file, bytes, kStoreFileType);
+    const OSErr err = sSiteSettingsGuard.Write(file, bytes, kStoreFileType);
     if (err == noErr)
         sModified = false;
     return err;
@@ -520,7 +520,7 @@ OSErr GlobalFilterManager::Close() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kSiteSettingsItem, false);
     if (err != noErr && err != fnfErr)
-        return sFileGuard.ReportFailure(file, err);
+        return sSiteSettingsGuard.ReportFailure(file, err);
     return Save(file);
 }
 

@@ -12,12 +12,11 @@ ZephFunction::ZephFunction(Zeph* engine, const char* name, ZephTypeObject* proto
       mName(name ? name : ""), mHasName(name != nullptr)
 {
     setClass(zcFunction);
-    constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
-    Put("name", ZephGlobals::getString(engine, name), kConstant, false);
+    Put("name", ZephGlobals::getString(engine, name), kConstantAttributes, false);
     if (arity >= 0) {
         ZephValue length = ZephGlobals::getInt(engine, arity);
-        Put("length", length, kConstant, false);
-        Put("arity", length, kConstant, false);
+        Put("length", length, kConstantAttributes, false);
+        Put("arity", length, kConstantAttributes, false);
     }
 }
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
-
 const char16_t kEncodeComponentSet[] = u"0123456789-_.!~*'()abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char16_t kEncodeSet[] = u"#;/?:@&=+$,0123456789-_.!~*'()abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char16_t kDecodeReservedSet[] = u"#;/?:@&=+$,";
@@ -454,7 +452,7 @@ void ZephGlobalFunction::createLibraryExtras(Zeph* engine, ZephTypeObject* holde
         {"CollectGarbage", kCollectGarbage},
     };
     for (const auto& f : kIdentification)
-        holder->Put(f.name, new ZephGlobalFunction(engine, f.name, f.id, 0), kConstant, false);
+        holder->Put(f.name, new ZephGlobalFunction(engine, f.name, f.id, 0), kConstantAttributes, false);
 }
 
 ZephValue ZephGlobalFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope)

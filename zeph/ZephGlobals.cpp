@@ -8,6 +8,7 @@
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephGlobalFunction.h"
+#include "zeph/ZephErrors.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephNumberFunction.h"
 #include "zeph/ZephWorld.h"
@@ -49,7 +50,6 @@ constexpr const char* kPlatform = "Linux aarch64";
 constexpr const char* kPlatform = "Linux";
 #endif
 
-constexpr int32_t kConstantAttributes = prReadOnly | prDontEnum | prDontDelete;
 
 }  // namespace
 
@@ -141,6 +141,16 @@ ZephTypeString* ZephGlobals::getString(Zeph* engine, char16_t* units, int32_t le
         return globalEmptyString;
     }
     return new ZephTypeString(engine, units, length, false);
+}
+
+ZephTypeString* ZephGlobals::copyString(Zeph* engine, const char16_t* units, int32_t length)
+{
+    if (length <= 0)
+        return globalEmptyString;
+    auto* string = new ZephTypeString(engine, const_cast<char16_t*>(units), length, true);
+    if (!string)
+        ZephErrors::messageRuntimeError(1);
+    return string;
 }
 
 ZephTypeString* ZephGlobals::createConstString(const char* text)

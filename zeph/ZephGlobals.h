@@ -21,6 +21,8 @@ public:
     static ZephValue getNumber(Zeph*, double value) { return ZephValue::number(value); }
     static ZephTypeString* getString(Zeph* engine, const char* text);
     static ZephTypeString* getString(Zeph* engine, char16_t* units, int32_t length);
+    // A new string holding a copy of the units; the shared empty string for none.
+    static ZephTypeString* copyString(Zeph* engine, const char16_t* units, int32_t length);
     static ZephTypeString* createConstString(const char* text);
     // A one-unit string; units below 256 are shared constants made on first use.
     static ZephTypeString* getUnitString(Zeph* engine, char16_t unit);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
-
 // A decimal value d1.d2d3... x 10^exponent (digits without leading zeros; "0" for zero).
 struct Decimal {
     std::string digits;
@@ -409,12 +407,12 @@ ZephValue ZephNumberFunction::Call(ZephList* arguments, ZephTypeObject* thisObje
 
 ZephObjNumber::ZephObjNumber(Zeph* engine) : ZephFunction(engine, "Number", nullptr, 1)
 {
-    ZephTypeObject::Put("prototype", engine->prototypes[kProtoNumber], kConstant, false);
-    ZephTypeObject::Put("MAX_VALUE", ZephGlobals::globalMax, kConstant, false);
-    ZephTypeObject::Put("MIN_VALUE", ZephGlobals::globalMin, kConstant, false);
-    ZephTypeObject::Put("NaN", ZephGlobals::globalNAN, kConstant, false);
-    ZephTypeObject::Put("NEGATIVE_INFINITY", ZephGlobals::globalNegInfinity, kConstant, false);
-    ZephTypeObject::Put("POSITIVE_INFINITY", ZephGlobals::globalPosInfinity, kConstant, false);
+    ZephTypeObject::Put("prototype", engine->prototypes[kProtoNumber], kConstantAttributes, false);
+    ZephTypeObject::Put("MAX_VALUE", ZephGlobals::globalMax, kConstantAttributes, false);
+    ZephTypeObject::Put("MIN_VALUE", ZephGlobals::globalMin, kConstantAttributes, false);
+    ZephTypeObject::Put("NaN", ZephGlobals::globalNAN, kConstantAttributes, false);
+    ZephTypeObject::Put("NEGATIVE_INFINITY", ZephGlobals::globalNegInfinity, kConstantAttributes, false);
+    ZephTypeObject::Put("POSITIVE_INFINITY", ZephGlobals::globalPosInfinity, kConstantAttributes, false);
 }
 
 ZephValue ZephObjNumber::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)

@@ -25,6 +25,9 @@ enum ZephPropertyAttribute : int32_t {
     prConst = 128,      // declared by a const statement
 };
 
+// The attributes of the built-in constants (Math.PI, Number.MAX_VALUE, a function's length).
+inline constexpr int32_t kConstantAttributes = prReadOnly | prDontEnum | prDontDelete;
+
 class ZephProperty {
 public:
     static void* operator new(std::size_t size) noexcept;

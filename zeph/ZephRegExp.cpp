@@ -43,17 +43,12 @@ const char* const kStaticNames[kStaticCount] = {
 
 ZephTypeString* NewString(Zeph* engine, const char16_t* units, int32_t length)
 {
-    if (length <= 0)
-        return ZephGlobals::globalEmptyString;
-    auto* string = new ZephTypeString(engine, const_cast<char16_t*>(units), length, true);
-    if (!string)
-        ZephErrors::messageRuntimeError(1);
-    return string;
+    return ZephGlobals::copyString(engine, units, length);
 }
 
 ZephTypeString* NewString(Zeph* engine, const std::u16string& text)
 {
-    return NewString(engine, text.data(), int32_t(text.size()));
+    return ZephGlobals::copyString(engine, text.data(), int32_t(text.size()));
 }
 
 // The engine a long match polls: the one running now.

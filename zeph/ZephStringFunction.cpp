@@ -18,18 +18,6 @@
 
 namespace {
 
-constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
-
-ZephValue NewString(Zeph* engine, const char16_t* units, int32_t length)
-{
-    if (length < 1)
-        return ZephGlobals::globalEmptyString;
-    auto* string = new ZephTypeString(engine, const_cast<char16_t*>(units), length, true);
-    if (!string)
-        ZephErrors::messageRuntimeError(1);
-    return string;
-}
-
 // A position argument: ToInteger (NaN as nanValue), then held in a signed 32-bit integer;
 // values outside that range are clamped to it, so a huge position stays huge. False after an
 // error.
@@ -198,7 +186,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
                 ZephErrors::messageRuntimeError(1);
             return single;
         }
-        return NewString(engine, units.data(), int32_t(units.size()));
+        return ZephGlobals::copyString(engine, units.data(), int32_t(units.size()));
     }
     // Results for a missing argument that need no conversion of this.
     if (count == 0) {
@@ -291,7 +279,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         end = std::clamp(end, 0, length);
         if (start > end)
             std::swap(start, end);
-        return NewString(engine, s + start, end - start);
+        return ZephGlobals::copyString(engine, s + start, end - start);
     }
     case kSubstr: {
         int32_t start = 0;
@@ -309,7 +297,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         const int64_t take = std::min<int64_t>(int64_t(length) - start, wanted);
         if (take < 1)
             return ZephGlobals::globalEmptyString;
-        return NewString(engine, s + start, int32_t(take));
+        return ZephGlobals::copyString(engine, s + start, int32_t(take));
     }
     case kSlice: {
         int32_t start = 0;
@@ -325,7 +313,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         end = clampPosition(end);
         if (end - start < 1)
             return ZephGlobals::globalEmptyString;
-        return NewString(engine, s + start, end - start);
+        return ZephGlobals::copyString(engine, s + start, end - start);
     }
     case kToLowerCase:
     case kToUpperCase: {
@@ -334,7 +322,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         std::u16string out(s, size_t(length));
         for (char16_t& unit : out)
             unit = mFunctionId == kToUpperCase ? toUpperCase(engine, unit) : toLowerCase(engine, unit);
-        return NewString(engine, out.data(), length);
+        return ZephGlobals::copyString(engine, out.data(), length);
     }
     case kConcat: {
         if (!arguments)
@@ -350,7 +338,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
                 return nullptr;
             }
         }
-        return NewString(engine, out.data(), int32_t(out.size()));
+        return ZephGlobals::copyString(engine, out.data(), int32_t(out.size()));
     }
     case kLocaleCompare: {
         ZephTypeString* that = argument(0)->ToString();
@@ -372,7 +360,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
             out += s[i];
         }
         out += u'"';
-        return NewString(engine, out.data(), int32_t(out.size()));
+        return ZephGlobals::copyString(engine, out.data(), int32_t(out.size()));
     }
     default:
         ZephErrors::messageRuntimeWarning(7, "Unknown String function");
@@ -382,7 +370,7 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
 
 ZephObjString::ZephObjString(Zeph* engine) : ZephFunction(engine, "String", nullptr, 1)
 {
-    ZephTypeObject::Put("prototype", engine->prototypes[kProtoString], kConstant, false);
+    ZephTypeObject::Put("prototype", engine->prototypes[kProtoString], kConstantAttributes, false);
     ZephTypeObject::Put("fromCharCode",
                         new ZephStringFunction(engine, "fromCharCode", ZephStringFunction::kFromCharCode, 1),
                         prDontEnum, false);

@@ -28,7 +28,6 @@ constexpr const char* kErrorNames[] = {
     "Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError",
 };
 
-constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
 
 // The library's families in the order the world runs them. "Date" and "RegExp" hold their
 // slot only until their families register; their prototypes are then plain objects.
@@ -151,7 +150,7 @@ void ZephWorld::createECMAObjects(Zeph& e, ZephTypeObject* holder)
     holder->Put("Infinity", ZephGlobals::globalPosInfinity, kValue, false);
     holder->Put("undefined", ZephGlobals::globalUndefined, kValue, false);
     holder->Put("self", e.globalObject, prReadOnly | prDontEnum, false);
-    holder->Put("eval", new ZephGlobalFunction(&e, "eval", ZephGlobalFunction::kEval, 1), kConstant, false);
+    holder->Put("eval", new ZephGlobalFunction(&e, "eval", ZephGlobalFunction::kEval, 1), kConstantAttributes, false);
 
     for (const ZephWorldFamily& family : Families()) {
         if (family.addGlobalNames)

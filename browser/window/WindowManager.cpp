@@ -115,7 +115,7 @@ std::vector<Bounds> BrowserWindowPlaces() {
 }
 
 // A file that did not load cleanly is kept aside before the first save replaces it.
-StoreFileGuard sFileGuard(kStoreNameWindowPositions);
+StoreFileGuard sPositionsGuard(kStoreNameWindowPositions);
 
 }  // namespace
 
@@ -234,13 +234,13 @@ void WindowManager::Load() {
     FSSpec file;
     if (GetPrefsFile(&file, kWindowPositionsItem, false) != noErr) return;
     std::string bytes;
-    if (sFileGuard.Read(file, bytes) != noErr) return;
-    if (!LoadFromBytes(bytes)) sFileGuard.NoteDamaged(file);
+    if (sPositionsGuard.Read(file, bytes) != noErr) return;
+    if (!LoadFromBytes(bytes)) sPositionsGuard.NoteDamaged(file);
 }
 
 OSErr WindowManager::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kWindowPositionsItem, false);
-    if (err != noErr && err != fnfErr) return sFileGuard.ReportFailure(file, err);
-    return sFileGuard.Write(file, SaveToBytes(), kStoreFileType);
+    if (err != noErr && err != fnfErr) return sPositionsGuard.ReportFailure(file, err);
+    return sPositionsGuard.Write(file, SaveToBytes(), kStoreFileType);
 }

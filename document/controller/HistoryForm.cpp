@@ -1,5 +1,7 @@
 #include "document/controller/HistoryForm.h"
 
+#include "platform/toolbox/Endian.h"
+
 namespace {
 
 constexpr UInt16 kSeparator = 0xFFFF;
@@ -14,11 +16,6 @@ void AppendUnit(std::string& out, UInt16 unit) {
 void AppendUnits(std::string& out, std::u16string_view text) {
     for (char16_t unit : text)
         AppendUnit(out, UInt16(unit));
-}
-
-void AppendBigEndian32(std::string& out, UInt32 value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((value >> shift) & 0xFF));
 }
 
 UInt16 UnitAt(std::string_view data, size_t unit) {

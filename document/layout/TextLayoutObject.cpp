@@ -7,6 +7,7 @@
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/style/StyleObject.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -31,7 +32,6 @@ constexpr int32_t kNoLimit = 10000;
 constexpr int32_t kMaxSegmentBreaks = 150;
 constexpr int32_t kMaxSegmentChars = 4000;
 
-bool IsWhite(UniChar c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 int32_t RoundPixels(double v) { return int32_t(std::lround(v)); }
 
@@ -336,7 +336,7 @@ bool TextLayoutObject::Append(const UniChar* chars, int32_t count, StyleObject* 
             c = UnicodeText::ToUpper(c);
         } else if (transform == 3) {
             c = UnicodeText::ToLower(c);
-        } else if (transform == 1 && !IsWhite(c) && (IsWhite(before) || before == kNoBreakSpace)) {
+        } else if (transform == 1 && !IsHTMLSpace(c) && (IsHTMLSpace(before) || before == kNoBreakSpace)) {
             c = UnicodeText::ToUpper(c);
         }
         before = chars[i];
@@ -653,11 +653,11 @@ void TextLayoutObject::AddTextNode(Node* node) {
             if (++mBreakCount > kMaxSegmentBreaks) CreateTextLayoutObject();
             continue;
         }
-        if (!IsWhite(c)) {
+        if (!IsHTMLSpace(c)) {
             Set(kAfterWhiteSpace, false);
             continue;
         }
-        const bool single = !space && i > 0 && i + 1 < length && !IsWhite(text[i - 1]) && !IsWhite(text[i + 1]);
+        const bool single = !space && i > 0 && i + 1 < length && !IsHTMLSpace(text[i - 1]) && !IsHTMLSpace(text[i + 1]);
         if (single) {
             if (c != ' ') {
                 AddText(text + pending, i - pending, style, smallCaps, node, runFlags);
@@ -795,11 +795,11 @@ int32_t TextLayoutObject::BreakLine(TextLayout* layout, int32_t start, int32_t w
     }
     if (brk == end && text[end - 1] == ' ') {
         bool allWhite = true;
-        for (int32_t k = start; k < end - 1 && allWhite; ++k) allWhite = IsWhite(text[k]) || text[k] == kNoBreakSpace;
+        for (int32_t k = start; k < end - 1 && allWhite; ++k) allWhite = IsHTMLSpace(text[k]) || text[k] == kNoBreakSpace;
         if (allWhite) {
             int32_t w = 0, h = 0, a = 0;
             int32_t trimmed = end;
-            while (trimmed > start && IsWhite(text[trimmed - 1])) --trimmed;
+            while (trimmed > start && IsHTMLSpace(text[trimmed - 1])) --trimmed;
             MeasureLine(layout, start, trimmed - start, &w, &h, &a, false, false);
             if (w > width) layout->SetSoftLineBreak(brk);
             return brk;
@@ -814,7 +814,7 @@ int32_t TextLayoutObject::BreakLine(TextLayout* layout, int32_t start, int32_t w
             int32_t wider = brk;
             const OSStatus again = layout->BreakLine(start, allowed + 32, true, &wider);
             int32_t trimmed = brk;
-            while (trimmed > start && IsWhite(text[trimmed - 1])) --trimmed;
+            while (trimmed > start && IsHTMLSpace(text[trimmed - 1])) --trimmed;
             int32_t w = 0, h = 0, a = 0;
             MeasureLine(layout, start, trimmed - start, &w, &h, &a, false, false);
             if (again == noErr && wider > brk && w <= width) return wider;
@@ -875,7 +875,7 @@ void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t le
 void TextLayoutObject::MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width,
                                    int32_t* height, int32_t* ascent, TextLayoutLine* line) {
     const UniChar* text = layout ? layout->Text() : nullptr;
-    while (text && length > 0 && IsWhite(text[start + length - 1])) --length;
+    while (text && length > 0 && IsHTMLSpace(text[start + length - 1])) --length;
     int32_t cached = 0;
     if (line && line->GetCachedWidth(start, length, false, cached)) {
         *width = cached;
@@ -894,7 +894,7 @@ int32_t TextLayoutObject::LeftOffset(const TextLayoutLine* line, int32_t end, bo
     const TextLayoutSegment& segment = mSegments[size_t(s)];
     int32_t length = end - line->start;
     if (!keepTrailing)
-        while (length > 0 && IsWhite(mText[size_t(line->start + length - 1)])) --length;
+        while (length > 0 && IsHTMLSpace(mText[size_t(line->start + length - 1)])) --length;
     int32_t w = 0, h = 0, a = 0;
     MeasureLine(segment.layout, line->start - segment.start, length, &w, &h, &a, false, false);
     return w;
@@ -902,7 +902,7 @@ int32_t TextLayoutObject::LeftOffset(const TextLayoutLine* line, int32_t end, bo
 
 int32_t TextLayoutObject::GetFirstLetter(const UniChar* text, int32_t length) {
     int32_t i = 0;
-    while (i < length && IsWhite(text[i])) {
+    while (i < length && IsHTMLSpace(text[i])) {
         if (text[i] == '\n') return 0;
         ++i;
     }
@@ -1402,7 +1402,7 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
             if (run->IsObject() && (!IsFormControl(run->node) || countForms)) continue;
             if (run->IsSpacer()) continue;
             const int32_t from = std::max(run->start, line->start), to = std::min(run->End(), end);
-            for (int32_t k = from; k < to && objectOnly; ++k) objectOnly = IsWhite(mText[size_t(k)]);
+            for (int32_t k = from; k < to && objectOnly; ++k) objectOnly = IsHTMLSpace(mText[size_t(k)]);
         }
     }
     if (objectOnly) {

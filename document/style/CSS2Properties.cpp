@@ -1,22 +1,12 @@
 #include "document/style/CSS2Properties.h"
 
+#include "foundation/AsciiCase.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
 
 namespace {
-
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-// Case-blind comparison of two ASCII names (the table rows are lower case, "~-Tolm-" aside).
-constexpr int CompareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(AsciiLower(*a));
-        const unsigned char y = static_cast<unsigned char>(AsciiLower(*b));
-        if (x != y || x == 0)
-            return int(x) - int(y);
-    }
-}
 
 constexpr const char* kKeywordText[] = {
     " ",

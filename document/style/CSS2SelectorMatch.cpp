@@ -8,6 +8,7 @@
 #include "document/style/CSS2Selector.h"
 
 #include "document/style/StyleDocument.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -31,7 +32,6 @@ bool EqualNoCase(const UniChar* a, long an, const UniChar* b, long bn) {
     return true;
 }
 
-bool IsWhite(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Whether word is one of the white-space separated words of text.
 bool HasWord(const UniChar* text, const UniChar* word, bool caseSensitive) {
@@ -39,10 +39,10 @@ bool HasWord(const UniChar* text, const UniChar* word, bool caseSensitive) {
     if (!text || wn == 0)
         return false;
     for (long i = 0; text[i];) {
-        while (text[i] && IsWhite(text[i]))
+        while (text[i] && IsHTMLSpace(text[i]))
             ++i;
         const long start = i;
-        while (text[i] && !IsWhite(text[i]))
+        while (text[i] && !IsHTMLSpace(text[i]))
             ++i;
         if (i - start == wn) {
             bool same = true;

@@ -1,5 +1,7 @@
 #include "document/style/ColorDefinition.h"
 
+#include "foundation/AsciiCase.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -11,17 +13,6 @@ constexpr ColorName kColors[] = {
 #undef TOLM_CSS_COLOR
 };
 static_assert(std::size(kColors) == 181);
-
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-constexpr int CompareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = static_cast<unsigned char>(Lower(*a));
-        const unsigned char y = static_cast<unsigned char>(Lower(*b));
-        if (x != y || x == 0)
-            return int(x) - int(y);
-    }
-}
 
 constexpr bool Sorted() {
     for (size_t i = 1; i < std::size(kColors); ++i)

@@ -18,6 +18,7 @@
 #include "document/tree/NodeListItem.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeText.h"
+#include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/parser/NestingRepair.h"
@@ -49,10 +50,6 @@ void Append(std::vector<UniChar>& text, const CSSText& piece) {
         text.push_back(c);
     }
 }
-
-// Pixels of a length as a unit record.
-CSS2Unit Pixels(float value) { return CSS2Unit{value, kCSSUnitPixels}; }
-CSS2Unit Ems(float value) { return CSS2Unit{value, kCSSUnitEm}; }
 
 // Places a styled box in the tree: flags, style pass, nesting repair. An inline box joins the
 // inline container next to where it stands, or gets one of its own.
@@ -282,7 +279,7 @@ NodeElement* NodeElement::CreateContentBoxes(LayoutProperties* style, bool befor
     LayoutProperties* own = box->GetLayoutProperties();
     style->AddTo(own);
     if (marker) {
-        const CSS2Unit zero = Pixels(0);
+        const CSS2Unit zero = PresentationalStyle::Pixels(0);
         own->SetMarginTop(&zero);
         own->SetMarginLeft(&zero);
         own->SetMarginBottom(&zero, false);
@@ -381,7 +378,7 @@ NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const Un
     listStyle->AddTo(style);
     style->SetWidth(nullptr);
     style->SetDisplay(outside ? kCSSValueMarker : kCSSValueInline);
-    const CSS2Unit zero = Pixels(0);
+    const CSS2Unit zero = PresentationalStyle::Pixels(0);
     style->SetMarginTop(&zero);
     style->SetMarginLeft(&zero);
     style->SetMarginBottom(&zero, false);
@@ -392,7 +389,7 @@ NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const Un
     style->SetPaddingRight(&zero);
     const bool leftToRight = listStyle->GetLTRDirection();
     if (!outside) {
-        const CSS2Unit half = Ems(0.5f);
+        const CSS2Unit half = PresentationalStyle::Ems(0.5f);
         if (leftToRight) style->SetMarginRight(&half);
         else style->SetMarginLeft(&half);
     }
@@ -404,7 +401,7 @@ NodeElement* NodeElement::CreateListMarker(LayoutProperties* listStyle, const Un
     style->SetBackgroundImage(nullptr);
     if (listStyle->GetFloat() == kCSSValueLeft && leftToRight) {
         style->SetPosition(kCSSValueRelative);
-        const CSS2Unit left = Ems(-0.3f);
+        const CSS2Unit left = PresentationalStyle::Ems(-0.3f);
         style->SetLeft(&left);
     }
     marker->SetComputedDisplay(style->GetDisplay());

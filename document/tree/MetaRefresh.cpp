@@ -1,12 +1,8 @@
 #include "document/tree/MetaRefresh.h"
 
+#include "document/tree/HTMLSpace.h"
+
 #include <cctype>
-
-namespace {
-
-bool IsSpace(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-}  // namespace
 
 bool URLHasScheme(const char* url, const char* scheme) {
     while (url && std::isspace(static_cast<unsigned char>(*url))) ++url;
@@ -21,7 +17,7 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
     MetaRefresh result;
     const UniChar* p = content;
     if (p) {
-        while (IsSpace(*p)) ++p;
+        while (IsHTMLSpace(*p)) ++p;
         long delay = 0;
         for (; *p >= '0' && *p <= '9'; ++p) {
             delay = delay * 10 + (*p - '0');
@@ -33,7 +29,7 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
             ++p;
             while (*p >= '0' && *p <= '9') ++p;
         }
-        while (IsSpace(*p) || *p == ';' || *p == ',') ++p;
+        while (IsHTMLSpace(*p) || *p == ';' || *p == ',') ++p;
         const UniChar* start = p;
         // "url=" or, as some servers write it, "href=".
         long keyword = 0;
@@ -41,10 +37,10 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
         else if ((p[0] | 0x20) == 'h' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 'f') keyword = 4;
         if (keyword != 0) {
             const UniChar* q = p + keyword;
-            while (IsSpace(*q)) ++q;
+            while (IsHTMLSpace(*q)) ++q;
             if (*q == '=') {
                 ++q;
-                while (IsSpace(*q)) ++q;
+                while (IsHTMLSpace(*q)) ++q;
                 start = q;
             }
         }
@@ -52,7 +48,7 @@ MetaRefresh MetaRefresh::Parse(const UniChar* content) {
         if (*start == '"' || *start == '\'') quote = *start++;
         const UniChar* end = start;
         while (*end && *end != quote) ++end;
-        while (end > start && IsSpace(end[-1])) --end;
+        while (end > start && IsHTMLSpace(end[-1])) --end;
         result.url.assign(start, end);
     }
     result.url.push_back(0);

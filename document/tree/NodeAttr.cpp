@@ -1,6 +1,7 @@
 #include "document/tree/NodeAttr.h"
 
 #include "document/style/CascadeDocument.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/PixelLimit.h"
 #include "document/tree/TreeDocument.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-bool IsSpace(UniChar c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool IsDigit(UniChar c) { return c >= '0' && c <= '9'; }
 UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c - 'A' + 'a') : c; }
 
@@ -129,7 +129,7 @@ Node* NodeAttr::CloneSelf(TreeDocument* document, NodeForm*) {
 
 const UniChar* NodeAttr::SkipWhiteSpace() const {
     const UniChar* p = mValue;
-    while (p && IsSpace(*p)) ++p;
+    while (p && IsHTMLSpace(*p)) ++p;
     return p;
 }
 
@@ -211,7 +211,7 @@ bool NodeAttr::GetValue(CSS2Unit& out) {
     const UniChar* p = SkipWhiteSpace();
     long number = 0;
     if (!ReadInteger(p, number)) return false;
-    while (IsSpace(*p)) ++p;
+    while (IsHTMLSpace(*p)) ++p;
     // A length attribute is kept to the lengths layout can add up (style lengths are too).
     out.value = float(std::clamp(number, -kMaxPixels, kMaxPixels));
     out.unit = *p == '%' ? kCSSUnitPercent : kCSSUnitPixels;
@@ -261,7 +261,7 @@ bool NodeAttr::GetValue(const char** out, const char* base, bool asURL, bool* sa
             for (const UniChar* c = text; *c; ++c) {
                 if (*c >= 32) copy.push_back(*c);
             }
-            while (!copy.empty() && IsSpace(copy.back())) copy.pop_back();
+            while (!copy.empty() && IsHTMLSpace(copy.back())) copy.pop_back();
             const bool script = copy.size() >= 11 && StartsWithNoCase(copy.data(), "javascript:");
             copy.push_back(0);
             const long length = long(copy.size()) - 1;
@@ -365,7 +365,7 @@ bool NodeAttr::GetMediaValue(int16_t& mask) {
         }
         while (*p && *p != ',') ++p;
         if (*p == ',') ++p;
-        while (IsSpace(*p)) ++p;
+        while (IsHTMLSpace(*p)) ++p;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "document/tree/NodeScript.h"
 
 #include "document/tree/ElementDocument.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeText.h"
 #include "foundation/UnicodeText.h"
@@ -22,7 +23,6 @@ bool EqualsExactly(const UniChar* text, const char* word) {
     return *text == 0;
 }
 
-bool IsWhiteSpace(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // The bit of a version text "1.0" to "1.6"; 0 for any other text.
 uint8_t VersionBit(const UniChar* version) {
@@ -76,7 +76,7 @@ uint8_t NodeScript::JavaScriptSupported(const UniChar* type, const UniChar* lang
         for (const UniChar* p = type; *p; ++p) {
             if (*p == ';') {
                 ++p;
-                while (IsWhiteSpace(*p)) ++p;
+                while (IsHTMLSpace(*p)) ++p;
                 if (BeginsNoCase(p, "version=")) p += 8;
                 return *p == 0 ? 0x01 : VersionBit(p);
             }

@@ -6,6 +6,7 @@
 #include "document/style/DisplayProperties.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/ElementDocument.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeA.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeBR.h"
@@ -49,18 +50,17 @@ void SetBlockAlignment(NodeElement* element, LayoutProperties* style) {
     }
 }
 
-bool IsSpace(UniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // A face attribute as a family list: the names between commas, white space around them dropped.
 FontFamilyList FamilyOfFace(const UniChar* face) {
     FontFamilyList family;
     const UniChar* p = face;
     while (true) {
-        while (IsSpace(*p)) ++p;
+        while (IsHTMLSpace(*p)) ++p;
         const UniChar* start = p;
         while (*p && *p != ',') ++p;
         const UniChar* end = p;
-        while (end > start && IsSpace(end[-1])) --end;
+        while (end > start && IsHTMLSpace(end[-1])) --end;
         if (end > start) family.names.push_back(MakeCSSText(start, long(end - start)));
         if (!*p) break;
         ++p;
@@ -165,7 +165,7 @@ void NodeFont::GetHTMLLayoutProperties() {
     }
     if (display.mUsePageFontSizes && ReadNumber(this, kAttrSize, number)) {
         const UniChar* text = GetAttribute(int16_t(kAttrSize))->GetSourceValue();
-        while (text && IsSpace(*text)) ++text;
+        while (text && IsHTMLSpace(*text)) ++text;
         const bool relative = text && (*text == '+' || *text == '-');
         const long pixels = FontSizeOfSteps(number, relative, BaseFontSize(this), DefaultFontSize(this));
         if (font) {

@@ -6,6 +6,9 @@
 
 #include "platform/toolbox/Types.h"
 
+// The soft hyphen: text the encoders may drop without loss.
+constexpr UniChar kSoftHyphen = 0x00AD;
+
 // One decoding step of an own decoder.
 struct DecodeStep {
     const UInt8* input;  // every byte added so far

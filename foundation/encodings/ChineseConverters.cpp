@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr UniChar kNone = kNoCJKCharacter;
-
 // ---- GB 2312 ----
 
 bool IsGBLead(UInt8 c) {
@@ -70,7 +68,7 @@ void DecodeGB2312(DecodeStep& step) {
         [](UInt8 c, UInt8 t) {
             if (!IsGBLead(c))
                 return UniChar('?');
-            return IsGBByte(t) ? kGB2312[(c - 0xA1) * 94 + (t - 0xA1)] : kNone;
+            return IsGBByte(t) ? kGB2312[(c - 0xA1) * 94 + (t - 0xA1)] : kNoCJKCharacter;
         });
 }
 
@@ -161,9 +159,9 @@ void DecodeBig5(DecodeStep& step) {
         [](UInt8 c, UInt8 t) {
             // Mac Traditional Chinese has no kana, Cyrillic or circled numbers in C6A1 to C7FC.
             if (kMac && (c == 0xC7 || (c == 0xC6 && t >= 0xA1)))
-                return kNone;
+                return kNoCJKCharacter;
             const long index = Big5Index(c, t);
-            return index >= 0 ? kBig5[index] : kNone;
+            return index >= 0 ? kBig5[index] : kNoCJKCharacter;
         });
 }
 

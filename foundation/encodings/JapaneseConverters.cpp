@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UniChar kNone = kNoCJKCharacter;
 constexpr UInt8 kEscape = 0x1B;
 constexpr UniChar kHalfwidthOffset = 0xFEC0;  // bytes A1-DF to U+FF61-U+FF9F
 constexpr UniChar kPrivateUse = 0xE000;
@@ -55,7 +54,7 @@ unsigned TrailPlace(UInt8 t) {
 UniChar JISCell(const UniChar* table, unsigned rows, unsigned row, unsigned cell) {
     row -= 0x21;
     cell -= 0x21;
-    return row < rows && cell < 94 ? table[row * 94 + cell] : kNone;
+    return row < rows && cell < 94 ? table[row * 94 + cell] : kNoCJKCharacter;
 }
 
 UniChar JISX0208(unsigned row, unsigned cell) {
@@ -74,12 +73,12 @@ UInt16 JISCode(long index) {
 inline UniChar ShiftJISPair(UInt8 c, UInt8 t) {
     const unsigned place = TrailPlace(t);
     if (c >= 0xF0) {
-        return c <= 0xF9 ? UniChar(kPrivateUse + (c - 0xF0) * 188 + place) : kNone;
+        return c <= 0xF9 ? UniChar(kPrivateUse + (c - 0xF0) * 188 + place) : kNoCJKCharacter;
     }
     // Each lead covers two JIS rows, which follow each other in the table: the first 94
     // trails are the odd row, the rest the even one.
     const unsigned index = (c - (c < 0xA0 ? 0x81 : 0xC1)) * 188 + place;
-    return index < std::size(kJISX0208) ? kJISX0208[index] : kNone;
+    return index < std::size(kJISX0208) ? kJISX0208[index] : kNoCJKCharacter;
 }
 
 // Mac Japanese's own single bytes, or 0.
@@ -110,7 +109,7 @@ void DecodeShiftJIS(DecodeStep& step) {
         IsShiftJISTrail, [](UInt8) { return UniChar(0); },
         [](UInt8 c, UInt8 t) {
             UniChar unit = ShiftJISPair(c, t);
-            if (kMac && unit == kNone && c >= 0x85 && c <= 0x88 && t <= 0xFB)
+            if (kMac && unit == kNoCJKCharacter && c >= 0x85 && c <= 0x88 && t <= 0xFB)
                 unit = kMacJapaneseExtension[(c - 0x85) * 188 + TrailPlace(t)];
             return unit;
         });
@@ -290,7 +289,7 @@ void EUCJP_to_Unicode(DecodeStep& step) {
             pos += 2;
             const UniChar unit = c < 0xF5 ? JISX0208(c - 0x80, t - 0x80)
                                           : UniChar(kPrivateUse + (c - 0xF5) * 94 + (t - 0xA1));
-            if (unit != kNone) {
+            if (unit != kNoCJKCharacter) {
                 *out++ = unit;
             }
             continue;
@@ -330,7 +329,7 @@ void EUCJP_to_Unicode(DecodeStep& step) {
             pos += 3;
             const UniChar unit = t1 < 0xF5 ? JISX0212(t1 - 0x80, t2 - 0x80)
                                            : UniChar(kPrivateUse + 940 + (t1 - 0xF5) * 94 + (t2 - 0xA1));
-            if (unit != kNone) {
+            if (unit != kNoCJKCharacter) {
                 *out++ = unit;
             }
             continue;
@@ -392,7 +391,7 @@ void JIS_to_Unicode(DecodeStep& step) {
         }
         pos += 2;
         const UniChar unit = state == kJISX0208State ? JISX0208(c, t) : JISX0212(c, t);
-        if (unit != kNone) {
+        if (unit != kNoCJKCharacter) {
             *out++ = unit;
         }
     }

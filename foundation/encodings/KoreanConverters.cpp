@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UniChar kNone = kNoCJKCharacter;
 constexpr UInt8 kEscape = 0x1B;
 constexpr UInt8 kShiftOut = 0x0E;
 constexpr UInt8 kShiftIn = 0x0F;
@@ -36,7 +35,7 @@ bool IsUHCTrail(UInt8 t) {
 UniChar KSCell(unsigned row, unsigned cell) {
     row -= 0x21;
     cell -= 0x21;
-    return row < 93 && cell < 94 ? kKSX1001[row * 94 + cell] : kNone;
+    return row < 93 && cell < 94 ? kKSX1001[row * 94 + cell] : kNoCJKCharacter;
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ void EUCKR_to_Unicode(DecodeStep& step) {
         [](UInt8 c, UniChar&) { return c == 0x80 || c == 0xFF ? CJKFirstByte::kNothing : CJKFirstByte::kLead; },
         IsUHCTrail, [](UInt8) { return UniChar(0); },
         [](UInt8 c, UInt8 t) {
-            return c >= 0xA1 && t >= 0xA1 && t <= 0xFE ? KSCell(c - 0x80, t - 0x80) : kNone;
+            return c >= 0xA1 && t >= 0xA1 && t <= 0xFE ? KSCell(c - 0x80, t - 0x80) : kNoCJKCharacter;
         });
 }
 
@@ -121,8 +120,8 @@ void ISO2022KR_to_Unicode(DecodeStep& step) {
             continue;
         }
         pos += 2;
-        const UniChar unit = c < 0x80 && t < 0x7F ? KSCell(c, t) : kNone;
-        if (unit != kNone) {
+        const UniChar unit = c < 0x80 && t < 0x7F ? KSCell(c, t) : kNoCJKCharacter;
+        if (unit != kNoCJKCharacter) {
             *out++ = unit;
         }
     }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr UniChar kNoCharacter = 0xFFFD;
-constexpr UniChar kSoftHyphen = 0x00AD;
 constexpr UniChar kZeroWidthNonJoiner = 0x200C;
 constexpr UniChar kZeroWidthJoiner = 0x200D;
 constexpr UInt8 kNukta = 0xE9;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr UniChar kSoftHyphen = 0x00AD;
-
 // The UTF-16 decoders honour a byte-order mark at the very start of the input: FE FF reads
 // big-endian and FF FE little-endian from there on, whatever the name said. (Skipping the
 // mark but keeping the named order garbles a file whose first chunk was a single byte, as

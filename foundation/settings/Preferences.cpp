@@ -111,7 +111,7 @@ LoadState sLoad;
 bool sLastLoadComplete = true;
 // The settings file that Load found but could not read completely: Save keeps it under a
 // second name before it writes, so that defaults or half the settings never replace it.
-StoreFileGuard sFileGuard(kStoreNameSettings);
+StoreFileGuard sSettingsGuard(kStoreNameSettings);
 
 enum class Kind {
     Byte, Short, UShort, Long, ULong, Float, Colour, PString, CString, Alias, AliasList,
@@ -546,7 +546,7 @@ void ApplyDependentSettings() {
 
 void Preferences::Load() {
     SetOpenSSLCiphers();  // the certificates before the trust the file keeps for them
-    sFileGuard.Forget();
+    sSettingsGuard.Forget();
     FSSpec file;
     bool olderFile = false;
     if (GetPrefsFile(&file, kSettingsItem, false) != noErr) {
@@ -556,11 +556,11 @@ void Preferences::Load() {
     }
     std::string bytes;
     // The older file is never written, so only the current one needs keeping.
-    if (const OSErr err = olderFile ? ReadWholeFile(file, bytes) : sFileGuard.Read(file, bytes); err != noErr)
+    if (const OSErr err = olderFile ? ReadWholeFile(file, bytes) : sSettingsGuard.Read(file, bytes); err != noErr)
         return;
     LoadFromBytes(bytes, olderFile);
     if (!sLastLoadComplete && !olderFile)
-        sFileGuard.NoteDamaged(file);
+        sSettingsGuard.NoteDamaged(file);
     // The older site-settings file (store item 16) is not read here: the site settings convert
     // its rules (ReadOlderFilters) when they start without a store file of their own.
 }
@@ -604,18 +604,18 @@ OSErr Preferences::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kSettingsItem, true);
     if (err != noErr) {
-        err = sFileGuard.ReportFailure(file, err);
+        err = sSettingsGuard.ReportFailure(file, err);
     } else {
         try {
             (void)TakeKeychainError();
             const std::string bytes = SaveToBytes();
             const OSStatus keychainErr = TakeKeychainError();
-            err = sFileGuard.Write(file, bytes, FOUR_CHAR_CODE("MCPR"));
+            err = sSettingsGuard.Write(file, bytes, FOUR_CHAR_CODE("MCPR"));
             // The file is right, but a secret did not reach the keychain: still reported.
             if (err == noErr && keychainErr != noErr)
                 err = OSErr(keychainErr);
         } catch (const LException& e) {
-            err = sFileGuard.ReportFailure(file, OSErr(e.GetErrorCode()));
+            err = sSettingsGuard.ReportFailure(file, OSErr(e.GetErrorCode()));
         }
     }
     sLastSaveError = err;

@@ -115,7 +115,7 @@ SessionPage ReadPage(SessionRecords& ioRecords, UInt32 inChildren) {
 }
 
 // The store's session file that did not load cleanly is kept aside before the first save.
-StoreFileGuard sFileGuard(kStoreNameWindowSession);
+StoreFileGuard sSessionGuard(kStoreNameWindowSession);
 
 OSErr SessionFile(const FSSpec* inFile, bool inCreate, FSSpec& outFile) {
     if (!inFile) return GetPrefsFile(&outFile, kWindowSessionItem, inCreate);
@@ -182,8 +182,8 @@ OSErr SaveWindowSession(const std::vector<SessionWindow>& inWindows, const FSSpe
         if (err != noErr) return err;
         return WriteFileAtomically(file, WriteWindowSession(inWindows), kWindowSessionFileType);
     }
-    if (err != noErr) return sFileGuard.ReportFailure(file, err);
-    return sFileGuard.Write(file, WriteWindowSession(inWindows), kStoreFileType);
+    if (err != noErr) return sSessionGuard.ReportFailure(file, err);
+    return sSessionGuard.Write(file, WriteWindowSession(inWindows), kStoreFileType);
 }
 
 OSErr LoadWindowSession(std::vector<SessionWindow>& ioWindows, const FSSpec* inFile) {
@@ -192,10 +192,10 @@ OSErr LoadWindowSession(std::vector<SessionWindow>& ioWindows, const FSSpec* inF
     if (err == fnfErr || (err == noErr && !FSpExists(file))) return noErr;
     if (err != noErr) return err;
     std::string bytes;
-    err = inFile ? ReadWholeFile(file, bytes) : sFileGuard.Read(file, bytes);
+    err = inFile ? ReadWholeFile(file, bytes) : sSessionGuard.Read(file, bytes);
     if (err != noErr) return err;
     bool whole = true;
     for (SessionWindow& window : ReadWindowSession(bytes, &whole)) ioWindows.push_back(std::move(window));
-    if (!whole && !inFile) sFileGuard.NoteDamaged(file);
+    if (!whole && !inFile) sSessionGuard.NoteDamaged(file);
     return noErr;
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr SInt16 kProgressStrings = 133;
 // Rate sampling: the first sample comes about three seconds after the start, then one a
 // second; 900 ticks (15 s) without a byte count as stalled.
 constexpr UInt32 kFirstSampleDelay = 120;

@@ -21,6 +21,7 @@
 #include "net/load/HTMLText.h"
 #include "net/load/LoadServices.h"
 #include "net/url/MIMEType.h"
+#include "net/url/URLOnlineTools.h"
 #include "platform/framework/LException.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LFileStream.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr SInt16 kProgressStrings = 133;
 constexpr SInt16 kNetErrorStrings = 144;
 constexpr SInt16 kOKButton = 900;
 constexpr SInt16 kLaunchDialog = 161;

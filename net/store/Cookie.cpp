@@ -33,8 +33,6 @@ constexpr OSType kCookTag = FOUR_CHAR_CODE("Cook");
 constexpr OSType kAcceptHostTag = FOUR_CHAR_CODE("DoOK");
 constexpr OSType kRejectHostTag = FOUR_CHAR_CODE("Doma");
 
-SInt64 Now() { return GetDateTime64(); }
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 std::string LowerText(std::string_view text) {
@@ -129,12 +127,6 @@ void PutText(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-void PutNumber(std::string& out, UInt32 value) {
-    unsigned char bytes[4];
-    WriteBigEndian32(bytes, value);
-    out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-
 // Reads the file's records; false at the data's end or at a record that cannot be read.
 class Reader {
 public:
@@ -168,7 +160,7 @@ private:
 };
 
 // The cookie file did not load cleanly: kept aside before the first save.
-StoreFileGuard sFileGuard(kStoreNameCookies);
+StoreFileGuard sCookiesGuard(kStoreNameCookies);
 
 // ---- Reading Set-Cookie values (RFC 6265) ----
 
@@ -400,7 +392,7 @@ void Cookie::Add(const char* name, const char* value, const char* path, const ch
     if (mode < 2 && !(prefs.mSessionCookies && expiry == 0))
         return;
 
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
     UInt8 usage = 1;
     SInt64 accepted = now;
     UInt64 created = ++sCreated;
@@ -496,7 +488,7 @@ bool Cookie::Get(CURL* url, char* buffer, long size, UInt8 forScript) {
     const std::string_view host(hostText);
     const std::string path = url->GetPath() && *url->GetPath() ? url->GetPath() : "/";
     const bool https = url->GetSchemeType() == kURLHTTPS;
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
 
     std::vector<CookieEntry*> matches;
     for (size_t i = 0; i < sCookies.size();) {
@@ -595,30 +587,30 @@ void Cookie::RemoveAll() {
 
 std::string Cookie::SaveToBytes() {
     std::string out;
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
     for (const auto& cookie : sCookies) {
-        PutNumber(out, kDateTag);
-        PutNumber(out, ClampPlatformSeconds(cookie->accepted));
+        AppendBigEndian32(out, kDateTag);
+        AppendBigEndian32(out, ClampPlatformSeconds(cookie->accepted));
         if (cookie->expiry == 0 || (cookie->flags & CookieEntry::kEndsWithSession) || Expired(cookie->expiry, now) ||
             cookie->name.size() > kMaxStoredText || cookie->value.size() > kMaxStoredText)
             continue;
-        PutNumber(out, kCookTag);
+        AppendBigEndian32(out, kCookTag);
         PutText(out, cookie->name);
         PutText(out, cookie->path);
         PutText(out, cookie->domain);
         PutText(out, cookie->value);
-        PutNumber(out, ClampPlatformSeconds(cookie->expiry));
+        AppendBigEndian32(out, ClampPlatformSeconds(cookie->expiry));
         out += char(cookie->flags);
         out += char(cookie->secure);
         out += char(cookie->usage);
-        PutNumber(out, ClampPlatformSeconds(cookie->lastUsed));
+        AppendBigEndian32(out, ClampPlatformSeconds(cookie->lastUsed));
     }
     return out;
 }
 
 bool Cookie::LoadFromBytes(std::string_view bytes) {
     Reader reader(bytes);
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
     UInt32 accepted = 0;
     UInt32 tag = 0;
     bool whole = false;
@@ -669,10 +661,10 @@ void Cookie::Load() {
     if (GetPrefsFile(&file, kCookiesItem, false) != noErr)
         return;
     std::string bytes;
-    if (sFileGuard.Read(file, bytes) != noErr)
+    if (sCookiesGuard.Read(file, bytes) != noErr)
         return;
     if (!LoadFromBytes(bytes))
-        sFileGuard.NoteDamaged(file);
+        sCookiesGuard.NoteDamaged(file);
 }
 
 OSErr Cookie::Save() {
@@ -680,7 +672,7 @@ OSErr Cookie::Save() {
     OSErr err = GetPrefsFile(&file, kCookiesItem, false);
     if (err != noErr && err != fnfErr)
         return err;
-    return sFileGuard.Write(file, SaveToBytes(), kStoreFileType);
+    return sCookiesGuard.Write(file, SaveToBytes(), kStoreFileType);
 }
 
 // ---- The cookie window ----

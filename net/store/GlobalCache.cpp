@@ -28,9 +28,6 @@ constexpr UInt32 kFiveMinutes = 18000;  // ticks
 constexpr size_t kReservedBytes = 126;
 constexpr SInt64 kStreamBlock = 0x40000;
 
-// 64-bit in memory so that dates after 2040 still order and age; the index clamps them.
-SInt64 Now() { return GetDateTime64(); }
-
 using Text = std::optional<std::string>;
 
 const char* Get(const Text& text) { return text ? text->c_str() : nullptr; }
@@ -146,18 +143,12 @@ GCacheEntry* Entry(void* handle) {
 
 // ---- Index records ----
 
-void PutNumber(std::string& out, UInt32 value) {
-    unsigned char bytes[4];
-    WriteBigEndian32(bytes, value);
-    out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-
 void PutText(std::string& out, const Text& text) {
     if (!text || text->empty()) {
-        PutNumber(out, 0);
+        AppendBigEndian32(out, 0);
         return;
     }
-    PutNumber(out, UInt32(text->size()));
+    AppendBigEndian32(out, UInt32(text->size()));
     out += *text;
 }
 
@@ -348,7 +339,7 @@ void GlobalCache::Initialize() {
         sCacheFolder = folder;
         sCacheFolderValid = true;
     }
-    sStartDate = Now();
+    sStartDate = GetDateTime64();
     if (!sCacheHelper) {
         sCacheHelper = new GlobalCacheHelper;
         sCacheHelper->StartIdling();
@@ -471,28 +462,28 @@ void GlobalCache::Save() {
             Remove(entry);
             continue;
         }
-        PutNumber(out, UInt32(entry->url.size()));
+        AppendBigEndian32(out, UInt32(entry->url.size()));
         out += entry->url;
         PutText(out, entry->etag);
         PutText(out, entry->contentType);
         PutText(out, entry->location);
         PutText(out, entry->refresh);
         PutText(out, entry->contentDisposition);
-        PutNumber(out, ClampPlatformSeconds(entry->lastVisited));
-        PutNumber(out, ClampPlatformSeconds(entry->lastChecked));
-        PutNumber(out, ClampPlatformSeconds(entry->lastModified));
-        PutNumber(out, UInt32(entry->fileNumber));
-        PutNumber(out, Clamp32(entry->size));
-        PutNumber(out, Clamp32(entry->sizeOnDisk));
+        AppendBigEndian32(out, ClampPlatformSeconds(entry->lastVisited));
+        AppendBigEndian32(out, ClampPlatformSeconds(entry->lastChecked));
+        AppendBigEndian32(out, ClampPlatformSeconds(entry->lastModified));
+        AppendBigEndian32(out, UInt32(entry->fileNumber));
+        AppendBigEndian32(out, Clamp32(entry->size));
+        AppendBigEndian32(out, Clamp32(entry->sizeOnDisk));
         unsigned char two[2];
         WriteBigEndian16(two, entry->responseCode);
         out.append(reinterpret_cast<const char*>(two), 2);
         WriteBigEndian16(two, UInt16(entry->post ? kCacheEntryHadPost : entry->status));
         out.append(reinterpret_cast<const char*>(two), 2);
-        PutNumber(out, entry->contentEncoding && StartsWithNoCase(entry->contentEncoding->c_str(), "gzip") ? 1 : 0);
+        AppendBigEndian32(out, entry->contentEncoding && StartsWithNoCase(entry->contentEncoding->c_str(), "gzip") ? 1 : 0);
         out.append(kReservedBytes, '\0');
     }
-    PutNumber(out, 4);
+    AppendBigEndian32(out, 4);
     // A failed write keeps the old index; the whole index is written again next time.
     if (sIndexGuard.Write(FolderItem(kIndexName), out, kIndexType) == noErr)
         sModified = false;
@@ -502,7 +493,7 @@ void GlobalCache::ClearAge() {
     const SInt64 unit = (Preferences::sCacheAgeUnit >= 1 && Preferences::sCacheAgeUnit <= 5)
                             ? Preferences::Minutes[Preferences::sCacheAgeUnit]
                             : 0;
-    const SInt64 limit = Now() - SInt64(Preferences::sCacheAgeValue) * unit * 60;
+    const SInt64 limit = GetDateTime64() - SInt64(Preferences::sCacheAgeValue) * unit * 60;
     for (GCacheEntry* entry = sDateFirst; entry && entry->lastVisited < limit;) {
         GCacheEntry* next = entry->dateNext;
         Remove(entry);
@@ -619,7 +610,7 @@ void* GlobalCache::OpenFile(const char* url, const char* post, unsigned char cre
     }
     if (entry->useCount == 1) {
         if (entry->lastVisited == 0 || touch) {
-            entry->lastVisited = Now();
+            entry->lastVisited = GetDateTime64();
             sModified = true;
         }
         if (!OpenDataFile(*entry, create))
@@ -640,7 +631,7 @@ void GlobalCache::CloseFile(void* handle, unsigned char trim) {
             sCacheUsed += onDisk - entry->sizeOnDisk;
             entry->sizeOnDisk = onDisk;
             entry->changed = false;
-            entry->lastChecked = Now();
+            entry->lastChecked = GetDateTime64();
             sModified = true;
         }
         entry->file.reset();
@@ -730,7 +721,7 @@ bool GlobalCache::ShouldCheckForUpdate(void* handle) {
         return true;
     if (Preferences::sOfflineMode || Preferences::sCacheCheck == 0)
         return false;
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
     switch (Preferences::sCacheCheck) {
         case 1:
             if (entry->lastChecked >= sStartDate && entry->lastVisited >= sStartDate)

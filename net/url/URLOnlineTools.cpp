@@ -8,12 +8,6 @@
 
 #include <string>
 
-namespace {
-
-constexpr SInt16 kProgressStrings = 133;
-
-}  // namespace
-
 Boolean IConfigOpenURL(CURL& inURL, Boolean inRefuseSelf) {
     const char* text = inURL.GetURL();
     const bool mail = inURL.GetSchemeType() == kURLMailto;

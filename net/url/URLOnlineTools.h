@@ -7,6 +7,9 @@
 
 class CURL;
 
+// The string list of the progress and status texts of loads.
+inline constexpr SInt16 kProgressStrings = 133;
+
 // Hands a URL to the desktop's handler of its scheme (IConfigOpenURLText on its text); the POST
 // data of a mailto: URL becomes the mail's body. With inRefuseSelf, false when this program is
 // the handler. True when handed over (or in kiosk mode, where nothing happens).

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kMagic[] = "TOLM1\n";
+constexpr char kRequestMagic[] = "TOLM1\n";
 constexpr size_t kMaxRequest = 64 * 1024;
 constexpr int kReplyWaitMs = 3000;
 
@@ -93,8 +93,8 @@ std::vector<std::string> ReadRequest(int inFD) {
         bytes.append(buffer, size_t(n));
         if (bytes.size() > kMaxRequest) return {};
     }
-    const size_t magic = sizeof kMagic - 1;
-    if (bytes.compare(0, magic, kMagic) != 0) return {};
+    const size_t magic = sizeof kRequestMagic - 1;
+    if (bytes.compare(0, magic, kRequestMagic) != 0) return {};
     std::vector<std::string> words;
     for (size_t at = magic; at < bytes.size();) {
         const size_t end = bytes.find('\0', at);
@@ -124,7 +124,7 @@ OSErr InstanceChannel::Send(const std::string& inProfile, const std::vector<std:
     if (path.empty()) return fnfErr;
     const int fd = ConnectTo(path);
     if (fd < 0) return fnfErr;
-    std::string request = kMagic;
+    std::string request = kRequestMagic;
     for (const std::string& word : inWords) {
         if (word.find('\0') != std::string::npos) {
             close(fd);

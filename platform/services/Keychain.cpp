@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'T', 'K', 'C', 'H'};
+constexpr char kKeychainMagic[4] = {'T', 'K', 'C', 'H'};
 constexpr uint16_t kVersion = 1;
 // One item is a password, a hash or the packed form contents; far above any of them, and
 // low enough that a damaged length never makes us allocate gigabytes.
@@ -101,7 +101,7 @@ OSStatus ReadItems(std::vector<Item>& items, bool* outDamaged = nullptr) {
         bytes.append(buffer, size_t(n));
     }
     close(fd);
-    if (bytes.size() < 6 || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
+    if (bytes.size() < 6 || std::memcmp(bytes.data(), kKeychainMagic, 4) != 0 ||
         ReadBigEndian16(bytes.data() + 4) != kVersion)
         return bytes.empty() ? noErr : ioErr;
     size_t at = 6;
@@ -137,7 +137,7 @@ void Append32(std::string& out, uint32_t value) {
 // Replaces the keychain file in one step, private to the user, so a crash or a full disk leaves
 // either the old or the new keychain.
 OSStatus WriteItems(const std::vector<Item>& items) {
-    std::string bytes(kMagic, 4);
+    std::string bytes(kKeychainMagic, 4);
     bytes.push_back(char(kVersion >> 8));
     bytes.push_back(char(kVersion & 0xFF));
     for (const Item& item : items) {

@@ -21,13 +21,13 @@ struct WatchdogState {
     std::function<void(std::chrono::milliseconds)> notice;
 };
 
-WatchdogState& State() {
+WatchdogState& TheWatchdog() {
     static auto* state = new WatchdogState;  // used until exit, also from the watchdog's thread
     return *state;
 }
 
 void Watch() {
-    WatchdogState& state = State();
+    WatchdogState& state = TheWatchdog();
     std::unique_lock<std::mutex> guard(state.lock);
     while (state.running) {
         if (!state.armed) {
@@ -53,7 +53,7 @@ void Watch() {
 }  // namespace
 
 void Watchdog_Initialize() {
-    WatchdogState& state = State();
+    WatchdogState& state = TheWatchdog();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.running)
         return;
@@ -62,7 +62,7 @@ void Watchdog_Initialize() {
 }
 
 void Watchdog_SetTimeout(std::chrono::milliseconds inTimeout) {
-    WatchdogState& state = State();
+    WatchdogState& state = TheWatchdog();
     {
         std::lock_guard<std::mutex> guard(state.lock);
         state.armed = inTimeout.count() > 0;
@@ -78,13 +78,13 @@ void Watchdog_Set(UInt32 inSeconds) {
 }
 
 void Watchdog_SetNotice(std::function<void(std::chrono::milliseconds)> inNotice) {
-    WatchdogState& state = State();
+    WatchdogState& state = TheWatchdog();
     std::lock_guard<std::mutex> guard(state.lock);
     state.notice = std::move(inNotice);
 }
 
 void Watchdog_Finalize() {
-    WatchdogState& state = State();
+    WatchdogState& state = TheWatchdog();
     std::thread thread;
     {
         std::lock_guard<std::mutex> guard(state.lock);

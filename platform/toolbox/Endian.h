@@ -4,6 +4,7 @@
 // never through a struct written with memcpy.
 
 #include <cstdint>
+#include <string>
 
 inline uint16_t ReadBigEndian16(const void* p) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -38,4 +39,11 @@ inline void WriteBigEndian64(void* p, uint64_t v) {
     auto* b = static_cast<uint8_t*>(p);
     WriteBigEndian32(b, uint32_t(v >> 32));
     WriteBigEndian32(b + 4, uint32_t(v));
+}
+
+// Appends the four bytes of v, most significant first.
+inline void AppendBigEndian32(std::string& out, uint32_t v) {
+    char b[4];
+    WriteBigEndian32(b, v);
+    out.append(b, 4);
 }

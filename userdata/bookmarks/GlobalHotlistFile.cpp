@@ -790,7 +790,7 @@ namespace {
 
 // The bookmark file Load could not read: kept under a second name before a save replaces it,
 // so bookmarks a passing read error hid are not lost.
-StoreFileGuard sFileGuard(kStoreNameBookmarks);
+StoreFileGuard sBookmarksGuard(kStoreNameBookmarks);
 
 // The bookmark file, with a name that ends in ".bak" shortened to the file it backs up.
 OSErr FindBookmarkFile(FSSpec& file, bool create) {
@@ -813,7 +813,7 @@ OSErr GlobalHotlist::Save() {
     do {
         err = FindBookmarkFile(file, false);
         if (err == noErr)
-            err = sFileGuard.KeepAsideBeforeSave(file);
+            err = sBookmarksGuard.KeepAsideBeforeSave(file);
         if (err == noErr || err == fnfErr) {
             if (sBackup && FSpExists(file)) {
                 // The first save of a run keeps the file as it was as the backup (a file that
@@ -835,11 +835,11 @@ OSErr GlobalHotlist::Save() {
                 err = StorePasswords();
         }
         // Kept dirty otherwise, so the next save or the one at quit tries again; reported once.
-    } while (err != noErr && sFileGuard.ShouldTryAgain(file, err));
+    } while (err != noErr && sBookmarksGuard.ShouldTryAgain(file, err));
     sLastSaveError = err;
     if (err != noErr)
         return err;
-    sFileGuard.NoteSaved();
+    sBookmarksGuard.NoteSaved();
     sDirty = 0;
     return noErr;
 }
@@ -914,7 +914,7 @@ void GlobalHotlist::Load() {
             err = FindBookmarkFile(file, true);
     }
     std::string data;
-    if (const OSErr readErr = sFileGuard.Read(file, data); readErr != noErr && readErr != fnfErr) {
+    if (const OSErr readErr = sBookmarksGuard.Read(file, data); readErr != noErr && readErr != fnfErr) {
         // Not a new file: the bookmarks are there but cannot be read now. Nothing is imported
         // over them, and the first save keeps the file under a second name.
         sBackup = 0;

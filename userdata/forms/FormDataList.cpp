@@ -3,13 +3,9 @@
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 #include "platform/services/RawDeflate.h"
+#include "platform/toolbox/Endian.h"
 
 namespace {
-
-void AppendBigEndian32(std::string& out, UInt32 value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((value >> shift) & 0xFF));
-}
 
 UInt32 BigEndian32(std::string_view data, size_t at) {
     return (UInt32(UInt8(data[at])) << 24) | (UInt32(UInt8(data[at + 1])) << 16) |

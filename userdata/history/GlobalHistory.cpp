@@ -11,6 +11,7 @@
 #include "platform/framework/LBroadcaster.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
+#include "platform/toolbox/Endian.h"
 #include "platform/toolbox/Resources.h"
 
 #include <algorithm>
@@ -34,15 +35,10 @@ constexpr SInt16 kGroupTitles = 139;
 constexpr SInt64 kSaveInterval = 150;
 // The history file Load could read only in part (or not at all): kept under a second name
 // before the first save rewrites it.
-StoreFileGuard sFileGuard(kStoreNameHistory);
+StoreFileGuard sHistoryGuard(kStoreNameHistory);
 
 // Cuts UTF-8 text to at most n bytes on a character boundary.
 std::string_view CutUTF8(std::string_view text, size_t n) { return text.substr(0, FitUTF8(text, n)); }
-
-void AppendBigEndian32(std::string& out, UInt32 value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((value >> shift) & 0xFF));
-}
 
 bool ReadBigEndian32(std::string_view data, size_t& at, UInt32& value) {
     if (data.size() - at < 4 || at > data.size())
@@ -360,8 +356,8 @@ OSErr GlobalHistory::Save() {
     FSSpec file;
     OSErr err = GetPrefsFile(&file, kHistoryItem, false);
     if (err != noErr && err != fnfErr)
-        return sFileGuard.ReportFailure(file, err);
-    err = sFileGuard.Write(file, Write(), FOUR_CHAR_CODE("MCPR"));
+        return sHistoryGuard.ReportFailure(file, err);
+    err = sHistoryGuard.Write(file, Write(), FOUR_CHAR_CODE("MCPR"));
     if (err != noErr)
         return err;  // still modified: the next save tries again
     sModified = false;
@@ -398,8 +394,8 @@ void GlobalHistory::Load() {
     if (GetPrefsFile(&file, kHistoryItem, false) != noErr)
         return;
     std::string data;
-    if (sFileGuard.Read(file, data) != noErr)
+    if (sHistoryGuard.Read(file, data) != noErr)
         return;
     if (!Read(data))
-        sFileGuard.NoteDamaged(file);
+        sHistoryGuard.NoteDamaged(file);
 }

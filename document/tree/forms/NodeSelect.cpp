@@ -2,6 +2,7 @@
 
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/NodeText.h"
@@ -24,8 +25,6 @@ using namespace PresentationalStyle;
 
 namespace {
 
-bool IsWhite(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 // The text of an option: leading white space dropped, each run of white space kept as its
 // first character, one trailing white-space character dropped.
 std::u16string OptionText(Node* item) {
@@ -38,7 +37,7 @@ std::u16string OptionText(Node* item) {
     const long length = text->GetLength();
     bool inRun = true;  // leading white space is dropped
     for (const UniChar* c = raw; c < raw + length; ++c) {
-        if (IsWhite(*c)) {
+        if (IsHTMLSpace(*c)) {
             if (!inRun) out += char16_t(*c);
             inRun = true;
         } else {
@@ -46,7 +45,7 @@ std::u16string OptionText(Node* item) {
             inRun = false;
         }
     }
-    if (!out.empty() && IsWhite(out.back())) out.pop_back();
+    if (!out.empty() && IsHTMLSpace(out.back())) out.pop_back();
     return out;
 }
 
@@ -55,7 +54,7 @@ std::u16string ShownLabel(const std::u16string& label) {
     std::u16string out;
     bool inRun = true;
     for (char16_t c : label) {
-        if (IsWhite(c)) {
+        if (IsHTMLSpace(c)) {
             if (!inRun) out += u' ';
             inRun = true;
         } else {

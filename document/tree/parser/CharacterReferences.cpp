@@ -11,6 +11,7 @@ namespace {
 
 constexpr HTMLEntity kEntities[] = {
 #define TOLM_ENTITY(name, codePoint) {#name, codePoint},
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/HTMLEntities.def"
 #undef TOLM_ENTITY
 };
@@ -34,13 +35,11 @@ static_assert(std::size(kEntities) == 264, "HTML 4.01's 252 names and 12 more");
 
 // The longest name is 8 characters; 12 is what the resolver looks at.
 constexpr long kMaxReference = 12;
-constexpr unsigned long kSoftHyphen = 173;
 constexpr unsigned long kReplacement = 0xFFFD;
 
 bool IsAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -78,7 +77,7 @@ long ResolveNumeric(const char* text, long available, unsigned long& codePoint, 
     }
     if (i < available && text[i] == ';') {
         ++i;
-    } else if (i < available && IsSpace(text[i])) {
+    } else if (i < available && IsHTMLSpace(text[i])) {
         // accepted without report
     } else {
         report = DocumentParser::kEntityReportNoSemicolon;

@@ -3,6 +3,7 @@
 
 #include "document/tree/parser/DocumentParser.h"
 
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/NodeDocFragment.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/ElementList.h"
@@ -209,7 +210,6 @@ void DocumentParser::AddData(const UniChar* text, long length) {
 namespace {
 
 bool IsAsciiLetter(UniChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSpace(UniChar c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 bool NameStartsWith(const UniChar* name, long length, const char* prefix) {
     long i = 0;
@@ -247,13 +247,13 @@ void DocumentParser::ParseAddedData() {
             while (j < n && t[j] != '>') {
                 if (t[j] == '=') {
                     ++j;
-                    while (j < n && IsSpace(t[j])) ++j;
+                    while (j < n && IsHTMLSpace(t[j])) ++j;
                     if (j < n && (t[j] == '"' || t[j] == '\'')) {
                         const UniChar quote = t[j++];
                         while (j < n && t[j] != quote) ++j;
                         if (j < n) ++j;
                     } else {
-                        while (j < n && !IsSpace(t[j]) && t[j] != '>') ++j;
+                        while (j < n && !IsHTMLSpace(t[j]) && t[j] != '>') ++j;
                     }
                 } else {
                     ++j;
@@ -333,7 +333,7 @@ void DocumentParser::SetHTMLError(short code, const UniChar* text, long length) 
     char copy[65];
     long n = 0;
     for (long i = 0; text && i < length && n < 64; ++i) {
-        if (IsSpace(text[i])) break;
+        if (IsHTMLSpace(text[i])) break;
         copy[n++] = char(text[i] & 0xFF);
     }
     copy[n] = 0;

@@ -4,12 +4,12 @@
 
 #include "document/tree/parser/DocumentParser.h"
 
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/ParserDocument.h"
 
 namespace {
 
-bool IsSpace(UniChar c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
 
 struct Reader {
@@ -18,7 +18,7 @@ struct Reader {
     long at = 0;
 
     void SkipSpace() {
-        while (at < length && IsSpace(text[at])) ++at;
+        while (at < length && IsHTMLSpace(text[at])) ++at;
     }
     // The keyword (lower case) at the read point, without case; moves past it when found.
     bool Word(const char* word) {
@@ -67,7 +67,7 @@ void DocumentParser::SetDoctype(const UniChar* text, long length) {
 
     // The first token of the public identifier: the quote and "-//W3C//DTD", or the like.
     r.SkipSpace();
-    while (r.at < length && !IsSpace(text[r.at])) ++r.at;
+    while (r.at < length && !IsHTMLSpace(text[r.at])) ++r.at;
     r.SkipSpace();
 
     int16_t mask = 0;

@@ -10,6 +10,7 @@
 
 #include "document/tree/parser/DocumentParser.h"
 
+#include "document/tree/HTMLSpace.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/ParserDocument.h"
 #include "foundation/UnicodeText.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-bool IsSpace(UniChar c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool IsAsciiLetter(UniChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiAlnum(UniChar c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
 UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
@@ -69,7 +69,7 @@ void DocumentParser::Advance(long& position, int count) {
 
 void DocumentParser::SkipWhiteSpace(long& position) {
     UniChar c;
-    while (ReadChar(position, c) && IsSpace(c)) {
+    while (ReadChar(position, c) && IsHTMLSpace(c)) {
         AdjustCurrentPosition(c, position);
         ++position;
     }
@@ -110,7 +110,7 @@ void DocumentParser::ParseData(long start) {
         const bool hasNext = c == '<' && ReadChar(position + 1, next);
         if (c != '<') {
             ParseText(position);
-        } else if (!hasNext || IsSpace(next)) {
+        } else if (!hasNext || IsHTMLSpace(next)) {
             LtAndAmpParseText(position);
         } else if (next == '?') {
             ParseProcessingInformation(position);
@@ -215,7 +215,7 @@ void DocumentParser::ParseText(long& position) {
             // Only a "<" that can start markup ends the run; a lone one stays in the text.
             UniChar next;
             const bool hasNext = ReadChar(position + 1, next);
-            if (!hasNext || IsSpace(next)) {
+            if (!hasNext || IsHTMLSpace(next)) {
                 if (LtAndAmpMustBeEncoded())
                     SetHTMLError(4, 0, 0, "<");
                 else
@@ -333,7 +333,7 @@ void DocumentParser::ParseTag(long& position) {
     ++position;
     mTagNameStart = position;
     const long nameColumn = mColumn + 1;
-    while (ReadChar(position, c) && !IsSpace(c) && c != '>' && c != '/') {
+    while (ReadChar(position, c) && !IsHTMLSpace(c) && c != '>' && c != '/') {
         AdjustCurrentPosition(c, position);
         ++position;
     }
@@ -360,12 +360,12 @@ void DocumentParser::ParseTag(long& position) {
             }
             switch (state) {
                 case 1:
-                    if (IsSpace(c)) break;
+                    if (IsHTMLSpace(c)) break;
                     state = 2;
                     nameStart = position;
                     continue;  // read the name from this character
                 case 2:
-                    if (IsSpace(c) || c == '>' || c == '=') {
+                    if (IsHTMLSpace(c) || c == '>' || c == '=') {
                         AdjustCurrentPosition(c, position);  // the name's column is that of its end
                         TagDataAddAttributeName(mWindow + nameStart, position - nameStart);
                         state = 3;
@@ -375,14 +375,14 @@ void DocumentParser::ParseTag(long& position) {
                 case 3:
                     if (c == '=') {
                         state = 4;
-                    } else if (!IsSpace(c)) {
+                    } else if (!IsHTMLSpace(c)) {
                         state = 2;
                         nameStart = position;
                         continue;
                     }
                     break;
                 case 4:
-                    if (!IsSpace(c)) {
+                    if (!IsHTMLSpace(c)) {
                         state = 5;
                         continue;
                     }
@@ -411,7 +411,7 @@ void DocumentParser::ParseTag(long& position) {
                         state = 1;
                         continue;
                     }
-                    while (ReadChar(position, c) && !IsSpace(c) && c != '>') {
+                    while (ReadChar(position, c) && !IsHTMLSpace(c) && c != '>') {
                         AdjustCurrentPosition(c, position);
                         ++position;
                     }
@@ -465,7 +465,7 @@ void DocumentParser::ParseETag(long& position) {
     AdjustCurrentPosition('/', position);
     ++position;
     const long nameStart = position;
-    while (ReadChar(position, c) && !IsSpace(c) && c != '/' && c != '>' && c != '<') {
+    while (ReadChar(position, c) && !IsHTMLSpace(c) && c != '/' && c != '>' && c != '<') {
         AdjustCurrentPosition(c, position);
         ++position;
     }
@@ -483,7 +483,7 @@ void DocumentParser::ParseETag(long& position) {
         AdjustCurrentPosition(c, position);
         ++position;
         if (c == '>') break;
-        if (!IsSpace(c) && c != '/') extra = true;
+        if (!IsHTMLSpace(c) && c != '/') extra = true;
     }
     if (extra) SetHTMLError(18, 0, 0, nullptr);
     mEndOfLastTag = position;
@@ -729,7 +729,7 @@ void DocumentParser::ParseScriptStyle(long& position, short tag) {
                 inComment = true;
             } else if (MatchesAt(position, "</", false) && MatchesAt(position + 2, name, true)) {
                 UniChar after;
-                if (ReadChar(position + 2 + nameLength, after) && (after == '>' || IsSpace(after))) {
+                if (ReadChar(position + 2 + nameLength, after) && (after == '>' || IsHTMLSpace(after))) {
                     ended = true;
                     break;
                 }
@@ -752,7 +752,7 @@ void DocumentParser::ParseTextArea(long& position) {
         if (c == '<' && MatchesAt(position, "</textarea", true)) {
             long at = position + 10;
             UniChar d;
-            while (ReadChar(at, d) && IsSpace(d)) ++at;
+            while (ReadChar(at, d) && IsHTMLSpace(d)) ++at;
             if (ReadChar(at, d) && d == '>') break;
         }
         if (c == 10 || c == 13) {
@@ -797,7 +797,7 @@ void DocumentParser::ParsePlainText(long& position, short tag) {
         if (c == '<' && MatchesAt(position, closer, true)) {
             long at = position + closerLength;
             UniChar d;
-            while (ReadChar(at, d) && IsSpace(d)) ++at;
+            while (ReadChar(at, d) && IsHTMLSpace(d)) ++at;
             if (ReadChar(at, d) && d == '>') break;
         }
         AdjustCurrentPosition(c, position);

@@ -1,5 +1,6 @@
 #include "document/tree/parser/ElementList.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/UnicodeText.h"
 
@@ -7,19 +8,7 @@
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// Compares without ASCII case, in the byte order of the lower-cased names (the static tables
-// are lower case and sorted in byte order, so this keeps a binary search valid).
-int CompareNoCase(const char* a, const char* b) {
-    while (*a && AsciiLower(*a) == AsciiLower(*b)) {
-        ++a;
-        ++b;
-    }
-    return int(static_cast<unsigned char>(AsciiLower(*a))) -
-           int(static_cast<unsigned char>(AsciiLower(*b)));
-}
 
 int CompareNames(const char* a, const char* b, bool caseSensitive) {
     return caseSensitive ? std::strcmp(a, b) : CompareNoCase(a, b);
