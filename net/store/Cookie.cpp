@@ -300,7 +300,7 @@ void Cookie::Add(CURL* url, const char* setCookie, const PrefsCookie* settings) 
         return;
     rest = firstSemicolon == std::string_view::npos ? std::string_view() : rest.substr(firstSemicolon + 1);
 
-    const SInt64 now = Now();
+    const SInt64 now = GetDateTime64();
     std::string domainAttribute, pathAttribute;
     bool secure = false, httpOnly = false, hasMaxAge = false;
     SInt64 expires = 0, maxAgeExpiry = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/DateTools.h"
 #include "net/url/CURL.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/views/LWindow.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 
@@ -128,4 +130,18 @@ void CListData::SaveColumnSettings(SInt16* const* outWidths, unsigned char* outO
     const unsigned n = unsigned(std::min<SInt16>(count, kMaxColumns - 1));
     outOrder[0] = UInt8(n);
     for (unsigned i = 1; i <= n; ++i) outOrder[i] = UInt8(mColumnOrder[i]);
+}
+
+IconSuiteRef ListIcon(SInt16 inIcon) {
+    constexpr SInt16 kListIconBase = 2000;
+    IconSuiteRef suite;
+    if (GetIconSuite(&suite, SInt16(kListIconBase + inIcon)) != noErr) return nullptr;
+    return suite;
+}
+
+std::string ListDateText(SInt64 inDate) {
+    if (inDate == 0) return {};
+    Str255 text = {0};
+    MacDateToString(inDate, text, true);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }

@@ -185,3 +185,21 @@ protected:
     std::string mScratch;
     CListOutlineTable* mTable = nullptr;  // not owned
 };
+
+// The list icons every list window draws: 16-pixel colour icons (resources/cicns) at 2000 +
+// the icon's number.
+enum : SInt16 {
+    kIconFile = 0,
+    kIconFolder = 1,
+    kIconRemote = 2,
+    kIconOther = 3,
+    kIconTabGroup = 6,
+    kIconChanged = 20,
+    kIconError = 21,
+    kIconChecking = 22,
+    kIconUnchecked = 23,
+};
+// The icon of that number; null when the resources lack it.
+IconSuiteRef ListIcon(SInt16 inIcon);
+// A date column's text (the date and time, short form); empty for no date (0).
+std::string ListDateText(SInt64 inDate);

@@ -15,14 +15,8 @@
 
 namespace {
 
-constexpr SInt16 kListIconBase = 2000;
-enum : SInt16 { kIconFile = 0, kIconDay = 1, kIconRemote = 2, kIconOther = 3 };
-
-IconSuiteRef ListIcon(SInt16 inIcon) {
-    IconSuiteRef suite;
-    if (GetIconSuite(&suite, SInt16(kListIconBase + inIcon)) != noErr) return nullptr;
-    return suite;
-}
+// A day row shows the folder icon.
+constexpr SInt16 kIconDay = kIconFolder;
 
 HistoryHandle AsHandle(void* inPointer) {
     return inPointer;
@@ -37,24 +31,17 @@ const HistoryEntry* Visit(void* inParent, SInt32 inIndex) {
     return inParent ? GlobalHistory::GetEntry(GlobalHistory::Get(AsHandle(inParent), inIndex)) : nullptr;
 }
 
-std::string DateText(SInt64 inTime) {
-    if (inTime == 0) return {};
-    Str255 text = {0};
-    MacDateToString(inTime, text, true);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-SInt16* const kWidthSettings[] = {&Preferences::sHistoryTitleWidth, &Preferences::sHistoryDateWidth,
+SInt16* const kHistoryWidthSettings[] = {&Preferences::sHistoryTitleWidth, &Preferences::sHistoryDateWidth,
                                    &Preferences::sHistoryURLWidth};
 
 }  // namespace
 
 CHistoryListData::CHistoryListData() {
-    LoadColumnSettings(kWidthSettings, Preferences::sHistoryListHeaderOrder);
+    LoadColumnSettings(kHistoryWidthSettings, Preferences::sHistoryListHeaderOrder);
 }
 
 CHistoryListData::~CHistoryListData() {
-    SaveColumnSettings(kWidthSettings, Preferences::sHistoryListHeaderOrder);
+    SaveColumnSettings(kHistoryWidthSettings, Preferences::sHistoryListHeaderOrder);
     (void)Preferences::Save();
 }
 
@@ -100,7 +87,7 @@ void CHistoryListData::GetData(void* inParent, SInt32 inIndex, SInt16 inPosition
     if (!visit) return;
     switch (GetColumnPosition(inPosition) - 1) {
         case 0: outText = visit->title.empty() ? UTF8ToUTF16(visit->url) : visit->title; return;
-        case 1: outText = UTF8ToUTF16(DateText(visit->time)); return;
+        case 1: outText = UTF8ToUTF16(ListDateText(visit->time)); return;
         case 2: outText = UTF8ToUTF16(CURL::WithoutCredentials(visit->url)); return;
         default: return;
     }
@@ -165,7 +152,7 @@ bool CHistoryListData::Search(void*, bool inAgain) {
         for (; mSearchVisit <= visits; ++mSearchVisit) {
             const HistoryEntry* visit = Visit(group, mSearchVisit);
             if (!visit) continue;
-            const std::string title = UTF16ToUTF8(visit->title), date = DateText(visit->time);
+            const std::string title = UTF16ToUTF8(visit->title), date = ListDateText(visit->time);
             if (!ListRowMatches({visit->url, title, date})) continue;
             const SInt32 found = mSearchVisit++;
             GlobalHistory::Open(nullptr, mSearchGroup);
@@ -217,7 +204,7 @@ void CHistoryStatusPanel::Update() {
             where = CURL::IsRemote(u) ? "" : "On this computer";
         }
         if (const char* t = data->GetTitle(parent, index)) title = t;
-        when = DateText(data->GetTime(parent, index));
+        when = ListDateText(data->GetTime(parent, index));
     }
     const std::string* texts[] = {&url, &title, &where, &when};
     for (PaneIDT id = 11; id <= 14; ++id)

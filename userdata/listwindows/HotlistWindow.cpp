@@ -29,26 +29,6 @@ constexpr SInt16 kNewBookmarkTitle = 5;
 constexpr UInt32 kOnCommand = 0x1000000, kAtStart = 0x2000000, kPeriodically = 0x4000000;
 constexpr SInt16 kSeparatorWidthLimit = 255;
 
-// The list icons: 16-pixel colour icons (resources/cicns) at 2000 + the icon's number.
-enum : SInt16 {
-    kIconFile = 0,
-    kIconFolder = 1,
-    kIconRemote = 2,
-    kIconOther = 3,
-    kIconTabGroup = 6,
-    kIconChanged = 20,
-    kIconError = 21,
-    kIconChecking = 22,
-    kIconUnchecked = 23,
-};
-constexpr SInt16 kListIconBase = 2000;
-
-IconSuiteRef ListIcon(SInt16 inIcon) {
-    IconSuiteRef suite;
-    if (GetIconSuite(&suite, SInt16(kListIconBase + inIcon)) != noErr) return nullptr;
-    return suite;
-}
-
 std::string Indexed(SInt16 inList, SInt16 inIndex) {
     std::string text;
     GetIndexedString(inList, inIndex, text);
@@ -59,12 +39,7 @@ HotlistEntry* Entry(void* inPointer) {
     return static_cast<HotlistEntry*>(inPointer);
 }
 
-std::u16string DateText(SInt64 inDate) {
-    if (inDate == 0) return {};
-    Str255 text = {0};
-    MacDateToString(inDate, text, true);
-    return UTF8ToUTF16(std::string_view(reinterpret_cast<const char*>(text + 1), text[0]));
-}
+std::u16string DateText(SInt64 inDate) { return UTF8ToUTF16(ListDateText(inDate)); }
 
 std::u16string Cut(std::u16string_view inText) {
     return std::u16string(inText.substr(0, std::min<size_t>(inText.size(), kSeparatorWidthLimit)));
@@ -77,18 +52,18 @@ std::u16string Cut(std::u16string_view inText) {
 
 namespace {
 
-SInt16* const kWidthSettings[] = {&Preferences::sHotlistTitleWidth,     &Preferences::sHotlistURLWidth,
+SInt16* const kHotlistWidthSettings[] = {&Preferences::sHotlistTitleWidth,     &Preferences::sHotlistURLWidth,
                                    &Preferences::sHotlistCheckWidth,     &Preferences::sHotlistLastCheckWidth,
                                    &Preferences::sHotlistLastModWidth,   &Preferences::sHotlistCommentWidth};
 
 }  // namespace
 
 CHotlistListData::CHotlistListData() {
-    LoadColumnSettings(kWidthSettings, Preferences::sHotlistListHeaderOrder);
+    LoadColumnSettings(kHotlistWidthSettings, Preferences::sHotlistListHeaderOrder);
 }
 
 CHotlistListData::~CHotlistListData() {
-    SaveColumnSettings(kWidthSettings, Preferences::sHotlistListHeaderOrder);
+    SaveColumnSettings(kHotlistWidthSettings, Preferences::sHotlistListHeaderOrder);
     (void)GlobalHotlist::Save();
     (void)Preferences::Save();
 }

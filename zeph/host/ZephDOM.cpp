@@ -121,7 +121,7 @@ enum : int32_t {
 
 constexpr int32_t kROHidden = prReadOnly | prDontEnum;
 
-int32_t Count(ZephList* arguments) { return arguments ? arguments->getCount() : 0; }
+int32_t ArgumentCount(ZephList* arguments) { return arguments ? arguments->getCount() : 0; }
 
 ZephTypeObject* Prototype(Zeph* engine, int32_t slot)
 {
@@ -596,7 +596,7 @@ ZephValue ZephElementFunction::CharacterData(ZephList* arguments)
         message = kZephMsgReplaceData;
         break;
     case kFnSplitText:
-        block.offset = Count(arguments) > 0 ? arguments->getValue(0)->ToInt32() : -1;
+        block.offset = ArgumentCount(arguments) > 0 ? arguments->getValue(0)->ToInt32() : -1;
         message = kZephMsgSplitText;
         break;
     default:
@@ -637,7 +637,7 @@ ZephValue ZephElementFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTy
     if (ZephErrors::isStackTooLow())
         return nullptr;
     Zeph* engine = getEngine();
-    const int32_t count = Count(arguments);
+    const int32_t count = ArgumentCount(arguments);
     // The arguments each operation needs; with fewer the call is undefined and sends nothing.
     auto needs = [&](int32_t wanted) { return count >= wanted; };
     ZephValue result = ZephGlobals::globalUndefined;
@@ -871,7 +871,7 @@ private:
             ZephDOM::throwDOMException(engine, kDOMNotSupportedErr);
             return nullptr;
         }
-        const int32_t code = Count(arguments) > 0 ? arguments->getValue(0)->ToInt32() : 0;
+        const int32_t code = ArgumentCount(arguments) > 0 ? arguments->getValue(0)->ToInt32() : 0;
         if (ZephErrors::isError())
             return nullptr;
         return ZephDOM::newDOMException(engine, code, nullptr);
@@ -1229,7 +1229,7 @@ void ZephDOM::throwDOMException(Zeph* engine, int32_t code)
 
 bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* arguments, ZephValue& result)
 {
-    const int32_t count = Count(arguments);
+    const int32_t count = ArgumentCount(arguments);
     result = ZephGlobals::globalUndefined;
     ZephDOMMessage block;
     block.documentID = engine->getDocumentID();
