@@ -4,13 +4,6 @@
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
-namespace {
-
-constexpr CommandT kShowHistory = 3002;
-constexpr CommandT kShowBookmarks = 4001;
-
-}  // namespace
-
 void RegisterListWindows() {
     RegisterListWindowClasses();
     RegisterHotlistWindowClasses();

@@ -5,6 +5,9 @@
 
 #include "platform/toolbox/Types.h"
 
+inline constexpr CommandT kShowHistory = 3002;
+inline constexpr CommandT kShowBookmarks = 4001;
+
 void RegisterListWindows();
 // Opens (or brings to the front) the list window of a command; false for another command.
 bool OpenListWindowForCommand(CommandT inCommand);

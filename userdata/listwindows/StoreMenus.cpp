@@ -14,12 +14,12 @@
 #include "platform/views/LMenu.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/history/GlobalHistory.h"
+#include "userdata/listwindows/ListWindows.h"
 
 namespace {
 
 constexpr ResIDT kBookmarksMenuID = 132;
 constexpr ResIDT kHistoryMenuID = 131;
-constexpr CommandT kShowHistory = 3002;
 constexpr CommandT kBookmarkDivider = 10000;  // the line between the menu's own items and the tree
 constexpr SInt32 kFirstSubmenu = 62203, kLastSubmenu = 65203;
 constexpr ResIDT kFirstDayMenu = 161;
