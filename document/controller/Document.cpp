@@ -104,6 +104,8 @@ Document::~Document() {
     if (mParent != nullptr) std::erase(mParent->mChildren, this);
     FreePrefsNetwork(mNetwork);
     mRefreshTimer.reset();
+    // Messages routed by document id must never find a document that is gone.
+    std::erase(sLiveDocuments, this);
 }
 
 void Document::Delete(Document* document) {

@@ -827,5 +827,5 @@ private:
     bool mSecurityDomainSet = false;
 
     static long sNextDocumentID;
-    static std::vector<Document*> sLiveDocuments;  // every constructed document, for FindDocumentWithID
+    static std::vector<Document*> sLiveDocuments;  // every document alive, for FindDocumentWithID
 };

@@ -86,3 +86,17 @@ TEST_F(EngineLife, FramesGetEnginesOfTheirOwnUnderTheirPage) {
     EXPECT_NE(frame.GetEngine(), top.GetEngine());
     EXPECT_EQ(frame.GetEngine()->getDocumentID(), frame.GetDocumentID());
 }
+
+TEST_F(EngineLife, ADocumentThatIsGoneIsNoLongerFoundByItsID) {
+    // Messages between windows are routed by document id: a frame gone must not be found.
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<p>top</p>"));
+    long id = 0;
+    {
+        Document frame(&page, &page.GetDocument());
+        id = frame.GetDocumentID();
+        EXPECT_EQ(Document::FindDocumentWithID(id), &frame);
+    }
+    EXPECT_EQ(Document::FindDocumentWithID(id), nullptr);
+    EXPECT_EQ(Document::FindDocumentWithID(page.GetDocument().GetDocumentID()), &page.GetDocument());
+}
