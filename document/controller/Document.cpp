@@ -91,6 +91,8 @@ void Document::TakeNextDocumentID() { mDocumentID = ++sNextDocumentID; }
 
 Document::~Document() {
     mFlags &= ~kAlive;
+    // Lookups by id (scripts' messages, other windows) must not find a document that is gone.
+    std::erase(sLiveDocuments, this);
     StopIdling();
     StopRepeating();
     StopListening();
@@ -104,8 +106,6 @@ Document::~Document() {
     if (mParent != nullptr) std::erase(mParent->mChildren, this);
     FreePrefsNetwork(mNetwork);
     mRefreshTimer.reset();
-    // Messages routed by document id must never find a document that is gone.
-    std::erase(sLiveDocuments, this);
 }
 
 void Document::Delete(Document* document) {

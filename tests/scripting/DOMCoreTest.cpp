@@ -150,6 +150,10 @@ TEST_F(DOMCore, NodesElementsAndTheDocument) {
          "var p = document.getElementById('a'); return [Node.ELEMENT_NODE, p.TEXT_NODE, DOMException.NOT_FOUND_ERR,"
          " new DOMException(8).code, DOMException().code, p instanceof HTMLElement, p.firstChild instanceof Text].join()",
          "1,3,8,8,0,true,true"},
+        {"hasFeature", "",
+         "var i = document.implementation; return [i.hasFeature('core'), i.hasFeature('HTML', '1.0'),"
+         " i.hasFeature('XML', 2), i.hasFeature('HTML', '3.0'), i.hasFeature('Events')].join()",
+         "true,true,true,false,false"},
     };
     Expect(cases);
 }

@@ -11,6 +11,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephDOMMessages.h"
+#include "zeph/host/ZephHostWorld.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ enum : int32_t {
 enum : int32_t {
     kClassHTMLElement = 16,
     kClassHTMLDocument = 17,
+    kClassDOMImplementation = 73,
     kClassDOMException = 74,
     kClassNode = 75,
     kClassAttr = 76,
@@ -345,6 +347,48 @@ private:
     ZephTypeObject* mOwner;
 };
 
+// A method of a wrapper, made the first time it is read: a page holds thousands of wrappers
+// whose methods are mostly never touched. Once made (or replaced) it is an ordinary value.
+class ZephMethodProperty final : public ZephProperty {
+public:
+    ZephMethodProperty(Zeph* engine, const char* name, int32_t attributes, ZephTypeObject* owner, int32_t functionId,
+                       int32_t arity, int32_t documentID, int32_t nodeRef, int32_t domType)
+        : ZephProperty(engine, name, ZephGlobals::globalUndefined, attributes),
+          mOwner(owner),
+          mFunctionId(functionId),
+          mArity(arity),
+          mDocumentID(documentID),
+          mNodeRef(nodeRef),
+          mDOMType(domType)
+    {
+    }
+
+    ZephValue getValue() override
+    {
+        if (!mMade) {
+            mMade = true;
+            ZephProperty::setValue(new ZephElementFunction(getEngine(), getName(), mOwner, mFunctionId, mArity,
+                                                           mDocumentID, mNodeRef, mDOMType));
+        }
+        return ZephProperty::getValue();
+    }
+
+    void setValue(ZephValue value) override
+    {
+        mMade = true;
+        ZephProperty::setValue(value);
+    }
+
+private:
+    ZephTypeObject* mOwner;  // the record lives in the owner: it needs no marking from here
+    int32_t mFunctionId;
+    int32_t mArity;
+    int32_t mDocumentID;
+    int32_t mNodeRef;
+    int32_t mDOMType;
+    bool mMade = false;
+};
+
 // The live lists: a node's children, an element's attributes (a named node map), and the
 // elements with a tag name or a name. Nothing is cached: every read asks the document.
 class ZephNodeList final : public ZephTypeObject {
@@ -365,8 +409,7 @@ public:
         addProperty(new ZephDOMProperty(engine, "length", kROHidden, ZephDOMProperty::kNumber, documentID, nodeRef,
                                         kind, map ? kZephMsgMapLength : kZephMsgListLength, 0, name));
         auto put = [&](const char* method, int32_t id, int32_t arity) {
-            ZephTypeObject::Put(method, new ZephElementFunction(engine, method, this, id, arity, documentID, nodeRef, kind),
-                                kROHidden, false);
+            addProperty(new ZephMethodProperty(engine, method, kROHidden, this, id, arity, documentID, nodeRef, kind));
         };
         if (!map) {
             put("item", kFnListItem, 1);
@@ -454,6 +497,42 @@ ZephValue NewList(Zeph* engine, ZephTypeObject* owner, int32_t documentID, int32
 {
     return new ZephNodeList(engine, owner, documentID, nodeRef, kind, std::move(name));
 }
+
+// A wrapper's childNodes or attributes: the one list object, made the first time it is read.
+class ZephListProperty final : public ZephProperty {
+public:
+    ZephListProperty(Zeph* engine, const char* name, ZephTypeObject* owner, int32_t documentID, int32_t nodeRef,
+                     int32_t kind)
+        : ZephProperty(engine, name, ZephGlobals::globalUndefined, kROHidden),
+          mOwner(owner),
+          mDocumentID(documentID),
+          mNodeRef(nodeRef),
+          mKind(kind)
+    {
+    }
+
+    ZephValue getValue() override
+    {
+        if (!mMade) {
+            mMade = true;
+            ZephProperty::setValue(NewList(getEngine(), mOwner, mDocumentID, mNodeRef, mKind));
+        }
+        return ZephProperty::getValue();
+    }
+
+    void setValue(ZephValue value) override
+    {
+        mMade = true;
+        ZephProperty::setValue(value);
+    }
+
+private:
+    ZephTypeObject* mOwner;
+    int32_t mDocumentID;
+    int32_t mNodeRef;
+    int32_t mKind;
+    bool mMade = false;
+};
 
 std::u16string Units(ZephTypeString* text) { return std::u16string(text->getUnicode(), size_t(text->getLength())); }
 
@@ -919,12 +998,11 @@ ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeT
     property("lastChild", kROHidden, ZephDOMProperty::kNodeValued, kZephMsgLastChild, 0);
     property("previousSibling", kROHidden, ZephDOMProperty::kNodeValued, kZephMsgPreviousSibling, 0);
     property("nextSibling", kROHidden, ZephDOMProperty::kNodeValued, kZephMsgNextSibling, 0);
-    ZephTypeObject::Put("childNodes", NewList(engine, this, mDocumentID, mNodeRef, kZephListChildren), kROHidden,
-                        false);
-    ZephTypeObject::Put("attributes",
-                        nodeType == 1 ? NewList(engine, this, mDocumentID, mNodeRef, kZephListAttributes)
-                                      : ZephGlobals::globalNull,
-                        kROHidden, false);
+    addProperty(new ZephListProperty(engine, "childNodes", this, mDocumentID, mNodeRef, kZephListChildren));
+    if (nodeType == 1)
+        addProperty(new ZephListProperty(engine, "attributes", this, mDocumentID, mNodeRef, kZephListAttributes));
+    else
+        ZephTypeObject::Put("attributes", ZephGlobals::globalNull, kROHidden, false);
     ZephTypeObject::Put("ownerDocument", nodeType == 9 || nodeType == 10 ? ZephGlobals::globalNull : engine->getDocument(),
                         kROHidden, false);
     static const struct {
@@ -1038,10 +1116,8 @@ ZephNode::~ZephNode()
 
 void ZephNode::putFunction(const char* name, int32_t functionId, int32_t arity, int32_t attributes)
 {
-    ZephTypeObject::Put(name,
-                        new ZephElementFunction(getEngine(), name, this, functionId, arity, mDocumentID, mNodeRef,
-                                                mDOMType),
-                        attributes, false);
+    addProperty(new ZephMethodProperty(getEngine(), name, attributes, this, functionId, arity, mDocumentID, mNodeRef,
+                                       mDOMType));
 }
 
 ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached)
@@ -1097,6 +1173,11 @@ ZephTypeObject* ZephDOM::createDocument(Zeph& engine)
     document->setClass(kClassHTMLDocument);
     const int32_t id = engine.documentID;
     document->Put("doctype", ZephGlobals::globalNull, kROHidden, false);
+    auto* implementation = new ZephTypeObject(&engine, Prototype(&engine, kSlotDOMImplementation));
+    implementation->setClass(kClassDOMImplementation);
+    implementation->Put("hasFeature", new ZephDocumentFunction(&engine, "hasFeature", kDocHasFeature, 2), prDontEnum,
+                        false);
+    document->Put("implementation", implementation, kROHidden, false);
     document->addProperty(new ZephDOMProperty(&engine, "documentElement", kROHidden, ZephDOMProperty::kNodeValued, id,
                                                -1, kTypeDocument, kZephMsgDocumentElement, 0));
     document->addProperty(new ZephDOMProperty(&engine, "body", kROHidden, ZephDOMProperty::kNodeValued, id, -1,
