@@ -650,11 +650,15 @@ void AnnounceChain(Download& ioDownload, const LTLSSession& inSession) {
     ioDownload.BroadcastMessage(msg_DownloadChain, &chain);
 }
 
-// The index of the error's text in string list 144 (7 shows the code itself).
+// The index of the error's text in string list 144 (7 shows the code itself). A refused or
+// timed-out connection is a server that does not answer, and a reset one a lost connection:
+// the user reads the host and the reason instead of a bare number.
 SInt16 ErrorKind(long inCode) {
     switch (inCode) {
     case kOTBadNameErr: return 1;
     case kEHOSTDOWNErr: case kEHOSTUNREACHErr: case -23033: case -23046: case kReadTimedOutErr: return 2;
+    case kECONNREFUSEDErr: case kETIMEDOUTErr: return 2;
+    case kECONNRESETErr: case kECONNABORTEDErr: return 6;
     case kOTBadAddressErr: case kOTNoAddressErr: case kEFAULTErr: return 3;
     case kEPERMErr: case kEACCESErr: return 4;
     case kENXIOErr: case kENETDOWNErr: case kENETUNREACHErr: case kENETRESETErr: return 5;
@@ -947,4 +951,81 @@ bool FetchHTTP(Download& ioDownload) {
     }
     ioDownload.BroadcastStatus(ioDownload.GetStatusCode());
     return true;
+}
+
+namespace {
+
+constexpr int kMaxCheckRedirects = 25;
+
+// One HEAD request of a bookmark check, redirects and stored credentials followed; the last
+// answer's status, or an exception when the server cannot be reached.
+long CheckHead(Download& ioDownload, LHTTPResponse& outResponse) {
+    HTTPStores& stores = GetHTTPStores();
+    CURL& url = ioDownload.GetURL();
+    for (int redirects = 0;;) {
+        LHTTPMessage message;
+        SetHeaders(ioDownload, message, false, nullptr);
+        std::string host;
+        std::string path;
+        UInt16 port = 0;
+        HTTPProxyChoice socks;
+        const bool viaProxy = GetHostPortPath(ioDownload, host, port, path, socks);
+        const std::string originHost = url.GetHost() != nullptr ? url.GetHost() : "";
+        // An https: bookmark is checked over TLS with its certificate verified, as a page
+        // load would be: a plain connection to a TLS port answers nothing useful.
+        const bool secure = url.GetSchemeType() == kURLHTTPS;
+        outResponse.ResetResponse();
+        CHTTPConnection connection;
+        connection.AddListener(&ioDownload);
+        if (secure)
+            connection.UseTLS(originHost.c_str());
+        if (socks.kind == HTTPProxyChoice::kSOCKS)
+            connection.SetConnectThrough([&socks](LTCPEndpoint& ioEndpoint, UInt32 inTimeout) {
+                SOCKS5Connect(ioEndpoint, socks.host, socks.port, inTimeout);
+            });
+        ioDownload.SetConnection(&connection);
+        struct Unpublish {
+            Download& download;
+            ~Unpublish() { download.SetConnection(nullptr); }
+        } unpublish{ioDownload};
+        connection.RequestResource(host.c_str(), path.c_str(), message, outResponse, kHTTPHead, port,
+                                   Preferences::sHTTP11 != 0, secure && viaProxy);
+        const long code = outResponse.GetResponseCode();
+        bool refused = false;
+        if (redirects < kMaxCheckRedirects && Redirect(ioDownload, outResponse, refused)) {
+            ++redirects;
+            continue;
+        }
+        if (!ioDownload.NoCredentialDialog() && (code == 401 || code == 407) &&
+            !connection.TunnelRefused() && stores.Authentification(ioDownload, outResponse))
+            continue;
+        return code;
+    }
+}
+
+}  // namespace
+
+void CheckHTTP(Download& ioDownload) {
+    if (Preferences::sOfflineMode != 0)
+        return;
+    // The bookmarks know the URL they asked for, not the one a redirect ends at.
+    const std::string checked = ioDownload.GetURL().GetURL() != nullptr ? ioDownload.GetURL().GetURL() : "";
+    LoadServices& services = GetLoadServices();
+    services.StartBookmarkCheck(checked.c_str());
+    LHTTPResponse response;
+    long status = 0;
+    try {
+        status = CheckHead(ioDownload, response);
+    } catch (const LException&) {
+        status = 0;  // not reached: neither changed nor failed by the server's word
+    }
+    SInt64 modified = 0;
+    if (status >= 200 && status <= 299) {
+        // Without a date the page counts as changed now; a date that cannot be read tells
+        // nothing (0), so it reports no change.
+        const auto date = response.GetReturnMessage().GetArbitraryField("Last-Modified");
+        modified = date && !date->empty() ? RFC822Date2MacDate(date->c_str()) : GetDateTime64();
+    }
+    ioDownload.SetStatusCode(status);
+    services.SetBookmarkCheckResults(checked.c_str(), modified, SInt16(status));
 }

@@ -7,3 +7,8 @@
 class Download;
 
 bool FetchHTTP(Download& ioDownload);
+
+// The bookmark check of an http:, https: or feed: URL: HEAD requests (redirects and stored
+// credentials followed) whose status and modification date go to the bookmarks through the
+// loading services. Nothing happens offline.
+void CheckHTTP(Download& ioDownload);

@@ -3,6 +3,7 @@
 #include "net/store/Cookie.h"
 
 #include "net/http/HTTPFetch.h"
+#include "net/http/HTTPStores.h"
 
 #include <string>
 
@@ -100,9 +101,15 @@ bool LoadServices::GetFromMAILTO(Download& ioDownload) {
     return Unavailable(ioDownload, "Sending mail is not available in this build.");
 }
 
-bool LoadServices::CheckHTTP(Download&) { return true; }
+bool LoadServices::CheckHTTP(Download& ioDownload) {
+    ::CheckHTTP(ioDownload);
+    return true;
+}
 
-bool LoadServices::FTPGoesThroughHTTPProxy(CURL&) { return false; }
+bool LoadServices::FTPGoesThroughHTTPProxy(CURL& inURL) {
+    // An HTTP proxy that takes ftp: URLs fetches the file and answers in HTTP.
+    return GetHTTPStores().FindProxy(inURL).kind == HTTPProxyChoice::kHTTPProxy;
+}
 
 void LoadServices::HTTPProcessMessage(Download&, MessageT, void*) {}
 

@@ -53,6 +53,7 @@ public:
     void StartBookmarkCheck(const char* inURL) override { checks.push_back(std::string("start ") + inURL); }
     void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) override {
         checks.push_back(std::string(inURL) + " " + std::to_string(inStatus) + (inModified != 0 ? " dated" : ""));
+        checkDates.push_back(inModified);
     }
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
     bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript, bool inFromPageView,
@@ -76,6 +77,7 @@ public:
     std::vector<std::string> dialogs;   // "dialog 204", "net 7 code", "auth url realm"
     std::vector<std::string> cookies;   // "url|text"
     std::vector<std::string> checks;    // "start url", then "url status [dated]"
+    std::vector<SInt64> checkDates;     // the date of each result
     std::vector<std::string> mails;
     std::vector<std::string> console;
     std::vector<std::string> fetches;   // URL text of every scripted pass

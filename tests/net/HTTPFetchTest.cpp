@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
+#include "foundation/DateTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/http/CHTTPConnection.h"
@@ -39,6 +43,12 @@ protected:
     }
     static bool Has(const RecordingListener& inListener, const std::string& inMessage) {
         return std::find(inListener.messages.begin(), inListener.messages.end(), inMessage) != inListener.messages.end();
+    }
+    // Runs a bookmark check of the URL to its result.
+    void Check(const std::string& inURL) {
+        const size_t before = mHTTP.checks.size();
+        ASSERT_TRUE(GlobalDownloadManager::StartCheck(inURL.c_str(), "", "", ""));
+        ASSERT_TRUE(PumpUntil([&] { return mHTTP.checks.size() >= before + 2; }, 2000000));
     }
     static std::string Base(const ScriptedServer& inServer) {
         return "http://127.0.0.1:" + std::to_string(inServer.Port());
@@ -119,6 +129,8 @@ TEST_F(HTTPFetchTest, UnreachableServerGivesTheErrorPageWithItsCode) {
     RecordingListener listener;
     Fetch("http://127.0.0.1:" + std::to_string(port) + "/", listener);
     EXPECT_NE(listener.body.find("-3260"), std::string::npos) << listener.body;
+    // The heading names the host and the reason.
+    EXPECT_NE(listener.body.find("The server \u201c127.0.0.1\u201d does not answer."), std::string::npos) << listener.body;
 }
 
 TEST_F(HTTPFetchTest, GzipBodiesAreDecodedAndChecked) {
@@ -599,6 +611,17 @@ TEST_F(HTTPStoresTest, AProxyGetsTheWholeURL) {
     EXPECT_TRUE(request.starts_with("GET http://Far.Example:8080/a?b=1 HTTP/1.1\r\nHost: far.example:8080\r\n")) << request;
 }
 
+TEST_F(HTTPStoresTest, AnFTPURLGoesToAnHTTPProxyThatTakesIt) {
+    ScriptedServer proxy({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nfile"}, false);
+    mStores.proxy.kind = HTTPProxyChoice::kHTTPProxy;
+    mStores.proxy.host = "127.0.0.1";
+    mStores.proxy.port = proxy.Port();
+    RecordingListener listener;
+    Fetch("ftp://files.example/pub/readme.txt", listener);
+    EXPECT_EQ(listener.body, "file");
+    EXPECT_TRUE(proxy.Request().starts_with("GET ftp://files.example/pub/readme.txt HTTP/1.1\r\n")) << proxy.Request();
+}
+
 TEST_F(HTTPStoresTest, ASOCKSRouteOpensItsConnectionThroughTheFirewall) {
     LoopbackServer socks({"/usr/bin/python3", SourceDir() + "/tests/net/oracles/socks5_server.py"});
     ASSERT_NE(socks.Port(), 0);
@@ -664,4 +687,72 @@ TEST_F(HTTPFetchTest, HostileRepliesEndTheLoadWithoutHangingOrOverflowing) {
         else
             EXPECT_NE(listener.body.find(" " + std::to_string(kAssertErr) + ")"), std::string::npos) << listener.body;
     }
+}
+
+TEST_F(HTTPFetchTest, BookmarkChecksAskWithHEADAndReportStatusAndModificationDate) {
+    // 784111777 is 1994-11-06 08:49:37 UTC.
+    const SInt64 modified = Unix2MacDate(784111777);
+    struct Case {
+        const char* why;
+        std::string reply;
+        std::string result;  // after the URL: the status, " dated" when a date came
+        SInt64 date;         // -1: about now
+    };
+    const Case cases[] = {
+        {"dated page", "HTTP/1.1 200 OK\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nContent-Length: 900\r\n\r\n",
+         " 200 dated", modified},
+        {"undated page counts as changed now", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", " 200 dated", -1},
+        {"unreadable date tells nothing", "HTTP/1.1 200 OK\r\nLast-Modified: soon\r\n\r\n", " 200", 0},
+        {"missing page", "HTTP/1.1 404 Not Found\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n", " 404", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server({c.reply}, true);
+        const std::string url = Base(server) + "/news.html";
+        Check(url);
+        // A HEAD request: the body a server announces is never waited for.
+        EXPECT_TRUE(server.Request().starts_with("HEAD /news.html HTTP/1.1\r\n"));
+        ASSERT_GE(mHTTP.checks.size(), 2u);
+        EXPECT_EQ(mHTTP.checks[mHTTP.checks.size() - 2], "start " + url);
+        EXPECT_EQ(mHTTP.checks.back(), url + c.result);
+        if (c.date < 0)
+            EXPECT_LE(std::abs(mHTTP.checkDates.back() - GetDateTime64()), 5);
+        else
+            EXPECT_EQ(mHTTP.checkDates.back(), c.date);
+    }
+}
+
+TEST_F(HTTPFetchTest, BookmarkChecksFollowAtMost25RedirectsAndReportTheBookmarksURL) {
+    // One redirect to a page: the result is the page's, under the URL the bookmark holds.
+    ScriptedServer page({"HTTP/1.1 200 OK\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n"}, true);
+    ScriptedServer moved({"HTTP/1.1 301 Moved\r\nLocation: " + Base(page) + "/here\r\n\r\n"}, true);
+    Check(Base(moved) + "/there");
+    EXPECT_TRUE(page.Request().starts_with("HEAD /here HTTP/1.1\r\n"));
+    EXPECT_EQ(mHTTP.checks.back(), Base(moved) + "/there 200 dated");
+
+    // A chain of 27 servers, each sending on to the next: the 26th request is the last.
+    std::vector<std::unique_ptr<ScriptedServer>> chain;
+    for (int i = 0; i < 27; ++i)
+        chain.push_back(nullptr);
+    for (int i = 26; i >= 0; --i) {
+        const std::string next = i == 26 ? "HTTP/1.1 200 OK\r\n\r\n"
+                                         : "HTTP/1.1 302 Found\r\nLocation: " + Base(*chain[size_t(i) + 1]) + "/\r\n\r\n";
+        chain[size_t(i)] = std::make_unique<ScriptedServer>(std::vector<std::string>{next}, true);
+    }
+    Check(Base(*chain[0]) + "/");
+    EXPECT_EQ(mHTTP.checks.back(), Base(*chain[0]) + "/ 302");
+    EXPECT_FALSE(chain[25]->Request().empty());
+    EXPECT_TRUE(chain[26]->Request().empty()) << "a 26th redirect was followed";
+}
+
+TEST_F(HTTPFetchTest, ABookmarkCheckOfAnUnreachableServerReportsStatus0) {
+    UInt16 port = 0;
+    {
+        ScriptedServer closed({}, true);
+        port = closed.Port();
+        closed.Request();
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    Check(url);
+    EXPECT_EQ(mHTTP.checks.back(), url + " 0");
 }
