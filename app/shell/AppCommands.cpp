@@ -63,7 +63,9 @@ void ObeyToggle(CPPStarterApp&, CommandT inCommand, void*) {
 }
 
 AppCommandStatus ToggleStatus(CommandT inCommand) {
-    const bool enabled = inCommand != cmd_AppPrefetch || Preferences::sCacheSize > 0;
+    // FIXME: Watch Local Files stays grey until pages shown from local files get a watcher
+    // that reloads them when they change; the switch is kept for that watcher.
+    const bool enabled = inCommand == cmd_AppPrefetch ? Preferences::sCacheSize > 0 : inCommand != cmd_AppWatchFiles;
     return Marked(enabled, *FindToggle(inCommand)->flag != 0);
 }
 

@@ -2,8 +2,12 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "app/shell/AppCommands.h"
+#include "browser/window/BrowserWindow.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/framework/LCommander.h"
 #include "platform/display/Display.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
@@ -12,6 +16,7 @@
 namespace {
 
 constexpr SInt16 kFixedWindowItems = 11;  // the Window menu's own items, before the windows
+constexpr CommandT kCloseWindow = 4, kCloseTab = 1014;
 
 // Finds the front window's menu bar view: the first one in its pane tree.
 LMenuBarView* FindMenuBarView(LView& inView) {
@@ -35,7 +40,6 @@ const std::vector<MenuBarEntry>& MenuBarEntries() {
 
 const std::vector<MenuKey>& MenuKeyTable() {
     static const std::vector<MenuKey> keys = {
-        {kFileMenu, 1014, 'W', true, false},     // close tab; Ctrl-W closes the window
         {kFileMenu, 1021, 'S', true, false},     // save the window session
         {kWindowMenu, 6009, '7', false, true},   // previous tab
         {kWindowMenu, 6008, '1', false, true},   // next tab
@@ -61,7 +65,25 @@ std::unique_ptr<LMenuBar> BuildMenuBar() {
         item->cmdShift = key.key && key.shift;
         item->cmdOption = key.key && key.option;
     }
+    SetupCmdWShortcut(0);
     return bar;
+}
+
+void SetupCmdWShortcut(unsigned char inForce) {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    LMenu* menu = bar ? bar->FetchMenu(kFileMenu) : nullptr;
+    if (!menu) return;
+    LWindow* front = LWindow::GetFrontWindow();
+    const bool browserInFront = inForce || (front && front->IsActive() && dynamic_cast<BrowserWindow*>(front));
+    const bool tabHasW = Preferences::sUseTabs && Preferences::sCmdWClosesTab && browserInFront;
+    for (const auto& [command, hasW] : {std::pair{kCloseTab, tabHasW}, std::pair{kCloseWindow, !tabHasW}}) {
+        SMenuItem* item = menu->GetItem(menu->IndexFromCommand(command));
+        if (!item) continue;
+        item->cmdKey = 'W';
+        item->cmdShift = !hasW;
+        item->cmdOption = false;
+    }
+    LCommander::SetUpdateCommandStatus(true);
 }
 
 void RebuildMenusBeforeOpening(LMenuBar& ioBar) {

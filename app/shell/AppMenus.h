@@ -34,6 +34,11 @@ const std::vector<MenuKey>& MenuKeyTable();
 // The application's menu bar, made current.
 std::unique_ptr<LMenuBar> BuildMenuBar();
 
+// Ctrl-W for close tab or close window (Preferences::SetupCmdWShortcut): close tab has it
+// when tabs are on, the setting asks for it and a browser window is in front or coming there
+// (inForce); the other command takes Ctrl-Shift-W. Asks for the command status again.
+void SetupCmdWShortcut(unsigned char inForce);
+
 // Before a menu opens: the Window menu lists the open windows, front first, after its fixed
 // items (commands 30001 and on).
 void RebuildWindowMenu(LMenuBar& ioBar);

@@ -107,6 +107,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
     // Going on- or offline, by command or from a dialog, is told to the browser windows.
     Preferences::sOnlineChangedHook = [] { CPPStarterApp::SendMessage(cmd_OnlineChanged); };
+    Preferences::sCmdWShortcutHook = &SetupCmdWShortcut;
     SetSleepTime(0);
 }
 
@@ -140,6 +141,7 @@ CPPStarterApp::~CPPStarterApp() {
         gSessionApp = nullptr;
         Document::sSaveWindowSession = nullptr;
         Preferences::sOnlineChangedHook = nullptr;
+        Preferences::sCmdWShortcutHook = nullptr;
     }
     SetAppStoreHooks(AppStore::kWindowPositions, {}, {});
     LMenuBarView::SetOpeningHook(nullptr);
@@ -243,17 +245,17 @@ bool DownloadsBusyOrWaiting() {
 
 bool CPPStarterApp::IsBusy() {
     if (LThread::sReadyThreadCount > 1 || DownloadsBusyOrWaiting()) return true;
-    // Script timers of the windows count here once pages run scripts.
     for (LWindow* window : LWindow::GetWindowList())
-        if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && browser->IsBusy()) return true;
+        if (auto* browser = dynamic_cast<BrowserWindow*>(window); browser && (browser->IsBusy() || browser->HasScriptTimer()))
+            return true;
     return false;
 }
 
 void CPPStarterApp::SetupIdleTime() {
     IdleState state;
     state.front = sActive;
-    // The top browser window's fast script timers join here once pages run scripts.
-    state.urgent = Document::sDoLayout > 0;
+    BrowserWindow* top = BrowserWindow::GetTopBrowser();
+    state.urgent = Document::sDoLayout > 0 || (top && top->HasFastScriptTimer());
     state.busy = state.urgent || LThread::sReadyThreadCount > 0 || DownloadsBusyOrWaiting() || IsBusy();
     SetSleepTime(SleepTicksFor(state));
 }
@@ -266,4 +268,6 @@ void CPPStarterApp::EventSuspend(const EventRecord&) {
 void CPPStarterApp::EventResume(const EventRecord&) {
     sActive = true;
     SetupIdleTime();
+    // The window now in front decides whether Ctrl-W closes a tab or the window.
+    Preferences::SetupCmdWShortcut(0);
 }

@@ -146,6 +146,10 @@ void BrowserArea::RemoveDelayedURL() { mDelayed.clear(); }
 
 bool BrowserArea::IsBusy() { return !mDelayed.empty() || (mDocument && mDocument->IsLoading()); }
 
+bool BrowserArea::HasScriptTimer() { return mDocument && mDocument->HasScriptTimer(); }
+
+bool BrowserArea::HasFastScriptTimer() { return mDocument && mDocument->HasFastScriptTimer(); }
+
 void BrowserArea::Stop() {
     if (mDocument) mDocument->Stop(true);
 }

@@ -76,6 +76,9 @@ public:
               std::unique_ptr<HistoryDocument> entry = nullptr, long requestingDocument = 0, bool fromPlugin = false);
     size_t CountDelayedOpens() const { return mDelayed.size(); }
     bool IsBusy();
+    // The top document's script timers: any waiting, and any fast one.
+    bool HasScriptTimer();
+    bool HasFastScriptTimer();
     void Stop();
     void Reload(bool fromServer);
 

@@ -7,6 +7,7 @@
 
 #include "browser/controls/CContextualMenu.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -572,18 +573,42 @@ LPane* NavigationBusyButton::Create(const ViewData& inData, LView* inSuperView, 
     return MakeButton<NavigationBusyButton>(inData, inSuperView);
 }
 
+void NavigationBusyButton::FinishCreateSelf() {
+    NavigationButton::FinishCreateSelf();
+    for (LPane* pane : mSubPanes)
+        if ((mIndicator = dynamic_cast<BusyIndicator*>(pane)) != nullptr) break;
+    if (!mIndicator) {
+        SDimension32 size;
+        GetFrameSize(size);
+        mIndicator = new BusyIndicator(PaneIDT_Unspecified, Rect{0, 2, SInt16(size.height), 18}, this);
+    }
+    // The wheel turns only while the window says it is busy.
+    if (mIndicator->IsRunning() != mBusy) {
+        if (mBusy) mIndicator->Start();
+        else mIndicator->Stop();
+    }
+}
+
 PrefsButton* NavigationBusyButton::Clone() {
     auto* copy = new NavigationBusyButton();
     CopyAttributes(*copy);
+    SDimension32 size;
+    GetFrameSize(size);
+    copy->mIndicator = new BusyIndicator(PaneIDT_Unspecified, Rect{0, 2, SInt16(size.height), 18}, copy);
+    copy->mIndicator->Stop();
     FinishCopy(*copy);
     return copy;
 }
 
 void NavigationBusyButton::UpdateIconSize() {
+    if (!mIndicator) return;
     SInt32 height = 14;
-    if (DisplayMode() != kToolbarTextOnly) {
-        height = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 18 : 22;
-        if (DisplayMode() != kToolbarIconsOnly) height += 14;
+    if (DisplayMode() == kToolbarTextOnly) {
+        mIndicator->ResizeFrameTo(20, 14, ERedraw::No);
+    } else {
+        const SInt32 wheel = DisplayMode() == kToolbarIconsOnly && !LargeIcons() ? 18 : 22;
+        mIndicator->ResizeFrameTo(20, wheel, ERedraw::No);
+        height = DisplayMode() == kToolbarIconsOnly ? wheel : wheel + 14;
     }
     ResizeFrameTo(20, height, ERedraw::Yes);
 }
@@ -591,27 +616,9 @@ void NavigationBusyButton::UpdateIconSize() {
 void NavigationBusyButton::SetBusy(bool inOn) {
     if (inOn == mBusy) return;
     mBusy = inOn;
-    Refresh();
-}
-
-void NavigationBusyButton::DrawSelf() {
-    if (!mBusy) return;
-    Rect frame;
-    if (!CalcLocalFrameRect(frame)) return;
-    // Eight dots on a ring, the one of the current eighth of a second dark.
-    const SInt32 cx = (frame.left + frame.right) / 2, cy = frame.top + 9;
-    static const SInt16 kRing[8][2] = {{0, -6}, {4, -4}, {6, 0}, {4, 4}, {0, 6}, {-4, 4}, {-6, 0}, {-4, -4}};
-    const UInt32 lit = (TickCount() / 8) % 8;
-    for (UInt32 i = 0; i < 8; ++i) {
-        const UInt16 level = i == lit ? 0x3333 : 0xBBBB;
-        const RGBColor colour{level, level, level};
-        RGBForeColor(&colour);
-        Rect dot{SInt16(cy + kRing[i][1] - 1), SInt16(cx + kRing[i][0] - 1), SInt16(cy + kRing[i][1] + 2),
-                 SInt16(cx + kRing[i][0] + 2)};
-        PaintOval(&dot);
-    }
-    const RGBColor black{0, 0, 0};
-    RGBForeColor(&black);
+    if (!mIndicator) return;
+    if (inOn && !mIndicator->IsRunning()) mIndicator->Start();
+    else if (!inOn && mIndicator->IsRunning()) mIndicator->Stop();
 }
 
 LPane* NavigationErrorButton::Create(const ViewData& inData, LView* inSuperView, LCommander*) {

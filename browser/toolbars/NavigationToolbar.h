@@ -15,6 +15,7 @@
 #include "browser/toolbars/PrefsToolbar.h"
 #include "platform/framework/LBroadcaster.h"
 
+class BusyIndicator;
 class NavigationToolbar;
 
 // The display mode: sToolBar 0 icons and labels, 1 labels only, 2 icons only.
@@ -154,6 +155,7 @@ public:
 };
 
 // The busy indicator's slot: a small spinning mark while the page loads.
+// The busy indicator: a turning wheel (a BusyIndicator inside) while the window's page loads.
 class NavigationBusyButton : public NavigationButton {
 public:
     using NavigationButton::NavigationButton;
@@ -161,13 +163,16 @@ public:
     PrefsButton* Clone() override;
     SInt32 GetWidth() override { return 20; }
     void UpdateIconSize() override;
+    // Starts the wheel when on, stops it when off.
     void SetBusy(bool inOn);
     bool IsBusy() const { return mBusy; }
+    BusyIndicator* GetIndicator() const { return mIndicator; }
 
 protected:
     NavigationBusyButton() = default;
-    void DrawSelf() override;
+    void FinishCreateSelf() override;
     bool mBusy = false;
+    BusyIndicator* mIndicator = nullptr;  // a subpane, owned by the pane tree
 };
 
 // The page-error button.

@@ -455,6 +455,16 @@ bool BrowserWindow::IsBusy() {
     return area && area->IsBusy();
 }
 
+bool BrowserWindow::HasScriptTimer() {
+    BrowserArea* area = GetCurrentTab();
+    return area && area->HasScriptTimer();
+}
+
+bool BrowserWindow::HasFastScriptTimer() {
+    BrowserArea* area = GetCurrentTab();
+    return area && area->HasFastScriptTimer();
+}
+
 bool BrowserWindow::IsSecure() {
     BrowserArea* area = GetCurrentTab();
     Document* document = area ? area->GetDocument() : nullptr;
@@ -547,6 +557,7 @@ void BrowserWindow::DrawSelf() {
 
 void BrowserWindow::ActivateSelf() {
     LWindow::ActivateSelf();
+    Preferences::SetupCmdWShortcut(1);  // with a browser window in front, Ctrl-W may close its tab
     if (mFocusPageOnActivate) {
         mFocusPageOnActivate = false;
         SetTabFocus(true);
@@ -555,6 +566,7 @@ void BrowserWindow::ActivateSelf() {
 
 void BrowserWindow::DeactivateSelf() {
     LWindow::DeactivateSelf();
+    Preferences::SetupCmdWShortcut(0);
 }
 
 // --- Commands and keys ---
@@ -799,10 +811,18 @@ void BrowserWindow::TabKeyPress(bool) {
     }
 }
 
-bool BrowserWindow::ReturnKeyPress(const EventRecord&) {
-    // Only a page form element with the focus takes Return from the window; pages submit no
-    // active form yet, so the key goes on to its target.
-    return false;
+bool BrowserWindow::ReturnKeyPress(const EventRecord& inKeyEvent) {
+    // Only while a page's form control has the focus does Return go to the page.
+    if (mFocusState < 4) return false;
+    BrowserArea* area = GetCurrentTab();
+    Document* page = area ? area->GetDocument() : nullptr;
+    if (!page) return area != nullptr;
+    // The submission may open pages and move the focus; the state comes back after it.
+    const SInt16 state = mFocusState;
+    mFocusState = 0;
+    page->SubmitActiveForm(inKeyEvent);
+    mFocusState = state;
+    return true;
 }
 
 // --- Sheets ---

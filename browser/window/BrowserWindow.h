@@ -103,6 +103,9 @@ public:
     std::u16string GetCurrentTitle();
     std::string GetCurrentURL();
     bool IsBusy();
+    // The current tab's script timers: any waiting, and any fast one.
+    bool HasScriptTimer();
+    bool HasFastScriptTimer();
     bool IsSecure();
     void StopLoading();
     void Reload(bool inFromServer);

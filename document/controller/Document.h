@@ -250,6 +250,23 @@ public:
     // A frame's count in its parent given back (completed, stopped or gone).
     void ReleaseParentCount();
 
+    // Script timers (DocumentScriptTimers.cpp): the page's engine registers each setTimeout
+    // and setInterval here (by its timer id and milliseconds) and removes it again. The
+    // window and the application's idle policy ask whether any waits, and whether one of
+    // them is fast (4 ticks or less), which keeps the event loop from sleeping.
+    void AddScriptTimer(long id, UInt32 milliseconds);
+    void RemoveScriptTimer(long id);
+    bool HasScriptTimer() const { return !mScriptTimers.empty(); }
+    bool HasFastScriptTimer() const { return mFastScriptTimer; }
+
+    // Form controls (DocumentMouse.cpp). A control of this page took the focus: the page view
+    // hears it, and the window then gives the Return key to the control.
+    void SetFocusInForm();
+    // A Return or Enter key for the control with the focus, when it is of this page or of one
+    // of its frames: the control handles it (a text field submits its form). False when no
+    // control of the page has the focus.
+    bool SubmitActiveForm(const EventRecord& event);
+
     // Frames (DocumentFrames.cpp). A page whose root holds a frameset shows each frame of it
     // in a child document that the page view places in the frameset's cells; the frame element
     // owns it. Building asks the view for the child of every frame without one (a rebuild
@@ -698,6 +715,14 @@ private:
     std::u16string mName;
     std::unique_ptr<FSSpec> mWebArchive;
     SInt64 mLastModified = 0;
+
+    struct ScriptTimer {
+        long id;
+        UInt32 due;     // the tick it is due next
+        UInt32 period;  // ticks
+    };
+    std::vector<ScriptTimer> mScriptTimers;
+    bool mFastScriptTimer = false;
 
     PrefsDisplay mDisplay;
     PrefsEmbed mEmbed;

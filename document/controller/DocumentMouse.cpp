@@ -15,6 +15,7 @@
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/forms/NodeForm.h"
+#include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -720,4 +721,21 @@ void DocumentMouse::EventMouseUp(const SMouseDownEvent& event) {
     // there is none.
     (void)event;
     mPressed = NodeRef();
+}
+
+// --- Form controls and the Return key ---
+
+void Document::SetFocusInForm() {
+    BroadcastMessage(msg_DocumentFormFocus, nullptr);
+}
+
+bool Document::SubmitActiveForm(const EventRecord& event) {
+    auto* control = dynamic_cast<NodeFormElement*>(LCommander::GetTarget());
+    if (!control) return false;
+    for (Document* page = dynamic_cast<Document*>(control->GetDocument()); page; page = page->GetParentDocument()) {
+        if (page != this) continue;
+        control->HandleKeyPress(event);
+        return true;
+    }
+    return false;
 }

@@ -514,9 +514,10 @@ bool RecordsAreWhole(std::string_view bytes) {
 
 void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
+    Preferences::SetupCmdWShortcut(0);
+    Preferences::SetDNSCache(Preferences::sDNSCache);
     // FIXME: the other components that take settings after loading are not built yet; each
-    // is handed its value here when it lands: the menu shortcuts, the script engine's same-origin bit (sJScriptSameDomain), the DNS
-    // cache (sDNSCache), the style-sheet menu, the printing records' validation, the
+    // is handed its value here when it lands: the kiosk shortcut, the script engine's same-origin bit (sJScriptSameDomain), the style-sheet menu, the printing records' validation, the
     // history's maximum count (sHCacheSize), the traffic log reset (sProtocolFileReset) and
     // the framework's mouse-wheel speed (sMouseWheel - 3).
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no

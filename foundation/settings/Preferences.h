@@ -146,6 +146,16 @@ public:
     static void GoOffline(unsigned char offline);
     static void (*sOnlineChangedHook)();
 
+    // Switches the name cache of the network connections on or off.
+    static void SetDNSCache(unsigned char on);
+
+    // Gives Command-W to close tab or to close window, the other taking Command-Shift-W: to
+    // close tab when tabs are on, the setting asks for it and a browser window is in front
+    // (force: one is coming to the front). The application installs the menu side (null:
+    // no menus to change).
+    static void SetupCmdWShortcut(unsigned char force);
+    static void (*sCmdWShortcutHook)(unsigned char force);
+
     // Whether Java applets can run: the argument forces it, else a plug-in must handle
     // "application/x-java-applet".
     static bool IsJavaEnabled(unsigned char force);

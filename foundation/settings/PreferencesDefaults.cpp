@@ -12,6 +12,7 @@
 #include "foundation/ToolboxTools.h"
 #include "platform/files/Files.h"
 #include "platform/files/ProfileFolders.h"
+#include "platform/net/DNSCache.h"
 #include "platform/text/TextFonts.h"
 #include "platform/toolbox/Resources.h"
 #include "platform/toolbox/Version.h"
@@ -98,6 +99,7 @@ void Preferences::Initialize() {
     SetDefaultSearchEngines();
     SetMonoDefaults();
     SetDefaultProtocolFile();
+    SetDNSCache(sDNSCache);
     SetOpenSSLCiphers();
 }
 
@@ -224,6 +226,17 @@ void Preferences::GoOffline(unsigned char offline) {
         sPrefetch = 0;
     if (sOnlineChangedHook != nullptr)
         sOnlineChangedHook();
+}
+
+void Preferences::SetDNSCache(unsigned char on) {
+    DNSCache::SetEnabled(on != 0);
+}
+
+void (*Preferences::sCmdWShortcutHook)(unsigned char) = nullptr;
+
+void Preferences::SetupCmdWShortcut(unsigned char force) {
+    if (sCmdWShortcutHook != nullptr)
+        sCmdWShortcutHook(force);
 }
 
 bool Preferences::IsJavaEnabled(unsigned char force) {

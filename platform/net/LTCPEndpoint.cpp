@@ -16,9 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/framework/LException.h"
 #include "platform/framework/StUnlockBaton.h"
+#include "platform/net/DNSCache.h"
 #include "platform/net/LInternetProtocol.h"
 #include "platform/net/NetErrors.h"
 
@@ -98,42 +100,48 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
     Disconnect();
     ThrowIfAborted();
 
-    auto lookup = std::make_shared<Lookup>();
-    lookup->host = inHost != nullptr ? inHost : "";
-    lookup->port = std::to_string(inPort);
-    lookup->doneEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (lookup->doneEvent < 0)
-        ThrowOSErr(TransportErrorFromErrno(errno));
-    std::thread([lookup] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_ADDRCONFIG;
-        lookup->result = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &lookup->addresses);
-        const uint64_t one = 1;
-        (void)!write(lookup->doneEvent, &one, sizeof one);
-    }).detach();
-    {
-        pollfd fds[2] = {{lookup->doneEvent, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
-        StUnlockBaton unlocked;
-        while (!mAborted.load() && poll(fds, 2, -1) < 0 && errno == EINTR) {
+    const std::string host = inHost != nullptr ? inHost : "";
+    const std::string port = std::to_string(inPort);
+    std::vector<DNSCacheAddress> addresses;
+    if (!DNSCache::Find(host, port, addresses)) {
+        auto lookup = std::make_shared<Lookup>();
+        lookup->host = host;
+        lookup->port = port;
+        lookup->doneEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (lookup->doneEvent < 0)
+            ThrowOSErr(TransportErrorFromErrno(errno));
+        std::thread([lookup] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_ADDRCONFIG;
+            lookup->result = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &lookup->addresses);
+            const uint64_t one = 1;
+            (void)!write(lookup->doneEvent, &one, sizeof one);
+        }).detach();
+        {
+            pollfd fds[2] = {{lookup->doneEvent, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
+            StUnlockBaton unlocked;
+            while (!mAborted.load() && poll(fds, 2, -1) < 0 && errno == EINTR) {
+            }
         }
-    }
-    ThrowIfAborted();
-    if (lookup->result != 0) {
-        if (mReplyState != nullptr && *mReplyState == kReplyAborted)
-            ThrowOSErr(kRequestAbortedErr);
-        ThrowOSErr(LookupError(lookup->result));
+        ThrowIfAborted();
+        if (lookup->result != 0) {
+            if (mReplyState != nullptr && *mReplyState == kReplyAborted)
+                ThrowOSErr(kRequestAbortedErr);
+            ThrowOSErr(LookupError(lookup->result));
+        }
+        DNSCache::Store(host, port, lookup->addresses, addresses);
     }
 
     ExceptionCode failure = kOTBadNameErr;
-    for (const addrinfo* address = lookup->addresses; address != nullptr; address = address->ai_next) {
-        mSocket = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+    for (const DNSCacheAddress& address : addresses) {
+        mSocket = socket(address.family, address.socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
         if (mSocket < 0) {
             failure = TransportErrorFromErrno(errno);
             continue;
         }
-        if (connect(mSocket, address->ai_addr, address->ai_addrlen) == 0)
+        if (connect(mSocket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0)
             break;
         if (errno == EINPROGRESS) {
             try {
@@ -152,8 +160,10 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
         failure = errno == ECONNRESET ? kOTCanceledErr : TransportErrorFromErrno(errno);
         Disconnect();
     }
-    if (mSocket < 0)
+    if (mSocket < 0) {
+        DNSCache::Forget(host, port);  // the next try asks the resolver again
         ThrowOSErr(failure);
+    }
     const int on = 1;
     setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }

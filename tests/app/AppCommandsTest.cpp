@@ -12,9 +12,12 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
+#include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/UMenuTracking.h"
 #include "tests/support/HeadlessUI.h"
@@ -109,6 +112,8 @@ TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
     EXPECT_FALSE(Status(1009).enabled);
     Preferences::sCacheSize = cacheSize;
     EXPECT_TRUE(Status(1009).enabled);
+    // No page is watched for changes: the switch is shown, grey.
+    EXPECT_FALSE(Status(5009).enabled);
 }
 
 TEST_F(AppCommandsTest, NavigationToolbarAndToolbarColours) {
@@ -182,7 +187,7 @@ TEST_F(AppCommandsTest, KeysReachTheirCommandsThroughTheMenuBar) {
     };
     const Case cases[] = {
         {'W', cmdKey, 4},                     // close the window
-        {'W', cmdKey | shiftKey, 1014},       // close the tab (the key table)
+        {'W', cmdKey | shiftKey, 1014},       // close the tab
         {'S', cmdKey | shiftKey, 1021},       // save the session
         {'H', cmdKey | shiftKey, 3000},       // home
         {'H', cmdKey, 3002},                  // history
@@ -203,6 +208,95 @@ TEST_F(AppCommandsTest, KeysReachTheirCommandsThroughTheMenuBar) {
         event.modifiers = c.modifiers;
         EXPECT_EQ(bar->FindKeyCommand(event), c.command);
     }
+}
+
+TEST_F(AppCommandsTest, CtrlWClosesTheTabOnlyWhereTheSettingAndTheFrontWindowSaySo) {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const UInt8 savedTabs = Preferences::sUseTabs, savedCmdW = Preferences::sCmdWClosesTab;
+    auto commandOf = [&](EventModifiers inModifiers) {
+        EventRecord event{};
+        event.what = keyDown;
+        event.message = uintptr_t('W');
+        event.modifiers = inModifiers;
+        return bar->FindKeyCommand(event);
+    };
+    struct Case {
+        const char* why;
+        UInt8 tabs, cmdWClosesTab;
+        bool browserInFront;
+        CommandT ctrlW, ctrlShiftW;
+    };
+    const Case cases[] = {
+        {"all three", 1, 1, true, 1014, 4},
+        {"tabs off", 0, 1, true, 4, 1014},
+        {"setting off", 1, 0, true, 4, 1014},
+        {"another window in front", 1, 1, false, 4, 1014},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Preferences::sUseTabs = c.tabs;
+        Preferences::sCmdWClosesTab = c.cmdWClosesTab;
+        BrowserWindow* browser = BrowserWindow::OpenNewWindow(false);
+        ASSERT_NE(browser, nullptr);
+        std::unique_ptr<MessageSpyWindow> other;
+        if (!c.browserInFront) {
+            other = std::make_unique<MessageSpyWindow>(3000);
+            other->Select();
+        } else {
+            browser->Select();
+        }
+        RunLoop();
+        Preferences::SetupCmdWShortcut(0);  // as the settings window does after a change
+        EXPECT_EQ(commandOf(cmdKey), c.ctrlW);
+        EXPECT_EQ(commandOf(cmdKey | shiftKey), c.ctrlShiftW);
+        other.reset();
+        browser->DoClose();
+    }
+    Preferences::sUseTabs = savedTabs;
+    Preferences::sCmdWClosesTab = savedCmdW;
+    Preferences::SetupCmdWShortcut(0);
+}
+
+// Script timers count as work: any timer makes the loop sleep one tick in front, a fast one
+// (4 ticks or less) in the top browser window none at all.
+TEST_F(AppCommandsTest, ScriptTimersOfTheWindowsKeepTheEventLoopAwake) {
+    CPPStarterApp::sActive = true;
+    BrowserWindow* back = BrowserWindow::OpenNewWindow(false);
+    BrowserWindow* top = BrowserWindow::OpenNewWindow(false);
+    ASSERT_TRUE(back && top);
+    top->Select();
+    RunLoop();
+    ASSERT_EQ(BrowserWindow::GetTopBrowser(), top);
+    // Both blank pages done: nothing else keeps the loop awake.
+    for (int i = 0; i < 5000 && (top->IsBusy() || back->IsBusy() || Document::sDoLayout > 0); ++i) {
+        EventRecord idle{};
+        LPeriodical::DevoteTimeToRepeaters(idle);
+        LPeriodical::DevoteTimeToIdlers(idle);
+        LThread::Yield();
+    }
+    Document* backPage = back->GetCurrentTab()->GetDocument();
+    Document* topPage = top->GetCurrentTab()->GetDocument();
+    ASSERT_TRUE(backPage && topPage);
+    auto sleep = [&] {
+        mAppObject->SetupIdleTime();
+        return mAppObject->GetSleepTime();
+    };
+    ASSERT_EQ(sleep(), 4u) << "busy before any timer";
+    backPage->AddScriptTimer(1, 1000);
+    EXPECT_EQ(sleep(), 1u);
+    backPage->AddScriptTimer(2, 50);  // 3 ticks: fast, but not in the top window
+    EXPECT_EQ(sleep(), 1u);
+    topPage->AddScriptTimer(3, 66);   // 3 ticks in the top window
+    EXPECT_EQ(sleep(), 0u);
+    topPage->RemoveScriptTimer(3);
+    backPage->RemoveScriptTimer(2);
+    EXPECT_TRUE(backPage->HasScriptTimer());
+    EXPECT_FALSE(backPage->HasFastScriptTimer());
+    backPage->RemoveScriptTimer(1);
+    EXPECT_EQ(sleep(), 4u);
+    top->DoClose();
+    back->DoClose();
 }
 
 TEST_F(AppCommandsTest, MenusOpenByMouseAndByKeyInTheBrowserWindow) {

@@ -310,7 +310,8 @@ TEST_F(AppWiringTest, ARefusedConnectionShowsTheNetworkErrorAlertOnce) {
         // The error page is there, and some time went by for a second alert to come.
         [&] { return FrontPage() && FrontPage()->IsLoadComplete() && !message.empty() && ++passes > 200; });
     EXPECT_EQ(dialogs, std::vector<PaneIDT>{174});
-    EXPECT_FALSE(message.empty());
+    // The alert names the host and the reason, not a bare error number.
+    EXPECT_NE(message.find("\u201c127.0.0.1\u201d does not answer"), std::string::npos) << message;
 }
 
 // Counts the pixels of the front window of one colour.
@@ -400,8 +401,8 @@ TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
     PageServer guarded(SitePage), open(SitePage);
     const std::string guardedSite = "http://127.0.0.1:" + std::to_string(guarded.Port());
     const std::string openSite = "http://127.0.0.1:" + std::to_string(open.Port());
-    // The user's own configuration for one site: no scripts, no pop-ups, no cookies, no
-    // referrers. It is saved at quit and read at the next start.
+    // The user's own configuration for one site: no images, no scripts, no pop-ups, no
+    // cookies, no referrers. It is saved at quit and read at the next start.
     RunProgram("about:blank", [](LWindow&) {}, [] { return FrontPage() && FrontPage()->IsLoadComplete(); }, [&] {
         using GFM = GlobalFilterManager;
         Configuration* config = GFM::AddConfig("Strict site", "", "", 1, 0, 0, 1);
@@ -413,8 +414,12 @@ TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
         network.mReferrer = 2;
         PrefsCookie cookie = Preferences::sCookies;
         cookie.mAcceptMode = 1;
-        for (UInt16 panel : {GFM::kScript, GFM::kNetwork, GFM::kCookie})
+        PrefsEmbed embed = Preferences::sEmbed;
+        embed.mShowImages = 0;
+        embed.mSiteSwitch = 0;  // its own switches: with this on, the global ones stand
+        for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kNetwork, GFM::kCookie})
             GFM::SetPrefsPanelEnabled(config, panel, true);
+        EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kEmbed, guardedSite.c_str(), true), embed));
         EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kScript, guardedSite.c_str(), true), script));
         EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kNetwork, guardedSite.c_str(), true), network));
         EXPECT_TRUE(GFM::SetPrefs(GFM::AddURLRef(config, GFM::kCookie, guardedSite.c_str(), true), cookie));
@@ -424,19 +429,25 @@ TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
     struct Seen {
         PrefsScript script;
     };
-    auto visit = [&](PageServer& server, const std::string& site, Seen& seen) {
+    auto visit = [&](PageServer& server, const std::string& site, Seen& seen, bool images) {
         // Twice: the second load sends the cookie the first one may have kept.
         for (int pass = 0; pass < 2; ++pass) {
             const std::vector<PaneIDT> dialogs = RunProgram(
                 site + "/page" + std::to_string(pass), [](LWindow&) {},
-                [&] { return Loaded(FrontPage(), "Site") && server.CountRequests("/style.css") > 0; },
+                [&] {
+                    return Loaded(FrontPage(), "Site") && server.CountRequests("/style.css") > 0 &&
+                           (!images || server.CountRequests("/pic.png") > 0);
+                },
                 [&] { seen.script = FrontPage()->GetScriptPrefs(); });
             EXPECT_TRUE(dialogs.empty());
         }
     };
     Seen strict, relaxed;
-    visit(guarded, guardedSite, strict);
-    visit(open, openSite, relaxed);
+    visit(guarded, guardedSite, strict, false);
+    visit(open, openSite, relaxed, true);
+
+    EXPECT_EQ(guarded.CountRequests("/pic.png"), 0u) << "the picture was asked for where images are off";
+    EXPECT_GT(open.CountRequests("/pic.png"), 0u);
 
     EXPECT_EQ(strict.script.mRunScripts, 0);
     EXPECT_EQ(strict.script.mOpenPopups, 0);

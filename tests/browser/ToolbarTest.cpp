@@ -21,6 +21,7 @@
 #include "browser/search/SearchField.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/TabPreview.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowMessages.h"
 #include "document/controller/DocumentSetup.h"
@@ -923,3 +924,24 @@ TEST_F(ToolbarTest, TheSearchEngineMenuChoosesAnEngineARecentSearchOrClearsThem)
 }
 
 }  // namespace
+
+TEST_F(ToolbarTest, TheBusyIndicatorTurnsOnlyWhileBusy) {
+    BrowserWindow* w = OpenBrowserWindow();
+    auto* button = dynamic_cast<NavigationBusyButton*>(Toolbar(w)->FindButton(837));
+    ASSERT_NE(button, nullptr);
+    BusyIndicator* wheel = button->GetIndicator();
+    ASSERT_NE(wheel, nullptr);
+    button->SetBusy(true);  // as the window does while its page loads
+    EXPECT_TRUE(wheel->IsRunning());
+    // Idle time turns it, one step when more than 5 ticks passed.
+    std::vector<SInt16> phases;
+    for (UInt32 when = 100; when <= 130; when += 6) {
+        EventRecord idle{};
+        idle.when = when;
+        wheel->SpendTime(idle);
+        phases.push_back(wheel->GetPhase());
+    }
+    EXPECT_EQ(phases, (std::vector<SInt16>{1, 2, 3, 4, 5, 6}));
+    button->SetBusy(false);
+    EXPECT_FALSE(wheel->IsRunning());
+}

@@ -16,6 +16,7 @@
 
 #include "platform/framework/LException.h"
 #include "platform/framework/LThread.h"
+#include "platform/net/DNSCache.h"
 #include "platform/net/LTCPEndpoint.h"
 #include "platform/net/NetErrors.h"
 #include "tests/support/LoopbackTCP.h"
@@ -159,4 +160,30 @@ TEST(LTCPEndpoint, RefusedConnectionAndUnknownNameHaveTheirCodes) {
                   endpoint.Connect("no-such-host.invalid", 80, 10);
               }),
               kRequestAbortedErr);
+}
+
+// The name cache keeps what a lookup found for a minute, forgets a name none of whose
+// addresses answers, and keeps nothing while switched off.
+TEST(LTCPEndpoint, TheNameCacheKeepsReachableNamesWhileItIsOn) {
+    const bool saved = DNSCache::IsEnabled();
+    LoopbackTCPServer server([](int) {});
+    const std::string port = std::to_string(server.Port());
+    std::vector<DNSCacheAddress> found;
+    DNSCache::SetEnabled(false);
+    DNSCache::SetEnabled(true);  // empty
+    EXPECT_FALSE(DNSCache::Find("localhost", port, found));
+    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("localhost", server.Port(), 10); }), 0);
+    ASSERT_TRUE(DNSCache::Find("localhost", port, found));
+    EXPECT_FALSE(found.empty());
+
+    // The server went: the kept addresses are refused, and the name is asked again next time.
+    server.Stop();
+    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("localhost", server.Port(), 10); }), kECONNREFUSEDErr);
+    EXPECT_FALSE(DNSCache::Find("localhost", port, found));
+
+    LoopbackTCPServer again([](int) {});
+    DNSCache::SetEnabled(false);
+    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("localhost", again.Port(), 10); }), 0);
+    EXPECT_FALSE(DNSCache::Find("localhost", std::to_string(again.Port()), found));
+    DNSCache::SetEnabled(saved);
 }

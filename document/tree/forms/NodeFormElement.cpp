@@ -1,5 +1,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 
+#include "document/controller/Document.h"
+
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/TextLayoutObject.h"
@@ -336,6 +338,8 @@ void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& u
 }
 
 void NodeFormElement::BeTarget() {
+    // The window gives the Return key to the page's control with the focus from now on.
+    if (auto* page = dynamic_cast<Document*>(GetDocument())) page->SetFocusInForm();
     FormTextEdit* field = GetTextField();
     if (!field) return;
     StEditorDrawing focus;
