@@ -31,6 +31,9 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "document/tree/Node.h"
+#include "document/tree/forms/NodeFormElement.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "platform/framework/LCommander.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "net/store/Cookie.h"
@@ -520,6 +523,42 @@ TEST_F(AppWiringTest, AnImageOpenedByItselfIsShownInTheTab) {
         [&] { return FrontPage() && FrontPage()->IsLoadComplete() && !FrontPage()->IsLayoutPending() && CountRed() > 0; },
         [&] { red = CountRed(); });
     EXPECT_GT(red, 0) << "the picture is not drawn in the tab";
+}
+
+// The first text input of a page, or null.
+NodeFormElement* FirstTextInput(Node* inNode) {
+    for (Node* node = inNode; node != nullptr; node = node->GetNextSibling()) {
+        if (node->IsElement() && node->GetTag() == kTagInput) return static_cast<NodeFormElement*>(node);
+        if (NodeFormElement* inside = FirstTextInput(node->GetFirstChild())) return inside;
+    }
+    return nullptr;
+}
+
+TEST_F(AppWiringTest, ReturnInAPageTextFieldSubmitsItsForm) {
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /sent"))
+            return PageServer::Answer(200, "<html><head><title>Sent</title></head><body>Thanks</body></html>");
+        return PageServer::Answer(200, "<html><head><title>Form</title></head><body><form action=\"/sent\">"
+                                       "<input name=\"q\"></form></body></html>");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    SInt16 focusState = 0;
+    bool typed = false;
+    RunProgram(base + "/form", [](LWindow&) {}, [&] {
+        if (!typed && Loaded(FrontPage(), "Form")) {
+            NodeFormElement* field = FirstTextInput(FrontPage()->GetRootNode());
+            if (field == nullptr) return false;
+            LCommander::SwitchTarget(field);  // as a click into it does
+            focusState = BrowserWindow::GetTopBrowser()->GetFocusState();
+            const uint32_t window = BrowserWindow::GetTopBrowser()->GetDisplayWindow();
+            mDisplay->PostText(window, "abc");
+            mDisplay->PostKey(window, kKeyReturn);
+            typed = true;
+        }
+        return Loaded(FrontPage(), "Sent");
+    });
+    EXPECT_EQ(focusState, 4) << "the window did not learn that a form control has the focus";
+    EXPECT_EQ(server.CountRequests("GET /sent?q=abc "), 1u);
 }
 
 }  // namespace

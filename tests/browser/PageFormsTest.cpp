@@ -14,6 +14,7 @@
 #include "document/tree/NodeIterator.h"
 #include "document/tree/forms/NodeInput.h"
 #include "platform/display/Display.h"
+#include "platform/framework/LListener.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/text/UTF.h"
 #include "tests/browser/BrowserTestSupport.h"
@@ -99,8 +100,16 @@ TEST_F(PageFormsTest, TypedTextAndClickedBoxesAreSubmittedWithReturn) {
     ScriptedServer server({kFormsAnswer}, true);
     LoadPage(FormPage(server.Port()));
     ASSERT_NE(Input("q")->GetTextField(), nullptr);
+    // The window learns that a form control has the focus: it then gives Return to the page.
+    struct FocusHeard : LListener {
+        int count = 0;
+        void ListenToMessage(MessageT inMessage, void*) override { count += inMessage == msg_AreaFormFocus; }
+    } focus;
+    mArea->AddListener(&focus);
     Click(Point{10, 20});  // into the text field
     ASSERT_TRUE(Input("q")->IsTarget());
+    EXPECT_GT(focus.count, 0);
+    mArea->RemoveListener(&focus);
     Type(mWindow, "a b");
     RunPending();
     EXPECT_EQ(Value(Input("q")), "a b");
