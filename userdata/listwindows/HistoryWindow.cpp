@@ -152,8 +152,10 @@ bool CHistoryListData::Search(void*, bool inAgain) {
         for (; mSearchVisit <= visits; ++mSearchVisit) {
             const HistoryEntry* visit = Visit(group, mSearchVisit);
             if (!visit) continue;
-            const std::string title = UTF16ToUTF8(visit->title), date = ListDateText(visit->time);
-            if (!ListRowMatches({visit->url, title, date})) continue;
+            const std::string title = UTF16ToUTF8(visit->title);
+            // The date text is slow to make: only when the address and title do not decide.
+            const bool decided = !ListSearchHasWordLists() && ListRowMatches({visit->url, title});
+            if (!decided && !ListRowMatches({visit->url, title, ListDateText(visit->time)})) continue;
             const SInt32 found = mSearchVisit++;
             GlobalHistory::Open(nullptr, mSearchGroup);
             BroadcastMessage(msg_ListReload, nullptr);

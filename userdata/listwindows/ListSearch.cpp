@@ -61,3 +61,7 @@ bool IsFileURL(std::string_view inURL) {
         if (std::tolower(static_cast<unsigned char>(inURL[i])) != kFile[i]) return false;
     return true;
 }
+
+bool ListSearchHasWordLists() {
+    return Preferences::sSearchKeywordAND[0] != 0 || Preferences::sSearchKeywordNOT[0] != 0;
+}

@@ -9,6 +9,9 @@
 #include <string_view>
 
 bool ListRowMatches(std::initializer_list<std::string_view> inTexts);
+// Whether the AND or NOT words are set: without them a text that is not needed for a match
+// need not be made.
+bool ListSearchHasWordLists();
 
 // Whether a URL begins with "file:", in any case.
 bool IsFileURL(std::string_view inURL);

@@ -1,0 +1,106 @@
+// The bookmark and history windows drawn by the real display (SDL2 on an X server of the
+// test's own) and read back from the screen against golden images. The test runs itself again
+// under Xvfb for the drawing part.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/toolbars/CStatusPanel.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "tests/browser/BrowserTestSupport.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/bookmarks/HotlistSaver.h"
+#include "userdata/history/GlobalHistory.h"
+#include "userdata/listwindows/CListData.h"
+#include "userdata/listwindows/CListHeader.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/HistoryWindow.h"
+#include "userdata/listwindows/HotlistWindow.h"
+#include "userdata/listwindows/ListWindows.h"
+
+namespace {
+
+class ListWindowShotDrawing : public RealDisplayDrawing {
+protected:
+    void SetUp() override {
+        RealDisplayDrawing::SetUp();
+        if (IsSkipped()) return;
+        RegisterStatusPanelClasses();
+        RegisterListWindows();
+    }
+    // Shows the window, waits for it to be drawn and writes what the screen shows.
+    void Shoot(CListWindow* inWindow, const std::string& inName) {
+        ASSERT_NE(inWindow, nullptr);
+        for (int i = 0; i < 30; ++i) mApp->ProcessNextEvent();
+        inWindow->Refresh();
+        inWindow->UpdatePort();
+        GrafPort* port = inWindow->GetWindowPort();
+        GrafPort shot(port->Width(), port->Height());
+        ASSERT_TRUE(GetDisplay().ReadScreenPixels(inWindow->GetDisplayWindow(), shot));
+        ASSERT_EQ(shot.WritePNG(ShotPath(inName)), noErr);
+    }
+};
+
+class ListWindowShot : public ShotsUnderX {};
+
+TEST_F(ListWindowShotDrawing, DrawnByTheRealDisplay) {
+    // The bookmarks: an open folder with a separator and two bookmarks, a closed folder, a tab
+    // group, a local file and a page; the window's panel open and one row selected.
+    GlobalHotlist::Finalize();
+    GlobalHotlist::sSaver.StopIdling();
+    Preferences::sHotlistToolbarOpen = 1;
+    HotlistEntry* news = GlobalHotlist::Add(nullptr, -1, nullptr, u"News", nullptr, false);
+    GlobalHotlist::Add(news, -1, "http://daily.example/today.html", u"The Daily", nullptr, false);
+    GlobalHotlist::Add(news, -1, nullptr, u"", nullptr, false);
+    GlobalHotlist::Add(news, -1, "https://weekly.example/", u"Weekly Review", nullptr, false);
+    GlobalHotlist::Open(nullptr, 1);
+    HotlistEntry* work = GlobalHotlist::Add(nullptr, -1, nullptr, u"Work", nullptr, false);
+    GlobalHotlist::Add(work, -1, "http://intranet.example/", u"Intranet", nullptr, false);
+    HotlistEntry* group = GlobalHotlist::Add(nullptr, -1, nullptr, u"Morning Tabs", nullptr, false);
+    GlobalHotlist::SetTabGroup(group, true);
+    GlobalHotlist::Add(group, -1, "http://mail.example/", u"Mail", nullptr, false);
+    GlobalHotlist::Add(nullptr, -1, "file:///home/user/notes.html", u"My Notes", nullptr, false);
+    GlobalHotlist::Add(nullptr, -1, "http://www.example.org/", u"Example Site", nullptr, false);
+    ASSERT_TRUE(OpenListWindowForCommand(cmd_HotlistShow));
+    CListWindow* bookmarks = CListWindow::FindWindow(kHotlistWindowID, nullptr);
+    ASSERT_NE(bookmarks, nullptr);
+    bookmarks->GetTable()->Select(news, 3);
+    Shoot(bookmarks, "list-bookmarks");
+    delete bookmarks;
+    GlobalHotlist::Finalize();
+
+    // The history: today (open, a visit without title) and yesterday (closed). Dates change
+    // every day: the date column is hidden for the picture.
+    GlobalHistory::RemoveAll();
+    GlobalHistory::Initialize();
+    GlobalHistory::sMaxCount = 100;
+    const SInt64 now = GetDateTime64();
+    GlobalHistory::Add("http://yesterday.example/", u"Yesterday's Page", now - 86400, false);
+    GlobalHistory::Add("http://www.example.org/", u"Example Site", now - 120, false);
+    GlobalHistory::Add("http://untitled.example/page", u"", now - 60, false);
+    GlobalHistory::Add("https://news.example/", u"News of the Day", now - 30, false);
+    GlobalHistory::Open(nullptr, 1);
+    ASSERT_TRUE(OpenListWindowForCommand(3002));
+    CListWindow* history = CListWindow::FindWindow(kHistoryWindowID, nullptr);
+    ASSERT_NE(history, nullptr);
+    history->GetListData()->SetColumnVisibilityByIndex(2, false);
+    history->GetHeader()->UpdateButtonPositions();
+    history->GetTable()->UpdateCellDimensions();
+    history->GetTable()->Select(reinterpret_cast<void*>(uintptr_t(1)), 2);
+    Shoot(history, "list-history");
+    history->GetListData()->SetColumnVisibilityByIndex(2, true);
+    delete history;
+    GlobalHistory::RemoveAll();
+}
+
+TEST_F(ListWindowShot, UnderXMatchesTheirGoldens) {
+    Draw("ListWindowShotDrawing.DrawnByTheRealDisplay");
+    ExpectMatchesGolden("list-bookmarks");
+    ExpectMatchesGolden("list-history");
+}
+
+}  // namespace
