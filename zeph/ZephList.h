@@ -53,6 +53,8 @@ public:
         return mValues[std::size_t(index)];
     }
     int32_t getCount() const { return mCount; }
+    // The count of an argument list; 0 when a call has none.
+    static int32_t countOf(const ZephList* list) { return list ? list->getCount() : 0; }
     Zeph* getEngine() const { return mEngine; }
     void gcMark();
     // Marks the values of every list alive: a collection inside a run keeps the argument

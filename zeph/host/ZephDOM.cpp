@@ -123,8 +123,6 @@ enum : int32_t {
 
 constexpr int32_t kROHidden = prReadOnly | prDontEnum;
 
-int32_t ArgumentCount(ZephList* arguments) { return arguments ? arguments->getCount() : 0; }
-
 ZephTypeObject* Prototype(Zeph* engine, int32_t slot)
 {
     ZephTypeObject* prototype = engine->prototypes[size_t(slot)];
@@ -675,7 +673,7 @@ ZephValue ZephElementFunction::CharacterData(ZephList* arguments)
         message = kZephMsgReplaceData;
         break;
     case kFnSplitText:
-        block.offset = ArgumentCount(arguments) > 0 ? arguments->getValue(0)->ToInt32() : -1;
+        block.offset = ZephList::countOf(arguments) > 0 ? arguments->getValue(0)->ToInt32() : -1;
         message = kZephMsgSplitText;
         break;
     default:
@@ -716,7 +714,7 @@ ZephValue ZephElementFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTy
     if (ZephErrors::isStackTooLow())
         return nullptr;
     Zeph* engine = getEngine();
-    const int32_t count = ArgumentCount(arguments);
+    const int32_t count = ZephList::countOf(arguments);
     // The arguments each operation needs; with fewer the call is undefined and sends nothing.
     auto needs = [&](int32_t wanted) { return count >= wanted; };
     ZephValue result = ZephGlobals::globalUndefined;
@@ -950,7 +948,7 @@ private:
             ZephDOM::throwDOMException(engine, kDOMNotSupportedErr);
             return nullptr;
         }
-        const int32_t code = ArgumentCount(arguments) > 0 ? arguments->getValue(0)->ToInt32() : 0;
+        const int32_t code = ZephList::countOf(arguments) > 0 ? arguments->getValue(0)->ToInt32() : 0;
         if (ZephErrors::isError())
             return nullptr;
         return ZephDOM::newDOMException(engine, code, nullptr);
@@ -1310,7 +1308,7 @@ void ZephDOM::throwDOMException(Zeph* engine, int32_t code)
 
 bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* arguments, ZephValue& result)
 {
-    const int32_t count = ArgumentCount(arguments);
+    const int32_t count = ZephList::countOf(arguments);
     result = ZephGlobals::globalUndefined;
     ZephDOMMessage block;
     block.documentID = engine->getDocumentID();

@@ -18,11 +18,6 @@ namespace {
 
 ZephHostWorld sWorld;
 
-int32_t Count(ZephList* arguments)
-{
-    return arguments ? arguments->getCount() : 0;
-}
-
 // The string of an argument; null after a conversion error (pending on the engine).
 ZephTypeString* StringOf(ZephList* arguments, int32_t index)
 {
@@ -32,7 +27,7 @@ ZephTypeString* StringOf(ZephList* arguments, int32_t index)
 
 ZephValue Alert(Zeph* engine, ZephList* arguments)
 {
-    if (Count(arguments) < 1)
+    if (ZephList::countOf(arguments) < 1)
         return ZephGlobals::globalUndefined;
     ZephTypeString* text = StringOf(arguments, 0);
     if (!text)
@@ -44,7 +39,7 @@ ZephValue Alert(Zeph* engine, ZephList* arguments)
 
 ZephValue Confirm(Zeph* engine, ZephList* arguments)
 {
-    if (Count(arguments) < 1)
+    if (ZephList::countOf(arguments) < 1)
         return ZephGlobals::globalFalse;
     ZephTypeString* text = StringOf(arguments, 0);
     if (!text)
@@ -56,13 +51,13 @@ ZephValue Confirm(Zeph* engine, ZephList* arguments)
 
 ZephValue Prompt(Zeph* engine, ZephList* arguments)
 {
-    if (Count(arguments) < 1)
+    if (ZephList::countOf(arguments) < 1)
         return ZephGlobals::globalNull;
     ZephTypeString* message = StringOf(arguments, 0);
     if (!message)
         return nullptr;
     ZephTypeString* defaultText = nullptr;
-    if (Count(arguments) > 1) {
+    if (ZephList::countOf(arguments) > 1) {
         defaultText = StringOf(arguments, 1);
         if (!defaultText)
             return nullptr;
@@ -95,7 +90,7 @@ void SendWrite(Zeph* engine, const char16_t* text, int32_t length, bool newline)
 
 ZephValue Write(Zeph* engine, ZephList* arguments, bool writeln)
 {
-    const int32_t count = Count(arguments);
+    const int32_t count = ZephList::countOf(arguments);
     if (count == 0) {
         if (writeln)
             SendWrite(engine, nullptr, 0, true);
@@ -226,7 +221,7 @@ ZephValue ZephDocumentFunction::Call(ZephList* arguments, ZephTypeObject*, ZephT
         return Write(engine, arguments, mFunctionId == kWriteln);
     case kOpen: {
         char* type = nullptr;
-        if (Count(arguments) > 0) {
+        if (ZephList::countOf(arguments) > 0) {
             type = arguments->getValue(0)->toCharArray();
             if (ZephErrors::isError()) {
                 ZephMemory::freeChar(type);
