@@ -625,20 +625,6 @@ bool Document::ResolveJavaScriptEntity(const UniChar*, long, UniChar**, long&) {
     return false;
 }
 
-std::string Document::UnicodeToZeph(const UniChar* text, long length) {
-    std::string out;
-    for (long i = 0; i < length; ++i) {
-        if (text[i] < 256) {
-            out.push_back(char(text[i]));
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
-            out += escape;
-        }
-    }
-    return out;
-}
-
 void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short,
                         short, const char* text, long length) {
     if (mView == nullptr || (mFlags & kBuildingInternalPage)) return;

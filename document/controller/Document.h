@@ -420,7 +420,6 @@ public:
     // null (remembered as not found until an element takes that id or name).
     Node* GetElementByIDOnly(const UniChar* id);
     bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
-    std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
 
     // ParserDocument

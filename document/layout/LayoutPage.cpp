@@ -42,21 +42,6 @@ void LayoutPage::AddRemovedNode(Node* node, bool, Node*, Node*) {
     delete node;
 }
 
-std::string LayoutPage::UnicodeToZeph(const UniChar* text, long length) {
-    // No script runs on this page; Latin-1 stays, the rest is escaped as scripts would see it.
-    std::string out;
-    for (long i = 0; text && (length < 0 ? text[i] != 0 : i < length); ++i) {
-        if (text[i] < 256) {
-            out += char(text[i]);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
-            out += escape;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 std::string Lower(const char* text) {

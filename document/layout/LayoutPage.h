@@ -63,7 +63,6 @@ public:
     Zeph* GetScriptEngine() override { return nullptr; }
     void RemoveDOMCache(const UniChar*) override {}
     bool ResolveJavaScriptEntity(const UniChar*, long, UniChar**, long&) override { return false; }
-    std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
 
     // ---- LayoutDocument ----

@@ -68,8 +68,9 @@ public:
     // UnicodeText::FreeUniCharString) when the script yields a string.
     virtual bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result,
                                          long& resultLength) = 0;
-    // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX.
-    virtual std::string UnicodeToZeph(const UniChar* text, long length) = 0;
+    // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX. A
+    // negative length reads up to the terminating zero.
+    virtual std::string UnicodeToZeph(const UniChar* text, long length);
 
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.

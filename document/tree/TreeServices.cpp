@@ -12,6 +12,7 @@
 #include "document/tree/TreeDocument.h"
 #include "net/url/CURL.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -36,6 +37,20 @@ void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
     AddNodeToList(node, list);
 }
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
+
+std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
+    std::string out;
+    for (long i = 0; text && (length < 0 ? text[i] != 0 : i < length); ++i) {
+        if (text[i] < 256) {
+            out.push_back(char(text[i]));
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
+            out += escape;
+        }
+    }
+    return out;
+}
 TreeServices::~TreeServices() = default;
 
 NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {

@@ -90,16 +90,3 @@ bool FakeTreeDocument::ResolveJavaScriptEntity(const UniChar* text, long length,
     return *result != nullptr;
 }
 
-std::string FakeTreeDocument::UnicodeToZeph(const UniChar* text, long length) {
-    std::string out;
-    for (long i = 0; i < length; ++i) {
-        if (text[i] < 256) {
-            out.push_back(char(text[i]));
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
-            out += escape;
-        }
-    }
-    return out;
-}

@@ -37,7 +37,6 @@ public:
     Zeph* GetScriptEngine() override { return mHasEngine ? reinterpret_cast<Zeph*>(&mEngineToken) : nullptr; }
     void RemoveDOMCache(const UniChar* idOrName) override;
     bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
-    std::string UnicodeToZeph(const UniChar* text, long length) override;
 
     bool Holds(Node* node) const { return mKept.count(node) != 0; }
     bool InList(Node* node, DocumentNodeList list) const;

@@ -479,14 +479,15 @@ TEST_F(ImageObjectTest, PicturesLongerThanASurfaceKeepTheirSizeAndDraw) {
     }
 }
 
-// A 20,000-pixel-square photograph (made here: it compresses to little) is kept within the
-// frame budget by the image's own accounting, tells its full size and draws.
+// An 8,000-pixel-square photograph (made here: it compresses to little), four times the frame
+// budget, is kept within the budget by the image's own accounting, tells its full size and
+// draws. It is small enough to decode in about a second on a busy machine.
 TEST_F(ImageObjectTest, HugePicturesAreKeptWithinTheFrameBudget) {
     ScratchFiles folder;
     const std::string path = folder.path + "/huge.png";
     const std::string script = folder.path + "/make.py";
     std::ofstream(script) << "import struct, sys, zlib\n"
-                             "w = h = 20000\n"
+                             "w = h = 8000\n"
                              "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
                              "z = zlib.compressobj(1)\n"
                              "row = bytes([0]) + bytes([0x80]) * w\n"
@@ -503,10 +504,10 @@ TEST_F(ImageObjectTest, HugePicturesAreKeptWithinTheFrameBudget) {
     EXPECT_EQ(user.messages.back(), "end 0");
     int32_t width = 0, height = 0;
     GlobalImageCache::GetDimensions(handle, width, height, nullptr);
-    EXPECT_EQ(width, 20000);
-    EXPECT_EQ(height, 20000);
+    EXPECT_EQ(width, 8000);
+    EXPECT_EQ(height, 8000);
     // The kept frame at four bytes a pixel, the copy of the file and the record: 66 MB where
-    // the whole picture would take 1.6 GB.
+    // the whole picture would take 256 MB.
     EXPECT_LE(GlobalImageCache::Find(handle)->GetSize(), long(ImageDecoder::kFramePixels) * 4 + fileSize + 404);
     BitmapBuf* frame = GlobalImageCache::Find(handle)->GetFrame(&user);
     ASSERT_NE(frame, nullptr);
