@@ -516,10 +516,11 @@ void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
     Preferences::SetupCmdWShortcut(0);
     Preferences::SetDNSCache(Preferences::sDNSCache);
-    // FIXME: the other components that take settings after loading are not built yet; each
-    // is handed its value here when it lands: the kiosk shortcut, the script engine's same-origin bit (sJScriptSameDomain), the style-sheet menu, the printing records' validation, the
-    // history's maximum count (sHCacheSize), the traffic log reset (sProtocolFileReset) and
-    // the framework's mouse-wheel speed (sMouseWheel - 3).
+    // FIXME: no component takes these yet: the kiosk shortcut, the style-sheet menu, the
+    // printing records' validation, the traffic log reset (sProtocolFileReset) and the mouse-wheel
+    // speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
+    // so a change reaches it at the next start; the script engine reads its same-origin bit at
+    // each check.
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no
     // tint" and overwrite the colour the file keeps (one picked by the user), so it stays.
     if (Preferences::sToolbarColor != 0)

@@ -1,8 +1,8 @@
 #pragma once
 
 // A stand-in for what the loading code asks of the document, the dialogs, the stores and
-// the network fetchers that do not exist yet. Constructing one installs it; destroying it
-// puts the defaults back.
+// the network fetchers, for tests that need a fetch to fail, stall or throw on cue.
+// Constructing one installs it; destroying it puts the defaults back.
 //
 // http:, https:, feed:, ftp: and mailto: URLs are answered by a script per URL text: steps
 // run on the download's thread in order, so a test can make a fetch deliver, fail, redirect,

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the page document and the page's error list as the style parser sees them
-// (StyleDocument, StyleErrorList), until the document controller exists. The document holds a
+// (StyleDocument, StyleErrorList), so that the parser's tests need no page. The document holds a
 // real markup vocabulary and records the @import requests it is handed; the error list
 // records every message.
 

@@ -508,9 +508,9 @@ void NestingRepair::DisplayHasChanged(Node* node, bool restack, bool* moved) {
 
 // ---- Inherited style ----
 
-// The walk is the tree's; what is inherited is the style engine's (TreeServices::InheritStyle):
-// until computed style exists that service fails clearly, and the tests' style has no
-// inherited properties, so there only the order of the calls is seen.
+// The walk is the tree's; what is inherited is the style engine's (TreeServices::InheritStyle).
+// The tree's tests give their fake services no inherited properties, so there only the order of
+// the calls is seen.
 void NestingRepair::AddLayoutProperties(Node* from, Node* to, Node* target) {
     if (!from || !target) return;
     // Outermost first, so that nearer elements override what farther ones gave.
