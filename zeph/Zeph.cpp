@@ -22,27 +22,6 @@ constexpr uint64_t kTicksPerSecond = 60;
 
 }  // namespace
 
-// A run of an entry point, from beginRun to endRun. It ends when it goes out of scope, also
-// when the cooperative thread it runs on is deleted while suspended inside it: the collector,
-// which waits for every run to end, is not kept off by a run that can never end.
-struct Zeph::RunState {
-    Zeph* engine = nullptr;          // set while the run is in progress
-    ZephContext* context = nullptr;  // the context the run pushed
-    Zeph* previousEngine = nullptr;
-    const char* previousCallID = nullptr;
-    int32_t previousFlags = 0;
-    bool restoresFlags = false;
-
-    RunState() = default;
-    RunState(const RunState&) = delete;
-    RunState& operator=(const RunState&) = delete;
-    ~RunState()
-    {
-        if (engine)
-            engine->endRun(*this);
-    }
-};
-
 void* Zeph::operator new(std::size_t size) noexcept
 {
     return ZephMemory::allocBlock(size);
@@ -65,12 +44,18 @@ void Zeph::initFields(int32_t id, uint32_t limitSeconds)
 
 void Zeph::buildGlobalObject(bool windowPrototype)
 {
-    // FIXME: the window object classes replace these plain objects of class Window once the
-    // window's own property set exists.
+    // The browser's window classes when it has plugged them in; plain objects of class
+    // Window otherwise (a tool's engine).
+    ZephBrowserWorld* browser = ZephWorld::getBrowserWorld();
     ZephTypeObject* holder = nullptr;
-    if (windowPrototype)
-        holder = new ZephTypeObject(this, nullptr);
-    globalObject = new ZephTypeObject(this, holder);
+    if (windowPrototype) {
+        holder = browser ? browser->makeWindowPrototype(*this) : nullptr;
+        if (!holder)
+            holder = new ZephTypeObject(this, nullptr);
+    }
+    globalObject = windowPrototype && browser ? browser->makeWindow(*this, holder) : nullptr;
+    if (!globalObject)
+        globalObject = new ZephTypeObject(this, holder);
     if (globalObject)
         globalObject->setClass(zcWindow);
 }
@@ -78,9 +63,9 @@ void Zeph::buildGlobalObject(bool windowPrototype)
 Zeph::Zeph(int32_t id, uint32_t limitSeconds, Zeph* parent, Zeph* top, Zeph* content, Zeph* openerEngine,
            bool windowPrototype, uint32_t flags, bool createGlobals)
 {
-    (void)parent;
-    (void)top;
-    (void)content;
+    parentEngine = parent;
+    topEngine = top;
+    contentEngine = content;
     gcRoot = 1;
     compatFlags = flags;
     Zeph* previous = ZephControl::setActiveDocument(this);
@@ -121,6 +106,7 @@ Zeph::~Zeph()
         ZephControl::activeDocument = nullptr;
     ZephMemory::freeChar(tokenText);
     tokenText = nullptr;
+    deleteTimeouts();
     if (document) {
         ZephDocumentMessage block{documentID};
         BroadcastMessage(kZephMsgEngineDeleted, &block);
@@ -377,6 +363,10 @@ void Zeph::gcProcess()
         slotActivation->gcMark();
     if (opener)
         opener->gcMark();
+    for (Zeph* around : {parentEngine, topEngine, contentEngine}) {
+        if (around && around->globalObject)
+            around->globalObject->gcMark();
+    }
     if (document)
         document->gcMark();
     if (exception)
@@ -385,7 +375,7 @@ void Zeph::gcProcess()
         if (prototype)
             prototype->gcMark();
     }
-    // FIXME: the engine's timer records are marked here once script timers exist.
+    markTimeouts();
     ZephDocumentMessage block{getDocumentID()};
     BroadcastMessage(kZephMsgMarkWrappers, &block);
 }

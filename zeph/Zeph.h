@@ -44,6 +44,9 @@ enum ZephPrototypeSlot : int32_t {
     kPrototypeSlotCount = 93,
 };
 
+struct ZephTimeout;
+class ZephList;
+
 class Zeph : public LBroadcaster {
 public:
     static void* operator new(std::size_t size) noexcept;
@@ -85,6 +88,24 @@ public:
     };
     CompleteState saveCompleteState();
     void restoreCompleteState(const CompleteState& state);
+
+    // Script timers (setTimeout, setInterval). The engine keeps the records; the browser keeps
+    // the clock: 80023 tells it a timer exists and how often it is due, callTimeout is its
+    // call when the timer is due, 80024 tells it to forget the timer. Ids come from one
+    // program-wide counter and are never reused.
+    // Text form: the record takes the code text (from ZephMemory::allocChar) over.
+    uint32_t defineTimeout(char* code, uint32_t milliseconds, int32_t line, int32_t column, const char* callID,
+                           bool repeat);
+    // Function form: the record takes the argument list (may be null) over.
+    uint32_t defineTimeout(ZephTypeObject* function, uint32_t milliseconds, ZephList* arguments, bool repeat);
+    // Deletes the record (unless browserOnly) and always sends 80024.
+    void clearTimeout(uint32_t id, bool browserOnly);
+    void callTimeout(uint32_t id);
+    // Every record goes without messages: the engine ends or its window gets a new page.
+    void deleteTimeouts();
+    int32_t countTimeouts() const;
+    void markTimeouts();
+    static uint32_t nextTimeoutID;
 
     bool mayCloseItself();
     void createVariableDeclaration(const char* name, int32_t attributes);
@@ -130,7 +151,7 @@ public:
     static thread_local int32_t activeOnThisThread;
 
     // Fields, in the roles the rest of the engine reads them.
-    void* timeouts = nullptr;  // first script timer record, owned by the timer code
+    ZephTimeout* timeouts = nullptr;  // newest script timer record first (zeph/ZephTimeout.cpp)
     Zeph* prevEngine = nullptr;
     Zeph* nextEngine = nullptr;
     ZephTypeObject* globalObject = nullptr;
@@ -138,6 +159,11 @@ public:
     // slots: it is always empty (a call that needs a real one makes its own).
     ZephTypeObject* slotActivation = nullptr;
     ZephValue opener = nullptr;
+    // The windows around this one: those of the frame's parent and top page, and of the
+    // content page; null for a top-level window (it is all three itself).
+    Zeph* parentEngine = nullptr;
+    Zeph* topEngine = nullptr;
+    Zeph* contentEngine = nullptr;
     ZephTypeObject* document = nullptr;
     std::array<ZephTypeObject*, kPrototypeSlotCount> prototypes{};
     ZephValue exception = nullptr;
@@ -174,7 +200,26 @@ public:
 
 private:
     enum class RunKind { Call, Style, Debug, URL };
-    struct RunState;
+    // A run of an entry point, from beginRun to endRun. It ends when it goes out of scope, also
+    // when the cooperative thread it runs on is deleted while suspended inside it: the collector,
+    // which waits for every run to end, is not kept off by a run that can never end.
+    struct RunState {
+        Zeph* engine = nullptr;          // set while the run is in progress
+        ZephContext* context = nullptr;  // the context the run pushed
+        Zeph* previousEngine = nullptr;
+        const char* previousCallID = nullptr;
+        int32_t previousFlags = 0;
+        bool restoresFlags = false;
+
+        RunState() = default;
+        RunState(const RunState&) = delete;
+        RunState& operator=(const RunState&) = delete;
+        ~RunState()
+        {
+            if (engine)
+                engine->endRun(*this);
+        }
+    };
 
     void initFields(int32_t id, uint32_t limitSeconds);
     void buildGlobalObject(bool windowPrototype);

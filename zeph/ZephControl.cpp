@@ -45,12 +45,18 @@ Zeph* ZephControl::openXML(int32_t documentID, uint32_t timeoutSeconds)
     return new Zeph(documentID, timeoutSeconds);
 }
 
-void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph*, Zeph*, Zeph*, uint32_t compatFlags)
+void ZephControl::changeWindowContents(Zeph* engine, int32_t documentID, Zeph* parent, Zeph* top, Zeph* content,
+                                       uint32_t compatFlags)
 {
     if (!engine)
         return;
     Zeph* previous = setActiveDocument(engine);
     const char* previousCallID = setCallID(nullptr);
+    // The old page's timers end with it (the document forgets its table on its own).
+    engine->deleteTimeouts();
+    engine->parentEngine = parent;
+    engine->topEngine = top;
+    engine->contentEngine = content;
     // The window object keeps its identity (scripts of other windows hold it); what it
     // carries is built anew for the new document.
     ZephWorld::emptyGlobalObject(*engine);
@@ -72,10 +78,16 @@ void ZephControl::closeWindow(Zeph* engine)
     const char* previousCallID = setCallID(nullptr);
     engine->closing = 1;
     engine->gcRoot = 0;
+    engine->deleteTimeouts();
     ZephWorld::emptyGlobalObject(*engine);
-    // Scripts that still hold this window find the library and no document.
+    // Scripts that still hold this window find the library, no document, closed true, and
+    // the window itself as its parent and top.
     engine->documentID = -1;
-    ZephWorld::createGlobalProperties(*engine, ZephWorldOptions{});
+    engine->parentEngine = engine->topEngine = engine->contentEngine = nullptr;
+    ZephWorldOptions options;
+    options.window = true;
+    options.compatFlags = engine->compatFlags;
+    ZephWorld::createGlobalProperties(*engine, options);
     setCallID(previousCallID);
     setActiveDocument(previous);
     if (gcRequested)

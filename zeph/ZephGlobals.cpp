@@ -3,6 +3,7 @@
 #include "platform/framework/LListener.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
+#include "zeph/ZephHostProperties.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
@@ -112,6 +113,21 @@ void ZephGlobals::init(LListener* listener)
         };
         for (const auto& entry : kNavigator)
             globalProtoNavigator->Put(entry.name, entry.value, kNavigatorAttributes, true);
+    }
+    if (globalProtoScreen) {
+        // Made in the shared engine: their messages are the program's (document id -1).
+        const struct {
+            const char* name;
+            int32_t message;
+        } kScreen[] = {
+            {"availHeight", 80052}, {"availLeft", 80053}, {"availTop", 80054}, {"availWidth", 80055},
+            {"colorDepth", 80056},  {"pixelDepth", 80056}, {"height", 80057},  {"width", 80058},
+        };
+        for (const auto& value : kScreen) {
+            if (auto* record = new ZephInt32Property(zeph, value.name, prReadOnly | prDontEnum | prDontDelete,
+                                                     value.message, 0))
+                globalProtoScreen->addProperty(record);
+        }
     }
 
     ZephControl::setCallID(previousCallID);

@@ -1,6 +1,7 @@
 #include "zeph/ZephHostProperties.h"
 
 #include "zeph/Zeph.h"
+#include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephMemory.h"
@@ -10,7 +11,10 @@ namespace {
 
 void Send(Zeph* engine, int32_t message, void* block)
 {
-    if (engine)
+    // The shared engine's records (the screen's values) ask the program, not a document.
+    if (engine && engine->kind == zkShared)
+        ZephControl::BroadcastMessage(message, block);
+    else if (engine)
         engine->BroadcastMessage(message, block);
 }
 

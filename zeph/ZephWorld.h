@@ -38,6 +38,10 @@ struct ZephWorldFamily {
 class ZephBrowserWorld {
 public:
     virtual ~ZephBrowserWorld() = default;
+    // The window's classes: the holder of the predefined names and the global object made
+    // on it. Null: plain objects.
+    virtual ZephTypeObject* makeWindowPrototype(Zeph&) { return nullptr; }
+    virtual ZephTypeObject* makeWindow(Zeph&, ZephTypeObject*) { return nullptr; }
     // Makes the DOM prototype slots (10 to 86) and their members; with html off the HTML
     // slots stay null.
     virtual void createDOMPrototypes(Zeph& engine, bool html) = 0;

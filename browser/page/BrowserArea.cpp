@@ -654,6 +654,17 @@ void BrowserArea::HistoryPrev(SInt16 n) { OpenHistoryEntry(SInt16(-n)); }
 
 void BrowserArea::HistoryNext(SInt16 n) { OpenHistoryEntry(n); }
 
+void BrowserArea::ScriptHistoryStep(SInt16 step) {
+    if (step != 0) OpenHistoryEntry(step);
+}
+
+void BrowserArea::ScriptCloseWindow() {
+    if ((mOpener == nullptr && mOpenerDocument == 0) || mClosing != 0) return;
+    // Closed on the next pass, outside the page's running script.
+    mClosing = 1;
+    StartIdling();
+}
+
 void BrowserArea::OpenHistoryEntry(SInt16 step) {
     const SInt16 before = mHistory.GetCurrentIndex();
     const SInt16 now = mHistory.MoveCurrentIndex(step);

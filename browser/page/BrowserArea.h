@@ -172,6 +172,11 @@ public:
     void TitleChanged() override;
     void UpdateHistory(SInt16 index) override;
     void ReplaceNextHistoryEntry() override { mHistoryPending = true; }
+    void ScriptHistoryStep(SInt16 step) override;
+    SInt32 CountHistoryEntries() override { return mHistory.Count(); }
+    // Only a tab that a script opened is closed by its page's script.
+    void ScriptCloseWindow() override;
+    void ScriptSetStatus(const std::string& text, bool isDefault) override { SetStatus(text.c_str(), isDefault ? 2 : 0); }
     void RemoveDelayedURL() override;
     void AddErrorDocument(long, const char*) override {}
     void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}

@@ -369,6 +369,7 @@ void Document::RemoveDocument() {
     DeleteTree();
     mDecoder.reset();
     mDelayedOpen.reset();
+    ClearScriptTimers();
     mObjectContentTypes.clear();
     mImageLoads.clear();
     mContentType.clear();

@@ -189,6 +189,8 @@ public:
     const PrefsDisplay& GetDisplayPrefs() override { return mDisplay; }
     const PrefsCompatibility& GetCompatibilityPrefs() override { return mCompatibility; }
     const PrefsScript& GetScriptPrefs() override { return mScript; }
+    const PrefsNetwork& GetNetworkPrefs() const { return mNetwork; }
+    const PrefsCookie& GetCookiePrefs() const { return mCookie; }
     void UpdatePreferences(CURL& url);
 
     // Opening pages -------------------------------------------------------------------------------
@@ -205,7 +207,8 @@ public:
     void Stop(bool byUser);
     SInt8 GetReloadMode() const { return mReloadMode; }
     // The script half marks when one of the document's scripts runs: opens wait until then.
-    void SetScriptNesting(SInt16 count) { mScriptNesting = count; }
+    // An open that waited for the run is made at the next heartbeat after it.
+    void SetScriptNesting(SInt16 count);
     SInt16 GetScriptNesting() const { return mScriptNesting; }
     // A javascript: URL that does nothing (empty, ";", two equal quotes, optionally with ";").
     static bool IsTrivialScriptURL(const char* url);
@@ -251,13 +254,19 @@ public:
     void ReleaseParentCount();
 
     // Script timers (DocumentScriptTimers.cpp): the page's engine registers each setTimeout
-    // and setInterval here (by its timer id and milliseconds) and removes it again. The
-    // window and the application's idle policy ask whether any waits, and whether one of
-    // them is fast (4 ticks or less), which keeps the event loop from sleeping.
-    void AddScriptTimer(long id, UInt32 milliseconds);
-    void RemoveScriptTimer(long id);
+    // and setInterval here (by its timer id and milliseconds) and removes it again; the
+    // heartbeat calls the engine back when one is due, one timer a pass, never before the
+    // page's load has completed nor while a script of the page runs. The window and the
+    // application's idle policy ask whether any waits, and whether one of them is fast (4
+    // ticks or less), which keeps the event loop from sleeping.
+    void AddScriptTimer(uint32_t id, uint32_t milliseconds);
+    void RemoveScriptTimer(uint32_t id);
     bool HasScriptTimer() const { return !mScriptTimers.empty(); }
+    int CountScriptTimers() const { return int(mScriptTimers.size()); }
     bool HasFastScriptTimer() const { return mFastScriptTimer; }
+    // Runs the first due timer; true while timers exist (they wait or one ran).
+    bool ExecuteScriptTimer(UInt32 now);
+    void ClearScriptTimers();
 
     // Form controls (DocumentMouse.cpp). A control of this page took the focus: the page view
     // hears it, and the window then gives the Return key to the control.
@@ -716,7 +725,7 @@ private:
     SInt64 mLastModified = 0;
 
     struct ScriptTimer {
-        long id;
+        uint32_t id;
         UInt32 due;     // the tick it is due next
         UInt32 period;  // ticks
     };
@@ -733,6 +742,8 @@ private:
     // Opening
     std::unique_ptr<HistoryDocument> mHistoryEntry;
     std::unique_ptr<HistoryDocument> mDelayedOpen;  // an open that waits for the page's script
+    OpenDocSource mDelayedSource{};
+    SInt8 mDelayedReload = 0;
     OpenDocSource mOpenSource = kOpenDocNoReferrer;
     SInt8 mReloadMode = 0;
     SInt32 mPendingScroll = 0;

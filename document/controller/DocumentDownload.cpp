@@ -7,6 +7,7 @@
 // what arrived and wake the periodical; SpendTime does the work on the main thread.
 
 #include "document/controller/Document.h"
+#include "document/controller/HistoryDocument.h"
 
 #include "document/controller/DocumentRefresh.h"
 #include "document/controller/InternalHTML.h"
@@ -445,6 +446,14 @@ void Document::SpendTime(const EventRecord& event) {
     if (GetDocumentScripting().SpendTime(*this)) busy = true;
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     const UInt32 now = UInt32(TickCount());
+    // An open a script asked for, once the script has ended (location.href = ...).
+    if (mDelayedOpen != nullptr && mScriptNesting == 0) {
+        std::unique_ptr<HistoryDocument> entry = std::move(mDelayedOpen);
+        Open(std::move(entry), mDelayedSource, false, false, false, mDelayedReload);
+        return;
+    }
+    if (ExecuteScriptTimer(now)) busy = true;
+    if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
     if (IsLayoutDue(now)) {
         // The run counts as a load, so the load completes after it, not inside it.
         const bool counted = IncreaseDownloadCount();

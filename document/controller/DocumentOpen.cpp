@@ -70,6 +70,11 @@ void Document::Open(CURL& url, UInt8 restorable, bool scriptOpen) {
     Open(std::move(entry), kOpenDocFromPage, false, false, false, scriptOpen ? kReloadScriptOpen : kReloadNormal);
 }
 
+void Document::SetScriptNesting(SInt16 count) {
+    mScriptNesting = count;
+    if (count == 0 && mDelayedOpen != nullptr) StartIdling();
+}
+
 void Document::Reload(bool fromServer) {
     // The page reloaded takes the place of its back/forward entry, and comes back where it
     // was scrolled to.
@@ -110,6 +115,8 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
     // A script of this document is running: the open waits for it, and a newer one replaces it.
     if (mScriptNesting != 0) {
         mDelayedOpen = std::move(entry);
+        mDelayedSource = source;
+        mDelayedReload = reloadMode;
         return;
     }
     if (entry == nullptr) return;

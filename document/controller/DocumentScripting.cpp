@@ -30,6 +30,8 @@ void DocumentScripting::PageRemoved(Document&) {}
 
 bool DocumentScripting::SpendTime(Document&) { return false; }
 
+void DocumentScripting::RunScriptTimer(Document&, uint32_t) {}
+
 DocumentScripting& GetDocumentScripting() { return sScripting != nullptr ? *sScripting : sNoScripts; }
 
 void SetDocumentScripting(DocumentScripting* scripting) { sScripting = scripting; }

@@ -55,6 +55,8 @@ public:
     // The document's heartbeat: work the script half left for after a run; true when it did
     // some (the heartbeat keeps going).
     virtual bool SpendTime(Document& document);
+    // A script timer of the document's engine is due.
+    virtual void RunScriptTimer(Document& document, uint32_t id);
 };
 
 // The script half in use; never null.

@@ -95,6 +95,18 @@ public:
     // Queued opens of the view (dropped when a document's delayed open is dropped).
     virtual void RemoveDelayedURL() = 0;
 
+    // What the page's scripts ask of the view: a step in its back/forward list (history.go),
+    // the number of entries in that list, closing its tab or window (window.close), and the
+    // status text (window.status; defaultStatus with isDefault). The base view keeps no list,
+    // closes nothing and shows no status.
+    virtual void ScriptHistoryStep(SInt16 step) { (void)step; }
+    virtual SInt32 CountHistoryEntries() { return 1; }
+    virtual void ScriptCloseWindow() {}
+    virtual void ScriptSetStatus(const std::string& text, bool isDefault) {
+        (void)text;
+        (void)isDefault;
+    }
+
     // The page's error list: a document registers its URL under its id before its first
     // error; id 0 removes the whole report.
     virtual void AddErrorDocument(long id, const char* url) = 0;

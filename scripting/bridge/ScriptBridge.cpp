@@ -18,6 +18,7 @@
 #include "scripting/bridge/ScriptDialogs.h"
 #include "scripting/bridge/ScriptHelperGroup.h"
 #include "scripting/bridge/ScriptState.h"
+#include "scripting/bridge/ScriptWindow.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
@@ -157,7 +158,8 @@ bool ProcessGlobal(MessageT message, void* data) {
     case kZephMsgConsoleSwitch:
         return true;
     default:
-        return ProcessZephMessageHelper(message, data);
+        if (ProcessZephMessageHelper(message, data)) return true;
+        return ScriptWindow::ProcessGlobal(message, data);
     }
 }
 
@@ -494,8 +496,10 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
     default:
         break;
     }
+    if (ScriptWindow::ProcessUngated(document, message, data)) return true;
     if (!CheckDomain(document)) return false;
     if (ScriptDOM::ProcessMessage(document, message, data)) return true;
+    if (ScriptWindow::ProcessGated(document, message, data)) return true;
     return ProcessDocumentGroup(document, message, data);
 }
 
@@ -608,6 +612,16 @@ void ScriptBridge::PageRemoved(Document& document) {
     fresh->nesting = nesting;
     fresh->mainThreadCalls = mainThreadCalls;
     document.SetScriptState(std::move(fresh));
+}
+
+void ScriptBridge::RunScriptTimer(Document& document, uint32_t id) {
+    Zeph* engine = document.GetEngine();
+    if (engine == nullptr || StateOf(document).stoppedByUser) return;
+    {
+        StScriptRun run(document);
+        engine->callTimeout(id);
+    }
+    if (StateOf(document).closePending) ScriptCloseDocument(document);
 }
 
 bool ScriptBridge::SpendTime(Document& document) {

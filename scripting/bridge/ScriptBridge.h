@@ -45,4 +45,5 @@ public:
     void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;
+    void RunScriptTimer(Document& document, uint32_t id) override;
 };

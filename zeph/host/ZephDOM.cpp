@@ -11,6 +11,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephDOMMessages.h"
+#include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephHostWorld.h"
 
 #include <cstdlib>
@@ -153,13 +154,6 @@ ZephValue TextResult(Zeph* engine, ZephDOMMessage& block, bool emptyForMissing)
         return emptyForMissing ? ZephValue(ZephGlobals::getString(engine, nullptr, 0)) : ZephGlobals::globalNull;
     }
     return ZephGlobals::getString(engine, block.resultText, block.resultLength);
-}
-
-// A string argument; null after a conversion error (pending).
-ZephTypeString* StringArgument(ZephList* arguments, int32_t index)
-{
-    ZephTypeString* text = arguments->getValue(index)->ToString();
-    return ZephErrors::isError() ? nullptr : text;
 }
 
 void SetText(ZephDOMMessage& block, ZephTypeString* text)
@@ -573,7 +567,7 @@ ZephValue ZephElementFunction::Attribute(int32_t id, ZephList* arguments, int32_
     case kFnRemoveAttribute:
     case kFnHasAttribute:
     case kFnGetAttributeNode: {
-        ZephTypeString* name = StringArgument(arguments, first);
+        ZephTypeString* name = ZephHostCalls::stringOf(arguments, first);
         if (!name)
             return nullptr;
         SetText(block, name);
@@ -592,11 +586,11 @@ ZephValue ZephElementFunction::Attribute(int32_t id, ZephList* arguments, int32_
         return ZephValue::boolean(block.value != 0);
     }
     case kFnSetAttribute: {
-        ZephTypeString* name = StringArgument(arguments, first);
+        ZephTypeString* name = ZephHostCalls::stringOf(arguments, first);
         if (!name)
             return nullptr;
         ZephControl::gcLock(name);
-        ZephTypeString* value = StringArgument(arguments, first + 1);
+        ZephTypeString* value = ZephHostCalls::stringOf(arguments, first + 1);
         ZephControl::gcUnlock(name);
         if (!value)
             return nullptr;
@@ -652,14 +646,14 @@ ZephValue ZephElementFunction::CharacterData(ZephList* arguments)
         message = mFunctionId == kFnSubstringData ? kZephMsgSubstringData : kZephMsgDeleteData;
         break;
     case kFnAppendData:
-        text = StringArgument(arguments, 0);
+        text = ZephHostCalls::stringOf(arguments, 0);
         message = kZephMsgAppendData;
         break;
     case kFnInsertData:
         block.offset = arguments->getValue(0)->ToInt32();
         if (ZephErrors::isError())
             return nullptr;
-        text = StringArgument(arguments, 1);
+        text = ZephHostCalls::stringOf(arguments, 1);
         message = kZephMsgInsertData;
         break;
     case kFnReplaceData:
@@ -669,7 +663,7 @@ ZephValue ZephElementFunction::CharacterData(ZephList* arguments)
         block.count = arguments->getValue(1)->ToInt32();
         if (ZephErrors::isError())
             return nullptr;
-        text = StringArgument(arguments, 2);
+        text = ZephHostCalls::stringOf(arguments, 2);
         message = kZephMsgReplaceData;
         break;
     case kFnSplitText:
@@ -696,7 +690,7 @@ ZephValue ZephElementFunction::CharacterData(ZephList* arguments)
 ZephValue ZephElementFunction::Lookup(ZephList* arguments)
 {
     Zeph* engine = getEngine();
-    ZephTypeString* name = StringArgument(arguments, 0);
+    ZephTypeString* name = ZephHostCalls::stringOf(arguments, 0);
     if (!name)
         return nullptr;
     if (mFunctionId == kFnGetElementById) {
@@ -829,7 +823,7 @@ ZephValue ZephElementFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTy
         if (!needs(2))
             break;
         if (IsNoNamespace(arguments->getValue(0), true)) {
-            ZephTypeString* name = StringArgument(arguments, 1);
+            ZephTypeString* name = ZephHostCalls::stringOf(arguments, 1);
             if (!name)
                 return nullptr;
             return NewList(engine, mOwner, mDocumentID, mNodeRef, kZephListByTagName, Units(name));
@@ -886,7 +880,7 @@ ZephValue ZephElementFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTy
     case kFnRemoveNamedItem: {
         if (!needs(1))
             break;
-        ZephTypeString* name = StringArgument(arguments, 0);
+        ZephTypeString* name = ZephHostCalls::stringOf(arguments, 0);
         if (!name)
             return nullptr;
         ZephDOMMessage block = Block();
@@ -1315,7 +1309,7 @@ bool ZephDOM::callDocumentFunction(Zeph* engine, int32_t functionId, ZephList* a
     block.nodeRef = -1;
     block.domType = kTypeDocument;
     auto textNode = [&](int32_t message, int32_t index) {
-        ZephTypeString* text = StringArgument(arguments, index);
+        ZephTypeString* text = ZephHostCalls::stringOf(arguments, index);
         if (!text) {
             result = nullptr;
             return;

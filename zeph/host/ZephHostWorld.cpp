@@ -11,72 +11,16 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephHostProperties.h"
+#include "zeph/host/ZephBrowserObjects.h"
 #include "zeph/host/ZephDOM.h"
 #include "zeph/host/ZephHostMessages.h"
+#include "zeph/host/ZephHostCalls.h"
+#include "zeph/host/ZephWindow.h"
 
 namespace {
 
 ZephHostWorld sWorld;
-
-// The string of an argument; null after a conversion error (pending on the engine).
-ZephTypeString* StringOf(ZephList* arguments, int32_t index)
-{
-    ZephTypeString* text = arguments->getValue(index)->ToString();
-    return ZephErrors::isError() ? nullptr : text;
-}
-
-ZephValue Alert(Zeph* engine, ZephList* arguments)
-{
-    if (ZephList::countOf(arguments) < 1)
-        return ZephGlobals::globalUndefined;
-    ZephTypeString* text = StringOf(arguments, 0);
-    if (!text)
-        return nullptr;
-    ZephAlertMessage block{engine->getDocumentID(), text->getLength(), text->getUnicode()};
-    engine->BroadcastMessage(kZephMsgAlert, &block);
-    return ZephGlobals::globalUndefined;
-}
-
-ZephValue Confirm(Zeph* engine, ZephList* arguments)
-{
-    if (ZephList::countOf(arguments) < 1)
-        return ZephGlobals::globalFalse;
-    ZephTypeString* text = StringOf(arguments, 0);
-    if (!text)
-        return nullptr;
-    ZephConfirmMessage block{engine->getDocumentID(), text->getUnicode(), text->getLength(), 0};
-    engine->BroadcastMessage(kZephMsgConfirm, &block);
-    return block.answer ? ZephGlobals::globalTrue : ZephGlobals::globalFalse;
-}
-
-ZephValue Prompt(Zeph* engine, ZephList* arguments)
-{
-    if (ZephList::countOf(arguments) < 1)
-        return ZephGlobals::globalNull;
-    ZephTypeString* message = StringOf(arguments, 0);
-    if (!message)
-        return nullptr;
-    ZephTypeString* defaultText = nullptr;
-    if (ZephList::countOf(arguments) > 1) {
-        defaultText = StringOf(arguments, 1);
-        if (!defaultText)
-            return nullptr;
-    }
-    ZephPromptMessage block{engine->getDocumentID(),
-                            message->getUnicode(),
-                            message->getLength(),
-                            defaultText ? defaultText->getUnicode() : nullptr,
-                            defaultText ? defaultText->getLength() : 0,
-                            nullptr,
-                            0,
-                            0};
-    engine->BroadcastMessage(kZephMsgPrompt, &block);
-    if (!block.confirmed) {
-        ZephMemory::freeUnicode(block.answer);
-        return ZephGlobals::globalNull;
-    }
-    return ZephGlobals::getString(engine, block.answer, block.answerLength);
-}
 
 // Sends one piece of written text; the browser may parse it and run the scripts it holds in
 // this engine before the broadcast returns.
@@ -97,7 +41,7 @@ ZephValue Write(Zeph* engine, ZephList* arguments, bool writeln)
         return ZephGlobals::globalUndefined;
     }
     for (int32_t i = 0; i < count; ++i) {
-        ZephTypeString* text = StringOf(arguments, i);
+        ZephTypeString* text = ZephHostCalls::stringOf(arguments, i);
         if (!text)
             return nullptr;
         // The string stays reachable while written text runs scripts that may collect.
@@ -125,9 +69,36 @@ void ZephHostWorld::createDOMPrototypes(Zeph& engine, bool)
     ZephDOM::createPrototypes(engine);
 }
 
+ZephTypeObject* ZephHostWorld::makeWindowPrototype(Zeph& engine)
+{
+    return new ZephWindowPrototype(&engine);
+}
+
+ZephTypeObject* ZephHostWorld::makeWindow(Zeph& engine, ZephTypeObject* prototype)
+{
+    return new ZephWindow(&engine, prototype);
+}
+
 void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
 {
-    holder->Put("window", engine.globalObject, prReadOnly | prDontEnum, false);
+    ZephTypeObject* window = engine.globalObject;
+    constexpr int32_t kFixed = prReadOnly | prDontEnum;
+    constexpr int32_t kHost = prDontEnum | prHost;
+    auto windowOf = [&](Zeph* other) -> ZephTypeObject* {
+        return other && other->globalObject ? other->globalObject : window;
+    };
+    holder->Put("window", window, kFixed, false);
+    holder->addProperty(new ZephRWUnicodeProperty(&engine, "status", kHost, kZephMsgSetStatus));
+    holder->addProperty(new ZephRWUnicodeProperty(&engine, "defaultStatus", kHost, kZephMsgSetDefaultStatus));
+    holder->addProperty(new ZephHostCharProperty(&engine, "name", kHost, kZephMsgWindowName, kZephMsgSetWindowName));
+    holder->addProperty(new ZephROStringProperty(&engine, "mediaMode", kFixed, kZephMsgMediaMode));
+    holder->Put("parent", windowOf(engine.parentEngine), kFixed, false);
+    holder->Put("top", windowOf(engine.topEngine), kFixed, false);
+    holder->Put("_content", windowOf(engine.contentEngine ? engine.contentEngine : engine.topEngine), kFixed, false);
+    holder->Put("frames", window, kFixed, false);
+    holder->addProperty(new ZephInt32Property(&engine, "length", kFixed, kZephMsgFrameCount, 0));
+    holder->Put("opener", engine.opener ? engine.opener : ZephValue(ZephGlobals::globalNull), kFixed, false);
+    holder->Put("closed", engine.closing ? ZephGlobals::globalTrue : ZephGlobals::globalFalse, kFixed, false);
     if (engine.closing)
         return;
     ZephDOM::createConstructors(engine, holder);
@@ -139,17 +110,54 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
         {"alert", ZephWindowFunction::kAlert, 1},
         {"confirm", ZephWindowFunction::kConfirm, 1},
         {"prompt", ZephWindowFunction::kPrompt, 2},
+        {"setTimeout", ZephWindowFunction::kSetTimeout, 2},
+        {"setInterval", ZephWindowFunction::kSetInterval, 2},
+        {"clearTimeout", ZephWindowFunction::kClearTimeout, 1},
+        {"clearInterval", ZephWindowFunction::kClearTimeout, 1},
+        {"open", ZephWindowFunction::kOpen, 4},
+        {"close", ZephWindowFunction::kClose, 0},
+        {"focus", ZephWindowFunction::kFocus, 0},
+        {"blur", ZephWindowFunction::kBlur, 0},
+        {"moveBy", ZephWindowFunction::kMoveBy, 2},
+        {"moveTo", ZephWindowFunction::kMoveTo, 2},
+        {"resizeBy", ZephWindowFunction::kResizeBy, 2},
+        {"resizeTo", ZephWindowFunction::kResizeTo, 2},
+        {"scrollBy", ZephWindowFunction::kScrollBy, 2},
+        {"scrollTo", ZephWindowFunction::kScrollTo, 2},
+        {"scroll", ZephWindowFunction::kScrollTo, 2},
+        {"navigate", ZephWindowFunction::kNavigate, 1},
+        {"back", ZephWindowFunction::kBack, 0},
+        {"forward", ZephWindowFunction::kForward, 0},
+        {"home", ZephWindowFunction::kHome, 0},
+        {"print", ZephWindowFunction::kPrint, 0},
+        {"stop", ZephWindowFunction::kStop, 0},
     };
     for (const auto& method : kMethods) {
         if (auto* function = new ZephWindowFunction(&engine, method.name, method.id, method.arity))
             holder->Put(method.name, function, prDontEnum, false);
     }
+    if (auto* find = new ZephWindowFunction(&engine, "find", ZephWindowFunction::kFind, 3))
+        holder->addProperty(new ZephSecureProperty(&engine, "find", find, prDontEnum));
+    const struct {
+        const char* name;
+        int32_t get;
+        int32_t set;
+    } kPositions[] = {
+        {"screenLeft", 80438, 0},     {"screenTop", 80439, 0},      {"screenX", 80447, 0},
+        {"screenY", 80448, 0},        {"innerWidth", 80449, 80450}, {"innerHeight", 80451, 80452},
+        {"outerWidth", 80453, 80454}, {"outerHeight", 80455, 80456}, {"pageXOffset", 80457, 0},
+        {"pageYOffset", 80458, 0},
+    };
+    for (const auto& position : kPositions)
+        holder->addProperty(new ZephInt32Property(&engine, position.name, position.set ? kHost : kFixed,
+                                                  position.get, position.set));
 }
 
 void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
 {
+    auto* location = new ZephLocation(&engine);
     ZephTypeObject* document = ZephDOM::createDocument(engine);
-    if (!document)
+    if (!document || !location)
         return;
     const struct {
         const char* name;
@@ -178,30 +186,30 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
     }
     document->addProperty(
         new ZephHostCharProperty(&engine, "domain", prDontDelete, kZephMsgGetDomain, kZephMsgSetDomain));
+    // document.location is the window's; assigning to either goes to a new address.
+    document->addProperty(
+        new ZephWCharProperty(&engine, "location", location, prDontEnum | prHost, kZephMsgSetLocation));
     engine.document = document;
     holder->Put("document", document, prReadOnly | prDontEnum, false);
-}
+    holder->addProperty(
+        new ZephWCharProperty(&engine, "location", location, prDontEnum | prHost, kZephMsgSetLocation));
 
-ZephWindowFunction::ZephWindowFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity)
-    : ZephFunction(engine, name, nullptr, arity), mFunctionId(functionId)
-{
-}
-
-ZephValue ZephWindowFunction::Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
-    Zeph* engine = getEngine();
-    switch (mFunctionId) {
-    case kAlert:
-        return Alert(engine, arguments);
-    case kConfirm:
-        return Confirm(engine, arguments);
-    case kPrompt:
-        return Prompt(engine, arguments);
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Window function");
-        return ZephErrors::isError() ? nullptr : ZephGlobals::globalUndefined;
+    // The browser objects. navigator and clientInformation are one object.
+    constexpr int32_t kConstant = prReadOnly | prDontEnum | prDontDelete;
+    if (auto* navigator = new ZephNavigator(&engine)) {
+        holder->Put("navigator", navigator, kConstant, false);
+        holder->Put("clientInformation", navigator, kConstant, false);
+    }
+    if (auto* history = new ZephHistory(&engine))
+        holder->Put("history", history, prDontEnum, false);
+    if (auto* screen = new ZephScreen(&engine))
+        holder->Put("screen", screen, prDontEnum, false);
+    if (auto* crypto = new ZephTypeObject(&engine, ZephGlobals::globalProtoCrypto))
+        holder->Put("crypto", crypto, prReadOnly | prDontEnum, false);
+    if (auto* external = new ZephTypeObject(&engine, engine.prototypes[kProtoObject])) {
+        if (auto* add = new ZephExternalFunction(&engine, "AddFavorite", ZephExternalFunction::kAddFavorite, 2))
+            external->Put("AddFavorite", add, prDontEnum, false);
+        holder->Put("external", external, prDontEnum, false);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The browser's part of a window engine's world: the window's dialog methods (alert, confirm,
-// prompt) and the document object with its writing methods (write, writeln, open, close), its
-// factories (createElement, ...) and the DOM of zeph/host/ZephDOM.h. Every one of them is a
-// message to the document.
+// The browser's part of a window engine's world: the window (zeph/host/ZephWindow.h) with its
+// own properties and methods, the browser objects (location, history, navigator, screen,
+// external; zeph/host/ZephBrowserObjects.h) and the document object with its writing methods
+// (write, writeln, open, close), its factories (createElement, ...) and the DOM of
+// zeph/host/ZephDOM.h. Every one of them is a message to the document.
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephWorld.h"
@@ -15,21 +16,11 @@ public:
     // Plugs the world into every window engine made from now on.
     static void install();
 
+    ZephTypeObject* makeWindowPrototype(Zeph& engine) override;
+    ZephTypeObject* makeWindow(Zeph& engine, ZephTypeObject* prototype) override;
     void createDOMPrototypes(Zeph& engine, bool html) override;
     void createWindowProperties(Zeph& engine, ZephTypeObject* holder) override;
     void createDocumentObjects(Zeph& engine, ZephTypeObject* holder) override;
-};
-
-// The window's methods; each name is a function object of its own.
-class ZephWindowFunction final : public ZephFunction {
-public:
-    enum : int32_t { kAlert = 0, kConfirm = 1, kPrompt = 2 };
-
-    ZephWindowFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
-    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject* scope) override;
-
-private:
-    int32_t mFunctionId;
 };
 
 // The document's methods: they act on the engine's current document, whatever this is.

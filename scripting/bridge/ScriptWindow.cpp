@@ -1,0 +1,401 @@
+#include "scripting/bridge/ScriptWindow.h"
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
+#include "foundation/OnlineTools.h"
+#include "foundation/ToolboxTools.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "platform/text/UTF.h"
+#include "platform/views/UScreens.h"
+#include "zeph/ZephControl.h"
+#include "zeph/ZephHostProperties.h"
+#include "zeph/ZephMemory.h"
+#include "zeph/ZephMessages.h"
+#include "zeph/host/ZephHostMessages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// An 8-bit answer text the engine will own; null for an empty text.
+char* CopyForZeph(const std::string& text) {
+    if (text.empty()) return nullptr;
+    char* copy = ZephMemory::allocChar(int32_t(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// Fills a string answer's buffer, cut at its capacity less the terminator.
+void FillBuffer(void* data, const std::string& text) {
+    auto* block = static_cast<ZephHostString*>(data);
+    if (block->buffer == nullptr || block->capacity < 1) return;
+    const size_t length = std::min(text.size(), size_t(block->capacity - 1));
+    std::memcpy(block->buffer, text.data(), length);
+    block->buffer[length] = 0;
+}
+
+void AnswerInt(void* data, SInt32 value) {
+    auto* block = static_cast<ZephHostInt32*>(data);
+    if (block->value != nullptr) *block->value = value;
+}
+
+void AnswerBool(void* data, bool value) {
+    auto* block = static_cast<ZephHostBool*>(data);
+    if (block->flag != nullptr) *block->flag = value ? 1 : 0;
+}
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+// The language the program speaks to the user, from the locale: "en", "fr", "pt-BR".
+std::string UserLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == 0) continue;
+        std::string code(value, std::strcspn(value, ".@"));
+        if (code == "C" || code == "POSIX") break;
+        std::replace(code.begin(), code.end(), '_', '-');
+        return code;
+    }
+    return "en";
+}
+
+std::string ProgramVersion() {
+    Str255 version = {0};
+    GetVersionNumber(version, 0);
+    return std::string(reinterpret_cast<const char*>(version + 1), version[0]);
+}
+
+std::string AppName(Document& document) {
+    switch (document.GetScriptPrefs().mIdentity) {
+        case 1: return "Netscape";
+        case 2: return "Microsoft Internet Explorer";
+        default: return "Tolm";
+    }
+}
+
+// The frame documents of a page, in the order they joined it.
+Document* FrameOf(Document& document, const char* name, int32_t index) {
+    const std::vector<Document*>& frames = document.GetChildDocuments();
+    if (name == nullptr) return index >= 0 && size_t(index) < frames.size() ? frames[size_t(index)] : nullptr;
+    const std::u16string wanted = UTF8ToUTF16(name);
+    for (Document* frame : frames) {
+        const UniChar* own = frame != nullptr ? frame->GetName() : nullptr;
+        if (own != nullptr && ToU16String(own) == wanted) return frame;
+    }
+    return nullptr;
+}
+
+// A part of a URL by its location name.
+std::string URLPart(CURL& url, int32_t message) {
+    const unsigned short port = url.GetPort();
+    switch (message) {
+        case kZephMsgLocationHref: return Text(url.GetURL());
+        case 80029: return url.GetFragment().empty() ? std::string() : "#" + url.GetFragment();
+        case 80030: return Text(url.GetHost()) + (port != 0 ? ":" + std::to_string(port) : std::string());
+        case 80031: return Text(url.GetHost());
+        case 80032: return Text(url.GetPath());
+        case 80033: return port != 0 ? std::to_string(port) : std::string();
+        case 80034: return url.GetScheme() != nullptr && *url.GetScheme() != 0 ? Text(url.GetScheme()) + ":" : "";
+        case 80035: {
+            const std::string search = Text(url.GetSearchPart());
+            return search.empty() ? search : "?" + search;
+        }
+        default: return {};
+    }
+}
+
+void SetURLPart(CURL& url, int32_t message, std::string value) {
+    switch (message) {
+        case 80037:
+            if (!value.empty() && value[0] == '#') value.erase(0, 1);
+            url.SetFragment(value);
+            break;
+        case 80038: {
+            const size_t colon = value.find(':');
+            url.SetHost(value.substr(0, colon).c_str());
+            if (colon != std::string::npos) url.SetPort((unsigned short)std::atoi(value.c_str() + colon + 1));
+            break;
+        }
+        case 80039: url.SetHost(value.c_str()); break;
+        case 80040: url.SetPath(value.c_str()); break;
+        case 80041: url.SetPort((unsigned short)std::atoi(value.c_str())); break;
+        case 80042: url.SetScheme(value.substr(0, value.find(':')).c_str()); break;
+        case 80043:
+            if (!value.empty() && value[0] == '?') value.erase(0, 1);
+            url.SetSearchPart(value.c_str());
+            break;
+        default: break;
+    }
+    // The parts changed in place: the text is made again from them.
+    CURL rebuilt(url.GetURL());
+    url.SetURL(rebuilt);
+}
+
+// location.href = ..., a part of it, location.replace, window.navigate. The page goes on to
+// the new address once the running script has ended.
+void SetLocation(Document& document, int32_t message, const char* value) {
+    if (value == nullptr || *value == 0) return;
+    std::string base = Text(document.GetDocumentURL().GetURL());
+    const int32_t active = ZephControl::getActiveDocumentID(-1);
+    const bool whole = message == kZephMsgSetLocation || message == kZephMsgReplaceLocation;
+    if (whole && active != -1 && active != document.GetDocumentID()) {
+        // A relative address is meant from the calling script's page.
+        if (Document* caller = Document::FindDocumentWithID(active)) base = Text(caller->GetDocumentURL().GetURL());
+    }
+    CURL target;
+    if (whole) {
+        if (value[0] == '#') {
+            if (value[1] == 0) return;
+            target.SetURL(document.GetDocumentURL());
+            target.SetFragment(value + 1);
+        } else {
+            target.SetURL(base.c_str(), value);
+        }
+    } else {
+        target.SetURL(document.GetDocumentURL());
+        SetURLPart(target, message, value);
+    }
+    if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
+    if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr && (document.GetParentDocument() == nullptr))
+        document.GetBrowser()->ReplaceNextHistoryEntry();
+    document.Open(target, 1, true);
+}
+
+}  // namespace
+
+std::string ScriptWindow::UserAgentOf(Document& document) {
+    Str255 agent = {0};
+    PrefsNetwork network = document.GetNetworkPrefs();
+    GetUserAgentName(agent, -1, &network);
+    return std::string(reinterpret_cast<const char*>(agent + 1), agent[0]);
+}
+
+bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* data) {
+    DocumentView* view = document.GetBrowser();
+    switch (message) {
+        case kZephMsgSetStatus:
+        case kZephMsgSetDefaultStatus: {
+            const auto* block = static_cast<ZephHostUnicodeSet*>(data);
+            if (document.GetScriptPrefs().mSetStatus == 0 || view == nullptr) return true;
+            std::u16string text;
+            if (block->units != nullptr && block->length > 0) text.assign(block->units, size_t(block->length));
+            view->ScriptSetStatus(UTF16ToUTF8(text), message == kZephMsgSetDefaultStatus);
+            return true;
+        }
+        case kZephMsgNavigatorCookies: AnswerBool(data, document.GetCookiePrefs().mAcceptMode > 1); return true;
+        case kZephMsgNavigatorOnLine: AnswerBool(data, Preferences::sOfflineMode == 0); return true;
+        case kZephMsgNavigatorJava: AnswerBool(data, false); return true;
+        case kZephMsgNavigatorLanguage:
+        case kZephMsgUserLanguage: FillBuffer(data, UserLanguage()); return true;
+        case kZephMsgUserAgent: FillBuffer(data, UserAgentOf(document)); return true;
+        case kZephMsgAppName: FillBuffer(data, AppName(document)); return true;
+        case kZephMsgAppVersion: {
+            // The user agent after its product name, as other browsers report it.
+            const std::string agent = UserAgentOf(document);
+            const size_t slash = agent.find('/');
+            FillBuffer(data, slash == std::string::npos ? agent : agent.substr(slash + 1));
+            return true;
+        }
+        case kZephMsgAppMinorVersion: FillBuffer(data, "0"); return true;
+        case kZephMsgMediaMode: FillBuffer(data, document.IsPrinting() ? "print" : "screen"); return true;
+        case kZephMsgVendorSub: FillBuffer(data, ProgramVersion()); return true;
+        case kZephMsgProduct: FillBuffer(data, "Gecko"); return true;
+        case kZephMsgVendor: FillBuffer(data, "Tolm"); return true;
+        case kZephMsgWindowName: {
+            auto* block = static_cast<ZephHostCharGet*>(data);
+            const UniChar* name = document.GetName();
+            block->text = CopyForZeph(name != nullptr ? UTF16ToUTF8(ToU16String(name)) : std::string());
+            return true;
+        }
+        case kZephMsgSetWindowName: {
+            const auto* block = static_cast<ZephHostCharSet*>(data);
+            const std::u16string name = UTF8ToUTF16(Text(block->text));
+            document.SetName(AsUniChar(name));
+            if (view != nullptr && (document.GetParentDocument() == nullptr)) view->SetName(AsUniChar(name));
+            return true;
+        }
+        case kZephMsgOpenWindow: {
+            auto* block = static_cast<ZephOpenWindowMessage*>(data);
+            const std::u16string name = UTF8ToUTF16(Text(block->name));
+            block->opened = GetDocumentServices().OpenWindowForPage(
+                &document, block->url, block->name != nullptr ? AsUniChar(name) : nullptr, block->features, false);
+            return true;
+        }
+        case kZephMsgCloseWindow:
+            if ((document.GetParentDocument() == nullptr) && !document.IsKioskMode() && view != nullptr) view->ScriptCloseWindow();
+            return true;
+        case kZephMsgScrollBy:
+        case kZephMsgScrollTo: {
+            const auto* block = static_cast<ZephWindowPointMessage*>(data);
+            int32_t h = block->x, v = block->y;
+            if (message == kZephMsgScrollBy) {
+                int32_t x = 0, y = 0;
+                document.GetScrollPosition(x, y);
+                h += x;
+                v += y;
+            }
+            if (view != nullptr) view->ScrollDocument(document, std::max(h, 0), std::max(v, 0));
+            return true;
+        }
+        // The window keeps its place and size and its focus: moving, resizing and focusing
+        // by script are answered and left undone.
+        case kZephMsgFocusWindow:
+        case kZephMsgBlurWindow:
+        case kZephMsgMoveBy:
+        case kZephMsgMoveTo:
+        case kZephMsgResizeBy:
+        case kZephMsgResizeTo:
+            return true;
+        case kZephMsgBack:
+        case kZephMsgForward:
+            if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgBack ? -1 : 1);
+            return true;
+        case kZephMsgHome: {
+            const char* home = Preferences::HomePage();
+            if (home != nullptr && *home != 0) {
+                CURL url(home);
+                document.Open(url, 1, true);
+            }
+            return true;
+        }
+        case kZephMsgStop:
+        case kZephMsgPrint:
+        case kZephMsgFind:
+        case kZephMsgAddFavorite:
+            // Printing, stopping, searching and bookmarking stay the user's commands.
+            return true;
+        case kZephMsgFrameWindow: {
+            auto* block = static_cast<ZephFrameWindowMessage*>(data);
+            Document* frame = FrameOf(document, block->name, block->index);
+            block->engine = frame != nullptr ? frame->GetEngine() : nullptr;
+            return true;
+        }
+        case kZephMsgFrameCount: AnswerInt(data, SInt32(document.GetChildDocuments().size())); return true;
+        case 80438:
+        case 80439:
+        case 80447:
+        case 80448:
+        case 80453:
+        case 80455: AnswerInt(data, 0); return true;
+        case 80449:
+        case 80451: {
+            SInt32 width = 0, height = 0;
+            if (view != nullptr) view->GetViewSize(width, height);
+            AnswerInt(data, message == 80449 ? width : height);
+            return true;
+        }
+        case 80457:
+        case 80458: {
+            int32_t x = 0, y = 0;
+            document.GetScrollPosition(x, y);
+            AnswerInt(data, message == 80457 ? x : y);
+            return true;
+        }
+        case 80450:
+        case 80452:
+        case 80454:
+        case 80456: return true;
+        case kZephMsgCrossDocumentAccess: {
+            auto* block = static_cast<ZephAccessMessage*>(data);
+            Document* caller = Document::FindDocumentWithID(block->callerDocumentID);
+            Document* target = Document::FindDocumentWithID(block->targetDocumentID);
+            block->allowed = Preferences::sJScriptSameDomain == 0 || Document::CheckSameOrigin(caller, target) ? 1 : 0;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data) {
+    DocumentView* view = document.GetBrowser();
+    switch (message) {
+        case kZephMsgAddTimer: {
+            const auto* block = static_cast<ZephTimerMessage*>(data);
+            document.AddScriptTimer(block->timerID, block->milliseconds);
+            return true;
+        }
+        case kZephMsgRemoveTimer:
+            document.RemoveScriptTimer(static_cast<ZephTimerMessage*>(data)->timerID);
+            return true;
+        case kZephMsgDocumentURL: {
+            auto* block = static_cast<ZephDocumentURLMessage*>(data);
+            block->url = CopyForZeph(Text(document.GetDocumentURL().GetURL()));
+            return true;
+        }
+        case kZephMsgLocationHref:
+        case 80029:
+        case 80030:
+        case 80031:
+        case 80032:
+        case 80033:
+        case 80034:
+        case 80035: {
+            auto* block = static_cast<ZephHostCharGet*>(data);
+            block->text = CopyForZeph(URLPart(document.GetDocumentURL(), int32_t(message)));
+            return true;
+        }
+        case kZephMsgSetLocation:
+        case 80037:
+        case 80038:
+        case 80039:
+        case 80040:
+        case 80041:
+        case 80042:
+        case 80043:
+        case kZephMsgReplaceLocation:
+            SetLocation(document, int32_t(message), static_cast<ZephHostCharSet*>(data)->text);
+            return true;
+        case kZephMsgReload:
+            document.Reload(static_cast<ZephReloadMessage*>(data)->flag != 0);
+            return true;
+        case kZephMsgHistoryLength:
+            AnswerInt(data, view != nullptr ? view->CountHistoryEntries() : 1);
+            return true;
+        case kZephMsgHistoryBack:
+        case kZephMsgHistoryForward:
+            if (view != nullptr) view->ScriptHistoryStep(message == kZephMsgHistoryBack ? -1 : 1);
+            return true;
+        case kZephMsgHistoryGo: {
+            const auto* block = static_cast<ZephHistoryGoMessage*>(data);
+            // Going to an entry by its address or title is not offered: only steps move.
+            if (block->text == nullptr && view != nullptr) view->ScriptHistoryStep(SInt16(std::clamp(block->delta, -32767, 32767)));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool ScriptWindow::ProcessGlobal(MessageT message, void* data) {
+    if (message < kZephMsgScreenFirst || message > kZephMsgScreenLast) {
+        // No plug-ins: the lists are empty and nothing is found in them.
+        switch (message) {
+            case kZephMsgMimeTypeCount:
+            case kZephMsgPluginCount: AnswerInt(data, 0); return true;
+            case kZephMsgMimeTypeByIndex:
+            case kZephMsgMimeTypeByName:
+            case kZephMsgPluginByIndex:
+            case kZephMsgPluginByName:
+            case kZephMsgPluginMimeType:
+            case kZephMsgRefreshPlugins: return true;
+            default: return false;
+        }
+    }
+    const bool any = UScreens::GetScreenCount() > 0;
+    const Rect bounds = any ? UScreens::GetScreenBounds(0) : Rect{};
+    const Rect available = any ? UScreens::GetAvailableBounds(0) : Rect{};
+    switch (message) {
+        case 80052: AnswerInt(data, available.bottom - available.top); break;
+        case 80053: AnswerInt(data, available.left); break;
+        case 80054: AnswerInt(data, available.top); break;
+        case 80055: AnswerInt(data, available.right - available.left); break;
+        case 80056: AnswerInt(data, 32); break;
+        case 80057: AnswerInt(data, bounds.bottom - bounds.top); break;
+        case 80058: AnswerInt(data, bounds.right - bounds.left); break;
+        default: break;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The answers of the window world's messages: the window (name, status, opening and closing,
+// position, size, scrolling, its frames), the navigator's identity, the screen, the location
+// and history of a document, the cross-document check and the script timers. The bridge
+// routes each message here (scripting/bridge/ScriptBridge.cpp).
+
+#include "platform/toolbox/Types.h"
+
+#include <cstdint>
+#include <string>
+
+class Document;
+class Zeph;
+
+namespace ScriptWindow {
+
+// The groups that answer for any document, without the same-origin gate: the window, the
+// navigator and the frames. True when answered.
+bool ProcessUngated(Document& document, MessageT message, void* data);
+// The groups behind the gate: location, history and timers.
+bool ProcessGated(Document& document, MessageT message, void* data);
+// The program's answers: the screen's values (asked by the shared engine).
+bool ProcessGlobal(MessageT message, void* data);
+
+// The user-agent text the document's requests carry, as scripts see it.
+std::string UserAgentOf(Document& document);
+
+}  // namespace ScriptWindow

@@ -1,0 +1,188 @@
+// The window world of page scripts in the running program: a timer set at load sends the
+// page on after its delay, a page that opens twenty pop-ups at load gets them blocked and
+// listed, and a script run on the user's action opens its window.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/views/LWindow.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+#include "zeph/Zeph.h"
+
+namespace {
+
+std::string PageTitle(Document* inPage) {
+    std::string title;
+    if (inPage)
+        for (char16_t c : inPage->GetTitle()) title.push_back(char(c));
+    return title;
+}
+
+Document* FrontDocument() {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    BrowserArea* area = window ? window->GetCurrentTab() : nullptr;
+    return area ? area->GetDocument() : nullptr;
+}
+
+// Every page shown in any tab of any browser window.
+std::vector<Document*> AllShownPages() {
+    std::vector<Document*> pages;
+    for (LWindow* window : LWindow::GetWindowList()) {
+        auto* browser = dynamic_cast<BrowserWindow*>(window);
+        if (!browser) continue;
+        for (int i = 1; i <= browser->CountTabs(); ++i)
+            if (BrowserArea* tab = browser->GetTab(i); tab && tab->GetDocument()) pages.push_back(tab->GetDocument());
+    }
+    return pages;
+}
+
+bool ShowsLoaded(Document* inPage, const std::string& inTitle) {
+    return inPage && PageTitle(inPage) == inTitle && inPage->IsLoadComplete();
+}
+
+// Quits the program once done holds (after 20 seconds without that, a failure).
+class Watcher : public LPeriodical {
+public:
+    Watcher(LApplication& inApp, std::function<bool()> inDone) : mApp(inApp), mDone(std::move(inDone)) {
+        StartRepeating();
+    }
+    void SpendTime(const EventRecord&) override {
+        if (mDone() && ++mDonePasses > 10) {
+            StopRepeating();
+            mApp.DoQuit();
+        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(20)) {
+            ADD_FAILURE() << "the pages did not come as expected; front page: " << PageTitle(FrontDocument());
+            StopRepeating();
+            mApp.DoQuit();
+        }
+    }
+
+private:
+    LApplication& mApp;
+    std::function<bool()> mDone;
+    int mDonePasses = 0;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
+
+class AppScriptWindows : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();
+        mSaved = Preferences::sScript;
+    }
+    void TearDown() override {
+        Preferences::sScript = mSaved;
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Page(const std::string& inName, const std::string& inHTML) {
+        const std::string path = mProfile.GetPath() + "/" + inName;
+        std::ofstream(path) << inHTML;
+        return "file://" + path;
+    }
+
+    // One run of the program from start to quit on the URL; inDone is asked on every pass.
+    void RunProgram(const std::string& inURL, std::function<bool()> inDone) {
+        PageLoadingScope loading;
+        CPPStarterApp app(*mEvents);
+        app.SetStartWindowOpener([inURL](CPPStarterApp&) { BrowserWindow::Open(CURL(inURL.c_str()), false); });
+        {
+            Watcher watcher(app, std::move(inDone));
+            app.Run();
+        }
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    }
+
+    TemporaryProfile mProfile;
+    PrefsScript mSaved;
+};
+
+TEST_F(AppScriptWindows, ATimerSetAtLoadSendsThePageOnAfterItsDelay) {
+    Page("second.html", "<title>Second</title><p>arrived</p>");
+    const std::string first = Page("first.html",
+                                   "<title>First</title><p>waiting</p>"
+                                   "<script>setTimeout(\"location.href = 'second.html'\", 100);</script>");
+    UInt64 loadedAt = 0, arrivedAt = 0;
+    RunProgram(first, [&] {
+        Document* page = FrontDocument();
+        if (loadedAt == 0 && ShowsLoaded(page, "First")) loadedAt = GetPlatformClock().GetTicks();
+        if (arrivedAt == 0 && ShowsLoaded(page, "Second")) arrivedAt = GetPlatformClock().GetTicks();
+        return arrivedAt != 0;
+    });
+    ASSERT_NE(arrivedAt, 0u) << "the timer's location change never loaded the second page";
+    EXPECT_NE(loadedAt, 0u) << "the first page was shown before it went on";
+    EXPECT_GE(arrivedAt - loadedAt, 5u) << "not before the 100 ms (6 ticks) were up";
+}
+
+TEST_F(AppScriptWindows, TwentyPopupsAtLoadAreBlockedAndListed) {
+    Preferences::sScript.mOpenPopups = 0;  // windows without a user action are refused
+    std::string opens;
+    for (int i = 0; i < 20; ++i) opens += "window.open('popup" + std::to_string(i) + ".html', 'w" + std::to_string(i) + "');";
+    const std::string url = Page("opener.html", "<title>Opener</title><script>" + opens + "</script><p>opener</p>");
+    int blocked = -1;
+    size_t pages = 0;
+    std::string firstLabel;
+    RunProgram(url, [&] {
+        Document* page = FrontDocument();
+        if (!ShowsLoaded(page, "Opener")) return false;
+        blocked = page->CountBlockedPopup();
+        pages = AllShownPages().size();
+        if (!page->GetBlockedPopups().empty()) firstLabel = page->GetBlockedPopups().front().label;
+        return true;
+    });
+    EXPECT_EQ(blocked, 20);
+    EXPECT_EQ(pages, 1u) << "no pop-up window or tab was opened";
+    EXPECT_EQ(firstLabel, "localhost (w0)") << "listed by host and window name";
+}
+
+TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) {
+    Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
+    Page("other.html", "<title>Other</title><p>opened</p>");
+    const std::string url = Page("start.html", "<title>Start</title><p>start</p>");
+    bool asked = false, opened = false, closed = false;
+    RunProgram(url, [&] {
+        Document* start = nullptr;
+        for (Document* page : AllShownPages())
+            if (ShowsLoaded(page, "Start")) start = page;
+        if (!start) return false;
+        if (!asked) {
+            asked = true;
+            // A link's javascript: URL runs as the user's action.
+            std::u16string result;
+            GetDocumentScripting().ResolveJavaScriptURL(*start, "javascript:var w = window.open('other.html', 'other');",
+                                                        result);
+            return false;
+        }
+        Document* other = nullptr;
+        for (Document* page : AllShownPages())
+            if (ShowsLoaded(page, "Other")) other = page;
+        if (other && !opened) {
+            opened = true;
+            // The page that opened it may close it again.
+            start->GetEngine()->Call("w.close();", 0, 0, nullptr);
+            return false;
+        }
+        closed = opened && AllShownPages().size() == 1;
+        return closed;
+    });
+    EXPECT_TRUE(opened) << "the window the script opened showed its page";
+    EXPECT_TRUE(closed) << "window.close of the window the script opened closed it";
+}
+
+}  // namespace
