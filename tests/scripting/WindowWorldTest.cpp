@@ -87,6 +87,12 @@ TEST_F(WindowWorld, TheWindowIsItsOwnSelfFramesParentAndTop) {
         {"screen.width > 0 && screen.colorDepth === screen.pixelDepth", "true"},
         {"history.length >= 1", "true"},
         {"navigator.cookieEnabled", "true"},
+        // The window stands on Object.prototype.
+        {"(ownName = 1, window.hasOwnProperty('ownName')) + ' ' + window.hasOwnProperty('nothing')", "true false"},
+        {"String(window) + ' ' + window.toString() + ' ' + toString()", "[object Window] [object Window] [object Window]"},
+        {"window instanceof Object && window.constructor === Object", "true"},
+        {"(Object.prototype.marker = 'm', window.marker + marker)", "mm"},
+        {"(Object.prototype.document = 'shadowed', typeof document)", "object"},
         {"(navigator.userAgent = 'x', navigator.userAgent === 'x')", "false"},
     };
     for (const auto& c : kCases) EXPECT_EQ(Evaluate(engine, c.expression), c.expected) << c.expression;
@@ -212,6 +218,17 @@ TEST_F(WindowTimers, TimersRunWhenDueAnIntervalSurvivesAThrowAndATimerClearsItse
     EXPECT_EQ(Evaluate(engine, "setTimeout('x') === undefined"), "true");
     EXPECT_EQ(Evaluate(engine, "setTimeout('1', 0) > firstID"), "true");
     EXPECT_TRUE(document.HasFastScriptTimer()) << "0 ms is due at once";
+}
+
+TEST_F(WindowWorld, ARebuiltWorldStandsOnItsNewObjectPrototype) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<script>Object.prototype.fromOldPage = 1;</script>"));
+    ASSERT_EQ(Evaluate(page.GetDocument().GetEngine(), "window.fromOldPage"), "1");
+    ASSERT_TRUE(LoadHTML(page, "<p>next page</p>"));
+    Zeph* engine = page.GetDocument().GetEngine();
+    EXPECT_EQ(Evaluate(engine, "typeof window.fromOldPage"), "undefined");
+    EXPECT_EQ(Evaluate(engine, "window.constructor === Object && window.hasOwnProperty === Object.prototype.hasOwnProperty"),
+              "true");
 }
 
 TEST_F(WindowTimers, ANewPageForgetsTheOldPagesTimers) {

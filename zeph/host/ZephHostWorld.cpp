@@ -87,6 +87,11 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     auto windowOf = [&](Zeph* other) -> ZephTypeObject* {
         return other && other->globalObject ? other->globalObject : window;
     };
+    // The window stands on Object.prototype, as every object does: window.hasOwnProperty and
+    // window.toString work, and a page's own names still come first. A rebuilt world has a
+    // new Object.prototype: the holder, kept with the window, takes it.
+    if (holder != window)
+        holder->setPrototype(engine.prototypes[kProtoObject]);
     holder->Put("window", window, kFixed, false);
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "status", kHost, kZephMsgSetStatus));
     holder->addProperty(new ZephRWUnicodeProperty(&engine, "defaultStatus", kHost, kZephMsgSetDefaultStatus));

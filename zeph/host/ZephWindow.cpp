@@ -269,7 +269,7 @@ ZephValue ZephWindowPrototype::Get(const char* name)
         return ZephTypeObject::Get(name);
     if (ZephTypeObject* frame = findFrameWindow(getEngine(), name))
         return frame;
-    return ZephGlobals::globalUndefined;
+    return getPrototype() ? getPrototype()->Get(name) : ZephGlobals::globalUndefined;
 }
 
 ZephTypeObject* ZephWindowPrototype::findFrameWindow(Zeph* engine, const char* name)

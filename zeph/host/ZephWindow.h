@@ -35,7 +35,7 @@ public:
     explicit ZephWindowPrototype(Zeph* engine);
 
     // Own names first; then a frame of the document of that name (or index) gives the
-    // frame's window.
+    // frame's window; then Object.prototype's names.
     ZephValue Get(const char* name) override;
     // The window of the document's frame of that name or index; null when none.
     static ZephTypeObject* findFrameWindow(Zeph* engine, const char* name);
