@@ -77,6 +77,8 @@ public:
 
     static Zeph* activeDocument;
     static const char* callid;
+    // The user-action flags of the run in progress; bit 1: it acts on the user's own click or
+    // key, so window.open may open what the pop-up rules keep from pages (StZephUserAction).
     static int32_t uaCallFlags;
     static bool gcRequested;
     static LBroadcaster* globalBroadcaster;  // application-wide messages; made by init
@@ -98,4 +100,18 @@ private:
 
     static LockRecord* lockList;
     static std::size_t sValueCount;
+};
+
+// Sets the user-action flags of the runs made while it lives (an engine entry given the flags
+// of a user's event, or none for a timer or a load handler); the flags before it come back
+// when it goes, so nested runs leave their caller's as they were.
+class StZephUserAction {
+public:
+    explicit StZephUserAction(int32_t flags) : mPrevious(ZephControl::uaCallFlags) { ZephControl::uaCallFlags = flags; }
+    ~StZephUserAction() { ZephControl::uaCallFlags = mPrevious; }
+    StZephUserAction(const StZephUserAction&) = delete;
+    StZephUserAction& operator=(const StZephUserAction&) = delete;
+
+private:
+    int32_t mPrevious;
 };

@@ -153,6 +153,8 @@ void Zeph::callTimeout(uint32_t id)
     RunState state;
     if (!beginRun("callTimeout", record->code ? record->code : "", record->callID, state))
         return;
+    // A timer acts for nobody: what it opens follows the pop-up rules.
+    StZephUserAction noUser(0);
     ZephErrors::resetError();
     record->running = true;
     lineOffset = record->line;

@@ -109,6 +109,20 @@ void CallInMainThread::CallDebug(Zeph* engine, const char* text) {
     });
 }
 
+void CallInMainThread::DefineWindowHandler(Zeph* engine, const char* name, const char* text) {
+    Carry(kDefineWindowHandler, [engine, handler = std::string(name), script = std::string(text)] {
+        engine->defineWindowHandler(handler.c_str(), script.c_str(), -1, 0);
+        return 0;
+    });
+}
+
+void CallInMainThread::CallTimeout(Zeph* engine, uint32_t id) {
+    Carry(kCallTimeout, [engine, id] {
+        engine->callTimeout(id);
+        return 0;
+    });
+}
+
 int32_t CallInMainThread::ResolveJavaScriptURL(Zeph* engine, const char* text, const char16_t** result,
                                                int32_t userAction) {
     auto out = std::make_shared<const char16_t*>(nullptr);

@@ -25,7 +25,9 @@ public:
         kNone = 0,
         kCallStyle = 4,
         kCall = 5,
+        kDefineWindowHandler = 6,
         kCallDebug = 7,
+        kCallTimeout = 9,
         kResolveJavaScriptURL = 11,
         kPerform = 100,  // browser work a script waits for (its modal dialogs)
     };
@@ -38,6 +40,10 @@ public:
     void Call(Zeph* engine, const char* text, int32_t line, const char* callID);
     void CallStyle(Zeph* engine, const char* text, int32_t line, const char* callID);
     void CallDebug(Zeph* engine, const char* text);
+    // A handler of the window's event from a script for the window (for/event).
+    void DefineWindowHandler(Zeph* engine, const char* name, const char* text);
+    // A due timer of the page.
+    void CallTimeout(Zeph* engine, uint32_t id);
     // The result's length; *result points at the engine's text (valid until its next collection).
     int32_t ResolveJavaScriptURL(Zeph* engine, const char* text, const char16_t** result, int32_t userAction);
     // Any other work that must happen on the main thread while the script waits. The work is

@@ -565,7 +565,10 @@ void ScriptBridge::ParseFinished(Document& document) {
         if (forValue.size() != 6 || strnicmp(forValue.c_str(), "window", 6) != 0) continue;
         const std::string text =
             UnicodeToZeph(reinterpret_cast<const UniChar*>(script.text.c_str()), long(script.text.size()));
-        engine->defineWindowHandler(name.c_str(), text.c_str(), -1, 0);
+        if (CallInMainThread::NeedsMainThread(document))
+            (new CallInMainThread(&document))->DefineWindowHandler(engine, name.c_str(), text.c_str());
+        else
+            engine->defineWindowHandler(name.c_str(), text.c_str(), -1, 0);
     }
 }
 
@@ -583,10 +586,11 @@ void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, 
         StScriptRun run(document);
         const char16_t* units = nullptr;
         int32_t length = 0;
+        const int32_t userAction = StScriptUserAction::FlagsOf(document);
         if (CallInMainThread::NeedsMainThread(document))
-            length = (new CallInMainThread(&document))->ResolveJavaScriptURL(engine, text.c_str(), &units, 1);
+            length = (new CallInMainThread(&document))->ResolveJavaScriptURL(engine, text.c_str(), &units, userAction);
         else
-            length = engine->resolveJavaScriptURL(text.c_str(), &units, -1, 0, 1);
+            length = engine->resolveJavaScriptURL(text.c_str(), &units, -1, 0, userAction);
         // A script that sent the page elsewhere shows nothing of its own.
         if (units != nullptr && length > 0 && document.IsAlive() && StateOf(document).scriptURLPending)
             result.assign(units, size_t(length));
@@ -619,7 +623,11 @@ void ScriptBridge::RunScriptTimer(Document& document, uint32_t id) {
     if (engine == nullptr || StateOf(document).stoppedByUser) return;
     {
         StScriptRun run(document);
-        engine->callTimeout(id);
+        StScriptUserAction noUser(document, false);
+        if (CallInMainThread::NeedsMainThread(document))
+            (new CallInMainThread(&document))->CallTimeout(engine, id);
+        else
+            engine->callTimeout(id);
     }
     if (StateOf(document).closePending) ScriptCloseDocument(document);
 }
@@ -628,12 +636,29 @@ bool ScriptBridge::SpendTime(Document& document) {
     if (document.GetScriptState() == nullptr) return false;
     ScriptState& state = StateOf(document);
     if (state.abortRequested) {
-        // The user stopped the page's scripts: what is left of its runs is forgotten.
+        // The user stopped the page's scripts: what is left of its runs is forgotten, and no
+        // timer of the page fires again (nor keeps the program awake).
         state.abortRequested = false;
         state.nesting = 0;
         document.SetScriptNesting(0);
+        document.ClearScriptTimers();
+        if (Zeph* engine = document.GetEngine()) engine->deleteTimeouts();
     }
     if (!state.closePending || state.nesting != 0) return false;
     ScriptCloseDocument(document);
     return true;
+}
+
+StScriptUserAction::StScriptUserAction(Document& document, bool userAction)
+    : mDocument(document), mPrevious(StateOf(document).userAction) {
+    StateOf(document).userAction = userAction ? 1 : 0;
+}
+
+StScriptUserAction::~StScriptUserAction() {
+    // The page may have gone (or been replaced) meanwhile: only a live one takes the mark back.
+    if (mDocument.IsAlive() && mDocument.GetScriptState() != nullptr) StateOf(mDocument).userAction = mPrevious;
+}
+
+int32_t StScriptUserAction::FlagsOf(Document& document) {
+    return document.GetScriptState() == nullptr || StateOf(document).userAction != 0 ? 1 : 0;
 }

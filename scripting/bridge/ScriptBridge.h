@@ -47,3 +47,23 @@ public:
     bool SpendTime(Document& document) override;
     void RunScriptTimer(Document& document, uint32_t id) override;
 };
+
+// Whether what a document's scripts do now is done for the user: what window.open may open
+// under the pop-up rules depends on it. The event dispatch holds one around a user's own event
+// (on: a click, a key) and around the window's load and unload (off); a timer's run holds one
+// off. Markers nest; the one before comes back when a marker goes.
+class StScriptUserAction {
+public:
+    StScriptUserAction(Document& document, bool userAction);
+    ~StScriptUserAction();
+    StScriptUserAction(const StScriptUserAction&) = delete;
+    StScriptUserAction& operator=(const StScriptUserAction&) = delete;
+
+    // The user-action flags an engine entry made now for the document takes (bit 1 on). With
+    // no marker held, a javascript: URL is the user's (typed, or a link followed).
+    static int32_t FlagsOf(Document& document);
+
+private:
+    Document& mDocument;
+    int8_t mPrevious;
+};

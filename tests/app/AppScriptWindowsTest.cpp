@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
@@ -20,6 +21,7 @@
 #include "platform/framework/LPeriodical.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/LWindow.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "zeph/Zeph.h"
@@ -183,6 +185,46 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
     });
     EXPECT_TRUE(opened) << "the window the script opened showed its page";
     EXPECT_TRUE(closed) << "window.close of the window the script opened closed it";
+}
+
+TEST_F(AppScriptWindows, OnlyWhatRunsForTheUserOpensAPopup) {
+    Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
+    Page("now.html", "<title>Now</title><p>opened at once</p>");
+    const std::string url = Page("start.html", "<title>Start</title><p>start</p>");
+    bool asked = false, opened = false;
+    int blocked = 0;
+    std::vector<std::string> labels;
+    RunProgram(url, [&] {
+        Document* start = nullptr;
+        for (Document* page : AllShownPages())
+            if (ShowsLoaded(page, "Start")) start = page;
+        if (!start) return false;
+        if (!asked) {
+            asked = true;
+            std::u16string result;
+            {
+                // What the page does while the dispatch says it is not the user's (its load
+                // handler, say) follows the pop-up rules.
+                StScriptUserAction notTheUser(*start, false);
+                GetDocumentScripting().ResolveJavaScriptURL(*start, "javascript:window.open('load.html', 'load');void 0",
+                                                            result);
+            }
+            // A link's javascript: URL is the user's: its own open passes, while the timer it
+            // sets opens later, for nobody.
+            GetDocumentScripting().ResolveJavaScriptURL(
+                *start, "javascript:setTimeout(\"window.open('later.html', 'later')\", 0); window.open('now.html', 'now');void 0",
+                result);
+            return false;
+        }
+        for (Document* page : AllShownPages()) opened = opened || ShowsLoaded(page, "Now");
+        blocked = start->CountBlockedPopup();
+        labels.clear();
+        for (const auto& popup : start->GetBlockedPopups()) labels.push_back(popup.label);
+        return opened && blocked == 2 && !start->HasScriptTimer();
+    });
+    EXPECT_TRUE(opened) << "the user's own open showed its page";
+    EXPECT_EQ(blocked, 2);
+    EXPECT_EQ(labels, (std::vector<std::string>{"localhost (load)", "localhost (later)"}));
 }
 
 }  // namespace

@@ -319,8 +319,8 @@ TEST_F(BrowserWindowTest, AScriptSizedWindowIsAtLeast100By100AndForgetsItsPlace)
 namespace {
 
 // A page's window.open, through the seam the page's script reaches the windows by (the
-// script's window object is not built yet): the pop-up rules, named targets, the features
-// text and the blocked pop-ups the user opens later.
+// browser layer alone, without the script engine): the pop-up rules, named targets, the
+// features text and the blocked pop-ups the user opens later.
 class PageWindowOpenTest : public BrowserWindowTest {
 protected:
     void SetUp() override {

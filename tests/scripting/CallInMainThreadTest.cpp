@@ -140,3 +140,27 @@ TEST_F(CarriedCalls, AThreadDeletedInsideARunEndsTheRun) {
     EXPECT_EQ(PageGlobal(page.GetDocument(), "fine"), "1");
     HeadlessPage::PumpUntil([] { return false; }, 0.2);  // the dialog's request finds no one waiting
 }
+
+TEST_F(CarriedCalls, TimersAndWindowHandlersAreCarriedAsWell) {
+    HeadlessPage page(400, 300);
+    // Due far later: only the carried call runs it.
+    ASSERT_TRUE(LoadHTML(page, "<script>var id = setTimeout(\"fired = 'yes'\", 1000000);</script>"));
+    Document& document = page.GetDocument();
+    Zeph* engine = document.GetEngine();
+    const uint32_t id = uint32_t(std::stoul(PageGlobal(document, "id")));
+    bool done = false;
+    StartThread(
+        [&] {
+            (new CallInMainThread(&document))->DefineWindowHandler(engine, "onfocus", "focused = event;");
+            (new CallInMainThread(&document))->CallTimeout(engine, id);
+        },
+        done);
+    EXPECT_FALSE(done) << "the caller waits for the main thread";
+    EXPECT_EQ(PageGlobal(document, "fired"), "(none)");
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 10));
+    engine->Call("var handler = typeof onfocus;", 0, 0, nullptr);
+    EXPECT_EQ(PageGlobal(document, "handler"), "function");
+    EXPECT_EQ(PageGlobal(document, "fired"), "yes");
+    EXPECT_EQ(engine->countTimeouts(), 0) << "the one-shot timer ended with its run";
+    EXPECT_FALSE(document.HasScriptTimer());
+}

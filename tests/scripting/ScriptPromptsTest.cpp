@@ -78,10 +78,19 @@ TEST_F(ScriptPrompts, TheSlowScriptQuestionGoesOnStopsOrStopsThePage) {
         mUser.shown.clear();
         mUser.slow.assign(c.answers.begin(), c.answers.end());
         HeadlessPage page(400, 300);
-        ASSERT_TRUE(LoadHTML(page, "<script>for (;;) {}</script><script>var after = 1;</script><p>end</p>"));
+        ASSERT_TRUE(LoadHTML(page, "<script>setInterval('ticks = 1', 1000);</script><script>for (;;) {}</script>"
+                                   "<script>var after = 1;</script><p>end</p>"));
         EXPECT_EQ(mUser.shown.size(), c.answers.size()) << "asked again after each 'go on'";
         EXPECT_EQ(PageGlobal(page.GetDocument(), "after"), c.ranAfter);
-        if (c.answers.back() == Answer::StopAll) {
+        // Stopping every script of the page drops its timers at the next pass, in the
+        // document and in the engine; stopping one script leaves them.
+        Document& document = page.GetDocument();
+        const bool stopAll = c.answers.back() == Answer::StopAll;
+        HeadlessPage::PumpUntil([&] { return document.CountScriptTimers() == 0; }, stopAll ? 5 : 1);
+        EXPECT_EQ(document.CountScriptTimers(), stopAll ? 0 : 1);
+        EXPECT_EQ(document.GetEngine()->countTimeouts(), stopAll ? 0 : 1);
+        EXPECT_EQ(document.HasScriptTimer(), !stopAll) << "no timer keeps the program awake";
+        if (stopAll) {
             // A new page runs its scripts again.
             ASSERT_TRUE(LoadHTML(page, "<script>var fresh = 1;</script>"));
             EXPECT_EQ(PageGlobal(page.GetDocument(), "fresh"), "1");
