@@ -188,6 +188,9 @@ function(tolm_test_folder LABEL)
     target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
   endif()
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # Under the sanitizers, optimising the instrumented test code took twice as long as compiling
+  # it: the checks are on the code under test, which keeps its -O1.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
   set(environment "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless;TOLM_KEYCHAIN=file")
   # Reproducers of hangs and crashes on bad input (test suites named BadInput...) run as a test
   # of their own with a time limit, so that a regression fails instead of blocking the run.
