@@ -192,13 +192,15 @@ TEST(Tolm, QuitsOnTimeWhilePagesStillLoad) {
         LoopbackTCPServer server(c.serve);
         const std::string shot = Temp("loading-shot.png");
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "60",
+        EXPECT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "300",
                               "http://127.0.0.1:" + std::to_string(server.Port()) + "/"},
                              {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
                   0);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
         EXPECT_TRUE(server.Accepted());
-        EXPECT_LT(seconds.count(), 30);  // one second asked; the page wait was a minute and more
+        // Five seconds asked (time for a start under the sanitizers on a busy machine to reach the
+        // server); the page wait was a minute and more.
+        EXPECT_LT(seconds.count(), 30);
         EXPECT_TRUE(std::filesystem::exists(shot));
         std::filesystem::remove(shot);
     }
