@@ -586,7 +586,8 @@ void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, 
         StScriptRun run(document);
         const char16_t* units = nullptr;
         int32_t length = 0;
-        const int32_t userAction = StScriptUserAction::FlagsOf(document);
+        const bool byScript = std::exchange(StateOf(document).scriptURLNotUser, false);
+        const int32_t userAction = byScript ? 0 : StScriptUserAction::FlagsOf(document);
         if (CallInMainThread::NeedsMainThread(document))
             length = (new CallInMainThread(&document))->ResolveJavaScriptURL(engine, text.c_str(), &units, userAction);
         else

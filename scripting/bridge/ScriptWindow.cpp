@@ -3,11 +3,13 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/cstringtools.h"
 #include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "platform/views/UScreens.h"
+#include "scripting/bridge/ScriptState.h"
 #include "zeph/ZephControl.h"
 #include "zeph/ZephHostProperties.h"
 #include "zeph/ZephMemory.h"
@@ -162,6 +164,10 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr && (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
+    // A javascript: address a script sends a page to acts for the user only when that script
+    // did: otherwise any page would open pop-ups past the rules through one.
+    if (strnicmp(target.GetURL(), "javascript:", 11) == 0)
+        StateOf(document).scriptURLNotUser = (ZephControl::uaCallFlags & 1) == 0;
     document.Open(target, 1, true);
 }
 

@@ -57,6 +57,13 @@ bool ShowsLoaded(Document* inPage, const std::string& inTitle) {
     return inPage && PageTitle(inPage) == inTitle && inPage->IsLoadComplete();
 }
 
+// The page of that title shown loaded in any tab; null when none.
+Document* LoadedPage(const std::string& inTitle) {
+    for (Document* page : AllShownPages())
+        if (ShowsLoaded(page, inTitle)) return page;
+    return nullptr;
+}
+
 // Quits the program once done holds (after 20 seconds without that, a failure).
 class Watcher : public LPeriodical {
 public:
@@ -153,15 +160,32 @@ TEST_F(AppScriptWindows, TwentyPopupsAtLoadAreBlockedAndListed) {
     EXPECT_EQ(firstLabel, "localhost (w0)") << "listed by host and window name";
 }
 
+TEST_F(AppScriptWindows, AJavascriptAddressAScriptSendsThePageToIsNotTheUsers) {
+    Preferences::sScript.mOpenPopups = 0;  // windows without a user action are refused
+    Page("sneaky.html", "<title>Sneaky</title><p>should not open</p>");
+    const std::string url = Page("opener.html",
+                                 "<title>Opener</title><p>opener</p>"
+                                 "<script>location.href = \"javascript:window.open('sneaky.html', 's');void 0\";</script>");
+    int blocked = -1;
+    size_t pages = 0;
+    RunProgram(url, [&] {
+        Document* page = LoadedPage("Opener");
+        if (!page || page->CountBlockedPopup() == 0) return false;
+        blocked = page->CountBlockedPopup();
+        pages = AllShownPages().size();
+        return true;
+    });
+    EXPECT_EQ(blocked, 1);
+    EXPECT_EQ(pages, 1u) << "the pop-up was opened";
+}
+
 TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) {
     Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
     Page("other.html", "<title>Other</title><p>opened</p>");
     const std::string url = Page("start.html", "<title>Start</title><p>start</p>");
     bool asked = false, opened = false, closed = false;
     RunProgram(url, [&] {
-        Document* start = nullptr;
-        for (Document* page : AllShownPages())
-            if (ShowsLoaded(page, "Start")) start = page;
+        Document* start = LoadedPage("Start");
         if (!start) return false;
         if (!asked) {
             asked = true;
@@ -171,9 +195,7 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
                                                         result);
             return false;
         }
-        Document* other = nullptr;
-        for (Document* page : AllShownPages())
-            if (ShowsLoaded(page, "Other")) other = page;
+        Document* other = LoadedPage("Other");
         if (other && !opened) {
             opened = true;
             // The page that opened it may close it again.
@@ -187,6 +209,33 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
     EXPECT_TRUE(closed) << "window.close of the window the script opened closed it";
 }
 
+TEST_F(AppScriptWindows, ClickingAButtonLinkOpensItsWindow) {
+    Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
+    Page("other.html", "<title>Other</title><p>opened</p>");
+    // The link covers the page: a click anywhere in the page view follows it.
+    const std::string url = Page("start.html",
+                                 "<title>Start</title><body style='margin:0'>"
+                                 "<a href=\"javascript:window.open('other.html', 'other');void 0\" "
+                                 "style='display:block;width:4000px;height:4000px'>open</a></body>");
+    bool clicked = false, opened = false;
+    RunProgram(url, [&] {
+        BrowserWindow* window = BrowserWindow::GetTopBrowser();
+        BrowserArea* tab = window ? window->GetCurrentTab() : nullptr;
+        if (!clicked) {
+            if (!tab || !ShowsLoaded(tab->GetDocument(), "Start")) return false;
+            clicked = true;
+            Rect frame{};
+            tab->CalcPortFrameRect(frame);
+            mDisplay->PostClick(window->GetDisplayWindow(),
+                                Point{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2});
+            return false;
+        }
+        opened = LoadedPage("Other") != nullptr;
+        return opened;
+    });
+    EXPECT_TRUE(opened) << "the user's click on the link opened the script's window";
+}
+
 TEST_F(AppScriptWindows, OnlyWhatRunsForTheUserOpensAPopup) {
     Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
     Page("now.html", "<title>Now</title><p>opened at once</p>");
@@ -195,9 +244,7 @@ TEST_F(AppScriptWindows, OnlyWhatRunsForTheUserOpensAPopup) {
     int blocked = 0;
     std::vector<std::string> labels;
     RunProgram(url, [&] {
-        Document* start = nullptr;
-        for (Document* page : AllShownPages())
-            if (ShowsLoaded(page, "Start")) start = page;
+        Document* start = LoadedPage("Start");
         if (!start) return false;
         if (!asked) {
             asked = true;
@@ -216,7 +263,7 @@ TEST_F(AppScriptWindows, OnlyWhatRunsForTheUserOpensAPopup) {
                 result);
             return false;
         }
-        for (Document* page : AllShownPages()) opened = opened || ShowsLoaded(page, "Now");
+        opened = LoadedPage("Now") != nullptr;
         blocked = start->CountBlockedPopup();
         labels.clear();
         for (const auto& popup : start->GetBlockedPopups()) labels.push_back(popup.label);

@@ -5,6 +5,7 @@
 #include "tests/zeph/ZephTestSupport.h"
 
 #include "zeph/ZeEvaluator.h"
+#include "zeph/ZephControl.h"
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
@@ -139,4 +140,18 @@ TEST_F(ZephTimeouts, ATextTimerReportsItsErrorsWithTheCallIDOfItsMaking)
     ASSERT_EQ(document.reports.size(), 2u) << "an interval that throws runs again and reports each time";
     EXPECT_EQ(document.reports[0].callID, "made-here.js");
     EXPECT_EQ(engine->countTimeouts(), 1);
+}
+
+TEST_F(ZephTimeouts, ATimerRunsAsNobodysActionAndGivesTheCallersFlagsBack)
+{
+    FakeZephDocument document(6);
+    Zeph* engine = document.GetEngine();
+    int32_t seen = -1;
+    engine->globalObject->Put("look", new TimerHook(engine, [&] { seen = ZephControl::uaCallFlags; }));
+    const uint32_t id = engine->defineTimeout(Code("look()"), 0, -1, 0, nullptr, false);
+    // Even called while a user's action is marked, what the timer opens is nobody's.
+    StZephUserAction user(1);
+    engine->callTimeout(id);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(ZephControl::uaCallFlags, 1);
 }
