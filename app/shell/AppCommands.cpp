@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
 #include "document/controller/HistoryDocument.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowTools.h"
@@ -15,6 +17,7 @@
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/ListWindows.h"
 #include "userdata/listwindows/StoreMenus.h"
@@ -202,6 +205,26 @@ void ObeyBookmarkPage(CPPStarterApp&, CommandT inCommand, void*) {
         (void)AddBookmarkWithDialog(url.c_str(), browser->GetCurrentTitle(), nullptr, nullptr);
 }
 
+// The page of the front browser window's tab, or null.
+Document* TopPage() {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    BrowserArea* area = browser ? browser->GetCurrentTab() : nullptr;
+    return area ? area->GetDocument() : nullptr;
+}
+
+AppCommandStatus HasPageStatus(CommandT) { return {TopPage() != nullptr, false, 0}; }
+
+void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
+    Document* page = TopPage();
+    if (!page) return;
+    if (inCommand == cmd_AppSaveForms) {
+        (void)SavePageForms(*page);
+        SaveSettings();
+    } else {
+        (void)FillInPageForms(*page);
+    }
+}
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -238,6 +261,8 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, Enabled},
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
+    {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
+    {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
     {kFirstBookmarkCommand, kLastBookmarkCommand, ObeyStoreMenu, Enabled},

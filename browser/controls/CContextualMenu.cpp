@@ -78,7 +78,8 @@ OSStatus CContextualMenu::ShowMenu(LMenu* inMenu, Point inGlobal, UInt32& outKin
     separator.text = "-";
     menu->InsertItem(helpItem, 0);
     menu->InsertItem(separator, 1);
-    const SInt32 result = UMenuTracking::PopUpMenuSelect(*menu, inGlobal.v + 1, inGlobal.h, 1);
+    // Below the click, not with an item under it: the release of a quick click chooses nothing.
+    const SInt32 result = UMenuTracking::PopUpMenuSelect(*menu, inGlobal.v + 1, inGlobal.h, 0);
     menu->RemoveItem(1);
     menu->RemoveItem(1);
     if (result == 0) return -128;

@@ -531,6 +531,8 @@ void BrowserArea::GoToFragment() {
     } else if (pending > 0) {
         ScrollToDocPos(0, pending);
     }
+    // Whatever the target, what was typed into the page's forms comes back.
+    mDocument->RestoreHistoryForms();
     mDocument->SetPendingScroll(0);
 }
 

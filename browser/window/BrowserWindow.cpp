@@ -768,13 +768,26 @@ void BrowserWindow::SetTabFocus(bool inToPage) {
     }
 }
 
-void BrowserWindow::TabKeyPress(bool) {
+void BrowserWindow::TabKeyPress(bool inForward) {
     LEditField* location = FindLocationField(*this);
     if (auto* field = dynamic_cast<LocationField*>(location)) field->SetDirtyFlag(false);
-    // The page has one frame, its top document; a form element of it never holds the
-    // focus yet (pages do not activate their form elements), so the direction has nothing
-    // to choose between.
+    // On the page the key walks its form controls in tab order, forward or back; past the
+    // last (or before the first) it goes on to the fields.
     const bool fromPage = mFocusState >= 3;
+    if (fromPage) {
+        BrowserArea* area = GetCurrentTab();
+        Document* page = area ? area->GetDocument() : nullptr;
+        if (page) {
+            if (inForward)
+                page->SetNextActiveFormElement();
+            else
+                page->SetPrevActiveFormElement();
+            if (page->FocusActiveFormElement()) {
+                mFocusState = 4;
+                return;
+            }
+        }
+    }
     ++mFocusState;
     if (mFocusState <= 1) {
         if (location) {

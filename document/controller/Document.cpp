@@ -414,6 +414,7 @@ void Document::DeleteTree() {
     mDetachedNodes.clear();
     mDOMCache.clear();
     mNodeLists.clear();
+    mActiveFormElement = -1;
     mNodeListMembers.clear();
     mNestingCorrections.clear();
     // The selection and the search position were the old page's.
@@ -563,7 +564,11 @@ void Document::RemoveNestingCorrection(Node* correction) {
 }
 
 void Document::AddNodeToList(Node* node, DocumentNodeList list) {
-    if (mNodeListMembers[list].insert(node).second) mNodeLists[list].push_back(node);
+    if (!mNodeListMembers[list].insert(node).second) return;
+    if (list == DocumentNodeList::kFormElements)
+        InsertFormControlInTabOrder(node);
+    else
+        mNodeLists[list].push_back(node);
 }
 
 void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) {

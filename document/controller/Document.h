@@ -48,6 +48,8 @@ class TextLayoutObject;
 class Download;
 class FSSpec;
 class HistoryDocument;
+class HistoryForm;
+class NodeFormElement;
 class LStream;
 class NodeFrame;
 class Parser;
@@ -276,6 +278,29 @@ public:
     // control of the page has the focus.
     bool SubmitActiveForm(const EventRecord& event);
 
+    // Form state (DocumentForms.cpp). The controls of the page in tab order: grouped by form,
+    // by tab index within one. The Tab key walks those that take the focus: the active index
+    // runs from before the first (-1) to after the last (the count), where the page gives the
+    // focus up.
+    const std::vector<Node*>& GetFormControls();
+    NodeFormElement* GetActiveFormElement();
+    void SetNextActiveFormElement();
+    void SetPrevActiveFormElement();
+    // A control that took the focus becomes the active one.
+    void SetActiveFormElement(Node* control);
+    // The active control becomes the keyboard target; false without one.
+    bool FocusActiveFormElement();
+    // The page's forms (1-based, in the order they were parsed) as saved records, and a saved
+    // record written back into form n when its action, method and name match (tolerant: an
+    // action may differ after its "?").
+    SInt16 CountForms();
+    std::unique_ptr<HistoryForm> GetFormData(SInt16 n);
+    void SetFormData(SInt16 n, const HistoryForm* record, bool tolerant);
+    // What was typed into the page's forms goes to a back/forward entry, and comes back from
+    // the entry the page was opened from (frames too).
+    void AddFormsToHistory(HistoryDocument& entry);
+    void RestoreHistoryForms();
+
     // Frames (DocumentFrames.cpp). A page whose root holds a frameset shows each frame of it
     // in a child document that the page view places in the frameset's cells; the frame element
     // owns it. Building asks the view for the child of every frame without one (a rebuild
@@ -419,6 +444,8 @@ public:
     void RemoveNestingCorrection(Node* correction) override;
     void AddNodeToList(Node* node, DocumentNodeList list) override;
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
+    void InsertFormControlInTabOrder(Node* node);
+    NodeForm* GetFormNode(SInt16 n);
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }
     Zeph* GetScriptEngine() override { return mEngine; }
     // Ids and names looked up and not found, the ten used last; null empties the cache.
@@ -804,6 +831,7 @@ private:
     int32_t mScrollH = 0;  // the page view's scroll position, document pixels
     int32_t mScrollV = 0;
     long mViewChangeCount = 0;
+    SInt32 mActiveFormElement = -1;  // into the form controls, see GetFormControls
     std::map<DocumentNodeList, std::vector<Node*>> mNodeLists;  // in the order the nodes were added
     // The nodes of each list, so that adding asks whether one is there already in constant time.
     std::map<DocumentNodeList, std::unordered_set<const Node*>> mNodeListMembers;

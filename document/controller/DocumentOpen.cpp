@@ -97,8 +97,8 @@ std::unique_ptr<HistoryDocument> Document::GetHistory(bool noScroll) {
         entry->mScrollY = mScrollV;
     }
     entry->SetWebArchive(mWebArchive.get());
-    // Forms keep no saved state yet: the entry has none. Frames follow in the order they
-    // joined the page.
+    AddFormsToHistory(*entry);
+    // Frames follow in the order they joined the page.
     for (Document* child : mChildren) entry->AddChild(child->GetHistory(false));
     return entry;
 }

@@ -776,8 +776,8 @@ void Cookie::Remove(UInt16 row, UInt8 notify) {
 }
 
 void Cookie::RefreshItem(UInt16 row) {
-    SInt32 data[2] = {0, row};
-    Broadcast(msg_CookieRowChanged, data);
+    CookieRowChange data{nullptr, row};
+    Broadcast(msg_CookieRowChanged, &data);
 }
 
 namespace {

@@ -32,7 +32,14 @@ class LBroadcaster;
 
 // Messages of Cookie::sNotify.
 inline constexpr MessageT msg_CookieListChanged = 4221;  // no data
-inline constexpr MessageT msg_CookieRowChanged = 4223;   // two 32-bit words: 0 and the row
+inline constexpr MessageT msg_CookieRowChanged = 4223;   // a CookieRowChange
+
+// The data of msg_CookieRowChanged: laid out as a list window's row (a parent pointer, null for
+// the flat cookie list, then the 1-based row), which the window reads it as.
+struct CookieRowChange {
+    void* parent;
+    SInt32 row;
+};
 
 struct CookieEntry {
     enum : UInt8 { kEndsWithSession = 1, kHttpOnly = 2 };

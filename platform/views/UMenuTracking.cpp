@@ -1,6 +1,7 @@
 #include "platform/views/UMenuTracking.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include "platform/display/Display.h"
@@ -208,7 +209,19 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         }
         return true;
     };
+    // A menu opened just below a press (a contextual menu) may have been moved over the press
+    // point to stay inside the window: until the mouse leaves that point it chooses nothing,
+    // so the release of a quick click leaves the menu open.
+    const Point pressAt{inPortTopLeft.v - 1, inPortTopLeft.h};
+    bool stillAtPress = inButtonDown && inPopUpItem == 0;
+    auto atPress = [&](Point where) {
+        if (!stillAtPress) return false;
+        if (std::abs(where.v - pressAt.v) <= 2 && std::abs(where.h - pressAt.h) <= 2) return true;
+        stillAtPress = false;
+        return false;
+    };
     auto hiliteAt = [&](Point where) {
+        if (atPress(where)) return;
         const SInt16 item = ItemAt(inMenu, frame, where);
         const SInt16 lit = Choosable(inMenu, item) ? item : 0;
         if (lit) reachedItem = true;
@@ -247,6 +260,7 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                 break;
             case mouseUp: {
                 buttonDown = false;
+                if (atPress(where)) break;
                 hiliteAt(where);
                 const SInt16 item = ItemAt(inMenu, frame, where);
                 if (Choosable(inMenu, item) && SubMenuOf(inMenu, item)) {

@@ -19,9 +19,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/shell/AppCommands.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
@@ -46,6 +48,11 @@
 #include "prefs/GlobalFilterManager.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "userdata/forms/FormDataList.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/CookieWindow.h"
+#include "userdata/listwindows/ListWindows.h"
 
 namespace {
 
@@ -559,6 +566,145 @@ TEST_F(AppWiringTest, ReturnInAPageTextFieldSubmitsItsForm) {
     });
     EXPECT_EQ(focusState, 4) << "the window did not learn that a form control has the focus";
     EXPECT_EQ(server.CountRequests("GET /sent?q=abc "), 1u);
+}
+
+std::string ControlName(const NodeFormElement* inControl) {
+    const UniChar* name = inControl ? const_cast<NodeFormElement*>(inControl)->GetNameAttribute() : nullptr;
+    return name ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(name)) : "";
+}
+
+TEST_F(AppWiringTest, TabWalksThePageFormControlsInTabIndexOrderAndLeavesForTheAddress) {
+    PageServer server([](const std::string&) {
+        return PageServer::Answer(200, "<html><head><title>Tabs</title></head><body><form>"
+                                       "<input name=\"second\" tabindex=\"2\"><input name=\"first\" tabindex=\"1\">"
+                                       "<input type=\"checkbox\" name=\"box\" tabindex=\"3\">"
+                                       "<textarea name=\"third\" tabindex=\"3\"></textarea></form></body></html>");
+    });
+    std::vector<std::string> reached;
+    int step = 0;
+    RunProgram("http://127.0.0.1:" + std::to_string(server.Port()) + "/", [](LWindow&) {}, [&] {
+        BrowserWindow* window = BrowserWindow::GetTopBrowser();
+        if (!window || !Loaded(FrontPage(), "Tabs")) return false;
+        const uint32_t display = window->GetDisplayWindow();
+        auto* control = dynamic_cast<NodeFormElement*>(LCommander::GetTarget());
+        if (step == 0) {
+            window->SetTabFocus(true);  // the page, as a click into it
+            mDisplay->PostKey(display, kKeyTab);
+            step = 1;
+        } else if (step == 1 && control && (reached.empty() || reached.back() != ControlName(control))) {
+            reached.push_back(ControlName(control));
+            mDisplay->PostKey(display, kKeyTab);
+            if (reached.size() == 3) step = 2;
+        }
+        return step == 2 && !control;
+    });
+    EXPECT_EQ(reached, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// The value of the page's control of that name ("(none)" without one).
+std::string ControlValue(Document* inPage, const std::string& inName) {
+    for (Node* node : inPage ? inPage->GetFormControls() : std::vector<Node*>()) {
+        auto* control = static_cast<NodeFormElement*>(node);
+        if (ControlName(control) != inName) continue;
+        const UniChar* value = control->GetValue(nullptr);
+        return value ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(value)) : "";
+    }
+    return "(none)";
+}
+
+TEST_F(AppWiringTest, SaveFormsKeepsWhatWasTypedAndFillInFormsPutsItBackOnAnotherVisit) {
+    PageServer server([](const std::string&) {
+        return PageServer::Answer(200, "<html><head><title>Order</title></head><body><form action=\"/buy?step=1\">"
+                                       "<input name=\"who\"><input name=\"where\"></form></body></html>");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    FormDataList::GetSavedForms().RemoveAll();
+    std::string before, filled;
+    int step = 0;
+    RunProgram(base + "/order?visit=1", [](LWindow&) {}, [&] {
+        Document* page = FrontPage();
+        if (!Loaded(page, "Order")) return false;
+        LCommander* app = LCommander::GetTopCommander();
+        if (step == 0) {
+            for (Node* node : page->GetFormControls()) {
+                if (ControlName(static_cast<NodeFormElement*>(node)) != "who") continue;
+                LCommander::SwitchTarget(static_cast<NodeFormElement*>(node));  // as a click into it does
+                mDisplay->PostText(BrowserWindow::GetTopBrowser()->GetDisplayWindow(), "Ann");
+            }
+            step = 1;
+        } else if (step == 1 && ControlValue(page, "who") == "Ann") {
+            app->ProcessCommand(cmd_AppSaveForms, nullptr);
+            // Another visit of the page, not through its history: the form starts empty.
+            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=2").c_str()));
+            step = 2;
+        } else if (const char* url = page->GetDocumentURL().GetURL();
+                   step == 2 && url && std::string_view(url).ends_with("visit=2")) {
+            before = ControlValue(page, "who");
+            app->ProcessCommand(cmd_AppFillInForms, nullptr);
+            filled = ControlValue(page, "who");
+            step = 3;
+        }
+        return step == 3;
+    });
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(filled, "Ann");
+    // What was saved went to the keychain as the packed block.
+    EXPECT_EQ(FormDataList::GetSavedForms().Count(base + "/order?visit=3"), 1);
+    EXPECT_FALSE(Preferences::sFormSpecialData.empty());
+    FormDataList::GetSavedForms().RemoveAll();
+}
+
+TEST_F(AppWiringTest, ACookieDeletedInTheCookieWindowIsNotSentWithTheNextRequest) {
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /again"))
+            return PageServer::Answer(200, "<html><head><title>Again</title></head><body>Again</body></html>");
+        return PageServer::Answer(200, "<html><head><title>Set</title></head><body>Set</body></html>",
+                                  "Set-Cookie: gone=1; Path=/\r\nSet-Cookie: kept=2; Path=/\r\n");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    const UInt8 savedDelete = Preferences::sDelete;
+    Preferences::sDelete = 0;
+    Cookie::RemoveAll();
+    std::vector<std::string> listed;
+    int step = 0;
+    RunProgram(base + "/set", [](LWindow&) {}, [&] {
+        if (step == 0 && Loaded(FrontPage(), "Set")) {
+            LCommander::GetTopCommander()->ProcessCommand(kShowCookies, nullptr);
+            CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr);
+            CListOutlineTable* table = window ? window->GetTable() : nullptr;
+            if (!table) {
+                ADD_FAILURE() << "no cookie window";
+                return true;
+            }
+            window->UpdatePort();
+            // The user clicks the row of the cookie named "gone" and presses Delete.
+            for (TableIndexT r = 1; r <= table->CountRows(); ++r) {
+                SOutlineDrawContents site, name;
+                table->FindItemForRow(r)->GetDrawContents(STableCell{r, 1}, site);
+                table->FindItemForRow(r)->GetDrawContents(STableCell{r, 2}, name);
+                listed.push_back(UTF16ToUTF8(site.outTextString) + " " + UTF16ToUTF8(name.outTextString));
+                if (name.outTextString != u"gone") continue;
+                Rect cell;
+                table->GetLocalCellRect(STableCell{r, 2}, cell);
+                Point where{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 10)};
+                table->LocalToPortPoint(where);
+                mDisplay->PostClick(window->GetDisplayWindow(), where);
+                mDisplay->PostKey(window->GetDisplayWindow(), 0x7F);
+            }
+            step = 1;
+        } else if (step == 1 && Cookie::Count() == 1) {
+            if (CListWindow* window = CListWindow::FindWindow(kCookieWindowID, nullptr)) window->DoClose();
+            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/again").c_str()));
+            step = 2;
+        }
+        return step == 2 && Loaded(FrontPage(), "Again");
+    });
+    Preferences::sDelete = savedDelete;
+    EXPECT_EQ(listed, (std::vector<std::string>{"127.0.0.1 gone", "127.0.0.1 kept"}));
+    const std::string again = RequestFor(server, "/again");
+    EXPECT_NE(again.find("Cookie: kept=2"), std::string::npos) << again;
+    EXPECT_EQ(again.find("gone=1"), std::string::npos) << again;
+    Cookie::RemoveAll();
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "browser/fields/FormTextEditor.h"
 #include "browser/page/BrowserArea.h"
+#include "document/controller/HistoryForm.h"
 #include "document/controller/Document.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/forms/NodeInput.h"
+#include "document/tree/forms/NodeSelect.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LListener.h"
 #include "platform/graphics/GrafPort.h"
@@ -73,7 +78,17 @@ protected:
         ADD_FAILURE() << "no input " << name;
         return nullptr;
     }
-    static std::string Value(NodeInput* input) {
+    // The control of a name, of any kind.
+    NodeFormElement* Control(const char* name) {
+        const std::u16string wanted = UTF8ToUTF16(name);
+        for (Node* n : mArea->GetDocument()->GetFormControls()) {
+            const UniChar* own = n->GetNameAttribute();
+            if (own && wanted == reinterpret_cast<const char16_t*>(own)) return static_cast<NodeFormElement*>(n);
+        }
+        ADD_FAILURE() << "no control " << name;
+        return nullptr;
+    }
+    static std::string Value(NodeFormElement* input) {
         const UniChar* value = input ? input->GetValue(nullptr) : nullptr;
         return value ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(value)) : "(null)";
     }
@@ -166,6 +181,73 @@ TEST_F(PageFormsTest, APasswordIsDrawnAsDotsAndAClickedButtonIsSent) {
     EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
         << mArea->GetDocument()->GetDocumentURL().GetURL();
     EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {
+    Write("second.html", "<html><body><p>Second</p></body></html>");
+    LoadPage("<html><body style='margin:0'><form style='margin:0' action='/s' name=f>"
+             "<div style='height:30px'><input name=q value=start></div>"
+             "<div style='height:30px'><input type=checkbox name=c></div>"
+             "<div style='height:30px'><select name=s><option>one<option>two<option>three</select></div>"
+             "<div style='height:60px'><textarea name=t></textarea></div>"
+             "<div style='height:30px'><input type=password name=p></div>"
+             "</form><a href='second.html'>Next page</a></body></html>");
+    Click(Point{10, 20});
+    Type(mWindow, " more");
+    Click(Point{37, 5});
+    static_cast<NodeSelect*>(Control("s"))->ChooseItem(3);
+    Click(Point{100, 20});
+    ASSERT_TRUE(Control("t")->IsTarget());
+    Type(mWindow, "two\rlines");
+    Click(Point{160, 20});
+    Type(mWindow, "secret");
+    RunPending();
+    ASSERT_EQ(Value(Control("q")), "start more");
+    // Left by the link, returned to by Back.
+    Click(Point{185, 10});
+    ASSERT_TRUE(WaitFor([&] { return Shown(UrlOf("second.html")); })) << Address();
+    mArea->HistoryPrev(1);
+    ASSERT_TRUE(WaitFor([&] { return Shown(UrlOf("page.html")); })) << Address();
+    EXPECT_EQ(Value(Control("q")), "start more");
+    EXPECT_TRUE(Control("c")->IsChecked());
+    EXPECT_EQ(static_cast<NodeSelect*>(Control("s"))->GetCurrentItem(), 3);
+    EXPECT_EQ(Value(Control("t")), "two\nlines");
+    EXPECT_EQ(Value(Control("p")), "");
+    // The entry keeps the snapshot as a record of the form: a session file writes it so.
+    std::unique_ptr<HistoryForm> form = mArea->GetDocument()->GetFormData(1);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->CountFormElements(), 5);
+    EXPECT_EQ(form->GetFormElementPtr(1)->GetContent(), u"start more");
+    EXPECT_EQ(form->GetFormElementPtr(5)->GetContent(), u"");
+}
+
+TEST_F(PageFormsTest, ControlsAreInTabOrderByFormAndTabIndexAndTheWalkLeavesAtBothEnds) {
+    // The second form's first control arrives between the first form's.
+    LoadPage("<html><body><form id=one><input name=a tabindex=3><input name=b tabindex=1>"
+             "<input type=checkbox name=box></form>"
+             "<form id=two><input name=c><textarea name=d tabindex=2></textarea><input type=submit name=go>"
+             "</form><input name=e form=one></body></html>");
+    std::vector<std::string> order;
+    for (Node* n : mArea->GetDocument()->GetFormControls())
+        order.push_back(UTF16ToUTF8(reinterpret_cast<const char16_t*>(n->GetNameAttribute())));
+    EXPECT_EQ(order, (std::vector<std::string>{"box", "b", "a", "c", "go", "d", "e"}));
+    // Tab skips what takes no focus; past the last the page lets go, the next Tab starts over.
+    Document& page = *mArea->GetDocument();
+    std::vector<std::string> walked;
+    for (int i = 0; i < 6; ++i) {
+        page.SetNextActiveFormElement();
+        NodeFormElement* active = page.GetActiveFormElement();
+        walked.push_back(active ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(active->GetNameAttribute())) : "-");
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"b", "a", "c", "d", "e", "-"}));
+    // Shift-Tab from nowhere leaves at once; the next reaches the last.
+    page.SetPrevActiveFormElement();
+    EXPECT_EQ(page.GetActiveFormElement(), nullptr);
+    page.SetPrevActiveFormElement();
+    ASSERT_NE(page.GetActiveFormElement(), nullptr);
+    EXPECT_EQ(Value(page.GetActiveFormElement()), "");
+    ASSERT_TRUE(page.FocusActiveFormElement());
+    EXPECT_TRUE(Control("e")->IsTarget());
 }
 
 }  // namespace

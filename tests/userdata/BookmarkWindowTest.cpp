@@ -15,11 +15,15 @@
 #include "browser/toolbars/CStatusPanel.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
+#include "platform/views/LControl.h"
 #include "platform/views/LEditField.h"
+#include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/userdata/ListWindowTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
+#include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/CListHeader.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/CListWindow.h"
@@ -76,15 +80,7 @@ protected:
         return window;
     }
     // The texts of a column for every row, as the user sees them.
-    std::vector<std::string> Column(TableIndexT col) {
-        std::vector<std::string> texts;
-        for (TableIndexT r = 1; r <= mTable->CountRows(); ++r) {
-            SOutlineDrawContents contents;
-            mTable->FindItemForRow(r)->GetDrawContents(STableCell{r, col}, contents);
-            texts.push_back(urltext::ToUTF8(contents.outTextString));
-        }
-        return texts;
-    }
+    std::vector<std::string> Column(TableIndexT col) { return ColumnTexts(*mTable, col); }
     // A point in the window over row r, column c (port coordinates), at an offset into it.
     Point At(TableIndexT r, TableIndexT c, SInt32 inDx = 0) {
         Rect cell;
@@ -97,6 +93,24 @@ protected:
         Click(w, p.h, p.v, modifiers, clicks);
         RunPending();
     }
+
+    // Opens the list's contextual menu on a point and chooses its n-th enabled item (the help
+    // item at the top is the first), as the keys do.
+    void ChooseFromContextualMenu(LWindow* w, Point p, int n) {
+        Click(w, p.h, p.v, kControlKeyMask);
+        for (int i = 0; i < n; ++i) Key(w, 0x1F);
+        Key(w, 0x0D);
+        RunPending();
+    }
+    void ClickPane(LWindow& dialog, PaneIDT id) {
+        LPane* pane = dialog.FindPaneByID(id);
+        ASSERT_NE(pane, nullptr);
+        Rect frame;
+        pane->CalcPortFrameRect(frame);
+        Click(&dialog, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    }
+    static LEditField* Field(LWindow& dialog, PaneIDT id) { return dynamic_cast<LEditField*>(dialog.FindPaneByID(id)); }
+    static LControl* Control(LWindow& dialog, PaneIDT id) { return dynamic_cast<LControl*>(dialog.FindPaneByID(id)); }
 
     HotlistEntry* mNews = nullptr;
     CListOutlineTable* mTable = nullptr;
@@ -272,6 +286,125 @@ TEST_F(BookmarkWindowTest, ColumnSettingsGoBackToTheSettingsInTheSharedForm) {
     for (SInt16 c = 1; c <= 6; ++c) EXPECT_TRUE(again.GetColumnVisibilityByIndex(c));
     Preferences::sHotlistURLWidth = savedURL;
     std::memcpy(Preferences::sHotlistListHeaderOrder, savedOrder, sizeof savedOrder);
+}
+
+TEST_F(BookmarkWindowTest, TheContextualMenuOfABookmarkOpensItsPropertiesWhichStoreTitleLoginAndSchedule) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    HotlistEntry* zebra = GlobalHotlist::Get(nullptr, 3);
+    bool shown = false;
+    DialogUser user(kBookmarkPropertiesDialogID, [&](LWindow& dialog) {
+        shown = true;
+        // One bookmark: no stepping; every field of a bookmark takes input.
+        EXPECT_FALSE(dialog.FindPaneByID(26)->IsVisible());
+        EXPECT_FALSE(dialog.FindPaneByID(27)->IsVisible());
+        EXPECT_EQ(urltext::ToUTF8(Field(dialog, 7)->GetText()), "http://zebra.example/");
+        EXPECT_EQ(LCommander::GetTarget(), Field(dialog, 7));  // a bookmark focuses its address
+        EXPECT_FALSE(dialog.FindPaneByID(13)->IsEnabled());     // no schedule while unchecked
+        Field(dialog, 8)->SetText(u"Zed");
+        Field(dialog, 4)->SetText(u"anne");
+        Control(dialog, 3)->SetValue(1);
+        Control(dialog, 11)->SetValue(1);  // at start
+        Field(dialog, 13)->SetText(u"2");
+        Control(dialog, 14)->SetValue(2);  // hours
+        Control(dialog, 17)->SetValue(1);  // Monday
+        Control(dialog, 23)->SetValue(0);  // not on Sunday
+        ClickPane(dialog, 1);
+    });
+    // Right on the row that is not selected yet: it becomes the selection; the fifth item is
+    // Properties (Open Here is gone: Open opens a bookmark where it is).
+    ChooseFromContextualMenu(window, At(3, 1, 50), 5);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(BookmarkTitle(zebra), "Zed");
+    EXPECT_EQ(zebra->user, "anne");
+    EXPECT_EQ(zebra->subscribe, 1);
+    EXPECT_EQ(zebra->flags, 2u | 0x3F0000u | 0x2000000u | (2u << 28));  // Monday to Saturday
+    EXPECT_EQ(Column(1)[2], "Zed");
+}
+
+TEST_F(BookmarkWindowTest, PropertiesStepThroughTheSelectionKeepWhatNextStoredAndLockASeparator) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    HotlistEntry* separator = GlobalHotlist::Get(nullptr, 2);
+    HotlistEntry* zebra = GlobalHotlist::Get(nullptr, 3);
+    HotlistEntry* apple = GlobalHotlist::Get(nullptr, 4);
+    const auto press = [](LWindow& dialog, PaneIDT id) { dynamic_cast<LControl*>(dialog.FindPaneByID(id))->SimulateHotSpotClick(1); };
+    DialogUser user(kBookmarkPropertiesDialogID, {
+        [&](LWindow& dialog) {
+            // The separator first: nothing takes input, nothing has the focus.
+            EXPECT_TRUE(dialog.FindPaneByID(26)->IsEnabled());
+            EXPECT_FALSE(dialog.FindPaneByID(27)->IsEnabled());
+            for (PaneIDT id : {3, 7, 8, 9, 13}) EXPECT_FALSE(dialog.FindPaneByID(id)->IsEnabled()) << id;
+            EXPECT_EQ(dynamic_cast<LEditField*>(LCommander::GetTarget()), nullptr);
+            press(dialog, 26);
+        },
+        [&](LWindow& dialog) {
+            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 7)->GetText()), "http://zebra.example/");
+            Field(dialog, 8)->SetText(u"Zed");
+            press(dialog, 26);
+        },
+        [&](LWindow& dialog) {
+            // Apple, the last: its title changed and then cancelled.
+            EXPECT_FALSE(dialog.FindPaneByID(26)->IsEnabled());
+            EXPECT_TRUE(dialog.FindPaneByID(27)->IsEnabled());
+            EXPECT_EQ(urltext::ToUTF8(Field(dialog, 8)->GetText()), "Apple");
+            Field(dialog, 8)->SetText(u"Pear");
+            Key(&dialog, 0x1B);
+        },
+    });
+    ClickAt(window, At(2, 1, 50));
+    ClickAt(window, At(4, 1, 50), kShiftKeyMask);
+    ASSERT_EQ(mTable->CountSelectedRows(), 3u);
+    mTable->ProcessCommand(cmd_HotlistAttributes, nullptr);  // as the panel button does
+    EXPECT_TRUE(user.Answered());
+    EXPECT_TRUE(GlobalHotlist::IsSeparator(separator));
+    EXPECT_EQ(BookmarkTitle(zebra), "Zed");    // stored by Next
+    EXPECT_EQ(BookmarkTitle(apple), "Apple");  // Cancel
+}
+
+TEST_F(BookmarkWindowTest, TheScheduleOfAFolderGoesToTheBookmarksInItAndLeavesTheirTitles) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    DialogUser user(kBookmarkScheduleDialogID, {
+        [&](LWindow& dialog) {
+            EXPECT_FALSE(dialog.FindPaneByID(12)->IsEnabled());
+            Control(dialog, 3)->SetValue(1);  // the check box enables the schedule
+        },
+        [&](LWindow& dialog) {
+            EXPECT_TRUE(dialog.FindPaneByID(12)->IsEnabled());
+            Control(dialog, 12)->SetValue(1);  // periodically
+            Field(dialog, 13)->SetText(u"3");
+            Control(dialog, 14)->SetValue(3);  // days
+            for (PaneIDT day = 17; day <= 23; ++day) Control(dialog, day)->SetValue(0);
+            Field(dialog, 15)->SetText(u"2026-01-02");
+            dynamic_cast<LControl*>(dialog.FindPaneByID(1))->SimulateHotSpotClick(1);
+        },
+    });
+    const UInt32 outside = GlobalHotlist::Get(nullptr, 3)->flags;
+    ClickAt(window, At(1, 1, 50));
+    mTable->ProcessCommand(cmd_HotlistSchedule, nullptr);
+    ASSERT_TRUE(user.Answered());
+    const UInt32 expected = 3u | 0x4000000u | (3u << 28);
+    for (const HotlistEntry* item : {GlobalHotlist::Get(mNews, 1), GlobalHotlist::Get(mNews, 2)}) {
+        EXPECT_EQ(item->flags, expected) << BookmarkTitle(item);
+        EXPECT_EQ(item->subscribe, 1) << BookmarkTitle(item);
+        EXPECT_NE(item->dateFrom, 0) << BookmarkTitle(item);
+    }
+    EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(mNews, 1)), "Daily");
+    EXPECT_EQ(GlobalHotlist::Get(nullptr, 3)->flags, outside);  // outside the folder
+}
+
+TEST_F(BookmarkWindowTest, TheContextualMenuBesideTheRowsOffersOnlyWhatNeedsNoRow) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    // Below the last row nothing is selected: the first item after Help is New Folder.
+    Point below = At(4, 1, 50);
+    below.v += 40;
+    ChooseFromContextualMenu(window, below, 2);
+    ASSERT_EQ(GlobalHotlist::Count(nullptr), 5);
+    const HotlistEntry* made = GlobalHotlist::Get(nullptr, 5);
+    EXPECT_NE(made->kind & (kHotlistOpenFolder | kHotlistFoldedFolder), 0);
+    EXPECT_TRUE(made->url.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/views/LCaption.h"
 #include "platform/views/LEditField.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/userdata/ListWindowTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/TimeZone.h"
 #include "userdata/history/GlobalHistory.h"
@@ -73,15 +74,7 @@ protected:
         }
         return window;
     }
-    std::vector<std::string> Column(TableIndexT col) {
-        std::vector<std::string> texts;
-        for (TableIndexT r = 1; r <= mTable->CountRows(); ++r) {
-            SOutlineDrawContents contents;
-            mTable->FindItemForRow(r)->GetDrawContents(STableCell{r, col}, contents);
-            texts.push_back(urltext::ToUTF8(contents.outTextString));
-        }
-        return texts;
-    }
+    std::vector<std::string> Column(TableIndexT col) { return ColumnTexts(*mTable, col); }
     Point RowPoint(TableIndexT r, SInt32 inDx) {
         Rect cell;
         mTable->GetLocalCellRect(STableCell{r, 1}, cell);
@@ -133,6 +126,22 @@ TEST_F(HistoryWindowTest, DeleteOnADayRowRemovesEveryVisitOfThatDay) {
     EXPECT_EQ(Column(1), (std::vector<std::string>{DayTitle(mThreeDaysAgo)}));
     EXPECT_FALSE(GlobalHistory::Contains(u"http://first.example/"));
     EXPECT_TRUE(GlobalHistory::Contains(u"http://old.example/"));
+}
+
+TEST_F(HistoryWindowTest, TheContextualMenuOfAVisitDeletesIt) {
+    Preferences::sDelete = 0;
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ClickAt(RowPoint(1, 4));  // today's visits
+    ASSERT_EQ(Column(1)[2], "First");
+    // Help, Open, Open in New Window, Copy, Delete: a visit has nothing to collapse.
+    const Point first = RowPoint(3, 40);
+    Click(window, first.h, first.v, kControlKeyMask);
+    for (int i = 0; i < 5; ++i) Key(window, 0x1F);
+    Key(window, 0x0D);
+    RunPending();
+    EXPECT_FALSE(GlobalHistory::Contains(u"http://first.example/"));
+    EXPECT_TRUE(GlobalHistory::Contains(u"http://second.example/"));
 }
 
 TEST_F(HistoryWindowTest, AWordOfTheDateTextFindsTheVisitsOfThatDay) {

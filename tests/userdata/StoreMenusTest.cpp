@@ -17,6 +17,7 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/UMenuTracking.h"
+#include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/TimeZone.h"
@@ -156,27 +157,11 @@ TEST_F(StoreMenusTest, TheKeysFollowASubmenuAndChooseInIt) {
     EXPECT_EQ(result & 0xFFFF, 2);
 }
 
-// The user of the add-bookmark dialog: when it comes to the front, does something.
-class DialogUser : public LPeriodical {
-public:
-    explicit DialogUser(std::function<void(LWindow&)> inAnswer) : mAnswer(std::move(inAnswer)) { StartRepeating(); }
-    void SpendTime(const EventRecord&) override {
-        LWindow* front = LWindow::GetFrontWindow();
-        if (!front || front->GetPaneID() != kAddBookmarkDialogID || mDone) return;
-        mDone = true;
-        mAnswer(*front);
-    }
-
-private:
-    std::function<void(LWindow&)> mAnswer;
-    bool mDone = false;
-};
-
 TEST_F(StoreMenusTest, TheAddDialogPutsTheBookmarkInTheChosenFolderWithItsComment) {
     HotlistEntry* folder = GlobalHotlist::Add(nullptr, -1, nullptr, u"Work", nullptr, false);
     GlobalHotlist::Add(nullptr, -1, "http://x.example/", u"X", nullptr, false);
     const std::string longURL = "http://long.example/" + std::string(300, 'a');
-    DialogUser user([&](LWindow& dialog) {
+    DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) {
         auto* table = dynamic_cast<CListOutlineTable*>(dialog.FindPaneByID(52));
         ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->CountRows(), 1u);  // the folders only
@@ -198,12 +183,12 @@ TEST_F(StoreMenusTest, TheAddDialogPutsTheBookmarkInTheChosenFolderWithItsCommen
 TEST_F(StoreMenusTest, TheAddDialogWithoutAFolderAddsAtTheEndAndCancelAddsNothing) {
     GlobalHotlist::Add(nullptr, -1, nullptr, u"Work", nullptr, false);
     {
-        DialogUser user([&](LWindow& dialog) { Click(&dialog, 50, 350); Click(&dialog, 400, 350); });  // Top Level, Add
+        DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) { Click(&dialog, 50, 350); Click(&dialog, 400, 350); });  // Top Level, Add
         EXPECT_EQ(AddBookmarkWithDialog("http://page.example/", u"Page", nullptr, nullptr), msg_OK);
     }
     EXPECT_EQ(EntryTitle(GlobalHotlist::Get(nullptr, 2)), "Page");
     {
-        DialogUser user([&](LWindow& dialog) { Key(&dialog, 0x1B); });
+        DialogUser user(kAddBookmarkDialogID, [&](LWindow& dialog) { Key(&dialog, 0x1B); });
         EXPECT_EQ(AddBookmarkWithDialog("http://other.example/", u"Other", nullptr, nullptr), msg_Cancel);
     }
     EXPECT_EQ(GlobalHotlist::Count(nullptr), 2);

@@ -1,11 +1,18 @@
 #include "userdata/listwindows/BookmarkDialogs.h"
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/HistoryDocument.h"
+#include "foundation/DateTools.h"
+#include "foundation/StringTools.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/text/UTF.h"
+#include "platform/views/LCaption.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LEditField.h"
@@ -22,6 +29,180 @@ constexpr MessageT msg_TopLevel = 54;
 
 LEditField* Field(LWindow* inWindow, PaneIDT inID) {
     return dynamic_cast<LEditField*>(inWindow->FindPaneByID(inID));
+}
+
+// --- The properties and schedule dialogs ---
+
+constexpr PaneIDT kCheckBox = 3, kUserField = 4, kPasswordField = 5, kRealmField = 6;
+constexpr PaneIDT kFirstRadio = 10, kIntervalField = 13, kUnitPopup = 14, kDateFromField = 15, kDateToField = 16;
+constexpr PaneIDT kFirstWeekday = 17, kLastWeekday = 23, kLastCheck = 24, kLastResult = 25, kNextButton = 26,
+                  kPreviousButton = 27, kFrameLayout = 28, kLastModified = 29;
+constexpr MessageT msg_Next = 26, msg_Previous = 27;
+// Which panes take part, by what is shown.
+enum EntryKind : SInt16 { kKindBookmark = 0, kKindSeparator = 1, kKindChecked = 2, kKindUnchecked = 3, kKindFolder = 4 };
+
+SInt16 KindOf(const HotlistEntry* inItem) {
+    if (GlobalHotlist::HasChilds(inItem)) return kKindFolder;
+    return GlobalHotlist::IsSeparator(inItem) ? kKindSeparator : kKindBookmark;
+}
+
+LControl* Control(LWindow* inWindow, PaneIDT inID) {
+    return dynamic_cast<LControl*>(inWindow->FindPaneByID(inID));
+}
+
+void SetPaneText(LWindow* inWindow, PaneIDT inID, std::u16string_view inText) {
+    if (LEditField* field = Field(inWindow, inID))
+        field->SetText(inText);
+    else if (auto* caption = dynamic_cast<LCaption*>(inWindow->FindPaneByID(inID)))
+        caption->SetDescriptor(UTF16ToUTF8(inText));
+}
+
+std::u16string GetPaneText(LWindow* inWindow, PaneIDT inID) {
+    LEditField* field = Field(inWindow, inID);
+    return field ? field->GetText() : std::u16string();
+}
+
+std::string FieldDate(SInt64 inDate, bool inWithTime) {
+    if (inDate == 0) return {};
+    Str255 text = {0};
+    MacDateToString(inDate, text, inWithTime);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+SInt64 TextDate(const std::u16string& inText) {
+    Str255 text = {0};
+    PStrCopy(text, UTF16ToUTF8(inText).c_str());
+    SInt64 date = 0;
+    return StringToMacDate(text, date) ? date : 0;
+}
+
+void ShowPane(LWindow* inWindow, PaneIDT inID, bool inShow) {
+    if (LPane* pane = inWindow->FindPaneByID(inID)) {
+        if (inShow)
+            pane->Show();
+        else
+            pane->Hide();
+    }
+}
+
+void EnablePanes(LWindow* inWindow, std::initializer_list<PaneIDT> inIDs, bool inEnable) {
+    for (PaneIDT id : inIDs) {
+        LPane* pane = inWindow->FindPaneByID(id);
+        if (!pane) continue;
+        if (inEnable)
+            pane->Enable();
+        else
+            pane->Disable();
+    }
+}
+
+void SetPaneStates(LWindow* inWindow, SInt16 inKind) {
+    const bool general = inKind != kKindSeparator;
+    const bool bookmarkOnly = inKind == kKindBookmark;
+    const LControl* check = Control(inWindow, kCheckBox);
+    const bool checked = check && check->GetValue() != 0;
+    const bool schedule = inKind == kKindBookmark || inKind == kKindFolder ? checked : inKind == kKindChecked;
+    EnablePanes(inWindow, {3, 8, 58}, general);
+    EnablePanes(inWindow, {4, 5, 6, 7, 9, 41, 42, 43, 57, 59}, bookmarkOnly);
+    EnablePanes(inWindow, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 44, 45, 46, 47}, schedule);
+}
+
+void ShowSchedule(LWindow* inWindow, const HotlistEntry* inItem) {
+    const UInt32 flags = GlobalHotlist::GetFlags(inItem);
+    SetPaneText(inWindow, kIntervalField, UTF8ToUTF16(std::to_string(flags & 0xFFFF)));
+    for (PaneIDT id = kFirstWeekday; id <= kLastWeekday; ++id)
+        if (LControl* box = Control(inWindow, id)) box->SetValue((flags >> (16 + id - kFirstWeekday)) & 1);
+    const SInt32 position = (flags & 0x1000000) ? 0 : (flags & 0x2000000) ? 1 : 2;
+    if (LControl* radio = Control(inWindow, kFirstRadio + position)) radio->SetValue(1);
+    if (LControl* unit = Control(inWindow, kUnitPopup)) unit->SetValue(SInt32(flags >> 28));
+    SetPaneText(inWindow, kDateFromField, UTF8ToUTF16(FieldDate(GlobalHotlist::GetDateFrom(inItem), false)));
+    SetPaneText(inWindow, kDateToField, UTF8ToUTF16(FieldDate(GlobalHotlist::GetDateTo(inItem), false)));
+    if (LControl* check = Control(inWindow, kCheckBox)) check->SetValue(GlobalHotlist::GetCheck(inItem) ? 1 : 0);
+}
+
+// The number as typed (bits 0-15), then the other choices or-ed into it.
+UInt32 ScheduleFlags(LWindow* inWindow) {
+    const std::string typed = UTF16ToUTF8(GetPaneText(inWindow, kIntervalField));
+    UInt32 flags = UInt32(std::strtoul(typed.c_str(), nullptr, 10)) & 0xFFFF;
+    for (PaneIDT id = kFirstWeekday; id <= kLastWeekday; ++id)
+        if (const LControl* box = Control(inWindow, id); box && box->GetValue() != 0)
+            flags |= UInt32(1) << (16 + id - kFirstWeekday);
+    SInt32 position = 2;
+    for (SInt32 p = 0; p < 3; ++p)
+        if (const LControl* radio = Control(inWindow, kFirstRadio + p); radio && radio->GetValue() != 0) position = p;
+    flags |= UInt32(1) << (24 + position);
+    if (const LControl* unit = Control(inWindow, kUnitPopup)) flags |= UInt32(unit->GetValue() & 0xF) << 28;
+    return flags;
+}
+
+void StoreSchedule(LWindow* inWindow, HotlistEntry* inItem, bool inRecursive) {
+    GlobalHotlist::SetDateFrom(inItem, TextDate(GetPaneText(inWindow, kDateFromField)), inRecursive);
+    GlobalHotlist::SetDateTo(inItem, TextDate(GetPaneText(inWindow, kDateToField)), inRecursive);
+    GlobalHotlist::SetFlags(inItem, ScheduleFlags(inWindow), inRecursive);
+    const LControl* check = Control(inWindow, kCheckBox);
+    GlobalHotlist::SetCheck(inItem, check && check->GetValue() != 0, inRecursive);
+}
+
+SInt16 ShowProperties(LWindow* inWindow, const std::vector<HotlistEntry*>& inItems, size_t inAt) {
+    const HotlistEntry* item = inItems[inAt];
+    const SInt16 kind = KindOf(item);
+    const bool several = inItems.size() > 1;
+    ShowPane(inWindow, kNextButton, several);
+    ShowPane(inWindow, kPreviousButton, several);
+    EnablePanes(inWindow, {kNextButton}, inAt + 1 < inItems.size());
+    EnablePanes(inWindow, {kPreviousButton}, inAt > 0);
+    ShowPane(inWindow, kFrameLayout, GlobalHotlist::GetFramePage(item));
+    const char* url = GlobalHotlist::GetURL(item);
+    SetPaneText(inWindow, kURLField, UTF8ToUTF16(url ? url : ""));
+    const std::u16string* title = GlobalHotlist::GetTitle(item);
+    SetPaneText(inWindow, kTitleField, title ? title->substr(0, 255) : u"");
+    const std::u16string* comment = GlobalHotlist::GetComment(item);
+    SetPaneText(inWindow, kCommentField, comment ? *comment : u"");
+    const char* user = GlobalHotlist::GetUser(item);
+    SetPaneText(inWindow, kUserField, UTF8ToUTF16(user ? user : ""));
+    const char* realm = GlobalHotlist::GetRealm(item);
+    SetPaneText(inWindow, kRealmField, UTF8ToUTF16(realm ? realm : ""));
+    const char* password = GlobalHotlist::GetPassword(item);
+    SetPaneText(inWindow, kPasswordField, UTF8ToUTF16(password ? password : ""));
+    ShowSchedule(inWindow, item);
+    const SInt64 checked = GlobalHotlist::GetLastUpdate(item);
+    std::string result;
+    if (checked != 0) {
+        const SInt32 last = GlobalHotlist::GetLastResult(item);
+        if (last == kHotlistResultError || last == kHotlistResultChanged)
+            GetIndexedString(129, last == kHotlistResultError ? 26 : 27, result);
+    }
+    SetPaneText(inWindow, kLastCheck, UTF8ToUTF16(FieldDate(checked, false)));
+    SetPaneText(inWindow, kLastResult, UTF8ToUTF16(result));
+    const SInt64 modified = GlobalHotlist::GetDate(item);
+    SetPaneText(inWindow, kLastModified, UTF8ToUTF16(modified > UnixDateOffset() ? FieldDate(modified, true) : ""));
+    SetPaneStates(inWindow, kind);
+    return kind;
+}
+
+void StoreProperties(LWindow* inWindow, HotlistEntry* inItem) {
+    StoreSchedule(inWindow, inItem, false);
+    if (KindOf(inItem) == kKindSeparator) return;
+    GlobalHotlist::SetTitle(inItem, GetPaneText(inWindow, kTitleField));
+    if (KindOf(inItem) != kKindBookmark) return;
+    GlobalHotlist::SetURL(inItem, UTF16ToUTF8(GetPaneText(inWindow, kURLField)).c_str());
+    GlobalHotlist::SetComment(inItem, GetPaneText(inWindow, kCommentField));
+    const auto setLogin = [inWindow, inItem](PaneIDT inID, void (*inSet)(HotlistEntry*, const unsigned char*)) {
+        Str255 text = {0};
+        PStrCopy(text, UTF16ToUTF8(GetPaneText(inWindow, inID)).c_str());
+        inSet(inItem, text);
+    };
+    setLogin(kUserField, &GlobalHotlist::SetUser);
+    setLogin(kPasswordField, &GlobalHotlist::SetPassword);
+    setLogin(kRealmField, &GlobalHotlist::SetRealm);
+}
+
+void FocusOn(LWindow* inWindow, SInt16 inKind) {
+    if (inKind == kKindSeparator) return;
+    if (LEditField* field = Field(inWindow, inKind == kKindBookmark ? kURLField : kTitleField)) {
+        LCommander::SwitchTarget(field);
+        field->SelectAll();
+    }
 }
 
 }  // namespace
@@ -71,6 +252,64 @@ MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, s
         GlobalHotlist::RefreshWindow();
     }
     if (table) table->SetListData(nullptr);
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+MessageT EditBookmarkProperties(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper) {
+    if (inItems.empty()) return msg_Cancel;
+    LWindow* window = WindowTools::Open(kBookmarkPropertiesDialogID, inSuper);
+    if (!window) return msg_Cancel;
+    size_t at = 0;
+    SInt16 kind = ShowProperties(window, inItems, at);
+    auto handler = WindowTools::StartDialog(window, inSuper);
+    FocusOn(window, kind);
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message == kCheckBox) SetPaneStates(window, kind);
+        const bool next = message == msg_Next && at + 1 < inItems.size();
+        const bool previous = message == msg_Previous && at > 0;
+        if (!next && !previous) continue;
+        StoreProperties(window, inItems[at]);
+        at = next ? at + 1 : at - 1;
+        kind = ShowProperties(window, inItems, at);
+        GlobalHotlist::RefreshWindow();
+        if (kind != kKindSeparator) FocusOn(window, kKindFolder);  // the title
+    }
+    if (message == msg_OK) {
+        StoreProperties(window, inItems[at]);
+        GlobalHotlist::RefreshWindow();
+    }
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+MessageT EditBookmarkSchedule(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper) {
+    if (inItems.empty()) return msg_Cancel;
+    LWindow* window = WindowTools::Open(kBookmarkScheduleDialogID, inSuper);
+    if (!window) return msg_Cancel;
+    ShowSchedule(window, inItems.front());
+    const auto states = [window] {
+        const LControl* check = Control(window, kCheckBox);
+        SetPaneStates(window, check && check->GetValue() != 0 ? kKindChecked : kKindUnchecked);
+    };
+    states();
+    auto handler = WindowTools::StartDialog(window, inSuper);
+    if (LEditField* interval = Field(window, kIntervalField)) {
+        LCommander::SwitchTarget(interval);
+        interval->SelectAll();
+    }
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message == kCheckBox) states();
+    }
+    if (message == msg_OK) {
+        // The schedule only: addresses, titles and the other texts stay as they are.
+        for (HotlistEntry* item : inItems) StoreSchedule(window, item, true);
+        GlobalHotlist::RefreshWindow();
+    }
     WindowTools::EndDialog(std::move(handler));
     return message;
 }

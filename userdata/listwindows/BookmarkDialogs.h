@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolbox/Types.h"
 
@@ -19,3 +20,17 @@ inline constexpr SInt16 kAddBookmarkDialogID = 216;
 // given, goes to the new bookmark.
 MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, std::unique_ptr<HistoryDocument> inPage,
                                LCommander* inSuper);
+
+struct HotlistEntry;
+
+inline constexpr SInt16 kBookmarkPropertiesDialogID = 135;
+inline constexpr SInt16 kBookmarkScheduleDialogID = 177;
+
+// The properties dialog (view 135) on the given items, one at a time: Next and Previous
+// store the one shown and move on (what they stored stays stored after Cancel); OK stores the
+// one shown. Address, title, comment, login and check schedule of a bookmark; title and
+// schedule of a folder; nothing of a separator. 901 without items.
+MessageT EditBookmarkProperties(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper);
+// The check schedule dialog (view 177): shows the first item's schedule and on OK gives it to
+// every item, a folder passing it on to everything inside. 901 without items.
+MessageT EditBookmarkSchedule(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper);

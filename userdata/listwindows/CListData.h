@@ -62,11 +62,13 @@ enum : MessageT {
 
 // Commands of the list windows.
 enum : CommandT {
+    cmd_ListToggleRow = 4,  // contextual menus only: collapse the row (performed as 11111)
     cmd_ListSaveAs = 6,
     cmd_ListPrint = 9,
     cmd_ListOpen = 1000,
     cmd_ListFind = 2000,
     cmd_ListFindAgain = 2001,
+    cmd_ListHelp = 9500,
     cmd_ListReloadIcons = 9989,
     cmd_ListRedraw = 9994,
     cmd_ListOpenNew = 9997,

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
+#include "browser/controls/CContextualMenu.h"
 #include "browser/controls/ScrapTools.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
 #include "platform/graphics/Theme.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LEditField.h"
+#include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/URegistrar.h"
 #include "browser/toolbars/CStatusPanel.h"
@@ -230,7 +233,97 @@ bool CListOutlineTable::WheelMoved(Point, SInt32 inDeltaH, SInt32 inDeltaV) {
 void CListOutlineTable::Click(SMouseDownEvent& inMouseDown) {
     // The table becomes the target of its window, so that keys and commands reach it.
     if (!IsTarget()) LCommander::SwitchTarget(this);
+    inMouseDown.whereLocal = inMouseDown.wherePort;
+    PortToLocalPoint(inMouseDown.whereLocal);
+    if (mMenuID != 0 &&
+        ((inMouseDown.macEvent.modifiers & controlKey) != 0 || CContextualMenu::ShouldShowMenu(true))) {
+        ShowContextualMenu(inMouseDown);
+        return;
+    }
+    // A row's check box switches at once and leaves the selection as it is; the source hears
+    // its message with the new value.
+    STableCell cell;
+    Point local = inMouseDown.whereLocal;
+    if (mListData && GetCellHitBy(local, cell) && cell.col == 1) {
+        auto* item = static_cast<CListOutlineItem*>(FindItemForRow(cell.row));
+        Rect box;
+        SInt32 message = 0;
+        const SInt8 value = item->GetCheckbox(box, message);
+        if (value >= 0 && PtInRect(local, &box)) {
+            if (message >= 0) {
+                SInt32 now = value ? 0 : 1;
+                mListData->ObeyCommand(mRoot, nullptr, message, &now);
+                RefreshRow(cell.row);
+            }
+            return;
+        }
+    }
     LOutlineTable::Click(inMouseDown);
+}
+
+void CListOutlineTable::ShowContextualMenu(const SMouseDownEvent& inMouseDown) {
+    std::unique_ptr<LMenu> menu;
+    try {
+        menu = std::make_unique<LMenu>(mMenuID);
+    } catch (...) {
+        return;
+    }
+    const auto removeCommand = [&menu](CommandT inCommand) {
+        if (const SInt16 item = menu->IndexFromCommand(inCommand)) menu->RemoveItem(item);
+    };
+    // The row under the click becomes the selection unless it is part of it already.
+    STableCell cell;
+    Point local = inMouseDown.whereLocal;
+    bool container = false;
+    if (GetCellHitBy(local, cell)) {
+        if (!RowIsSelected(cell.row)) {
+            SelectOnly(STableCell{cell.row, 1});
+            if (LWindow* window = GetWindow()) window->UpdatePort();
+        }
+        auto* item = static_cast<CListOutlineItem*>(FindItemForRow(cell.row));
+        container = item->CanExpand();
+        const bool hasURL = mListData && mListData->GetURL(item->GetParent(), item->GetIndex()) != nullptr;
+        if (container) {
+            removeCommand(cmd_ListOpenNew);
+            removeCommand(item->IsExpanded() ? cmd_ListOpen : cmd_ListToggleRow);
+        }
+        if (hasURL || !container) removeCommand(cmd_ListToggleRow);
+    } else {
+        for (CommandT command : {CommandT(cmd_ListOpenNew), CommandT(cmd_ListOpen), CommandT(cmd_ListToggleRow), cmd_Clear})
+            removeCommand(command);
+    }
+    if (mListData) {
+        for (bool first = true;; first = false) {
+            const CommandT command = mListData->RemoveFromContextualMenu(container, HasSelection(), first);
+            if (command == 0) break;
+            if (command > 0) removeCommand(command);
+        }
+    }
+    // Separators left at either end or next to each other say nothing.
+    for (SInt16 i = menu->CountItems(); i >= 1; --i) {
+        const bool separator = menu->GetItem(i)->IsSeparator();
+        const bool edge = i == 1 || i == menu->CountItems();
+        if (separator && (edge || menu->GetItem(i - 1)->IsSeparator())) menu->RemoveItem(i);
+    }
+    menu->UpdateCommandStatus();
+    Point global = inMouseDown.wherePort;
+    if (LWindow* window = GetWindow()) window->PortToGlobalPoint(global);
+    UInt32 kind = 0;
+    SInt16 menuID = 0, index = 0;
+    if (CContextualMenu::ShowMenu(menu.get(), global, kind, menuID, index) != noErr) return;
+    if (kind == 3) {
+        if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(cmd_ListHelp, nullptr);
+        return;
+    }
+    if (kind != 1) return;
+    if (menuID == mMenuID) {
+        CommandT command = menu->CommandFromIndex(index);
+        if (command == cmd_ListToggleRow) command = cmd_ListCollapse;
+        ProcessCommand(command, nullptr);
+    } else {
+        SInt32 item = index;
+        ProcessCommand(menuID, &item);
+    }
 }
 
 void CListOutlineTable::MouseWithin(Point inPortPt, const EventRecord& inEvent) {
@@ -440,6 +533,45 @@ void CListOutlineItem::DrawRowAdornments(const Rect& inRowRect) {
     RGBColor colour{0xFFFF, 0xFFFF, 0xFFFF};
     Table()->GetBackgroundColor(colour, CanExpand());
     ShadeRow(colour, inRowRect);
+}
+
+namespace {
+
+constexpr SInt16 kCheckboxSize = 14, kCheckboxSpace = 18;
+
+}  // namespace
+
+SInt8 CListOutlineItem::GetCheckbox(Rect& outFrame, SInt32& outMessage) {
+    outMessage = 0;
+    if (!mListData) return -1;
+    const SInt8 value = mListData->GetCheckboxValue(mParent, mIndex, outMessage);
+    if (value < 0 || !mOutlineTable) return -1;
+    SOutlineDrawContents contents;
+    GetDrawContents(STableCell{mOutlineTable->FindRowForItem(this), 1}, contents);
+    const SInt16 left = SInt16(contents.outIconSuite ? contents.prIconFrame.left : contents.prTextFrame.left);
+    const Rect& cell = contents.ioCellBounds;
+    const SInt16 top = SInt16(cell.top + (cell.bottom - cell.top - kCheckboxSize) / 2);
+    outFrame = Rect{top, left, SInt16(top + kCheckboxSize), SInt16(left + kCheckboxSize)};
+    return value;
+}
+
+void CListOutlineItem::DrawCell(const STableCell& inCell, const SOutlineDrawContents& inContents) {
+    Rect box;
+    SInt32 message = 0;
+    const SInt8 value = inCell.col == 1 ? GetCheckbox(box, message) : -1;
+    if (value < 0) {
+        LEditableOutlineItem::DrawCell(inCell, inContents);
+        return;
+    }
+    ThemeButtonDrawInfo info;
+    info.state = message < 0 || !mOutlineTable->IsActive() ? kThemeStateInactive : kThemeStateActive;
+    info.value = value ? kThemeButtonOn : kThemeButtonOff;
+    DrawThemeButton(&box, kThemeCheckBox, &info, nullptr, nullptr, nullptr, 0);
+    SOutlineDrawContents shifted = inContents;
+    shifted.prIconFrame.left += kCheckboxSpace;
+    shifted.prIconFrame.right += kCheckboxSpace;
+    shifted.prTextFrame.left = std::min<SInt32>(shifted.prTextFrame.left + kCheckboxSpace, shifted.prTextFrame.right);
+    LEditableOutlineItem::DrawCell(inCell, shifted);
 }
 
 void CListOutlineItem::AddChildren() {

@@ -97,6 +97,9 @@ protected:
 private:
     void AddRows(LOutlineItem* inSuper, void* inParent);
     void OpenSelection(CommandT inCommand);
+    // The list's contextual menu at a click: the commands that make no sense for the row
+    // under it (or for none) are taken out, and so are those the source names.
+    void ShowContextualMenu(const SMouseDownEvent& inMouseDown);
     void DrawDragDestination();
 
     RGBColor mShade;
@@ -132,6 +135,11 @@ public:
     void StartInPlaceEdit(const STableCell& inCell) override;
     void StopInPlaceEdit() override;
     void DrawRowAdornments(const Rect& inRowRect) override;
+    // Column 1 of a row with a check box draws it before the icon and text.
+    void DrawCell(const STableCell& inCell, const SOutlineDrawContents& inContents) override;
+    // The row's check box (the source's GetCheckboxValue): its value, -1 without one, with its
+    // frame in the table's local coordinates and the message it sends (negative: disabled).
+    SInt8 GetCheckbox(Rect& outFrame, SInt32& outMessage);
 
     // Set while the table deletes its rows for a rebuild: the source hears of no collapse.
     static bool sRemoveFlag;

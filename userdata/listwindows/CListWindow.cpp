@@ -55,6 +55,16 @@ void CListWindow::ReadListData(const ViewData& inData, SInt16& outKind, PaneIDT&
     outSearch = inData.GetInt("search", 0);
 }
 
+CListWindow::ViewWindowData CListWindow::ReadViewData(const ViewData& inData, PaneIDT inID) {
+    ViewWindowData view;
+    URegistrar::WindowDataOf(inData, view.bounds, view.attributes);
+    view.title = inData.GetString("title");
+    view.id = inData.GetInt("id", inID);
+    SInt16 kind = 0;
+    ReadListData(inData, kind, view.status, view.header, view.table, view.search);
+    return view;
+}
+
 void CListWindow::SetListData(std::unique_ptr<CListData> inData) {
     mListData = std::move(inData);
 }
@@ -281,16 +291,8 @@ void CListWindow::SpendTime(const EventRecord&) {
 namespace {
 
 LPane* CreateListWindow(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    SInt16 kind = 0;
-    PaneIDT status = 0, header = 0, table = 0, search = 0;
-    CListWindow::ReadListData(inData, kind, status, header, table, search);
-    auto* window =
-        new CListWindow(bounds, inData.GetString("title"), attributes, inCommander, kind, status, header, table, search);
-    window->SetPaneID(inData.GetInt("id", PaneIDT_Unspecified));
-    return window;
+    return CListWindow::CreateFromView<CListWindow>(inData, inCommander, SInt16(inData.GetInt("kind", 0)),
+                                                    PaneIDT_Unspecified);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // The words are the find settings' keywords, so every list searches the same way.
 
 #include <memory>
+#include <string>
 
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -34,6 +35,16 @@ public:
     // Reads "statusPanel", "header", "table", "search" (pane ids) and "kind".
     static void ReadListData(const ViewData& inData, SInt16& outKind, PaneIDT& outStatus, PaneIDT& outHeader,
                              PaneIDT& outTable, PaneIDT& outSearch);
+    // A list window of class W (made as this class is) from its view resource, remembered as
+    // window kind inKind; its pane id is the view's, else inID.
+    template <class W>
+    static LPane* CreateFromView(const ViewData& inData, LCommander* inCommander, SInt16 inKind, PaneIDT inID) {
+        const ViewWindowData view = ReadViewData(inData, inID);
+        auto* window = new W(view.bounds, view.title, view.attributes, inCommander, inKind, view.status, view.header,
+                             view.table, view.search);
+        window->SetPaneID(view.id);
+        return window;
+    }
 
     CListOutlineTable* GetTable() const;
     CListHeader* GetHeader() const;
@@ -69,6 +80,14 @@ protected:
     void SetListData(std::unique_ptr<CListData> inData);
 
 private:
+    struct ViewWindowData {
+        Rect bounds{};
+        UInt32 attributes = 0;
+        std::string title;
+        PaneIDT id = 0, status = 0, header = 0, table = 0, search = 0;
+    };
+    static ViewWindowData ReadViewData(const ViewData& inData, PaneIDT inID);
+
     PaneIDT mHeaderID;
     PaneIDT mTableID;
     SInt16 mKind;

@@ -217,16 +217,7 @@ void CHistoryStatusPanel::Update() {
 // CHistoryWindow
 
 LPane* CHistoryWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    SInt16 kind = 0;
-    PaneIDT status = 0, header = 0, table = 0, search = 0;
-    ReadListData(inData, kind, status, header, table, search);
-    auto* window = new CHistoryWindow(bounds, inData.GetString("title"), attributes, inCommander, kHistoryWindowKind,
-                                      status, header, table, search);
-    window->SetPaneID(inData.GetInt("id", kHistoryWindowID));
-    return window;
+    return CreateFromView<CHistoryWindow>(inData, inCommander, kHistoryWindowKind, kHistoryWindowID);
 }
 
 void CHistoryWindow::FinishCreateSelf() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "browser/controls/CDragAndDrop.h"
 #include "browser/controls/ScrapTools.h"
@@ -16,6 +17,7 @@
 #include "platform/views/LControl.h"
 #include "platform/views/URegistrar.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/ListSearch.h"
 
@@ -313,8 +315,18 @@ bool CHotlistListData::Search(void* inRoot, bool inAgain) {
     return false;
 }
 
-CommandT CHotlistListData::RemoveFromContextualMenu(bool, bool, bool) {
-    return 0;
+CommandT CHotlistListData::RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) {
+    // Asked until it answers 0: without a selection every item command goes; with one, Open
+    // Here goes for a bookmark (Open already opens it where it is).
+    if (inFirst) mMenuStep = 0;
+    const SInt32 step = mMenuStep++;
+    if (inSelection) return step == 0 && !inContainer ? cmd_HotlistOpenHere : 0;
+    static constexpr CommandT kItemCommands[] = {cmd_HotlistAttributes, cmd_ListOpenNew, cmd_ListOpen,
+                                                 cmd_HotlistSchedule,   cmd_ListOpen,    cmd_HotlistOpenHere,
+                                                 cmd_HotlistOpenAsTabs};
+    if (step >= SInt32(std::size(kItemCommands))) return 0;
+    const CommandT command = kItemCommands[step];
+    return command == cmd_HotlistOpenHere && inContainer ? -1 : command;
 }
 
 void CHotlistListData::SortByIndex(void* inRoot, SInt16 inColumn) {
@@ -370,7 +382,9 @@ bool CHotlistListData::FindCommandStatus(void*, bool inSelection, CommandT inCom
         case cmd_HotlistNewBookmark:
         case cmd_HotlistNewSeparator:
         case cmd_HotlistSetFavorites:
+        case cmd_HotlistSchedule:
         case cmd_ListOpenNew: outEnabled = true; return true;
+        case cmd_HotlistAttributes:
         case cmd_HotlistOpenAsTabs:
         case cmd_HotlistOpenHere: outEnabled = inSelection; return true;
         case cmd_HotlistAddPage: outEnabled = BrowserWindow::GetTopBrowser() != nullptr; return true;
@@ -443,6 +457,21 @@ bool CHotlistListData::ObeyCommand(void* inRoot, const std::vector<ListRowRef>* 
                         row->StartInPlaceEdit(STableCell{cell.row, 1});
                 }
             }
+            return true;
+        }
+        case cmd_HotlistAttributes:
+        case cmd_HotlistSchedule: {
+            if (!inSelection) return true;
+            std::vector<HotlistEntry*> items;
+            for (const ListRowRef& row : *inSelection)
+                if (HotlistEntry* item = Lookup(row.parent, row.index)) items.push_back(item);
+            Forget();
+            LCommander* super = GetWindow();
+            if (inCommand == cmd_HotlistAttributes)
+                EditBookmarkProperties(items, super);
+            else
+                EditBookmarkSchedule(items, super);
+            Forget();
             return true;
         }
         case cmd_HotlistOpenAsTabs:
@@ -532,16 +561,7 @@ void CHotlistStatusPanel::ListenToMessage(MessageT inMessage, void* ioParam) {
 // CHotlistWindow
 
 LPane* CHotlistWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    SInt16 kind = 0;
-    PaneIDT status = 0, header = 0, table = 0, search = 0;
-    ReadListData(inData, kind, status, header, table, search);
-    auto* window = new CHotlistWindow(bounds, inData.GetString("title"), attributes, inCommander, kHotlistWindowKind,
-                                      status, header, table, search);
-    window->SetPaneID(inData.GetInt("id", kHotlistWindowID));
-    return window;
+    return CreateFromView<CHotlistWindow>(inData, inCommander, kHotlistWindowKind, kHotlistWindowID);
 }
 
 void CHotlistWindow::FinishCreateSelf() {

@@ -90,6 +90,7 @@ private:
     void Forget();
     void OpenSelection(const std::vector<ListRowRef>* inSelection, bool inNewPage, bool inBackground, bool inAlternate);
 
+    SInt32 mMenuStep = 0;  // the next answer of RemoveFromContextualMenu
     SInt8 mGroupOpen = 0;
     bool mGroupNewPage = false, mGroupBackground = false, mGroupAlternate = false;
     BrowserWindow* mGroupWindow = nullptr;

@@ -1,6 +1,7 @@
 #include "userdata/listwindows/ListWindows.h"
 
 #include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/CookieWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -8,12 +9,14 @@ void RegisterListWindows() {
     RegisterListWindowClasses();
     RegisterHotlistWindowClasses();
     RegisterHistoryWindowClasses();
+    RegisterCookieWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
     switch (inCommand) {
         case kShowBookmarks: return CListWindow::Open(kHotlistWindowID) != nullptr;
         case kShowHistory: return CListWindow::Open(kHistoryWindowID) != nullptr;
+        case kShowCookies: return CListWindow::Open(kCookieWindowID) != nullptr;
         default: return false;
     }
 }

@@ -339,7 +339,10 @@ void NodeFormElement::FindCommandStatus(CommandT command, bool& enabled, bool& u
 
 void NodeFormElement::BeTarget() {
     // The window gives the Return key to the page's control with the focus from now on.
-    if (auto* page = dynamic_cast<Document*>(GetDocument())) page->SetFocusInForm();
+    if (auto* page = dynamic_cast<Document*>(GetDocument())) {
+        page->SetActiveFormElement(this);
+        page->SetFocusInForm();
+    }
     FormTextEdit* field = GetTextField();
     if (!field) return;
     StEditorDrawing focus;

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class GrafPort;
 
@@ -104,6 +105,11 @@ public:
     bool CanBeTarget() { return GetTextField() != nullptr; }
     virtual bool IsChecked() { return false; }
     virtual void SetChecked(bool) {}
+    // What the user typed or chose, kept in the page's back/forward entry and the saved form
+    // contents, and given back to the control. Empty for controls that keep nothing (buttons,
+    // file choosers, password fields: a password is never written to a session file).
+    virtual std::u16string GetHistoryValue() { return {}; }
+    virtual void SetHistoryValue(std::u16string_view) {}
     // A text control makes its editor anew on a change (the editor takes read-only only when
     // it is made), keeping its text.
     void SetReadOnly(bool readOnly);

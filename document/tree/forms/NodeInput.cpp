@@ -241,6 +241,23 @@ void NodeInput::SetChecked(bool checked) {
     }
 }
 
+std::u16string NodeInput::GetHistoryValue() {
+    if (mControlType == kTypeCheckbox || mControlType == kTypeRadio) return mChecked ? u"1" : u"0";
+    if (mControlType != kTypeText) return {};
+    const UniChar* value = GetValue(nullptr);
+    return value ? std::u16string(reinterpret_cast<const char16_t*>(value)) : std::u16string();
+}
+
+void NodeInput::SetHistoryValue(std::u16string_view value) {
+    if (mControlType == kTypeCheckbox || mControlType == kTypeRadio) {
+        if (value == u"1" || value == u"0") SetChecked(value == u"1");
+        return;
+    }
+    if (mControlType != kTypeText) return;
+    const std::u16string text(value);
+    SetValue(reinterpret_cast<const UniChar*>(text.c_str()));
+}
+
 void NodeInput::Reset() {
     mChecked = mDefaultChecked;
     NodeFormElement::Reset();

@@ -29,6 +29,9 @@ public:
     void Reset() override;
     bool IsChecked() override { return mChecked; }
     void SetChecked(bool checked) override;
+    // Text fields keep their text, check boxes and radio buttons their state ("1" or "0").
+    std::u16string GetHistoryValue() override;
+    void SetHistoryValue(std::u16string_view value) override;
     void SetDefaultChecked(bool checked) { mDefaultChecked = checked; }
     long GetMaxLength() const { return mMaxLength; }
 

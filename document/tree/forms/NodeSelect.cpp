@@ -247,6 +247,29 @@ std::string NodeSelect::GetSubmitData(NodeFormElement**, long, long, char method
     return data;
 }
 
+std::u16string NodeSelect::GetHistoryValue() {
+    std::u16string value;
+    for (const Item& item : mItems) value += item.node->HasFlag(kFlagSelected) ? u'1' : u'0';
+    return value;
+}
+
+void NodeSelect::SetHistoryValue(std::u16string_view value) {
+    // A page whose options changed since keeps what it shows now.
+    if (value.size() != mItems.size()) return;
+    long first = 0;
+    for (size_t k = 0; k < mItems.size(); ++k) {
+        bool selected = value[k] == u'1' && IsChoosable(long(k) + 1);
+        if (selected && !mMultiple && first) selected = false;
+        if (selected && !first) first = long(k) + 1;
+        mItems[k].node->SetFlag(kFlagSelected, selected);
+    }
+    if (!IsListBox() && first) {
+        mCurrentItem = first;
+        UpdatePopup();
+    }
+    Refresh(false);
+}
+
 void NodeSelect::Reset() {
     NodeFormElement::Reset();
     InitControl(true);

@@ -33,6 +33,9 @@ public:
     const UniChar* GetLabel() override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
     void Reset() override;
+    // One character per item, "1" for a selected one.
+    std::u16string GetHistoryValue() override;
+    void SetHistoryValue(std::u16string_view value) override;
 
     bool IsListBox() const { return mMultiple || mSize > 1; }
     bool IsMultiple() const { return mMultiple; }

@@ -94,6 +94,16 @@ void NodeTextarea::SetValue(const UniChar* value) {
     SetFieldText(NodeFormElement::GetValue(nullptr));
 }
 
+std::u16string NodeTextarea::GetHistoryValue() {
+    const UniChar* value = GetValue(nullptr);
+    return value ? std::u16string(reinterpret_cast<const char16_t*>(value)) : std::u16string();
+}
+
+void NodeTextarea::SetHistoryValue(std::u16string_view value) {
+    const std::u16string text(value);
+    SetValue(reinterpret_cast<const UniChar*>(text.c_str()));
+}
+
 void NodeTextarea::Reset() {
     NodeFormElement::Reset();
     SetFieldText(mDefaultValue ? reinterpret_cast<const UniChar*>(mDefaultValue->c_str()) : nullptr);

@@ -21,6 +21,8 @@ public:
     // The text with line feeds for its line breaks.
     const UniChar* GetValue(Node* option) override;
     void SetValue(const UniChar* value) override;
+    std::u16string GetHistoryValue() override;
+    void SetHistoryValue(std::u16string_view value) override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
     void Reset() override;
 
