@@ -339,6 +339,15 @@ bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
 
 // ---- Scrolling ----------------------------------------------------------------------------------
 
+void BrowserArea::ScrollBoxIntoView(const Rect& inBox) {
+    SInt32 width = 0, height = 0, h = 0, v = 0;
+    GetViewSize(width, height);
+    GetScrollPosition(h, v);
+    if (inBox.top >= 0 && inBox.bottom <= height) return;
+    const SInt32 to = inBox.top < 0 || inBox.bottom - inBox.top > height ? v + inBox.top - 4 : v + inBox.bottom - height + 4;
+    ScrollToDocPos(h, std::max<SInt32>(to, 0));
+}
+
 void BrowserArea::GetScrollPosition(SInt32& outH, SInt32& outV) const {
     int32_t h = 0, v = 0;
     if (mDocument) mDocument->GetScrollPosition(h, v);

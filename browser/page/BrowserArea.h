@@ -100,6 +100,9 @@ public:
 
     // ---- Scrolling (document pixels) ----
     void GetScrollPosition(SInt32& outH, SInt32& outV) const;
+    // Scrolls a box of the page (view coordinates) into view, 4 pixels from the edge it was
+    // beyond; nothing when it is in view already.
+    void ScrollBoxIntoView(const Rect& inBox);
     // Limited to the document: the last row and column stay at the view's bottom and right.
     // The pixels still in view are moved and only the uncovered band is drawn again.
     void ScrollTo(SInt32 h, SInt32 v);

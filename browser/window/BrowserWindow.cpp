@@ -14,6 +14,7 @@
 #include "browser/window/WindowOpening.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
+#include "document/tree/forms/NodeFormElement.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "foundation/FileTools.h"
@@ -783,6 +784,8 @@ void BrowserWindow::TabKeyPress(bool inForward) {
             else
                 page->SetPrevActiveFormElement();
             if (page->FocusActiveFormElement()) {
+                Rect box;
+                if (page->GetActiveFormElement()->GetContentBox(box)) area->ScrollBoxIntoView(box);
                 mFocusState = 4;
                 return;
             }

@@ -573,14 +573,16 @@ std::string ControlName(const NodeFormElement* inControl) {
     return name ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(name)) : "";
 }
 
-TEST_F(AppWiringTest, TabWalksThePageFormControlsInTabIndexOrderAndLeavesForTheAddress) {
+TEST_F(AppWiringTest, TabWalksThePageFormControlsInTabIndexOrderShowsThemAndLeavesForTheAddress) {
     PageServer server([](const std::string&) {
         return PageServer::Answer(200, "<html><head><title>Tabs</title></head><body><form>"
                                        "<input name=\"second\" tabindex=\"2\"><input name=\"first\" tabindex=\"1\">"
                                        "<input type=\"checkbox\" name=\"box\" tabindex=\"3\">"
+                                       "<div style=\"height:3000px\"></div>"
                                        "<textarea name=\"third\" tabindex=\"3\"></textarea></form></body></html>");
     });
     std::vector<std::string> reached;
+    std::vector<bool> scrolled;
     int step = 0;
     RunProgram("http://127.0.0.1:" + std::to_string(server.Port()) + "/", [](LWindow&) {}, [&] {
         BrowserWindow* window = BrowserWindow::GetTopBrowser();
@@ -593,12 +595,16 @@ TEST_F(AppWiringTest, TabWalksThePageFormControlsInTabIndexOrderAndLeavesForTheA
             step = 1;
         } else if (step == 1 && control && (reached.empty() || reached.back() != ControlName(control))) {
             reached.push_back(ControlName(control));
+            SInt32 h = 0, v = 0;
+            window->GetCurrentTab()->GetScrollPosition(h, v);
+            scrolled.push_back(v > 0);
             mDisplay->PostKey(display, kKeyTab);
             if (reached.size() == 3) step = 2;
         }
         return step == 2 && !control;
     });
     EXPECT_EQ(reached, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(scrolled, (std::vector<bool>{false, false, true}));  // the page scrolls to a field below
 }
 
 // The value of the page's control of that name ("(none)" without one).
