@@ -392,6 +392,10 @@ void Document::RemoveDocument() {
     DropPendingResults();
     mTitle.clear();
     mOpenTableWeight = 0;
+    mDataFeeds = mFeedsAtLayout = mFeedsAtLastRun = 0;
+    mArrivingLayoutTicks = mArrivingLayoutEnd = 0;
+    mSettleLayout = false;
+    mFirstScreenShown = false;
     mLastBusyState = -1;  // the next page's first busy state is always sent
     mScrollH = 0;
     mScrollV = 0;

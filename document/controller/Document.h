@@ -339,6 +339,8 @@ public:
     // Layout scheduling (DocumentLayout.cpp). A timed layout is due 120 ticks after it was
     // first asked for, a forced one on the next tick; a pending layout holds a load count.
     void ScheduleLayout(bool force, Node* node);
+    // From the heartbeat while a page is parsed: asks for the layout that shows what arrived.
+    void ScheduleArrivingLayout();
     // Runs a due layout; now 0: whatever the due time. keepCount keeps the layout's load count.
     void DoLayout(UInt32 now, bool keepCount);
     // After style-sheet changes: the sheets apply again and the whole page is laid out.
@@ -817,6 +819,16 @@ private:
     // The tree's style is final (parsing ended, or the sheets applied again): the next full
     // layout first makes the generated content and the stacking lists from it.
     bool mContentPending = false;
+    // A page still arriving is shown as it comes: data feeds so far and at the last layout,
+    // one more layout owed after a layout while parsing (for what the parser took in since),
+    // and whether a layout has filled the view yet (the first screenful).
+    unsigned long mDataFeeds = 0;
+    unsigned long mFeedsAtLayout = 0;
+    unsigned long mFeedsAtLastRun = 0;
+    UInt32 mArrivingLayoutTicks = 0;  // how long the last layout while parsing took
+    UInt32 mArrivingLayoutEnd = 0;    // and when it ended
+    bool mSettleLayout = false;
+    bool mFirstScreenShown = false;
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;

@@ -408,6 +408,7 @@ void Document::SpendTime(const EventRecord& event) {
             mPendingData.reset();
         }
         mFlags &= ~kDataArrived;
+        ++mDataFeeds;
         if (ReceiveData(nullptr, 0, false)) RunParser(nullptr);
         busy = true;
     }
@@ -445,6 +446,8 @@ void Document::SpendTime(const EventRecord& event) {
     // load is closed here); the busy animation joins the heartbeat later.
     if (GetDocumentScripting().SpendTime(*this)) busy = true;
     if (!(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    if ((mFlags & kParsing) && (mFlags & kBodySeen) && (mDataFeeds != mFeedsAtLayout || mSettleLayout))
+        ScheduleArrivingLayout();
     const UInt32 now = UInt32(TickCount());
     // An open a script asked for, once the script has ended (location.href = ...).
     if (mDelayedOpen != nullptr && mScriptNesting == 0) {

@@ -18,6 +18,7 @@
 #include "platform/toolbox/Clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 long Document::sDoLayout = 0;
@@ -26,6 +27,11 @@ void (*Document::sSaveWindowSession)() = nullptr;
 namespace {
 
 constexpr UInt32 kTimedLayoutDelay = 120;
+// The first screenful of a page is laid out this soon after it arrived (the pause lets the
+// parser take the data in).
+constexpr UInt32 kFirstScreenDelay = 6;
+// Layouts of a page still arriving are this many times their own length apart at least.
+constexpr UInt32 kArrivingLayoutSpacing = 4;
 
 int PositionOf(Node* node) {
     LayoutObject* box = LayoutObject::Of(node);
@@ -90,6 +96,23 @@ void Document::ScheduleLayout(bool force, Node* node) {
     queued.push_back(node);
 }
 
+void Document::ScheduleArrivingLayout() {
+    // Data that came is laid out and drawn while the rest is on its way: at once (nearly) while
+    // no layout has filled the view, then by the timed layout, every two seconds at most. A
+    // page whose layouts take long is laid out less often, so that parsing goes on meanwhile.
+    mSettleLayout = false;
+    mFeedsAtLayout = mDataFeeds;
+    ScheduleLayout(false, nullptr);
+    if (mLayoutDue <= 1) return;
+    UInt32 due = mLayoutDue;
+    const UInt32 soon = UInt32(TickCount()) + kFirstScreenDelay;
+    if (!mFirstScreenShown && SInt32(due - soon) > 0) due = soon;
+    const UInt32 spaced = mArrivingLayoutEnd + kArrivingLayoutSpacing * mArrivingLayoutTicks;
+    if (SInt32(spaced - due) > 0) due = spaced;
+    if (due <= 1) due = 2;
+    mLayoutDue = due;
+}
+
 bool Document::IsLayoutDue(UInt32 now) const {
     if (mLayoutDue == 0) return false;
     // Timed layouts wait while the parser is deep in tables or inside an unfinished control.
@@ -136,6 +159,7 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
             mPartialLayouts.reset();
         }
         mRefreshAfterLayout = true;
+        const auto started = std::chrono::steady_clock::now();
         if (!mPartialLayouts || mPartialLayouts->empty()) {
             if (LayoutObject* box = LayoutObject::Of(mRoot)) {
                 box->SetLayoutedChilds(false, true);
@@ -153,6 +177,20 @@ void Document::DoLayout(UInt32 now, bool keepCount) {
         }
         mLayingOut = false;
         UpdateDocumentSize();
+        if (mFlags & kParsing) {
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            mArrivingLayoutTicks = UInt32(std::min<long long>(took.count() * 60 / 1000, 3600));
+            mArrivingLayoutEnd = UInt32(TickCount());
+            // What the parser takes in after a run that followed new data is owed one more
+            // layout; the view is filled once the page reaches below it.
+            mSettleLayout = mDataFeeds != mFeedsAtLastRun;
+            mFeedsAtLastRun = mDataFeeds;
+            SInt32 viewWidth = 0, viewHeight = 0;
+            GetViewSize(viewWidth, viewHeight);
+            const LayoutObject* body = LayoutObject::Of(root);
+            const SInt32 height = body != nullptr ? body->GetTop() + body->GetTotalHeight() : 0;
+            if (height >= viewHeight && viewHeight > 0) mFirstScreenShown = true;
+        }
         mFullLayout = false;
         mPartialLayouts.reset();
         if (sDoLayout > 0) --sDoLayout;

@@ -1,9 +1,13 @@
 #include "net/http/CHTTPConnection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "foundation/cstringtools.h"
 #include "net/url/CURL.h"
@@ -47,6 +51,83 @@ private:
 bool StartsWithNoCase(const std::string& inText, const char* inStart) {
     const size_t first = inText.find_first_not_of(" \t");
     return first != std::string::npos && strnicmp(inText.c_str() + first, inStart, std::strlen(inStart)) == 0;
+}
+
+// Whether a Connection field names the token (a comma-separated list, any case).
+bool ConnectionFieldHas(const char* inField, const char* inToken) {
+    if (inField == nullptr)
+        return false;
+    const size_t length = std::strlen(inToken);
+    for (const char* p = inField; *p != '\0';) {
+        while (*p == ' ' || *p == '\t' || *p == ',')
+            ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != ',')
+            ++end;
+        const char* last = end;
+        while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+            --last;
+        if (size_t(last - p) == length && strnicmp(p, inToken, length) == 0)
+            return true;
+        p = end;
+    }
+    return false;
+}
+
+// The connections kept between requests, newest last, each under the server it reaches.
+struct IdleHTTPConnection {
+    std::string key;
+    std::unique_ptr<LTCPEndpoint> endpoint;
+    std::chrono::steady_clock::time_point since;
+};
+
+std::mutex gIdleHTTPMutex;
+std::vector<IdleHTTPConnection> gIdleHTTPConnections;
+std::atomic<UInt64> gOpenedHTTPConnections{0};
+
+// The newest idle connection to the server that is still open and quiet; the ones found
+// closed or too old on the way are dropped.
+std::unique_ptr<LTCPEndpoint> TakeIdleHTTPConnection(const std::string& inKey) {
+    std::vector<std::unique_ptr<LTCPEndpoint>> dropped;  // closed once the lock is given back
+    std::unique_ptr<LTCPEndpoint> found;
+    {
+        const std::lock_guard<std::mutex> lock(gIdleHTTPMutex);
+        const auto oldest = std::chrono::steady_clock::now() - std::chrono::seconds(CHTTPConnection::kIdleSeconds);
+        for (size_t i = gIdleHTTPConnections.size(); i-- > 0;) {
+            IdleHTTPConnection& idle = gIdleHTTPConnections[i];
+            const bool expired = idle.since < oldest;
+            if (!expired && (found || idle.key != inKey))
+                continue;
+            if (!expired && idle.endpoint->IsQuietAndOpen())
+                found = std::move(idle.endpoint);
+            else
+                dropped.push_back(std::move(idle.endpoint));
+            gIdleHTTPConnections.erase(gIdleHTTPConnections.begin() + std::ptrdiff_t(i));
+        }
+    }
+    return found;
+}
+
+void KeepIdleHTTPConnection(const std::string& inKey, std::unique_ptr<LTCPEndpoint> inEndpoint) {
+    std::vector<std::unique_ptr<LTCPEndpoint>> dropped;
+    const std::lock_guard<std::mutex> lock(gIdleHTTPMutex);
+    size_t same = 0;
+    for (const IdleHTTPConnection& idle : gIdleHTTPConnections)
+        same += idle.key == inKey ? 1 : 0;
+    for (size_t i = 0; i < gIdleHTTPConnections.size() && same >= CHTTPConnection::kMaxIdlePerServer;) {
+        if (gIdleHTTPConnections[i].key != inKey) {
+            ++i;
+            continue;
+        }
+        dropped.push_back(std::move(gIdleHTTPConnections[i].endpoint));
+        gIdleHTTPConnections.erase(gIdleHTTPConnections.begin() + std::ptrdiff_t(i));
+        --same;
+    }
+    while (gIdleHTTPConnections.size() >= CHTTPConnection::kMaxIdle) {
+        dropped.push_back(std::move(gIdleHTTPConnections.front().endpoint));
+        gIdleHTTPConnections.erase(gIdleHTTPConnections.begin());
+    }
+    gIdleHTTPConnections.push_back({inKey, std::move(inEndpoint), std::chrono::steady_clock::now()});
 }
 
 }  // namespace
@@ -115,8 +196,16 @@ public:
                 break;
             }
         }
+        if (mState == kDone && !mTailSeen) {
+            // The last chunk's line, then the empty line that ends the trailer and nothing
+            // more: only then does the connection stand at the start of the next reply.
+            mTailSeen = true;
+            const size_t rest = inLength - i;
+            mCleanEnd = (rest == 2 && inData[i] == '\r' && inData[i + 1] == '\n') || (rest == 1 && inData[i] == '\n');
+        }
         return mState == kDone;
     }
+    bool EndedCleanly() const { return mCleanEnd; }
 
 private:
     enum EState { kSize, kExtension, kQuoted, kData, kDataEnd, kDone };
@@ -144,6 +233,8 @@ private:
     bool mSawDigit = false;
     char mQuote = 0;
     size_t mLineLength = 0;
+    bool mTailSeen = false;
+    bool mCleanEnd = false;
 };
 
 UInt32 CHTTPConnection::sTimeoutSeconds = CHTTPConnection::kDefaultTimeout;
@@ -182,6 +273,14 @@ void CHTTPConnection::ReadReply(const std::string& inBytes, LHTTPResponse& ioRes
     mConnected = false;
 }
 
+void CHTTPConnection::CloseIdleConnections() {
+    std::vector<IdleHTTPConnection> dropped;
+    const std::lock_guard<std::mutex> lock(gIdleHTTPMutex);
+    dropped.swap(gIdleHTTPConnections);
+}
+
+UInt64 CHTTPConnection::CountOpenedConnections() { return gOpenedHTTPConnections.load(); }
+
 CHTTPConnection::CHTTPConnection() = default;
 
 CHTTPConnection::~CHTTPConnection() = default;
@@ -200,6 +299,19 @@ void CHTTPConnection::Abort() {
 void CHTTPConnection::Connect(const char* inHost, UInt16 inPort) {
     if (mConnected)
         return;
+    mHost = inHost != nullptr ? inHost : "";
+    mPort = inPort;
+    mReused = false;
+    if (!mTunnel && !mFresh && !mConnectThrough && mReplyState != kAborted) {
+        if (std::unique_ptr<LTCPEndpoint> idle = TakeIdleHTTPConnection(IdleKey())) {
+            mEndpoint = std::move(idle);
+            mEndpoint->SetReplyState(&mReplyState);
+            mReused = true;
+            mConnected = true;
+            return;
+        }
+    }
+    ++gOpenedHTTPConnections;
     mEndpoint = CreateEndpoint();
     mEndpoint->SetReplyState(&mReplyState);
     if (mReplyState == kAborted)
@@ -212,6 +324,63 @@ void CHTTPConnection::Disconnect() {
     if (mEndpoint)
         mEndpoint->Disconnect();
     mConnected = false;
+}
+
+std::string CHTTPConnection::IdleKey() const {
+    // A TLS connection is kept under the name its certificate was checked for.
+    return (mUseTLS ? "https " + mTLSServerName + " " : std::string("http ")) + mHost + ":" + std::to_string(mPort);
+}
+
+void CHTTPConnection::Release(bool inKeep) {
+    if (inKeep && mEndpoint) {
+        mEndpoint->SetReplyState(nullptr);
+        KeepIdleHTTPConnection(IdleKey(), std::move(mEndpoint));
+        mConnected = false;
+        return;
+    }
+    Disconnect();
+}
+
+void CHTTPConnection::Open(const char* inHost, UInt16 inPort, SProgressMessage& ioProgress) {
+    Connect(inHost, inPort);
+    if (mReplyState != kReceiving)
+        ThrowOSErr(kRequestAbortedErr);
+    if (mReused) {
+        // The route and the handshake were made for the first request; the listeners hear
+        // of the connection and of its security as they would of a new one.
+        BroadcastProgress(msg_HTTPConnected, ioProgress, true);
+        if (mUseTLS) {
+            if (mInspector && mEndpoint->GetTLSSession() != nullptr)
+                mInspector(*mEndpoint->GetTLSSession());
+            long secure = 1;
+            BroadcastMessage(msg_HTTPSecure, &secure);
+        }
+    } else {
+        if (mConnectThrough)
+            mConnectThrough(*mEndpoint, mTimeout);
+        BroadcastProgress(msg_HTTPConnected, ioProgress, true);
+        if (mUseTLS)
+            StartTLS();
+    }
+    if (mCertificateCheck)
+        mCertificateCheck();
+}
+
+bool CHTTPConnection::MayKeepAlive(const LHTTPMessage& inRequest, LHTTPResponse& inResponse) const {
+    if (mTunnel || mConnectThrough || mHeaderOnly || !mCleanEnd || mReplyState != kComplete || !mEndpoint ||
+        !mEndpoint->IsQuietAndOpen())
+        return false;
+    // Only a request that asked to keep the connection keeps it (the settings choose the field).
+    const char* asked = inRequest.GetArbitraryField("Connection");
+    if (ConnectionFieldHas(asked, "close") || !ConnectionFieldHas(asked, "keep-alive"))
+        return false;
+    const std::optional<std::string> answered = inResponse.GetReturnMessage().GetArbitraryField("Connection");
+    const char* answer = answered ? answered->c_str() : nullptr;
+    if (ConnectionFieldHas(answer, "close"))
+        return false;
+    // An HTTP/1.0 answer, or one to an HTTP/1.0 request, keeps the connection only when it says so.
+    const bool http11 = strnicmp(inResponse.GetResponse().c_str(), "HTTP/1.1", 8) == 0;
+    return (http11 && mUseHTTP11) || ConnectionFieldHas(answer, "keep-alive");
 }
 
 void CHTTPConnection::BroadcastProgress(MessageT inMessage, SProgressMessage& ioProgress, bool inForce) {
@@ -258,16 +427,7 @@ void CHTTPConnection::DoHTTPMethod(EHTTPMethod inMethod, const char* inHost, con
 
     SProgressMessage progress;
     BroadcastProgress(msg_HTTPConnecting, progress, true);
-    Connect(inHost, inPort);
-    if (mReplyState != kReceiving)
-        ThrowOSErr(kRequestAbortedErr);
-    if (mConnectThrough)
-        mConnectThrough(*mEndpoint, mTimeout);
-    BroadcastProgress(msg_HTTPConnected, progress, true);
-    if (mUseTLS)
-        StartTLS();
-    if (mCertificateCheck)
-        mCertificateCheck();
+    Open(inHost, inPort, progress);
     SendRequest(inPath, inMessage, outResponse, progress);
 }
 
@@ -285,15 +445,39 @@ void CHTTPConnection::SendRequest(const char* inPath, LHTTPMessage& inMessage, L
     request += inPath;
     request += mUseHTTP11 ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n";
     request += inMessage.GetMessage();
-    outResponse.ResetResponse();
-    ioProgress.total = long(request.size());
-    BroadcastProgress(msg_HTTPSending, ioProgress, false);
-    mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
-    WaitResponse(outResponse, ioProgress);
+    for (;;) {
+        outResponse.ResetResponse();
+        ioProgress.total = long(request.size());
+        ioProgress.done = 0;
+        BroadcastProgress(msg_HTTPSending, ioProgress, false);
+        bool closedMeanwhile = false;
+        try {
+            mEndpoint->SendData(request.data(), UInt32(request.size()), mTimeout);
+        } catch (const LException& e) {
+            const ExceptionCode code = e.GetErrorCode();
+            if (!mReused || (code != kPeerDroppedErr && code != kPeerClosedErr))
+                throw;
+            closedMeanwhile = true;
+        }
+        if (!closedMeanwhile) {
+            WaitResponse(outResponse, ioProgress);
+            closedMeanwhile = mReused && mReplyState != kAborted && !mAnswered;
+        }
+        if (!closedMeanwhile)
+            break;
+        // A kept connection the server closed before it read the request: the request goes
+        // again on a new connection (never a kept one again).
+        Disconnect();
+        mFresh = true;
+        if (mReplyState == kComplete)
+            mReplyState = kReceiving;
+        Open(mHost.c_str(), mPort, ioProgress);
+    }
 
     const SInt32 code = outResponse.GetResponseCode();
+    const bool keep = MayKeepAlive(inMessage, outResponse);
     BroadcastProgress(code >= 200 && code <= 299 ? msg_HTTPSucceeded : msg_HTTPFailed, ioProgress, true);
-    Disconnect();
+    Release(keep);
     BroadcastProgress(msg_HTTPDisconnected, ioProgress, true);
 }
 
@@ -310,6 +494,7 @@ void CHTTPConnection::DoProxyTunnel(EHTTPMethod inMethod, const char* inProxyHos
 
     SProgressMessage progress;
     BroadcastProgress(msg_HTTPConnecting, progress, true);
+    mTunnel = true;
     Connect(inProxyHost, inProxyPort);  // the leg to the proxy is plain
     if (mReplyState != kReceiving)
         ThrowOSErr(kRequestAbortedErr);
@@ -360,6 +545,7 @@ std::string CHTTPConnection::ReadStatusLine(LHTTPResponse& ioResponse, bool& out
     char line[kLineSize + 1];
     UInt32 length = kLineSize;
     const bool ended = mEndpoint->ReceiveLine(line, length, mTimeout);
+    mAnswered = length > 0;
     std::string text(line, length);
 
     // No status line: an HTML body from the first byte on (blank lines before it skipped).
@@ -422,15 +608,20 @@ void CHTTPConnection::HeaderJustCompleted(LHTTPResponse& ioResponse, SProgressMe
         if (length == 0)
             Complete();
     }
-    // These answers have no body whatever their fields say.
-    if (code == 304 || code == 204 || mMethod == kHTTPHead)
+    // These answers have no body whatever their fields say (bytes after them spoil the
+    // connection for another request).
+    if (code == 304 || code == 204 || mMethod == kHTTPHead) {
+        if (reply.GetInternalMessageBody().GetBufferLength() > 0)
+            mExcess = true;
         Complete();
+    }
     // Bytes past the announced length that came with the header block are not the body's:
     // they go before the listeners see the body.
     if (!chunked && ioProgress.total != 0 && ioProgress.done > ioProgress.total) {
         LDynamicBuffer& body = reply.GetInternalMessageBody();
         const std::string bytes = body.GetBytes();
         const size_t excess = size_t(ioProgress.done - ioProgress.total);
+        mExcess = true;
         body.ResetBuffer();
         body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
         ioProgress.done = ioProgress.total;
@@ -458,6 +649,9 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
     ioProgress.total = 0;
     ioProgress.done = 0;
     mHeaderReceived = false;
+    mCleanEnd = false;
+    mExcess = false;
+    mAnswered = false;
     mChunks.reset();
     LInternetMessage& reply = ioResponse.GetReturnMessage();
     reply.ResetMessage();
@@ -506,6 +700,7 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             if (ioProgress.done > ioProgress.total && !mChunks && mHeaderReceived) {
                 const std::string bytes = body.GetBytes();
                 const size_t excess = size_t(ioProgress.done - ioProgress.total);
+        mExcess = true;
                 body.ResetBuffer();
                 body.Append(bytes.data(), SInt64(bytes.size() > excess ? bytes.size() - excess : 0));
                 ioProgress.done = ioProgress.total;
@@ -514,8 +709,9 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         }
     };
 
+    bool noStatusLine = false;
+    bool endedByPeer = false;
     try {
-        bool noStatusLine = false;
         const std::string firstBytes = ReadStatusLine(ioResponse, noStatusLine);
         if (noStatusLine) {
             static const char kHTMLHeader[] = "Content-Type: text/html\r\n\r\n";
@@ -529,17 +725,24 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
         while (mReplyState == kReceiving) {
             const UInt32 count = mEndpoint->ReceiveData(block.get(), kReceiveSize, mTimeout);
             take(block.get(), count);
+            if (mHeaderOnly)
+                continue;
             // A body piling up between two progress messages would spill to a temporary file:
-            // once it fills the buffer's memory the listeners take it at once.
-            if (!mHeaderOnly)
-                BroadcastProgress(msg_HTTPReceiving, ioProgress,
-                                  reply.GetInternalMessageBody().GetBufferLength() >= kBufferMemoryLimit / 2);
+            // once it fills the buffer's memory the listeners take it at once. While the bytes
+            // keep coming the listeners hear of them once a second; when the server pauses
+            // what came goes to them at once (a page sent in pieces shows as it arrives).
+            const SInt64 held = reply.GetInternalMessageBody().GetBufferLength();
+            bool now = held >= kBufferMemoryLimit / 2;
+            if (!now && held > 0 && mReplyState == kReceiving && !mEndpoint->WaitForData(kPauseMilliseconds))
+                now = true;
+            BroadcastProgress(msg_HTTPReceiving, ioProgress, now);
         }
     } catch (const LException& e) {
         const ExceptionCode code = e.GetErrorCode();
         if (code == kRequestAbortedErr && mReplyState == kAborted) {
             // ended by Abort: the reply stays as far as it came
         } else if ((code == kPeerClosedErr || code == kPeerDroppedErr) && !mHeaderOnly) {
+            endedByPeer = true;
             // The peer ended the reply: a header block it cut off is ended here.
             if (!mHeaderReceived) {
                 // Only the line ends that are missing: no stray bytes become body.
@@ -562,6 +765,8 @@ void CHTTPConnection::WaitResponse(LHTTPResponse& ioResponse, SProgressMessage& 
             throw;
         }
     }
+    mCleanEnd = !endedByPeer && !noStatusLine && !mExcess && mHeaderReceived && mReplyState == kComplete &&
+                (!mChunks || mChunks->EndedCleanly());
     if (!mHeaderOnly)
         BroadcastProgress(msg_HTTPReceiving, ioProgress, true);
 }

@@ -2,7 +2,12 @@
 
 // One HTTP/1.0 or HTTP/1.1 request on one TCP connection: connect, send the request line, the
 // message's header block and body, read the whole response into an LHTTPResponse while the
-// body goes to the listeners piece by piece, and close. A connection serves one request.
+// body goes to the listeners piece by piece, and close. A connection object serves one
+// request; the TCP connection under it is kept for the next request to the same server when
+// the request asked to keep it alive, the server did not refuse, and the reply ended cleanly
+// at its length or last chunk (persistent
+// connections): at most kMaxIdlePerServer a server and kMaxIdle in all wait, each at most
+// kIdleSeconds, and one the server closed meanwhile is replaced by a new one.
 //
 // Listeners hear, with the SProgressMessage: 601 before connecting, 602 when connected, 604
 // while sending, 605 while receiving (at most once a second, and once forced at the end),
@@ -53,6 +58,8 @@ public:
     static constexpr UInt32 kLineSize = 513;           // a status or header line
     static constexpr SInt64 kBufferMemoryLimit = 0x40000;  // the body buffer stays in memory
     static constexpr UInt32 kMinBroadcastTicks = 60;
+    // A body that stops arriving for this long goes to the listeners without waiting.
+    static constexpr UInt32 kPauseMilliseconds = 50;
     // A reply's header block (status line included), each of its lines, and a chunk-size line
     // may not be longer: beyond, the reply is malformed.
     static constexpr size_t kMaxHeaderBlock = 65536;
@@ -66,6 +73,14 @@ public:
     static SInt64 ContentLength(const LInternetMessage& inReply);
 
     enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
+
+    static constexpr size_t kMaxIdlePerServer = 4;
+    static constexpr size_t kMaxIdle = 16;
+    static constexpr UInt32 kIdleSeconds = 30;
+    // Closes every connection kept for reuse.
+    static void CloseIdleConnections();
+    // TCP connections opened since the program started (reuse shows as fewer of them).
+    static UInt64 CountOpenedConnections();
 
     // The time-out each new connection starts with (kDefaultTimeout); the tests shorten it.
     static UInt32 sTimeoutSeconds;
@@ -126,6 +141,14 @@ private:
     class ChunkDecoder;
 
     void Connect(const char* inHost, UInt16 inPort);
+    // Connects as Connect does, then runs the route, TLS and certificate steps of a new
+    // connection (an idle one taken for reuse has had them).
+    void Open(const char* inHost, UInt16 inPort, SProgressMessage& ioProgress);
+    // Whether the connection may serve another request once this reply is read.
+    bool MayKeepAlive(const LHTTPMessage& inRequest, LHTTPResponse& inResponse) const;
+    // Hands the connection to the idle ones, or closes it.
+    void Release(bool inKeep);
+    std::string IdleKey() const;
     void BeginRequest(EHTTPMethod inMethod, const char* inPath);
     void StartTLS();
     void SendRequest(const char* inPath, LHTTPMessage& inMessage, LHTTPResponse& outResponse, SProgressMessage& ioProgress);
@@ -141,6 +164,14 @@ private:
     std::function<void(const LTLSSession&)> mInspector;
     std::function<void(LTCPEndpoint&, UInt32)> mConnectThrough;
     std::string mTLSServerName;
+    std::string mHost;  // where Connect went, and the idle connections' key for it
+    UInt16 mPort = 0;
+    bool mReused = false;      // the TCP connection served an earlier request
+    bool mTunnel = false;      // a CONNECT tunnel through a proxy: never kept
+    bool mFresh = false;       // take no kept connection: the last one was closed
+    bool mCleanEnd = false;    // the reply ended at its length, nothing after it
+    bool mExcess = false;      // bytes came after the reply's end
+    bool mAnswered = false;    // the reply's first line brought a byte
     bool mUseTLS = false;
     std::unique_ptr<ChunkDecoder> mChunks;
     UInt32 mTimeout = sTimeoutSeconds;

@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,12 @@ ExceptionCode LookupError(int inResult) {
 }
 
 }  // namespace
+
+std::atomic<LTCPEndpoint::NameResolver> LTCPEndpoint::sResolver{&getaddrinfo};
+
+LTCPEndpoint::NameResolver LTCPEndpoint::SetNameResolver(NameResolver inResolver) {
+    return sResolver.exchange(inResolver != nullptr ? inResolver : &getaddrinfo);
+}
 
 LTCPEndpoint::LTCPEndpoint() {
     mAbortEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -110,22 +118,36 @@ void LTCPEndpoint::Connect(const char* inHost, UInt16 inPort, UInt32 inTimeoutSe
         lookup->doneEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (lookup->doneEvent < 0)
             ThrowOSErr(TransportErrorFromErrno(errno));
-        std::thread([lookup] {
+        const NameResolver resolver = sResolver.load();
+        std::thread([lookup, resolver] {
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
             hints.ai_flags = AI_ADDRCONFIG;
-            lookup->result = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &lookup->addresses);
+            lookup->result = resolver(lookup->host.c_str(), lookup->port.c_str(), &hints, &lookup->addresses);
             const uint64_t one = 1;
             (void)!write(lookup->doneEvent, &one, sizeof one);
         }).detach();
+        // A name server that never answers must not hold the connection for ever: the lookup
+        // has the connection's time-out (or the usual one when the connection has none), and
+        // running out of it is the name's failure; the abandoned worker frees what it finds.
+        const UInt32 limit = inTimeoutSeconds == kNoTimeout ? kLookupTimeoutSeconds : inTimeoutSeconds;
+        int ready = 0;
         {
             pollfd fds[2] = {{lookup->doneEvent, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
             StUnlockBaton unlocked;
-            while (!mAborted.load() && poll(fds, 2, -1) < 0 && errno == EINTR) {
-            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+            do {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                ready = poll(fds, 2, int(std::max<long long>(0, std::min<long long>(left.count(), 0x7FFFFFFF))));
+            } while (!mAborted.load() && ready < 0 && errno == EINTR);
         }
         ThrowIfAborted();
+        if (ready == 0) {
+            if (mReplyState != nullptr && *mReplyState == kReplyAborted)
+                ThrowOSErr(kRequestAbortedErr);
+            ThrowOSErr(kOTBadNameErr);
+        }
         if (lookup->result != 0) {
             if (mReplyState != nullptr && *mReplyState == kReplyAborted)
                 ThrowOSErr(kRequestAbortedErr);
@@ -271,6 +293,33 @@ bool LTCPEndpoint::ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeo
             return true;
     }
     return false;
+}
+
+bool LTCPEndpoint::WaitForData(UInt32 inMilliseconds) {
+    ThrowIfAborted();
+    if (mSocket < 0 || !mPending.empty() || (mTLS && mTLS->HasBufferedData()))
+        return true;  // a read answers at once (a closed socket with its error)
+    pollfd fds[2] = {{mSocket, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
+    int ready = 0;
+    {
+        StUnlockBaton unlocked;
+        do {
+            ready = poll(fds, 2, int(std::min<UInt32>(inMilliseconds, 0x7FFFFFFF)));
+        } while (ready < 0 && errno == EINTR);
+    }
+    ThrowIfAborted();
+    return ready != 0;
+}
+
+bool LTCPEndpoint::IsQuietAndOpen() const {
+    if (mSocket < 0 || mAborted.load() || !mPending.empty())
+        return false;
+    pollfd fd{mSocket, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&fd, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0;
 }
 
 void LTCPEndpoint::Disconnect() {

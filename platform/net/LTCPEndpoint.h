@@ -9,7 +9,7 @@
 //   kPeerClosedErr     the peer closed the connection (a read found its end)
 //   kPeerDroppedErr    the peer reset the connection
 //   kOTCanceledErr     the connection was reset while it was being opened
-//   kOTBadNameErr      the host name does not resolve
+//   kOTBadNameErr      the host name does not resolve, or its lookup outlasted the time-out
 //   kECONNREFUSEDErr and the other errno codes for the rest.
 //
 // Name lookups run getaddrinfo on a worker thread, so that an abort need not wait for the
@@ -23,10 +23,18 @@
 #include "platform/toolbox/Types.h"
 
 class LTLSSession;
+struct addrinfo;
 
 class LTCPEndpoint {
 public:
     static constexpr UInt32 kNoTimeout = 0xFFFFFFFF;  // wait as long as it takes
+    // A name lookup of a connection without a time-out still ends after this long.
+    static constexpr UInt32 kLookupTimeoutSeconds = 300;
+
+    // The resolver lookups call, getaddrinfo's signature; null puts getaddrinfo back. Returns the
+    // one it replaces (tests put in a name server that never answers).
+    using NameResolver = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static NameResolver SetNameResolver(NameResolver inResolver);
 
     LTCPEndpoint();
     LTCPEndpoint(const LTCPEndpoint&) = delete;
@@ -48,6 +56,12 @@ public:
     bool ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeoutSeconds);
     virtual void Disconnect();
     bool IsConnected() const { return mSocket >= 0; }
+    // Whether an open connection between requests is fit for another one: nothing read ahead,
+    // not aborted, and the peer neither closed it nor sent anything unasked.
+    bool IsQuietAndOpen() const;
+    // Whether bytes wait to be read or arrive within inMilliseconds (a read would not wait);
+    // AbortThreadOperation ends the wait with kRequestAbortedErr.
+    bool WaitForData(UInt32 inMilliseconds);
 
     // Runs the TLS handshake on the open connection; from then on every send and receive is
     // encrypted. A server whose certificate is not trusted for inServerName is refused with its
@@ -69,6 +83,8 @@ private:
     // Waits until the socket is ready for inEvents (POLLIN, POLLOUT) or the time-out passes.
     void Wait(short inEvents, UInt32 inTimeoutSeconds);
     void ThrowIfAborted() const;
+
+    static std::atomic<NameResolver> sResolver;
 
     int mSocket = -1;
     int mAbortEvent = -1;  // an eventfd: written by AbortThreadOperation

@@ -362,6 +362,8 @@ ExceptionCode LTLSSession::CertificateError(long inResult) {
     }
 }
 
+bool LTLSSession::HasBufferedData() const { return SSL_pending(mImpl->ssl) > 0; }
+
 UInt32 LTLSSession::Read(void* outBuffer, UInt32 inLength, short& outWait) {
     outWait = kNoWait;
     const int result = SSL_read(mImpl->ssl, outBuffer, int(std::min<UInt32>(inLength, 0x40000000)));

@@ -59,6 +59,8 @@ public:
     UInt32 Read(void* outBuffer, UInt32 inLength, short& outWait);
     // Bytes written, or 0 with outWait set.
     UInt32 Write(const void* inData, UInt32 inLength, short& outWait);
+    // Whether decrypted bytes wait to be read (a Read would not touch the socket).
+    bool HasBufferedData() const;
 
     // The library's verification result for the server's chain (0 when it is trusted).
     long GetCertificateVerifyError() const;

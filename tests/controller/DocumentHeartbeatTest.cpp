@@ -16,8 +16,15 @@
 #include "net/load/DownloadMessages.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/controller/DocumentTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -393,4 +400,85 @@ TEST_F(DocumentTest, APageInTheBackgroundIsServicedLessOften) {
         EXPECT_TRUE(serviced(0));
         page.Stop(false);
     }
+}
+
+// A page that arrives slowly shows what has come: the first screenful almost at once, the
+// rest by the timed layout while the server is still sending, not only once it has finished.
+TEST_F(DocumentTest, APageStillArrivingIsLaidOutAndDrawnAsItComes) {
+    VirtualClock clock(10000);
+    StPlatformClock installed(clock);
+    auto paragraphs = [](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) text += "<p>paragraph " + std::to_string(i) + "</p>";
+        return text;
+    };
+    // Each piece waits until the test lets it go: a few lines, then far more than a screen,
+    // then a last paragraph and the end.
+    const std::vector<std::string> pieces = {
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<html><body>" + paragraphs(0, 3),
+        paragraphs(3, 80), paragraphs(83, 1), "</body></html>"};
+    std::atomic<int> allowed{1};
+    LoopbackTCPServer server([&](int client) {
+        char request[4096];
+        (void)!recv(client, request, sizeof request, 0);
+        for (int i = 0; i < int(pieces.size()); ++i) {
+            for (int waited = 0; allowed <= i && waited < 3000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            send(client, pieces[size_t(i)].data(), pieces[size_t(i)].size(), MSG_NOSIGNAL);
+        }
+    });
+    Document page(&mView, nullptr);
+    CURL address(("http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.html").c_str());
+    page.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+    // The paragraph of that index (in document order), once parsed.
+    auto parsed = [&](int index) {
+        NodeIterator walk(page.GetRootNode(), nullptr);
+        int seen = 0;
+        for (Node* n = page.GetRootNode(); n != nullptr; n = walk.GetNext())
+            if (n->IsElement() && n->GetTag() == kTagP && seen++ == index) return n;
+        return static_cast<Node*>(nullptr);
+    };
+    auto laidOut = [&](int index) {
+        Node* p = parsed(index);
+        const LayoutObject* box = p != nullptr ? LayoutObject::Of(p) : nullptr;
+        return box != nullptr && box->IsLayouted() && box->GetTop() > 0;
+    };
+    auto turnTicks = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            clock.AdvanceTicks(1);
+            PumpUntil([] { return false; }, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the server's thread runs
+        }
+    };
+    // Time passes as the data comes (the download reports its data once a second).
+    auto waitParsed = [&](int index) {
+        for (int tick = 0; tick < 500 && parsed(index) == nullptr; ++tick) turnTicks(1);
+        if (parsed(index) == nullptr) {
+            int count = 0;
+            while (parsed(count) != nullptr) ++count;
+        }
+        return parsed(index) != nullptr;
+    };
+    // The first lines: laid out within a few ticks.
+    ASSERT_TRUE(waitParsed(2));
+    turnTicks(10);
+    EXPECT_TRUE(laidOut(2));
+    EXPECT_NE(mView.Trace({"Refresh"}).find("Refresh"), std::string::npos);
+    // More than a screenful: the view is not filled yet, so this too comes at once.
+    allowed = 2;
+    ASSERT_TRUE(waitParsed(82));
+    turnTicks(10);
+    EXPECT_TRUE(laidOut(82));
+    // The view is full: what comes now waits for the timed layout, two seconds at most.
+    turnTicks(130);
+    allowed = 3;
+    ASSERT_TRUE(waitParsed(83));
+    turnTicks(10);
+    EXPECT_FALSE(laidOut(83));
+    turnTicks(115);
+    EXPECT_TRUE(laidOut(83));
+    EXPECT_TRUE(page.IsLoading());
+    allowed = 4;
+    EXPECT_TRUE(PumpUntil([&] { return page.IsLoadComplete(); }, 400000));
+    server.Stop();
 }

@@ -292,3 +292,172 @@ TEST(CHTTPConnection, OverlongHeadersAndChunkLinesAreMalformedReplies) {
         }
     }
 }
+
+namespace {
+
+// A server that keeps its connections open between replies: the nth request it reads (from 0,
+// over all connections) gets reply(n); an empty reply closes that connection unanswered. It
+// counts the connections it accepted and can close the idle ones.
+class KeepAliveServer {
+public:
+    explicit KeepAliveServer(std::function<std::string(int)> inReply) : mReply(std::move(inReply)) {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
+        mPort = ntohs(address.sin_port);
+        listen(mListener, 16);
+        mAcceptor = std::thread([this] {
+            for (;;) {
+                const int client = accept(mListener, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                ++mConnections;
+                mClients.emplace_back([this, client] { Serve(client); });
+            }
+        });
+    }
+    ~KeepAliveServer() {
+        mStop = true;
+        shutdown(mListener, SHUT_RDWR);
+        close(mListener);
+        mAcceptor.join();
+        for (std::thread& client : mClients)
+            client.join();
+    }
+    UInt16 Port() const { return mPort; }
+    int Connections() const { return mConnections; }
+    // The server ends every connection it holds open (as an idle time-out would).
+    void CloseIdle() {
+        mCloseIdle = true;
+        while (mOpen > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mCloseIdle = false;
+    }
+
+private:
+    void Serve(int inClient) {
+        ++mOpen;
+        std::string pending;
+        char block[4096];
+        while (!mStop && !mCloseIdle) {
+            pollfd wait{inClient, POLLIN, 0};
+            if (poll(&wait, 1, 20) <= 0)
+                continue;
+            const ssize_t count = recv(inClient, block, sizeof block, 0);
+            if (count <= 0)
+                break;
+            pending.append(block, size_t(count));
+            size_t end = 0;
+            bool closed = false;
+            while ((end = pending.find("\r\n\r\n")) != std::string::npos) {
+                pending.erase(0, end + 4);
+                const std::string reply = mReply(mRequests++);
+                if (reply.empty()) {
+                    closed = true;
+                    break;
+                }
+                send(inClient, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            if (closed)
+                break;
+        }
+        close(inClient);
+        --mOpen;
+    }
+
+    std::function<std::string(int)> mReply;
+    int mListener = -1;
+    UInt16 mPort = 0;
+    std::atomic<int> mConnections{0};
+    std::atomic<int> mOpen{0};
+    std::atomic<int> mRequests{0};
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mCloseIdle{false};
+    std::thread mAcceptor;
+    std::vector<std::thread> mClients;
+};
+
+// GETs of "/n" on new connection objects, one after the other; the bodies joined by "|".
+std::string FetchInTurn(UInt16 inPort, int inCount, const char* inConnection) {
+    std::string bodies;
+    for (int i = 0; i < inCount; ++i) {
+        CHTTPConnection connection;
+        ConnectionListener listener;
+        connection.AddListener(&listener);
+        connection.SetTimeoutSeconds(3);
+        LHTTPMessage message;
+        message.SetArbitraryField("Host", "127.0.0.1");
+        if (inConnection != nullptr)
+            message.SetArbitraryField("Connection", inConnection);
+        LHTTPResponse response;
+        const std::string path = "/" + std::to_string(i);
+        const long code = RunOnThread([&] {
+            connection.RequestResource("127.0.0.1", path.c_str(), message, response, kHTTPGet, inPort, true);
+        });
+        bodies += (i > 0 ? "|" : "") + (code == 0 ? listener.body : "error " + std::to_string(code));
+    }
+    return bodies;
+}
+
+}  // namespace
+
+// A request that asks to keep its connection leaves it for the next request to the same
+// server when the reply ended cleanly; otherwise every request has its own connection.
+TEST(CHTTPConnection, KeptConnectionsServeTheNextRequests) {
+    const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* connection;  // the request's Connection field
+        int connections;         // the server saw this many for three requests
+        std::string bodies;
+    };
+    const Case cases[] = {
+        {"length", sized, "Keep-Alive", 1, "ok|ok|ok"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", "Keep-Alive", 1,
+         "ab|ab|ab"},
+        {"an HTTP/1.0 answer that says keep-alive", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok",
+         "Keep-Alive", 1, "ok|ok|ok"},
+        {"the request says close", sized, "close", 3, "ok|ok|ok"},
+        {"the request names no field", sized, nullptr, 3, "ok|ok|ok"},
+        {"the server says close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive", 3,
+         "ok|ok|ok"},
+        {"an HTTP/1.0 answer", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", "Keep-Alive", 3, "ok|ok|ok"},
+        {"bytes after the length", sized + "junk", "Keep-Alive", 3, "ok|ok|ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHTTPConnection::CloseIdleConnections();
+        KeepAliveServer server([&](int) { return c.reply; });
+        const UInt64 opened = CHTTPConnection::CountOpenedConnections();
+        EXPECT_EQ(FetchInTurn(server.Port(), 3, c.connection), c.bodies);
+        EXPECT_EQ(server.Connections(), c.connections);
+        EXPECT_EQ(CHTTPConnection::CountOpenedConnections() - opened, UInt64(c.connections));
+    }
+    CHTTPConnection::CloseIdleConnections();
+}
+
+// A kept connection the server has closed is not used again, and one it closes on reading the
+// request is replaced by a new connection that carries the request.
+TEST(CHTTPConnection, AKeptConnectionTheServerClosedIsReplaced) {
+    const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    CHTTPConnection::CloseIdleConnections();
+    {
+        KeepAliveServer server([&](int) { return sized; });
+        EXPECT_EQ(FetchInTurn(server.Port(), 1, "Keep-Alive"), "ok");
+        server.CloseIdle();
+        EXPECT_EQ(FetchInTurn(server.Port(), 1, "Keep-Alive"), "ok");
+        EXPECT_EQ(server.Connections(), 2);
+    }
+    {
+        // The second request reaches the kept connection and the server drops it unanswered.
+        KeepAliveServer server([&](int n) { return n == 1 ? std::string() : sized; });
+        EXPECT_EQ(FetchInTurn(server.Port(), 3, "Keep-Alive"), "ok|ok|ok");
+        EXPECT_EQ(server.Connections(), 2);
+    }
+    CHTTPConnection::CloseIdleConnections();
+}

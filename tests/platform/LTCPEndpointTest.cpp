@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,6 +161,42 @@ TEST(LTCPEndpoint, RefusedConnectionAndUnknownNameHaveTheirCodes) {
                   endpoint.Connect("no-such-host.invalid", 80, 10);
               }),
               kRequestAbortedErr);
+}
+
+// A name server that never answers: the lookup waits the connection's time-out, not for ever,
+// and ends as a name that does not resolve (the abandoned lookup finishes on its own later).
+namespace {
+
+std::atomic<bool> gResolverReleased{false};
+std::atomic<int> gResolverReturns{0};
+
+int SilentNameServer(const char*, const char*, const addrinfo*, addrinfo** outResult) {
+    HoldUntil(gResolverReleased);
+    *outResult = nullptr;
+    ++gResolverReturns;
+    return EAI_AGAIN;
+}
+
+}  // namespace
+
+TEST(LTCPEndpoint, ALookupThatNeverAnswersEndsAtTheTimeOut) {
+    DNSCache::Forget("silent.example", "80");
+    const LTCPEndpoint::NameResolver saved = LTCPEndpoint::SetNameResolver(&SilentNameServer);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunOnThread([&] { LTCPEndpoint().Connect("silent.example", 80, 1); }), kOTBadNameErr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // Aborted by its owner meanwhile, the same wait is the abort.
+    const volatile SInt8 aborted = 2;
+    EXPECT_EQ(RunOnThread([&] {
+                  LTCPEndpoint endpoint;
+                  endpoint.SetReplyState(&aborted);
+                  endpoint.Connect("silent.example", 80, 1);
+              }),
+              kRequestAbortedErr);
+    LTCPEndpoint::SetNameResolver(saved);
+    gResolverReleased = true;
+    while (gResolverReturns < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // The name cache keeps what a lookup found for a minute, forgets a name none of whose
