@@ -5,6 +5,7 @@
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephList.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephProperty.h"
@@ -248,6 +249,31 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     ZephControl::gcUnlock(string);
     *result = string->getUnicode();
     return string->getLength();
+}
+
+void Zeph::invokeObjectHandler(ZephTypeObject* object, const char* name)
+{
+    if (!object || !name)
+        return;
+    RunState state;
+    if (!beginRun("invokeObjectHandler", name, nullptr, state))
+        return;
+    auto* context = new ZephContext(this, globalObject, globalObject, prDontDelete);
+    context->pushScope(globalObject);
+    ZephContexts::pushContext(context);
+    state.context = context;
+    initTimeoutTime();
+    ZephErrors::resetError();
+    ZephValue handler = object->getPropertyValue(name);
+    if (!ZephErrors::isError() && handler && handler->getType() == zeObject && handler.asObject()->canCall()) {
+        ZephList arguments(this);
+        handler.asObject()->Call(&arguments, object, nullptr);
+    }
+    ZephTypeCompletion* completion = nullptr;
+    ZephErrors::displayException(completion, true, true);
+    ZephErrors::resetError();
+    endRun(state);
+    ZephControl::GC(false);
 }
 
 Zeph::CompleteState Zeph::saveCompleteState()

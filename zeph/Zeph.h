@@ -75,6 +75,11 @@ public:
     // its body, stored on the global object under the handler name. Nothing for a null name or
     // text.
     void defineWindowHandler(const char* name, const char* text, int32_t line, int32_t column);
+    // Calls the function stored under name on object (a handler property a page's script set,
+    // as onload of a request), with object as this and no arguments, as a run of its own that
+    // reports an uncaught exception. Nothing when the property holds no function; refused
+    // with warning 3 while this engine already runs.
+    void invokeObjectHandler(ZephTypeObject* object, const char* name);
 
     // What a host function that lets the browser run scripts of this engine (document.write
     // of a script element) keeps of the run around it: the positions, the run-time clock, the

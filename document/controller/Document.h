@@ -626,6 +626,10 @@ public:
     // the same-domain setting off): same scheme, host and port of their origins, or, when both
     // set document.domain, the same scheme and domain (false when either is missing).
     static bool CheckSameOrigin(Document* requester, Document* target);
+    // Whether the requester's scripts may send a request to the URL and read its reply: the
+    // same scheme, host and port as the page's origin (always while the same-origin setting
+    // is off). document.domain does not widen it.
+    static bool CheckSameOriginURL(Document* requester, CURL& url);
     // The security domain: the origin's host, with ":port" when its URL names one. A
     // javascript:, data: or about: page takes the origin of the page that opened it by script,
     // else of its parent.

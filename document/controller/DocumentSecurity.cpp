@@ -110,3 +110,12 @@ bool Document::CheckSameOrigin(Document* requester, Document* target) {
     }
     return EqualNoCase(Text(a.GetHost()), Text(b.GetHost())) && EffectivePort(a) == EffectivePort(b);
 }
+
+bool Document::CheckSameOriginURL(Document* requester, CURL& url) {
+    if (Preferences::sJScriptSameDomain == 0) return true;
+    if (requester == nullptr) return false;
+    CURL& origin = OriginDocument(*requester).GetDocumentURL();
+    const std::string_view schemeA = Text(origin.GetScheme()), schemeB = Text(url.GetScheme());
+    return !schemeA.empty() && EqualNoCase(schemeA, schemeB) && EqualNoCase(Text(origin.GetHost()), Text(url.GetHost())) &&
+           EffectivePort(origin) == EffectivePort(url);
+}

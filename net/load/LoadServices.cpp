@@ -1,6 +1,7 @@
 #include "net/load/LoadServices.h"
 
 #include "net/store/Cookie.h"
+#include "net/store/Proxy.h"
 
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
@@ -113,11 +114,15 @@ bool LoadServices::FTPGoesThroughHTTPProxy(CURL& inURL) {
 
 void LoadServices::HTTPProcessMessage(Download&, MessageT, void*) {}
 
-bool LoadServices::NeedAutoConfigScript() { return false; }
+bool LoadServices::NeedAutoConfigScript() { return Proxy::NeedAutoConfigScript(); }
 
-bool LoadServices::IsDownloadingAutoConfigScript() { return false; }
+bool LoadServices::IsDownloadingAutoConfigScript() { return Proxy::sDownloadingScript; }
 
-LListener* LoadServices::StartAutoConfigScript() { return nullptr; }
+LListener* LoadServices::StartAutoConfigScript() {
+    Proxy& proxy = Proxy::Get();
+    proxy.StartScriptDownload();
+    return &proxy;
+}
 
 LoadServices& GetLoadServices() {
     return sInstalled != nullptr ? *sInstalled : sDefaults;

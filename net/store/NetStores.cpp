@@ -88,14 +88,8 @@ private:
 };
 
 NetStores sStores;
-Proxy* sProxy = nullptr;
-
 Proxy& TheProxy() {
-    if (Proxy::self)
-        return *Proxy::self;
-    if (!sProxy)
-        sProxy = new Proxy;
-    return *sProxy;
+    return Proxy::Get();
 }
 
 // The user's answer to a credentials question, asked on the main thread while the download's

@@ -19,15 +19,6 @@ namespace {
 
 constexpr SInt16 kAutoConfigAlert = 204;
 
-// The stand-in until the script bridge registers its evaluator: a script that sends every
-// request direct.
-class DirectEvaluator final : public ProxyAutoConfigEvaluator {
-public:
-    std::optional<std::string> FindProxyForURL(const std::string&, const std::string&) override {
-        return std::string("DIRECT");
-    }
-};
-
 // The script cannot be used: the Internet settings decide from now on.
 void FallBack() {
     GetLoadServices().DialogDo(kAutoConfigAlert);
@@ -52,12 +43,36 @@ UInt32 DottedValue(const char* text) {
 
 }  // namespace
 
-std::function<std::unique_ptr<ProxyAutoConfigEvaluator>(const std::string&)> Proxy::sCreateEvaluator =
-    [](const std::string&) -> std::unique_ptr<ProxyAutoConfigEvaluator> { return std::make_unique<DirectEvaluator>(); };
+std::function<std::unique_ptr<ProxyAutoConfigEvaluator>(const std::string&)> Proxy::sCreateEvaluator;
 
 ProxyAutoConfigEvaluator::~ProxyAutoConfigEvaluator() = default;
 
 Proxy::Proxy() { self = this; }
+
+Proxy& Proxy::Get() {
+    static Proxy* made = nullptr;
+    if (self)
+        return *self;
+    if (!made)
+        made = new Proxy;
+    return *made;
+}
+
+void Proxy::StartScriptDownload() {
+    sDownloadingScript = true;
+    mScript.reset();
+    mDownloadFailed = false;
+    mDone = false;
+}
+
+void Proxy::ScriptFailed() {
+    FallBack();
+}
+
+void Proxy::ForgetScript() {
+    mEvaluator.reset();
+    Preferences::sAutoProxyValid = 0;
+}
 
 Proxy::~Proxy() {
     mDone = true;

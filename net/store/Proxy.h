@@ -6,8 +6,8 @@
 // Internet settings decide (platform/services/InternetSettings.h).
 //
 // The script runs in an evaluator the script bridge provides through a seam
-// (Proxy::sCreateEvaluator). Until the bridge registers one, the evaluator answers "DIRECT"
-// to every question, as a script that sends everything direct would.
+// (Proxy::sCreateEvaluator): a script engine of its own. Without one (a program built
+// without scripts) a loaded script cannot be used, and the Internet settings decide.
 //
 // A SOCKS firewall is spoken to with SOCKS5 (SOCKS5Connect): the request's connection is
 // opened through it, and a firewall that refuses fails the request with a network error.
@@ -52,6 +52,18 @@ public:
 
     // Whether the auto-config script must be loaded before remote requests start.
     static bool NeedAutoConfigScript();
+
+    // The program's selector (made on first use when none exists).
+    static Proxy& Get();
+    // The scheduler starts the script's download with this selector as its listener: every
+    // URL goes direct until it ends.
+    void StartScriptDownload();
+    // The loaded script failed at a call (an error, or its time limit): the alert, and the
+    // Internet settings decide from now on.
+    static void ScriptFailed();
+    // The script's evaluator goes (the script engine stops): the script is loaded again when
+    // an engine is back.
+    void ForgetScript();
 
     // kProxyDirect to kProxyFTP; with a proxy, its host and port (0 when none was given).
     SInt16 FindProxy(CURL& url, std::string& host, UInt16& port, bool forAuthentication);

@@ -16,7 +16,10 @@
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptDialogs.h"
+#include "scripting/bridge/ScriptHTTP.h"
 #include "scripting/bridge/ScriptHelperGroup.h"
+#include "scripting/bridge/ScriptProxyConfig.h"
+#include "scripting/bridge/XMLHTTPRequest.h"
 #include "scripting/bridge/ScriptState.h"
 #include "scripting/bridge/ScriptWindow.h"
 #include "zeph/ZeEvaluator.h"
@@ -50,6 +53,9 @@ bool ScriptBridge::sScriptAbort = false;
 ScriptState::~ScriptState() {
     // A call of the page still waiting for the main thread is not made: its caller goes on.
     if (CallInMainThread* call = std::exchange(blockedCall, nullptr)) call->Abort();
+    // The page's requests call no handler again; each deletes itself at its next idle pass.
+    for (XMLHTTPRequest* request : std::exchange(requests, {})) request->Dispose();
+    for (Document* made : std::exchange(madeDocuments, {})) Document::Delete(made);
 }
 
 ScriptState& StateOf(Document& document) {
@@ -409,7 +415,9 @@ void ScriptBridge::Install(bool on) {
         ZephControl::init(&sGlobalListener);
         ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
         SetDocumentScripting(&sBridge);
+        ScriptProxyConfig::Install(true);
     } else {
+        ScriptProxyConfig::Install(false);
         SetDocumentScripting(nullptr);
         CallInMainThread::DeleteFinished();
         ZephControl::shutdown();
@@ -490,6 +498,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
     switch (message) {
     case kZephMsgMarkWrappers:
         ScriptDOM::MarkWrappers(document);
+        ScriptHTTP::MarkRequests(document);
         return true;
     case kZephMsgEngineDeleted:
         return true;
@@ -498,6 +507,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
     }
     if (ScriptWindow::ProcessUngated(document, message, data)) return true;
     if (!CheckDomain(document)) return false;
+    if (ScriptHTTP::ProcessMessage(document, message, data)) return true;
     if (ScriptDOM::ProcessMessage(document, message, data)) return true;
     if (ScriptWindow::ProcessGated(document, message, data)) return true;
     return ProcessDocumentGroup(document, message, data);

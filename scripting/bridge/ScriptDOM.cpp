@@ -1149,3 +1149,20 @@ void ScriptDOM::MarkWrappers(Document& document) {
             stack.push_back(child);
     }
 }
+
+std::u16string ScriptDOM::NodeMarkup(Document& document, int32_t nodeRef) {
+    Node* node = nodeRef == NodeRef::kDocument ? document.GetRootNode() : NodeRef(nodeRef).Resolve(nullptr);
+    ElementList* vocabulary = document.GetElementList();
+    if (node == nullptr || vocabulary == nullptr || node->GetDocument() != static_cast<TreeDocument*>(&document))
+        return {};
+    if (!node->IsElement()) return InnerMarkup(document, node);
+    std::u16string markup;
+    AppendStartTag(markup, node, vocabulary);
+    AppendMarkup(markup, node, vocabulary);
+    if (vocabulary->GetEndTagStatus(node->GetTag(), 0) != 2) {
+        std::u16string name = FromASCII(vocabulary->GetTagName(node->GetTag()));
+        for (char16_t& c : name) c = c < 128 ? char16_t(std::tolower(int(c))) : c;
+        markup += u"</" + name + u">";
+    }
+    return markup;
+}

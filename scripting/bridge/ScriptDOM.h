@@ -9,6 +9,7 @@
 
 #include "platform/framework/LListener.h"
 
+#include <cstdint>
 #include <string>
 
 class Document;
@@ -23,5 +24,8 @@ void MarkWrappers(Document& document);
 
 // The markup of a node's children, as innerHTML reads it.
 std::u16string InnerMarkup(Document& document, Node* node);
+// The markup of a node of the document and its children (-1: the root element); empty when
+// the reference names no node of it.
+std::u16string NodeMarkup(Document& document, int32_t nodeRef);
 
 }  // namespace ScriptDOM

@@ -11,6 +11,7 @@
 
 class CallInMainThread;
 class Document;
+class XMLHTTPRequest;
 
 struct ScriptState final : DocumentScriptState {
     ~ScriptState() override;
@@ -41,6 +42,11 @@ struct ScriptState final : DocumentScriptState {
     // The request that carries a call of this page to the main thread, while one waits; it is
     // cancelled when the page goes.
     CallInMainThread* blockedCall = nullptr;
+    // The XMLHttpRequests the page's scripts made, live while listed here; disposed when the
+    // page goes.
+    std::vector<XMLHTTPRequest*> requests;
+    // Empty XML documents the page's scripts made (ActiveXObject), deleted with the page.
+    std::vector<Document*> madeDocuments;
 };
 
 // The document's state, made on first use.

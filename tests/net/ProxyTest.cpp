@@ -162,13 +162,18 @@ TEST_F(ProxyEnvironment, TheScriptsAnswersChooseTheRoute) {
     Proxy::sCreateEvaluator = saved;
 }
 
-TEST_F(ProxyEnvironment, UntilTheScriptBridgeComesTheScriptSendsEverythingDirect) {
+TEST_F(ProxyEnvironment, WithoutAScriptEngineTheScriptIsNotUsed) {
+    auto saved = Proxy::sCreateEvaluator;
+    Proxy::sCreateEvaluator = nullptr;
     Preferences::sProxy = 0;
     Preferences::sAutoProxy = strdup("http://config.example/proxy.pac");
     setenv("http_proxy", "cache.example.org:3128", 1);
     Proxy proxy;
     DeliverScript(proxy, "function FindProxyForURL(url, host) { return \"PROXY x:1\"; }");
-    EXPECT_EQ(Route(proxy, "http://www.example.org/"), "0");
+    EXPECT_FALSE(Preferences::sAutoProxyValid);
+    EXPECT_TRUE(Preferences::sProxy);
+    EXPECT_EQ(Route(proxy, "http://www.example.org/"), "1 cache.example.org:3128");
+    Proxy::sCreateEvaluator = saved;
 }
 
 TEST(ProxyScriptQuestions, AddressesAndNets) {

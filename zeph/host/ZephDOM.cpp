@@ -50,6 +50,7 @@ enum : int32_t {
     kClassText = 77,
     kClassComment = 78,
     kClassDocumentFragment = 80,
+    kClassDocument = 81,
     kClassElement = 82,
     kClassNodeList = 83,
     kClassNamedNodeMap = 84,
@@ -143,7 +144,7 @@ bool Thrown(Zeph* engine, const ZephDOMMessage& block)
 
 ZephValue NodeResult(Zeph* engine, const ZephDOMMessage& block)
 {
-    return ZephNode::createNode(engine, block.resultRef, block.resultType, block.resultWrapper);
+    return ZephNode::createNode(engine, block.resultRef, block.resultType, block.resultWrapper, block.documentID);
 }
 
 // The answered text as a string value; a missing one is null, or the empty string.
@@ -995,8 +996,15 @@ ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeT
         addProperty(new ZephListProperty(engine, "attributes", this, mDocumentID, mNodeRef, kZephListAttributes));
     else
         ZephTypeObject::Put("attributes", ZephGlobals::globalNull, kROHidden, false);
-    ZephTypeObject::Put("ownerDocument", nodeType == 9 || nodeType == 10 ? ZephGlobals::globalNull : engine->getDocument(),
-                        kROHidden, false);
+    ZephValue owner = ZephGlobals::globalNull;
+    if (nodeType != 9 && nodeType != 10) {
+        owner = engine->getDocument();
+        if (mDocumentID != engine->getDocumentID()) {
+            ZephTypeObject* other = ZephDOM::createXMLDocument(*engine, mDocumentID);
+            owner = other ? ZephValue(other) : ZephGlobals::globalNull;
+        }
+    }
+    ZephTypeObject::Put("ownerDocument", owner, kROHidden, false);
     static const struct {
         const char* name;
         int32_t id;
@@ -1093,10 +1101,10 @@ ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeT
 
 ZephNode::~ZephNode()
 {
-    // The document forgets the wrapper (and may let a removed node go) unless the engine has
-    // moved on to another page or is closing.
+    // The document forgets the wrapper (and may let a removed node go) unless the engine is
+    // closing. A document that is gone meanwhile has no node that still holds the wrapper.
     Zeph* engine = getEngine();
-    if (!engine || engine->closing || mDocumentID != engine->getDocumentID() || mNodeRef < 0)
+    if (!engine || engine->closing || mNodeRef < 0)
         return;
     ZephDOMMessage block;
     block.documentID = mDocumentID;
@@ -1112,47 +1120,53 @@ void ZephNode::putFunction(const char* name, int32_t functionId, int32_t arity, 
                                        mDOMType));
 }
 
-ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached)
+ZephValue ZephNode::createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached,
+                               int32_t documentID)
 {
     if (cached)
         return cached;
     if (nodeRef == -2)
         return ZephGlobals::globalNull;
-    if (nodeRef == -1 && engine->document)
+    const bool own = documentID == -1 || documentID == engine->getDocumentID();
+    if (nodeRef == -1 && own && engine->document)
         return engine->document;
-    ZephTypeObject* wrapper = createWrapper(engine, nodeRef, domType);
+    if (nodeRef == -1 && !own) {
+        ZephTypeObject* document = ZephDOM::createXMLDocument(*engine, documentID);
+        return document ? ZephValue(document) : ZephGlobals::globalNull;
+    }
+    ZephTypeObject* wrapper = createWrapper(engine, nodeRef, domType, documentID);
     return wrapper ? ZephValue(wrapper) : ZephGlobals::globalNull;
 }
 
-ZephTypeObject* ZephNode::createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType)
+ZephTypeObject* ZephNode::createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t documentID)
 {
     if (!engine)
         return nullptr;
     switch (domType) {
     case kTypeAttr:
-        return new ZephNode(engine, nodeRef, domType, 2, Prototype(engine, kSlotAttr), -1);
+        return new ZephNode(engine, nodeRef, domType, 2, Prototype(engine, kSlotAttr), documentID);
     case kTypeText:
-        return new ZephNode(engine, nodeRef, domType, 3, Prototype(engine, kSlotText), -1);
+        return new ZephNode(engine, nodeRef, domType, 3, Prototype(engine, kSlotText), documentID);
     case kTypeComment:
-        return new ZephNode(engine, nodeRef, domType, 8, Prototype(engine, kSlotComment), -1);
+        return new ZephNode(engine, nodeRef, domType, 8, Prototype(engine, kSlotComment), documentID);
     case kTypeFragment:
-        return new ZephNode(engine, nodeRef, domType, 11, Prototype(engine, kSlotDocumentFragment), -1);
+        return new ZephNode(engine, nodeRef, domType, 11, Prototype(engine, kSlotDocumentFragment), documentID);
     case kTypeXMLElement:
-        return new ZephNode(engine, nodeRef, domType, 1, Prototype(engine, kSlotElement), -1);
+        return new ZephNode(engine, nodeRef, domType, 1, Prototype(engine, kSlotElement), documentID);
     case kTypeCDATA:
-        return new ZephNode(engine, nodeRef, domType, 4, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 4, nullptr, documentID);
     case 82:
-        return new ZephNode(engine, nodeRef, domType, 10, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 10, nullptr, documentID);
     case 83:
-        return new ZephNode(engine, nodeRef, domType, 12, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 12, nullptr, documentID);
     case 84:
-        return new ZephNode(engine, nodeRef, domType, 6, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 6, nullptr, documentID);
     case 85:
-        return new ZephNode(engine, nodeRef, domType, 5, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 5, nullptr, documentID);
     case 86:
-        return new ZephNode(engine, nodeRef, domType, 7, nullptr, -1);
+        return new ZephNode(engine, nodeRef, domType, 7, nullptr, documentID);
     default:
-        return new ZephNode(engine, nodeRef, domType, 1, Prototype(engine, kSlotHTMLElement), -1);
+        return new ZephNode(engine, nodeRef, domType, 1, Prototype(engine, kSlotHTMLElement), documentID);
     }
 }
 
@@ -1187,6 +1201,31 @@ ZephTypeObject* ZephDOM::createDocument(Zeph& engine)
     for (const auto& lookup : kLookups)
         document->Put(lookup.name,
                       new ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, id, -1, 0),
+                      kROHidden, false);
+    return document;
+}
+
+ZephTypeObject* ZephDOM::createXMLDocument(Zeph& engine, int32_t documentID)
+{
+    auto* document = new ZephNode(&engine, -1, kTypeDocument, 9, Prototype(&engine, kSlotDocument), documentID);
+    if (!document)
+        return nullptr;
+    document->setClass(kClassDocument);
+    document->Put("doctype", ZephGlobals::globalNull, kROHidden, false);
+    document->addProperty(new ZephDOMProperty(&engine, "documentElement", kROHidden, ZephDOMProperty::kNodeValued,
+                                              documentID, -1, kTypeDocument, kZephMsgDocumentElement, 0));
+    static const struct {
+        const char* name;
+        int32_t id;
+        int32_t arity;
+    } kLookups[] = {
+        {"getElementById", kFnGetElementById, 1},
+        {"getElementsByTagName", kFnGetElementsByTagName, 1},
+        {"getElementsByTagNameNS", kFnGetElementsByTagNameNS, 2},
+    };
+    for (const auto& lookup : kLookups)
+        document->Put(lookup.name,
+                      new ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, documentID, -1, 0),
                       kROHidden, false);
     return document;
 }

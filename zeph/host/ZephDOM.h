@@ -29,10 +29,12 @@ public:
     int32_t getNodeType() const { return mNodeType; }
 
     // The wrapper of a node the document answered: the cached wrapper when there is one, the
-    // engine's document for -1, else a new wrapper of the DOMType's class; null for -2.
-    static ZephValue createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached);
+    // document's own for -1, else a new wrapper of the DOMType's class; null for -2. The
+    // document is the one that answered (-1: the engine's).
+    static ZephValue createNode(Zeph* engine, int32_t nodeRef, int32_t domType, ZephTypeObject* cached,
+                                int32_t documentID = -1);
     // A new wrapper for a node that has none yet (the document keeps it in the node).
-    static ZephTypeObject* createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType);
+    static ZephTypeObject* createWrapper(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t documentID = -1);
 
 protected:
     // Binds a function or property of this wrapper's node.
@@ -49,6 +51,9 @@ namespace ZephDOM {
 
 // The document object of a window engine: a wrapper of the document's root node (-1).
 ZephTypeObject* createDocument(Zeph& engine);
+// The wrapper of another document that scripts of this engine reach (an XML document made
+// from a request's response, or an empty one): its root (-1) in that document.
+ZephTypeObject* createXMLDocument(Zeph& engine, int32_t documentID);
 // The DOM prototypes (Node, Element, Document, ..., DOMException) with their constants.
 void createPrototypes(Zeph& engine);
 // The interface constructors (Node, Element, ..., DOMException) as global names on holder.

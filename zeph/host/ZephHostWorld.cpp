@@ -17,6 +17,7 @@
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephWindow.h"
+#include "zeph/host/ZephXMLHttpRequest.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     if (engine.closing)
         return;
     ZephDOM::createConstructors(engine, holder);
+    ZephXMLHttp::createConstructors(engine, holder);
     const struct {
         const char* name;
         int32_t id;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Starts tinyproxy on a port of 127.0.0.1 asking for Basic credentials (pat, proxypw),
-prints the port once it listens, and stops it when terminated."""
+prints the port once it listens, and stops it when terminated. With --open it asks for no
+credentials and names itself in a Via header of every request it passes on."""
 
 import os
 import signal
@@ -17,8 +18,11 @@ def start():
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
     with open(config, "w") as out:
-        out.write("Port %d\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\nLogLevel Critical\n"
-                  "BasicAuth pat proxypw\nDisableViaHeader Yes\n" % port)
+        out.write("Port %d\nListen 127.0.0.1\nTimeout 10\nMaxClients 8\nLogLevel Critical\n" % port)
+        if OPEN:
+            out.write("ViaProxyName \"tolm-test-proxy\"\n")
+        else:
+            out.write("BasicAuth pat proxypw\nDisableViaHeader Yes\n")
         if os.getuid() == 0:
             out.write("User nobody\nGroup nogroup\n")
     proxy = subprocess.Popen(["tinyproxy", "-d", "-c", config], stdout=subprocess.DEVNULL,
@@ -36,6 +40,7 @@ def start():
     return None, 0
 
 
+OPEN = "--open" in sys.argv[1:]
 folder = tempfile.mkdtemp(prefix="tolm-tinyproxy-")
 config = os.path.join(folder, "tinyproxy.conf")
 for _ in range(5):

@@ -1,0 +1,138 @@
+// 1,000 small XMLHttpRequests of a page's script, one after the other (each onload sends the
+// next), to nginx on loopback, beside curl fetching the same 1,000 URLs one after the other in
+// one process; prints the ratio (above 1: the page's requests take longer than curl's).
+// Needs nginx and curl (scripts/install-deps).
+
+#include "bench/RatioReporter.h"
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "scripting/bridge/ScriptBridge.h"
+#include "zeph/Zeph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRequests = 1000;
+
+// nginx serving a small text file on a free port of 127.0.0.1.
+struct SmallFileServer {
+    std::string root;
+    UInt16 port = 0;
+    pid_t pid = 0;
+
+    SmallFileServer() {
+        char folder[] = "/tmp/tolm-xhrbench-XXXXXX";
+        root = mkdtemp(folder);
+        std::filesystem::create_directories(root + "/html");
+        std::filesystem::create_directories(root + "/tmp");
+        std::ofstream(root + "/html/small.txt") << "a small reply of a few dozen bytes, as scripts fetch\n";
+        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+        close(probe);
+        port = ntohs(address.sin_port);
+        std::ofstream(root + "/nginx.conf")
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
+            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+            << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
+            << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
+            << root << "/tmp/s;\n  default_type text/plain;\n  keepalive_requests 100000;\n"
+            << "  server { listen 127.0.0.1:" << port << "; root " << root << "/html; }\n}\n";
+        const std::string conf = root + "/nginx.conf";
+        const std::string log = root + "/error.log";
+        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", log.c_str(), "-c", conf.c_str(), nullptr};
+        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~SmallFileServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(root);
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+SmallFileServer* sServer = nullptr;
+
+std::string Eval(HeadlessPage& page, const char* expression) {
+    Zeph* engine = page.GetDocument().GetEngine();
+    const char16_t* units = nullptr;
+    const int32_t length = engine != nullptr ? engine->resolveJavaScriptURL(expression, &units, -1, 0, 0) : 0;
+    std::string text;
+    for (int32_t i = 0; i < length; ++i) text.push_back(char(units[i]));
+    return text;
+}
+
+void PageRequests(benchmark::State& state) {
+    ScriptBridge::Install(true);
+    const std::string html = "<html><body><script>var done = 0, failed = 0, total = " + std::to_string(kRequests) +
+                             ";\nfunction next() { var x = new XMLHttpRequest();\n"
+                             "  x.onload = function () { if (x.responseText.length < 10) failed++;"
+                             " if (++done < total) next(); };\n"
+                             "  x.onerror = function () { failed++; if (++done < total) next(); };\n"
+                             "  x.open('GET', '/small.txt?' + done); x.send(); }\nnext();\n</script></body></html>";
+    for (auto _ : state) {
+        HeadlessPage page(400, 300);
+        std::string error;
+        if (!page.LoadBytes((sServer->Base() + "/page.html").c_str(), "text/html", "utf-8",
+                            std::vector<char>(html.begin(), html.end()), 60, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const bool finished =
+            HeadlessPage::PumpUntil([&] { return Eval(page, "String(done == total)") == "true"; }, 600);
+        if (!finished || Eval(page, "String(failed)") != "0") state.SkipWithError("the requests did not all load");
+    }
+    ScriptBridge::Install(false);
+}
+
+void Curl(benchmark::State& state) {
+    const std::string list = sServer->root + "/urls.txt";
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < kRequests; ++i) out << "url = \"" << sServer->Base() << "/small.txt?" << i << "\"\noutput = \"/dev/null\"\n";
+    }
+    for (auto _ : state) {
+        if (std::system(("curl -s -K " + list).c_str()) != 0) state.SkipWithError("curl failed");
+    }
+}
+
+BENCHMARK(PageRequests)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Curl)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SmallFileServer server;
+    sServer = &server;
+    const int result = RunAndPrintRatios(argc, argv, [](RatioReporter& reporter) {
+        reporter.PrintRatio("1,000 small requests of a page's script", "PageRequests", "Curl", "curl's time");
+    });
+    sServer = nullptr;
+    return result;
+}
