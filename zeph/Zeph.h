@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZephEvent;
+struct ZephEventData;
+struct ZephScopeRecord;
+
 // Engine kinds.
 enum ZephKind : int32_t {
     zkWindow = 0,  // document window or XML document
@@ -80,6 +84,38 @@ public:
     // reports an uncaught exception. Nothing when the property holds no function; refused
     // with warning 3 while this engine already runs.
     void invokeObjectHandler(ZephTypeObject* object, const char* name);
+
+    // Events (zeph/host/ZephEventDispatch.cpp). The browser dispatches one event as: ask
+    // hasEventHandler on the target and its ancestors (and the document); beginEvent makes the
+    // Event and opens the run; captureEventOnDocument and captureEvent from the outermost
+    // ancestor down; bubbleEvent on the target and up, then bubbleEventOnDocument, while no
+    // handler stopped the propagation; endEvent. Handler names are the lower-case ON... names
+    // ("onclick"); uaFlags bit 1 marks a user's own mouse action while the handlers run.
+    // An ON... attribute's handler: a function of event with the text as body, whose scope is
+    // the element, its ancestors from the nearest, the document and the window; scope lists
+    // the nodes outermost first and ends with the target.
+    void defineEventHandler(ZephTypeObject* target, const char* name, const char* text, int32_t line, int32_t column,
+                            const ZephScopeRecord* scope, int32_t count);
+    // Bits: 1 a handler or bubbling listeners, 2 capturing listeners; 0 while a script runs.
+    int32_t hasEventHandler(ZephTypeObject* target, const char* name, bool listenersOnly);
+    int32_t hasEventHandlerForDocument(const char* name, bool listenersOnly);
+    // Null while a script of this engine runs.
+    ZephEvent* beginEvent(ZephTypeObject* target, const char* name, const ZephEventData* data);
+    void captureEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags);
+    void captureEvent(ZephTypeObject* target, const char* name, ZephEvent* event, int32_t uaFlags);
+    // 4 nothing decided (no handler, or it threw), 2 no verdict, 1 / 0 the verdict (the
+    // Event's returnValue before the handler's return value). Listeners never decide.
+    int32_t bubbleEvent(ZephTypeObject* target, const char* name, ZephEvent* event, int32_t uaFlags,
+                        bool listenersOnly);
+    int32_t bubbleEventOnDocument(const char* name, ZephEvent* event, int32_t uaFlags, bool listenersOnly);
+    void endEvent(ZephEvent* event);
+    // Events of the document object (no data) and of other objects; a window event is an
+    // object event of the global object. The handler runs with this = the window.
+    void invokeDocumentHandler(const char* name, bool listenersOnly);
+    void invokeObjectHandler(ZephTypeObject* target, const char* name, const ZephEventData* data);
+    void invokeWindowHandler(const char* name, const ZephEventData* data);
+    // A new Event, also the window's event; null after an error.
+    ZephEvent* createEventObject(const char* name, ZephTypeObject* target, const ZephEventData* data);
 
     // What a host function that lets the browser run scripts of this engine (document.write
     // of a script element) keeps of the run around it: the positions, the run-time clock, the

@@ -125,6 +125,16 @@ public:
     // What the script half keeps for this document; null until it set some.
     DocumentScriptState* GetScriptState() const { return mScriptState.get(); }
     void SetScriptState(std::unique_ptr<DocumentScriptState> state) { mScriptState = std::move(state); }
+    // An event of a node for the page's scripts (eventID: the ON... attribute's id; event: the
+    // platform event, null for now at the mouse; bubble: the ancestors and the document hear it
+    // too; related: the node the mouse came from or goes to). Answers 4 when nothing ran, 3
+    // when a handler called preventDefault, 2 when handlers gave no verdict, else the verdict
+    // (0: the default action is cancelled). force: dispatched even behind queued events;
+    // drainFirst: the queued events go first.
+    long CallEventHandler(Node* target, int16_t eventID, const EventRecord* event = nullptr, bool bubble = true,
+                          Node* related = nullptr, bool force = false, bool drainFirst = false);
+    // The window's handler of a load, unload, focus or blur of the page.
+    void CallWindowEventHandler(int16_t eventID);
     // 0 or this document's id: its own; else the frame document's of that id; null when none.
     ElementList* GetElementList(long documentID) override;
     DocumentView* GetBrowser() const { return mView; }
@@ -458,6 +468,7 @@ public:
     // null (remembered as not found until an element takes that id or name).
     Node* GetElementByIDOnly(const UniChar* id);
     bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
+    bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
 
     // ParserDocument

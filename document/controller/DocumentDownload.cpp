@@ -548,6 +548,8 @@ void Document::OnLoad() {
         mView->FinishLoading();
         if (Preferences::sSaveAllWindows && sSaveWindowSession) sSaveWindowSession();
     }
+    // The page's onload (the body's or the frameset's, on the window).
+    CallWindowEventHandler(kAttrOnload);
 }
 
 void Document::ReleaseParentCount() {

@@ -8,6 +8,7 @@
 // given back however it ends, so a page whose image element goes mid-load still completes.
 
 #include "document/controller/Document.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/Node.h"
 #include "media/objects/ImageObject.h"
 
@@ -65,6 +66,10 @@ void Document::StartImageLoading(Node* element, void* data) {
 
 void Document::FinishImageLoading(Node* element, void* data, short status, bool cancelled) {
     element->FinishLoading(data, cancelled ? 2 : status);
+    // The image's onload or onerror (a stopped load is neither), before the page's own load
+    // that may follow from it.
+    if (!cancelled && element->IsElement() && (status == 0 || status == 1))
+        CallEventHandler(element, status == 0 ? kAttrOnload : kAttrOnerror, nullptr, false);
     ForgetImageLoad(element);
     // The last load gone (the count a pending layout holds is not one): a timed layout runs now.
     if (mLoadCount <= (mLayoutHoldsCount ? 1 : 0) && mLayoutDue > 1) mLayoutDue = 1;

@@ -39,6 +39,7 @@ enum : int {
     kEventDOMFocusIn = 53,
     kEventDOMFocusOut = 54,
     kEventOnBlur = 101,
+    kEventOnFocus = 110,
     kEventOnClick = 103,
     kEventOnContextMenu = 104,
     kEventOnDblClick = 105,
@@ -306,9 +307,9 @@ void DocumentMouse::ClearLinkStatus() {
 
 // ---- Hover ------------------------------------------------------------------------------------------
 
-int DocumentMouse::Dispatch(Node*, int, Node*) {
-    // No script engine is joined to pages yet, so no handler can run.
-    return kNoHandlerRan;
+int DocumentMouse::Dispatch(Node* node, int eventCode, Node* related, const EventRecord* event) {
+    if (node == nullptr) return kNoHandlerRan;
+    return int(mDocument.CallEventHandler(node, int16_t(eventCode), event, true, related));
 }
 
 void DocumentMouse::MoveHover(Node* from, Node* to) {
@@ -339,11 +340,13 @@ void DocumentMouse::SetFocus(Node* node) {
     if (focused != nullptr) {
         restyle |= RestyleDependents(ChangeState(focused, Node::kFlagFocusCount, false, false), Node::kFlagFocusCount);
         Dispatch(focused, kEventDOMFocusOut, nullptr);
+        mDocument.CallEventHandler(focused, kEventOnBlur, nullptr, false);
     }
     mFocused = NodeRef::For(node);
     if (node != nullptr) {
         restyle |= RestyleDependents(ChangeState(node, Node::kFlagFocusCount, true, false), Node::kFlagFocusCount);
         Dispatch(node, kEventDOMFocusIn, nullptr);
+        mDocument.CallEventHandler(node, kEventOnFocus, nullptr, false);
     }
     if (restyle) mDocument.ScheduleLayout(true, nullptr);
 }
@@ -363,7 +366,7 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
         Node* old = hover;
         hover = StillHasTree() ? GetNodeAt(local.h, local.v, true) : nullptr;
         if (hover == old && hover != nullptr) {
-            Dispatch(hover, kEventOnMouseMove, nullptr);
+            Dispatch(hover, kEventOnMouseMove, nullptr, &event);
         } else {
             if (mTooltipDue != 0 || UHelpTag::IsShowing()) UHelpTag::Hide();
             mTooltipDue = 0;
@@ -374,8 +377,8 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
             mNewWindow = false;
             ClearLinkStatus();
             mStatusMayShowLink = true;
-            if (old != nullptr) Dispatch(old, kEventOnMouseOut, hover);
-            if (hover != nullptr) Dispatch(hover, kEventOnMouseOver, old);
+            if (old != nullptr) Dispatch(old, kEventOnMouseOut, hover, &event);
+            if (hover != nullptr) Dispatch(hover, kEventOnMouseOver, old, &event);
             MoveHover(old, hover);
             mHover = NodeRef::For(hover);
             if (hover != nullptr) {
@@ -581,7 +584,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
 
     // 6. onmousedown.
     mClickCount = clicks;
-    const int down = Dispatch(node, kEventOnMouseDown, nullptr);
+    const int down = Dispatch(node, kEventOnMouseDown, nullptr, &event.macEvent);
     if (!StillHasTree()) return finish(false);
 
     bool track = !keyEvent;
@@ -619,14 +622,14 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
             if (runClick && action != 0) {
                 // Held: the context menu's.
-                Dispatch(node, kEventOnContextMenu, nullptr);
-                Dispatch(node, kEventOnMouseUp, nullptr);
+                Dispatch(node, kEventOnContextMenu, nullptr, &event.macEvent);
+                Dispatch(node, kEventOnMouseUp, nullptr, &event.macEvent);
                 mClickHandled = true;
                 return finish(true);
             }
         } else {
-            Dispatch(node, kEventOnContextMenu, nullptr);
-            Dispatch(node, kEventOnMouseUp, nullptr);
+            Dispatch(node, kEventOnContextMenu, nullptr, &event.macEvent);
+            Dispatch(node, kEventOnMouseUp, nullptr, &event.macEvent);
             mClickHandled = true;
             return finish(true);
         }
@@ -677,8 +680,8 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
 
 bool DocumentMouse::DoClick(Node* node, const SMouseDownEvent& event) {
     const SInt32 clicks = std::max<SInt32>(1, SInt32(event.macEvent.message));
-    Dispatch(node, kEventDOMActivate, nullptr);
-    const int answer = Dispatch(node, clicks == 2 ? kEventOnDblClick : kEventOnClick, nullptr);
+    Dispatch(node, kEventDOMActivate, nullptr, &event.macEvent);
+    const int answer = Dispatch(node, clicks == 2 ? kEventOnDblClick : kEventOnClick, nullptr, &event.macEvent);
     if (answer == 0 || answer == 3 || !StillHasTree()) return false;
 
     // The destination from the modifier keys.
@@ -716,7 +719,7 @@ void DocumentMouse::EventMouseUp(const SMouseDownEvent& event) {
     if (!StillHasTree()) mPressed = NodeRef();
     Node* pressed = mPressed.Resolve();
     if (pressed == nullptr) return;
-    Dispatch(pressed, kEventOnMouseUp, nullptr);
+    Dispatch(pressed, kEventOnMouseUp, nullptr, &event.macEvent);
     // A click held back while an onmousedown handler ran is made now; without handlers
     // there is none.
     (void)event;

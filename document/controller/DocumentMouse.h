@@ -110,8 +110,9 @@ private:
     int GetMouseAction(const SMouseDownEvent& event);
     void ShowLinkStatus(const std::u16string& title, const std::string& url, bool formButton);
     void ClearLinkStatus();
-    // Scripts are not joined to pages: no handler runs (answer 4).
-    int Dispatch(Node* node, int eventCode, Node* related);
+    // The event to the page's scripts (Document::CallEventHandler's answer: 4 nothing ran, 0
+    // the default action is cancelled).
+    int Dispatch(Node* node, int eventCode, Node* related, const EventRecord* event = nullptr);
     // :hover moves from the old node (and its ancestors) to the new one; the boxes whose
     // style depends on it are styled and laid out again.
     void MoveHover(Node* from, Node* to);

@@ -24,6 +24,14 @@ void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, lon
 
 void DocumentScripting::ParseFinished(Document&) {}
 
+long DocumentScripting::CallEventHandler(Document&, Node*, int16_t, const EventRecord*, bool, Node*, bool, bool) {
+    return 4;
+}
+
+void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
+
+bool DocumentScripting::DefineEventHandler(Document&, Node*, int16_t, const UniChar*, long) { return true; }
+
 void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result) { result.clear(); }
 
 void DocumentScripting::PageRemoved(Document&) {}

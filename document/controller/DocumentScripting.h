@@ -14,7 +14,9 @@
 #include <string>
 
 class Document;
+class Node;
 class Zeph;
+struct EventRecord;
 
 // What the script half keeps per document (write buffer, run nesting, security domain); the
 // document owns it and drops it with the document.
@@ -47,6 +49,14 @@ public:
                                uint8_t kind, const char* source, const UniChar* forValue, const UniChar* event);
     // The parser reached the end of the page.
     virtual void ParseFinished(Document& document);
+    // Events for the page's scripts: an event of a node (Document::CallEventHandler has the
+    // arguments and the answers), a window event (load, unload), and the handler of an ON...
+    // attribute (false only for a node inside a fragment).
+    virtual long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
+                                  bool bubble, Node* related, bool force, bool drainFirst);
+    virtual void CallWindowEventHandler(Document& document, int16_t eventID);
+    virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
+                                    long length);
     // Evaluates a javascript: URL of the page (script: its text after the scheme, %-decoded,
     // UTF-8); result gets the text to show as the new page (empty: nothing to show).
     virtual void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result);

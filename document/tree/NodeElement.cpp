@@ -272,8 +272,22 @@ void NodeElement::ResetComputedDisplayType() { mComputedDisplay = kDisplayInline
 
 void NodeElement::Initialize(bool load, bool handlers) {
     Node::Initialize(load, handlers);
-    if (load && (mTag == kTagImg || mTag == kTagImage || mTag == kTagIframe)) LoadObject(false);
+    // Handlers first: an image that comes from the cache may finish loading at once.
     if (handlers) InitializeEventHandler();
+    if (load && (mTag == kTagImg || mTag == kTagImage || mTag == kTagIframe)) LoadObject(false);
+}
+
+void NodeElement::InitializeEventHandler() {
+    if (!mDocument) return;
+    for (Node* n = GetFirstAttribute(); n; n = n->GetNextSibling()) {
+        auto* attribute = static_cast<NodeAttr*>(n);
+        const int16_t id = attribute->GetID();
+        if (id <= 0 || id >= kAttrStaticEnd || ElementList::sHTMLAttribute[id].kind != kAttrKindScript)
+            continue;
+        const UniChar* text = nullptr;
+        attribute->GetValue(&text);
+        if (text && *text && !mDocument->DefineEventHandler(this, id, text, -1)) return;
+    }
 }
 
 void NodeElement::Finalize() {

@@ -94,6 +94,8 @@ public:
 
     // ---- Life cycle ----
     void Initialize(bool load, bool handlers) override;
+    // Each ON... attribute (onclick, onload, ...) becomes a handler of the element's scripts.
+    void InitializeEventHandler() override;
     // The presentational step every element class starts with: id, class and name are read
     // again (and the document forgets what it cached as not found under the id and the name).
     void GetHTMLLayoutProperties() override;

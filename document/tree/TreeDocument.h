@@ -71,6 +71,9 @@ public:
     // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX. A
     // negative length reads up to the terminating zero.
     virtual std::string UnicodeToZeph(const UniChar* text, long length);
+    // Makes the handler of an ON... attribute (eventID its attribute id) for the node's
+    // scripts; false only for a node inside a fragment. A document without scripts ignores it.
+    virtual bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length);
 
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.

@@ -51,6 +51,8 @@ std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
     }
     return out;
 }
+
+bool TreeDocument::DefineEventHandler(Node*, int16_t, const UniChar*, long) { return true; }
 TreeServices::~TreeServices() = default;
 
 NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {

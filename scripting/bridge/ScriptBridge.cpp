@@ -16,6 +16,7 @@
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptDOM.h"
 #include "scripting/bridge/ScriptDialogs.h"
+#include "scripting/bridge/ScriptEvents.h"
 #include "scripting/bridge/ScriptHTTP.h"
 #include "scripting/bridge/ScriptHelperGroup.h"
 #include "scripting/bridge/ScriptProxyConfig.h"
@@ -107,10 +108,10 @@ std::u16string FromUTF8(const std::string& text) {
     return out;
 }
 
-// Whether an element of the page has the id, compared without regard to case.
-bool HasElementWithID(Document& document, const std::u16string& id) {
+// The element of the page with the id, compared without regard to case; null when none.
+Node* ElementWithID(Document& document, const std::u16string& id) {
     auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (document.GetRootNode() == nullptr) return false;
+    if (document.GetRootNode() == nullptr) return nullptr;
     NodeIterator walk(document.GetRootNode(), nullptr);
     for (Node* node = walk.GetNext(); node != nullptr; node = walk.GetNext()) {
         if (!node->IsElement() || node->IsHelperNode()) continue;
@@ -119,9 +120,9 @@ bool HasElementWithID(Document& document, const std::u16string& id) {
         const std::u16string_view text(reinterpret_cast<const char16_t*>(own));
         if (text.size() == id.size() &&
             std::equal(text.begin(), text.end(), id.begin(), [&](char16_t a, char16_t b) { return fold(a) == fold(b); }))
-            return true;
+            return node;
     }
-    return false;
+    return nullptr;
 }
 
 std::string HostOf(Document& document) {
@@ -568,18 +569,35 @@ void ScriptBridge::ParseFinished(Document& document) {
             if (c < 128 && std::isalnum(int(c)) && name.size() < 120) name.push_back(char(c));
         }
         if (name.empty()) continue;
-        // An element of that id takes the handler on its own script object; only a script for
-        // the window, with no element of that id, defines a handler here.
-        if (HasElementWithID(document, script.forValue)) continue;
+        // An element of that id takes the handler as its own; else a script for the window
+        // defines the window's.
+        const auto* text = reinterpret_cast<const UniChar*>(script.text.c_str());
+        if (Node* element = ElementWithID(document, script.forValue)) {
+            ScriptEvents::DefineEventHandlerByName(document, element, name.c_str(), text, long(script.text.size()));
+            continue;
+        }
         const std::string forValue = UTF8(script.forValue.c_str(), long(script.forValue.size()));
         if (forValue.size() != 6 || strnicmp(forValue.c_str(), "window", 6) != 0) continue;
-        const std::string text =
-            UnicodeToZeph(reinterpret_cast<const UniChar*>(script.text.c_str()), long(script.text.size()));
+        const std::string zephText = UnicodeToZeph(text, long(script.text.size()));
         if (CallInMainThread::NeedsMainThread(document))
-            (new CallInMainThread(&document))->DefineWindowHandler(engine, name.c_str(), text.c_str());
+            (new CallInMainThread(&document))->DefineWindowHandler(engine, name.c_str(), zephText.c_str());
         else
-            engine->defineWindowHandler(name.c_str(), text.c_str(), -1, 0);
+            engine->defineWindowHandler(name.c_str(), zephText.c_str(), -1, 0);
     }
+}
+
+long ScriptBridge::CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
+                                    bool bubble, Node* related, bool force, bool drainFirst) {
+    return ScriptEvents::CallEventHandler(document, target, eventID, event, bubble, related, force, drainFirst);
+}
+
+void ScriptBridge::CallWindowEventHandler(Document& document, int16_t eventID) {
+    ScriptEvents::CallWindowEventHandler(document, eventID);
+}
+
+bool ScriptBridge::DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
+                                      long length) {
+    return ScriptEvents::DefineEventHandler(document, node, eventID, text, length, false);
 }
 
 void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) {
@@ -655,7 +673,13 @@ bool ScriptBridge::SpendTime(Document& document) {
         document.ClearScriptTimers();
         if (Zeph* engine = document.GetEngine()) engine->deleteTimeouts();
     }
-    if (!state.closePending || state.nesting != 0) return false;
+    // Events that arrived while scripts ran.
+    bool delivered = ScriptEvents::CallDelayedScriptEvents(document);
+    if (!document.IsAlive() || document.GetScriptState() == nullptr) return delivered;
+    delivered = ScriptEvents::CallDelayedWindowEvents(document) || delivered;
+    if (!document.IsAlive() || document.GetScriptState() == nullptr) return delivered;
+    ScriptState& after = StateOf(document);
+    if (!after.closePending || after.nesting != 0) return delivered || !after.eventQueue.empty();
     ScriptCloseDocument(document);
     return true;
 }

@@ -42,6 +42,11 @@ public:
     void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line, uint8_t kind,
                        const char* source, const UniChar* forValue, const UniChar* event) override;
     void ParseFinished(Document& document) override;
+    long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event, bool bubble,
+                          Node* related, bool force, bool drainFirst) override;
+    void CallWindowEventHandler(Document& document, int16_t eventID) override;
+    bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
+                            long length) override;
     void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;

@@ -4,6 +4,8 @@
 // page: a new page starts with a fresh one).
 
 #include "document/controller/DocumentScripting.h"
+#include "document/tree/NodeRef.h"
+#include "platform/toolbox/Events.h"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +41,17 @@ struct ScriptState final : DocumentScriptState {
         long line;
     };
     std::vector<ForEventScript> forEventScripts;
+    // Events that arrived while scripts ran, delivered in order once none runs; nodes by
+    // reference, so an event of a node deleted meanwhile is dropped. Window loads likewise.
+    struct QueuedEvent {
+        NodeRef target;
+        NodeRef related;
+        int16_t eventID;
+        EventRecord event;
+        bool bubble;
+    };
+    std::vector<QueuedEvent> eventQueue;
+    std::vector<int16_t> windowQueue;
     // The request that carries a call of this page to the main thread, while one waits; it is
     // cancelled when the page goes.
     CallInMainThread* blockedCall = nullptr;

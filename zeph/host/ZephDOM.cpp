@@ -958,7 +958,7 @@ private:
 
 ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeType, ZephTypeObject* prototype,
                    int32_t documentID)
-    : ZephTypeObject(engine, prototype ? prototype : Prototype(engine, kSlotNode)),
+    : ZephEventTarget(engine, prototype ? prototype : Prototype(engine, kSlotNode)),
       mNodeRef(nodeRef),
       mDOMType(domType),
       mDocumentID(documentID != -1 ? documentID : engine->getDocumentID()),
@@ -1251,7 +1251,8 @@ void ZephDOM::createPrototypes(Zeph& engine)
     exception->Put("name", ZephGlobals::getString(&engine, "DOMException"), prDontEnum, false);
     exception->Put("toString", new ZephDOMExceptionFunction(&engine), prDontEnum, false);
 
-    make(kSlotNode, -1);
+    ZephEvents::createPrototypes(engine);
+    make(kSlotNode, kProtoEventTarget);
     static const char* const kNodeTypes[] = {
         "ELEMENT_NODE",   "ATTRIBUTE_NODE", "TEXT_NODE",     "CDATA_SECTION_NODE",     "ENTITY_REFERENCE_NODE",
         "ENTITY_NODE",    "PROCESSING_INSTRUCTION_NODE",     "COMMENT_NODE",           "DOCUMENT_NODE",

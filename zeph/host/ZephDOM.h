@@ -6,14 +6,14 @@
 // only its node's reference, DOMType and document id; every read, write and call is a
 // message of zeph/host/ZephDOMMessages.h that the document answers from its tree.
 
-#include "zeph/ZephTypeObject.h"
+#include "zeph/host/ZephEvent.h"
 
 #include <cstdint>
 #include <string>
 
 class ZephList;
 
-class ZephNode : public ZephTypeObject {
+class ZephNode : public ZephEventTarget {
 public:
     // nodeType is the W3C number (1 element, 2 attribute, 3 text, 8 comment, 9 document,
     // 11 fragment); documentID -1 takes the engine's current one.

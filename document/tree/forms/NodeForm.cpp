@@ -81,7 +81,11 @@ const UniChar* NodeForm::GetTarget() {
 }
 
 void NodeForm::Reset() {
-    // No script engine is joined to pages yet, so no onreset handler can cancel.
+    // The page's onreset may refuse (return false, preventDefault).
+    if (auto* document = dynamic_cast<Document*>(mDocument)) {
+        const long answer = document->CallEventHandler(this, kAttrOnreset);
+        if (answer == 0 || answer == 3) return;
+    }
     Node* top = this;
     while (top->GetParent()) top = top->GetParent();
     NodeIterator walk(top, nullptr);
@@ -142,9 +146,15 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
 }
 
 void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
-    // No script engine is joined to pages yet, so no onsubmit handler can cancel.
     auto* document = dynamic_cast<Document*>(mDocument);
     if (!document) return;
+    // The page's onsubmit may refuse (return false, preventDefault): nothing is sent. Its
+    // handler may also take the page away.
+    const long documentID = document->GetDocumentID();
+    const long answer = document->CallEventHandler(this, kAttrOnsubmit);
+    if (answer == 0 || answer == 3 || !document->IsAlive() || document->GetDocumentID() != documentID ||
+        !IsInTree())
+        return;
     CURL url;
     if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
     const std::string referrer = document->GetPageURL() ? document->GetPageURL() : "";

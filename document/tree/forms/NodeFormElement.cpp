@@ -278,12 +278,20 @@ std::string NodeFormElement::GetSubmitData(const UniChar* name, const UniChar* v
 
 // ---- Keys and focus ----
 
-bool NodeFormElement::ProcessKeyEventStart(const EventRecord&) {
-    // No script engine is joined to pages yet, so no keydown or keypress handler can refuse.
+bool NodeFormElement::ProcessKeyEventStart(const EventRecord& event) {
+    // The page's key handlers may refuse the key (return false, preventDefault).
+    if (auto* document = dynamic_cast<Document*>(mDocument)) {
+        const long down = document->CallEventHandler(this, kAttrOnkeydown, &event);
+        if (down == 0 || down == 3) return false;
+        const long press = document->CallEventHandler(this, kAttrOnkeypress, &event);
+        if (press == 0 || press == 3) return false;
+    }
     return !IsReadOnly();
 }
 
-void NodeFormElement::ProcessKeyEventEnd(const EventRecord&) {}
+void NodeFormElement::ProcessKeyEventEnd(const EventRecord& event) {
+    if (auto* document = dynamic_cast<Document*>(mDocument)) document->CallEventHandler(this, kAttrOnkeyup, &event);
+}
 
 bool NodeFormElement::HandleKeyPress(const EventRecord& event) {
     FormTextEdit* field = GetTextField();
@@ -359,9 +367,13 @@ void NodeFormElement::DontBeTarget() {
     PlaceTextField(field);
     field->SetFocus(false);
     field->Deactivate();
-    // No script engine is joined to pages yet: a changed text fires no onchange handler.
+    const bool changed = HasControlFlag(kControlContentChanged);
     ContentChanged(false);
     Refresh(false);
+    // The page's scripts hear of a text the user changed (last: its handler may change the page).
+    if (changed) {
+        if (auto* document = dynamic_cast<Document*>(mDocument)) document->CallEventHandler(this, kAttrOnchange);
+    }
 }
 
 LView* NodeFormElement::GetPageView() {

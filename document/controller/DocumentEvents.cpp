@@ -1,0 +1,14 @@
+// Events of the page for its scripts: the document hands them to the script half.
+
+#include "document/controller/Document.h"
+
+long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord* event, bool bubble, Node* related,
+                                bool force, bool drainFirst) {
+    return GetDocumentScripting().CallEventHandler(*this, target, eventID, event, bubble, related, force, drainFirst);
+}
+
+void Document::CallWindowEventHandler(int16_t eventID) { GetDocumentScripting().CallWindowEventHandler(*this, eventID); }
+
+bool Document::DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) {
+    return GetDocumentScripting().DefineEventHandler(*this, node, eventID, text, length);
+}

@@ -1,0 +1,436 @@
+#include "scripting/bridge/ScriptEvents.h"
+
+#include "document/controller/Document.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeRef.h"
+#include "document/tree/forms/NodeForm.h"
+#include "document/tree/parser/ElementList.h"
+#include "foundation/ToolboxTools.h"
+#include "platform/framework/LThread.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Events.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
+#include "scripting/bridge/CallInMainThread.h"
+#include "scripting/bridge/ScriptBridge.h"
+#include "scripting/bridge/ScriptState.h"
+#include "zeph/Zeph.h"
+#include "zeph/host/ZephEvent.h"
+
+#include <functional>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr long kNothingRan = 4;
+constexpr int32_t kUserAction = 1;
+
+// The document is busy while any page runs a script or shows a script's dialog, or while a
+// call of its own waits for the main thread: events wait in its queue.
+bool ScriptsBusy(Document& document) {
+    if (ScriptBridge::sScriptBusy != 0 || ScriptBridge::sShowScriptAlert) return true;
+    ScriptState& state = StateOf(document);
+    return state.modalDialog || state.blockedCall != nullptr;
+}
+
+bool ScriptsMayRun(Document& document) {
+    return document.GetRootNode() != nullptr && document.GetEngine() != nullptr &&
+           document.GetScriptPrefs().mRunScripts != 0 && !StateOf(document).stoppedByUser;
+}
+
+// The node scripts see for a node of the tree: text and the program's helper nodes stand for
+// the element around them.
+Node* ScriptTarget(Node* node) {
+    while (node != nullptr && (node->IsTextNode() || node->IsHelperNode())) node = node->GetParent();
+    return node;
+}
+
+bool IsElementOrDocument(Node* node) { return node != nullptr && (node->IsElement() || node->GetParent() == nullptr); }
+
+// The ancestors a dispatch walks: elements only, not the document's root node (the document
+// object stands for it) and not helper nodes.
+std::vector<Node*> Ancestors(Node* node) {
+    std::vector<Node*> path;
+    for (Node* n = node->GetParent(); n != nullptr && n->GetParent() != nullptr; n = n->GetParent()) {
+        if (n->IsElement() && !n->IsHelperNode()) path.push_back(n);
+    }
+    return path;
+}
+
+int32_t Modifiers(EventModifiers modifiers) {
+    return ((modifiers & optionKey) ? 1 : 0) | ((modifiers & controlKey) ? 2 : 0) | ((modifiers & shiftKey) ? 4 : 0) |
+           ((modifiers & cmdKey) ? 8 : 0);
+}
+
+void FillEventData(Document& document, Node* target, int16_t eventID, const EventRecord& event, Node* related,
+                   ZephEventData& data, int32_t& userAction) {
+    data.modifiers = Modifiers(event.modifiers);
+    data.screenX = event.where.h;
+    data.screenY = event.where.v;
+    Point local = event.where;
+    if (LView* view = document.GetScrollView()) {
+        if (LWindow* window = view->GetWindow()) {
+            window->GlobalToPortPoint(local);
+            view->PortToLocalPoint(local);
+        }
+    }
+    int32_t scrollH = 0, scrollV = 0;
+    document.GetScrollPosition(scrollH, scrollV);
+    data.clientX = local.h;
+    data.clientY = local.v;
+    data.pageX = local.h + scrollH;
+    data.pageY = local.v + scrollV;
+    int32_t boxLeft = 0, boxTop = 0;
+    if (LayoutObject* box = LayoutObject::Of(target)) {
+        boxLeft = box->GetContentLeft() + box->GetHorizontalOffset(true);
+        boxTop = box->GetContentTop() + box->GetVerticalOffset(true);
+    }
+    data.x = data.offsetX = data.pageX - boxLeft;
+    data.y = data.offsetY = data.pageY - boxTop;
+
+    userAction = 0;
+    const bool keyEvent = eventID == ScriptEvents::kOnKeyDown || eventID == ScriptEvents::kOnKeyPress ||
+                          eventID == ScriptEvents::kOnKeyUp;
+    if (keyEvent && event.what >= keyDown && event.what <= autoKey && !(event.modifiers & (cmdKey | controlKey))) {
+        data.charCode = EventToCharCode(event);
+        data.keyCode = eventID == ScriptEvents::kOnKeyPress ? data.charCode : EventToKeyCode(event);
+    } else {
+        switch (eventID) {
+        case ScriptEvents::kOnContextMenu:
+        case ScriptEvents::kOnChange:
+        case ScriptEvents::kOnSelect:
+        case ScriptEvents::kOnClick:
+        case ScriptEvents::kDOMActivate:
+        case ScriptEvents::kOnMouseDown:
+        case ScriptEvents::kOnDblClick:
+        case ScriptEvents::kOnSubmit:
+        case ScriptEvents::kOnMouseUp:
+            userAction = kUserAction;
+            break;
+        default:
+            break;
+        }
+        switch (eventID) {
+        case ScriptEvents::kOnClick:
+        case ScriptEvents::kOnContextMenu:
+        case ScriptEvents::kOnMouseDown:
+        case ScriptEvents::kOnDblClick:
+        case ScriptEvents::kOnMouseUp:
+        case ScriptEvents::kDOMActivate:
+            data.button = (event.modifiers & controlKey) ? 2
+                          : ((event.modifiers & cmdKey) && (event.modifiers & optionKey)) ? 1
+                                                                                          : 0;
+            data.detail = eventID == ScriptEvents::kOnDblClick ? 2 : 1;
+            if (eventID == ScriptEvents::kOnContextMenu) data.detail = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (related != nullptr) {
+        ZephTypeObject* wrapper = related->GetScriptReference();
+        if (eventID == ScriptEvents::kOnMouseOver) {
+            data.relatedTarget = data.fromElement = wrapper;
+        } else if (eventID == ScriptEvents::kOnMouseOut) {
+            data.relatedTarget = data.toElement = wrapper;
+        } else if (eventID == ScriptEvents::kOnScroll) {
+            data.relatedTarget = wrapper;
+        }
+    }
+}
+
+// Whether anything listens: bit 1 handlers or bubbling listeners, bit 2 capturing listeners,
+// on the target, its ancestors (with bubble) and the document. Nodes without a wrapper have
+// neither.
+int32_t HandlerMask(Zeph& engine, Node* target, const char* name, bool bubble) {
+    int32_t mask = 0;
+    auto ask = [&](Node* node) {
+        if (ZephTypeObject* wrapper = node->GetScriptWrapper()) mask |= engine.hasEventHandler(wrapper, name, false);
+    };
+    ask(target);
+    if (bubble) {
+        for (Node* n : Ancestors(target)) {
+            if (mask == 3) break;
+            ask(n);
+        }
+    } else {
+        // Capturing listeners of the ancestors hear the event all the same.
+        for (Node* n : Ancestors(target)) {
+            if (ZephTypeObject* wrapper = n->GetScriptWrapper())
+                mask |= engine.hasEventHandler(wrapper, name, false) & 2;
+        }
+    }
+    if (mask != 3) mask |= engine.hasEventHandlerForDocument(name, false);
+    return mask;
+}
+
+// The run bracket of a dispatch: the document and the program know that a script runs.
+class StEventRun {
+public:
+    explicit StEventRun(Document& document) : mDocument(document) {
+        ScriptState& state = StateOf(document);
+        ++state.nesting;
+        document.SetScriptNesting(state.nesting);
+        ++ScriptBridge::sScriptBusy;
+    }
+    ~StEventRun() {
+        --ScriptBridge::sScriptBusy;
+        if (!mDocument.IsAlive()) return;
+        ScriptState& state = StateOf(mDocument);
+        if (state.nesting > 0) --state.nesting;
+        mDocument.SetScriptNesting(state.nesting);
+        // Text written after the load replaces the page once the run has ended.
+        if (state.closePending || !state.eventQueue.empty()) mDocument.StartIdling();
+    }
+    StEventRun(const StEventRun&) = delete;
+    StEventRun& operator=(const StEventRun&) = delete;
+
+private:
+    Document& mDocument;
+};
+
+long Dispatch(Document& document, Node* target, int16_t eventID, const EventRecord& event, bool bubble,
+              Node* related) {
+    const char* name = ScriptEvents::HandlerName(eventID);
+    if (name == nullptr) return kNothingRan;
+    Zeph& engine = *document.GetEngine();
+    const int32_t mask = HandlerMask(engine, target, name, bubble);
+    if (mask == 0) return kNothingRan;
+
+    ZephEventData data;
+    int32_t userAction = 0;
+    FillEventData(document, target, eventID, event, related, data, userAction);
+
+    StEventRun run(document);
+    const long documentID = document.GetDocumentID();
+    // A script that replaced the page or took its tree away ends the dispatch.
+    auto gone = [&] { return !document.IsAlive() || document.GetDocumentID() != documentID || document.GetRootNode() == nullptr; };
+    ZephTypeObject* targetWrapper = target->GetScriptReference();
+    ZephEvent* zephEvent = engine.beginEvent(targetWrapper, name, &data);
+    if (zephEvent == nullptr) return kNothingRan;
+    struct EndEvent {
+        Zeph& engine;
+        ZephEvent* event;
+        ~EndEvent() { engine.endEvent(event); }
+    } end{engine, zephEvent};
+
+    // The path, from the target outward; nodes are held by reference, since handlers may
+    // change the tree.
+    std::vector<NodeRef> path{NodeRef::For(target)};
+    for (Node* n : Ancestors(target)) path.push_back(NodeRef::For(n));
+    auto wrapperAt = [&](size_t i) -> ZephTypeObject* {
+        Node* node = path[i].Resolve();
+        return node != nullptr ? node->GetScriptReference() : nullptr;
+    };
+
+    if (mask & 2) {
+        engine.captureEventOnDocument(name, zephEvent, userAction);
+        if (gone()) return kNothingRan;
+        for (size_t i = path.size(); i-- > 0;) {
+            if (zephEvent->stopPropagation()) break;
+            if (ZephTypeObject* wrapper = wrapperAt(i)) engine.captureEvent(wrapper, name, zephEvent, userAction);
+            if (gone()) return kNothingRan;
+        }
+    }
+    long result = kNothingRan;
+    if ((mask & 1) && !zephEvent->stopPropagation()) {
+        result = engine.bubbleEvent(targetWrapper, name, zephEvent, userAction, false);
+        if (gone()) return kNothingRan;
+        bool handled = result != kNothingRan;
+        if (!handled && eventID == ScriptEvents::kOnClick && target->IsLink()) {
+            result = 1;
+            handled = true;
+        }
+        if (bubble) {
+            for (size_t i = 1; i < path.size() && !zephEvent->stopPropagation(); ++i) {
+                Node* node = path[i].Resolve();
+                if (node == nullptr) continue;
+                const long answer = engine.bubbleEvent(node->GetScriptReference(), name, zephEvent, userAction, false);
+                if (gone()) return kNothingRan;
+                const bool link = node->IsLink();
+                if (handled && result != 2) {
+                    if (answer == kNothingRan && eventID == ScriptEvents::kOnClick && link) break;
+                } else if (answer == kNothingRan) {
+                    if (eventID == ScriptEvents::kOnClick && link) break;
+                } else {
+                    handled = true;
+                    if (link || eventID == ScriptEvents::kOnClick || eventID == ScriptEvents::kOnMouseDown ||
+                        eventID == ScriptEvents::kOnContextMenu)
+                        result = answer;
+                }
+            }
+            if (!zephEvent->stopPropagation()) {
+                const long answer = engine.bubbleEventOnDocument(name, zephEvent, userAction, false);
+                if (gone()) return kNothingRan;
+                if ((!handled || result == 2) && answer != kNothingRan && answer != 2 &&
+                    (eventID == ScriptEvents::kOnMouseDown || eventID == ScriptEvents::kOnClick))
+                    result = answer;
+            }
+        }
+    }
+    return zephEvent->isDefaultPrevented() ? 3 : result;
+}
+
+}  // namespace
+
+const char* ScriptEvents::HandlerName(int16_t eventID) {
+    switch (eventID) {
+    case kDOMActivate: return "DOMActivate";
+    case kDOMFocusIn: return "DOMFocusIn";
+    case kDOMFocusOut: return "DOMFocusOut";
+    default: break;
+    }
+    if (eventID < kOnAbort || eventID > kOnUnload) return nullptr;
+    return ElementList::AttributeName(eventID);
+}
+
+long ScriptEvents::CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
+                                    bool bubble, Node* related, bool force, bool drainFirst) {
+    if (!ScriptsMayRun(document)) return kNothingRan;
+    target = ScriptTarget(target);
+    if (!IsElementOrDocument(target)) return kNothingRan;
+    EventRecord record;
+    if (event != nullptr) {
+        record = *event;
+    } else {
+        record.when = UInt32(TickCount());
+    }
+    ScriptState& state = StateOf(document);
+    if (ScriptsBusy(document)) {
+        if (drainFirst && !state.eventQueue.empty()) {
+            CallDelayedScriptEvents(document);
+        } else {
+            // Only image loads waiting: a user's event goes before them.
+            bool onlyLoads = !state.eventQueue.empty();
+            for (const ScriptState::QueuedEvent& queued : state.eventQueue)
+                onlyLoads = onlyLoads && (queued.eventID == kOnLoad || queued.eventID == kOnError);
+            if (!onlyLoads) {
+                state.eventQueue.push_back({NodeRef::For(target), NodeRef::For(related), eventID, record, bubble});
+                document.StartIdling();
+                return kNothingRan;
+            }
+        }
+    } else if (!force && !state.eventQueue.empty()) {
+        state.eventQueue.push_back({NodeRef::For(target), NodeRef::For(related), eventID, record, bubble});
+        CallDelayedScriptEvents(document);
+        return kNothingRan;
+    }
+    // Nothing can run while a script of this engine runs (a handler's own focus() or click()).
+    if (document.GetEngine()->runDepth > 0) return kNothingRan;
+    return Dispatch(document, target, eventID, record, bubble, related);
+}
+
+bool ScriptEvents::CallDelayedScriptEvents(Document& document) {
+    bool delivered = false;
+    while (document.IsAlive() && document.GetScriptState() != nullptr) {
+        ScriptState& state = StateOf(document);
+        if (state.eventQueue.empty() || ScriptsBusy(document)) break;
+        const size_t before = state.eventQueue.size();
+        ScriptState::QueuedEvent queued = state.eventQueue.front();
+        state.eventQueue.erase(state.eventQueue.begin());
+        Node* target = queued.target.Resolve();
+        if (target != nullptr)
+            CallEventHandler(document, target, queued.eventID, &queued.event, queued.bubble, queued.related.Resolve(),
+                             true, false);
+        delivered = true;
+        // An event that queued itself again stops the draining.
+        if (!document.IsAlive() || document.GetScriptState() == nullptr || StateOf(document).eventQueue.size() >= before)
+            break;
+    }
+    return delivered;
+}
+
+void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {
+    if (document.GetRootNode() == nullptr) return;
+    ScriptState& state = StateOf(document);
+    if (ScriptsBusy(document)) {
+        // A load waits for the script; an unload or the like is not kept.
+        if (eventID == kOnLoad) {
+            state.windowQueue.push_back(eventID);
+            document.StartIdling();
+        }
+        return;
+    }
+    if (!ScriptsMayRun(document)) return;
+    const char* name = ElementList::AttributeName(eventID);
+    if (name == nullptr || document.GetEngine()->runDepth > 0) return;
+    StEventRun run(document);
+    document.GetEngine()->invokeWindowHandler(name, nullptr);
+}
+
+bool ScriptEvents::CallDelayedWindowEvents(Document& document) {
+    bool delivered = false;
+    while (document.IsAlive() && document.GetScriptState() != nullptr && !StateOf(document).windowQueue.empty() &&
+           !ScriptsBusy(document)) {
+        ScriptState& state = StateOf(document);
+        const int16_t eventID = state.windowQueue.front();
+        state.windowQueue.erase(state.windowQueue.begin());
+        CallWindowEventHandler(document, eventID);
+        delivered = true;
+    }
+    return delivered;
+}
+
+bool ScriptEvents::DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
+                                      long length, bool windowName) {
+    Zeph* engine = document.GetEngine();
+    if (engine == nullptr || document.GetScriptPrefs().mRunScripts == 0 || text == nullptr || length == 0) return true;
+    const char* name = windowName && eventID == 0 ? "window" : HandlerName(eventID);
+    if (name == nullptr) return true;
+    const std::string script = ScriptBridge::UnicodeToZeph(text, length);
+    auto onMainThread = [&document](const std::function<void()>& work) {
+        if (CallInMainThread::NeedsMainThread(document))
+            (new CallInMainThread(&document))->Perform(work);
+        else
+            work();
+    };
+    // The body's and the frameset's load, unload, error, focus and blur are the window's.
+    const bool windowEvent = eventID == kOnError || eventID == kOnLoad || eventID == kOnUnload || eventID == kOnBlur ||
+                             eventID == kOnFocus || eventID == kOnAbort;
+    if (windowName || (windowEvent && (node == nullptr || node->IsRootElement(true)))) {
+        onMainThread([engine, name = std::string(name), script] { engine->defineWindowHandler(name.c_str(), script.c_str(), -1, -1); });
+        return true;
+    }
+    if (node == nullptr) return true;
+    // The handler's scope: the node, then its ancestors up to (not with) the root element.
+    std::vector<Node*> chain;
+    Node* n = node;
+    for (; n != nullptr; n = n->GetParent()) {
+        if (n->GetNodeType() == kNodeTypeFragment) return false;
+        if (n->GetParent() == nullptr) break;
+        if (n->IsHelperNode()) continue;
+        if (n != node && n->IsRootElement(false)) break;
+        chain.push_back(n);
+    }
+    // A control's form stands just outside the control when the form is not one of its
+    // ancestors (a form whose controls the markup put in table cells).
+    if (NodeForm* form = node->GetForm()) {
+        Node* formNode = form;
+        bool ancestor = false;
+        for (Node* a = node->GetParent(); a != nullptr; a = a->GetParent()) ancestor = ancestor || a == formNode;
+        if (!ancestor) chain.insert(chain.begin() + 1, formNode);
+    }
+    std::vector<ZephScopeRecord> records;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        records.push_back({(*it)->GetNodeReference(), (*it)->GetDOMType(), (*it)->GetScriptReference()});
+    ZephTypeObject* target = node->GetScriptReference();
+    if (target == nullptr) return true;
+    onMainThread([engine, target, name = std::string(name), script, records] {
+        engine->defineEventHandler(target, name.c_str(), script.c_str(), -1, -1, records.data(), int32_t(records.size()));
+    });
+    return true;
+}
+
+void ScriptEvents::DefineEventHandlerByName(Document& document, Node* node, const char* name, const UniChar* text,
+                                            long length) {
+    if (name == nullptr) return;
+    const int16_t id = ElementList::FindAttribute(name, 1);
+    if (id > 0 && (HandlerName(id) != nullptr && std::string(ElementList::AttributeName(id)) == name)) {
+        DefineEventHandler(document, node, id, text, length, false);
+        return;
+    }
+    if (strcasecmp(name, "window") == 0) DefineEventHandler(document, node, 0, text, length, true);
+}
