@@ -51,7 +51,13 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
     }
     outEvent = EventRecord{};
     outEvent.when = TickCount();
-    outEvent.where = mDisplay.MouseLocation();
+    const Point reported = mDisplay.MouseLocation();
+    if (!mMotionSeen || reported != mReportedWhere) {
+        mMotionWhere = reported;
+        mMotionSeen = false;
+    }
+    mReportedWhere = reported;
+    outEvent.where = mMotionWhere;
     const bool buttonDown = mDisplay.MouseButtonDown();
     outEvent.modifiers = ModifiersOf(0, buttonDown);
     if (!got) return false;
@@ -107,7 +113,11 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
             LWindow::HandleDisplayEvent(e);
             return false;
         case DisplayEventKind::MouseMoved:
-            return false;  // the null event carries the new mouse location
+            // The null event carries the new mouse location.
+            mMotionWhere = Point{e.where.v + bounds.top, e.where.h + bounds.left};
+            mMotionSeen = true;
+            outEvent.where = mMotionWhere;
+            return false;
         case DisplayEventKind::Activated:
         case DisplayEventKind::Deactivated:
             // Going from one of the program's windows to another gives a suspend and a resume

@@ -40,6 +40,12 @@ private:
     Display& mDisplay;
     // Key events of one typed text, still to deliver, each with its text.
     std::deque<std::pair<EventRecord, std::u16string>> mPending;
+    // The mouse as the last motion over a window put it, and the display's own answer when
+    // that was taken: some X servers (a virtual one driven by test tools) keep answering the
+    // pointer's first place while motion events come, so a changed answer wins, else the motion.
+    Point mMotionWhere{};
+    Point mReportedWhere{};
+    bool mMotionSeen = false;
     static std::u16string sKeyText;
     static EventModifiers sKeyModifiers;
 };

@@ -182,8 +182,9 @@ public:
         ScriptState& state = StateOf(mDocument);
         if (state.nesting > 0) --state.nesting;
         mDocument.SetScriptNesting(state.nesting);
-        // Text written after the load replaces the page once the run has ended.
-        if (state.closePending || !state.eventQueue.empty()) mDocument.StartIdling();
+        // The heartbeat lays out and draws what the handlers changed, delivers the events that
+        // waited and replaces a page written after its load.
+        mDocument.StartIdling();
     }
     StEventRun(const StEventRun&) = delete;
     StEventRun& operator=(const StEventRun&) = delete;

@@ -152,9 +152,7 @@ void NodeForm::Submit(NodeFormElement* submitter, long x, long y) {
     // handler may also take the page away.
     const long documentID = document->GetDocumentID();
     const long answer = document->CallEventHandler(this, kAttrOnsubmit);
-    if (answer == 0 || answer == 3 || !document->IsAlive() || document->GetDocumentID() != documentID ||
-        !IsInTree())
-        return;
+    if (answer == 0 || answer == 3 || !document->IsAlive() || document->GetDocumentID() != documentID) return;
     CURL url;
     if (!GetSubmitData(url, submitter, x, y, nullptr, false)) return;
     const std::string referrer = document->GetPageURL() ? document->GetPageURL() : "";

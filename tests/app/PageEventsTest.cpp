@@ -1,0 +1,235 @@
+// A page's scripts answer the user in a real window on an X server of its own (Xvfb), driven
+// by xdotool: a click runs an onclick that changes the page's text, the mouse moving over an
+// element runs its onmouseover that swaps its class (and the page is drawn in the new style),
+// and a form whose onsubmit returns false sends nothing to the server while another form of
+// the same page is sent.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/LoopbackTCP.h"
+#include "tests/support/TemporaryProfile.h"
+#include "tests/support/Xvfb.h"
+
+namespace page_events_test {
+
+// The tab's page view in the browser window (see the window tests): its content starts below
+// the menu bar and the two toolbars, and is 784 by 503 pixels.
+constexpr int32_t kTabTop = 82 + 22;
+constexpr int32_t kContentWidth = 800 - 16, kContentHeight = 503;
+
+std::string BinaryDir() {
+    const char* dir = std::getenv("TOLM_BINARY_DIR");
+    return dir != nullptr ? dir : "build";
+}
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("tolm-events-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+std::string WritePage(const std::string& name, const std::string& html) {
+    const std::string path = TempPath(name);
+    std::ofstream(path) << html;
+    return path;
+}
+
+// A page titled Events whose body holds the markup, in the pinned font.
+std::string Page(const std::string& style, const std::string& body) {
+    return "<html><head><title>Events</title><style>" + style +
+           "</style></head><body style=\"margin:0;font-family:'DejaVu Sans'\">" + body + "</body></html>";
+}
+
+std::unique_ptr<GrafPort> Render(const std::string& page) {
+    const std::string out = TempPath("rendered.png");
+    if (RunProgram({BinaryDir() + "/tools/tolm-render", "--width", std::to_string(kContentWidth), "--height",
+                    std::to_string(kContentHeight), page, out},
+                   {"TOLM_DISPLAY=headless"}) != 0)
+        return nullptr;
+    auto image = GrafPort::ReadPNG(out);
+    std::filesystem::remove(out);
+    return image;
+}
+
+long Differences(const GrafPort& window, const GrafPort& rendered) {
+    long differ = 0;
+    for (int32_t v = 0; v < std::min(kContentHeight, rendered.Height()); ++v) {
+        for (int32_t h = 0; h < std::min(kContentWidth, rendered.Width()); ++h)
+            differ += window.GetPixel(h, kTabTop + v) != rendered.GetPixel(h, v);
+    }
+    return differ;
+}
+
+// The program showing a page in its window on an X server of its own.
+class ShownPage {
+public:
+    explicit ShownPage(const std::string& page) {
+        if (mX.Display().empty()) return;
+        mEnv = {"DISPLAY=" + mX.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                "TOLM_PROFILE=" + mProfile.GetPath()};
+        if (RunProgram({BinaryDir() + "/app/tolm", page}, mEnv, &mProgram) != 0) mProgram = 0;
+    }
+    ~ShownPage() {
+        if (mProgram > 0) {
+            kill(mProgram, SIGTERM);
+            waitpid(mProgram, nullptr, 0);
+        }
+        std::filesystem::remove(TempPath("shot.png"));
+    }
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    bool Running() const { return mProgram > 0; }
+
+    // Waits (at most 20 seconds) for the window titled Events.
+    bool WaitForWindow() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^Events$' | head -1)\" ]"}, mEnv) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // xdotool commands on the window (mousemove and click take window coordinates).
+    int Do(const std::string& commands) {
+        return RunProgram(
+            {"sh", "-c", "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && xdotool " + commands}, mEnv);
+    }
+    std::string PointAt(int32_t h, int32_t v) const {
+        return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(kTabTop + v);
+    }
+
+    // Pictures of the window until its page shows the expected picture or 20 seconds passed;
+    // the last count of differing pixels.
+    long WaitForPicture(const GrafPort& expected) {
+        const std::string shot = TempPath("shot.png");
+        long differ = -1;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (differ != 0 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (RunProgram({"sh", "-c",
+                            "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && timeout 10 import -window "
+                            "\"$w\" png:" + shot + " 2>/dev/null"},
+                           mEnv) != 0)
+                continue;
+            if (auto image = GrafPort::ReadPNG(shot); image && image->Height() >= kTabTop + kContentHeight)
+                differ = Differences(*image, expected);
+        }
+        return differ;
+    }
+
+private:
+    TemporaryProfile mProfile;
+    Xvfb mX;
+    std::vector<std::string> mEnv;
+    pid_t mProgram = 0;
+};
+
+
+TEST(PageEvents, AClickRunsAnOnclickThatChangesTheText) {
+    // No focus ring: the clicked element takes the focus.
+    const std::string style = "#d{height:300px;background:#ddf;outline:none}";
+    const std::string page =
+        WritePage("click.html", Page(style, "<div id=d onclick=\"this.innerHTML = 'Clicked ' + event.type\">Click me</div>"));
+    const std::string after = WritePage("click-after.html", Page(style, "<div id=d>Clicked click</div>"));
+    auto before = Render(page);
+    auto expected = Render(after);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(expected, nullptr);
+    ShownPage shown(page);
+    ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
+    ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
+    EXPECT_EQ(shown.WaitForPicture(*before), 0) << "the page was not shown as it starts";
+    EXPECT_EQ(shown.Do(shown.PointAt(200, 100) + " sleep 0.2 click 1"), 0)
+        << "xdotool (scripts/install-deps installs it) could not click";
+    EXPECT_EQ(shown.WaitForPicture(*expected), 0) << "the onclick did not change the text";
+    std::filesystem::remove(page);
+    std::filesystem::remove(after);
+}
+
+TEST(PageEvents, MovingOverAnElementSwapsItsClassAndThePageIsRestyled) {
+    const std::string style =
+        "div{outline:none}.cold{height:200px;background:#00f}.hot{height:250px;background:#f00;color:#fff}";
+    const std::string page = WritePage(
+        "hover.html", Page(style, "<div class=cold onmouseover=\"this.className = 'hot'\">Move over me</div><p>Below</p>"));
+    const std::string after = WritePage("hover-after.html", Page(style, "<div class=hot>Move over me</div><p>Below</p>"));
+    auto expected = Render(after);
+    ASSERT_NE(expected, nullptr);
+    ShownPage shown(page);
+    ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
+    ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
+    EXPECT_EQ(shown.Do(shown.PointAt(600, 400) + " sleep 0.5 " + shown.PointAt(200, 100)), 0)
+        << "xdotool (scripts/install-deps installs it) could not move the mouse";
+    EXPECT_EQ(shown.WaitForPicture(*expected), 0) << "the onmouseover did not swap the class";
+    std::filesystem::remove(page);
+    std::filesystem::remove(after);
+}
+
+TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
+    // The server keeps the request line of the first request it gets.
+    std::mutex lock;
+    std::string requestLine;
+    LoopbackTCPServer server([&](int client) {
+        char buffer[4096];
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            request.append(buffer, size_t(got));
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            requestLine = request.substr(0, request.find("\r\n"));
+        }
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n<title>Sent</title>Sent";
+        send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    });
+    const std::string action = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string button = "style=\"display:block;width:400px;height:100px\"";
+    const std::string page = WritePage(
+        "submit.html",
+        Page("form{margin:0}", "<form action=\"" + action + "/refused\" onsubmit=\"return false\"><input name=a value=1>"
+                               "<input type=submit " + button + " value=Refused></form>"
+                               "<form action=\"" + action + "/sent\"><input name=b value=2>"
+                               "<input type=submit " + button + " value=Sent></form>"));
+    ShownPage shown(page);
+    ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
+    ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
+    // The refused form's button first; then, a while later, the other form's.
+    EXPECT_EQ(shown.Do(shown.PointAt(200, 70) + " sleep 0.2 click 1 sleep 1.5"), 0) << "xdotool could not click";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(requestLine, "") << "the refused form was sent";
+    }
+    EXPECT_EQ(shown.Do(shown.PointAt(200, 70 + 130) + " sleep 0.2 click 1"), 0) << "xdotool could not click";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!requestLine.empty() || std::chrono::steady_clock::now() > limit) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(requestLine.substr(0, requestLine.find('?')), "GET /sent") << "the other form was not sent";
+    std::filesystem::remove(page);
+}
+
+}  // namespace page_events_test
