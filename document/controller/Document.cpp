@@ -333,8 +333,10 @@ void Document::ListenToMessage(MessageT message, void* data) {
 // Removing a page -------------------------------------------------------------------------------------
 
 void Document::RemoveDocument() {
-    // The page's onunload runs while the page is still there.
-    if ((mFlags & kLoadComplete) && mRoot != nullptr && !(mFlags & kBeingRemoved)) CallWindowEventHandler(kAttrOnunload);
+    // The page's onunload runs while the page is still there (not while the document itself
+    // is being destroyed: nothing of it may be asked then).
+    if ((mFlags & kAlive) && (mFlags & kLoadComplete) && mRoot != nullptr && !(mFlags & kBeingRemoved))
+        CallWindowEventHandler(kAttrOnunload);
     if (mLayoutDue != 0) {
         mLayoutDue = 0;
         if (sDoLayout > 0) --sDoLayout;

@@ -14,6 +14,7 @@
 #include "zeph/ZephHostProperties.h"
 #include "zeph/host/ZephBrowserObjects.h"
 #include "zeph/host/ZephDOM.h"
+#include "zeph/host/ZephEvent.h"
 #include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephWindow.h"
@@ -109,6 +110,8 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
         return;
     ZephDOM::createConstructors(engine, holder);
     ZephXMLHttp::createConstructors(engine, holder);
+    // The window is an event target too (load, unload and the events that bubble to it).
+    ZephEvents::putTargetMethods(engine, holder);
     const struct {
         const char* name;
         int32_t id;

@@ -213,7 +213,7 @@ bool IsOpenToAll(const char* name, bool write)
 
 }  // namespace
 
-ZephWindow::ZephWindow(Zeph* engine, ZephTypeObject* prototype) : ZephTypeObject(engine, prototype)
+ZephWindow::ZephWindow(Zeph* engine, ZephTypeObject* prototype) : ZephEventTarget(engine, prototype)
 {
     setClass(zcWindow);
 }

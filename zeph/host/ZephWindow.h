@@ -12,10 +12,11 @@
 
 #include "zeph/ZephFunction.h"
 #include "zeph/ZephTypeObject.h"
+#include "zeph/host/ZephEvent.h"
 
 #include <cstdint>
 
-class ZephWindow final : public ZephTypeObject {
+class ZephWindow final : public ZephEventTarget {
 public:
     ZephWindow(Zeph* engine, ZephTypeObject* prototype);
 
