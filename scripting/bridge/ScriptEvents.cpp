@@ -6,6 +6,7 @@
 #include "document/tree/NodeRef.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/ElementList.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/ToolboxTools.h"
 #include "platform/framework/LThread.h"
 #include "platform/toolbox/Clock.h"
@@ -20,7 +21,6 @@
 
 #include <functional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -433,5 +433,5 @@ void ScriptEvents::DefineEventHandlerByName(Document& document, Node* node, cons
         DefineEventHandler(document, node, id, text, length, false);
         return;
     }
-    if (strcasecmp(name, "window") == 0) DefineEventHandler(document, node, 0, text, length, true);
+    if (CompareNoCase(name, "window") == 0) DefineEventHandler(document, node, 0, text, length, true);
 }

@@ -19,7 +19,8 @@
 
 namespace {
 
-// Listeners that log who heard the event, in which phase, at which object.
+// Listeners that log who heard the event and in which phase (their closures see their own
+// variables before the window's: name is also the window's).
 constexpr const char* kLogging =
     "<script>var log = [];"
     "function L(name) { return function(e) { log.push(name + e.eventPhase); }; }"

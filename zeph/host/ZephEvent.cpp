@@ -135,7 +135,7 @@ void ZephEventTarget::callEventHandler(const char* name, ZephEvent* event, bool 
         }
         ZephList arguments(engine);
         arguments.addValue(event);
-        callee->Call(&arguments, this, engine ? engine->globalObject : nullptr);
+        callee->Call(&arguments, this, nullptr);
         ZephEvents::reportError();
     }
     record->inUse = false;

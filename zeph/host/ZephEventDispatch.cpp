@@ -96,7 +96,8 @@ ZephValue CallHandler(Zeph* engine, ZephTypeObject* handler, ZephTypeObject* thi
 {
     ZephList arguments(engine);
     arguments.addValue(event);
-    return handler->Call(&arguments, thisObject, engine->globalObject);
+    // No scope object of the call's own: the handler sees the scopes it was made in.
+    return handler->Call(&arguments, thisObject, nullptr);
 }
 
 ZephEventTarget* TargetOf(ZephTypeObject* object)
