@@ -14,6 +14,8 @@
 #include "foundation/UnicodeText.h"
 #include "platform/text/TextFonts.h"
 #include "platform/text/TextLayout.h"
+#include "platform/text/TextStyle.h"
+#include "platform/text/UTF.h"
 
 #include <algorithm>
 #include <cmath>
@@ -900,6 +902,31 @@ int32_t TextLayoutObject::LeftOffset(const TextLayoutLine* line, int32_t end, bo
     return w;
 }
 
+namespace {
+
+// The character at `i` (a surrogate pair read as one) and the number of units it takes.
+uint32_t CharacterAt(const UniChar* text, int32_t length, int32_t i, int32_t* units) {
+    const uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        *units = 2;
+        return 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+    }
+    *units = 1;
+    return c;
+}
+
+// The index after the run of punctuation starting at `i`.
+int32_t SkipPunctuation(const UniChar* text, int32_t length, int32_t i) {
+    while (i < length) {
+        int32_t units = 1;
+        if (!IsLetterPunctuation(CharacterAt(text, length, i, &units))) break;
+        i += units;
+    }
+    return i;
+}
+
+}  // namespace
+
 int32_t TextLayoutObject::GetFirstLetter(const UniChar* text, int32_t length) {
     int32_t i = 0;
     while (i < length && IsHTMLSpace(text[i])) {
@@ -907,10 +934,12 @@ int32_t TextLayoutObject::GetFirstLetter(const UniChar* text, int32_t length) {
         ++i;
     }
     if (i >= length) return i;
-    const UniChar c = text[i];
-    const bool opening = (c >= 0x2000 && c <= 0x2057) || (c >= 0x21 && c <= 0x2A && c != 0x24) || c == 0x5B ||
-                         c == 0x5C || c == 0x7B || c == 0x7C || c == 0xAB || c == 0xBB || c == 0xB7;
-    return opening && i + 1 < length ? i + 2 : i + 1;
+    // Punctuation before and after the letter belongs to it.
+    i = SkipPunctuation(text, length, i);
+    if (i >= length) return i;
+    int32_t units = 1;
+    CharacterAt(text, length, i, &units);
+    return SkipPunctuation(text, length, i + units);
 }
 
 // ---------------------------------------------------------------- filling lines
@@ -1342,7 +1371,65 @@ int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
 
 bool IsFormControl(Node* node) { return node && node->IsFormElement(); }
 
+// An inline box: the content area with half the leading above and half below (the odd pixel
+// below; a negative leading shrinks the box).
+void AddLeading(int32_t ascent, int32_t descent, int32_t leading, int32_t* above, int32_t* below) {
+    const int32_t top = leading >= 0 ? leading / 2 : -((1 - leading) / 2);
+    *above = ascent + top;
+    *below = descent + (leading - top);
+}
+
+// Whether a node's line height is "normal", set or inherited (or set nowhere).
+bool HasNormalLineHeight(Node* node) {
+    for (Node* n = node; n; n = n->GetParent()) {
+        const LayoutProperties* style = StyleOf(n);
+        const CSS2Unit* value = style && style->IsSet(StyleBit::LineHeight) ? style->GetLineHeight() : nullptr;
+        if (value) return value->unit == kCSSUnitNormal;
+    }
+    return true;
+}
+
 }  // namespace
+
+void TextLayoutObject::ContentExtents(Node* node, int32_t* ascent, int32_t* descent) {
+    StyleObject style;
+    ApplyStyles(node, &style);
+    double a = 0, d = 0;
+    if (TextStyleRef text = style.GetStyleObject()) text->GetExtents(&a, &d);
+    // Rounded as the measured text is, so that a line of one font has no extra pixel.
+    *ascent = RoundPixels(a);
+    *descent = RoundPixels(d);
+}
+
+void TextLayoutObject::LeadedExtents(Node* node, int32_t* above, int32_t* below) {
+    int32_t ascent = 0, descent = 0;
+    ContentExtents(node, &ascent, &descent);
+    // A "normal" line height is the height of the font's text: no leading.
+    const int32_t leading = HasNormalLineHeight(node) ? 0 : int32_t(node->GetLineHeight()) - (ascent + descent);
+    AddLeading(ascent, descent, leading, above, below);
+}
+
+void TextLayoutObject::PseudoExtents(StyleObject* style, Node* owner, short pseudo, int32_t* above, int32_t* below) {
+    double a = 0, d = 0;
+    if (TextStyleRef text = style->GetStyleObject()) text->GetExtents(&a, &d);
+    const int32_t ascent = RoundPixels(a), descent = RoundPixels(d);
+    const float size = float(style->GetKey().GetSize());
+    // The pseudo-element's line height, or the one it inherits: a number (or "normal") is
+    // taken at the pseudo-element's own font size, a length as the owner computed it.
+    const CSS2Unit* value = nullptr;
+    if (const LayoutProperties* props = owner->GetPseudoElementProperties(pseudo))
+        if (props->IsSet(StyleBit::LineHeight)) value = props->GetLineHeight();
+    for (Node* n = owner; !value && n; n = n->GetParent()) {
+        const LayoutProperties* props = StyleOf(n);
+        if (props && props->IsSet(StyleBit::LineHeight)) value = props->GetLineHeight();
+    }
+    int32_t leading = 0;
+    if (value && value->unit == kCSSUnitNumber)
+        leading = int32_t(owner->CalcLineHeight(value, size)) - (ascent + descent);
+    else if (value && value->unit != kCSSUnitNormal)
+        leading = int32_t(owner->GetLineHeight()) - (ascent + descent);
+    AddLeading(ascent, descent, leading, above, below);
+}
 
 void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
     if (!Has(kLastLineDirty) && line == GetLastLine()) return;
@@ -1350,7 +1437,6 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
     Node* block = GetContainerBlock();
     const int32_t end = line->End();
     int32_t H = line->start == 0 ? mLineHeight : -1;
-    int32_t F = 3;
     int32_t cap = 0;
     if (LayoutObject* blockBox = LayoutObject::Of(block); blockBox && blockBox->HasFixedHeight()) {
         if (blockBox->ContentHeight() > 1) cap = blockBox->ContentHeight();
@@ -1376,9 +1462,6 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
                 ++objectRuns;
                 if (run->flags & TextLayoutNode::kInlineBlock) allReplaced = false;
             }
-        } else if (run->node) {
-            F = std::max(F, int32_t(run->node->GetFontSize()));
-            H = std::max(H, capped(int32_t(run->node->GetLineHeight())));
         }
     }
     if (H < 0) H = mLineHeight;
@@ -1391,7 +1474,6 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
             countForms = true;
         }
     }
-    int32_t L = 0;
     bool noStrut = false;
     bool objectOnly = false;
     if (Has(kCollapseObjectOnlyLines) && objectRuns > 0 && allReplaced) {
@@ -1405,15 +1487,33 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
             for (int32_t k = from; k < to && objectOnly; ++k) objectOnly = IsHTMLSpace(mText[size_t(k)]);
         }
     }
+    int32_t above = 0, below = 0;
     if (objectOnly) {
         H = 0;
-        F = 0;
         noStrut = true;
-    } else {
-        L = H >= 0 ? H - F : 0;
+    } else if (block) {
+        // The strut: every line holds an empty inline box with the block's font and line height.
+        LeadedExtents(block, &above, &below);
+    }
+    if (!noStrut && line->start == 0 && !mLines.empty() && line == mLines.front().get()) {
+        // The boxes of the first line and first letter, of their own fonts, stand on the first
+        // line's baseline.
+        int32_t pseudoAbove = 0, pseudoBelow = 0;
+        if (mFirstLineElement)
+            for (StyleObject* style : mFirstLineStyles)
+                if (style) {
+                    PseudoExtents(style, mFirstLineElement, kCSSPseudoFirstLine, &pseudoAbove, &pseudoBelow);
+                    above = std::max(above, pseudoAbove);
+                    below = std::max(below, pseudoBelow);
+                }
+        Node* letterOwner = mFirstLetterElement ? mFirstLetterElement : GetContainerBlock();
+        if (mFirstLetterStyle && mFirstLetterLength > 0 && letterOwner) {
+            PseudoExtents(mFirstLetterStyle, letterOwner, kCSSPseudoFirstLetter, &pseudoAbove, &pseudoBelow);
+            above = std::max(above, pseudoAbove);
+            below = std::max(below, pseudoBelow);
+        }
     }
     uint8_t state = (runs <= 1 || oneNode) ? 0xFF : 0;
-    int32_t above = 0, below = 0;
     const int32_t descent = line->textHeight - line->textAscent;
     if (H < 0) H = 0;
     for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
@@ -1423,17 +1523,10 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
         CalcMaxHeight(run->node, block, shift, H, above, below, descent, state, noStrut);
     }
     if (state & 0x80) state = 0;
-    if (state == 2 && runs == 1 && L > 0) {
-        TextLayoutNode* run = line->GetTextLayoutNode(0);
-        if (run && run->IsObject() && F + L == BoxTotalHeight(run->node)) L = 0;
-    }
     if (above + below < H) {
+        // Boxes aligned with the line's top or bottom, taller than the rest.
         const int32_t D = H - above - below;
-        if (L > 0 && state == 0) {
-            L -= D;
-            above += D / 2;
-            below += D - D / 2;
-        } else if (state == 1) {
+        if (state == 1) {
             below += D;
         } else if (state == 2) {
             above += D;
@@ -1442,36 +1535,13 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
             below += D - D / 2;
         }
     }
-    if (L != 0) {
-        if (L > 0 && L + above + below > H) L = std::max(H - above - below, 0);
-        if (state == 1) below += L;
-        else if (state == 2) above += L;
-        else {
-            above += L / 2;
-            below += L - L / 2;
-        }
-    }
     if (state != 0)
         for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
             TextLayoutNode* run = line->GetTextLayoutNode(i);
             if (run->start < end) CalcTopBottom(run->node, block, H, above, below);
         }
     int32_t topExtra = above - line->textAscent;
-    if (L == 0 && !noStrut && state == 0 && topExtra < 0) topExtra = 0;
     int32_t bottomExtra = below - descent;
-    if (bottomExtra > 0 && topExtra <= 0) {
-        int32_t s = std::min(bottomExtra, (bottomExtra - topExtra) / 2);
-        if (s + topExtra > 1) s = 1 - topExtra;
-        if (s > 0) {
-            bottomExtra -= s;
-            topExtra += s;
-            if (state != 0)
-                for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
-                    TextLayoutNode* run = line->GetTextLayoutNode(i);
-                    if (run->start < end) CalcTopBottom(run->node, block, s);
-                }
-        }
-    }
     if (runs == 0) {
         // A line without runs (a block of one line feed) keeps the height of its measured text.
         topExtra = std::max(topExtra, 0);
@@ -1490,12 +1560,10 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
     Node* parent = node->GetParent();
     const int32_t fs = int32_t(node->GetFontSize());
     const int32_t pfs = parent ? int32_t(parent->GetFontSize()) : fs;
-    const int32_t q = fs / 4, a = fs - q, pq = pfs / 4;
-    const LayoutProperties* style = StyleOf(node);
-    const bool ownLineHeight = node->IsElement() && style && style->IsSet(StyleBit::LineHeight);
-    const bool ownFontSize = node->IsElement() && style && style->IsSet(StyleBit::FontSize) && node->GetTag() != kTagFont;
-    if (!noStrut && parent && !ownLineHeight && !ownFontSize)
-        CalcMaxHeight(parent, container, shift, H, above, below, d, state, false);
+    const int32_t pq = pfs / 4;
+    // The boxes of the inline elements around this one are on the line too, and their
+    // vertical alignment moves this one with them.
+    if (!noStrut && parent) CalcMaxHeight(parent, container, shift, H, above, below, d, state, false);
     if (!node->IsElement()) {
         H = std::max(H, above + below);
         return;
@@ -1503,6 +1571,10 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
     LayoutObject* box = LayoutObject::Of(node);
     const CSS2Length align = VerticalAlignOf(node);
     const bool ignoreTopBottom = (state & 0x80) != 0;
+    // Offsets are kept relative to the parent's box: drawing sums them up the chain.
+    const int32_t shiftBefore = shift;
+    LayoutObject* parentBox = LayoutObject::Of(parent);
+    const bool parentInline = parent != container && parentBox && parentBox->IsInline() && !parentBox->IsBlock();
     if (IsObjectNode(node)) {
         int32_t h = BoxTotalHeight(node);
         switch (align.keyword) {
@@ -1529,24 +1601,26 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         }
         below = std::max(below, -shift);
         above = std::max(above, h + shift);
-        if (box) box->SetBaselineOffset(shift);
+        if (box) box->SetBaselineOffset(parentInline ? shift - shiftBefore : shift);
     } else {
-        LayoutObject* parentBox = LayoutObject::Of(parent);
-        const bool boxInline = box && box->IsInline() && !box->IsBlock();
-        const bool parentInline = parentBox && parentBox->IsInline() && !parentBox->IsBlock();
-        if (shift == 0 && boxInline && parentInline && parent != container) shift = parentBox->GetBaselineOffset();
-        int32_t ascent = a, descent = q;
+        int32_t ascent = 0, descent = 0;
+        LeadedExtents(node, &ascent, &descent);
+        int32_t parentAscent = 0, parentDescent = 0;
+        if (parent && (align.keyword == kCSSValueTextTop || align.keyword == kCSSValueTextBottom))
+            ContentExtents(parent, &parentAscent, &parentDescent);
         switch (align.keyword) {
         case kCSSValueSub: shift -= pq; break;
         case kCSSValueSuper: shift += (2 * pfs) / 5; break;
-        case kCSSValueMiddle: shift += (pfs - pq) / 2 - a / 2; break;
-        case kCSSValueTextTop: shift += (pfs - pq) - a; break;
-        case kCSSValueTextBottom: shift -= pq - q; break;
+        // The box's middle half the parent's x-height (a quarter of its font size) up.
+        case kCSSValueMiddle: shift += pfs / 4 - (ascent - descent) / 2; break;
+        // The box's top with the top of the parent's text, its bottom with the bottom of it.
+        case kCSSValueTextTop: shift += parentAscent - ascent; break;
+        case kCSSValueTextBottom: shift += descent - parentDescent; break;
         case kCSSValueTop:
         case kCSSValueBottom:
             if (!ignoreTopBottom) {
                 state |= align.keyword == kCSSValueTop ? 1 : 2;
-                H = std::max(H, fs);
+                H = std::max(H, ascent + descent);
                 ascent = descent = 0;
             }
             break;
@@ -1555,10 +1629,7 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         }
         below = std::max(below, descent - shift);
         above = std::max(above, ascent + shift);
-        if (box) {
-            const int32_t parentOffset = parentBox && parent != container ? parentBox->GetBaselineOffset() : 0;
-            box->SetBaselineOffset(parent == container ? shift : shift - parentOffset);
-        }
+        if (box) box->SetBaselineOffset(parentInline ? shift - shiftBefore : shift);
     }
     H = std::max(H, above + below);
 }

@@ -246,7 +246,7 @@ public:
     static void MeasureLine(TextLayout* layout, int32_t start, int32_t length, int32_t* width, int32_t* height,
                             int32_t* ascent, TextLayoutLine* line);
 
-    // ::first-letter: the index after the letter (with opening punctuation before it); the
+    // ::first-letter: the index after the letter with the punctuation before and after it; the
     // skipped white space when no letter follows; 0 when a line feed comes first.
     static int32_t GetFirstLetter(const UniChar* text, int32_t length);
 
@@ -324,6 +324,13 @@ private:
     int32_t DrawnStyleSize(bool firstLine, int32_t index, const TextLayoutNode* run) const;
 
     // Heights.
+    // The content area of a node's inline box: its font's height above and below the baseline.
+    static void ContentExtents(Node* node, int32_t* ascent, int32_t* descent);
+    // Its inline box: the content area with half the leading (line-height less the content
+    // height, negative when the line height is smaller) added above and half below.
+    static void LeadedExtents(Node* node, int32_t* above, int32_t* below);
+    // The box of a ::first-line or ::first-letter run style of `owner`.
+    static void PseudoExtents(StyleObject* style, Node* owner, short pseudo, int32_t* above, int32_t* below);
     void CalcLineDimensions(TextLayoutLine* line);
     void CalcMaxHeight(Node* node, Node* container, int32_t& shift, int32_t& H, int32_t& above, int32_t& below,
                        int32_t descent, uint8_t& state, bool noStrut);

@@ -317,8 +317,20 @@ private:
         bottom = baseline + fs / 6 + fs / 14;
     }
 
+    // How far vertical-align moved a node's text down from the line's baseline: the baseline
+    // offsets of the inline elements from it up to the container, each relative to its parent.
+    long BaselineShift(Node* node) const {
+        long shift = 0;
+        for (Node* n = node; n && n != c.mContainer; n = n->GetParent()) {
+            LayoutObject* box = LayoutObject::Of(n);
+            if (!box || box->IsBlock()) break;
+            if (n->IsElement()) shift -= box->GetBaselineOffset();
+        }
+        return shift;
+    }
+
     void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
-        TextArea(long(node->GetFontSize()), line, y, top, bottom);
+        TextArea(long(node->GetFontSize()), line, y + BaselineShift(node), top, bottom);
         const InlineEdges e = EdgesOf(node);
         top -= e.paddingTop + e.borderTop;
         bottom += e.paddingBottom + e.borderBottom + 1;
@@ -348,7 +360,8 @@ private:
             if (to <= from || !textStyle) continue;
             LayoutObject* box = LayoutObject::Of(node);
             const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
-            const double by = double(baseline + (box ? box->GetVerticalRelativeOffset() : 0));
+            const double by =
+                double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(parent));
             // The run's style is shared with other runs: its colour is lent to the shadow
             // for the draws below and put back at once.
             const RGBColor own = textStyle->color;
@@ -409,7 +422,8 @@ private:
             if (text && to > from && IsTextVisible(node->GetParent())) {
                 LayoutObject* box = LayoutObject::Of(node);
                 const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
-                const double by = double(baseline + (box ? box->GetVerticalRelativeOffset() : 0));
+                const double by =
+                    double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(node->GetParent()));
                 segment.layout->DrawText(from - segment.start, to - from, x, by, &mUpdate);
                 const int32_t selFrom = std::max(from, c.mSelectionStart), selTo = std::min(to, c.mSelectionEnd);
                 if (!PaintSettings::IsPrinting() && c.mSelectionStart >= 0 && selTo > selFrom)

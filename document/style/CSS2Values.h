@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-// Unit kinds used by the tree: 0 number, 1 percent, 2 em, 3 pixels, 9 points, 11 auto.
+// Unit kinds used by the tree: 0 number, 1 percent, 2 em, 3 pixels, 9 points, 11 auto, 12 the
+// line height "normal" (a number, 1.12, where a pixel size is wanted; layout gives lines of it
+// the height of their font).
 enum : int32_t {
     kCSSUnitNumber = 0,
     kCSSUnitPercent = 1,
@@ -13,6 +15,7 @@ enum : int32_t {
     kCSSUnitPixels = 3,
     kCSSUnitPoints = 9,
     kCSSUnitAuto = 11,
+    kCSSUnitNormal = 12,
 };
 
 struct CSS2Unit {

@@ -318,7 +318,9 @@ const CSS2Unit* LayoutProperties::GetLineHeight() const {
     for (Node* n = mNode ? mNode->GetRealParent() : nullptr; n; n = n->GetParent()) {
         const LayoutProperties* style = n->GetLayoutProperties();
         if (style && style->mFont && style->mFont->lineHeight)
-            return style->mFont->lineHeight->unit == kCSSUnitNumber ? &*style->mFont->lineHeight : nullptr;
+            return style->mFont->lineHeight->unit == kCSSUnitNumber || style->mFont->lineHeight->unit == kCSSUnitNormal
+                       ? &*style->mFont->lineHeight
+                       : nullptr;
     }
     return nullptr;
 }

@@ -301,7 +301,9 @@ void AppendUnit(std::string& out, const CSS2Unit& unit) {
 
 // A unit, or the text that stands for null.
 void AppendUnitOr(std::string& out, const CSS2Unit* unit, const char* null) {
-    if (unit)
+    if (unit && unit->unit == kCSSUnitNormal)
+        out += "normal";
+    else if (unit)
         AppendUnit(out, *unit);
     else
         out += null;

@@ -452,7 +452,7 @@ void StyleSheetNodeRules::ApplyRules(CSS2Declaration* d, LayoutProperties* targe
             if (!Keyword(d, k) || k != kCSSValueNormal) break;
         }
         if (Keyword(d, k) && k == kCSSValueNormal) {
-            const CSS2Unit normal{1.12f, kCSSUnitNumber};
+            const CSS2Unit normal{1.12f, kCSSUnitNormal};
             target->SetLineHeight(&normal);
         } else if (Node* node = parent ? parent->GetNode() : nullptr) {
             // The page's line height while its font sizes are off: the parent's, in pixels.

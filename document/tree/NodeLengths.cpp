@@ -130,7 +130,7 @@ float Node::GetLineHeight() {
     }
     // No line height anywhere: every node inherits the root's, 1.12 times its font size.
     if (top == this) {
-        const CSS2Unit normal{1.12f, kCSSUnitNumber};
+        const CSS2Unit normal{1.12f, kCSSUnitNormal};
         mLineHeight = CalcLineHeight(&normal, GetFontSize());
     } else {
         mLineHeight = top->GetLineHeight();

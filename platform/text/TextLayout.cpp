@@ -83,6 +83,12 @@ void DrawGlyphs(const std::vector<GlyphDraw>& glyphs, const Rect* clip, double a
 
 }  // namespace
 
+void TextStyle::GetExtents(double* ascent, double* descent) const {
+    const FontFace& face = GetFontFace(ResolvedFont());
+    *ascent = face.ascent * size;
+    *descent = face.descent * size;
+}
+
 TextFontID TextStyle::ResolvedFont() const {
     TextFontID base = font == kTextInvalidFontID || font == 0 ? DefaultTextFont() : font;
     uint8_t face = FontFaceOf(base);

@@ -24,4 +24,6 @@ public:
 
     // The face the style draws with: its font with the face flags applied.
     TextFontID ResolvedFont() const;
+    // The height of the face's text above and below the baseline at this size, in pixels.
+    void GetExtents(double* ascent, double* descent) const;
 };

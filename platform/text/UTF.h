@@ -27,3 +27,7 @@ UTF8Char ReadUTF8Char(const uint8_t* inBytes, size_t inAvailable);
 std::u16string UTF8ToUTF16(std::string_view inText);
 // An unpaired surrogate becomes U+FFFD.
 std::string UTF16ToUTF8(std::u16string_view inText);
+
+// Whether a character is punctuation that opens, closes, starts or ends a quotation, or other
+// punctuation (Unicode's Ps, Pe, Pi, Pf and Po): the characters that join a first letter.
+bool IsLetterPunctuation(uint32_t codePoint);

@@ -206,6 +206,8 @@ TEST(InlineLayout, LineHeights) {
         {{25, kCSSUnitPixels}, 25, 15},
         {{150, kCSSUnitPercent}, 15, 10},
         {{1, kCSSUnitEm}, 10, 8},
+        // "normal": the font's own height, with no leading.
+        {{1.12f, kCSSUnitNormal}, 10, 8},
     };
     for (const Case& c : cases) {
         InlineBlock b(100);
@@ -369,6 +371,9 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         int32_t end;
     } letters[] = {
         {u"\u201cAb", 2}, {u"  \nAb", 0}, {u"  Ab", 3}, {u"   ", 3}, {u"$1", 1}, {u"[x", 2}, {u"\u00abx", 2},
+        // Punctuation of every kind before and after the letter joins it; a space ends it.
+        {u")T)est", 3}, {u"\u0f3dT\u0f3dest", 3}, {u"\"A\" b", 3}, {u"A.,b", 3}, {u"A .", 1},
+        {u"\U0001d400x", 2}, {u"\u00bf\u00bfA!!x", 5},
     };
     for (const Letter& l : letters) {
         const std::u16string text(l.text);
