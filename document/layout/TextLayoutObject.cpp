@@ -1542,7 +1542,11 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
         }
     int32_t topExtra = above - line->textAscent;
     int32_t bottomExtra = below - descent;
-    if (runs == 0) {
+    if (runs == 0 && line->length == 0 && line->start > 0) {
+        // The empty line after a closing line feed holds nothing, not even a strut.
+        topExtra = -line->textAscent;
+        bottomExtra = -descent;
+    } else if (runs == 0) {
         // A line without runs (a block of one line feed) keeps the height of its measured text.
         topExtra = std::max(topExtra, 0);
         bottomExtra = std::max(bottomExtra, 0);
@@ -1586,8 +1590,14 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         case kCSSValueMiddle:
             if (!noStrut) shift += (pfs - d) / 2 - h / 2;
             break;
-        case kCSSValueTextTop: shift += (3 * pfs) / 4 - h; break;
-        case kCSSValueTextBottom: shift -= d; break;
+        // The box's top with the top of the parent's text, its bottom with the bottom of it.
+        case kCSSValueTextTop:
+        case kCSSValueTextBottom: {
+            int32_t parentAscent = 0, parentDescent = 0;
+            if (parent) ContentExtents(parent, &parentAscent, &parentDescent);
+            shift += align.keyword == kCSSValueTextTop ? parentAscent - h : -parentDescent;
+            break;
+        }
         case kCSSValueTop:
         case kCSSValueBottom:
             if (!ignoreTopBottom) {

@@ -21,7 +21,7 @@ TEST(InlineLayout, WhiteSpaceModesAndBreaks) {
     } cases[] = {
         // collapsing: leading white space goes, each sequence is one space
         {kCSSValueNormal, u"  a  b\tc  ", 200,
-         "line x=0 y=0 width=50 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=0 width=50 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 \"a\"\n"
          "  run text x=10 size=10 \" \"\n"
          "  run text x=20 size=10 \"b\"\n"
@@ -30,72 +30,72 @@ TEST(InlineLayout, WhiteSpaceModesAndBreaks) {
          "  run text x=50 size=10 \" \"\n"},
         // breaks after the last space that fits; the trailing space hangs
         {kCSSValueNormal, u"aaa bbb ccc", 75,
-         "line x=0 y=0 width=70 height=11 baseline=8 bounds=0..75\n"
+         "line x=0 y=0 width=70 height=10 baseline=8 bounds=0..75\n"
          "  run text x=0 size=10 \"aaa bbb \"\n"
-         "line x=0 y=11 width=30 height=11 baseline=8 bounds=0..75\n"
+         "line x=0 y=10 width=30 height=10 baseline=8 bounds=0..75\n"
          "  run text x=0 size=10 \"ccc\"\n"},
         // a word wider than the line stays whole and overflows
         {kCSSValueNormal, u"aaaaaaaaaaaa bb", 50,
-         "line x=0 y=0 width=120 height=11 baseline=8 bounds=0..50\n"
+         "line x=0 y=0 width=120 height=10 baseline=8 bounds=0..50\n"
          "  run text x=0 size=10 \"aaaaaaaaaaaa \"\n"
-         "line x=0 y=11 width=20 height=11 baseline=8 bounds=0..50\n"
+         "line x=0 y=10 width=20 height=10 baseline=8 bounds=0..50\n"
          "  run text x=0 size=10 \"bb\"\n"},
         // breaks after a hyphen
         {kCSSValueNormal, u"aaa-bbb", 50,
-         "line x=0 y=0 width=40 height=11 baseline=8 bounds=0..50\n"
+         "line x=0 y=0 width=40 height=10 baseline=8 bounds=0..50\n"
          "  run text x=0 size=10 \"aaa-\"\n"
-         "line x=0 y=11 width=30 height=11 baseline=8 bounds=0..50\n"
+         "line x=0 y=10 width=30 height=10 baseline=8 bounds=0..50\n"
          "  run text x=0 size=10 \"bbb\"\n"},
         // a word too wide breaks after the last equals sign that fits
         {kCSSValueNormal, u"aaa=bbbbbbbb", 60,
-         "line x=0 y=0 width=40 height=11 baseline=8 bounds=0..60\n"
+         "line x=0 y=0 width=40 height=10 baseline=8 bounds=0..60\n"
          "  run text x=0 size=10 \"aaa=\"\n"
-         "line x=0 y=11 width=80 height=11 baseline=8 bounds=0..60\n"
+         "line x=0 y=10 width=80 height=10 baseline=8 bounds=0..60\n"
          "  run text x=0 size=10 \"bbbbbbbb\"\n"},
         // a word without any break character does not break
         {kCSSValueNormal, u"aaabbbbbbbbb", 60,
-         "line x=0 y=0 width=120 height=11 baseline=8 bounds=0..60\n"
+         "line x=0 y=0 width=120 height=10 baseline=8 bounds=0..60\n"
          "  run text x=0 size=10 \"aaabbbbbbbbb\"\n"},
         // a line feed is a hard break
         {kCSSValueNormal, u"a\nb", 200,
-         "line x=0 y=0 width=10 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=0 width=10 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 \"a\\n\"\n"
-         "line x=0 y=11 width=10 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=10 width=10 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 \"b\"\n"},
         // pre: a carriage return opening the block is dropped, later ones break; spaces stay
         {kCSSValuePre, u"\ra  b\rcc\r", 200,
-         "line x=0 y=0 width=40 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=0 width=40 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 nowrap \"a  b\\r\"\n"
-         "line x=0 y=11 width=20 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=10 width=20 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 nowrap \"cc\\r\"\n"
-         "line x=0 y=22 width=0 height=0 baseline=0 bounds=0..200\n"},
+         "line x=0 y=20 width=0 height=0 baseline=0 bounds=0..200\n"},
         // pre: tabs advance to the next stop, 8 spaces from the line start
         {kCSSValuePre, u"a\tb\rabcdefghi\tc", 400,
-         "line x=0 y=0 width=90 height=11 baseline=8 bounds=0..400\n"
+         "line x=0 y=0 width=90 height=10 baseline=8 bounds=0..400\n"
          "  run text x=0 size=10 nowrap \"a\\tb\\r\"\n"
-         "line x=0 y=11 width=170 height=11 baseline=8 bounds=0..400\n"
+         "line x=0 y=10 width=170 height=10 baseline=8 bounds=0..400\n"
          "  run text x=0 size=10 nowrap \"abcdefghi\\tc\"\n"},
         // nowrap: one line, wider than the block
         {kCSSValueNowrap, u"aaa bbb ccc", 50,
-         "line x=0 y=0 width=110 height=11 baseline=8 bounds=0..50\n"
+         "line x=0 y=0 width=110 height=10 baseline=8 bounds=0..50\n"
          "  run text x=0 size=10 nowrap \"aaa bbb ccc\"\n"},
         // pre-line: spaces collapse, carriage returns break
         {kCSSValuePreLine, u"aa   bb\rcc", 200,
-         "line x=0 y=0 width=50 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=0 width=50 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 \"aa\"\n"
          "  run text x=20 size=10 \" \"\n"
          "  run text x=30 size=10 \"bb\\r\"\n"
-         "line x=0 y=11 width=20 height=11 baseline=8 bounds=0..200\n"
+         "line x=0 y=10 width=20 height=10 baseline=8 bounds=0..200\n"
          "  run text x=0 size=10 \"cc\"\n"},
         // pre-wrap: spaces stay and hang at the break
         {kCSSValuePreWrap, u"aa   bb cc", 60,
-         "line x=0 y=0 width=20 height=11 baseline=8 bounds=0..60\n"
+         "line x=0 y=0 width=20 height=10 baseline=8 bounds=0..60\n"
          "  run text x=0 size=10 \"aa   \"\n"
-         "line x=0 y=11 width=50 height=11 baseline=8 bounds=0..60\n"
+         "line x=0 y=10 width=50 height=10 baseline=8 bounds=0..60\n"
          "  run text x=0 size=10 \"bb cc\"\n"},
         // a one-letter last word stays when 32 more pixels take it
         {kCSSValueNormal, u"aaa b  ", 45,
-         "line x=0 y=0 width=50 height=11 baseline=8 bounds=0..45\n"
+         "line x=0 y=0 width=50 height=10 baseline=8 bounds=0..45\n"
          "  run text x=0 size=10 \"aaa b\"\n"
          "  run text x=50 size=10 \" \"\n"},
     };
@@ -115,7 +115,7 @@ TEST(InlineLayout, AlignmentAndIndent) {
         b.Text(u"aaaaaaaaa");
         // 11 pixels left over: the offset is half of it, rounded down.
         EXPECT_EQ(b.Dump(),
-                  "line x=5 y=0 width=90 height=11 baseline=8 bounds=0..101\n"
+                  "line x=5 y=0 width=90 height=10 baseline=8 bounds=0..101\n"
                   "  run text x=5 size=10 \"aaaaaaaaa\"\n");
     }
     {
@@ -123,9 +123,9 @@ TEST(InlineLayout, AlignmentAndIndent) {
         b.Style(b.Block())->SetTextAlign(kCSSValueRight);
         b.Text(u"aaa bbb ccc");
         EXPECT_EQ(b.Dump(),
-                  "line x=30 y=0 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "line x=30 y=0 width=70 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=30 size=10 \"aaa bbb \"\n"
-                  "line x=70 y=11 width=30 height=11 baseline=8 bounds=0..100\n"
+                  "line x=70 y=10 width=30 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=70 size=10 \"ccc\"\n");
     }
     {
@@ -135,9 +135,9 @@ TEST(InlineLayout, AlignmentAndIndent) {
         b.Style(b.Block())->SetTextIndent(&indent);
         b.Text(u"aaa bbb ccc ddd");
         EXPECT_EQ(b.Dump(),
-                  "line x=20 y=0 width=70 height=11 baseline=8 bounds=20..100\n"
+                  "line x=20 y=0 width=70 height=10 baseline=8 bounds=20..100\n"
                   "  run text x=20 size=10 \"aaa bbb \"\n"
-                  "line x=0 y=11 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "line x=0 y=10 width=70 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=0 size=10 \"ccc ddd\"\n");
     }
     {
@@ -148,9 +148,9 @@ TEST(InlineLayout, AlignmentAndIndent) {
         b.Style(b.Block())->SetTextIndent(&indent);
         b.Text(u"aaa bbb ccc");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=70 height=11 baseline=8 bounds=0..80\n"
+                  "line x=0 y=0 width=70 height=10 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"aaa bbb \"\n"
-                  "line x=0 y=11 width=30 height=11 baseline=8 bounds=0..100\n"
+                  "line x=0 y=10 width=30 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=0 size=10 \"ccc\"\n");
     }
 }
@@ -176,13 +176,13 @@ TEST(InlineLayout, FloatsNarrowLines) {
         AddFloat(b, LayoutObject::kFloatRight, 170, 30, 15);
         b.Text(u"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk");
         EXPECT_EQ(b.Dump(),
-                  "line x=50 y=0 width=110 height=11 baseline=8 bounds=50..170\n"
+                  "line x=50 y=0 width=110 height=10 baseline=8 bounds=50..170\n"
                   "  run text x=50 size=10 \"aaa bbb ccc \"\n"
-                  "line x=50 y=11 width=110 height=11 baseline=8 bounds=50..170\n"
+                  "line x=50 y=10 width=110 height=10 baseline=8 bounds=50..170\n"
                   "  run text x=50 size=10 \"ddd eee fff \"\n"
-                  "line x=50 y=22 width=110 height=11 baseline=8 bounds=50..200\n"
+                  "line x=50 y=20 width=110 height=10 baseline=8 bounds=50..200\n"
                   "  run text x=50 size=10 \"ggg hhh iii \"\n"
-                  "line x=0 y=33 width=70 height=11 baseline=8 bounds=0..200\n"
+                  "line x=0 y=30 width=70 height=10 baseline=8 bounds=0..200\n"
                   "  run text x=0 size=10 \"jjj kkk\"\n");
     }
     {
@@ -190,7 +190,7 @@ TEST(InlineLayout, FloatsNarrowLines) {
         AddFloat(b, LayoutObject::kFloatLeft, 0, 200, 30);
         b.Text(u"aaaaaaaa bb");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=30 width=110 height=11 baseline=8 bounds=0..250\n"
+                  "line x=0 y=30 width=110 height=10 baseline=8 bounds=0..250\n"
                   "  run text x=0 size=10 \"aaaaaaaa bb\"\n");
     }
 }
@@ -271,9 +271,9 @@ TEST(InlineLayout, VerticalAlignOfObjects) {
     } cases[] = {
         {{kCSSValueBaseline, 0, 0}, 0, 42, 40},  // the strut keeps its descent below
         {{kCSSValueMiddle, 0, 0}, -16, 40, 24},    // (10 - 2) / 2 - 40 / 2
-        {{kCSSValueTextTop, 0, 0}, -33, 41, 9},    // 3 * 10 / 4 - 40
+        {{kCSSValueTextTop, 0, 0}, -32, 40, 8},    // the text's ascent - 40
         {{kCSSValueTextBottom, 0, 0}, -2, 40, 38},  // the text's descent
-        {{kCSSValueTop, 0, 0}, -31, 40, 9},
+        {{kCSSValueTop, 0, 0}, -32, 40, 8},
         {{kCSSValueBottom, 0, 0}, -2, 40, 38},
         {{kCSSValueBlank, 5, kCSSUnitPixels}, 5, 47, 45},
         {{kCSSValueBlank, 1, kCSSUnitEm}, 10, 52, 50},
@@ -303,7 +303,7 @@ TEST(InlineLayout, TransformsAndSmallCaps) {
         b.Style(b.Block())->SetTextTransform(kCSSValueUppercase);
         b.Text(u"stra\u00dfe x");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=90 height=11 baseline=8 bounds=0..300\n"
+                  "line x=0 y=0 width=90 height=10 baseline=8 bounds=0..300\n"
                   "  run text x=0 size=10 \"STRASSE X\"\n");
     }
     {
@@ -312,7 +312,7 @@ TEST(InlineLayout, TransformsAndSmallCaps) {
         b.Style(b.Block())->SetFontVariant(kCSSValueSmallCaps);
         b.Text(u"Hello");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=42 height=11 baseline=8 bounds=0..300\n"
+                  "line x=0 y=0 width=42 height=10 baseline=8 bounds=0..300\n"
                   "  run text x=0 size=10 \"H\"\n"
                   "  run text x=10 size=8 \"ELLO\"\n");
     }
@@ -328,7 +328,7 @@ TEST(InlineLayout, TransformsAndSmallCaps) {
         b.Style(after)->SetTextTransform(kCSSValueCapitalize);
         b.Text(after, u"gh");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=100 height=11 baseline=8 bounds=0..300\n"
+                  "line x=0 y=0 width=100 height=10 baseline=8 bounds=0..300\n"
                   "  run text x=0 size=10 \"ab\"\n"
                   "  run text x=20 size=10 \"cd Ef\"\n"
                   "  run text x=70 size=10 \" \"\n"
@@ -337,7 +337,7 @@ TEST(InlineLayout, TransformsAndSmallCaps) {
 }
 
 // ::first-line styles the first line only: text that wraps off it returns to the block's size.
-// ::first-letter takes opening punctuation with the letter.
+// ::first-letter takes the punctuation before and after the letter with it.
 TEST(InlineLayout, FirstLineAndFirstLetter) {
     {
         InlineBlock b(80);
@@ -347,9 +347,9 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         EXPECT_EQ(b.Dump(),
                   "line x=0 y=0 width=45 height=15 baseline=12 bounds=0..80\n"
                   "  run text x=0 size=15 \"aaa \"\n"
-                  "line x=0 y=15 width=70 height=11 baseline=8 bounds=0..80\n"
+                  "line x=0 y=15 width=70 height=10 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"bbb ccc \"\n"
-                  "line x=0 y=26 width=30 height=11 baseline=8 bounds=0..80\n"
+                  "line x=0 y=25 width=30 height=10 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"ddd\"\n");
     }
     {
@@ -359,11 +359,11 @@ TEST(InlineLayout, FirstLineAndFirstLetter) {
         b.Text(u"(aaa bbb ccc ddd");
         // "(a" at 20 pixels, "aa" at 10.
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=60 height=19 baseline=16 bounds=0..80\n"
+                  "line x=0 y=0 width=60 height=20 baseline=16 bounds=0..80\n"
                   "  run text x=0 size=10 \"(aaa \"\n"
-                  "line x=0 y=19 width=70 height=11 baseline=8 bounds=0..80\n"
+                  "line x=0 y=20 width=70 height=10 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"bbb ccc \"\n"
-                  "line x=0 y=30 width=30 height=11 baseline=8 bounds=0..80\n"
+                  "line x=0 y=30 width=30 height=10 baseline=8 bounds=0..80\n"
                   "  run text x=0 size=10 \"ddd\"\n");
     }
     struct Letter {
@@ -466,7 +466,7 @@ TEST(InlineLayout, VeryLongLines) {
         ASSERT_EQ(layout->GetLineCount(), 1);
         EXPECT_EQ(layout->GetLine(0)->length, 200000);
         EXPECT_EQ(layout->GetWidth(), 2000000);
-        EXPECT_EQ(layout->GetContentHeight(false), 11);
+        EXPECT_EQ(layout->GetContentHeight(false), 10);
     }
     {
         // One unbreakable word of 200,000 letters, then a short word on a line of its own.
@@ -509,8 +509,8 @@ TEST(InlineLayout, SegmentsAndPool) {
     EXPECT_EQ(layout->GetSegment(1).start, 151 * 5);
     // Lines on both sides of the segment boundary: 200 lines and the empty one after the last break.
     EXPECT_EQ(layout->GetLineCount(), 201);
-    EXPECT_EQ(layout->GetContentHeight(false), 200 * 11);
-    EXPECT_EQ(layout->GetYPos(180), 180 * 11);
+    EXPECT_EQ(layout->GetContentHeight(false), 200 * 10);
+    EXPECT_EQ(layout->GetYPos(180), 180 * 10);
 
     TextLayoutCache pool;
     std::vector<TextLayout*> borrowed;
@@ -587,16 +587,16 @@ TEST(InlineLayout, InlineBoxesAddThemselves) {
     std::string dump;
     text->DumpLines(dump, 2);
     EXPECT_EQ(dump,
-              "  line x=0 y=0 width=70 height=11 baseline=8 bounds=0..100\n"
+              "  line x=0 y=0 width=70 height=10 baseline=8 bounds=0..100\n"
               "    run text x=0 size=10 \"aaa\"\n"
               "    run text x=30 size=10 \" \"\n"
               "    run text x=40 size=10 \"bbb \"\n"
-              "  line x=0 y=11 width=70 height=11 baseline=8 bounds=0..100\n"
+              "  line x=0 y=10 width=70 height=10 baseline=8 bounds=0..100\n"
               "    run text x=0 size=10 \"ccc\"\n"
               "    run text x=30 size=10 \" \"\n"
               "    run text x=40 size=10 \"ddd\"\n");
     EXPECT_TRUE(LayoutTree::Box(span)->IsLayouted());
-    EXPECT_EQ(text->GetContentHeight(true), 22);
+    EXPECT_EQ(text->GetContentHeight(true), 20);
 }
 
 // Word spacing widens each space, which is its own run; a block of one line feed has one line
@@ -609,7 +609,7 @@ TEST(InlineLayout, SpacesLineFeedsAndUnbreakablePieces) {
         b.Style(b.Block())->SetWordSpacing(&spacing);
         b.Text(u"aa bb cc");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=90 height=11 baseline=8 bounds=0..300\n"
+                  "line x=0 y=0 width=90 height=10 baseline=8 bounds=0..300\n"
                   "  run text x=0 size=10 \"aa\"\n"
                   "  run text x=20 size=10 \" \"\n"
                   "  run text x=35 size=10 \"bb\"\n"
@@ -631,10 +631,10 @@ TEST(InlineLayout, SpacesLineFeedsAndUnbreakablePieces) {
         b.Text(span, u"cc dd");
         b.Text(u" ee");
         EXPECT_EQ(b.Dump(),
-                  "line x=0 y=0 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "line x=0 y=0 width=70 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=0 size=10 \"aaa bbb\"\n"
                   "  run text x=70 size=10 \" \"\n"
-                  "line x=0 y=11 width=80 height=11 baseline=8 bounds=0..100\n"
+                  "line x=0 y=10 width=80 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=0 size=10 nowrap \"cc dd\"\n"
                   "  run text x=50 size=10 \" \"\n"
                   "  run text x=60 size=10 \"ee\"\n");
@@ -650,7 +650,7 @@ TEST(InlineLayout, SpacesLineFeedsAndUnbreakablePieces) {
                   "  run text x=30 size=10 \" \"\n"
                   "  run inline-block x=40 size=10 nowrap \"\\u00a0\"\n"
                   "  run text x=80 size=10 \" \"\n"
-                  "line x=0 y=22 width=70 height=11 baseline=8 bounds=0..100\n"
+                  "line x=0 y=22 width=70 height=10 baseline=8 bounds=0..100\n"
                   "  run text x=0 size=10 \"bbb ccc\"\n");
     }
 }

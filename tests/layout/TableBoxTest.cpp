@@ -331,20 +331,20 @@ const Golden kTableGoldens[] = {
     {"AColumnOutsideATableTakesNoRoom", false,
      R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x70
-    block p 0,0 400x20 margin=0,0,10,0
-      block #inline 0,0 400x20
-        line x=0 y=0 width=11 height=20 baseline=15 bounds=0..400
+  block body 0,0 400x61
+    block p 0,0 400x17 margin=0,0,10,0
+      block #inline 0,0 400x17
+        line x=0 y=0 width=11 height=17 baseline=14 bounds=0..400
           run text x=0 size=16 "A"
-    block div 0,30 400x20
-      column span 0,30 0x0
+    block div 0,27 400x17
+      column span 0,27 0x0
         block #inline 0,0 0x0 unlaid
-      block #inline 0,30 400x20
-        line x=0 y=30 width=11 height=20 baseline=15 bounds=0..400
+      block #inline 0,27 400x17
+        line x=0 y=27 width=11 height=17 baseline=14 bounds=0..400
           run text x=0 size=16 "B"
-    block div 0,50 400x20
-      block #inline 0,50 400x20
-        line x=0 y=50 width=11 height=20 baseline=15 bounds=0..400
+    block div 0,44 400x17
+      block #inline 0,44 400x17
+        line x=0 y=44 width=11 height=17 baseline=14 bounds=0..400
           run text x=0 size=16 "C"
 )"},
     // Baseline-aligned cells line up their first lines whatever their top paddings; the row stays
@@ -352,21 +352,21 @@ const Golden kTableGoldens[] = {
     {"BaselineCellsWithDifferentPaddings", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x49
-    table table 0,0 53x49
+  block body 0,0 400x44
+    table table 0,0 53x44
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 12x49
-            block #inline 0,23 12x20
-              line x=0 y=23 width=11 height=20 baseline=15 bounds=0..12
+          cell td 0,0 12x44
+            block #inline 0,22 12x17
+              line x=0 y=22 width=11 height=17 baseline=14 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 12,0 12x49
-            block #inline 12,23 12x20
-              line x=12 y=23 width=11 height=20 baseline=15 bounds=12..24
+          cell td 12,0 12x44
+            block #inline 12,22 12x17
+              line x=12 y=22 width=11 height=17 baseline=14 bounds=12..24
                 run text x=12 size=16 "B"
-          cell td 24,0 29x49
-            block #inline 24,0 29x49
-              line x=24 y=0 width=28 height=49 baseline=38 bounds=24..53
+          cell td 24,0 29x44
+            block #inline 24,0 29x44
+              line x=24 y=0 width=28 height=44 baseline=36 bounds=24..53
                 run text x=24 size=40 "C"
 )"},
     // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
@@ -374,29 +374,29 @@ const Golden kTableGoldens[] = {
     {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x83
-    table table 0,0 41x83
+  block body 0,0 400x79
+    table table 0,0 41x79
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 12x83
-            block #inline 0,23 12x20
-              line x=0 y=23 width=11 height=20 baseline=15 bounds=0..12
+          cell td 0,0 12x79
+            block #inline 0,22 12x17
+              line x=0 y=22 width=11 height=17 baseline=14 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 12,0 29x83
-            block #inline 12,0 29x49
-              line x=12 y=0 width=28 height=49 baseline=38 bounds=12..41
+          cell td 12,0 29x79
+            block #inline 12,0 29x44
+              line x=12 y=0 width=28 height=44 baseline=36 bounds=12..41
                 run text x=12 size=40 "C"
 )"},
     {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
      R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x20
-    block div 0,0 400x20
-      table #anonymous 0,0 12x20
+  block body 0,0 400x17
+    block div 0,0 400x17
+      table #anonymous 0,0 12x17
         row span 0,0 0x0
-          cell #anonymous 0,0 12x20
-            block #inline 0,0 12x20
-              line x=0 y=0 width=11 height=20 baseline=15 bounds=0..12
+          cell #anonymous 0,0 12x17
+            block #inline 0,0 12x17
+              line x=0 y=0 width=11 height=17 baseline=14 bounds=0..12
                 run text x=0 size=16 "X"
 )"},
 };
@@ -404,23 +404,23 @@ const Golden kTableGoldens[] = {
 // Two cells between inline text: one anonymous table and row below the text before them, the
 // text after them in a block of its own.
 constexpr const char* kCellsBetweenText = R"(block html 0,0 400x300
-  block body 0,0 400x60
-    block div 0,0 400x60
-      block #inline 0,0 400x20
-        line x=0 y=0 width=11 height=20 baseline=15 bounds=0..400
+  block body 0,0 400x51
+    block div 0,0 400x51
+      block #inline 0,0 400x17
+        line x=0 y=0 width=11 height=17 baseline=14 bounds=0..400
           run text x=0 size=16 "A"
-      table #anonymous 0,20 24x20
-        row #anonymous 0,20 0x0
-          cell span 0,20 12x20
-            block #inline 0,20 12x20
-              line x=0 y=20 width=11 height=20 baseline=15 bounds=0..12
+      table #anonymous 0,17 24x17
+        row #anonymous 0,17 0x0
+          cell span 0,17 12x17
+            block #inline 0,17 12x17
+              line x=0 y=17 width=11 height=17 baseline=14 bounds=0..12
                 run text x=0 size=16 "B"
-          cell span 12,20 12x20
-            block #inline 12,20 12x20
-              line x=12 y=20 width=11 height=20 baseline=15 bounds=12..24
+          cell span 12,17 12x17
+            block #inline 12,17 12x17
+              line x=12 y=17 width=11 height=17 baseline=14 bounds=12..24
                 run text x=12 size=16 "C"
-      block #inline 0,40 400x20
-        line x=0 y=40 width=12 height=20 baseline=15 bounds=0..400
+      block #inline 0,34 400x17
+        line x=0 y=34 width=12 height=17 baseline=14 bounds=0..400
           run text x=0 size=16 "D"
 )";
 
