@@ -472,12 +472,11 @@ bool CSS2Declaration::ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSProp
     return true;
 }
 
-bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID colorProperty,
-                                      CSSPropertyID styleProperty) {
+bool CSS2Declaration::FindBorderParts(int& width, int& style, int& color) {
     const size_t n = mValues.size();
     if (n >= 4)
         return false;
-    int width = -1, color = -1, style = -1;
+    width = color = style = -1;
     for (size_t i = 0; i < n; ++i) {
         const CSSValue& v = mValues[i];
         if (v.kind == kCSSTypeLength)
@@ -489,24 +488,29 @@ bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID
         else
             return false;
     }
-    size_t total = n;
     if (width < 0) {
         mValues.push_back(LengthValue(3, kCSSUnitPixels));
         width = int(mValues.size() - 1);
-        ++total;
     }
     if (style < 0) {
         mValues.push_back(KeywordValue(kCSSValueNone));
         style = int(mValues.size() - 1);
-        ++total;
     }
+    return true;
+}
+
+bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID colorProperty,
+                                      CSSPropertyID styleProperty) {
+    int width, style, color;
+    if (!FindBorderParts(width, style, color))
+        return false;
     if (color < 0) {
         mValues.push_back(colorProperty == kCSSPropertyOutlineColor ? KeywordValue(kCSSValueInvert)
                                                                    : KeywordValue(kCSSValueCurrentColor));
         color = int(mValues.size() - 1);
-        ++total;
     }
-    if (total >= 4)
+    // A fourth value means two of one kind.
+    if (mValues.size() >= 4)
         return false;
     NewDeclaration(widthProperty, short(width));
     NewDeclaration(styleProperty, short(style));
@@ -516,33 +520,8 @@ bool CSS2Declaration::ResolveShortcut(CSSPropertyID widthProperty, CSSPropertyID
 }
 
 bool CSS2Declaration::ResolveBorderShortcut() {
-    const size_t n = mValues.size();
-    if (n >= 4)
-        return false;
-    int width = -1, color = -1, style = -1;
-    for (size_t i = 0; i < n; ++i) {
-        const CSSValue& v = mValues[i];
-        if (v.kind == kCSSTypeColor)
-            color = int(i);
-        else if (v.kind == kCSSTypeLength)
-            width = int(i);
-        else if (v.kind == kCSSTypeKeyword)
-            style = int(i);
-        else
-            return false;
-    }
-    size_t total = n;
-    if (width < 0) {
-        mValues.push_back(LengthValue(3, kCSSUnitPixels));
-        width = int(mValues.size() - 1);
-        ++total;
-    }
-    if (style < 0) {
-        mValues.push_back(KeywordValue(kCSSValueNone));
-        style = int(mValues.size() - 1);
-        ++total;
-    }
-    if (total >= 4)
+    int width, style, color;
+    if (!FindBorderParts(width, style, color) || mValues.size() >= 4)
         return false;
     if (color >= 0) {
         const CSSValue c = mValues[size_t(color)];

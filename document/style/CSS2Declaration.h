@@ -93,6 +93,9 @@ private:
     bool CheckBorderWidths(bool exactlyOne);
     bool ResolveShortcut(CSSTypeID kind, CSSPropertyID top, CSSPropertyID right, CSSPropertyID bottom,
                          CSSPropertyID left);
+    // A border's width, style and colour at their indexes (-1 for a colour not given), the
+    // default width and style appended where missing; false past three values or on another kind.
+    bool FindBorderParts(int& width, int& style, int& color);
     bool ResolveShortcut(CSSPropertyID width, CSSPropertyID color, CSSPropertyID style);
     bool ResolveBorderShortcut();
     bool ResolveFontShortcut();
