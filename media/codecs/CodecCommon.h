@@ -26,6 +26,22 @@ inline int32_t ReportProgress(CodecProgressProc inCallback, CODEC_BM_PROGRESS_IN
     return inCallback ? inCallback(inProgress) : 0;
 }
 
+// Delivers up to inCount rows, row k written by inWriteRow(k) (false ends the delivery
+// short), and reports progress after each; a stop the callback asks for keeps the row just
+// delivered. Answers the rows delivered.
+template <class WriteRow>
+uint32_t DeliverRows(CodecProgressProc inCallback, CODEC_BM_PROGRESS_INFO* inProgress, uint32_t inCount,
+                     WriteRow&& inWriteRow)
+{
+    uint32_t done = 0;
+    while (done < inCount && inWriteRow(done)) {
+        inProgress->rowsDone = ++done;
+        if (ReportProgress(inCallback, inProgress) < 0)
+            break;
+    }
+    return done;
+}
+
 // Row bytes rounded up to 4, from a pixel width and bits per pixel; 0 when too large.
 uint32_t RowBytesFor(uint32_t inWidth, uint32_t inBitsPerPixel, uint32_t inRoundBits = 32);
 

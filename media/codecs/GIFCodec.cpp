@@ -746,17 +746,12 @@ int32_t GIF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
         ref->progressInfo.rows = n;
     }
     ref->progressInfo.rowsDone = 0;
-    uint32_t done = 0;
     size_t copy = std::min<size_t>(size_t(inRowBytes), ref->rowBytes);
-    for (; done < n; ++done) {
-        std::memcpy(outPixels + size_t(done) * inRowBytes,
-                    ref->interlaceBuffer + size_t(ref->rowsDelivered + done) * ref->rowBytes, copy);
-        ref->progressInfo.rowsDone = done + 1;
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-            ++done;
-            break;
-        }
-    }
+    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+        std::memcpy(outPixels + size_t(i) * inRowBytes,
+                    ref->interlaceBuffer + size_t(ref->rowsDelivered + i) * ref->rowBytes, copy);
+        return true;
+    });
     ref->rowsDelivered += done;
     return int32_t(done);
 }

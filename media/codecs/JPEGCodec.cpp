@@ -624,16 +624,8 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     if (!d.buffered_image) {
         if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
             n = 0;
-        uint32_t done = 0;
-        for (; done < n; ++done) {
-            if (!ReadOneRow(ref, outPixels + size_t(done) * inRowBytes))
-                break;
-            ref->progressInfo.rowsDone = done + 1;
-            if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-                ++done;
-                break;
-            }
-        }
+        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n,
+                                          [&](uint32_t i) { return ReadOneRow(ref, outPixels + size_t(i) * inRowBytes); });
         ref->rowsDelivered += done;
         return int32_t(done);
     }
@@ -662,16 +654,11 @@ int32_t JPEG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
         n = 0;
     size_t copy = std::min<size_t>(size_t(inRowBytes), ref->stride);
-    uint32_t done = 0;
-    for (; done < n; ++done) {
-        std::memcpy(outPixels + size_t(done) * inRowBytes,
-                    ref->progressiveBuffer + size_t(ref->rowsDelivered + done) * ref->stride, copy);
-        ref->progressInfo.rowsDone = done + 1;
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-            ++done;
-            break;
-        }
-    }
+    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+        std::memcpy(outPixels + size_t(i) * inRowBytes,
+                    ref->progressiveBuffer + size_t(ref->rowsDelivered + i) * ref->stride, copy);
+        return true;
+    });
     ref->rowsDelivered += done;
     return int32_t(done);
 }

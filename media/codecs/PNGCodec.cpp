@@ -576,16 +576,12 @@ int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     if (ref->passes == 1) {
         if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
             n = 0;
-        uint32_t done = 0;
-        for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
             if (!ReadRow(ref, ref->rowBuffer, nullptr))
-                break;
+                return false;
             PxConvertRow(ref->convert, outPixels + size_t(i) * inRowBytes, ref->rowBuffer, ref->fileRowBytes);
-            done += 1;
-            ref->progressInfo.rowsDone = done;
-            if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
-                break;
-        }
+            return true;
+        });
         if (ref->rowsDelivered + done == ref->height)
             ReadEnd(ref);
         ref->rowsDelivered += done;
@@ -611,17 +607,12 @@ int32_t PNG_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     ref->progressInfo.rowsDone = 0;
     if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
         n = 0;
-    uint32_t done = 0;
-    for (; done < n; ++done) {
-        const uint8_t* source = ref->interlaceBuffer + size_t(ref->rowsDelivered + done) * ref->fileRowBytes;
+    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+        const uint8_t* source = ref->interlaceBuffer + size_t(ref->rowsDelivered + i) * ref->fileRowBytes;
         std::memcpy(ref->rowBuffer, source, ref->fileRowBytes);
-        PxConvertRow(ref->convert, outPixels + size_t(done) * inRowBytes, ref->rowBuffer, ref->fileRowBytes);
-        ref->progressInfo.rowsDone = done + 1;
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-            ++done;
-            break;
-        }
-    }
+        PxConvertRow(ref->convert, outPixels + size_t(i) * inRowBytes, ref->rowBuffer, ref->fileRowBytes);
+        return true;
+    });
     ref->rowsDelivered += done;
     return int32_t(done);
 }

@@ -766,23 +766,18 @@ int32_t TIFF_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_
     if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
         return 0;
     size_t fileRowBytes = RowBytesFor(ref->width, PxStorageBits(ref->fileFormat), 8);
-    uint32_t done = 0;
-    for (; done < n; ++done) {
-        uint32_t row = ref->rowsDelivered + done;
+    const uint32_t done = DeliverRows(ref->progress, &ref->progressInfo, n, [&](uint32_t i) {
+        uint32_t row = ref->rowsDelivered + i;
         if (ref->blockFirstRow == 0xFFFFFFFF || row < ref->blockFirstRow || row >= ref->blockFirstRow + ref->rowsPerBlock) {
             if (!FillBlock(ref, row)) {
                 ref->blockFirstRow = 0xFFFFFFFF;
-                break;
+                return false;
             }
         }
         AssembleRow(ref, row);
-        PxConvertRow(ref->convert, outPixels + size_t(done) * inRowBytes, ref->row, fileRowBytes);
-        ref->progressInfo.rowsDone = done + 1;
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-            ++done;
-            break;
-        }
-    }
+        PxConvertRow(ref->convert, outPixels + size_t(i) * inRowBytes, ref->row, fileRowBytes);
+        return true;
+    });
     ref->rowsDelivered += done;
     return int32_t(done);
 }

@@ -266,16 +266,9 @@ int32_t XBM_decompress_image_bm_read(CodecState inState, int32_t inRows, uint8_t
     ref->progressInfo.rowsDone = 0;
     if (ReportProgress(ref->progress, &ref->progressInfo) < 0)
         return 0;
-    int32_t done = 0;
-    for (; done < n; ++done) {
-        if (!ReadRow(ref, outPixels + size_t(done) * size_t(inRowBytes)))
-            break;
-        ref->progressInfo.rowsDone = uint32_t(done + 1);
-        if (ReportProgress(ref->progress, &ref->progressInfo) < 0) {
-            ++done;
-            break;
-        }
-    }
+    const int32_t done = int32_t(DeliverRows(ref->progress, &ref->progressInfo, uint32_t(n), [&](uint32_t i) {
+        return ReadRow(ref, outPixels + size_t(i) * size_t(inRowBytes));
+    }));
     ref->rowsDelivered += done;
     return done;
 }
