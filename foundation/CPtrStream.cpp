@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/framework/LException.h"
+#include "platform/framework/MemoryBlockBytes.h"
 #include "platform/toolbox/Memory.h"
 
 CPtrStream::CPtrStream() = default;
@@ -30,39 +31,11 @@ void CPtrStream::SetLength(SInt64 inLength) {
 }
 
 ExceptionCode CPtrStream::PutBytes(const void* inBuffer, SInt64& ioByteCount) {
-    if (ioByteCount < 0) {
-        ioByteCount = 0;
-        return paramErr;
-    }
-    ExceptionCode err = noErr;
-    if (mMarker + ioByteCount > GetLength()) {
-        try {
-            SetLength(mMarker + ioByteCount);
-        } catch (const LException& e) {
-            ioByteCount = GetLength() - mMarker;  // what still fits
-            err = e.GetErrorCode();
-        }
-    }
-    if (ioByteCount > 0)
-        std::memcpy(mData + mMarker, inBuffer, size_t(ioByteCount));
-    mMarker += ioByteCount;
-    return err;
+    return PutMemoryBlockBytes(*this, mMarker, inBuffer, ioByteCount, [this] { return mData; });
 }
 
 ExceptionCode CPtrStream::GetBytes(void* outBuffer, SInt64& ioByteCount) {
-    if (ioByteCount < 0) {
-        ioByteCount = 0;
-        return paramErr;
-    }
-    ExceptionCode err = noErr;
-    if (mMarker + ioByteCount > GetLength()) {
-        ioByteCount = GetLength() - mMarker;
-        err = readErr;
-    }
-    if (mData != nullptr && ioByteCount > 0)
-        std::memcpy(outBuffer, mData + mMarker, size_t(ioByteCount));
-    mMarker += ioByteCount;
-    return err;
+    return GetMemoryBlockBytes(*this, mMarker, outBuffer, ioByteCount, [this] { return mData; });
 }
 
 char* CPtrStream::DetachDataPtr() {

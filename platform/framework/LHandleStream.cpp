@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/framework/LException.h"
+#include "platform/framework/MemoryBlockBytes.h"
 #include "platform/toolbox/Memory.h"
 
 LHandleStream::LHandleStream() = default;
@@ -28,39 +29,13 @@ void LHandleStream::SetLength(SInt64 inLength) {
 }
 
 ExceptionCode LHandleStream::PutBytes(const void* inBuffer, SInt64& ioByteCount) {
-    if (ioByteCount < 0) {
-        ioByteCount = 0;
-        return paramErr;
-    }
-    ExceptionCode err = noErr;
-    if (mMarker + ioByteCount > GetLength()) {
-        try {
-            SetLength(mMarker + ioByteCount);
-        } catch (const LException& e) {
-            err = e.GetErrorCode();
-            ioByteCount = GetLength() - mMarker;  // write what still fits
-        }
-    }
-    if (ioByteCount > 0)
-        std::memcpy(*mDataH + mMarker, inBuffer, size_t(ioByteCount));
-    mMarker += ioByteCount;
-    return err;
+    return PutMemoryBlockBytes(*this, mMarker, inBuffer, ioByteCount,
+                               [this] { return mDataH != nullptr ? *mDataH : nullptr; });
 }
 
 ExceptionCode LHandleStream::GetBytes(void* outBuffer, SInt64& ioByteCount) {
-    if (ioByteCount < 0) {
-        ioByteCount = 0;
-        return paramErr;
-    }
-    ExceptionCode err = noErr;
-    if (mMarker + ioByteCount > GetLength()) {
-        ioByteCount = GetLength() - mMarker;
-        err = readErr;
-    }
-    if (ioByteCount > 0)
-        std::memcpy(outBuffer, *mDataH + mMarker, size_t(ioByteCount));
-    mMarker += ioByteCount;
-    return err;
+    return GetMemoryBlockBytes(*this, mMarker, outBuffer, ioByteCount,
+                               [this] { return mDataH != nullptr ? *mDataH : nullptr; });
 }
 
 void LHandleStream::SetDataHandle(Handle inHandle) {
