@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "foundation/OnlineTools.h"
 #include "net/load/Download.h"
 #include "platform/framework/LStream.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -29,7 +30,8 @@ LoadServices* sInstalled = nullptr;
 
 LoadServices::~LoadServices() = default;
 
-bool LoadServices::IsKioskMode() { return false; }
+// The program has one kiosk answer, the host's; a services object may still give its own.
+bool LoadServices::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 bool LoadServices::KioskContainsSite(CURL&) { return false; }
 
