@@ -147,8 +147,8 @@ void ZephControl::resolveRef(ZephValue& value)
 
 void ZephControl::markEngineRoots()
 {
-    // FIXME: the inspector and the Java bridge mark their values here once they exist. (A proxy
-    // auto-config evaluator keeps its engine a root while it lives.)
+    // The roots every engine shares: the globals, the running contexts and the locked values. (A
+    // proxy auto-config evaluator keeps its engine a root while it lives.)
     ZephGlobals::gcMark();
     ZephContexts::gcMark();
     for (LockRecord* record = lockList; record; record = record->next)
