@@ -284,6 +284,10 @@ void LayoutObject::CalcReplacedElementDimensions(const CSS2Unit* width, const CS
     h = ih;
     if (IsPercent(width) && cbWidth < 1) width = nullptr;
     if (IsPercent(height) && cbHeight < 1) height = nullptr;
+    // Without a containing-block height a percentage bound is no bound (min 0, max none): an
+    // image of max-height:100% in an auto-height body keeps its size instead of vanishing.
+    if (IsPercent(minHeight) && cbHeight < 1) minHeight = nullptr;
+    if (IsPercent(maxHeight) && cbHeight < 1) maxHeight = nullptr;
 
     const auto clampTo = [&](int32_t value, const CSS2Unit* low, const CSS2Unit* high, int32_t reference) {
         if (high) value = std::min(value, GetPixels(high, reference));

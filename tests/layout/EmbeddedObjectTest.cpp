@@ -235,6 +235,15 @@ TEST_F(EmbeddedObjectTest, AMissingImageIsWidenedByItsAlternativeText) {
     EXPECT_TRUE(Object("short")->IsMissing());
 }
 
+TEST_F(EmbeddedObjectTest, PercentageHeightBoundsNeedAContainingBlockOfKnownHeight) {
+    // In an auto-height body a percentage max-height is no bound and a percentage min-height
+    // none either (the image page's fitting class).
+    Load("<body style='margin: 0'><img id=loose src=gradient.jpg style='max-height:100%;max-width:100%'>"
+         "<img id=low src=gradient.jpg style='min-height:400%'>");
+    EXPECT_EQ(ContentSize(Object("loose")), "24x16");
+    EXPECT_EQ(ContentSize(Object("low")), "24x16");
+}
+
 TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
     Load("<body style='margin: 0'><div id=d><img id=late src=gradient.jpg></div>");
     NodeObject* image = Object("late");
