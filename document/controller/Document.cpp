@@ -10,6 +10,7 @@
 #include "document/tree/NodeDisplay.h"
 #include "document/tree/NodeFrame.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/CHandleStream.h"
@@ -586,6 +587,8 @@ void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) {
 }
 
 void Document::RemoveDOMCache(const UniChar* idOrName) {
+    mIDIndex.clear();
+    mIDIndexMade = false;
     if (!idOrName) {
         mDOMCache.clear();
         return;
@@ -624,6 +627,30 @@ void Document::AddDOMCache(const UniChar* idOrName) {
 Node* Document::GetElementByIDOnly(const UniChar* id) {
     if (!id || !mRoot || CheckDOMCache(id)) return nullptr;
     const std::u16string_view wanted(reinterpret_cast<const char16_t*>(id));
+    // The index answers once the page is parsed; a hit is checked before it is believed.
+    if (!(mFlags & kParsing)) {
+        if (!mIDIndexMade) {
+            mIDIndexMade = true;
+            NodeIterator walk(mRoot, nullptr);
+            for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+                if (!n->IsElement() || n->IsHelperNode()) continue;
+                if (const UniChar* own = n->GetIDAttribute())
+                    mIDIndex.try_emplace(std::u16string(reinterpret_cast<const char16_t*>(own)),
+                                         NodeRef::For(n).GetValue());
+            }
+        }
+        const auto found = mIDIndex.find(std::u16string(wanted));
+        if (found != mIDIndex.end()) {
+            Node* node = NodeRef(found->second).Resolve(nullptr);
+            const UniChar* own = node != nullptr && node->GetDocument() == this ? node->GetIDAttribute() : nullptr;
+            Node* top = node;
+            while (top != nullptr && top != mRoot) top = top->GetParent();
+            if (own && top == mRoot && std::u16string_view(reinterpret_cast<const char16_t*>(own)) == wanted)
+                return node;
+            mIDIndex.clear();
+            mIDIndexMade = false;
+        }
+    }
     NodeIterator walk(mRoot, nullptr);
     for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
         if (!n->IsElement() || n->IsHelperNode()) continue;

@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -869,6 +870,11 @@ private:
         uint32_t tick;
     };
     std::vector<DOMCacheEntry> mDOMCache;  // lookups that found nothing
+    // The elements of the tree by id (node references, the first in document order), made by
+    // one walk when a lookup needs it and forgotten with the lookup cache: a script asking
+    // for ids again and again walks the page once, not once per call.
+    std::unordered_map<std::u16string, int32_t> mIDIndex;
+    bool mIDIndexMade = false;
     std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
     std::vector<std::pair<Node*, Node*>> mNestingCorrections;
     std::map<Node*, std::string> mObjectContentTypes;

@@ -15,6 +15,7 @@
 #include "platform/toolbox/Resources.h"
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptDOM.h"
+#include "scripting/bridge/ScriptHTML.h"
 #include "scripting/bridge/ScriptDialogs.h"
 #include "scripting/bridge/ScriptEvents.h"
 #include "scripting/bridge/ScriptHTTP.h"
@@ -511,6 +512,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
     if (ScriptHTTP::ProcessMessage(document, message, data)) return true;
     if (ScriptDOM::ProcessMessage(document, message, data)) return true;
     if (ScriptWindow::ProcessGated(document, message, data)) return true;
+    if (ScriptHTML::ProcessMessage(document, message, data)) return true;
     return ProcessDocumentGroup(document, message, data);
 }
 

@@ -130,7 +130,6 @@ public:
 
     bool Answer(MessageT message);
 
-private:
     // A node of this document by reference (-1 its root); null for none, or one of another
     // document.
     // The document itself (-1) is no node of the tree: its one child is the root element.
@@ -159,6 +158,7 @@ private:
     void ListAnswer(MessageT message);
     void SetInnerHTML(Node* element);
 
+private:
     Document& mDocument;
     ZephDOMMessage& mBlock;
 };
@@ -521,6 +521,11 @@ NodeAttr* DOMAnswerer::AttributeNamed(Node* element, const char16_t* name, int32
 }
 
 void DOMAnswerer::SetAttribute(Node* element) {
+    if (element != nullptr && element->IsElement() && mBlock.textLength == 5 &&
+        std::u16string_view(mBlock.text, 5) == u"style") {
+        // The style attribute's sheet is made again from the new text.
+        element->SetInlineStyleSheet(nullptr, true);
+    }
     if (element == nullptr || !element->IsElement()) return;
     ElementList* vocabulary = Vocabulary();
     if (vocabulary == nullptr || mBlock.text == nullptr || mBlock.textLength <= 0) {
@@ -917,6 +922,8 @@ bool DOMAnswerer::Answer(MessageT message) {
         if (NodeAttr* attribute = AttributeNamed(element, mBlock.text, mBlock.textLength)) {
             element->RemoveAttribute(attribute);
             mDocument.AddRemovedNode(attribute, true, element, nullptr);
+            if (mBlock.textLength == 5 && std::u16string_view(mBlock.text, 5) == u"style")
+                element->SetInlineStyleSheet(nullptr, true);
             element->ResetIDAttribute();
             element->ResetClassAttribute();
             element->ResetNameAttribute();
@@ -1123,6 +1130,74 @@ std::u16string ScriptDOM::InnerMarkup(Document& document, Node* node) {
     std::u16string markup;
     AppendMarkup(markup, node, document.GetElementList());
     return markup;
+}
+
+Node* ScriptDOM::NodeOf(Document& document, int32_t ref) {
+    ZephDOMMessage block;
+    return DOMAnswerer(document, block).Resolve(ref);
+}
+
+Node* ScriptDOM::ParentOf(Node* node) { return ::ParentOf(node); }
+Node* ScriptDOM::FirstChildOf(Node* node) { return FirstOf(node); }
+Node* ScriptDOM::NextSiblingOf(Node* node) { return SiblingOf(node, true); }
+bool ScriptDOM::IsListed(Node* node) { return !IsHidden(node) && !IsTransparent(node); }
+
+void ScriptDOM::AnswerNode(ZephDOMMessage& block, Node* node) { ::AnswerNode(block, node); }
+void ScriptDOM::AnswerText(ZephDOMMessage& block, const std::u16string& text) { ::AnswerText(block, text); }
+
+void ScriptDOM::TreeChanged(Document& document, Node* parent, Node* inserted) {
+    ZephDOMMessage block;
+    DOMAnswerer(document, block).TreeChanged(parent, inserted);
+    ++sTreeStamp;
+}
+
+void ScriptDOM::RemoveNode(Document& document, Node* node) {
+    if (node == nullptr || node->GetParent() == nullptr) return;
+    ZephDOMMessage block;
+    Node* former = node->GetParent();
+    DOMAnswerer(document, block).TakeOut(node);
+    document.AddRemovedNode(node, true, former, nullptr);
+    ++sTreeStamp;
+}
+
+int32_t ScriptDOM::AppendNode(Document& document, Node* parent, Node* child, Node* before) {
+    ZephDOMMessage block;
+    block.nodeRef = parent->GetNodeReference();
+    block.argDocumentID = document.GetDocumentID();
+    block.argRef = child->GetNodeReference();
+    block.argType = child->GetDOMType();
+    if (before != nullptr) {
+        block.arg2Ref = before->GetNodeReference();
+        block.arg2Type = before->GetDOMType();
+    }
+    DOMAnswerer(document, block).ChildChange(before != nullptr ? kZephMsgInsertBefore : kZephMsgAppendChild);
+    ++sTreeStamp;
+    return block.code;
+}
+
+NodeAttr* ScriptDOM::AttributeNamed(Document& document, Node* element, const char16_t* name, int32_t length) {
+    ZephDOMMessage block;
+    return DOMAnswerer(document, block).AttributeNamed(element, name, length);
+}
+
+void ScriptDOM::SetAttribute(Document& document, Node* element, const std::u16string& name,
+                             const std::u16string* value) {
+    ZephDOMMessage block;
+    block.text = name.data();
+    block.textLength = int32_t(name.size());
+    if (value == nullptr) {
+        block.nodeRef = element->GetNodeReference();
+        DOMAnswerer(document, block).Answer(kZephMsgRemoveAttribute);
+        return;
+    }
+    block.text2 = value->data();
+    block.text2Length = int32_t(value->size());
+    DOMAnswerer(document, block).SetAttribute(element);
+    ++sTreeStamp;
+}
+
+Node* ScriptDOM::ParseMarkup(Document& document, const std::u16string& markup) {
+    return ParseFragment(document, markup, false);
 }
 
 bool ScriptDOM::ProcessMessage(Document& document, MessageT message, void* data) {

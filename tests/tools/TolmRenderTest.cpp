@@ -62,10 +62,14 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // an image type beside one whose fallback shows, a framed image in a link, and generated
 // images (one that does not come draws its square bullet); bars a script writes where it
 // stands, one of them by a script it wrote; a table a script builds node by node, a paragraph
-// it removes and a box it sets as markup.
+// it removes and a box it sets as markup; boxes a script styles by their style names (colour,
+// width, float, one border side, margin, display none), a table a script sorts through its
+// rows and cells and adds a row to, and a list box and a pop-up a script fills with options
+// (one chosen) beside a checkbox it checks.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
-                             "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table"}) {
+                             "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table", "dom-style",
+                             "dom-sort", "dom-select"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

@@ -11,6 +11,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephDOMMessages.h"
+#include "zeph/host/ZephHTML.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephHostWorld.h"
 
@@ -962,9 +963,38 @@ ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeT
       mNodeRef(nodeRef),
       mDOMType(domType),
       mDocumentID(documentID != -1 ? documentID : engine->getDocumentID()),
-      mNodeType(nodeType)
+      mNodeType(nodeType),
+      mMembersMade(false)
 {
     setClass(kClassNode);
+    switch (nodeType) {
+    case 1:
+        setClass(domType == kTypeXMLElement ? kClassElement : ZephHTML::classOf(domType));
+        break;
+    case 2:
+        setClass(kClassAttr);
+        break;
+    case 3:
+        setClass(kClassText);
+        break;
+    case 8:
+        setClass(kClassComment);
+        break;
+    case 11:
+        setClass(kClassDocumentFragment);
+        break;
+    default:
+        break;
+    }
+}
+
+// The members are made when a script first uses a name of the wrapper: most wrappers are made
+// for nodes that are only moved around, and each member is a record of its own.
+void ZephNode::addCoreMembers()
+{
+    Zeph* engine = getEngine();
+    const int32_t nodeType = mNodeType;
+    const int32_t domType = mDOMType;
     auto property = [&](const char* name, int32_t attributes, ZephDOMProperty::Kind kind, int32_t getID,
                         int32_t setID) {
         addProperty(new ZephDOMProperty(engine, name, attributes, kind, mDocumentID, mNodeRef, mDOMType, getID,
@@ -1046,22 +1076,8 @@ ZephNode::ZephNode(Zeph* engine, int32_t nodeRef, int32_t domType, int32_t nodeT
         };
         for (const auto& function : kElementFunctions)
             putFunction(function.name, function.id, function.arity, kROHidden);
-        if (domType != kTypeXMLElement) {
-            // The HTML element's attribute-bound properties and its markup.
-            static const struct {
-                const char* name;
-                const char16_t* attribute;
-            } kAttributes[] = {{"id", u"id"}, {"className", u"class"}, {"title", u"title"},
-                               {"lang", u"lang"}, {"dir", u"dir"}};
-            for (const auto& bound : kAttributes)
-                addProperty(new ZephDOMProperty(engine, bound.name, prDontEnum, ZephDOMProperty::kAttribute,
-                                                mDocumentID, mNodeRef, mDOMType, kZephMsgGetAttribute,
-                                                kZephMsgSetAttribute, bound.attribute));
-            addProperty(new ZephDOMProperty(engine, "innerHTML", prDontEnum, ZephDOMProperty::kTextEmpty, mDocumentID,
-                                            mNodeRef, mDOMType, kZephMsgInnerHTML, kZephMsgSetInnerHTML));
-            addProperty(new ZephDOMProperty(engine, "outerHTML", kROHidden, ZephDOMProperty::kTextEmpty, mDocumentID,
-                                            mNodeRef, mDOMType, kZephMsgOuterHTML, 0));
-        }
+        if (domType != kTypeXMLElement)
+            setClass(ZephHTML::classOf(domType));
         break;
     }
     case 2:
@@ -1112,6 +1128,63 @@ ZephNode::~ZephNode()
     block.domType = mDOMType;
     block.resultWrapper = this;
     engine->BroadcastMessage(kZephMsgWrapperDeleted, &block);
+}
+
+void ZephNode::makeMembers()
+{
+    mMembersMade = true;
+    addCoreMembers();
+    if (mNodeType == 1 && mDOMType != kTypeXMLElement)
+        ZephHTML::addElementMembers(*this);
+}
+
+ZephValue ZephNode::Get(const char* name)
+{
+    if (!mMembersMade)
+        makeMembers();
+    if (name && ZephHTML::hasNamedAccess(mDOMType)) {
+        ZephValue found = ZephHTML::namedItem(getEngine(), mDocumentID, mNodeRef, mDOMType, name);
+        if (found || ZephErrors::isError())
+            return found;
+    }
+    if (mNodeType == 9 && name && !ZephEventTarget::HasProperty(name, false)) {
+        ZephValue found = ZephHTML::namedItem(getEngine(), mDocumentID, mNodeRef, mDOMType, name);
+        if (found || ZephErrors::isError())
+            return found;
+    }
+    return ZephEventTarget::Get(name);
+}
+
+void ZephNode::Put(const char* name, ZephValue value, int32_t attributes, bool checkCanPut)
+{
+    if (!mMembersMade)
+        makeMembers();
+    if ((mDOMType == 68 || mDOMType == 69) &&
+        ZephHTML::putOptionByName(getEngine(), mDocumentID, mNodeRef, mDOMType, name, value))
+        return;
+    ZephEventTarget::Put(name, value, attributes, checkCanPut);
+}
+
+bool ZephNode::HasProperty(const char* name, bool ownOnly)
+{
+    if (!mMembersMade)
+        makeMembers();
+    if (ZephEventTarget::HasProperty(name, ownOnly))
+        return true;
+    if (!name || (!ZephHTML::hasNamedAccess(mDOMType) && mNodeType != 9))
+        return false;
+    const bool found = static_cast<bool>(ZephHTML::namedItem(getEngine(), mDocumentID, mNodeRef, mDOMType, name));
+    if (ZephErrors::isError())
+        ZephErrors::resetError();
+    return found;
+}
+
+ZephValue ZephNode::DefaultValue(int32_t hint)
+{
+    // A link's own toString gives its address.
+    if (!mMembersMade)
+        makeMembers();
+    return ZephEventTarget::DefaultValue(hint);
 }
 
 void ZephNode::putFunction(const char* name, int32_t functionId, int32_t arity, int32_t attributes)
@@ -1166,7 +1239,7 @@ ZephTypeObject* ZephNode::createWrapper(Zeph* engine, int32_t nodeRef, int32_t d
     case 86:
         return new ZephNode(engine, nodeRef, domType, 7, nullptr, documentID);
     default:
-        return new ZephNode(engine, nodeRef, domType, 1, Prototype(engine, kSlotHTMLElement), documentID);
+        return new ZephNode(engine, nodeRef, domType, 1, ZephHTML::prototypeOf(engine, domType), documentID);
     }
 }
 
@@ -1202,6 +1275,7 @@ ZephTypeObject* ZephDOM::createDocument(Zeph& engine)
         document->Put(lookup.name,
                       new ZephElementFunction(&engine, lookup.name, document, lookup.id, lookup.arity, id, -1, 0),
                       kROHidden, false);
+    ZephHTML::addDocumentMembers(engine, document);
     return document;
 }
 
@@ -1284,6 +1358,7 @@ void ZephDOM::createPrototypes(Zeph& engine)
     make(kSlotNamedNodeMap, -1);
     make(kSlotHTMLDocument, kSlotDocument);
     make(kSlotHTMLElement, kSlotElement);
+    ZephHTML::createPrototypes(engine);
 }
 
 void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder)
@@ -1322,6 +1397,7 @@ void ZephDOM::createConstructors(Zeph& engine, ZephTypeObject* holder)
     for (const auto& interface : kInterfaces)
         define(interface.name, interface.slot,
                new ZephObjDOMConstructor(&engine, interface.name, engine.prototypes[size_t(interface.slot)], false));
+    ZephHTML::createConstructors(engine, holder);
 }
 
 ZephTypeObject* ZephDOM::newDOMException(Zeph* engine, int32_t code, ZephValue message)

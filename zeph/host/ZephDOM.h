@@ -23,6 +23,14 @@ public:
 
     bool isNode() override { return true; }
 
+    // A wrapper makes its members when a script first uses a name of its own;
+    // forms and selects answer their controls' and options' names first, the document the
+    // names of its forms and images after its own members.
+    ZephValue Get(const char* name) override;
+    void Put(const char* name, ZephValue value, int32_t attributes = 0, bool checkCanPut = true) override;
+    bool HasProperty(const char* name, bool ownOnly) override;
+    ZephValue DefaultValue(int32_t hint) override;
+
     int32_t getNodeRef() const { return mNodeRef; }
     int32_t getDOMType() const { return mDOMType; }
     int32_t getNodeDocumentID() const { return mDocumentID; }
@@ -45,6 +53,10 @@ private:
     int32_t mDOMType;
     int32_t mDocumentID;
     int32_t mNodeType;
+    bool mMembersMade;  // the members are there
+
+    void makeMembers();
+    void addCoreMembers();
 };
 
 namespace ZephDOM {

@@ -16,6 +16,11 @@ uint16_t NodeButton::ReadKind() {
     }
 }
 
+DOMType NodeButton::GetDOMType() {
+    const uint16_t kind = ReadKind();
+    return kind == kTypeReset ? 59 : kind == kTypeButton ? 60 : 58;
+}
+
 void NodeButton::GetHTMLLayoutProperties() {
     NodeFormElement::GetHTMLLayoutProperties();
     mControlType = ReadKind();

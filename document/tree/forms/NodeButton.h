@@ -13,6 +13,8 @@ public:
     // Its content's baseline, as any inline-block's.
     long GetTopToBaseline(bool first) override { return Node::GetTopToBaseline(first); }
     void GetHTMLLayoutProperties() override;
+    // Scripts see a submit, reset or plain button by the type attribute.
+    DOMType GetDOMType() override;
     void ClickInside(long x, long y) override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
 

@@ -418,7 +418,9 @@ void NodeFormElement::CreateTextField(bool singleLine, bool password, long maxLe
     // Out of sight until the control's first layout places it.
     const Rect text{-int32_t(mDefaultHeight), -int32_t(mDefaultWidth), 0, 0};
     mTextField = maker->Create(view, text, frame, mTextOptions, this);
-    if (mTextField && mDefaultValue) mTextField->SetText(reinterpret_cast<const UniChar*>(mDefaultValue->c_str()), 0);
+    // A value a script gave before the field was made is the field's text.
+    const std::optional<std::u16string>& initial = mCurrentValue ? mCurrentValue : mDefaultValue;
+    if (mTextField && initial) mTextField->SetText(reinterpret_cast<const UniChar*>(initial->c_str()), 0);
 }
 
 void NodeFormElement::RebuildTextField() {

@@ -64,6 +64,22 @@ NodeInput::NodeInput(TreeDocument* document, NodeForm* form) : NodeFormElement(d
 
 NodeInput::~NodeInput() = default;
 
+DOMType NodeInput::GetDOMType() {
+    NodeAttr* type = GetAttribute(int16_t(kAttrType));
+    switch (type != nullptr ? type->GetValueID() : kNoValueID) {
+    case kValueButton: return 61;
+    case kValueCheckbox: return 62;
+    case kValueFile: return 63;
+    case kValueHidden: return 64;
+    case kValuePassword: return 65;
+    case kValueRadio: return 66;
+    case kValueReset: return 67;
+    case kValueSubmit: return 70;
+    case kValueImage: return 74;
+    default: return 71;
+    }
+}
+
 void NodeInput::ReadType() {
     mControlType = kTypeText;
     NodeAttr* type = GetAttribute(int16_t(kAttrType));

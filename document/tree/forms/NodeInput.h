@@ -27,6 +27,8 @@ public:
     void ClickInside(long x, long y) override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
     void Reset() override;
+    // Scripts see one kind of input per type attribute (text, checkbox, radio, ...).
+    DOMType GetDOMType() override;
     bool IsChecked() override { return mChecked; }
     void SetChecked(bool checked) override;
     // Text fields keep their text, check boxes and radio buttons their state ("1" or "0").

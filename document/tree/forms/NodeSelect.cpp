@@ -97,7 +97,15 @@ void NodeSelect::GetHTMLLayoutProperties() {
 
 void NodeSelect::FinishRenderLayoutProperties() {
     NodeFormElement::FinishRenderLayoutProperties();
-    if (GetLayoutPropertiesIfAny()) InitControl(true);
+    if (GetLayoutPropertiesIfAny()) InitControl(!mScriptChanged);
+}
+
+DOMType NodeSelect::GetDOMType() { return GetAttribute(int16_t(kAttrMultiple)) != nullptr ? 69 : 68; }
+
+void NodeSelect::OptionsChanged() {
+    mScriptChanged = true;
+    mMultiple = GetAttribute(int16_t(kAttrMultiple)) != nullptr;
+    InitControl(false);
 }
 
 void NodeSelect::InitControl(bool fromAttributes) {

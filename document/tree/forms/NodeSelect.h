@@ -30,6 +30,11 @@ public:
 
     // ---- Control ----
     const UniChar* GetValue(Node* option) override;
+    // Scripts see a single or a multiple select by the multiple attribute.
+    DOMType GetDOMType() override;
+    // A script changed the options or their selected states: the control is made again
+    // from them, and keeps to them when it is next styled.
+    void OptionsChanged();
     const UniChar* GetLabel() override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
     void Reset() override;
@@ -62,4 +67,5 @@ private:
     long mSize = 0;
     long mLineHeight = 12;
     bool mMultiple = false;
+    bool mScriptChanged = false;  // the options' own selected states win over their attributes
 };

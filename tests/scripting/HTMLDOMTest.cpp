@@ -1,0 +1,352 @@
+// Page scripts reach the HTML objects: element members answered by the page, the document's
+// title, cookie and collections, form controls and a select's options edited, tables
+// walked and edited, element style by its script names, geometry after changes, and the
+// Image object's life.
+
+#include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
+#include "document/controller/HeadlessPage.h"
+#include "net/store/Cookie.h"
+#include "net/url/CURL.h"
+#include "tests/scripting/ScriptSupport.h"
+#include "zeph/host/ZephHTML.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HTMLCase {
+    const char* what;
+    const char* body;
+    const char* script;
+    const char* expected;
+};
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) out += c < 128 ? char(c) : '?';
+    return out;
+}
+
+class HTMLDOM : public ScriptPageTest {
+protected:
+    // Loads a page whose body holds `body`, then runs `script` as a function body in it
+    // once the page is there; answers what the function returned, as text ("threw" and
+    // the DOMException code or the error when it threw).
+    std::string Run(const std::string& body, const std::string& script,
+                    const std::string& url = "http://example.test/page.html") {
+        HeadlessPage page(400, 300);
+        if (!LoadHTML(page, "<html><head><title>Start</title></head><body>" + body + "</body></html>", url))
+            return "not loaded";
+        return Eval(page, script);
+    }
+
+    static std::string Eval(HeadlessPage& page, const std::string& script) {
+        std::u16string result;
+        const std::string call = "javascript:(function(){ try { return String((function(){" + script +
+                                 "})()); } catch (e) { return 'threw ' + (e.code !== undefined ? e.code : e.name); } })()";
+        GetDocumentScripting().ResolveJavaScriptURL(page.GetDocument(), call.c_str(), result);
+        return Narrow(result);
+    }
+
+    template <size_t N>
+    void Expect(const HTMLCase (&cases)[N]) {
+        for (const HTMLCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(Run(c.body, c.script), c.expected);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(HTMLDOM, ElementMembersAnswerFromThePage) {
+    const HTMLCase cases[] = {
+        {"attribute members", "<p id=a class=x title=t lang=en dir=rtl>x</p>",
+         "var p = document.getElementById('a'); p.className = 'y z'; p.title = 'u';"
+         " return [p.id, p.className, p.getAttribute('class'), p.title, p.lang, p.dir].join()",
+         "a,y z,y z,u,en,rtl"},
+        {"name of an element without one is empty", "<p id=a>x</p>",
+         "return '[' + document.getElementById('a').name + ']'", "[]"},
+        {"parentElement, children, contains", "<div id=d><p>1</p>text<p>2</p></div>",
+         "var d = document.getElementById('d'); var p = d.children[1];"
+         " return [d.children.length, p.parentElement === d, d.contains(p), p.contains(d), d.contains('x'),"
+         " document.body.contains(d)].join()",
+         "2,true,true,false,false,true"},
+        {"innerText read and written", "<div id=d>a<b>b</b><i>c</i></div>",
+         "var d = document.getElementById('d'); var before = d.innerText; d.innerText = 'x<y';"
+         " return before + '/' + d.innerHTML + '/' + d.childNodes.length",
+         "abc/x&lt;y/1"},
+        {"insertAdjacentHTML in each place, any case", "<div id=p><b id=d>m</b></div>",
+         "var d = document.getElementById('d'); d.insertAdjacentHTML('beforeBegin', '<i>1</i>');"
+         " d.insertAdjacentHTML('AFTERBEGIN', '2'); d.insertAdjacentHTML('beforeend', '3');"
+         " d.insertAdjacentText('afterEnd', '<4>'); d.insertAdjacentHTML('nowhere', 'x');"
+         " return document.getElementById('p').innerHTML",
+         "<i>1</i><b id=\"d\">2m3</b>&lt;4&gt;"},
+        {"geometry with the layout brought up to date",
+         "<div id=d style='width: 100px; padding: 5px; border: 2px solid; margin-left: 10px'>x</div>",
+         "var d = document.getElementById('d'); var before = d.offsetWidth + ',' + d.clientWidth + ',' + d.clientLeft;"
+         " d.style.width = '150px'; return before + '/' + d.offsetWidth + ',' + (d.offsetParent === document.body)",
+         "114,110,2/164,true"},
+        {"offsetHeight follows new content", "<div id=d><div style='height: 20px'></div></div>",
+         "var d = document.getElementById('d'); var h = d.offsetHeight;"
+         " d.innerHTML = '<div style=\"height: 60px\"></div>'; return h + ',' + d.offsetHeight",
+         "20,60"},
+        {"class ids and interface objects", "<form id=f></form><table id=t></table>",
+         "var f = document.getElementById('f');"
+         " return [Object.prototype.toString.call(f), f instanceof HTMLFormElement, f instanceof HTMLElement,"
+         " document.getElementById('t') instanceof HTMLTableElement, f.document === document].join()",
+         "[object HTMLFormElement],true,true,true,true"},
+        {"read-only members keep their values", "<div id=d style='width: 50px'>x</div>",
+         "var d = document.getElementById('d'); d.offsetWidth = 5; return d.offsetWidth", "50"},
+        {"for-in lists none of the members", "<p id=a>x</p>",
+         "var names = []; for (var n in document.getElementById('a')) names.push(n); return names.length", "0"},
+    };
+    Expect(cases);
+}
+
+TEST_F(HTMLDOM, TheDocumentsMembersAndCollections) {
+    const HTMLCase cases[] = {
+        {"title read and written", "",
+         "var before = document.title; document.title = 'New one'; return before + '/' + document.title",
+         "Start/New one"},
+        {"addresses", "", "return document.URL + ' ' + document.referrer.length + ' ' + document.compatMode",
+         "http://example.test/page.html 0 CSS1Compat"},
+        {"collections are live", "<form name=a></form><img name=i><a href='x'>l</a><a name=n>n</a>",
+         "var f = document.forms; var n = f.length; document.body.appendChild(document.createElement('form'));"
+         " return [n, f.length, document.forms === f, document.images.length, document.links.length,"
+         " document.anchors.length, document.links[0].href, document.plugins === document.embeds].join()",
+         "1,2,true,1,1,1,x,true"},
+        {"named and indexed entries", "<form name=a id=f1></form><form name=b></form><img name=a>",
+         "return [document.forms.b === document.forms[1], document.forms['f1'] === document.forms[0],"
+         " document.forms.item(1) === document.forms[1], document.forms.namedItem('b') === document.forms[1],"
+         " document.forms('b') === document.forms[1], document.forms[5], document.a.length].join()",
+         "true,true,true,true,true,,2"},
+        {"the document's names give forms and images", "<form name=login><input name=user value=me></form>",
+         "return document.login.user.value + ',' + document.login.elements.length + ',' + typeof document.nothing",
+         "me,1,undefined"},
+        {"a name shared by elements gives an array", "<img name=p id=one><img name=p>",
+         "var p = document.images.p; return [p.length, p[0].id, p instanceof Array].join()", "2,one,true"},
+        {"expandos on a collection are refused", "", "document.forms.x = 1; return 'kept'", "threw RuntimeError"},
+        {"getElementsByName", "<input name=q><input name=q><input name=r>",
+         "return document.getElementsByName('q').length", "2"},
+    };
+    Expect(cases);
+}
+
+TEST_F(HTMLDOM, CookiesFollowTheStoresRules) {
+    Cookie::RemoveAll();
+    CURL page("http://cookies.test/page.html");
+    Cookie::Add(&page, "server=1; HttpOnly", nullptr);
+    Cookie::Add(&page, "plain=2", nullptr);
+    const std::string script =
+        "var before = document.cookie; document.cookie = 'mine=3; path=/'; document.cookie = 'sneaky=4; HttpOnly';"
+        " document.cookie = 'safe=5; Secure'; return before + ' | ' + document.cookie";
+    EXPECT_EQ(Run("", script, "http://cookies.test/page.html"), "plain=2 | plain=2; mine=3");
+    // The secure cookie shows on the secure page only; the server's HttpOnly one stays hidden.
+    EXPECT_EQ(Run("", "return document.cookie", "https://cookies.test/page.html"), "plain=2; mine=3; safe=5");
+    Cookie::RemoveAll();
+}
+
+TEST_F(HTMLDOM, FormControls) {
+    const HTMLCase cases[] = {
+        {"text value is the typed value, defaultValue the attribute", "<form><input id=t value=a></form>",
+         "var t = document.getElementById('t'); t.value = 'b';"
+         " return [t.value, t.defaultValue, t.type, t.form === document.forms[0]].join()",
+         "b,a,text,true"},
+        {"checked and status are one state", "<input type=checkbox id=c checked>",
+         "var c = document.getElementById('c'); var a = c.checked; c.status = false;"
+         " return [a, c.checked, c.defaultChecked, c.type].join()",
+         "true,false,true,checkbox"},
+        {"radio buttons by name in a form", "<form name=f><input type=radio name=r value=1><input type=radio name=r value=2 checked></form>",
+         "var r = document.f.r; return [r.length, r[1].checked, r[0].value, document.f.elements.length].join()",
+         "2,true,1,2"},
+        {"a control named like a form member hides it", "<form id=f><input name=action value=v></form>",
+         "return document.getElementById('f').action.value", "v"},
+        {"select value, selectedIndex and options", "<select id=s><option>a<option value=x selected>b</select>",
+         "var s = document.getElementById('s'); var v = s.value; s.selectedIndex = 0;"
+         " return [v, s.value, s.options.length, s.options[1].text, s.options[1].index, s[1] === s.options[1],"
+         " s.options === s.options, s.type].join()",
+         "x,a,2,b,1,true,true,select-one"},
+        {"selecting an option of a single select deselects the others",
+         "<select id=s><option selected>a<option>b</select>",
+         "var s = document.getElementById('s'); s.options[1].selected = true;"
+         " return [s.options[0].selected, s.options[1].selected, s.selectedIndex].join()",
+         "false,true,1"},
+        {"types of the other controls", "<textarea id=a>t</textarea><button id=b type=reset>r</button><select id=m multiple></select>",
+         "return [document.getElementById('a').type, document.getElementById('b').type,"
+         " document.getElementById('m').type, document.getElementById('a').value].join()",
+         "textarea,reset,select-multiple,t"},
+        {"disabled, readOnly and maxLength", "<input id=t maxlength=5>",
+         "var t = document.getElementById('t'); t.disabled = true; t.readOnly = true;"
+         " return [t.disabled, t.readOnly, t.maxLength, t.hasAttribute('readonly')].join()",
+         "true,true,5,true"},
+        {"clicking a checkbox toggles it", "<input type=checkbox id=c>",
+         "var c = document.getElementById('c'); c.click(); return c.checked", "true"},
+        {"reset brings the markup's values back", "<form id=f><input id=t value=a></form>",
+         "var t = document.getElementById('t'); t.value = 'b'; document.getElementById('f').reset(); return t.value",
+         "a"},
+    };
+    Expect(cases);
+}
+
+TEST_F(HTMLDOM, EditingTheOptionsOfASelect) {
+    // Each script edits a select of the options one(1) two(2) and answers the options' texts
+    // (value in brackets when it differs) and the selected index.
+    const char* const body = "<select id=s><option value=1>one<option value=2>two</select>";
+    const char* const report =
+        "; var o = []; for (var i = 0; i < s.options.length; i++) o.push(s.options[i].text + (s.options[i].value !="
+        " s.options[i].text ? '[' + s.options[i].value + ']' : '')); return o.join(' ') + ' #' + s.selectedIndex";
+    const struct {
+        const char* what;
+        const char* edit;
+        const char* expected;
+    } cases[] = {
+        {"length 0 empties it", "s.options.length = 0", " #-1"},
+        {"length 4 adds empty options", "s.length = 4", "one[1] two[2]   #0"},
+        {"writing past the end makes the options up to there", "s.options[3] = new Option('x', 'y')",
+         "one[1] two[2]  x[y] #0"},
+        {"writing an index replaces that option", "s.options[0] = new Option('z')", "z two[2] #0"},
+        {"null removes", "s.options[0] = null", "two[2] #0"},
+        {"a selected new option becomes the selection", "s.options[2] = new Option('n', 'v', false, true)",
+         "one[1] two[2] n[v] #2"},
+        {"add at the end", "s.add(new Option('c', '3'), null)", "one[1] two[2] c[3] #0"},
+        {"add before an option", "s.add(new Option('c', '3'), s.options[1])", "one[1] c[3] two[2] #0"},
+        {"add before an index", "s.add(new Option('c', '3'), 0)", "c[3] one[1] two[2] #1"},
+        {"add an option element", "var e = document.createElement('option'); e.text = 'el'; s.add(e)",
+         "one[1] two[2] el #0"},
+        {"remove", "s.remove(0)", "two[2] #0"},
+        {"remove out of range changes nothing", "s.remove(5)", "one[1] two[2] #0"},
+        {"options.add and options.remove", "s.options.add(new Option('c')); s.options.remove(1)", "one[1] c #0"},
+        {"selectedIndex", "s.options.selectedIndex = 1", "one[1] two[2] #1"},
+        {"a string by index is refused", "try { s.options[0] = 'x' } catch (e) { return e.name }", "RuntimeError"},
+        {"add with a string is refused", "try { s.add('x') } catch (e) { return e.code }", "11"},
+        {"add before a string is refused", "try { s.add(new Option('c'), 'x') } catch (e) { return e.code }", "8"},
+        {"add before another select's option is refused",
+         "var t = document.createElement('select'); t.add(new Option('o'));"
+         " try { s.add(new Option('c'), t.options[0]) } catch (e) { return e.code }",
+         "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(body, std::string("var s = document.getElementById('s'); ") + c.edit + report), c.expected);
+    }
+}
+
+TEST_F(HTMLDOM, Tables) {
+    const char* const table =
+        "<table id=t><caption>c</caption><thead><tr id=h><th>h</th></tr></thead>"
+        "<tbody><tr><td>1</td><td id=x>2</td></tr><tr id=r><td>3</td><td>4</td></tr></tbody></table>";
+    const HTMLCase cases[] = {
+        {"rows, bodies, cells and indexes", table,
+         "var t = document.getElementById('t'); var r = document.getElementById('r');"
+         " return [t.rows.length, t.tBodies.length, t.tBodies[0].rows.length, r.cells.length, r.rowIndex,"
+         " r.sectionRowIndex, document.getElementById('x').cellIndex, t.caption.tagName, t.tHead.id, t.tFoot,"
+         " t.rows === t.rows].join()",
+         "3,1,2,2,2,1,1,CAPTION,,,true"},
+        {"insertRow and insertCell", table,
+         "var t = document.getElementById('t'); var row = t.insertRow(1); row.insertCell(0).innerHTML = 'n';"
+         " var last = t.insertRow(-1); last.insertCell(-1);"
+         " return [t.rows.length, t.rows[1].cells[0].innerHTML, row.parentNode.tagName, t.rows[4] === last].join()",
+         "5,n,TBODY,true"},
+        {"insertRow into an empty table makes a body", "<table id=t></table>",
+         "var t = document.getElementById('t'); t.insertRow(0).insertCell(0); return t.innerHTML",
+         "<tbody><tr><td></td></tr></tbody>"},
+        {"deleteRow and deleteCell", table,
+         "var t = document.getElementById('t'); t.deleteRow(0); t.rows[0].deleteCell(1); t.deleteRow(-1);"
+         " return t.rows.length + ':' + t.rows[0].cells.length",
+         "1:1"},
+        {"an index past the end is refused", table, "document.getElementById('t').insertRow(9)", "threw 1"},
+        {"deleting a missing row is refused", "<table id=t></table>", "document.getElementById('t').deleteRow(0)",
+         "threw 1"},
+        {"caption, head and foot made once, in their places", "<table id=t><tr><td>1</td></tr></table>",
+         "var t = document.getElementById('t'); var f = t.createTFoot(); var h = t.createTHead();"
+         " var same = t.createTHead() === h; t.createCaption(); var names = [];"
+         " for (var n = t.firstChild; n; n = n.nextSibling) names.push(n.tagName);"
+         " t.deleteCaption(); return same + ':' + names.join() + ':' + t.caption",
+         "true:CAPTION,THEAD,TFOOT,TBODY:null"},
+        {"nested tables are not counted", "<table id=t><tr><td><table><tr><td>i</td></tr></table></td></tr></table>",
+         "return document.getElementById('t').rows.length", "1"},
+    };
+    Expect(cases);
+}
+
+TEST_F(HTMLDOM, LinksAndImages) {
+    const HTMLCase cases[] = {
+        {"a link as a string is its address", "<a id=a href='http://h.test:81/p/q?s=1#f'>t</a><a id=b>n</a>",
+         "var a = document.getElementById('a');"
+         " return ['' + a, a.protocol, a.host, a.hostname, a.port, a.pathname, a.search, a.hash, a.text,"
+         " '[' + document.getElementById('b') + ']'].join()",
+         "http://h.test:81/p/q?s=1#f,http:,h.test:81,h.test,81,/p/q,?s=1,#f,t,[]"},
+        {"image members", "<img id=i src='pic.png' width=30 alt=a>",
+         "var i = document.getElementById('i'); i.height = 12;"
+         " return [i.src, i.width, i.height, i.alt, i.getAttribute('height')].join()",
+         "http://example.test/pic.png,30,12,a,12"},
+        {"Image and Option constructors", "",
+         "var i = new Image(10, 20); var j = Image(); var o = new Option(); var p = Option('a', 'b', 1, 0);"
+         " return [i.width, i.height, i.tagName, j.complete, o.text === '', o.value === '', o.selected, o.index,"
+         " p.text, p.value, p.defaultSelected, p.selected].join()",
+         "10,20,IMG,true,true,true,false,-1,a,b,true,false"},
+    };
+    Expect(cases);
+}
+
+TEST_F(HTMLDOM, StyleBySciptNames) {
+    const HTMLCase cases[] = {
+        {"inline style read and written", "<p id=a style='color: red; margin-left: 2px'>x</p>",
+         "var s = document.getElementById('a').style; var before = s.color + ',' + s.marginLeft;"
+         " s.backgroundColor = 'blue'; s.color = null; s.cssFloat = 'left'; s.zIndex = 3;"
+         " return before + '/' + document.getElementById('a').getAttribute('style') + '/' + s.styleFloat",
+         "red,2px/margin-left: 2px; background-color: blue; float: left; z-index: 3/left"},
+        {"a property without a value reads empty, a name that is none is an ordinary property",
+         "<p id=a>x</p>",
+         "var s = document.getElementById('a').style; s.nothingLikeThis = 5;"
+         " return '[' + s.color + '],' + s.nothingLikeThis + ',' + ('color' in s)",
+         "[],5,true"},
+        {"the style functions", "<p id=a style='color: red'>x</p>",
+         "var s = document.getElementById('a').style; var old = s.removeProperty('color'); s.setProperty('width', '5px');"
+         " return old + ',' + s.getPropertyValue('width') + ',' + s.color.length",
+         "red,5px,0"},
+        {"display none takes the element out of the layout", "<div id=a style='height: 30px'>x</div>",
+         "var a = document.getElementById('a'); var h = document.body.offsetHeight; a.style.display = 'none';"
+         " return h + ',' + document.body.offsetHeight",
+         "30,0"},
+        {"computed style", "<style>p { color: #00ff00 }</style><p id=a>x</p>",
+         "return document.getElementById('a').currentStyle.color", "rgb(0, 255, 0)"},
+    };
+    Expect(cases);
+}
+
+TEST(HTMLStyleNames, CamelCaseToCSS) {
+    const struct {
+        const char* script;
+        const char* css;
+    } names[] = {
+        {"backgroundColor", "background-color"}, {"zIndex", "z-index"},         {"borderTopWidth", "border-top-width"},
+        {"listStyleType", "list-style-type"},    {"cssFloat", "float"},         {"styleFloat", "float"},
+        {"align", "float"},                      {"color", "color"},            {"display", "display"},
+        {"borderRadius", "borderRadius"},        {"backgroundcolor", "backgroundcolor"},
+    };
+    for (const auto& name : names) EXPECT_STREQ(ZephHTML::cssPropertyName(name.script), name.css) << name.script;
+    EXPECT_EQ(ZephHTML::cssPropertyName(nullptr), nullptr);
+}
+
+TEST_F(HTMLDOM, AnImageLoadsOutsideThePage) {
+    const std::string folder = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/paint/";
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<html><body><p>x</p></body></html>", "file://" + folder + "page.html"));
+    // No address yet: nothing to wait for.
+    EXPECT_EQ(Eval(page, "window.pic = new Image(); window.bad = new Image(); return pic.complete"), "true");
+    EXPECT_EQ(Eval(page, "pic.src = 'dom-table.png'; bad.src = 'no-such-picture.png'; return pic.complete"), "false");
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return Eval(page, "return pic.complete") == "true"; }, 20));
+    EXPECT_EQ(Eval(page, "return [pic.width > 0, pic.src.indexOf('dom-table.png') > 0, bad.complete].join()"),
+              "true,true,false");
+    // Put into the page it shows as any picture.
+    EXPECT_EQ(Eval(page, "document.body.appendChild(pic); return document.images.length + ',' + document.images[0].complete"),
+              "1,true");
+}
+
