@@ -204,6 +204,7 @@ private:
     void InnerText(MessageT message);
     void InsertAdjacent(MessageT message);
     void LinkPart(MessageT message);
+    void Colour(MessageT message);
 
     void SetFlagAttribute(Node* node, int16_t id, bool on);
     void OptionsChanged(Node* select);
@@ -325,7 +326,7 @@ void HTMLAnswerer::DocumentMember(MessageT message) {
             const std::time_t now = std::time(nullptr);
             localtime_r(&now, &parts);
         }
-        char text[32];
+        char text[80];
         std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", parts.tm_mon + 1, parts.tm_mday,
                       parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
         ScriptDOM::AnswerText(mBlock, FromLatin1(text));
@@ -1118,6 +1119,26 @@ void HTMLAnswerer::LinkPart(MessageT message) {
     ScriptDOM::AnswerText(mBlock, FromUTF8(answer));
 }
 
+// The document's colours are its body's attributes.
+void HTMLAnswerer::Colour(MessageT message) {
+    Node* body = mDocument.GetBodyNode();
+    if (body == nullptr || !IsTag(body, kTagBody)) return;
+    const int32_t get = message % 2 == 0 ? int32_t(message) : int32_t(message) - 1;
+    const char16_t* name = get == kZephMsgActiveLinkColor   ? u"alink"
+                           : get == kZephMsgBackgroundColor ? u"bgcolor"
+                           : get == kZephMsgTextColor       ? u"text"
+                           : get == kZephMsgLinkColor       ? u"link"
+                                                            : u"vlink";
+    NodeAttr* attribute = ScriptDOM::AttributeNamed(mDocument, body, name, int32_t(std::char_traits<char16_t>::length(name)));
+    if (int32_t(message) == get) {
+        const UniChar* value = attribute != nullptr ? attribute->GetSourceValue() : nullptr;
+        ScriptDOM::AnswerText(mBlock, value != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(value)) : u"");
+        return;
+    }
+    const std::u16string value = Text(mBlock.text, mBlock.textLength);
+    ScriptDOM::SetAttribute(mDocument, body, name, &value);
+}
+
 bool HTMLAnswerer::Answer(MessageT message) {
     switch (message) {
     case kZephMsgCollectionNamed:
@@ -1262,6 +1283,18 @@ bool HTMLAnswerer::Answer(MessageT message) {
     case kZephMsgInsertAdjacentHTML:
     case kZephMsgInsertAdjacentText:
         InsertAdjacent(message);
+        return true;
+    case kZephMsgActiveLinkColor:
+    case kZephMsgActiveLinkColor + 1:
+    case kZephMsgBackgroundColor:
+    case kZephMsgBackgroundColor + 1:
+    case kZephMsgTextColor:
+    case kZephMsgTextColor + 1:
+    case kZephMsgLinkColor:
+    case kZephMsgLinkColor + 1:
+    case kZephMsgVisitedLinkColor:
+    case kZephMsgVisitedLinkColor + 1:
+        Colour(message);
         return true;
     case kZephMsgClick:
         // A control is clicked as the user would (a checkbox toggles, a button submits).

@@ -350,3 +350,12 @@ TEST_F(HTMLDOM, AnImageLoadsOutsideThePage) {
               "1,true");
 }
 
+
+TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
+    EXPECT_EQ(Run("<p>x</p>",
+                  "document.bgColor = '#00ff00'; document.body.text = 'red';"
+                  " return [document.body.bgColor, document.body.getAttribute('bgcolor'), document.fgColor,"
+                  " document.linkColor].join()"),
+              "#00ff00,#00ff00,red,");
+}
+

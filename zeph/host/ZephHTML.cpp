@@ -504,6 +504,8 @@ public:
     }
 
     int32_t documentID() const { return mDocumentID; }
+    // The wrapper of the scope (the document for the document's collections).
+    ZephTypeObject* owner() const { return mOwner; }
     int32_t scope() const { return mScope; }
     int32_t kind() const { return mKind; }
     bool typed() const { return mTyped; }
@@ -890,9 +892,7 @@ ZephValue HTMLFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, Ze
         if (mID == kFnTags) {
             // The elements of the scope with a tag name: a DOM Core list over the scope.
             ZephMemory::freeChar(name);
-            ZephValue scope = mNodeRef == -1 ? engine->getDocument()
-                                             : ZephNode::createNode(engine, mNodeRef, mDOMType, nullptr);
-            ZephTypeObject* object = scope ? scope->ToObject(engine) : nullptr;
+            ZephTypeObject* object = mOwner ? static_cast<HTMLCollection*>(mOwner)->owner() : nullptr;
             ZephValue lookup = object ? object->Get("getElementsByTagName") : ZephValue();
             if (!lookup || !lookup.isObject())
                 return ZephGlobals::globalUndefined;
@@ -1867,6 +1867,15 @@ void ZephHTML::addDocumentMembers(Zeph& engine, ZephTypeObject* document)
     // plugins is the embeds collection under a second name.
     document->Put("plugins", document->Get("embeds"), P::kROHidden, false);
     document->Put("compatMode", ZephGlobals::getString(&engine, "CSS1Compat"), P::kROHidden, false);
+    static const struct {
+        const char* name;
+        int32_t get;
+    } kColours[] = {
+        {"alinkColor", kZephMsgActiveLinkColor}, {"bgColor", kZephMsgBackgroundColor}, {"fgColor", kZephMsgTextColor},
+        {"linkColor", kZephMsgLinkColor},        {"vlinkColor", kZephMsgVisitedLinkColor},
+    };
+    for (const auto& colour : kColours)
+        text(colour.name, colour.get, colour.get + 1, prDontEnum | prWriteCheck);
 }
 
 bool ZephHTML::hasNamedAccess(int32_t domType) { return domType == 10 || domType == 68 || domType == 69; }

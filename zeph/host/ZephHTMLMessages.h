@@ -74,6 +74,13 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgImageHeight = 80384,
     kZephMsgSetImageHeight = 80385,
 
+    // The document's colours: the body's alink, bgcolor, text, link and vlink attributes.
+    kZephMsgActiveLinkColor = 80392,
+    kZephMsgBackgroundColor = 80394,
+    kZephMsgTextColor = 80396,
+    kZephMsgLinkColor = 80398,
+    kZephMsgVisitedLinkColor = 80400,
+
     kZephMsgOptionsLength = 80404,
     kZephMsgRemoveOption = 80405,
     kZephMsgPutOption = 80406,
