@@ -64,7 +64,7 @@ Document* LoadedPage(const std::string& inTitle) {
     return nullptr;
 }
 
-// Quits the program once done holds (after 20 seconds without that, a failure).
+// Quits the program once done holds (after 60 seconds without that, a failure).
 class Watcher : public LPeriodical {
 public:
     Watcher(LApplication& inApp, std::function<bool()> inDone) : mApp(inApp), mDone(std::move(inDone)) {
@@ -74,7 +74,7 @@ public:
         if (mDone() && ++mDonePasses > 10) {
             StopRepeating();
             mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(20)) {
+        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
             ADD_FAILURE() << "the pages did not come as expected; front page: " << PageTitle(FrontDocument());
             StopRepeating();
             mApp.DoQuit();

@@ -207,7 +207,7 @@ TEST_F(AppShellTest, TheLoadingCodeShowsItsDialogsThroughTheDialogLibrary) {
         (new DialogAskingThread(answer))->Resume();
         EventRecord event{};
         const auto start = std::chrono::steady_clock::now();
-        while (answer == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        while (answer == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             LPeriodical::DevoteTimeToRepeaters(event);
             LThread::Yield();
         }

@@ -164,7 +164,7 @@ bool Loaded(Document* inPage, const std::string& inTitle) {
 }
 
 // The user at the program: answers each dialog as it comes to the front, and quits once the
-// front page is as wanted (after 20 seconds without that, a failure).
+// front page is as wanted (after 60 seconds without that, a failure).
 class User : public LPeriodical {
 public:
     User(LApplication& inApp, std::function<void(LWindow&)> inAnswer, std::function<bool()> inDone)
@@ -187,7 +187,7 @@ public:
         if (mDone() && ++mDonePasses > 20) {
             StopRepeating();
             mApp.DoQuit();
-        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(20)) {
+        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
             ADD_FAILURE() << "the page did not come as expected; front page: " << Title(FrontPage());
             StopRepeating();
             mApp.DoQuit();

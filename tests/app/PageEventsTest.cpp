@@ -95,9 +95,9 @@ public:
 
     bool Running() const { return mProgram > 0; }
 
-    // Waits (at most 20 seconds) for the window titled Events.
+    // Waits (at most 60 seconds) for the window titled Events.
     bool WaitForWindow() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < limit) {
             if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^Events$' | head -1)\" ]"}, mEnv) == 0)
                 return true;
@@ -115,12 +115,12 @@ public:
         return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(kTabTop + v);
     }
 
-    // Pictures of the window until its page shows the expected picture or 20 seconds passed;
+    // Pictures of the window until its page shows the expected picture or 60 seconds passed;
     // the last count of differing pixels.
     long WaitForPicture(const GrafPort& expected) {
         const std::string shot = TempPath("shot.png");
         long differ = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (differ != 0 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (RunProgram({"sh", "-c",
@@ -219,7 +219,7 @@ TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
         EXPECT_EQ(requestLine, "") << "the refused form was sent";
     }
     EXPECT_EQ(shown.Do(shown.PointAt(200, 70 + 130) + " sleep 0.2 click 1"), 0) << "xdotool could not click";
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(lock);

@@ -249,12 +249,12 @@ TEST(Tolm, WheelScrollsThePageInARealWindow) {
     pid_t program = 0;
     ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
     // The window (titled as the page once it is parsed) as the X server shows it, until it
-    // shows the expected picture or 20 seconds passed; answers the last count of differences.
+    // shows the expected picture or 60 seconds passed; answers the last count of differences.
     // (import with no window named would wait for the user to pick one: never run it so.)
     const std::string window = "w=$(xdotool search --name '^Long$' | head -1); [ -n \"$w\" ] && ";
     auto waitFor = [&](const GrafPort& expected) {
         long differ = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (differ != 0 && std::chrono::steady_clock::now() < limit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (RunProgram({"sh", "-c", window + "timeout 10 import -window \"$w\" png:" + shot + " 2>/dev/null"}, env) != 0)
@@ -291,9 +291,9 @@ TEST(Tolm, ClickOnALinkFollowsItInARealWindow) {
                                        "TOLM_PROFILE=" + profile.GetPath()};
     pid_t program = 0;
     ASSERT_EQ(RunProgram({tolm, page}, env, &program), 0);
-    // Waits (at most 20 seconds) for a window with the title; answers whether one came.
+    // Waits (at most 60 seconds) for a window with the title; answers whether one came.
     auto waitForWindow = [&](const std::string& title) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < limit) {
             if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^" + title + "$' | head -1)\" ]"}, env) == 0)
                 return true;

@@ -30,7 +30,7 @@ protected:
                               .c_str()));
         ASSERT_TRUE(Shows("page.html"));
     }
-    // Waits until the page shown is the named file, or 20 seconds have passed.
+    // Waits until the page shown is the named file, or 60 seconds have passed.
     bool Shows(const std::string& name) {
         return WaitUntil([&] { return Address().ends_with("/" + name) && mArea->GetDocument()->IsLoadComplete(); });
     }

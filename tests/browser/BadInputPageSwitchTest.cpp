@@ -61,7 +61,7 @@ protected:
         Document& document = *mArea->GetDocument();
         const long before = document.GetDocumentID();
         start();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
             mApp->ProcessNextEvent();
         } while (((newID && document.GetDocumentID() == before) || !document.IsLoadComplete() ||

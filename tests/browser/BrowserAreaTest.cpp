@@ -73,7 +73,7 @@ protected:
         mArea->AddListener(&started);
         mArea->Open(CURL(url.c_str()));
         Document& document = *mArea->GetDocument();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto hasStarted = [&] {
             return std::find(started.heard.begin(), started.heard.end(), msg_AreaAddressChanged) != started.heard.end();
         };

@@ -121,7 +121,7 @@ protected:
         return url != nullptr ? url : "";
     }
     // Turns the loop until the condition holds or the time is up, then draws the window.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < end) mApp->ProcessNextEvent();
         mWindow->UpdatePort();

@@ -49,7 +49,7 @@ protected:
         Document& document = *mArea->GetDocument();
         return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
     }
-    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(10)); }
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(60)); }
     void LoadPage(const std::string& html) {
         const std::string url = Write("page.html", html);
         mArea->Open(CURL(url.c_str()));

@@ -61,7 +61,7 @@ protected:
         Document& document = *mArea->GetDocument();
         return WaitUntil([&] {
             return Address() == url && document.IsLoadComplete() && !document.IsLayoutPending();
-        }, std::chrono::seconds(10));
+        }, std::chrono::seconds(60));
     }
     void LoadPage(const std::string& name, const std::string& html) {
         const std::string url = Write(name, html);

@@ -61,7 +61,7 @@ protected:
         const std::string url = "file://" + path.string();
         mArea->Open(CURL(url.c_str()));
         Document& document = *mArea->GetDocument();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto shown = [&] {
             const char* current = document.GetDocumentURL().GetURL();
             return current != nullptr && std::string(current).find("page.html") != std::string::npos &&

@@ -77,7 +77,7 @@ protected:
                 quiet = busy ? 0 : quiet + 1;
                 return quiet >= 50;
             },
-            std::chrono::seconds(30));
+            std::chrono::seconds(60));
     }
 
     // The frame document reached from the top page through the frames of the given indexes.

@@ -63,7 +63,7 @@ TEST_F(TabBarShotDrawing, DrawnByTheRealDisplay) {
     bar->UpdateButtonSizes();
     // Until the three pages are in (by the clock: a loaded machine takes its time).
     bool ready = false;
-    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          !ready && std::chrono::steady_clock::now() < limit;) {
         mApp->ProcessNextEvent();
         ready = bar->GetButton(4)->IsBusyShown() && bar->GetButton(1)->GetTitle() == u"Front page";

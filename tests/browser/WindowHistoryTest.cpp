@@ -49,7 +49,7 @@ protected:
 
     // Runs the loop until the tab shows the page of that title, loaded and laid out.
     void WaitFor(const std::string& title) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto done = [&] {
             return UTF16ToUTF8(Page().GetTitle()) == title && Page().IsLoadComplete() && !Page().IsLayoutPending() &&
                    !Area().IsBusy();

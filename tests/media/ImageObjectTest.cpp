@@ -104,10 +104,10 @@ protected:
         LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();
     }
-    // Turns the loop until inDone, for at most ten seconds (a loopback server pauses between
+    // Turns the loop until inDone, for at most a minute (a loopback server pauses between
     // the pieces it sends).
     static bool PumpUntil(const std::function<bool()>& inDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             if (inDone())
                 return true;

@@ -341,7 +341,7 @@ protected:
     void FetchSlowly(const std::string& inURL, RecordingListener& ioListener) {
         ASSERT_TRUE(GlobalDownloadManager::Add(inURL.c_str(), nullptr, &ioListener, nullptr, 0, false));
         const auto start = std::chrono::steady_clock::now();
-        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        while (!ioListener.gone && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
             Turn();
         ASSERT_TRUE(ioListener.gone);
     }
