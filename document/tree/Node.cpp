@@ -330,61 +330,48 @@ void Node::UpdateDataURL() {}
 
 // ---- Tree edits ----
 
+void Node::LinkChildAfter(Node* child, Node* after) {
+    // Links one child in after the given child (at the front when null).
+    child->mParent = this;
+    child->mPrevSibling = after;
+    child->mNextSibling = after ? after->mNextSibling : mFirstChild;
+    if (child->mNextSibling) {
+        child->mNextSibling->mPrevSibling = child;
+    } else {
+        mLastChild = child;
+    }
+    if (after) {
+        after->mNextSibling = child;
+    } else {
+        mFirstChild = child;
+    }
+}
+
 Node* Node::InsertFragmentChildren(Node* fragment, Node* after) {
     // Moves the fragment's children, in order, after the given child (at the front when null).
     while (Node* child = fragment->mFirstChild) {
         fragment->mFirstChild = child->mNextSibling;
         if (fragment->mFirstChild) fragment->mFirstChild->mPrevSibling = nullptr;
-        child->mNextSibling = nullptr;
-        child->mPrevSibling = nullptr;
-        child->mParent = this;
-        if (after) {
-            child->mPrevSibling = after;
-            child->mNextSibling = after->mNextSibling;
-            if (after->mNextSibling) {
-                after->mNextSibling->mPrevSibling = child;
-            } else {
-                mLastChild = child;
-            }
-            after->mNextSibling = child;
-        } else {
-            child->mNextSibling = mFirstChild;
-            if (mFirstChild) {
-                mFirstChild->mPrevSibling = child;
-            } else {
-                mLastChild = child;
-            }
-            mFirstChild = child;
-        }
+        LinkChildAfter(child, after);
         after = child;
     }
     fragment->mLastChild = nullptr;
     return fragment;
 }
 
-Node* Node::AddChildAfter(Node* child, Node* reference) {
-    if (!child) return nullptr;
-    if (!reference) reference = mLastChild;
+Node* Node::InsertChildAfter(Node* child, Node* after) {
     if (child->mNodeType == kNodeTypeFragment) {
         if (!child->mFirstChild) return child;
-        return InsertFragmentChildren(child, reference);
+        return InsertFragmentChildren(child, after);
     }
-    child->mParent = this;
-    if (!mFirstChild) {
-        child->mPrevSibling = nullptr;
-        child->mNextSibling = nullptr;
-        mFirstChild = mLastChild = child;
-        return nullptr;
-    }
-    child->mPrevSibling = reference;
-    child->mNextSibling = reference->mNextSibling;
-    if (reference->mNextSibling) {
-        reference->mNextSibling->mPrevSibling = child;
-    } else {
-        mLastChild = child;
-    }
-    reference->mNextSibling = child;
+    // Into no children a child goes alone, whatever reference the caller named.
+    LinkChildAfter(child, mFirstChild ? after : nullptr);
     return nullptr;
+}
+
+Node* Node::AddChildAfter(Node* child, Node* reference) {
+    if (!child) return nullptr;
+    return InsertChildAfter(child, reference ? reference : mLastChild);
 }
 
 Node* Node::AddChildBefore(Node* child, Node* reference) {
@@ -392,26 +379,7 @@ Node* Node::AddChildBefore(Node* child, Node* reference) {
     // A null reference means before the current last child, not an append: callers that
     // mean to append use AddLastChild.
     if (!reference) reference = mLastChild;
-    if (child->mNodeType == kNodeTypeFragment) {
-        if (!child->mFirstChild) return child;
-        return InsertFragmentChildren(child, reference ? reference->mPrevSibling : nullptr);
-    }
-    child->mParent = this;
-    if (!mFirstChild) {
-        child->mPrevSibling = nullptr;
-        child->mNextSibling = nullptr;
-        mFirstChild = mLastChild = child;
-        return nullptr;
-    }
-    child->mNextSibling = reference;
-    child->mPrevSibling = reference->mPrevSibling;
-    if (reference->mPrevSibling) {
-        reference->mPrevSibling->mNextSibling = child;
-    } else {
-        mFirstChild = child;
-    }
-    reference->mPrevSibling = child;
-    return nullptr;
+    return InsertChildAfter(child, reference ? reference->mPrevSibling : nullptr);
 }
 
 Node* Node::RemoveChild(Node* child) {

@@ -405,5 +405,8 @@ protected:
 
 private:
     void DestroySubtree();
+    void LinkChildAfter(Node* child, Node* after);
     Node* InsertFragmentChildren(Node* fragment, Node* after);
+    // Both tree edits: a child, or a fragment's children, after `after` (at the front when null).
+    Node* InsertChildAfter(Node* child, Node* after);
 };
