@@ -1,6 +1,7 @@
 #include "scripting/bridge/ScriptDOM.h"
 
 #include "document/controller/Document.h"
+#include "document/tree/GeneratedContent.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeDocFragment.h"
@@ -146,6 +147,7 @@ public:
     std::u16string NameOf(Node* node);
     bool IsInTree(Node* node);
     void TreeChanged(Node* parent, Node* inserted);
+    void ChildrenChanged(Node* parent, Node* holder, bool onlyUnstyled);
     void TakeOut(Node* child);
     void ChildChange(MessageT message);
     void SetValue(Node* node);
@@ -232,11 +234,28 @@ void DOMAnswerer::TreeChanged(Node* parent, Node* inserted) {
             (*it)->SetFlag(Node::kFlagParseFinished, true);
             (*it)->Finalize();
         }
+        // Its line breaks, list markers and ::before and ::after boxes, which the page's own
+        // pass makes only after a parse or a change of style sheets.
+        if (inserted->IsElement()) GenerateContent(inserted);
         inserted->NodesMayHaveChanged();
         inserted->UpdateStackContext();
     }
     parent->NodeMayHaveChanged();
     mDocument.Reflow(parent);
+}
+
+// Each child of the holder (unstyled ones only, or all) is styled where it stands. The list
+// is taken first: fitting an inline child into an inline container moves it away from its
+// next sibling, and a walk by siblings would stop after the first line of text.
+void DOMAnswerer::ChildrenChanged(Node* parent, Node* holder, bool onlyUnstyled) {
+    std::vector<NodeRef> children;
+    for (Node* n = holder->GetFirstChild(); n != nullptr; n = n->GetNextSibling()) {
+        if (!onlyUnstyled || !n->HasFlag(Node::kFlagParseFinished) || n->GetLayoutPropertiesIfAny() == nullptr)
+            children.push_back(NodeRef::For(n));
+    }
+    for (const NodeRef& ref : children) {
+        if (Node* n = ref.Resolve(); n != nullptr && n->GetParent() != nullptr) TreeChanged(parent, n);
+    }
 }
 
 // A child leaves where it is: its parent in the tree (which then relayouts), or the
@@ -334,9 +353,7 @@ void DOMAnswerer::ChildChange(MessageT message) {
     TreeChanged(parent, childType == kNodeTypeFragment ? nullptr : child);
     if (childType == kNodeTypeFragment) {
         // Each node the fragment gave is styled where it stands.
-        for (Node* n = target->GetFirstChild(); n != nullptr; n = n->GetNextSibling()) {
-            if (!n->HasFlag(Node::kFlagParseFinished) || n->GetLayoutPropertiesIfAny() == nullptr) TreeChanged(parent, n);
-        }
+        ChildrenChanged(parent, target, true);
     }
 }
 
@@ -804,8 +821,7 @@ void DOMAnswerer::SetInnerHTML(Node* element) {
     }
     ++sTreeStamp;
     if (!IsInTree(element)) return;
-    for (Node* child = element->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        TreeChanged(element, child);
+    ChildrenChanged(element, element, false);
     TreeChanged(element, nullptr);
 }
 

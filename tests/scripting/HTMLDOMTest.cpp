@@ -96,6 +96,14 @@ TEST_F(HTMLDOM, ElementMembersAnswerFromThePage) {
          "var d = document.getElementById('d'); var h = d.offsetHeight;"
          " d.innerHTML = '<div style=\"height: 60px\"></div>'; return h + ',' + d.offsetHeight",
          "20,60"},
+        {"offsetHeight of lines of text set as markup", "<div id=d style='font: 10px/10px Ahem'>x</div>",
+         "var d = document.getElementById('d'); var h = d.offsetHeight;"
+         " d.innerHTML = 'a<br>b<br>c'; return h + ',' + d.offsetHeight",
+         "10,30"},
+        {"a line break a script appends breaks the line", "<div id=d style='font: 10px/10px Ahem'>x</div>",
+         "var d = document.getElementById('d'); d.appendChild(document.createElement('br'));"
+         " d.appendChild(document.createTextNode('y')); return d.offsetHeight",
+         "20"},
         {"class ids and interface objects", "<form id=f></form><table id=t></table>",
          "var f = document.getElementById('f');"
          " return [Object.prototype.toString.call(f), f instanceof HTMLFormElement, f instanceof HTMLElement,"
@@ -358,4 +366,3 @@ TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
                   " document.linkColor].join()"),
               "#00ff00,#00ff00,red,");
 }
-
