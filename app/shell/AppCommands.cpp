@@ -262,6 +262,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
+    {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},

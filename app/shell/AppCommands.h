@@ -36,6 +36,7 @@ enum : CommandT {
     cmd_AppLinksToolbar = 5013,
     cmd_AppRunScripts = 5019,
     cmd_AppShowCookies = 5021,
+    cmd_AppShowDownloads = 1004,
     cmd_AppFillInForms = 5029,
     cmd_AppSaveForms = 5030,
     cmd_AppStatusBar = 5024,

@@ -4,6 +4,7 @@
 
 #include "foundation/settings/Preferences.h"
 #include "media/objects/GlobalImageCache.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
 #include "net/store/NetStores.h"
@@ -27,7 +28,6 @@ const char* NameOf(AppStore inStore) {
     switch (inStore) {
         case AppStore::kWindowPositions: return "window positions";
         case AppStore::kKioskLists: return "kiosk lists";
-        case AppStore::kDownloadList: return "download list";
         case AppStore::kPlugins: return "plug-ins";
     }
     return "store";
@@ -62,7 +62,7 @@ std::vector<AppStoreStep> StartupStoreSteps() {
         Hooked("load", AppStore::kWindowPositions, true),
         {"load cookies", [] { Cookie::Load(); }},
         Hooked("load", AppStore::kKioskLists, true),
-        Hooked("load", AppStore::kDownloadList, true),
+        {"load download list", [] { GlobalDownloadManager::Load(); }},
         {"load history", [] { GlobalHistory::Load(); }},
         {"load bookmarks", [] { GlobalHotlist::Load(); }},
         // Size and folder come from the settings, read by Initialize.
@@ -105,7 +105,11 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
          }},
         Hooked("save", AppStore::kKioskLists, false),
         Hooked("unload", AppStore::kPlugins, false),
-        Hooked("save", AppStore::kDownloadList, false),
+        {"save download list", [] {
+             GlobalDownloadManager::StopAllItems();
+             (void)GlobalDownloadManager::Save();  // a failure is reported by the store
+             GlobalDownloadManager::RemoveAll();
+         }},
         Hooked("save", AppStore::kWindowPositions, false),
     };
 }

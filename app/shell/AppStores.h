@@ -6,7 +6,7 @@
 //
 // Some stores take part through a hook their code sets: the window positions (set by the
 // application with the browser window's store) and those whose code is not part of the program
-// yet (kiosk lists, the download list, plug-ins); a step whose store has no hook does nothing (loading says so in a line
+// yet (kiosk lists, plug-ins); a step whose store has no hook does nothing (loading says so in a line
 // of the debug output).
 
 #include <functional>
@@ -22,6 +22,6 @@ struct AppStoreStep {
 std::vector<AppStoreStep> StartupStoreSteps();
 std::vector<AppStoreStep> ShutdownStoreSteps();
 
-enum class AppStore { kWindowPositions, kKioskLists, kDownloadList, kPlugins };
+enum class AppStore { kWindowPositions, kKioskLists, kPlugins };
 // Sets (or, with empty functions, clears) what loading and saving the store does.
 void SetAppStoreHooks(AppStore inStore, std::function<void()> inLoad, std::function<void()> inSave);

@@ -2,6 +2,7 @@
 
 #include "app/shell/AboutBox.h"
 #include "app/shell/AppInstance.h"
+#include "app/shell/AppDownloads.h"
 #include "app/shell/AppLoadServices.h"
 #include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
@@ -81,6 +82,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     mDialog = std::make_unique<Dialog>();
     mStoreAlerts = std::make_unique<StoreAlerts>();
     mLoadServices = std::make_unique<AppLoadServices>();
+    mDownloadHost = std::make_unique<AppDownloadManagerHost>();
     mWindowManager = std::make_unique<WindowManager>();
     // A failed save is reported by the store itself.
     SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] { (void)WindowManager::Save(); });
@@ -154,6 +156,7 @@ CPPStarterApp::~CPPStarterApp() {
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
     mWatchdogRepeater.reset();
+    mDownloadHost.reset();
     mLoadServices.reset();
     mStoreAlerts.reset();
     mDialog.reset();
@@ -169,6 +172,11 @@ void CPPStarterApp::Initialize() {
         step.run();
     }
     mStoresLoaded = true;
+    // The download window by the settings (1: when downloads wait, 2: always); items left
+    // pending at the last quit start as the settings say.
+    if (Preferences::sStartupDLM == 2 || (Preferences::sStartupDLM == 1 && GlobalDownloadManager::Pending()))
+        GlobalDownloadManager::Open(true);
+    GlobalDownloadManager::Startup();
 }
 
 void CPPStarterApp::StartUp() {
@@ -202,7 +210,13 @@ void CPPStarterApp::DispatchEvent(const EventRecord& inEvent) {
 
 bool CPPStarterApp::AttemptQuit(SInt32) {
     if (GetOnlineToolsHost().IsKioskMode()) return false;
-    if (Preferences::sConfirmQuit && AnyWindowOpen() && Dialog::Do(kConfirmQuitDialog) == msg_Cancel) return false;
+    // Running downloads stop at quit: the user is asked first, and a cancel keeps them running.
+    if (GlobalDownloadManager::IsBusy()) {
+        if (Dialog::Do(kDLAskQuit) != kDLAnswerOK) return false;
+        GlobalDownloadManager::StopAllItems();
+    } else if (Preferences::sConfirmQuit && AnyWindowOpen() && Dialog::Do(kConfirmQuitDialog) == msg_Cancel) {
+        return false;
+    }
     SaveAllWindows(nullptr);
     return true;
 }

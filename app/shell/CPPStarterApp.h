@@ -18,6 +18,7 @@
 
 struct SessionWindow;
 
+class AppDownloadManagerHost;
 class AppLoadServices;
 class CHelpMenuAttachment;
 class Dialog;
@@ -115,6 +116,7 @@ private:
 
     std::unique_ptr<Dialog> mDialog;
     std::unique_ptr<StoreAlerts> mStoreAlerts;
+    std::unique_ptr<AppDownloadManagerHost> mDownloadHost;  // the download manager's dialogs and notifications
     std::unique_ptr<AppLoadServices> mLoadServices;  // installed for the loading code while the application lives
     std::unique_ptr<LMenuBar> mMenuBar;
     CHelpMenuAttachment* mHelpMenu = nullptr;  // attached here, so owned by the application

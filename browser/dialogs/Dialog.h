@@ -7,12 +7,16 @@
 // a modal loop itself queues alerts (AddAlert); the single Dialog instance, an idler, shows
 // them one at a time between events, also from inside other modal loops.
 
+#include <vector>
+
 #include "foundation/List.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LDialogBox.h"
 
 class LCommander;
 class ViewData;
+
+inline constexpr SInt16 kDLPropertiesDialog = 141;
 
 class Dialog : public LPeriodical {
 public:
@@ -26,6 +30,9 @@ public:
     void SpendTime(const EventRecord& inMacEvent) override;
     // 900 when a deletion may go ahead, else the answer of the confirmation alert (134).
     static MessageT Delete(LCommander* inSuper, bool inAsk);
+    // The download properties dialog (141) for rows of the download list, stepped through with
+    // next and previous: 900 after OK or Start All (which starts every row), else 901.
+    static MessageT DLProperties(const std::vector<SInt16>& inRows, LCommander* inSuper = nullptr);
 
     // --- Prompts of pages, scripts, the network and the update check. Each answers the
     // message that ended it (900 OK, 901 Cancel, some a third button), and 901 without

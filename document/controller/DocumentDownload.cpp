@@ -255,6 +255,7 @@ bool Document::HandOverToDownloadManager(DownloadAcceptQuery& query) {
     if (GetDocumentServices().AddToDownloadManager(url.c_str(), GetPageURL(), openWindow, removeWhenDone, live,
                                                    query.download)) {
         query.useCache = false;
+        query.listenerChanged = true;
     } else if (query.download != nullptr) {
         // Nothing took the response over: it is not fetched on into nowhere.
         Download::Abort(query.download);

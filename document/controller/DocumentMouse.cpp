@@ -574,8 +574,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
             const int action = GetMouseAction(event);
             if (action != 1) {
                 const std::string referrer = Document::StripUserInfo(mDocument.GetDocumentURL());
-                GetDocumentServices().AddToDownloadManager(link, referrer.empty() ? nullptr : referrer.c_str(), true,
-                                                           false, false, nullptr);
+                GetDocumentServices().DownloadURL(link, referrer.empty() ? nullptr : referrer.c_str(), false);
             }
             mClickHandled = true;
             return finish(true);

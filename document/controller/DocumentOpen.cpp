@@ -145,7 +145,7 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
             }
         } else if (EqualsExactly(target, u"_tolmdownloadmanager")) {
             const std::string text = StripUserInfo(url);
-            services.AddToDownloadManager(text.c_str(), entry->GetReferer(), true, false, false, nullptr);
+            services.DownloadURL(text.c_str(), entry->GetReferer(), true);
             return;
         } else if (EqualsExactly(target, u"_top")) {
             url.SetTarget(nullptr);

@@ -6,6 +6,8 @@
 #include "document/controller/DocumentScripting.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "net/load/Download.h"
+#include "net/load/GlobalDownloadManager.h"
 
 namespace {
 
@@ -58,7 +60,15 @@ bool DocumentServices::OpenBrowserWindow(CURL&, const char*, const FSSpec*, bool
 
 Zeph* DocumentServices::OpenWindowForPage(Document*, const char*, const UniChar*, const char*, bool) { return nullptr; }
 
-bool DocumentServices::AddToDownloadManager(const char*, const char*, bool, bool, bool, void*) { return false; }
+bool DocumentServices::AddToDownloadManager(const char* url, const char* referrer, bool openWindow,
+                                            bool removeWhenDone, bool liveStream, void* download) {
+    return GlobalDownloadManager::Add(url, referrer, static_cast<LListener*>(nullptr), SInt8(liveStream ? 1 : 0), 1,
+                                      openWindow, removeWhenDone, liveStream, static_cast<Download*>(download));
+}
+
+bool DocumentServices::DownloadURL(const char* url, const char* referrer, bool edit) {
+    return GlobalDownloadManager::Add(url, referrer, edit, !edit);
+}
 
 Zeph* DocumentServices::OpenScriptWindow(Document& document, Zeph* parent, Zeph* top, Zeph* opener, long flags,
                                          long timeLimit) {

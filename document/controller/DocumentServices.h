@@ -146,9 +146,12 @@ public:
                                     const char* features, bool force);
 
     // Hands a response over to the download manager (the running download when given);
-    // false when nothing took it.
+    // false when nothing took it. By default the program's download manager takes it.
     virtual bool AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
                                       bool liveStream, void* download);
+    // Adds a URL to the download manager: with edit, its properties dialog comes first; without,
+    // it starts at once as a single file unless its name says it is a page.
+    virtual bool DownloadURL(const char* url, const char* referrer, bool edit);
 
     // The script engine of a page: made for the document (by its id), rebound to the new id
     // at each page start, closed with the document. Null: the document runs without scripts.

@@ -453,11 +453,10 @@ void SetModificationHeader(Download& ioDownload, LHTTPMessage& ioMessage, HTTPCa
     }
     if (ioDownload.IsDownloadManager() && !tag.empty() && size > 0) {
         ioMessage.SetArbitraryField("If-Range", tag.c_str());
-        if (date != 0) {
-            unsigned char text[256];
-            MacDate2GMTDate(date, text);
-            ioMessage.SetArbitraryField("If-Unmodified-Since", std::string(reinterpret_cast<char*>(text + 1), text[0]).c_str());
-        }
+        // An HTTP date servers read: the "16-Dec-2026" form made them refuse every resume (412).
+        if (date != 0)
+            ioMessage.SetArbitraryField("If-Unmodified-Since",
+                                        LHTTPMessage::FormatDate(PlatformSecondsToUnixTime(date)).c_str());
         ioMessage.SetArbitraryField("Range", ("bytes=" + std::to_string(size) + "-").c_str());
     } else if (date != 0 && dateValid) {
         ioMessage.SetModSince(PlatformSecondsToUnixTime(date));

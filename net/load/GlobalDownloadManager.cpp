@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "foundation/OnlineTools.h"
+#include "net/dlm/DLItem.h"
+#include "net/dlm/DownloadManagerHost.h"
+#include "net/dlm/DownloadManagerState.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/Download.h"
 #include "net/load/LoadServices.h"
@@ -56,9 +59,13 @@ GlobalDownloadManagerListener::GlobalDownloadManagerListener(DownloadOptions* in
 
 GlobalDownloadManagerListener::~GlobalDownloadManagerListener() = default;
 
-void GlobalDownloadManagerListener::ListenToMessage(MessageT inMessage, void*) {
+void GlobalDownloadManagerListener::ListenToMessage(MessageT inMessage, void* ioParam) {
     if (mRecord == nullptr)
         return;
+    if (mRecord->kind == kDownloadManagerItem && mRecord->item != nullptr) {
+        ItemMessage(inMessage, ioParam);
+        return;
+    }
     switch (inMessage) {
     case msg_DownloadStart:
         mFinished = false;
@@ -165,11 +172,28 @@ bool GlobalDownloadManagerStarter::Add(CURL& inURL, const char* inReferer, LList
 }
 
 bool GlobalDownloadManagerStarter::Add(void* inItem) {
-    // The download-manager items do not exist yet: say so rather than queue what nobody can serve.
-    (void)inItem;
-    GetLoadServices().ConsolePrint("GlobalDownloadManagerStarter::Add() - download-manager items are not available");
-    SysBeep(10);
-    return false;
+    auto* item = static_cast<DLItem*>(inItem);
+    const char* urlText = GlobalDownloadManager::GetCurrURL(item);
+    if (item == nullptr || *urlText == 0) {
+        GetLoadServices().ConsolePrint("GlobalDownloadManagerStarter::Add() - url undefined");
+        SysBeep(10);
+        return false;
+    }
+    CURL url(urlText);
+    // The item's login goes with the request, never with its stored URL.
+    if (!item->user.empty()) {
+        url.SetUserName(item->user.c_str());
+        url.SetPassword(item->password.c_str());
+    }
+    DownloadOptions* record =
+        NewRecord(url, GlobalDownloadManager::GetReferer(item), nullptr, nullptr, 0, false, false, nullptr, false,
+                  true, inItem, false);
+    sDLMReqests.Push(record);
+    item->statusCode = kDLStatusRunning;
+    GetDownloadManagerHost().RefreshStatusPanel();
+    record->BroadcastMessage(msg_DownloadQueued, nullptr);
+    StartRepeating();
+    return true;
 }
 
 bool GlobalDownloadManagerStarter::GetHead(const char* inURL, const char* inReferer, LListener* inListener,
@@ -260,7 +284,8 @@ void GlobalDownloadManagerStarter::Stop(void* inItem) {
 void GlobalDownloadManagerStarter::SetItem(LListener* inListener, LBroadcaster* inDownload, void* inItem) {
     for (UInt16 i = 1; i <= sDownloads.Count(); ++i) {
         auto* record = static_cast<DownloadOptions*>(sDownloads.Get(i));
-        if (record->relay != inListener && record->listener != inListener)
+        const bool ofDownload = inDownload != nullptr && static_cast<LBroadcaster*>(record->download) == inDownload;
+        if (!ofDownload && (inListener == nullptr || (record->relay != inListener && record->listener != inListener)))
             continue;
         record->kind = kDownloadManagerItem;
         record->item = inItem;
@@ -327,14 +352,25 @@ bool GlobalDownloadManagerStarter::CanOpenConnection() {
 
 void GlobalDownloadManagerStarter::StartRecord(DownloadOptions* inRecord) {
     const bool manager = inRecord->kind == kDownloadManagerItem;
+    bool useCache = Preferences::sCacheSize > 0;
     if (manager) {
+        auto* item = static_cast<DLItem*>(inRecord->item);
         const EURLType scheme = inRecord->url->GetSchemeType();
         if (scheme == kURLMailto || scheme == kURLZeph || scheme == kURLJavaScript) {
+            if (item != nullptr) {
+                item->statusCode = kDLStatusStopped;
+                GlobalDownloadManager::SetStatus(item, DownloadManagerState::LoadText(kDLTextRefused).c_str());
+            }
             Stop(inRecord, nullptr);
             return;
         }
+        if (item != nullptr && item->destination == kDLDestCache) {
+            inRecord->reloadLevel = 1;
+            useCache = true;
+        } else {
+            useCache = false;
+        }
     }
-    const bool useCache = Preferences::sCacheSize > 0;
     const bool noRevalidate = inRecord->preferCache || (inRecord->inlineObject && Preferences::sCacheCheckNoIMG == 1);
     LListener* listener = inRecord->listener != nullptr ? inRecord->listener : inRecord->relay;
     auto* download = new Download(inRecord->url.get(), inRecord->referer.empty() ? nullptr : inRecord->referer.c_str(),

@@ -5,8 +5,8 @@
 // main-thread periodical, within the connection limits, each as one Download thread.
 //
 // The record's relay (GlobalDownloadManagerListener) hears the download's messages and
-// ends the record when its download is gone; for download-manager requests it would feed
-// the download-manager item, which does not exist yet: items are refused (see Add(void*)).
+// ends the record when its download is gone; for download-manager requests it feeds the
+// download-manager item (net/dlm).
 
 #include <memory>
 #include <string>
@@ -18,6 +18,7 @@
 #include "platform/toolbox/Types.h"
 
 class CURL;
+struct DLItem;
 class Download;
 class FSSpec;
 class GlobalDownloadManagerListener;
@@ -66,9 +67,14 @@ public:
     void LetGo() { mRecord = nullptr; }
 
 private:
+    // A download-manager record's messages become item updates (net/dlm/DownloadRelay.cpp).
+    void ItemMessage(MessageT inMessage, void* ioParam);
+    void EndItemTransfer(bool inFromGone);
+
     DownloadOptions* mRecord;  // not owned; cleared when the relay lets go
     GlobalDownloadManagerStarter* mStarter;
     bool mFinished = true;
+    std::string mSavedStatus;  // the last status text the transfer sent, for a failure
 };
 
 // The scheduler: one instance, GlobalDownloadManager::sStarter.
@@ -141,4 +147,98 @@ public:
     static void Stop(LListener* inListener);
 
     static GlobalDownloadManagerStarter* sStarter;
+
+    // The download manager's list (net/dlm). Rows are 1-based; every operation takes a row or
+    // an item and is safe with one that is not (or no longer) in the list. -----------------------
+    static DLItem* NewDLItem();
+    // Inserts a new item after the row (at the end below 0).
+    static DLItem* Add(SInt16 inRow, const char* inURL, const char* inReferer, bool inOpenWindow);
+    // Without a URL "http://" and the properties dialog; see the file comment of DownloadItems.cpp.
+    static bool Add(const char* inURL, const char* inReferer, bool inEdit, bool inUseDefaults);
+    // Takes over a running page load that a document does not show.
+    static bool Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter, SInt8 inToFile,
+                    bool inOpenWindow, bool inRemoveWhenDone, bool inOpen, Download* inDownload);
+    static DLItem* SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile, bool inTransient);
+    static DLItem* SaveInCache(const char* inURL, const char* inReferer, bool inTransient);
+    static bool Resume(const FSSpec& inPartialFile);
+    static void Remove(SInt16 inRow, bool inNotify);
+    static void Remove(void* inItem);
+    static bool Edit(SInt16 inRow);
+    static void Start(SInt16 inRow, bool inRestart);
+    static void Start();
+    static void Start(void* inItem);
+    static void Stop(void* inItem);
+    static void Stop(SInt16 inRow);
+    static void Startup();
+    static void OnlineMode();
+    static bool Pending();
+    static bool IsBusy();
+    static bool IsBusyOrWaiting();
+    static SInt16 Count();
+    static DLItem* GetItem(SInt16 inRow);
+    static SInt16 GetIndex(const DLItem* inItem);
+    static long GetID(SInt16 inRow);
+    static SInt16 GetIndexFromID(long inID);
+    static bool IsRemoteURL(SInt16 inRow);
+    static void Open(bool inForce);
+    static void Close(bool inForce);
+    static void Sort(SInt16 inColumn);
+    static void InitMove();
+    static void Push(SInt16 inRow);
+    static void DoMove(SInt16 inRow);
+    static void RefreshWindow();
+    static void ScrollToLastItem();
+    static void RemoveAll();  // quit and tests: every item stopped and freed, nothing announced
+    static void StopAllItems();  // quit: every running item stopped (its partial file kept)
+
+    // Item accessors and setters (null-safe).
+    static const char* GetURL(DLItem* inItem);
+    static const char* GetCurrURL(DLItem* inItem);
+    static const char* GetReferer(DLItem* inItem);
+    static const char* GetStatus(DLItem* inItem);
+    static const char* GetTimeLeft(DLItem* inItem);
+    static const char* GetFileName(DLItem* inItem);
+    static const char* GetDestination(DLItem* inItem);
+    static FSSpec GetFileSpec(DLItem* inItem);
+    static bool IsBusy(DLItem* inItem);
+    static bool LinkedPagesPending(DLItem* inItem);
+    static SInt16 GetPercentage(DLItem* inItem);
+    static void SetURL(DLItem* inItem, const char* inURL, const char* inReferer);
+    static void SetDest(DLItem* inItem, SInt8 inDestination);
+    static void SetSource(DLItem* inItem, SInt8 inSource);
+    static void SetCheck(DLItem* inItem, bool inMarked);
+    static void SetFileSpec(DLItem* inItem, const FSSpec& inFile);
+    static void SetDownloadFolder(DLItem* inItem, const FSSpec& inFolder);
+    static void SetMIMEType(DLItem* inItem, const char* inType);
+    static void SetStatus(DLItem* inItem, const char* inText);
+    static void SetStatusCode(DLItem* inItem, SInt16 inCode);
+    static void SetCurrentURL(DLItem* inItem, const char* inURL);
+    static void SetTimeBPS(DLItem* inItem, long inRate);
+    static void SetTimeLeft(DLItem* inItem, long inSeconds);
+    static void SetTransmittedSize(DLItem* inItem, SInt64 inSize);
+    static void SetFileSize(DLItem* inItem, SInt64 inSize);
+    static void MarkDirty();  // the list changed: saved a minute later
+    static LBroadcaster& GetNotifier();
+    // The target's partial file holds data a transfer can go on from.
+    static bool IsPartialFile(DLItem* inItem);
+
+    // Called by the relay of an item's transfer.
+    static void SetFileStart(DLItem* inItem);
+    static void SetData(DLItem* inItem, const char* inData, long inLength, long inOffset);
+    static void SetError(DLItem* inItem);
+    static void SetFileFinished(DLItem* inItem, bool inSuccess);
+    static bool PostProcess(DLItem* inItem);
+    static void Redirected(DLItem* inItem);
+    // The resume question: what the item's partial file holds.
+    static void AnswerResume(DLItem* inItem, struct DownloadResumeQuery& outQuery);
+    // The partial file beside a target: its name plus ".part".
+    static FSSpec PartialFileOf(const FSSpec& inTarget);
+
+    // Site downloads (net/dlm/SiteLinks.cpp).
+    static void ExtractURLs(DLItem* inItem, const std::string& inPage);
+
+    // The list file.
+    static void Load();
+    static OSErr Save();
+    static bool IsDirty();
 };

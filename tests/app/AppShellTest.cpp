@@ -18,6 +18,8 @@
 #include "document/controller/Document.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/dlm/DLItem.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/load/LoadServices.h"
 #include "platform/framework/LStream.h"
 #include "platform/framework/LThread.h"
@@ -158,6 +160,22 @@ TEST_F(AppShellTest, QuitIsRefusedInKioskModeAndConfirmedOnlyWithWindowsOpen) {
     mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyReturn});
     EXPECT_TRUE(app.AttemptQuit(0));
     Preferences::sConfirmQuit = 0;
+}
+
+TEST_F(AppShellTest, QuitWithDownloadsRunningAsksAndStopsThem) {
+    CPPStarterApp app(*mEvents);
+    DLItem* item = GlobalDownloadManager::Add(-1, "http://files.example/big.iso", nullptr, false);
+    item->statusCode = kDLStatusRunning;
+    // The question comes up as the next window; Escape keeps the downloads, Return quits.
+    uint32_t next = mDisplay->CreateWindow(Rect{0, 0, 10, 10}, "probe") + 1;
+    mDisplay->DestroyWindow(next - 1);
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next, {}, 0, 0, kKeyEscape});
+    EXPECT_FALSE(app.AttemptQuit(0));
+    EXPECT_EQ(item->statusCode, kDLStatusRunning);
+    mDisplay->PostEvent(DisplayEvent{DisplayEventKind::KeyDown, next + 1, {}, 0, 0, kKeyReturn});
+    EXPECT_TRUE(app.AttemptQuit(0));
+    EXPECT_EQ(item->statusCode, kDLStatusStopped);
+    GlobalDownloadManager::RemoveAll();
 }
 
 // A download's thread that asks the loading services for a dialog, as the loading code does.

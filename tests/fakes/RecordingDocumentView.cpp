@@ -104,6 +104,10 @@ bool RecordingDocumentServices::AddToDownloadManager(const char* url, const char
     return mTakeDownloads;
 }
 
+bool RecordingDocumentServices::DownloadURL(const char* url, const char* referrer, bool) {
+    return AddToDownloadManager(url, referrer, true, false, false, nullptr);
+}
+
 Zeph* RecordingDocumentServices::OpenScriptWindow(Document&, Zeph* parent, Zeph*, Zeph*, long, long) {
     if (!mMakeScriptWindows) return nullptr;
     mEngineTokens.push_back(std::make_unique<int>(0));

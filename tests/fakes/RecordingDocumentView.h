@@ -67,6 +67,7 @@ public:
                            bool background) override;
     bool AddToDownloadManager(const char* url, const char* referrer, bool openWindow, bool removeWhenDone,
                               bool liveStream, void* download) override;
+    bool DownloadURL(const char* url, const char* referrer, bool edit) override;
 
     // While mMakeScriptWindows is set, each page gets an opaque engine token (the document
     // layer only passes engines on), and the parent it was opened under is written down.

@@ -4,107 +4,38 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 #include "net/http/CHTTPConnection.h"
 #include "net/http/HTTPFetch.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/net/NginxServer.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/TableStores.h"
 
-extern char** environ;
-
 namespace {
 
-UInt16 FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(UInt16 inPort) {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(inPort);
-    const bool ok = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return ok;
-}
-
 // One nginx for the whole suite: starting it costs more than the tests.
-class Nginx {
+class Nginx : public NginxServer {
 public:
-    Nginx() {
-        if (access("/usr/sbin/nginx", X_OK) != 0)
-            return;
-        mPort = FreePort();
-        const std::string root = mFolder.Path();
-        mFolder.Make("html/page.html", "<p>served by nginx</p>\n");
+    Nginx()
+        : NginxServer("    location = /first { return 302 /second; }\n    location = /second { return 301 /page.html; }\n"
+                      "    location = /loop { return 302 /loop; }\n"
+                      "    location = /packed.txt { gzip_static always; }\n") {
+        Make("page.html", "<p>served by nginx</p>\n");
         std::string big;
         for (int i = 0; i < 4000; ++i)
             big += "line " + std::to_string(i) + " of a text that compresses well\n";
         mBig = big;
-        mFolder.Make("html/big.txt", big);
-        mFolder.Make("html/packed.txt.gz", RunWithInput("gzip -9 -c", big));
-        mFolder.Make("tmp/x", "");
-        std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\n"
-            << "error_log " << root << "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-            << "  access_log off;\n  client_body_temp_path " << root << "/tmp/body;\n  proxy_temp_path " << root
-            << "/tmp/proxy;\n  fastcgi_temp_path " << root << "/tmp/fastcgi;\n  uwsgi_temp_path " << root
-            << "/tmp/uwsgi;\n  scgi_temp_path " << root << "/tmp/scgi;\n"
-            << "  types { text/html html; text/plain txt; }\n  default_type application/octet-stream;\n"
-            << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << root << "/html;\n"
-            << "    location = /first { return 302 /second; }\n    location = /second { return 301 /page.html; }\n"
-            << "    location = /loop { return 302 /loop; }\n"
-            << "    location = /packed.txt { gzip_static always; }\n  }\n}\n";
-        const std::string conf = root + "/nginx.conf";
-        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", (root + "/error.log").c_str(), "-c", conf.c_str(), nullptr};
-        std::string errorLog = root + "/error.log";
-        argv[4] = errorLog.c_str();
-        if (posix_spawn(&mPid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            mPid = 0;
-            return;
-        }
-        for (int i = 0; i < 200 && !Accepts(mPort); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Make("big.txt", big);
+        Make("packed.txt.gz", RunWithInput("gzip -9 -c", big));
+        Start();
     }
-    ~Nginx() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    bool Running() const { return mPid > 0 && Accepts(mPort); }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(mPort); }
-    std::string Path(const char* inName) const { return mFolder.Path() + "/html/" + inName; }
-    UInt16 Port() const { return mPort; }
     const std::string& Big() const { return mBig; }
 
 private:
-    TempFolder mFolder;
-    pid_t mPid = 0;
-    UInt16 mPort = 0;
     std::string mBig;
 };
 

@@ -2,6 +2,7 @@
 
 #include "userdata/listwindows/CListWindow.h"
 #include "userdata/listwindows/CookieWindow.h"
+#include "userdata/listwindows/DownloadWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -10,6 +11,7 @@ void RegisterListWindows() {
     RegisterHotlistWindowClasses();
     RegisterHistoryWindowClasses();
     RegisterCookieWindowClasses();
+    RegisterDownloadWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
@@ -17,6 +19,7 @@ bool OpenListWindowForCommand(CommandT inCommand) {
         case kShowBookmarks: return CListWindow::Open(kHotlistWindowID) != nullptr;
         case kShowHistory: return CListWindow::Open(kHistoryWindowID) != nullptr;
         case kShowCookies: return CListWindow::Open(kCookieWindowID) != nullptr;
+        case kShowDownloads: return CListWindow::Open(kDownloadWindowID) != nullptr;
         default: return false;
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // The list windows as the application sees them: the view classes to register at start, and
-// the commands that open the windows (Show Bookmarks 4001, Show History 3002, Cookies 5021).
+// the commands that open the windows (Show Bookmarks 4001, Show History 3002, Cookies 5021,
+// Downloads 1004).
 
 #include "platform/toolbox/Types.h"
 
 inline constexpr CommandT kShowHistory = 3002;
 inline constexpr CommandT kShowBookmarks = 4001;
 inline constexpr CommandT kShowCookies = 5021;
+inline constexpr CommandT kShowDownloads = 1004;
 
 void RegisterListWindows();
 // Opens (or brings to the front) the list window of a command; false for another command.

@@ -1,0 +1,176 @@
+// Downloads a 1 GB file from nginx on loopback over HTTP through the download manager (the
+// scheduler, a download thread, the HTTP fetch, the item's relay and its partial file, renamed
+// when complete) beside curl -o writing the same URL to a file, checks that both files equal
+// the server's, and prints the ratio (above 1: the download manager is slower; the goal is at
+// most 1.2). Needs nginx and curl (scripts/install-deps).
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "bench/RatioReporter.h"
+#include "foundation/settings/Preferences.h"
+#include "net/dlm/DLItem.h"
+#include "net/http/HTTPFetch.h"
+#include "net/load/GlobalDownloadManager.h"
+#include "net/load/LoadServices.h"
+#include "net/load/RequestHelper.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr long long kDLBenchSize = 1LL << 30;
+
+UInt16 DLBenchPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Files compare by content in 1 MB blocks.
+bool SameFiles(const std::string& inA, const std::string& inB) {
+    std::ifstream a(inA, std::ios::binary), b(inB, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (a && b) {
+        a.read(x.data(), std::streamsize(x.size()));
+        b.read(y.data(), std::streamsize(y.size()));
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin()))
+            return false;
+    }
+    return !a && !b;
+}
+
+struct DLBenchServer {
+    std::string root;
+    UInt16 port = 0;
+    pid_t pid = 0;
+
+    DLBenchServer() {
+        char folder[] = "/tmp/tolm-dlbench-XXXXXX";
+        root = mkdtemp(folder);
+        std::filesystem::create_directories(root + "/html");
+        std::filesystem::create_directories(root + "/tmp");
+        std::filesystem::create_directories(root + "/out");
+        // 1 GB of a random megabyte repeated: real bytes to compare, made quickly.
+        {
+            std::mt19937 random(11);
+            std::vector<char> block(1 << 20);
+            for (char& c : block)
+                c = char(random());
+            std::ofstream file(root + "/html/1g.bin", std::ios::binary);
+            for (long long at = 0; at < kDLBenchSize; at += static_cast<long long>(block.size()))
+                file.write(block.data(), std::streamsize(block.size()));
+        }
+        port = DLBenchPort();
+        std::ofstream(root + "/nginx.conf")
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
+            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+            << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
+            << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
+            << root << "/tmp/s;\n  default_type application/octet-stream;\n"
+            << "  server { listen 127.0.0.1:" << port << "; root " << root << "/html; }\n}\n";
+        const std::string conf = root + "/nginx.conf";
+        const std::string log = root + "/error.log";
+        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", log.c_str(), "-c", conf.c_str(), nullptr};
+        if (posix_spawn(&pid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~DLBenchServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(root);
+    }
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(port) + "/1g.bin"; }
+};
+
+DLBenchServer* sDLServer = nullptr;
+
+class DLBenchServices : public LoadServices {
+public:
+    bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
+};
+
+void DownloadManager(benchmark::State& state) {
+    DLBenchServices services;
+    SetLoadServices(&services);
+    GlobalDownloadManager::Initialize();
+    RequestHelper helper;
+    helper.StartIdling();
+    const std::string folder = sDLServer->root + "/out";
+    Preferences::sDownloadPath = FSSpec(folder);
+    Preferences::sDownloadPostProcess = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(folder + "/1g.bin");
+        GlobalDownloadManager::Add(sDLServer->URL().c_str(), nullptr, false, true);
+        DLItem* item = GlobalDownloadManager::GetItem(GlobalDownloadManager::Count());
+        EventRecord event{};
+        while (item->statusCode == kDLStatusRunning) {
+            LPeriodical::DevoteTimeToRepeaters(event);
+            LPeriodical::DevoteTimeToIdlers(event);
+            LThread::Yield();
+        }
+        if (item->statusCode != kDLStatusDone)
+            state.SkipWithError(("the download ended with: " + item->statusText).c_str());
+        GlobalDownloadManager::RemoveAll();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDLBenchSize);
+    if (!SameFiles(folder + "/1g.bin", sDLServer->root + "/html/1g.bin"))
+        state.SkipWithError("the downloaded file differs from the server's");
+    GlobalDownloadManager::Finalize();
+    SetLoadServices(nullptr);
+}
+
+void Curl(benchmark::State& state) {
+    const std::string file = sDLServer->root + "/out/curl.bin";
+    for (auto _ : state)
+        if (std::system(("curl -s -o " + file + " " + sDLServer->URL()).c_str()) != 0)
+            state.SkipWithError("curl failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDLBenchSize);
+    if (!SameFiles(file, sDLServer->root + "/html/1g.bin"))
+        state.SkipWithError("curl's file differs from the server's");
+    std::filesystem::remove(file);
+}
+
+BENCHMARK(DownloadManager)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Curl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DLBenchServer server;
+    sDLServer = &server;
+    // The download list is saved a minute after a change: into this run's own folder.
+    setenv("TOLM_PROFILE", (server.root + "/profile").c_str(), 1);
+    const int result = RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintRatio("1 GB into a file over loopback HTTP, download manager to curl -o", "DownloadManager", "Curl");
+    });
+    sDLServer = nullptr;
+    return result;
+}
