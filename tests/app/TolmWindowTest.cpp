@@ -109,7 +109,8 @@ std::unique_ptr<GrafPort> ShotUnderX(const TemporaryProfile& profile, const char
 
 TEST(Tolm, StartsWithABrowserWindowAndItsMenuBarUnderX) {
     TemporaryProfile profile;  // the program loads and saves its stores there
-    auto image = ShotUnderX(profile, "30", {});
+    // Five seconds: a loaded two-core machine under the sanitizers needs more than one.
+    auto image = ShotUnderX(profile, "300", {});
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Width(), kWindowWidth);
     EXPECT_EQ(image->Height(), kWindowHeight);
@@ -129,7 +130,7 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "page.html";
     std::ofstream(page) << "<html><head><title>A tab</title></head>"
                            "<body style=\"margin:0;background:#2a7f4f\"><p style=\"height:400px\"></p></body></html>";
-    auto image = ShotUnderX(profile, "120", {page.string()});
+    auto image = ShotUnderX(profile, "600", {page.string()});  // ten seconds, as above
     ASSERT_NE(image, nullptr);
     // The browser window: the page fills its tab below the menu bar and above the status line.
     EXPECT_EQ(image->Width(), kWindowWidth);
@@ -218,7 +219,7 @@ TEST(Tolm, ShowsThePageGivenToItAsTheHeadlessRenderingDoes) {
     const std::string page = WriteLongPage();
     const std::string tolm = Env("TOLM_BINARY_DIR", "build") + "/app/tolm";
     const std::string shot = Temp("page-shot.png");
-    ASSERT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "180", page},
+    ASSERT_EQ(RunProgram({tolm, "--screenshot", shot, "--quit-after", "600", page},
                          {"TOLM_DISPLAY=headless", "TOLM_PROFILE=" + profile.GetPath()}),
               0);
     auto image = GrafPort::ReadPNG(shot);
