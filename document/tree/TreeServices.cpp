@@ -73,8 +73,11 @@ ZephTypeObject* TreeServices::CreateDOMElement(ZephTypeObject** cache, Zeph* eng
     return *cache;
 }
 
-ZephTypeObject* TreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph*, int32_t, int32_t, Zeph*) {
-    return cache ? *cache : nullptr;
+// A frame's wrapper is made as any element's: its contentWindow and contentDocument ask for
+// the page the frame shows at each read, so a frame that loads another page answers with it.
+ZephTypeObject* TreeServices::CreateDOMContainerElement(ZephTypeObject** cache, Zeph* engine, int32_t nodeReference,
+                                                        int32_t domType, Zeph*) {
+    return CreateDOMElement(cache, engine, nodeReference, domType);
 }
 
 // Colours and style are the style engine's own.

@@ -1,12 +1,14 @@
 #include "scripting/bridge/ScriptHTML.h"
 
 #include "document/controller/Document.h"
+#include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/CSS2Properties.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/NodeFrame.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeText.h"
 #include "document/tree/forms/NodeForm.h"
@@ -18,8 +20,13 @@
 #include "media/objects/ObjectData.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
+#include "platform/framework/LCommander.h"
+#include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptDOM.h"
+#include "scripting/bridge/ScriptWindow.h"
+#include "zeph/Zeph.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/host/ZephDOMMessages.h"
@@ -205,6 +212,9 @@ private:
     void InsertAdjacent(MessageT message);
     void LinkPart(MessageT message);
     void Colour(MessageT message);
+    void Focus(MessageT message);
+    void Scroll(MessageT message);
+    void ReadyState();
 
     void SetFlagAttribute(Node* node, int16_t id, bool on);
     void OptionsChanged(Node* select);
@@ -1081,12 +1091,23 @@ void HTMLAnswerer::InsertAdjacent(MessageT message) {
     }
 }
 
-// A part of a link's address, as location gives the parts of the page's.
+// A part of a link's address, as location gives the parts of the page's; a part written
+// becomes the link's whole address in its href.
 void HTMLAnswerer::LinkPart(MessageT message) {
     Node* node = Self();
     const UniChar* href = AttributeValue(node, kAttrHref);
     if (href == nullptr) return;
     CURL url(mDocument.GetBaseURL(), href, mDocument.GetCharset());
+    const int32_t step = int32_t(message) - kZephMsgLinkHash;
+    if (step % 2 == 1) {
+        // The location's part messages, hash to search, are 80037 to 80043.
+        ScriptWindow::SetAddressPart(url, 80037 + step / 2, UTF8Of(Text(mBlock.text, mBlock.textLength)));
+        const char* written = url.GetURL();
+        if (written == nullptr || *written == 0) return;
+        const std::u16string value = FromUTF8(written);
+        ScriptDOM::SetAttribute(mDocument, node, u"href", &value);
+        return;
+    }
     auto text = [](const char* part) { return std::string(part != nullptr ? part : ""); };
     const unsigned short port = url.GetPort();
     std::string answer;
@@ -1137,6 +1158,97 @@ void HTMLAnswerer::Colour(MessageT message) {
     }
     const std::u16string value = Text(mBlock.text, mBlock.textLength);
     ScriptDOM::SetAttribute(mDocument, body, name, &value);
+}
+
+// focus(), blur() and select() of a control with a text field. Only the page the user looks
+// at (its window in front, its tab the one shown) takes the keyboard: a script in a background
+// tab or window does not move it.
+void HTMLAnswerer::Focus(MessageT message) {
+    Node* node = Self();
+    auto* control = IsControl(node) ? static_cast<NodeFormElement*>(node) : nullptr;
+    if (control == nullptr || !control->CanBeTarget() || node->HasFlag(Node::kFlagDisabled)) return;
+    LayoutDocument* page = LayoutDocument::Of(control);
+    LView* view = page != nullptr ? page->GetScrollView() : nullptr;
+    LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+    if (window == nullptr || window != LWindow::GetFrontWindow() || !view->IsVisible()) return;
+    switch (message) {
+    case kZephMsgFocus:
+        LCommander::SwitchTarget(control);
+        break;
+    case kZephMsgBlur:
+        if (auto* page = dynamic_cast<LCommander*>(view); page != nullptr && control->IsTarget())
+            LCommander::SwitchTarget(page);
+        break;
+    default:
+        control->ObeyCommand(cmd_SelectAll, nullptr);
+        break;
+    }
+}
+
+// scrollLeft and scrollTop of an element's box (the body's and the root's are the page's),
+// and scrollIntoView.
+void HTMLAnswerer::Scroll(MessageT message) {
+    Node* node = Self();
+    if (node == nullptr) return;
+    if (mDocument.IsLayoutPending()) mDocument.DoLayout(0, false);
+    LayoutObject* box = LayoutObject::Of(node);
+    if (box == nullptr) return;
+    DocumentView* view = mDocument.GetBrowser();
+    const bool page = IsTag(node, kTagBody) || node->IsRootElement(false);
+    int32_t pageLeft = 0, pageTop = 0;
+    mDocument.GetScrollPosition(pageLeft, pageTop);
+    switch (message) {
+    case kZephMsgScrollLeft:
+        mBlock.value = page ? pageLeft : box->GetHorizontalScrollOffset();
+        return;
+    case kZephMsgScrollTop:
+        mBlock.value = page ? pageTop : box->GetVerticalScrollOffset();
+        return;
+    case kZephMsgSetScrollLeft:
+    case kZephMsgSetScrollTop: {
+        const bool horizontal = message == kZephMsgSetScrollLeft;
+        if (page) {
+            if (view != nullptr)
+                view->ScrollDocument(mDocument, std::max(horizontal ? mBlock.offset : pageLeft, 0),
+                                     std::max(horizontal ? pageTop : mBlock.offset, 0));
+        } else {
+            node->ScrollTo(horizontal ? mBlock.offset : box->GetHorizontalScrollOffset(),
+                           horizontal ? box->GetVerticalScrollOffset() : mBlock.offset);
+        }
+        return;
+    }
+    default: {
+        // The page scrolls until the element's top is at the view's top (or its bottom at the
+        // view's bottom).
+        if (view == nullptr) return;
+        SInt32 width = 0, height = 0;
+        view->GetViewSize(width, height);
+        const int32_t top = box->GetTop() + box->GetMarginTop() + box->GetVerticalOffset(true);
+        const int32_t bottom = top + box->GetBorderTop() + box->GetPaddingTop() + box->ContentHeight() +
+                               box->GetPaddingBottom() + box->GetBorderBottom();
+        const int32_t wanted = mBlock.offset != 0 ? top : bottom - height;
+        view->ScrollDocument(mDocument, std::max(pageLeft, 0), std::max(wanted, 0));
+        return;
+    }
+    }
+}
+
+// The document loads (1 with a tree, 0 before), has its images and frames still coming (2) or
+// is complete (4); an element's own content (a picture, a frame's page) loads or is complete.
+void HTMLAnswerer::ReadyState() {
+    if (mBlock.nodeRef == -1) {
+        if (!mDocument.IsLoadComplete()) mBlock.value = mDocument.GetRootNode() != nullptr ? 1 : 0;
+        else mBlock.value = mDocument.IsBusy() ? 2 : 4;
+        return;
+    }
+    Node* node = Self();
+    if (node == nullptr) return;
+    if (auto* frame = dynamic_cast<NodeFrame*>(node); frame != nullptr && frame->GetChildDocument() != nullptr) {
+        Document* child = frame->GetChildDocument();
+        mBlock.value = !child->IsLoadComplete() ? 1 : child->IsBusy() ? 2 : 4;
+        return;
+    }
+    mBlock.value = node->IsBusy() ? 1 : 4;
 }
 
 bool HTMLAnswerer::Answer(MessageT message) {
@@ -1278,6 +1390,13 @@ bool HTMLAnswerer::Answer(MessageT message) {
     case kZephMsgLinkPort:
     case kZephMsgLinkProtocol:
     case kZephMsgLinkSearch:
+    case kZephMsgLinkHash + 1:
+    case kZephMsgLinkHost + 1:
+    case kZephMsgLinkHostname + 1:
+    case kZephMsgLinkPathname + 1:
+    case kZephMsgLinkPort + 1:
+    case kZephMsgLinkProtocol + 1:
+    case kZephMsgLinkSearch + 1:
         LinkPart(message);
         return true;
     case kZephMsgInsertAdjacentHTML:
@@ -1295,6 +1414,32 @@ bool HTMLAnswerer::Answer(MessageT message) {
     case kZephMsgVisitedLinkColor:
     case kZephMsgVisitedLinkColor + 1:
         Colour(message);
+        return true;
+    case kZephMsgFocus:
+    case kZephMsgBlur:
+    case kZephMsgSelectText:
+        Focus(message);
+        return true;
+    case kZephMsgScrollLeft:
+    case kZephMsgSetScrollLeft:
+    case kZephMsgScrollTop:
+    case kZephMsgSetScrollTop:
+    case kZephMsgScrollIntoView:
+        Scroll(message);
+        return true;
+    case kZephMsgReadyState:
+        ReadyState();
+        return true;
+    case kZephMsgActiveElement:
+        ScriptDOM::AnswerNode(mBlock, mDocument.GetActiveFormElement());
+        return true;
+    case kZephMsgFrameContent:
+        // The frame's window: the global object of the engine of the page it shows.
+        if (auto* frame = dynamic_cast<NodeFrame*>(Self())) {
+            Document* child = frame->GetChildDocument();
+            Zeph* engine = child != nullptr ? child->GetEngine() : nullptr;
+            mBlock.resultWrapper = engine != nullptr ? engine->globalObject : nullptr;
+        }
         return true;
     case kZephMsgClick:
         // A control is clicked as the user would (a checkbox toggles, a button submits).

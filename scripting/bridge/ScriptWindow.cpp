@@ -173,6 +173,10 @@ void SetLocation(Document& document, int32_t message, const char* value) {
 
 }  // namespace
 
+void ScriptWindow::SetAddressPart(CURL& url, int32_t partMessage, const std::string& value) {
+    SetURLPart(url, partMessage, value);
+}
+
 std::string ScriptWindow::UserAgentOf(Document& document) {
     Str255 agent = {0};
     PrefsNetwork network = document.GetNetworkPrefs();

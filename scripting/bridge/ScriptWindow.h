@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class CURL;
 class Document;
 class Zeph;
 
@@ -22,6 +23,10 @@ bool ProcessUngated(Document& document, MessageT message, void* data);
 bool ProcessGated(Document& document, MessageT message, void* data);
 // The program's answers: the screen's values (asked by the shared engine).
 bool ProcessGlobal(MessageT message, void* data);
+
+// Writes one part of an address as location's part members do (message 80037 hash, 80038
+// host, 80039 hostname, 80040 pathname, 80041 port, 80042 protocol, 80043 search).
+void SetAddressPart(CURL& url, int32_t partMessage, const std::string& value);
 
 // The user-agent text the document's requests carry, as scripts see it.
 std::string UserAgentOf(Document& document);

@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/HeadlessPage.h"
+#include "foundation/settings/Preferences.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "tests/scripting/ScriptSupport.h"
@@ -111,6 +112,15 @@ TEST_F(HTMLDOM, ElementMembersAnswerFromThePage) {
          "[object HTMLFormElement],true,true,true,true"},
         {"read-only members keep their values", "<div id=d style='width: 50px'>x</div>",
          "var d = document.getElementById('d'); d.offsetWidth = 5; return d.offsetWidth", "50"},
+        {"scrolling a box by script", "<div id=d style='width: 50px; height: 20px; overflow: auto'>"
+         "<div style='height: 100px'></div></div>",
+         "var d = document.getElementById('d'); var before = d.scrollTop; d.scrollTop = 30; d.scrollLeft = 0;"
+         " d.scrollIntoView(); d.scrollIntoView(false); return [before, d.scrollTop, d.scrollLeft].join()",
+         "0,30,0"},
+        {"load states", "<img id=i><iframe id=f></iframe><script>window.early = document.readyState</script>",
+         "return [early, document.readyState, document.getElementById('i').readyState,"
+         " document.getElementById('f').contentWindow, document.activeElement].join()",
+         "loading,complete,complete,,"},
         {"for-in lists none of the members", "<p id=a>x</p>",
          "var names = []; for (var n in document.getElementById('a')) names.push(n); return names.length", "0"},
     };
@@ -290,6 +300,11 @@ TEST_F(HTMLDOM, LinksAndImages) {
          " return ['' + a, a.protocol, a.host, a.hostname, a.port, a.pathname, a.search, a.hash, a.text,"
          " '[' + document.getElementById('b') + ']'].join()",
          "http://h.test:81/p/q?s=1#f,http:,h.test:81,h.test,81,/p/q,?s=1,#f,t,[]"},
+        {"a part written makes the link's whole address", "<a id=a href='http://h.test/p?q#f'>t</a><a id=b>n</a>",
+         "var a = document.getElementById('a'); a.hash = '#g'; a.search = 'x=1'; a.pathname = '/r';"
+         " a.host = 'k.test:82'; a.protocol = 'https:'; var b = document.getElementById('b'); b.hash = 'h';"
+         " return a.href + ' ' + b.getAttribute('href')",
+         "https://k.test:82/r?x=1#g null"},
         {"image members", "<img id=i src='pic.png' width=30 alt=a>",
          "var i = document.getElementById('i'); i.height = 12;"
          " return [i.src, i.width, i.height, i.alt, i.getAttribute('height')].join()",
@@ -365,4 +380,17 @@ TEST_F(HTMLDOM, DocumentColoursAreTheBodysAttributes) {
                   " return [document.body.bgColor, document.body.getAttribute('bgcolor'), document.fgColor,"
                   " document.linkColor].join()"),
               "#00ff00,#00ff00,red,");
+}
+
+TEST_F(HTMLDOM, AllCollectionsComeWithTheOldObjectModelSetting) {
+    const char* body = "<div id=d><p id=p>x<b>y</b></p></div>";
+    const char* script = "var d = document.getElementById('d');"
+                         " if (!document.all) return typeof document.all + ',' + typeof d.all;"
+                         " return [d.all.length, d.all[1].tagName, document.all.p === document.getElementById('p'),"
+                         " document.all.length > 3].join()";
+    const UInt8 saved = Preferences::sScript.mEngineFlag0;
+    EXPECT_EQ(Run(body, script), "undefined,undefined");
+    Preferences::sScript.mEngineFlag0 = 1;
+    EXPECT_EQ(Run(body, script), "2,B,true,true");
+    Preferences::sScript.mEngineFlag0 = saved;
 }

@@ -145,6 +145,9 @@ public:
         kFlag,        // a boolean
         kNumber,      // a 32-bit integer
         kNode,        // a node
+        kReadyState,  // a load state, as its name
+        kWindow,      // the window a frame shows
+        kWindowDocument,  // that window's document, through the window's own access check
     };
 
     HTMLProperty(Zeph* engine, const char* name, int32_t attributes, Kind kind, int32_t documentID, int32_t nodeRef,
@@ -170,11 +173,23 @@ public:
             block.text = mAttribute;
             block.textLength = int32_t(std::char_traits<char16_t>::length(mAttribute));
         }
+        if (mKind == kReadyState)
+            block.value = 4;
         if (mNodeRef != -2)
             Send(engine, mGetID, block);
         if (Thrown(engine, block))
             return nullptr;
         switch (mKind) {
+        case kReadyState: {
+            static const char* const kStates[] = {"uninitialized", "loading", "loaded", "interactive"};
+            const bool known = block.value >= 0 && block.value < 4;
+            return ZephGlobals::getString(engine, known ? kStates[block.value] : "complete");
+        }
+        case kWindow:
+            return block.resultWrapper ? ZephValue(block.resultWrapper) : ZephGlobals::globalNull;
+        case kWindowDocument:
+            // A frame of another site refuses its document as its window refuses it.
+            return block.resultWrapper ? block.resultWrapper->Get("document") : ZephGlobals::globalNull;
         case kAttrText:
         case kText:
             return TextOf(engine, block, true);
@@ -1012,6 +1027,8 @@ enum class M : uint8_t {
     Fixed,       // a stored text
     Collection,  // a collection of the kind (typed: kind + 1000)
     Options,     // the select's options collection
+    State,       // readyState
+    Content,     // the window (get 0) or document (get 1) a frame shows
 };
 
 struct Member {
@@ -1046,6 +1063,8 @@ constexpr Member kCommon[] = {
     {"clientTop", M::Number, kZephMsgClientTop},
     {"scrollWidth", M::Number, kZephMsgScrollWidth},
     {"scrollHeight", M::Number, kZephMsgScrollHeight},
+    {"scrollLeft", M::Number, kZephMsgScrollLeft, kZephMsgSetScrollLeft},
+    {"scrollTop", M::Number, kZephMsgScrollTop, kZephMsgSetScrollTop},
     {"children", M::Collection, kZephCollectionChildren},
     {"focus", M::Method, kFnFocus, 0},
     {"blur", M::Method, kFnBlur, 0},
@@ -1099,7 +1118,7 @@ constexpr Member kInputCommon[] = {
     {"alt", M::Attr, 0, 0, u"alt"},
     {"src", M::Attr, 0, 0, u"src"},
     {"useMap", M::Attr, 0, 0, u"usemap"},
-    {"complete", M::Flag, kZephMsgImageComplete},
+    {"complete", M::Flag, kZephMsgImageComplete},    {"readyState", M::State},
 };
 
 constexpr Member kSelect[] = {
@@ -1191,7 +1210,7 @@ constexpr Member kImage[] = {
     {"useMap", M::Attr, 0, 0, u"usemap"},
     {"isMap", M::AttrFlag, 0, 0, u"ismap"},
     {"lowsrc", M::Attr, 0, 0, u"lowsrc"},
-    {"lowSrc", M::Attr, 0, 0, u"lowsrc"},
+    {"lowSrc", M::Attr, 0, 0, u"lowsrc"},    {"readyState", M::State},
 };
 
 constexpr Member kTable[] = {
@@ -1275,12 +1294,16 @@ constexpr Member kFrame[] = {
     {"marginWidth", M::Attr, 0, 0, u"marginwidth"},
     {"scrolling", M::Attr, 0, 0, u"scrolling"},
     {"noResize", M::AttrFlag, 0, 0, u"noresize"},
+    {"contentWindow", M::Content, 0},
+    {"contentDocument", M::Content, 1},
+    {"readyState", M::State},
     {"width", M::Attr, 0, 0, u"width"},
     {"height", M::Attr, 0, 0, u"height"},
     {"align", M::Attr, 0, 0, u"align"},
 };
 
-constexpr Member kFrameSet[] = {{"cols", M::Attr, 0, 0, u"cols"}, {"rows", M::Attr, 0, 0, u"rows"}};
+constexpr Member kFrameSet[] = {
+    {"cols", M::Attr, 0, 0, u"cols"}, {"rows", M::Attr, 0, 0, u"rows"}, {"readyState", M::State}};
 
 constexpr Member kBody[] = {
     {"background", M::Attr, 0, 0, u"background"}, {"bgColor", M::Attr, 0, 0, u"bgcolor"},
@@ -1296,6 +1319,7 @@ constexpr Member kScript[] = {
     {"type", M::Attr, 0, 0, u"type"},
     {"charset", M::Attr, 0, 0, u"charset"},
     {"defer", M::AttrFlag, 0, 0, u"defer"},
+    {"readyState", M::State},
 };
 
 constexpr Member kTitle[] = {{"text", M::Text, kZephMsgTitle, kZephMsgSetTitle}};
@@ -1304,6 +1328,7 @@ constexpr Member kLink[] = {
     {"href", M::Attr, 0, 0, u"href"},   {"rel", M::Attr, 0, 0, u"rel"},     {"rev", M::Attr, 0, 0, u"rev"},
     {"type", M::Attr, 0, 0, u"type"},   {"media", M::Attr, 0, 0, u"media"}, {"target", M::Attr, 0, 0, u"target"},
     {"charset", M::Attr, 0, 0, u"charset"}, {"hreflang", M::Attr, 0, 0, u"hreflang"},
+    {"readyState", M::State},
 };
 
 constexpr Member kStyleElement[] = {{"media", M::Attr, 0, 0, u"media"}, {"type", M::Attr, 0, 0, u"type"}};
@@ -1414,6 +1439,12 @@ void AddMembers(ZephNode& wrapper, std::span<const Member> members)
         case M::Options:
             wrapper.addProperty(
                 new LazyObjectProperty(engine, member.name, kROHidden, MakeOptions, &wrapper, id, ref, type, 0));
+            break;
+        case M::State:
+            property(HTMLProperty::kReadyState, kZephMsgReadyState, 0);
+            break;
+        case M::Content:
+            property(member.get == 0 ? HTMLProperty::kWindow : HTMLProperty::kWindowDocument, kZephMsgFrameContent, 0);
             break;
         }
     }
@@ -1830,6 +1861,10 @@ void ZephHTML::addElementMembers(ZephNode& wrapper)
     Zeph* engine = wrapper.getEngine();
     const int32_t id = wrapper.getNodeDocumentID();
     const int32_t ref = wrapper.getNodeRef();
+    // Every element below, for pages of the old object model (a site setting).
+    if (engine->compatFlags & 1)
+        wrapper.addProperty(new P::LazyObjectProperty(engine, "all", P::kROHidden, P::MakeCollection, &wrapper, id, ref,
+                                                      type, kZephCollectionAll));
     wrapper.addProperty(new P::LazyObjectProperty(engine, "style", P::kROHidden, P::MakeStyle, &wrapper, id, ref, type, 0));
     wrapper.addProperty(
         new P::LazyObjectProperty(engine, "currentStyle", P::kROHidden, P::MakeStyle, &wrapper, id, ref, type, 1));
@@ -1861,9 +1896,16 @@ void ZephHTML::addDocumentMembers(Zeph& engine, ZephTypeObject* document)
         {"embeds", 15},
         {"scripts", 17},
     };
+    if (engine.compatFlags & 1)
+        document->addProperty(new P::LazyObjectProperty(&engine, "all", P::kROHidden, P::MakeCollection, document, id,
+                                                        -1, 76, kZephCollectionAll));
     for (const auto& collection : kCollections)
         document->addProperty(new P::LazyObjectProperty(&engine, collection.name, P::kROHidden, P::MakeCollection, document, id,
                                                      -1, 76, collection.kind));
+    document->addProperty(new P::HTMLProperty(&engine, "readyState", P::kROHidden, P::HTMLProperty::kReadyState, id,
+                                              -1, 76, kZephMsgReadyState, 0));
+    document->addProperty(new P::HTMLProperty(&engine, "activeElement", P::kROHidden, P::HTMLProperty::kNode, id, -1,
+                                              76, kZephMsgActiveElement, 0));
     // plugins is the embeds collection under a second name.
     document->Put("plugins", document->Get("embeds"), P::kROHidden, false);
     document->Put("compatMode", ZephGlobals::getString(&engine, "CSS1Compat"), P::kROHidden, false);

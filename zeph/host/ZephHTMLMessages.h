@@ -81,6 +81,7 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgLinkColor = 80398,
     kZephMsgVisitedLinkColor = 80400,
 
+    kZephMsgActiveElement = 80403,  // the control with the keyboard focus (node out)
     kZephMsgOptionsLength = 80404,
     kZephMsgRemoveOption = 80405,
     kZephMsgPutOption = 80406,
@@ -102,6 +103,14 @@ enum ZephHTMLMessageID : int32_t {
     kZephMsgOffsetParent = 80434,
     kZephMsgScrollWidth = 80440,
     kZephMsgScrollHeight = 80441,
+    kZephMsgScrollLeft = 80442,
+    kZephMsgSetScrollLeft = 80443,
+    kZephMsgScrollTop = 80444,
+    kZephMsgSetScrollTop = 80445,
+
+    // The load state of the document (-1) or of an element's content (value: 0 uninitialized,
+    // 1 loading, 2 loaded, 3 interactive, 4 complete; 4 before).
+    kZephMsgReadyState = 80461,
 
     kZephMsgBgColor = 80463,
     kZephMsgSetBgColor = 80464,
@@ -136,7 +145,11 @@ enum ZephHTMLMessageID : int32_t {
 
     kZephMsgAddOption = 80494,
     kZephMsgContains = 80497,
-    kZephMsgScrollIntoView = 80498,
+    kZephMsgScrollIntoView = 80498,  // offset: align to top
+
+    // The window a frame element shows (resultWrapper: that window's global object; null
+    // without a document in it).
+    kZephMsgFrameContent = 80502,
 };
 
 // Collection kinds besides the DOMTypes they filter on.
