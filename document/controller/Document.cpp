@@ -1,6 +1,7 @@
 #include "document/controller/Document.h"
 
 #include "document/controller/DocumentRefresh.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/style/StyleSheet.h"
@@ -20,6 +21,7 @@
 #include "net/load/NetworkError.h"
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/Region.h"
+#include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
 
 #include <algorithm>
@@ -661,9 +663,23 @@ Node* Document::GetElementByIDOnly(const UniChar* id) {
     return nullptr;
 }
 
-bool Document::ResolveJavaScriptEntity(const UniChar*, long, UniChar**, long&) {
-    // Script entities need the engine, which answers through the script bridge once it exists.
-    return false;
+// An attribute value "&{ script };" (given from the brace on): the script runs in the page's
+// engine as a javascript: address would, and its value as text stands for the entity. No
+// value (scripts off, an error, undefined) leaves the text as written.
+bool Document::ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) {
+    resultLength = 0;
+    if (text == nullptr || result == nullptr || length < 3 || text[0] != '{' || mEngine == nullptr) return false;
+    const std::u16string script(reinterpret_cast<const char16_t*>(text) + 1, size_t(length - 3));
+    std::u16string value;
+    GetDocumentScripting().ResolveJavaScriptURL(*this, UTF16ToUTF8(script).c_str(), value);
+    if (value.empty()) return false;
+    auto* copy = static_cast<UniChar*>(UnicodeText::MAlloc(long(sizeof(UniChar) * (value.size() + 1))));
+    if (copy == nullptr) return false;
+    std::copy(value.begin(), value.end(), copy);
+    copy[value.size()] = 0;
+    *result = copy;
+    resultLength = long(value.size());
+    return true;
 }
 
 void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short,

@@ -8,6 +8,7 @@
 #include "scripting/bridge/XMLHTTPRequest.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephTypeObject.h"
+#include "zeph/host/ZephDOMMessages.h"
 #include "zeph/host/ZephHTTPMessages.h"
 
 #include <algorithm>
@@ -56,6 +57,26 @@ XMLHTTPRequest* Find(ScriptState& state, int32_t id) {
 }  // namespace
 
 bool ScriptHTTP::ProcessMessage(Document& document, MessageT message, void* data) {
+    if ((message == kZephMsgSerialize || message == kZephMsgParseXML) && data != nullptr) {
+        // XMLSerializer and DOMParser, with the DOM block.
+        auto& text = *static_cast<ZephDOMMessage*>(data);
+        if (message == kZephMsgSerialize) {
+            Document* owner = Document::FindDocumentWithID(text.argDocumentID);
+            if (owner == nullptr) {
+                text.code = 8;
+                return true;
+            }
+            ScriptDOM::AnswerText(text, ScriptDOM::NodeMarkup(*owner, text.argRef));
+            return true;
+        }
+        const std::u16string source = text.text != nullptr ? std::u16string(text.text, size_t(std::max(text.textLength, 0)))
+                                                           : std::u16string();
+        if (Document* made = XMLHTTPRequest::ParseXMLDocument(document, source)) {
+            StateOf(document).madeDocuments.push_back(made);
+            text.value = int32_t(made->GetDocumentID());
+        }
+        return true;
+    }
     if (message < kZephMsgHTTPCreate || message > kZephMsgHTTPNewXMLDocument || data == nullptr) return false;
     auto& block = *static_cast<ZephHTTPMessage*>(data);
     ScriptState& state = StateOf(document);

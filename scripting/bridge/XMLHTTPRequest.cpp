@@ -330,8 +330,12 @@ long XMLHTTPRequest::GetResponseDocumentID() {
     if (mResponseDocument != nullptr) return mResponseDocument->GetDocumentID();
     if (mResponseDocumentTried) return 0;
     mResponseDocumentTried = true;
-    const std::u16string text = GetResponseText();
-    if (text.empty()) return 0;
+    mResponseDocument = ParseXMLDocument(mDocument, GetResponseText());
+    return mResponseDocument != nullptr ? mResponseDocument->GetDocumentID() : 0;
+}
+
+Document* XMLHTTPRequest::ParseXMLDocument(Document& page, const std::u16string& text) {
+    if (text.empty()) return nullptr;
     const std::string bytes = ToUTF8(text);
     auto vocabulary = std::make_unique<ElementList>(0);
     vocabulary->SetTagType(kElementTypeXML, 1);
@@ -341,11 +345,11 @@ long XMLHTTPRequest::GetResponseDocumentID() {
     input.AddData(bytes.data(), long(bytes.size()));
     Node* fragment = nullptr;
     {
-        Parser parser(&mDocument, nullptr, &input, vocabulary.get(), nullptr, 1, 1, nullptr, 0);
+        Parser parser(&page, nullptr, &input, vocabulary.get(), nullptr, 1, 1, nullptr, 0);
         parser.NewData();
         if (parser.GetThread() != nullptr) fragment = parser.GetThread()->GetDocumentFragment();
     }
-    if (fragment == nullptr) return 0;
+    if (fragment == nullptr) return nullptr;
     // The document element becomes the new document's root; what stands around it goes.
     Node* root = nullptr;
     for (Node* child = fragment->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
@@ -355,11 +359,11 @@ long XMLHTTPRequest::GetResponseDocumentID() {
         }
     }
     if (root != nullptr) fragment->RemoveChild(root);
-    mDocument.AddRemovedNode(fragment, false, nullptr, nullptr);
-    if (root == nullptr) return 0;
-    mResponseDocument = new Document(root, std::move(vocabulary));
-    mResponseDocument->SetNewURL(mDocument.GetDocumentURL());
-    return mResponseDocument->GetDocumentID();
+    page.AddRemovedNode(fragment, false, nullptr, nullptr);
+    if (root == nullptr) return nullptr;
+    auto* made = new Document(root, std::move(vocabulary));
+    made->SetNewURL(page.GetDocumentURL());
+    return made;
 }
 
 void XMLHTTPRequest::Dispose() {

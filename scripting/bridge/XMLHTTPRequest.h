@@ -68,6 +68,9 @@ public:
     void OverrideMimeType(const std::string& type);
     // The id of the document made from an XML reply (0: none), made at its first request.
     long GetResponseDocumentID();
+    // XML text parsed as a new document of the page's (its document element the root); null
+    // when the text holds no element. The caller owns it.
+    static Document* ParseXMLDocument(Document& page, const std::u16string& text);
 
     // The script object is gone, or its document is: no handler runs again.
     void Dispose();

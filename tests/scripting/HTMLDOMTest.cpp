@@ -394,3 +394,22 @@ TEST_F(HTMLDOM, AllCollectionsComeWithTheOldObjectModelSetting) {
     EXPECT_EQ(Run(body, script), "2,B,true,true");
     Preferences::sScript.mEngineFlag0 = saved;
 }
+
+TEST_F(HTMLDOM, ScriptEntitiesInAttributesAreTheirScriptsValues) {
+    EXPECT_EQ(Run("<script>var size = 3;</script><p id=a title='&{1+1};' lang=\"&{'e' + 'n'};\" dir='&{size * 2};'>x</p>"
+                  "<p id=b title='&{nothing.here};'>y</p>",
+                  "var a = document.getElementById('a');"
+                  " return [a.title, a.lang, a.dir, document.getElementById('b').title].join()"),
+              "2,en,6,&{nothing.here};");
+}
+
+TEST_F(HTMLDOM, DOMParserAndXMLSerializer) {
+    EXPECT_EQ(Run("<p id=p class=c>x<b>y</b></p>",
+                  "var d = new DOMParser().parseFromString('<r><i a=\"1\">t</i></r>', 'text/xml');"
+                  " var s = new XMLSerializer();"
+                  " return [d.documentElement.tagName, d.getElementsByTagName('i')[0].getAttribute('a'),"
+                  " s.serializeToString(d.documentElement), s.serializeToString(document.getElementById('p')),"
+                  " s.serializeToString('x'), XMLSerializer.prototype.serializeToString.call({}, d),"
+                  " DOMParser().parseFromString('no markup'), XMLSerializer() instanceof XMLSerializer].join('|')"),
+              "r|1|<r><i a=\"1\">t</i></r>|<p id=\"p\" class=\"c\">x<b>y</b></p>||||true");
+}

@@ -22,7 +22,8 @@ enum ZephDOMMessageID : int32_t {
     kZephMsgElementsByName = 80437,
     kZephMsgDocumentElement = 80470,
     kZephMsgDocumentBody = 80471,
-    kZephMsgSerialize = 80590,
+    kZephMsgSerialize = 80590,       // the node (argDocumentID, argRef, argType) as markup
+    kZephMsgParseXML = 80592,        // text: XML text; value out: a new document's id (0 none)
     kZephMsgDOMFeatures = 80601,
     kZephMsgWrapperDeleted = 80610,
     kZephMsgNodeName = 80611,

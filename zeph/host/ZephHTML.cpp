@@ -1601,6 +1601,91 @@ public:
     }
 };
 
+constexpr int32_t kClassDOMParser = 102;
+constexpr int32_t kClassXMLSerializer = 103;
+
+// DOMParser's parseFromString and XMLSerializer's serializeToString: a text becomes a new XML
+// document of the page's, a node of any document its markup.
+class DOMTextFunction final : public ZephFunction {
+public:
+    DOMTextFunction(Zeph* engine, const char* name, bool parse)
+        : ZephFunction(engine, name, nullptr, parse ? 2 : 1), mParse(parse)
+    {
+    }
+
+    ZephValue Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*) override
+    {
+        Zeph* engine = getEngine();
+        const int32_t count = ZephList::countOf(arguments);
+        const int32_t owner = mParse ? kClassDOMParser : kClassXMLSerializer;
+        if (!thisObject || thisObject->getClass() != owner || count < 1)
+            return ZephGlobals::globalUndefined;
+        ZephDOMMessage block;
+        block.documentID = engine->getDocumentID();
+        if (!mParse) {
+            ZephValue value = arguments->getValue(0);
+            if (!value.isObject() || !value.asObject()->isNode())
+                return ZephGlobals::globalUndefined;
+            auto* node = static_cast<ZephNode*>(value.asObject());
+            block.argDocumentID = node->getNodeDocumentID();
+            block.argRef = node->getNodeRef();
+            block.argType = node->getDOMType();
+            Send(engine, kZephMsgSerialize, block);
+            if (Thrown(engine, block))
+                return nullptr;
+            return TextOf(engine, block, true);
+        }
+        ZephTypeString* text = arguments->getValue(0)->ToString();
+        if (!text || ZephErrors::isError())
+            return nullptr;
+        block.text = text->getUnicode();
+        block.textLength = text->getLength();
+        Send(engine, kZephMsgParseXML, block);
+        if (Thrown(engine, block))
+            return nullptr;
+        ZephTypeObject* document = block.value != 0 ? ZephDOM::createXMLDocument(*engine, block.value) : nullptr;
+        return document ? ZephValue(document) : ZephGlobals::globalNull;
+    }
+
+private:
+    bool mParse;
+};
+
+// new DOMParser() and new XMLSerializer() (called without new, the same): plain objects of
+// their class whose one method lives on the prototype.
+class DOMTextConstructor final : public ZephFunction {
+public:
+    DOMTextConstructor(Zeph* engine, bool parse, ZephTypeObject* prototype)
+        : ZephFunction(engine, parse ? "DOMParser" : "XMLSerializer", nullptr, 0), mPrototype(prototype), mParse(parse)
+    {
+        ZephTypeObject::Put("prototype", prototype, kConstantAttributes, false);
+    }
+
+    bool canConstruct() override { return true; }
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject* scope) override
+    {
+        return Construct(arguments, scope);
+    }
+    ZephValue Construct(ZephList*, ZephTypeObject*) override
+    {
+        auto* made = new ZephTypeObject(getEngine(), mPrototype);
+        made->setClass(mParse ? kClassDOMParser : kClassXMLSerializer);
+        return made;
+    }
+
+protected:
+    void gcMarkReferences() override
+    {
+        ZephFunction::gcMarkReferences();
+        if (mPrototype)
+            mPrototype->gcMark();
+    }
+
+private:
+    ZephTypeObject* mPrototype;
+    bool mParse;
+};
+
 class HTMLOptionConstructor final : public ZephFunction {
 public:
     HTMLOptionConstructor(Zeph* engine, ZephTypeObject* prototype)
@@ -1972,6 +2057,14 @@ void ZephHTML::createConstructors(Zeph& engine, ZephTypeObject* holder)
     holder->Put("Image", new P::HTMLImageConstructor(&engine, image), prDontEnum, false);
     auto* option = new ZephTypeObject(&engine, engine.prototypes[kProtoObject]);
     holder->Put("Option", new P::HTMLOptionConstructor(&engine, option), prDontEnum, false);
+    for (const bool parse : {true, false}) {
+        auto* prototype = new ZephTypeObject(&engine, engine.prototypes[kProtoObject]);
+        const char* method = parse ? "parseFromString" : "serializeToString";
+        prototype->Put(method, new P::DOMTextFunction(&engine, method, parse), prDontEnum, false);
+        auto* constructor = new P::DOMTextConstructor(&engine, parse, prototype);
+        prototype->Put("constructor", constructor, prDontEnum, false);
+        holder->Put(parse ? "DOMParser" : "XMLSerializer", constructor, prDontEnum, false);
+    }
 }
 
 const char* ZephHTML::cssPropertyName(const char* scriptName)
