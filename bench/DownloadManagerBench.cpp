@@ -2,7 +2,9 @@
 // scheduler, a download thread, the HTTP fetch, the item's relay and its partial file, renamed
 // when complete) beside curl -o writing the same URL to a file, checks that both files equal
 // the server's, and prints the ratio (above 1: the download manager is slower; the goal is at
-// most 1.2). Needs nginx and curl (scripts/install-deps).
+// most 1.2). A second run stops the download half-way and starts it again: it goes on with a
+// range request, and the file must still equal the server's. Needs nginx and curl
+// (scripts/install-deps).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -117,7 +120,19 @@ public:
     bool GetFromHTTP(Download& ioDownload) override { return FetchHTTP(ioDownload); }
 };
 
-void DownloadManager(benchmark::State& state) {
+// Turns the event loop until the item is no longer running, or until the condition holds.
+void PumpItem(DLItem* inItem, const std::function<bool()>& inStop = {}) {
+    EventRecord event{};
+    while (inItem->statusCode == kDLStatusRunning && !(inStop && inStop())) {
+        LPeriodical::DevoteTimeToRepeaters(event);
+        LPeriodical::DevoteTimeToIdlers(event);
+        LThread::Yield();
+    }
+}
+
+// The whole file in one transfer, or (inStopAtHalf) stopped when half of it is there and
+// started again, going on with a range request from where the partial file ends.
+void DownloadManager(benchmark::State& state, bool inStopAtHalf) {
     DLBenchServices services;
     SetLoadServices(&services);
     GlobalDownloadManager::Initialize();
@@ -130,12 +145,14 @@ void DownloadManager(benchmark::State& state) {
         std::filesystem::remove(folder + "/1g.bin");
         GlobalDownloadManager::Add(sDLServer->URL().c_str(), nullptr, false, true);
         DLItem* item = GlobalDownloadManager::GetItem(GlobalDownloadManager::Count());
-        EventRecord event{};
-        while (item->statusCode == kDLStatusRunning) {
-            LPeriodical::DevoteTimeToRepeaters(event);
-            LPeriodical::DevoteTimeToIdlers(event);
-            LThread::Yield();
+        if (inStopAtHalf) {
+            PumpItem(item, [item] { return GlobalDownloadManager::GetPercentage(item) >= 50; });
+            const SInt16 percent = GlobalDownloadManager::GetPercentage(item);
+            GlobalDownloadManager::Stop(static_cast<void*>(item));
+            state.counters["stopped at %"] = percent;
+            GlobalDownloadManager::Start(GlobalDownloadManager::GetIndex(item), false);
         }
+        PumpItem(item);
         if (item->statusCode != kDLStatusDone)
             state.SkipWithError(("the download ended with: " + item->statusText).c_str());
         GlobalDownloadManager::RemoveAll();
@@ -158,7 +175,8 @@ void Curl(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 
-BENCHMARK(DownloadManager)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DownloadManager, whole, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DownloadManager, resumed, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -169,7 +187,7 @@ int main(int argc, char** argv) {
     // The download list is saved a minute after a change: into this run's own folder.
     setenv("TOLM_PROFILE", (server.root + "/profile").c_str(), 1);
     const int result = RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
-        reporter.PrintRatio("1 GB into a file over loopback HTTP, download manager to curl -o", "DownloadManager", "Curl");
+        reporter.PrintRatio("1 GB into a file over loopback HTTP, download manager to curl -o", "DownloadManager/whole", "Curl");
     });
     sDLServer = nullptr;
     return result;

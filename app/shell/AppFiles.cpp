@@ -3,6 +3,7 @@
 #include "app/shell/CPPStarterApp.h"
 #include "browser/window/BrowserWindow.h"
 #include "foundation/settings/Preferences.h"
+#include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -39,10 +40,13 @@ bool CPPStarterApp::OpenDocument(const FSSpec& inFile) {
             // Alt held replaces the browser windows; otherwise the file's windows are added.
             RestoreAllWindows(&inFile, (DisplayEventSource::GetKeyModifiers() & optionKey) != 0);
             break;
-        case AppFileKind::kIconSet:
         case AppFileKind::kDownload:
-            // Toolbar icon sets and the download list are not part of the program yet.
-            DebugMessage(("Tolm cannot open " + inFile.GetPath() + " yet: icon sets and downloads are not built.\n").c_str());
+            // An unfinished download goes on where its partial file ends.
+            done = GlobalDownloadManager::Resume(inFile);
+            break;
+        case AppFileKind::kIconSet:
+            // Toolbar icon sets are not part of the program yet.
+            DebugMessage(("Tolm cannot open " + inFile.GetPath() + " yet: icon sets are not built.\n").c_str());
             done = false;
             break;
         default:

@@ -7,7 +7,7 @@
 // of that name appeared meanwhile, the download takes the next free name instead of replacing
 // it. Names from a server (a URL's path, a Content-Disposition) are cleaned and never leave
 // the download folder; an existing complete file is never replaced, only a partial one of the
-// same download resumed. Only a file the user chose (destination 3) is written over.
+// same download resumed. Only a file the user chose in a save dialog is written over.
 
 #include <algorithm>
 #include <cctype>
@@ -449,7 +449,7 @@ void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
     finalName.resize(finalName.size() - 5);
     FSSpec file = partial.GetParent().MakeChild(finalName);
     RemoveRecords(partial);
-    if (inItem->destination == kDLDestFile && inItem->targetFixed && file == inItem->target) {
+    if (inItem->destination == kDLDestFile && inItem->replaceTarget && file == inItem->target) {
         if (FSpExists(file))
             (void)FSpDelete(&file);  // the user chose to replace it
     } else if (FSpExists(file)) {

@@ -90,8 +90,9 @@ LBroadcaster& DownloadManagerState::Notifier() {
 }
 
 void DownloadManagerState::Announce(MessageT inMessage, SInt16 inRow) {
-    long block[2] = {0, inRow};
-    Notifier().BroadcastMessage(inMessage, block);
+    DLNotifyRowRecord record;
+    record.row = inRow;
+    Notifier().BroadcastMessage(inMessage, &record);
 }
 
 void DownloadManagerState::AnnounceRow(DLItem* inItem) {
@@ -248,6 +249,7 @@ DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inRefer
     item->fileName = inFile.GetName();
     item->folder = inFile.GetParent();
     item->targetFixed = 1;
+    item->replaceTarget = true;
     item->depth = 0;
     item->maxFiles = 1;
     if (inTransient) {

@@ -9,7 +9,11 @@
 #include "platform/toolbox/Types.h"
 
 // What the list's broadcaster (GlobalDownloadManager::GetNotifier) tells the window; the data
-// is a block of two longs, 0 and the row.
+// is the row (the list windows' row record: no parent, the 1-based row; 0 for all).
+struct DLNotifyRowRecord {
+    void* parent = nullptr;
+    SInt32 row = 0;
+};
 enum : MessageT {
     kDLNotifyRemoved = 4219,
     kDLNotifyInserted = 4220,

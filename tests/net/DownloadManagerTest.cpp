@@ -54,6 +54,12 @@ public:
         for (int i = 0; i < 20; ++i)
             Make("slow/part" + std::to_string(i) + ".bin", mSmall);
         Make("docs/report.txt", "a report\n");
+        Make("site/index.html", "<a href='a.html'>a</a> <a href='../outside.html'>o</a> <img src='pic.png'>"
+                                "<!-- <a href='hidden.html'> -->");
+        Make("site/a.html", "<a href='b.html'>b</a> <a href='index.html'>back</a>");
+        Make("site/b.html", "too deep");
+        Make("site/pic.png", "not really a picture");
+        Make("outside.html", "outside");
         Make("docs/index.html", "<p>the folder's page</p>\n");
         for (const char* name : {"up", "device", "hidden"})
             Make(std::string("attach/") + name, std::string("attached ") + name + "\n");
@@ -80,6 +86,10 @@ protected:
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
         SetLoadServices(&mHTTP);
         mSavedFolder = Preferences::sDownloadPath;
+        mSavedSiteRule = Preferences::sDownloadWebSite;
+        mSavedDepth = Preferences::sDownloadDepth;
+        Preferences::sDownloadWebSite = 1;  // new items follow links below their folder…
+        Preferences::sDownloadDepth = 2;    // …two levels deep
         // Finished files are not handed to other programs here.
         mSavedPostProcess = Preferences::sDownloadPostProcess;
         Preferences::sDownloadPostProcess = 0;
@@ -91,6 +101,8 @@ protected:
         GlobalDownloadManager::RemoveAll();
         Preferences::sDownloadPath = mSavedFolder;
         Preferences::sDownloadPostProcess = mSavedPostProcess;
+        Preferences::sDownloadWebSite = mSavedSiteRule;
+        Preferences::sDownloadDepth = mSavedDepth;
         LoadTest::TearDown();
         SetLoadServices(&mServices);
     }
@@ -126,6 +138,8 @@ protected:
     std::string mFolder;
     FSSpec mSavedFolder;
     UInt8 mSavedPostProcess = 0;
+    UInt8 mSavedSiteRule = 0;
+    SInt32 mSavedDepth = 0;
 };
 
 DLNginx* DownloadManagerTest::sServer = nullptr;
@@ -165,6 +179,31 @@ TEST_F(DownloadManagerTest, AStoppedDownloadGoesOnWhereItsPartialFileEnds) {
         EXPECT_NE(AccessLog().find(std::string(c.path) + " " + c.answer), std::string::npos) << AccessLog();
         EXPECT_EQ(item->marked, 0);
     }
+}
+
+TEST_F(DownloadManagerTest, APartialFileOpenedLaterGoesOnWithoutTheList) {
+    DLItem* item = AddFile("/slow/file.bin");
+    ASSERT_TRUE(PumpFor([&] { return item->transmitted > 200 * 1024 || Done(item); }));
+    ASSERT_FALSE(Done(item));
+    GlobalDownloadManager::Stop(static_cast<void*>(item));
+    GlobalDownloadManager::RemoveAll();  // the list is gone; the partial file knows its URL
+    ASSERT_TRUE(GlobalDownloadManager::Resume(FSSpec(InFolder("file.bin.part"))));
+    ASSERT_EQ(GlobalDownloadManager::Count(), 1);
+    item = GlobalDownloadManager::GetItem(1);
+    ASSERT_TRUE(PumpFor([&] { return Done(item); }, 120));
+    EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
+    EXPECT_TRUE(DLReadFile(InFolder("file.bin")) == sServer->File());
+    EXPECT_NE(AccessLog().find("/slow/file.bin 206"), std::string::npos) << AccessLog();
+}
+
+TEST_F(DownloadManagerTest, ASiteDownloadFetchesTheLinkedPagesItsDepthAllows) {
+    ASSERT_TRUE(GlobalDownloadManager::Add((sServer->Base() + "/site/index.html").c_str(), nullptr, false, false));
+    DLItem* item = GlobalDownloadManager::GetItem(GlobalDownloadManager::Count());
+    ASSERT_TRUE(PumpFor([&] { return Done(item); }));
+    EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
+    // Below the start folder only, two levels: the page, its linked page and its image.
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"127.0.0.1/site/a.html", "127.0.0.1/site/index.html",
+                                                       "127.0.0.1/site/pic.png"}));
 }
 
 TEST_F(DownloadManagerTest, TwentyDownloadsAtOnceKeepToTheManagersConnections) {

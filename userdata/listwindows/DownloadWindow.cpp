@@ -1,6 +1,7 @@
 #include "userdata/listwindows/DownloadWindow.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "browser/controls/ScrapTools.h"
 #include "browser/dialogs/Dialog.h"
@@ -23,6 +24,10 @@ SInt16* const kDownloadWidthSettings[] = {&Preferences::sDLMTitleWidth, &Prefere
                                           &Preferences::sDLMURLWidth};
 
 constexpr SInt16 kStatusColumn = 2;  // natural, 1-based
+
+// The download list tells the window its rows in the list windows' own row record.
+static_assert(sizeof(DLNotifyRowRecord) == sizeof(ListRowRef) &&
+              offsetof(DLNotifyRowRecord, row) == offsetof(ListRowRef, index));
 constexpr PaneIDT kDLButtonFirst = 1000, kDLButtonLast = 1006;
 
 DLItem* DownloadRow(SInt32 inIndex) {
