@@ -583,6 +583,28 @@ OSErr GlobalFilterManager::Export(UInt16 index, const FSSpec& file) {
     return ZipArchive::Create(file.GetPath(), {{kArchiveMarker, "", 0}, {kArchiveEntry, bytes, std::time(nullptr)}});
 }
 
+namespace {
+
+// Whether an archive's entry reads to its end and holds at least one configuration, each
+// closed by its end record.
+bool ReadsWhole(std::string_view data) {
+    size_t pos = 0, closed = 0;
+    bool open = false;
+    OSType tag = 0;
+    Value v;
+    while (NextRecord(data, pos, tag, v)) {
+        if (tag == Tag("CONF")) {
+            open = true;
+        } else if (tag == Tag("conf") && open) {
+            open = false;
+            ++closed;
+        }
+    }
+    return pos == data.size() && !open && closed > 0;
+}
+
+}  // namespace
+
 bool GlobalFilterManager::IsFilterFile(const FSSpec& file) {
     const auto names = ZipArchive::List(file.GetPath());
     return names && names->size() >= 2 && (*names)[1] == kArchiveEntry;
@@ -592,6 +614,9 @@ OSErr GlobalFilterManager::Import(const FSSpec& file) {
     const std::optional<std::string> entry = ZipArchive::Read(file.GetPath(), kArchiveEntry);
     if (!entry)
         return fnfErr;
+    // A damaged entry is refused before the user is asked, so that nothing of it comes in.
+    if (!ReadsWhole(*entry))
+        return paramErr;
     FilterManagerUI::ImportInfo info;
     size_t pos = 0;
     OSType tag = 0;

@@ -9,6 +9,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowTools.h"
+#include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
@@ -19,6 +20,7 @@
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
+#include "userdata/listwindows/FormWindow.h"
 #include "userdata/listwindows/ListWindows.h"
 #include "userdata/listwindows/StoreMenus.h"
 
@@ -205,6 +207,32 @@ void ObeyBookmarkPage(CPPStarterApp&, CommandT inCommand, void*) {
         (void)AddBookmarkWithDialog(url.c_str(), browser->GetCurrentTitle(), nullptr, nullptr);
 }
 
+// The subscribed bookmarks checked now, after the checker settings were confirmed.
+void ObeyBookmarkChecks(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand == cmd_AppStopBookmarkChecks) {
+        GlobalHotlist::StopCheck();
+    } else if (EditBookmarkCheckSettings(nullptr) == msg_OK) {
+        GlobalHotlist::Check(kHotlistCheckOnCommand);
+    }
+}
+
+AppCommandStatus BookmarkChecksStatus(CommandT inCommand) {
+    if (inCommand == cmd_AppStopBookmarkChecks) return {GlobalHotlist::IsChecking(), false, 0};
+    return {GlobalHotlist::Count(nullptr) > 0, false, 0};
+}
+
+// Another browser's bookmarks, chosen in the import dialog, land in a new folder.
+void ObeyImportBookmarks(CPPStarterApp&, CommandT, void*) {
+    if (GlobalHotlist::Import()) GlobalHotlist::RefreshWindow();
+}
+
+// Files chosen in the open dialog go to their stores by their kind; a file that cannot be
+// imported is said so.
+void ObeyImport(CPPStarterApp& inApp, CommandT, void*) {
+    FSSpec file;
+    if (GetFile(&file, true)) (void)inApp.ImportDocument(file);
+}
+
 // The page of the front browser window's tab, or null.
 Document* TopPage() {
     BrowserWindow* browser = BrowserWindow::GetTopBrowser();
@@ -219,6 +247,7 @@ void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
     if (!page) return;
     if (inCommand == cmd_AppSaveForms) {
         (void)SavePageForms(*page);
+        CFormWindow::Update();
         SaveSettings();
     } else {
         (void)FillInPageForms(*page);
@@ -237,6 +266,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppQuit, cmd_AppQuit, ObeyQuit, Enabled},
     {cmd_AppFocusLocation, cmd_AppFocusLocation, ObeyFocusLocation, Enabled},
     {cmd_AppOffline, cmd_AppOffline, ObeyOffline, OfflineStatus},
+    {cmd_AppImport, cmd_AppImport, ObeyImport, Enabled},
     {cmd_AppPrefetch, cmd_AppPrefetch, ObeyToggle, ToggleStatus},
     {cmd_AppNewTab, cmd_AppNewTab, ObeyNewTab, NewTabStatus},
     {cmd_AppSaveAllWindows, cmd_AppSaveAllWindows, ObeyToggle, ToggleStatus},
@@ -263,9 +293,13 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
+    {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
+    {cmd_AppCheckBookmarks, cmd_AppCheckBookmarks, ObeyBookmarkChecks, BookmarkChecksStatus},
+    {cmd_AppStopBookmarkChecks, cmd_AppStopBookmarkChecks, ObeyBookmarkChecks, BookmarkChecksStatus},
+    {cmd_AppImportBookmarks, cmd_AppImportBookmarks, ObeyImportBookmarks, Enabled},
     {kFirstBookmarkCommand, kLastBookmarkCommand, ObeyStoreMenu, Enabled},
     {kFirstHistoryCommand, kLastHistoryCommand, ObeyStoreMenu, Enabled},
     {kFirstHistoryDay, kLastHistoryDay, ObeyStoreMenu, Enabled},

@@ -1,7 +1,16 @@
 #include "app/shell/AppFiles.h"
 
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include "app/shell/CPPStarterApp.h"
 #include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowTools.h"
+#include "platform/toolbox/Resources.h"
+#include "platform/views/LControl.h"
+#include "platform/views/LDialogBox.h"
+#include "platform/views/LWindow.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
@@ -66,11 +75,57 @@ bool CPPStarterApp::OpenConfigFile(const FSSpec& inFile) {
     }
 }
 
-bool CPPStarterApp::ImportDocument(const FSSpec& inFile) {
-    switch (ClassifyAppFile(inFile, true)) {
-        case AppFileKind::kCertificate: return Preferences::ImportCertFile(inFile);
-        case AppFileKind::kSiteSettings: return GlobalFilterManager::Import(inFile) == noErr;
-        case AppFileKind::kBookmarks: return GlobalHotlist::Import(inFile);
-        default: return OpenDocument(inFile);
+namespace {
+
+constexpr SInt16 kImportRefusedAlert = 272;
+constexpr SInt16 kImportRefusedText = 73;  // of string list 129
+
+// An archive (a ZIP file by its first bytes) that is none of the kinds above is damaged or
+// not one of the program's: it is not opened as a page.
+bool LooksLikeArchive(const FSSpec& inFile) {
+    std::ifstream in(inFile.GetPath(), std::ios::binary);
+    char magic[4] = {0};
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+}
+
+// Says that the file was not imported, and that nothing was changed.
+void TellImportRefused(const FSSpec& inFile) {
+    std::string text;
+    GetIndexedString(129, kImportRefusedText, text);
+    const size_t at = text.find("^0");
+    if (at != std::string::npos) text.replace(at, 2, inFile.GetName());
+    LWindow* alert = WindowTools::Open(kImportRefusedAlert, nullptr);
+    if (!alert) {
+        DebugMessage((text + "\n").c_str());
+        return;
     }
+    WindowTools::SetText(alert, 3, text);
+    auto handler = WindowTools::StartDialog(alert, nullptr);
+    MessageT message = msg_Nothing;
+    while (!WindowTools::IsEndingMessage(message)) message = WindowTools::DoDialog(*handler);
+    WindowTools::EndDialog(std::move(handler));
+}
+
+}  // namespace
+
+bool CPPStarterApp::ImportDocument(const FSSpec& inFile) {
+    bool imported = false;
+    switch (ClassifyAppFile(inFile, true)) {
+        case AppFileKind::kCertificate: imported = Preferences::ImportCertFile(inFile); break;
+        case AppFileKind::kSiteSettings: {
+            const OSErr err = GlobalFilterManager::Import(inFile);
+            if (err == userCanceledErr) return false;  // the user said no: nothing to tell
+            imported = err == noErr;
+            break;
+        }
+        case AppFileKind::kBookmarks:
+            imported = GlobalHotlist::Import(inFile);
+            if (imported) GlobalHotlist::RefreshWindow();
+            break;
+        default:
+            if (!LooksLikeArchive(inFile)) return OpenDocument(inFile);
+            break;
+    }
+    if (!imported) TellImportRefused(inFile);
+    return imported;
 }

@@ -35,6 +35,10 @@
 #include "platform/display/Display.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "userdata/history/GlobalHistory.h"
+#include "browser/dialogs/SiteSettingsDialogs.h"
+#include "foundation/FileTools.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/ListWindows.h"
 
 CPPStarterApp* CPPStarterApp::self = nullptr;
@@ -90,6 +94,16 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
     RegisterListWindows();
+    GlobalHotlist::sImportChooser = &ChooseBookmarkImportSource;
+    SiteSettingsUI::Install(true);
+    // The further files chosen in an open or import dialog are opened or imported as well.
+    SetFurtherFileHandler([](FSSpec& inFile, bool inImport) {
+        if (!gSessionApp) return;
+        if (inImport)
+            (void)gSessionApp->ImportDocument(inFile);
+        else
+            (void)gSessionApp->OpenDocument(inFile);
+    });
     RegisterAboutBox();
     mMenuBar = BuildMenuBar();
     mHelpMenu = new CHelpMenuAttachment(kHelpMenu);
@@ -116,6 +130,9 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
 CPPStarterApp::~CPPStarterApp() {
     // The session was saved when quitting was accepted; closing the windows now changes nothing.
     if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
+    GlobalHotlist::sImportChooser = nullptr;
+    SiteSettingsUI::Install(false);
+    SetFurtherFileHandler(nullptr);
     // Windows go without asking, by kind in the fixed order, then whatever is left.
     for (const PaneIDT id : kCloseOrder) {
         for (bool found = true; found;) {
@@ -177,6 +194,8 @@ void CPPStarterApp::Initialize() {
     if (Preferences::sStartupDLM == 2 || (Preferences::sStartupDLM == 1 && GlobalDownloadManager::Pending()))
         GlobalDownloadManager::Open(true);
     GlobalDownloadManager::Startup();
+    // Bookmarks whose schedule says "at start" are checked now.
+    GlobalHotlist::Check(kHotlistCheckAtStart);
 }
 
 void CPPStarterApp::StartUp() {

@@ -12,6 +12,7 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
+#include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
@@ -20,8 +21,27 @@
 #include "platform/framework/LThread.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/UMenuTracking.h"
+#include "net/url/URLText.h"
+#include "platform/views/LControl.h"
+#include "platform/views/LStdPopupMenu.h"
+#include "tests/fakes/RecordingHotlistCheckService.h"
+#include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/bookmarks/HotlistSaver.h"
+#include "userdata/listwindows/BookmarkDialogs.h"
+#include "browser/dialogs/SiteSettingsDialogs.h"
+#include "foundation/ZipArchive.h"
+#include "platform/services/FileChooser.h"
+#include "prefs/GlobalFilterManager.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -437,6 +457,231 @@ TEST_F(AppCommandsTest, TheWindowMenuListsTheWindowsAndBringsOneForward) {
     RebuildWindowMenu(*bar);
     EXPECT_EQ(menu->IndexFromCommand(30003), 0);
     EXPECT_EQ(menu->CountItems(), firstWindowItem + 1);
+}
+
+// The bookmark store emptied before and after a test, and HOME a folder of the test's own.
+class AppBookmarkCommandsTest : public AppCommandsTest {
+protected:
+    void SetUp() override {
+        AppCommandsTest::SetUp();
+        ResetStore();
+        if (const char* home = std::getenv("HOME")) mOldHome = home;
+        mHome = mProfile.GetPath() + "/home";
+        std::filesystem::create_directories(mHome);
+        setenv("HOME", mHome.c_str(), 1);
+        mSaved = {Preferences::sHotlistRemote, Preferences::sHotlistLocal, Preferences::sHotlistOpenWind,
+                  Preferences::sHotlistSound, Preferences::sHotlistNotify};
+        mSavedSound = Preferences::sHotlistSoundPopup;
+        Preferences::sHotlistSoundPopup = nullptr;
+    }
+    void TearDown() override {
+        setenv("HOME", mOldHome.c_str(), 1);
+        Preferences::sHotlistRemote = mSaved[0];
+        Preferences::sHotlistLocal = mSaved[1];
+        Preferences::sHotlistOpenWind = mSaved[2];
+        Preferences::sHotlistSound = mSaved[3];
+        Preferences::sHotlistNotify = mSaved[4];
+        std::free(Preferences::sHotlistSoundPopup);
+        Preferences::sHotlistSoundPopup = mSavedSound;
+        AppCommandsTest::TearDown();
+        ResetStore();
+    }
+    static void ResetStore() {
+        GlobalHotlist::Finalize();
+        GlobalHotlist::sFavorites = nullptr;
+        GlobalHotlist::sDirty = 0;
+        GlobalHotlist::sSaver.StopIdling();
+    }
+    void Put(const std::string& inRelative, const std::string& inBytes) {
+        const std::filesystem::path path = std::filesystem::path(mHome) / inRelative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << inBytes;
+    }
+    static std::vector<std::string> PopupTexts(LWindow& inDialog, PaneIDT inID) {
+        std::vector<std::string> texts;
+        auto* popup = dynamic_cast<LStdPopupMenu*>(inDialog.FindPaneByID(inID));
+        if (!popup) return texts;
+        for (SInt16 i = 1; i <= popup->GetMacMenu()->CountItems(); ++i) texts.push_back(popup->GetMacMenu()->GetItem(i)->text);
+        return texts;
+    }
+    static LControl* Control(LWindow& inDialog, PaneIDT inID) { return dynamic_cast<LControl*>(inDialog.FindPaneByID(inID)); }
+
+    std::string mHome, mOldHome;
+    std::array<UInt8, 5> mSaved{};
+    char* mSavedSound = nullptr;
+};
+
+TEST_F(AppBookmarkCommandsTest, ImportAsksWhichBrowserAndPutsItsBookmarksInANewFolder) {
+    Put(".mozilla/firefox/a.default/bookmarks.html",
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"http://fox.example/\">Fox</A>\n</DL>\n");
+    Put(".opera/bookmarks.adr", "Opera Hotlist version 2.0\n\n#URL\n\tNAME=Singer\n\tURL=http://opera.example/\n\n");
+    EXPECT_TRUE(Status(cmd_AppImportBookmarks).enabled);
+    GlobalHotlist::Add(nullptr, -1, "http://mine.example/", u"Mine", nullptr, false);
+    // Cancelled: nothing is imported.
+    std::vector<std::string> offered;
+    DialogUser cancel(kBookmarkImportDialogID, [&](LWindow& dialog) {
+        offered = PopupTexts(dialog, 3);
+        Key(&dialog, 0x1B);
+    });
+    mAppObject->ProcessCommand(cmd_AppImportBookmarks);
+    ASSERT_TRUE(cancel.Answered());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Firefox", "Opera"}));
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 1);
+    // The second source chosen: its bookmarks, not the first's, in a folder named after it.
+    DialogUser choose(kBookmarkImportDialogID, [&](LWindow& dialog) {
+        Control(dialog, 3)->SetValue(2);
+        Control(dialog, 1)->SimulateHotSpotClick(1);
+    });
+    mAppObject->ProcessCommand(cmd_AppImportBookmarks);
+    ASSERT_TRUE(choose.Answered());
+    ASSERT_EQ(GlobalHotlist::Count(nullptr), 2);
+    HotlistEntry* folder = GlobalHotlist::GetItem(nullptr, 2);
+    EXPECT_EQ(urltext::ToUTF8(folder->title).rfind("Imported bookmarks (Opera", 0), 0u) << urltext::ToUTF8(folder->title);
+    ASSERT_EQ(GlobalHotlist::Count(folder), 1);
+    EXPECT_EQ(GlobalHotlist::GetItem(folder, 1)->url, "http://opera.example/");
+    // The dialog's pop-up gives its names back: a second import offers the same two.
+    offered.clear();
+    DialogUser again(kBookmarkImportDialogID, [&](LWindow& dialog) {
+        offered = PopupTexts(dialog, 3);
+        Key(&dialog, 0x1B);
+    });
+    mAppObject->ProcessCommand(cmd_AppImportBookmarks);
+    EXPECT_EQ(offered.size(), 2u);
+}
+
+TEST_F(AppBookmarkCommandsTest, CheckBookmarksStoresTheCheckerSettingsAndChecksOnlyAfterOK) {
+    RecordingHotlistCheckService scheduler;
+    EXPECT_FALSE(Status(cmd_AppCheckBookmarks).enabled);  // no bookmarks
+    HotlistEntry* page = GlobalHotlist::Add(nullptr, -1, "http://checked.example/", u"Checked", nullptr, false);
+    GlobalHotlist::SetCheck(page, true, false);
+    GlobalHotlist::SetFlags(page, kHotlistCheckOnCommand, false);
+    EXPECT_TRUE(Status(cmd_AppCheckBookmarks).enabled);
+    EXPECT_FALSE(Status(cmd_AppStopBookmarkChecks).enabled);
+    Preferences::sHotlistRemote = 1;
+    Preferences::sHotlistLocal = 0;
+    Preferences::sHotlistNotify = 2;
+    // Cancel: the settings as they were, nothing checked.
+    DialogUser cancel(kBookmarkCheckDialogID, [&](LWindow& dialog) {
+        EXPECT_EQ(Control(dialog, 3)->GetValue(), 1);
+        EXPECT_EQ(Control(dialog, 4)->GetValue(), 0);
+        EXPECT_EQ(Control(dialog, 11)->GetValue(), 1);  // on an error
+        Control(dialog, 4)->SetValue(1);
+        Key(&dialog, 0x1B);
+    });
+    mAppObject->ProcessCommand(cmd_AppCheckBookmarks);
+    ASSERT_TRUE(cancel.Answered());
+    EXPECT_EQ(Preferences::sHotlistLocal, 0);
+    EXPECT_TRUE(scheduler.requests.empty());
+    // OK: the choices are kept (the sound by its name) and the subscribed bookmark is checked.
+    std::vector<std::string> sounds;
+    DialogUser ok(kBookmarkCheckDialogID, [&](LWindow& dialog) {
+        sounds = PopupTexts(dialog, 8);
+        Control(dialog, 4)->SetValue(1);
+        Control(dialog, 6)->SetValue(1);
+        Control(dialog, 10)->SetValue(1);  // when changed
+        Control(dialog, 8)->SetValue(2);
+        Control(dialog, 1)->SimulateHotSpotClick(1);
+    });
+    mAppObject->ProcessCommand(cmd_AppCheckBookmarks);
+    ASSERT_TRUE(ok.Answered());
+    ASSERT_GE(sounds.size(), 2u);
+    EXPECT_EQ(Preferences::sHotlistLocal, 1);
+    EXPECT_EQ(Preferences::sHotlistOpenWind, 1);
+    EXPECT_EQ(Preferences::sHotlistNotify, 1);
+    ASSERT_NE(Preferences::sHotlistSoundPopup, nullptr);
+    EXPECT_EQ(std::string(Preferences::sHotlistSoundPopup), sounds[1]);
+    ASSERT_EQ(scheduler.requests.size(), 1u);
+    EXPECT_EQ(scheduler.requests[0].url, "http://checked.example/");
+    // While checks run they can be stopped.
+    scheduler.checking = true;
+    EXPECT_TRUE(Status(cmd_AppStopBookmarkChecks).enabled);
+    mAppObject->ProcessCommand(cmd_AppStopBookmarkChecks);
+    EXPECT_EQ(scheduler.stops, 1);
+}
+
+// The open dialog answered with the files a test names.
+class OpenAnswer final : public FileChooser {
+public:
+    OpenAnswer() { SetFileChooser(this); }
+    ~OpenAnswer() override { SetFileChooser(nullptr); }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>& outFiles) override {
+        for (const std::string& path : files) outFiles.emplace_back(path);
+        return !files.empty();
+    }
+    bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer&) override { return false; }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+    std::vector<std::string> files;
+};
+
+TEST_F(AppBookmarkCommandsTest, ImportTakesASiteSettingsArchiveAfterItsDialogAndRefusesDamagedOnesWithAMessage) {
+    using GFM = GlobalFilterManager;
+    GFM::Finalize();
+    const UInt8 savedManager = Preferences::sFilterManager;
+    Preferences::sFilterManager = 1;
+    // A configuration exported, then gone as in a fresh profile.
+    Configuration* quiet = GFM::AddConfig("Quiet", "anne", nullptr, 0x0102, 2, 0, 1);
+    GFM::SetPrefsPanelEnabled(quiet, GFM::kDisplay, true);
+    URLRef* ref = GFM::AddURLRef(quiet, GFM::kDisplay, "http://quiet.example/*", true);
+    PrefsDisplay colours;
+    colours.mUsePageColors = 0;
+    ASSERT_TRUE(GFM::SetPrefs(ref, colours));
+    const char* const urls[] = {"http://quiet.example/a", "http://quiet.example/b/c", "http://loud.example/"};
+    const auto answers = [&] {
+        std::vector<int> out;
+        for (const char* url : urls) {
+            PrefsDisplay display;
+            GFM::GetPreferences(url, display);
+            out.push_back(display.mUsePageColors);
+        }
+        return out;
+    };
+    const std::vector<int> exported = answers();
+    ASSERT_EQ(exported, (std::vector<int>{0, 0, 1}));
+    const std::string archive = mProfile.GetPath() + "/quiet.zip";
+    ASSERT_EQ(GFM::Export(1, FSSpec(archive)), noErr);
+    GFM::Finalize();
+    ASSERT_EQ(GFM::sFirst, nullptr);
+
+    // Damaged: cut in half, and whole but with a configuration that never ends.
+    std::ifstream in(archive, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = mProfile.GetPath() + "/cut.zip";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const auto names = ZipArchive::List(archive);
+    ASSERT_TRUE(names && names->size() == 2);
+    const std::string open = mProfile.GetPath() + "/open.zip";
+    ASSERT_EQ(ZipArchive::Create(open, {{(*names)[0], "", 0}, {(*names)[1], std::string("CONF\0\x01\x01", 7), 0}}),
+              noErr);
+    OpenAnswer chooser;
+    for (const std::string& damaged : {cut, open}) {
+        SCOPED_TRACE(damaged);
+        chooser.files = {damaged};
+        std::string told;
+        DialogUser refused(272, [&](LWindow& alert) {
+            told = WindowTools::GetText(&alert, 3);
+            Key(&alert, 0x0D);
+        });
+        mAppObject->ProcessCommand(cmd_AppImport);
+        ASSERT_TRUE(refused.Answered());
+        EXPECT_NE(told.find(FSSpec(damaged).GetName()), std::string::npos) << told;
+        EXPECT_EQ(GFM::sFirst, nullptr);
+        EXPECT_TRUE(LWindow::GetWindowList().empty());  // not opened as a page either
+    }
+
+    // The whole archive: shown first, imported on OK, answering as before.
+    chooser.files = {archive};
+    DialogUser confirm(kSiteSettingsImportDialogID, [&](LWindow& dialog) {
+        EXPECT_EQ(WindowTools::GetText(&dialog, 10), "Quiet");
+        EXPECT_EQ(WindowTools::GetText(&dialog, 11), "anne");
+        EXPECT_EQ(WindowTools::GetText(&dialog, 13), "1");
+        EXPECT_EQ(WindowTools::GetText(&dialog, 14), "2");
+        Control(dialog, 1)->SimulateHotSpotClick(1);
+    });
+    mAppObject->ProcessCommand(cmd_AppImport);
+    ASSERT_TRUE(confirm.Answered());
+    EXPECT_EQ(answers(), exported);
+    GFM::Finalize();
+    Preferences::sFilterManager = savedManager;
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ protected:
         mBar->InstallMenu(std::make_unique<LMenu>(129));
         mBar->InstallMenu(std::make_unique<LMenu>(130));
         mWindow = MakeWindow(R"({"class": "mbar", "id": 9, "frame": [0, 0, 400, 22]})");
+        // Tall enough for the whole File menu below its title, whatever items it gains.
+        mWindow->DoSetBounds(Rect{100, 100, 700, 500});
+        mWindow->UpdatePort();
     }
     void TearDown() override {
         mBar.reset();

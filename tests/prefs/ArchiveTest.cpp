@@ -134,6 +134,26 @@ TEST_F(FilterTest, ImportsNeedTheUsersWordAndComeInAfterTheUsersOwn) {
     EXPECT_EQ(Names(), "Mine,Shared,Shared");
 }
 
+TEST_F(FilterTest, AnEntryCutShortIsRefusedBeforeTheUserIsAskedAndAddsNothing) {
+    ImportUI ui;
+    ui.answer = FilterManagerUI::kImportEnabled;
+    GFM::SetUI(&ui);
+    Config("Mine");
+    std::string whole;
+    ASSERT_TRUE(GFM::Save(whole, Config("Second")));
+    GFM::Remove(GFM::GetConfig(2));
+    // One whole configuration, then one that never ends; then one cut inside a record.
+    const std::string cases[] = {whole + whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 3)};
+    for (const std::string& entry : cases) {
+        const std::string path = mProfile.GetPath() + "/cut.zip";
+        ASSERT_EQ(ZipArchive::Create(path, {{"TolmFilter", "", 0}, {"FilterManagerConfiguration", entry, 0}}), noErr);
+        EXPECT_TRUE(GFM::IsFilterFile(FSSpec(path)));
+        EXPECT_EQ(GFM::Import(FSSpec(path)), paramErr);
+        EXPECT_EQ(Names(), "Mine");
+        EXPECT_TRUE(ui.shown.empty());
+    }
+}
+
 TEST_F(FilterTest, ArchivesWithoutTheEntryOrNotZipAtAllAreRefused) {
     ImportUI ui;
     ui.answer = FilterManagerUI::kImportEnabled;

@@ -400,11 +400,46 @@ TEST_F(BookmarkWindowTest, TheContextualMenuBesideTheRowsOffersOnlyWhatNeedsNoRo
     // Below the last row nothing is selected: the first item after Help is New Folder.
     Point below = At(4, 1, 50);
     below.v += 40;
+    // The new folder's properties are asked for: its title, no address.
+    DialogUser user(kBookmarkPropertiesDialogID, [&](LWindow& dialog) {
+        EXPECT_FALSE(dialog.FindPaneByID(7)->IsEnabled());
+        EXPECT_EQ(LCommander::GetTarget(), Field(dialog, 8));
+        Field(dialog, 8)->SetText(u"Reading");
+        ClickPane(dialog, 1);
+    });
     ChooseFromContextualMenu(window, below, 2);
+    ASSERT_TRUE(user.Answered());
     ASSERT_EQ(GlobalHotlist::Count(nullptr), 5);
     const HotlistEntry* made = GlobalHotlist::Get(nullptr, 5);
     EXPECT_NE(made->kind & (kHotlistOpenFolder | kHotlistFoldedFolder), 0);
     EXPECT_TRUE(made->url.empty());
+    EXPECT_EQ(BookmarkTitle(made), "Reading");
+    EXPECT_EQ(Column(1).back(), "Reading");
+}
+
+TEST_F(BookmarkWindowTest, ANewBookmarkAfterTheSelectedRowIsKeptByOKAndTakenOutByCancel) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ClickAt(window, At(3, 1, 50));  // Zebra
+    DialogUser cancel(kBookmarkPropertiesDialogID, [&](LWindow& dialog) {
+        EXPECT_EQ(LCommander::GetTarget(), Field(dialog, 7));
+        Field(dialog, 7)->SetText(u"http://gone.example/");
+        Key(&dialog, 0x1B);
+    });
+    mTable->ProcessCommand(cmd_HotlistNewBookmark, nullptr);
+    ASSERT_TRUE(cancel.Answered());
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Zebra", "Apple"}));
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 4);
+    ClickAt(window, At(3, 1, 50));
+    DialogUser ok(kBookmarkPropertiesDialogID, [&](LWindow& dialog) {
+        Field(dialog, 7)->SetText(u"http://kept.example/");
+        Field(dialog, 8)->SetText(u"Kept");
+        ClickPane(dialog, 1);
+    });
+    mTable->ProcessCommand(cmd_HotlistNewBookmark, nullptr);
+    ASSERT_TRUE(ok.Answered());
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Zebra", "Kept", "Apple"}));
+    EXPECT_EQ(GlobalHotlist::Get(nullptr, 4)->url, "http://kept.example/");
 }
 
 }  // namespace

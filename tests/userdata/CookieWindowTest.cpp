@@ -17,6 +17,7 @@
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
+#include "browser/window/WindowTools.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/userdata/ListWindowTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
@@ -142,13 +143,53 @@ TEST_F(CookieWindowTest, TheContextualMenuDeletesTheRowClicked) {
     Preferences::sDelete = 0;
     CListWindow* window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    // On a row: Help, Copy, Delete.
+    // On a row: Help, Information, Copy, Delete.
     const Point first = RowPoint(1);
     Click(window, first.h, first.v, kControlKeyMask);
-    for (int i = 0; i < 3; ++i) Key(window, 0x1F);
+    for (int i = 0; i < 4; ++i) Key(window, 0x1F);
     Key(window, 0x0D);
     RunPending();
     EXPECT_EQ(Column(2), (std::vector<std::string>{"cart", "theme"}));
+}
+
+TEST_F(CookieWindowTest, TheInformationSheetShowsTheCookieAndOnlyOKKeepsItsSessionChoice) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    const auto caption = [](LWindow* sheet, PaneIDT id) { return WindowTools::GetText(sheet, id); };
+    // A double click on the second row: the shop's cookie, whole.
+    const Point second = RowPoint(2);
+    Click(window, second.h, second.v, 0, 2);
+    RunPending();
+    LWindow* sheet = window->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(caption(sheet, 3), "cart");
+    EXPECT_EQ(caption(sheet, 4), "apple");
+    EXPECT_EQ(caption(sheet, 5), "beta.example");
+    EXPECT_EQ(caption(sheet, 6), "/shop");
+    EXPECT_NE(caption(sheet, 7).find("/31"), std::string::npos) << caption(sheet, 7);
+    EXPECT_EQ(WindowTools::GetValue(sheet, 8), 0);
+    // Cancel: the cookie keeps its date.
+    WindowTools::SetValue(sheet, 8, 1);
+    Key(sheet, 0x1B);
+    RunPending();
+    EXPECT_EQ(Cookie::GetCookieFlags(2) & 1, 0);
+    // OK by the command on the selected row: it now ends with the session, and its row says so.
+    mTable->ProcessCommand(cmd_CookieInfo, nullptr);
+    RunPending();
+    sheet = window->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    WindowTools::SetValue(sheet, 8, 1);
+    Key(sheet, 0x0D);
+    RunPending();
+    EXPECT_EQ(Cookie::GetCookieFlags(2) & 1, 1);
+    EXPECT_EQ(Column(5)[1].rfind("At the end of the session (", 0), 0u) << Column(5)[1];
+    // A session cookie's sheet says so in place of a date.
+    Click(window, RowPoint(1).h, RowPoint(1).v, 0, 2);
+    RunPending();
+    ASSERT_NE(window->GetSheet(), nullptr);
+    EXPECT_EQ(caption(window->GetSheet(), 7), "At the end of the session");
+    Key(window->GetSheet(), 0x1B);
+    RunPending();
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ enum : UInt16 {
 
 // Results of the last check.
 enum : SInt32 { kHotlistResultNone = 0, kHotlistResultChanged = 2, kHotlistResultError = 3 };
+// The schedule bits Check looks for: the user's check command, the program's start.
+inline constexpr UInt32 kHotlistCheckOnCommand = 0x1000000;
+inline constexpr UInt32 kHotlistCheckAtStart = 0x2000000;
 
 // Messages of sNotify.
 enum : MessageT {

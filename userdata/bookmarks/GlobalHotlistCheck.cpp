@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr UInt32 kCheckOnCommand = 0x1000000;
 constexpr UInt32 kCheckPeriodically = 0x4000000;
 constexpr CommandT cmd_OpenBookmarkWindow = 4001;
 
@@ -95,7 +94,7 @@ void GlobalHotlist::Check(UInt32 bit) {
     for (HotlistEntry* item = FirstItem(nullptr); item; item = NextItem(sRoot, item)) {
         if (!item->subscribe || item->url.empty() || !(item->flags & bit))
             continue;
-        if (bit == kCheckOnCommand) {
+        if (bit == kHotlistCheckOnCommand) {
             if (urltext::StartsWithIC(item->url, "file:")) {
                 if (!Preferences::sHotlistLocal)
                     continue;

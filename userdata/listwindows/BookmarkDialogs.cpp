@@ -1,6 +1,8 @@
 #include "userdata/listwindows/BookmarkDialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -9,12 +11,16 @@
 #include "browser/window/WindowTools.h"
 #include "document/controller/HistoryDocument.h"
 #include "foundation/DateTools.h"
+#include "foundation/ToolboxTools.h"
+#include "foundation/settings/Preferences.h"
 #include "foundation/StringTools.h"
 #include "platform/toolbox/Resources.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LCaption.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LDialogBox.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LStdPopupMenu.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LWindow.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
@@ -312,4 +318,129 @@ MessageT EditBookmarkSchedule(const std::vector<HotlistEntry*>& inItems, LComman
     }
     WindowTools::EndDialog(std::move(handler));
     return message;
+}
+
+namespace {
+
+constexpr PaneIDT kCheckRemote = 3, kCheckLocal = 4, kCheckOpenWindow = 6, kCheckSound = 7, kSoundPopup = 8,
+                  kFirstNotifyRadio = 9, kImportPopup = 3;
+constexpr ResIDT kSoundMenuID = -142;
+
+// The pop-up's items for the time of a dialog: Release takes them out again before the
+// dialog closes, whichever way it ended.
+class StPopupItems {
+public:
+    explicit StPopupItems(LStdPopupMenu* inPopup) : mPopup(inPopup) {}
+    StPopupItems(const StPopupItems&) = delete;
+    StPopupItems& operator=(const StPopupItems&) = delete;
+    void Release() {
+        if (!mPopup) return;
+        for (; mAdded > 0; --mAdded) mPopup->GetMacMenu()->RemoveItem(mPopup->GetMacMenu()->CountItems());
+        mPopup->MenuChanged();
+        mPopup = nullptr;
+    }
+    void Add(const std::string& inText) {
+        if (!mPopup) return;
+        SMenuItem item;
+        item.text = inText;
+        mPopup->GetMacMenu()->InsertItem(item, mPopup->GetMacMenu()->CountItems());
+        ++mAdded;
+    }
+    void Done() {
+        if (mPopup) mPopup->MenuChanged();
+    }
+
+private:
+    LStdPopupMenu* mPopup;
+    SInt16 mAdded = 0;
+};
+
+// The sound names of the resource file, given to an empty pop-up.
+void AddSoundNames(StPopupItems& ioItems, const LStdPopupMenu* inPopup) {
+    if (!inPopup || inPopup->GetMacMenu()->CountItems() > 0) return;
+    try {
+        const LMenu sounds(kSoundMenuID);
+        for (SInt16 i = 1; i <= sounds.CountItems(); ++i) ioItems.Add(sounds.GetItem(i)->text);
+    } catch (...) {
+        // Without the menu the pop-up stays empty and no sound name is stored.
+    }
+}
+
+std::string PopupText(const LStdPopupMenu* inPopup) {
+    if (!inPopup) return {};
+    const SMenuItem* item = inPopup->GetMacMenu()->GetItem(SInt16(inPopup->GetValue()));
+    return item ? item->text : std::string();
+}
+
+}  // namespace
+
+MessageT EditBookmarkCheckSettings(LCommander* inSuper) {
+    LWindow* window = WindowTools::Open(kBookmarkCheckDialogID, inSuper);
+    if (!window) return msg_Cancel;
+    WindowTools::SetValue(window, kCheckRemote, Preferences::sHotlistRemote != 0);
+    WindowTools::SetValue(window, kCheckLocal, Preferences::sHotlistLocal != 0);
+    WindowTools::SetValue(window, kCheckOpenWindow, Preferences::sHotlistOpenWind != 0);
+    WindowTools::SetValue(window, kCheckSound, Preferences::sHotlistSound != 0);
+    WindowTools::SetRadioGroup(window, kFirstNotifyRadio, 3, std::min<SInt32>(Preferences::sHotlistNotify, 2));
+    auto* popup = dynamic_cast<LStdPopupMenu*>(window->FindPaneByID(kSoundPopup));
+    StPopupItems sounds(popup);
+    AddSoundNames(sounds, popup);
+    sounds.Done();
+    if (popup && Preferences::sHotlistSoundPopup) {
+        const LMenu& menu = *popup->GetMacMenu();
+        for (SInt16 i = 1; i <= menu.CountItems(); ++i)
+            if (menu.GetItem(i)->text == Preferences::sHotlistSoundPopup) popup->SetValue(i);
+    }
+    auto handler = WindowTools::StartDialog(window, inSuper);
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message == kSoundPopup) {
+            const std::string name = PopupText(popup);
+            if (!name.empty()) PlaySound(name.c_str());
+        }
+    }
+    if (message == msg_OK) {
+        Preferences::sHotlistRemote = WindowTools::GetValue(window, kCheckRemote) != 0;
+        Preferences::sHotlistLocal = WindowTools::GetValue(window, kCheckLocal) != 0;
+        Preferences::sHotlistOpenWind = WindowTools::GetValue(window, kCheckOpenWindow) != 0;
+        Preferences::sHotlistSound = WindowTools::GetValue(window, kCheckSound) != 0;
+        Preferences::sHotlistNotify = UInt8(std::max<SInt32>(0, WindowTools::GetRadioGroup(window, kFirstNotifyRadio, 3)));
+        const std::string name = PopupText(popup);
+        if (!name.empty()) {
+            std::free(Preferences::sHotlistSoundPopup);
+            Preferences::sHotlistSoundPopup = strdup(name.c_str());
+        }
+        (void)Preferences::Save();
+    }
+    sounds.Release();
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+MessageT ChooseBookmarkImport(const std::vector<GlobalHotlist::ImportSource>& inSources, size_t& outChosen) {
+    outChosen = 0;
+    if (inSources.empty()) return msg_Cancel;
+    LWindow* window = WindowTools::Open(kBookmarkImportDialogID, nullptr);
+    if (!window) return msg_Cancel;
+    auto* popup = dynamic_cast<LStdPopupMenu*>(window->FindPaneByID(kImportPopup));
+    StPopupItems names(popup);
+    for (const GlobalHotlist::ImportSource& source : inSources) names.Add(source.name);
+    names.Done();
+    if (popup) popup->SetValue(1);
+    auto handler = WindowTools::StartDialog(window, nullptr);
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) message = WindowTools::DoDialog(*handler);
+    if (message == msg_OK) {
+        const SInt32 item = popup ? std::max<SInt32>(popup->GetValue(), 1) : 1;
+        outChosen = std::min(size_t(item - 1), inSources.size() - 1);
+    }
+    names.Release();
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+SInt32 ChooseBookmarkImportSource(const std::vector<GlobalHotlist::ImportSource>& inSources) {
+    size_t chosen = 0;
+    return ChooseBookmarkImport(inSources, chosen) == msg_OK ? SInt32(chosen) : -1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/toolbox/Types.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
 
 class HistoryDocument;
 class LCommander;
@@ -20,8 +21,6 @@ inline constexpr SInt16 kAddBookmarkDialogID = 216;
 // given, goes to the new bookmark.
 MessageT AddBookmarkWithDialog(const char* inURL, std::u16string_view inTitle, std::unique_ptr<HistoryDocument> inPage,
                                LCommander* inSuper);
-
-struct HotlistEntry;
 
 inline constexpr SInt16 kBookmarkPropertiesDialogID = 135;
 inline constexpr SInt16 kBookmarkScheduleDialogID = 177;
@@ -34,3 +33,15 @@ MessageT EditBookmarkProperties(const std::vector<HotlistEntry*>& inItems, LComm
 // The check schedule dialog (view 177): shows the first item's schedule and on OK gives it to
 // every item, a folder passing it on to everything inside. 901 without items.
 MessageT EditBookmarkSchedule(const std::vector<HotlistEntry*>& inItems, LCommander* inSuper);
+
+inline constexpr SInt16 kBookmarkCheckDialogID = 158;
+inline constexpr SInt16 kBookmarkImportDialogID = 171;
+
+// The checker settings (view 158): network pages and local files to check, a window with the
+// results, a sound and when to tell. OK stores them and saves the settings; 900 or 901.
+MessageT EditBookmarkCheckSettings(LCommander* inSuper);
+// The import dialog (view 171): one of the other browsers' bookmark files, by name. 900 with
+// outChosen set to the source's index; 901 when cancelled or without a source.
+MessageT ChooseBookmarkImport(const std::vector<GlobalHotlist::ImportSource>& inSources, size_t& outChosen);
+// The same as the store's chooser: the index, or -1 when cancelled.
+SInt32 ChooseBookmarkImportSource(const std::vector<GlobalHotlist::ImportSource>& inSources);

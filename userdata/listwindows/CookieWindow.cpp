@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "browser/dialogs/SheetWindow.h"
+#include "browser/window/WindowTools.h"
 #include "foundation/DateTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/store/Cookie.h"
@@ -158,13 +160,19 @@ bool CCookieListData::DoMove(void*, SInt32 inIndex) {
 bool CCookieListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&, UInt16&,
                                         Str255) {
     switch (inCommand) {
-        case cmd_Clear: outEnabled = inSelection; return true;
+        case cmd_Clear:
+        case cmd_CookieInfo: outEnabled = inSelection; return true;
         case cmd_ListSaveAs: outEnabled = false; return true;
         default: return false;
     }
 }
 
-bool CCookieListData::ObeyCommand(void*, const std::vector<ListRowRef>*, CommandT inCommand, void* ioParam) {
+bool CCookieListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                  void* ioParam) {
+    if (inCommand == cmd_CookieInfo) {
+        if (inSelection && !inSelection->empty()) Open(nullptr, inSelection->front().index, EventRecord{});
+        return true;
+    }
     if (inCommand >= cmd_CookieUsageFirst && inCommand <= cmd_CookieUsageLast) {
         const SInt32 row = inCommand - cmd_CookieUsageFirst;
         if (row >= 1 && row <= SInt32(Cookie::Count()) && ioParam)
@@ -172,6 +180,36 @@ bool CCookieListData::ObeyCommand(void*, const std::vector<ListRowRef>*, Command
         return true;
     }
     return false;
+}
+
+CommandT CCookieListData::RemoveFromContextualMenu(bool, bool inSelection, bool inFirst) {
+    return !inSelection && inFirst ? cmd_CookieInfo : 0;
+}
+
+void CCookieListData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    auto* window = dynamic_cast<CListWindow*>(GetWindow());
+    const CookieEntry* cookie = Row(inIndex);
+    if (!window || !cookie) return;
+    SheetWindow* sheet = SheetWindow::Create(kCookieInfoSheet, window, kCookieInfoSheet);
+    if (!sheet) return;
+    mShownCookie = inIndex;
+    WindowTools::SetText(sheet, 3, cookie->name);
+    WindowTools::SetText(sheet, 4, cookie->value);
+    WindowTools::SetText(sheet, 5, cookie->domain);
+    WindowTools::SetText(sheet, 6, cookie->path);
+    WindowTools::SetText(sheet, 7, cookie->expiry == 0 ? CookieString(kSessionText) : ListDateText(cookie->expiry));
+    WindowTools::SetValue(sheet, 8, cookie->flags & 1);
+    window->ShowSheet(sheet);
+}
+
+void CCookieListData::GetSheetData(SheetWindow* inSheet, SInt32 inSheetID) {
+    if (inSheetID != kCookieInfoSheet) {
+        CListData::GetSheetData(inSheet, inSheetID);
+        return;
+    }
+    if (!Row(mShownCookie)) return;
+    Cookie::SetExpireFlag(UInt16(mShownCookie), WindowTools::GetValue(inSheet, 8) != 0 ? 1 : 0);
+    Cookie::RefreshItem(UInt16(mShownCookie));
 }
 
 // ---------------------------------------------------------------------------------------

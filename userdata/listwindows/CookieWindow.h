@@ -12,8 +12,11 @@
 
 inline constexpr SInt16 kCookieWindowID = 142;
 inline constexpr SInt16 kCookieWindowKind = 8;
+// The sheet that shows one cookie whole and changes whether it ends with the session.
+inline constexpr SInt16 kCookieInfoSheet = 150;
 
 enum : CommandT {
+    cmd_CookieInfo = 2004,
     cmd_CookieUsageFirst = 10000,  // + row: the row's "send it" check box
     cmd_CookieUsageLast = 13999,
 };
@@ -46,9 +49,14 @@ public:
                            UInt16& outMark, Str255 outName) override;
     bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
                      void* ioParam) override;
+    CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
+    // The information sheet of the cookie.
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    void GetSheetData(SheetWindow* inSheet, SInt32 inSheetID) override;
 
 private:
     SInt32 mSearchPosition = 0;  // the next cookie a Find Again looks at; 0: none
+    SInt32 mShownCookie = 0;     // the cookie of the information sheet
     std::string mText;
 };
 

@@ -446,16 +446,16 @@ bool CHotlistListData::ObeyCommand(void* inRoot, const std::vector<ListRowRef>* 
             HotlistEntry* made = GlobalHotlist::Add(parent, inSelection ? index : -1, url.c_str(), UTF8ToUTF16(title),
                                                     nullptr, true);
             PlayThemeSound(FOUR_CHAR_CODE("fnew"));
-            // The new row is selected and its title opened for typing.
-            if (made && inCommand != cmd_HotlistNewSeparator && GetTable()) {
-                SInt32 at = 0;
-                HotlistEntry* in = GlobalHotlist::GetParentAndIndex(made, at);
-                CListOutlineTable* table = GetTable();
-                if (table->Select(in == GlobalHotlist::GetFolder(root) ? root : in, at)) {
-                    const STableCell cell = table->GetFirstSelectedCell();
-                    if (auto* row = dynamic_cast<CListOutlineItem*>(table->FindItemForRow(cell.row)))
-                        row->StartInPlaceEdit(STableCell{cell.row, 1});
-                }
+            if (!made || inCommand == cmd_HotlistNewSeparator) return true;
+            // The new row is selected and its properties asked for; Cancel takes it out again.
+            SInt32 at = 0;
+            HotlistEntry* in = GlobalHotlist::GetParentAndIndex(made, at);
+            HotlistEntry* shownIn = in == GlobalHotlist::GetFolder(root) ? root : in;
+            if (CListOutlineTable* table = GetTable()) table->Select(shownIn, at);
+            if (EditBookmarkProperties({made}, GetWindow()) == msg_Cancel) {
+                GlobalHotlist::Remove(shownIn, at, true);
+                Forget();
+                GlobalHotlist::RefreshWindow();
             }
             return true;
         }

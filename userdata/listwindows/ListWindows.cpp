@@ -3,6 +3,7 @@
 #include "userdata/listwindows/CListWindow.h"
 #include "userdata/listwindows/CookieWindow.h"
 #include "userdata/listwindows/DownloadWindow.h"
+#include "userdata/listwindows/FormWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -12,6 +13,7 @@ void RegisterListWindows() {
     RegisterHistoryWindowClasses();
     RegisterCookieWindowClasses();
     RegisterDownloadWindowClasses();
+    RegisterFormWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
@@ -20,6 +22,7 @@ bool OpenListWindowForCommand(CommandT inCommand) {
         case kShowHistory: return CListWindow::Open(kHistoryWindowID) != nullptr;
         case kShowCookies: return CListWindow::Open(kCookieWindowID) != nullptr;
         case kShowDownloads: return CListWindow::Open(kDownloadWindowID) != nullptr;
+        case kShowFormData: return CFormWindow::Open() != nullptr;
         default: return false;
     }
 }
