@@ -38,6 +38,7 @@
 #include "browser/dialogs/SiteSettingsDialogs.h"
 #include "foundation/FileTools.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/ListWindows.h"
 
@@ -120,6 +121,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     AddAttachment(new CloseAllWindowsAttachment);
     gSessionApp = this;
     Document::sSaveWindowSession = &SaveSessionAfterLoad;
+    Document::sFillInForms = [](Document& inDocument) { (void)FillInOwnForms(inDocument); };
     BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
     // Going on- or offline, by command or from a dialog, is told to the browser windows.
     Preferences::sOnlineChangedHook = [] { CPPStarterApp::SendMessage(cmd_OnlineChanged); };
@@ -159,6 +161,7 @@ CPPStarterApp::~CPPStarterApp() {
     if (gSessionApp == this) {
         gSessionApp = nullptr;
         Document::sSaveWindowSession = nullptr;
+        Document::sFillInForms = nullptr;
         Preferences::sOnlineChangedHook = nullptr;
         Preferences::sCmdWShortcutHook = nullptr;
     }

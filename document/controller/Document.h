@@ -370,6 +370,10 @@ public:
     // Saves the window session (set by the application; null without one). A page finished
     // loading in a page view calls it while the save-all-windows setting is on.
     static void (*sSaveWindowSession)();
+    // Fills in a document's forms from the saved form contents (set by the application; null
+    // without one). Every document calls it once its first load completed, while the setting
+    // to fill in saved forms automatically is on.
+    static void (*sFillInForms)(Document& inDocument);
 
     // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
     // after some seconds; the timer starts counting when the load completes.

@@ -532,6 +532,7 @@ void Document::DecreaseDownloadCount() {
 }
 
 void Document::OnLoad() {
+    const bool firstCompletion = !(mFlags & kLoadComplete);
     if (mFlags & kLoadComplete) {
         // Only a frame that reopened the complete page completes it again, without its
         // first completion's work.
@@ -551,6 +552,7 @@ void Document::OnLoad() {
     }
     // The page's onload (the body's or the frameset's, on the window).
     CallWindowEventHandler(kAttrOnload);
+    if (firstCompletion && Preferences::sFormSpecialAutoFill && sFillInForms) sFillInForms(*this);
 }
 
 void Document::ReleaseParentCount() {

@@ -23,6 +23,7 @@
 
 long Document::sDoLayout = 0;
 void (*Document::sSaveWindowSession)() = nullptr;
+void (*Document::sFillInForms)(Document&) = nullptr;
 
 namespace {
 

@@ -625,7 +625,7 @@ TEST_F(AppWiringTest, SaveFormsKeepsWhatWasTypedAndFillInFormsPutsItBackOnAnothe
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     FormDataList::GetSavedForms().RemoveAll();
-    std::string before, filled;
+    std::string before, filled, automatic;
     int step = 0;
     RunProgram(base + "/order?visit=1", [](LWindow&) {}, [&] {
         Document* page = FrontPage();
@@ -648,12 +648,21 @@ TEST_F(AppWiringTest, SaveFormsKeepsWhatWasTypedAndFillInFormsPutsItBackOnAnothe
             before = ControlValue(page, "who");
             app->ProcessCommand(cmd_AppFillInForms, nullptr);
             filled = ControlValue(page, "who");
+            // With the setting on, the next visit is filled in once it has loaded.
+            Preferences::sFormSpecialAutoFill = 1;
+            BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL((base + "/order?visit=3").c_str()));
             step = 3;
+        } else if (const char* url = page->GetDocumentURL().GetURL();
+                   step == 3 && url && std::string_view(url).ends_with("visit=3") && page->IsLoadComplete()) {
+            automatic = ControlValue(page, "who");
+            step = 4;
         }
-        return step == 3;
+        return step == 4;
     });
+    Preferences::sFormSpecialAutoFill = 0;
     EXPECT_EQ(before, "");
     EXPECT_EQ(filled, "Ann");
+    EXPECT_EQ(automatic, "Ann");
     // What was saved went to the keychain as the packed block.
     EXPECT_EQ(FormDataList::GetSavedForms().Count(base + "/order?visit=3"), 1);
     EXPECT_FALSE(Preferences::sFormSpecialData.empty());

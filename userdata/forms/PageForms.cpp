@@ -21,10 +21,11 @@ void AddPageForms(Document& inPage, FormDataList& ioSaved) {
     for (SInt16 n = 1; n <= inPage.CountForms(); ++n) ioSaved.Add(url, n, inPage.GetFormData(n));
 }
 
-int FillPageForms(Document& inPage, const FormDataList& inSaved) {
+int FillPageForms(Document& inPage, const FormDataList& inSaved, bool inFrames) {
     int filled = 0;
-    for (Document* frame : inPage.GetChildDocuments())
-        if (frame) filled += FillPageForms(*frame, inSaved);
+    if (inFrames)
+        for (Document* frame : inPage.GetChildDocuments())
+            if (frame) filled += FillPageForms(*frame, inSaved, true);
     const std::string url = PageAddress(inPage);
     const SInt32 count = url.empty() ? 0 : inSaved.Count(url);
     for (SInt32 k = 1; k <= count && k <= inPage.CountForms(); ++k) {
@@ -42,5 +43,9 @@ bool SavePageForms(Document& inPage) {
 }
 
 int FillInPageForms(Document& inPage) {
-    return FillPageForms(inPage, FormDataList::GetSavedForms());
+    return FillPageForms(inPage, FormDataList::GetSavedForms(), true);
+}
+
+int FillInOwnForms(Document& inDocument) {
+    return FillPageForms(inDocument, FormDataList::GetSavedForms(), false);
 }

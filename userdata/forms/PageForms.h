@@ -11,3 +11,6 @@ class Document;
 bool SavePageForms(Document& inPage);
 // The number of forms filled in.
 int FillInPageForms(Document& inPage);
+// The same for the document's own forms, not its frames' (each frame fills its own when it
+// has loaded).
+int FillInOwnForms(Document& inDocument);
