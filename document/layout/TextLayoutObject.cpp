@@ -1445,14 +1445,10 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
     int32_t objectRuns = 0, formRuns = 0;
     bool allReplaced = true;
     int32_t runs = 0;
-    Node* onlyNode = nullptr;
-    bool oneNode = true;
     for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
         TextLayoutNode* run = line->GetTextLayoutNode(i);
         if (run->start >= end) continue;
         ++runs;
-        if (runs == 1) onlyNode = run->node;
-        else if (run->node != onlyNode) oneNode = false;
         if (run->IsObject()) {
             const int32_t h = capped(BoxTotalHeight(run->node));
             H = std::max(H, h);
@@ -1513,7 +1509,9 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
             below = std::max(below, pseudoBelow);
         }
     }
-    uint8_t state = (runs <= 1 || oneNode) ? 0xFF : 0;
+    // Boxes aligned with the line's top or bottom are placed after the rest, even alone on a
+    // line: the strut stays on the baseline.
+    uint8_t state = 0;
     const int32_t descent = line->textHeight - line->textAscent;
     if (H < 0) H = 0;
     for (int32_t i = 0; i < line->GetNodeCount(); ++i) {
@@ -1657,8 +1655,11 @@ void TextLayoutObject::CalcTopBottom(Node* node, Node* container, int32_t H, int
             const int32_t b = IsFormControl(n) ? h - int32_t(n->GetTopToBaseline(true)) : 0;
             box->SetBaselineOffset(align.keyword == kCSSValueBottom ? b - below : above - (h - b));
         } else {
-            const int32_t fs = int32_t(n->GetFontSize());
-            box->SetBaselineOffset(align.keyword == kCSSValueBottom ? fs / 6 - below : above - (fs - fs / 6));
+            // The inline box's top (its ascent with half the leading) at the line's top, or its
+            // bottom at the line's bottom.
+            int32_t ascent = 0, descent = 0;
+            LeadedExtents(n, &ascent, &descent);
+            box->SetBaselineOffset(align.keyword == kCSSValueBottom ? descent - below : above - ascent);
         }
     }
 }
