@@ -18,6 +18,7 @@
 #include "document/layout/PaintImage.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/Parser.h"
+#include "foundation/settings/Preferences.h"
 #include "media/codecs/PictureARGB.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
         }
     }
     if (input.empty() || output.empty()) return Usage();
+    // The generic families (serif, monospace...) stand for the browser's default fonts.
+    Preferences::SetDefaultFonts();
     if (!Parser::sDefaultTreeConstructionMaker) {
         std::fprintf(stderr, "tolm-render: this build has no tree construction\n");
         return 2;

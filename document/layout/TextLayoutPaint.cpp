@@ -411,6 +411,34 @@ private:
         const TextLayoutSegment& segment = c.mSegments[size_t(s)];
         if (!segment.layout) return;
         const long lineRight = lineLeft + line.width + line.widthAdjustment;
+        // Runs that continue one another at the same place are drawn in one call: the text
+        // renderer blends the edges of neighbouring glyphs differently within one call and
+        // across two, and a line must not look different where its source text was split
+        // (collapsed white space, adjacent inline elements of the same style).
+        struct Pending {
+            int32_t from = 0, to = 0;
+            double x = 0, y = 0;
+        } pending;
+        struct Decoration {
+            Node* node;
+            long left, right;
+        };
+        std::vector<Decoration> decorations;
+        auto flush = [&] {
+            if (pending.to > pending.from) {
+                segment.layout->DrawText(pending.from - segment.start, pending.to - pending.from, pending.x, pending.y,
+                                         &mUpdate);
+                const int32_t selFrom = std::max(pending.from, c.mSelectionStart);
+                const int32_t selTo = std::min(pending.to, c.mSelectionEnd);
+                if (!PaintSettings::IsPrinting() && c.mSelectionStart >= 0 && selTo > selFrom)
+                    segment.layout->HighlightText(selFrom - segment.start, selTo - selFrom, pending.x, pending.y,
+                                                  &mUpdate);
+            }
+            pending = Pending{};
+            for (const Decoration& d : decorations)
+                DrawDecoration(d.node, y - 1, d.left + 1, baseline + 1, std::min(d.right, lineRight) + 1);
+            decorations.clear();
+        };
         for (int32_t r = 0; r < line.GetNodeCount(); ++r) {
             const TextLayoutNode* run = line.GetTextLayoutNode(r);
             if (!run || !run->node) continue;
@@ -424,15 +452,16 @@ private:
                 const double x = double(lineLeft + (box ? box->GetHorizontalRelativeOffset() : 0));
                 const double by =
                     double(baseline + (box ? box->GetVerticalRelativeOffset() : 0) + BaselineShift(node->GetParent()));
-                segment.layout->DrawText(from - segment.start, to - from, x, by, &mUpdate);
-                const int32_t selFrom = std::max(from, c.mSelectionStart), selTo = std::min(to, c.mSelectionEnd);
-                if (!PaintSettings::IsPrinting() && c.mSelectionStart >= 0 && selTo > selFrom)
-                    segment.layout->HighlightText(selFrom - segment.start, selTo - selFrom, x, by, &mUpdate);
+                if (pending.to != from || pending.x != x || pending.y != by) flush();
+                if (pending.to <= pending.from) pending = Pending{from, to, x, by};
+                else pending.to = to;
+            } else {
+                flush();
             }
             const bool replacedDecorated = run->IsObject() && node->IsReplaced();
-            if ((text || replacedDecorated) && right > left)
-                DrawDecoration(node, y - 1, left + 1, baseline + 1, std::min(right, lineRight) + 1);
+            if ((text || replacedDecorated) && right > left) decorations.push_back(Decoration{node, left, right});
         }
+        flush();
     }
 
     // Decorations of the node and of the ancestors whose decoration reaches it, outer ones

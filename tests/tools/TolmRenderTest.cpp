@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,40 @@ TEST(TolmRender, DrawsAPageWithItsLinkedAndImportedSheets) {
     EXPECT_EQ(got->GetPixel(10, 30), 0xFF0078FFu);
     EXPECT_EQ(got->GetPixel(190, 59), 0xFF0078FFu);
     EXPECT_EQ(got->GetPixel(10, 60), 0xFFFFFFFFu);
+}
+
+// Pages that say the same thing in two ways draw the same picture: a line whose source text
+// has a collapsed line break in it (its runs were drawn apart, and serif glyphs that touch
+// blended differently across the break); a span aligned with the line's top, alone on a line of
+// line height 1, where it stands on the baseline anyway (it was drawn a pixel low); the generic
+// monospace family as the browser's default monospace font.
+TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
+    const char* const kStart = "<!DOCTYPE html><body style=\"margin:4px;font:16px serif\">";
+    const struct {
+        const char* name;
+        const char* page;
+        const char* same;
+    } kPairs[] = {
+        {"collapsed-break", "<p>The word \"PASS();\" appears in the box. Fail if\n   there is any other text.",
+         "<p>The word \"PASS();\" appears in the box. Fail if there is any other text."},
+        {"top-aligned", "<div style=\"line-height:1\"><span style=\"vertical-align:top;background:green\">No red</span>",
+         "<div style=\"line-height:1\"><span style=\"background:green\">No red</span>"},
+        {"monospace", "<p style=\"font-family:monospace\">Row 1, Col 1", "<p style=\"font-family:'DejaVu Sans Mono'\">Row 1, Col 1"},
+    };
+    for (const auto& pair : kPairs) {
+        SCOPED_TRACE(pair.name);
+        std::unique_ptr<GrafPort> pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string base = ScratchFolder() + "/" + pair.name + std::to_string(i);
+            std::ofstream(base + ".html") << kStart << (i == 0 ? pair.page : pair.same);
+            const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 500 --height 40 " + base +
+                                       ".html " + base + ".png");
+            ASSERT_EQ(run.status, 0) << run.err;
+            pictures[i] = GrafPort::ReadPNG(base + ".png");
+            ASSERT_TRUE(pictures[i]);
+        }
+        EXPECT_EQ(Difference(*pictures[0], *pictures[1]), "");
+    }
 }
 
 // A table of width 0 has columns of width 0: its cells show nothing of their row group's red
