@@ -1,17 +1,25 @@
 // 1,000 small XMLHttpRequests of a page's script, one after the other (each onload sends the
 // next), to nginx on loopback, beside curl fetching the same 1,000 URLs one after the other in
-// one process; prints the ratio (above 1: the page's requests take longer than curl's).
-// Needs nginx and curl (scripts/install-deps).
+// one process; prints the ratios (above 1: the page's requests take longer than curl's).
+// "close" and "keepalive" turn the loop without ever waiting, with the connection setting's
+// two values; "eventloop" turns it as the program does: the application's loop waits for the
+// display's next event (an X server of the bench's own, Xvfb) for at most the tick the program
+// sleeps while downloads run. Needs nginx, curl and Xvfb (scripts/install-deps).
 
 #include "bench/RatioReporter.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/display/Display.h"
+#include "platform/framework/LApplication.h"
+#include "platform/views/DisplayEventSource.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "zeph/Zeph.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,6 +87,51 @@ struct SmallFileServer {
 
 SmallFileServer* sServer = nullptr;
 
+// An X server of the bench's own, started on first use; its display becomes DISPLAY.
+struct XServer {
+    pid_t pid = 0;
+    bool started = false;
+
+    bool Start() {
+        if (started) return pid > 0;
+        started = true;
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // The server writes its display number when it is ready.
+        std::string number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        unsetenv("TOLM_DISPLAY");
+        return true;
+    }
+    ~XServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+XServer sX;
+
+// The application's loop over the display, sleeping as the program does while downloads run.
+class LoopApplication : public LApplication {
+public:
+    explicit LoopApplication(EventSource& source) : LApplication(source) { SetSleepTime(1); }
+};
+
 std::string Eval(HeadlessPage& page, const char* expression) {
     Zeph* engine = page.GetDocument().GetEngine();
     const char16_t* units = nullptr;
@@ -88,14 +141,27 @@ std::string Eval(HeadlessPage& page, const char* expression) {
     return text;
 }
 
-void PageRequests(benchmark::State& state) {
+void PageRequests(benchmark::State& state, UInt8 connection, bool eventLoop) {
+    std::unique_ptr<DisplayEventSource> source;
+    std::unique_ptr<LoopApplication> application;
+    if (eventLoop) {
+        if (!sX.Start() || std::string(GetDisplay().Name()) == "headless") {
+            state.SkipWithError("no X server (Xvfb) for the event loop");
+            return;
+        }
+        source = std::make_unique<DisplayEventSource>();
+        application = std::make_unique<LoopApplication>(*source);
+    }
+    const UInt8 setting = Preferences::sHTTPConnection;
+    Preferences::sHTTPConnection = connection;
     ScriptBridge::Install(true);
     const std::string html = "<html><body><script>var done = 0, failed = 0, total = " + std::to_string(kRequests) +
                              ";\nfunction next() { var x = new XMLHttpRequest();\n"
-                             "  x.onload = function () { if (x.responseText.length < 10) failed++;"
-                             " if (++done < total) next(); };\n"
-                             "  x.onerror = function () { failed++; if (++done < total) next(); };\n"
-                             "  x.open('GET', '/small.txt?' + done); x.send(); }\nnext();\n</script></body></html>";
+                             "  x.onload = function () { if (x.responseText.length < 10) failed++; step(); };\n"
+                             "  x.onerror = function () { failed++; step(); };\n"
+                             "  x.open('GET', '/small.txt?' + done); x.send(); }\n"
+                             "function step() { if (++done < total) next(); }\n"
+                             "next();\n</script></body></html>";
     for (auto _ : state) {
         HeadlessPage page(400, 300);
         std::string error;
@@ -104,11 +170,26 @@ void PageRequests(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        const bool finished =
-            HeadlessPage::PumpUntil([&] { return Eval(page, "String(done == total)") == "true"; }, 600);
+        // Asked every 10 ms, not at every turn of the loop: each question is a script run with
+        // a collection after it, which would add its cost to every request's.
+        auto asked = std::chrono::steady_clock::now();
+        const auto isDone = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - asked < std::chrono::milliseconds(10)) return false;
+            asked = now;
+            return Eval(page, "String(done == total)") == "true";
+        };
+        bool finished = false;
+        if (application) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+            while (!(finished = isDone()) && std::chrono::steady_clock::now() < limit) application->ProcessNextEvent();
+        } else {
+            finished = HeadlessPage::PumpUntil(isDone, 600);
+        }
         if (!finished || Eval(page, "String(failed)") != "0") state.SkipWithError("the requests did not all load");
     }
     ScriptBridge::Install(false);
+    Preferences::sHTTPConnection = setting;
 }
 
 void Curl(benchmark::State& state) {
@@ -122,7 +203,9 @@ void Curl(benchmark::State& state) {
     }
 }
 
-BENCHMARK(PageRequests)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PageRequests, close, 2, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PageRequests, keepalive, 0, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PageRequests, eventloop, 2, true)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -131,7 +214,9 @@ int main(int argc, char** argv) {
     SmallFileServer server;
     sServer = &server;
     const int result = RunAndPrintRatios(argc, argv, [](RatioReporter& reporter) {
-        reporter.PrintRatio("1,000 small requests of a page's script", "PageRequests", "Curl", "curl's time");
+        reporter.PrintRatio("1,000 small requests of a page's script", "PageRequests/close", "Curl", "curl's time");
+        reporter.PrintRatio("the same, kept connections", "PageRequests/keepalive", "Curl", "curl's time");
+        reporter.PrintRatio("the same, the program's event loop", "PageRequests/eventloop", "Curl", "curl's time");
     });
     sServer = nullptr;
     return result;

@@ -104,6 +104,9 @@ public:
 
     // The next event, waiting up to `waitTicks` for one; false when none came.
     virtual bool NextEvent(DisplayEvent& event, uint32_t waitTicks) = 0;
+    // Ends NextEvent's wait early (answering false), or the next wait when none is under way;
+    // callable from any thread. A backend that does not really wait does nothing.
+    virtual void Wake() {}
 
     // The pointer, in global coordinates, and the mouse button state.
     virtual Point MouseLocation() const = 0;

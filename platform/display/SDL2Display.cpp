@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -51,7 +52,7 @@ int32_t KeyCodeOf(SDL_Keycode key) {
 
 class SDL2Display final : public Display {
 public:
-    SDL2Display() = default;
+    SDL2Display() : mWakeEvent(SDL_RegisterEvents(1)) {}
     ~SDL2Display() override {
         mWindows.clear();
         for (auto& c : mCursors) SDL_FreeCursor(c.second);
@@ -177,9 +178,21 @@ public:
         for (;;) {
             const int left = int(until - SDL_GetTicks());
             if (!SDL_WaitEventTimeout(&e, std::max(left, 0))) return false;
+            if (e.type == mWakeEvent) {
+                mWakePending = false;
+                return false;
+            }
             if (Translate(e, event)) return true;
             if (int(until - SDL_GetTicks()) <= 0) return false;
         }
+    }
+
+    void Wake() override {
+        // One wake event in the queue at a time: wakes that come while one waits add nothing.
+        if (mWakeEvent == Uint32(-1) || mWakePending.exchange(true)) return;
+        SDL_Event e{};
+        e.type = mWakeEvent;
+        if (SDL_PushEvent(&e) != 1) mWakePending = false;
     }
 
     Point MouseLocation() const override {
@@ -341,6 +354,9 @@ private:
 
     std::map<uint32_t, std::unique_ptr<Window>> mWindows;
     std::map<SDL_SystemCursor, SDL_Cursor*> mCursors;
+    // The event type that only ends a wait (SDL_RegisterEvents: (Uint32)-1 when none is left).
+    const Uint32 mWakeEvent;
+    std::atomic<bool> mWakePending{false};
 };
 
 }  // namespace

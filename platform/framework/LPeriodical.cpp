@@ -1,5 +1,8 @@
 #include "platform/framework/LPeriodical.h"
 
+#include "platform/framework/EventSource.h"
+#include "platform/framework/LThread.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -56,6 +59,13 @@ PeriodicalQueue& Repeaters() {
     return *queue;
 }
 
+// A periodical started by another cooperative thread (a download's messages, a parser's) is
+// served by the main thread, which may be asleep in its event wait.
+void WakeMainThreadFromOthers() {
+    if (!LThread::InMainThread())
+        EventSource::WakeMainThread();
+}
+
 }  // namespace
 
 LPeriodical::LPeriodical() = default;
@@ -69,6 +79,7 @@ LPeriodical::~LPeriodical() {
 
 void LPeriodical::StartIdling() {
     Idlers().Add(this);
+    WakeMainThreadFromOthers();
 }
 
 void LPeriodical::StopIdling() {
@@ -81,6 +92,7 @@ bool LPeriodical::IsIdling() const {
 
 void LPeriodical::StartRepeating() {
     Repeaters().Add(this);
+    WakeMainThreadFromOthers();
 }
 
 void LPeriodical::StopRepeating() {

@@ -36,6 +36,10 @@ void DisplayEventSource::PopPending(EventRecord& outEvent) {
     mPending.pop_front();
 }
 
+void DisplayEventSource::Wake() {
+    mDisplay.Wake();
+}
+
 bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) {
     if (!mPending.empty()) {
         PopPending(outEvent);
@@ -45,10 +49,12 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
     DisplayEvent e;
     bool got;
     {
-        // Other threads run while the display waits.
+        // Other threads run while the display waits, and may wake it.
+        sWaiting = this;
         StUnlockBaton unlock;
         got = mDisplay.NextEvent(e, inSleepTicks);
     }
+    sWaiting = nullptr;
     outEvent = EventRecord{};
     outEvent.when = TickCount();
     const Point reported = mDisplay.MouseLocation();

@@ -25,6 +25,7 @@ public:
     ~DisplayEventSource() override;
 
     bool WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) override;
+    void Wake() override;
 
     // The text typed for the key event being handled (UTF-16): key events carry only an
     // 8-bit character, so a character beyond Latin-1 comes as '?' with its text here.

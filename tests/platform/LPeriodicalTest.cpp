@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <vector>
 
+#include "platform/framework/EventSource.h"
 #include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+#include "platform/framework/StUnlockBaton.h"
 
 namespace {
 
@@ -16,6 +22,54 @@ public:
     }
     int mCalls = 0;
     std::function<void()> mOnTime;
+};
+
+// Waits as the display does, with the baton given up, until it is woken or a minute passed.
+class WakeableSource : public EventSource {
+public:
+    bool WaitNextEvent(UInt32, EventRecord& outEvent) override {
+        outEvent = EventRecord{};
+        sWaiting = this;
+        {
+            StUnlockBaton unlocked;
+            std::unique_lock<std::mutex> lock(mLock);
+            mWoken.wait_for(lock, std::chrono::minutes(1), [&] { return mWakes > 0; });
+        }
+        sWaiting = nullptr;
+        return false;
+    }
+    void Wake() override {
+        std::lock_guard<std::mutex> lock(mLock);
+        ++mWakes;
+        mWoken.notify_all();
+    }
+    int CountWakes() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mWakes;
+    }
+    // The main thread's own starts, as if it waited meanwhile.
+    void PretendWaiting(bool inWaiting) { sWaiting = inWaiting ? this : nullptr; }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mWoken;
+    int mWakes = 0;
+};
+
+class PeriodicalStarter : public LThread {
+public:
+    PeriodicalStarter(LPeriodical& inIdler, LPeriodical& inRepeater) : mIdler(inIdler), mRepeater(inRepeater) {}
+
+protected:
+    void* Run() override {
+        mIdler.StartIdling();
+        mRepeater.StartRepeating();
+        return nullptr;
+    }
+
+private:
+    LPeriodical& mIdler;
+    LPeriodical& mRepeater;
 };
 
 }  // namespace
@@ -60,4 +114,29 @@ TEST(LPeriodical, QueueChangesDuringAPassAreSafe) {
     EXPECT_EQ(third.mCalls, 2);
     EXPECT_EQ(added.mCalls, 1);
     EXPECT_EQ(LPeriodical::CountIdlers(), 2);
+}
+
+// Work another thread gives the main thread ends the main thread's wait for events at once;
+// its own starts do not wake it.
+TEST(LPeriodical, StartedByAnotherThreadItWakesTheMainThreadsWait) {
+    WakeableSource source;
+    CountingPeriodical idler, repeater;
+    source.PretendWaiting(true);
+    idler.StartIdling();
+    repeater.StartRepeating();
+    source.PretendWaiting(false);
+    EXPECT_EQ(source.CountWakes(), 0);
+    idler.StopIdling();
+    repeater.StopRepeating();
+
+    (new PeriodicalStarter(idler, repeater))->Resume();
+    EventRecord event;
+    EXPECT_FALSE(source.WaitNextEvent(600, event));
+    EXPECT_GE(source.CountWakes(), 1) << "the wait ran out instead of being woken";
+    EXPECT_TRUE(idler.IsIdling());
+    EXPECT_TRUE(repeater.IsRepeating());
+    while (LThread::CountThreads() > 0)
+        LThread::Yield();
+    idler.StopIdling();
+    repeater.StopRepeating();
 }
