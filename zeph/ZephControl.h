@@ -72,6 +72,10 @@ public:
     static void removeFromGCList(ZephType* value);
     static void addToCtrlList(Zeph* engine);
     static void removeFromCtrlList(Zeph* engine);
+    // The inspector's lists, as new arrays of the engine: three elements per live engine (its
+    // document id, its global object, its kind), and the values marked, unmarked and in all.
+    static ZephValue getDocumentsArray(Zeph* engine);
+    static ZephValue getGCSummaryArray(Zeph* engine);
     // Values currently alive, for tests and the inspector's counts.
     static std::size_t getValueCount() { return sValueCount; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/CPPStarterApp.h"
+#include "browser/diagnostics/ConsoleWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
@@ -254,6 +255,30 @@ void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
     }
 }
 
+BrowserArea* TopTab() {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    return browser ? browser->GetCurrentTab() : nullptr;
+}
+
+void ObeyShowErrors(CPPStarterApp&, CommandT, void*) {
+    if (BrowserArea* tab = TopTab()) tab->ShowErrors();
+}
+
+AppCommandStatus ShowErrorsStatus(CommandT) {
+    BrowserArea* tab = TopTab();
+    return {tab != nullptr && tab->GetErrorStatus(true) > 0, false, 0};
+}
+
+void ObeyScriptConsole(CPPStarterApp&, CommandT, void*) { (void)ConsoleWindow::Open(); }
+
+void ObeyScriptDebugger(CPPStarterApp&, CommandT, void*) {
+    if (BrowserArea* tab = TopTab()) tab->OpenScriptDebugger();
+}
+
+AppCommandStatus ScriptDebuggerStatus(CommandT) {
+    return {Preferences::sJScriptDebugger != 0 && TopTab() != nullptr, false, 0};
+}
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -294,6 +319,9 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
+    {cmd_AppShowErrors, cmd_AppShowErrors, ObeyShowErrors, ShowErrorsStatus},
+    {cmd_AppScriptConsole, cmd_AppScriptConsole, ObeyScriptConsole, Enabled},
+    {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},

@@ -1,9 +1,12 @@
 #include "browser/page/BrowserArea.h"
 
+#include "browser/diagnostics/JSDebuggerWindow.h"
 #include "browser/page/FramesetViews.h"
+#include "browser/window/WindowTools.h"
 #include "browser/page/PageViewTools.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentMouse.h"
+#include "document/controller/DocumentScripting.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/LayoutProperties.h"
@@ -26,6 +30,7 @@
 #include "platform/views/LWindow.h"
 #include "platform/views/UCursor.h"
 #include "platform/views/UPortScroll.h"
+#include "scripting/diagnostics/JSDebuggerError.h"
 #include "userdata/history/GlobalHistory.h"
 
 namespace {
@@ -87,7 +92,10 @@ struct BrowserArea::DelayedURL {
 Zeph* BrowserArea::sCreatingOpener = nullptr;
 
 BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuperCommander)
-    : LView(inID, inFrame, inSuperView), LCommander(inSuperCommander), mBaseFontSize(Preferences::sFontSize) {
+    : LView(inID, inFrame, inSuperView),
+      LCommander(inSuperCommander),
+      mScriptErrors(std::make_unique<JSDebuggerError>()),
+      mBaseFontSize(Preferences::sFontSize) {
     SetFrameBinding(SBooleanRect{true, true, true, true});
     Rect frame;
     CalcLocalFrameRect(frame);
@@ -103,6 +111,11 @@ BrowserArea::~BrowserArea() {
     StopRepeating();
     mMouse.reset();
     mDocument.reset();
+    mErrorReporter.reset();  // with its window
+    if (CJSDebuggerWindow* debugger = std::exchange(mDebugger, nullptr)) {
+        debugger->SetErrorList(nullptr, nullptr);
+        delete debugger;
+    }
     mScroller.reset();
     mDelayed.clear();
 }
@@ -144,11 +157,118 @@ void BrowserArea::Open(const CURL& url, const char* referer, const FSSpec* file,
 
 void BrowserArea::RemoveDelayedURL() { mDelayed.clear(); }
 
+// ---- Error report -------------------------------------------------------------------------------
+
+void BrowserArea::AddErrorDocument(long id, const char* url) {
+    if (!Preferences::sErrProtocol) return;
+    if (!mErrorReporter) mErrorReporter = std::make_unique<ErrorReporter>(this);
+    mErrorReporter->AddDocument(id, url);
+}
+
+void BrowserArea::AddError(long id, unsigned char kind, short line, short column, short tag, short attribute,
+                           short code, const char* text, long textLength) {
+    if (!Preferences::sErrProtocol) return;
+    if (!mErrorReporter) mErrorReporter = std::make_unique<ErrorReporter>(this);
+    mErrorReporter->AddError(id, kind, column, line, code, tag, attribute, text, textLength);
+    // Messages come by the hundred while a page is parsed: the window hears when the level
+    // changes and the open error window when the parse reaches its next step.
+    ErrorStatusMayHaveChanged();
+    if ((kind & ErrorReporter::kGroupMask) == ErrorReporter::kGroupScript) mErrorReporter->Update();
+}
+
+void BrowserArea::RemoveErrorDocument(long id) {
+    if (!mErrorReporter) return;
+    mErrorReporter->Remove(id);
+    ErrorStatusMayHaveChanged();
+}
+
+void BrowserArea::UpdateErrorReport() {
+    if (mErrorReporter) mErrorReporter->Update();
+    ErrorStatusMayHaveChanged();
+}
+
+SInt16 BrowserArea::GetErrorStatus(bool hintsFlag) const {
+    if (!Preferences::sErrProtocol) return -1;
+    if (!mErrorReporter) return 0;
+    if (mErrorReporter->HasErrors()) return 2;
+    if (mErrorReporter->HasWarnings()) return 1;
+    return mErrorReporter->HasHints(hintsFlag) ? 1 : 0;
+}
+
+void BrowserArea::ShowErrors() {
+    if (mErrorReporter) mErrorReporter->Open();
+}
+
+void BrowserArea::SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
+                                 const std::string& source, long documentID) {
+    if (!mDebugger && !Preferences::sJScriptDebugger) return;
+    std::string shown = source;
+    if (shown.empty() && mDocument)
+        if (Document* document = mDocument->GetDocumentWithID(documentID); document && document->GetURL())
+            shown = document->GetURL();
+    mScriptErrors->Add(runtime, error, int32_t(column), int32_t(line), message, CURL::WithoutCredentials(shown), false,
+                       documentID);
+    if (mDebugger) mDebugger->UpdateErrorList();
+}
+
+void BrowserArea::OpenScriptDebugger() {
+    if (mDebugger) {
+        mDebugger->Select();
+        return;
+    }
+    mDebugger = dynamic_cast<CJSDebuggerWindow*>(WindowTools::Open(kDebuggerWindowID, nullptr));
+    if (!mDebugger) return;
+    mDebugger->SetErrorList(mScriptErrors.get(), this);
+    mDebugger->UpdateFrames();
+}
+
+void BrowserArea::DebuggerClosed(CJSDebuggerWindow* window) {
+    if (window == mDebugger) mDebugger = nullptr;
+}
+
+ElementList* BrowserArea::GetElementList(long documentID) {
+    return mDocument ? mDocument->GetElementList(documentID) : nullptr;
+}
+
+void BrowserArea::ErrorStatusMayHaveChanged() {
+    const SInt16 status = GetErrorStatus(false);
+    if (status == mErrorStatus || mClosing < 0) return;
+    mErrorStatus = status;
+    BroadcastMessage(msg_AreaErrorStatusChanged, this);
+}
+
 bool BrowserArea::IsBusy() { return !mDelayed.empty() || (mDocument && mDocument->IsLoading()); }
 
 bool BrowserArea::HasScriptTimer() { return mDocument && mDocument->HasScriptTimer(); }
 
 bool BrowserArea::HasFastScriptTimer() { return mDocument && mDocument->HasFastScriptTimer(); }
+
+namespace {
+
+Document* FrameNamed(Document& inDocument, std::u16string_view inName) {
+    for (Document* child : inDocument.GetChildDocuments()) {
+        if (!child) continue;
+        const UniChar* name = child->GetName();
+        if (name && std::u16string_view(reinterpret_cast<const char16_t*>(name)) == inName) return child;
+        if (Document* found = FrameNamed(*child, inName)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::u16string BrowserArea::RunScript(const std::string& inText, const UniChar* inTarget, bool& outAnswered) {
+    outAnswered = false;
+    std::u16string result;
+    if (!mDocument || inText.empty()) return result;
+    Document* document = mDocument.get();
+    if (inTarget && *inTarget)
+        if (Document* frame = FrameNamed(*mDocument, reinterpret_cast<const char16_t*>(inTarget))) document = frame;
+    GetDocumentScripting().ResolveJavaScriptURL(*document, inText.c_str(), result);
+    // The engine gives no text for undefined (nor for an empty string).
+    outAnswered = !result.empty();
+    return result;
+}
 
 void BrowserArea::Stop() {
     if (mDocument) mDocument->Stop(true);
@@ -749,6 +869,9 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_DocumentFormFocus: BroadcastMessage(msg_AreaFormFocus, nullptr); break;
         case msg_DocumentRemoved:
             if (mMouse) mMouse->Forget();
+            // Its script errors go from the debugger's list.
+            if (ioParam) mScriptErrors->RemoveDocument(static_cast<Document*>(ioParam)->GetDocumentID());
+            if (mDebugger) mDebugger->UpdateErrorList();
             break;
         default: break;
     }

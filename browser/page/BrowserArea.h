@@ -24,9 +24,12 @@
 #include "platform/framework/LCommander.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LView.h"
+#include "scripting/diagnostics/ErrorReporter.h"
 
+class CJSDebuggerWindow;
 class Document;
 class DocumentMouse;
+class JSDebuggerError;
 class FrameView;
 class Node;
 
@@ -58,7 +61,8 @@ class BrowserArea : public LView,
                     public LCommander,
                     public DocumentView,
                     public LBroadcaster,
-                    public LPeriodical {
+                    public LPeriodical,
+                    public ErrorReporterHost {
 public:
     // The frame in the superview's local coordinates; the area makes its top document. Keys
     // reach it when it is the target below inSuperCommander (its window).
@@ -79,6 +83,11 @@ public:
     // The top document's script timers: any waiting, and any fast one.
     bool HasScriptTimer();
     bool HasFastScriptTimer();
+    // Runs a text in the document of the page the name selects (the frame's document of that
+    // name; the top document for null or a name no frame has) as the user's javascript:
+    // address would run. The answer as text; outAnswered false when the run gave none (its
+    // value was undefined or an empty text, or it failed).
+    std::u16string RunScript(const std::string& inText, const UniChar* inTarget, bool& outAnswered);
     void Stop();
     void Reload(bool fromServer);
 
@@ -181,10 +190,31 @@ public:
     void ScriptCloseWindow() override;
     void ScriptSetStatus(const std::string& text, bool isDefault) override { SetStatus(text.c_str(), isDefault ? 2 : 0); }
     void RemoveDelayedURL() override;
-    void AddErrorDocument(long, const char*) override {}
-    void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
-    void RemoveErrorDocument(long) override {}
-    void UpdateErrorReport() override {}
+    // The page's error report, kept while Preferences::sErrProtocol is on; the reporter is made
+    // on the first message.
+    void AddErrorDocument(long id, const char* url) override;
+    void AddError(long id, unsigned char kind, short line, short column, short tag, short attribute, short code,
+                  const char* text, long textLength) override;
+    void RemoveErrorDocument(long id) override;
+    void UpdateErrorReport() override;
+    // -1 errors are not collected; 0 none; 2 errors; else 1 for warnings, or for hints (of
+    // every source with hintsFlag, else of the markup alone).
+    SInt16 GetErrorStatus(bool hintsFlag) const;
+    // Opens the error window when the page has a report.
+    void ShowErrors();
+    ErrorReporter* GetErrorReporter() const { return mErrorReporter.get(); }
+    // The page's script errors for its debugger window: recorded while the window is open or
+    // Preferences::sJScriptDebugger is on.
+    void SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
+                        const std::string& source, long documentID) override;
+    JSDebuggerError& GetScriptErrors() { return *mScriptErrors; }
+    // Brings the page's debugger window to the front, or opens it.
+    void OpenScriptDebugger();
+    CJSDebuggerWindow* GetScriptDebugger() const { return mDebugger; }
+    // The debugger window goes.
+    void DebuggerClosed(CJSDebuggerWindow* window);
+    // ---- ErrorReporterHost ----
+    ElementList* GetElementList(long documentID) override;
     // A frame of the page gets a view of its own in its frameset cell.
     FrameDocumentPtr CreateFrameDocument(Document& page, Node* frame, const FrameRequest& request) override;
     // The view showing a frame element's document; null when none does.
@@ -218,7 +248,14 @@ private:
     void LayoutFrameset();
     // Where the page's keys go: the frame that has the focus, else this view.
     LCommander& KeyTarget();
+    // Tells the window when the page's error level changed since it last heard.
+    void ErrorStatusMayHaveChanged();
 
+    // Declared before the document: the document still reports to it while it goes.
+    std::unique_ptr<ErrorReporter> mErrorReporter;
+    SInt16 mErrorStatus = 0;  // the level the window last heard of
+    std::unique_ptr<JSDebuggerError> mScriptErrors;
+    CJSDebuggerWindow* mDebugger = nullptr;  // the open debugger window; it tells when it goes
     std::unique_ptr<Document> mDocument;
     std::unique_ptr<DocumentMouse> mMouse;  // refers to mDocument: made after it, gone before it
     std::vector<std::unique_ptr<DelayedURL>> mDelayed;

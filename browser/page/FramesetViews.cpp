@@ -326,6 +326,22 @@ bool FrameView::IsViewActive() { return mPage.IsViewActive(); }
 int FrameView::CountWindowTabs() { return mPage.CountWindowTabs(); }
 void FrameView::RemoveDelayedURL() { mPage.RemoveDelayedURL(); }
 
+void FrameView::AddErrorDocument(long id, const char* url) { mPage.AddErrorDocument(id, url); }
+
+void FrameView::AddError(long id, unsigned char kind, short line, short column, short tag, short attribute,
+                         short code, const char* text, long textLength) {
+    mPage.AddError(id, kind, line, column, tag, attribute, code, text, textLength);
+}
+
+void FrameView::RemoveErrorDocument(long id) { mPage.RemoveErrorDocument(id); }
+
+void FrameView::UpdateErrorReport() { mPage.UpdateErrorReport(); }
+
+void FrameView::SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
+                               const std::string& source, long documentID) {
+    mPage.SetScriptError(runtime, error, column, line, message, source, documentID);
+}
+
 void FrameView::GetViewSize(SInt32& width, SInt32& height) {
     const Rect content = GetContentRect();
     width = Width(content);

@@ -131,10 +131,14 @@ public:
     void SetName(const UniChar*) override {}
     void UpdateHistory(SInt16) override {}
     void RemoveDelayedURL() override;
-    void AddErrorDocument(long, const char*) override {}
-    void AddError(long, unsigned char, short, short, short, short, short, const char*, long) override {}
-    void RemoveErrorDocument(long) override {}
-    void UpdateErrorReport() override {}
+    // A frame's messages go to its page's report.
+    void AddErrorDocument(long id, const char* url) override;
+    void AddError(long id, unsigned char kind, short line, short column, short tag, short attribute, short code,
+                  const char* text, long textLength) override;
+    void RemoveErrorDocument(long id) override;
+    void UpdateErrorReport() override;
+    void SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
+                        const std::string& source, long documentID) override;
 
 private:
     void SetScrollbars();

@@ -215,10 +215,11 @@ NavigationToolbar* WindowToolbars::GetNavigationToolbar() const {
 void WindowToolbars::Initialize(bool inTabsAllowed) {
     ReadToolbarSettings(mFlags);
     mFlags.tabsAllowed = inTabsAllowed;
+    mFlags.errorStatus = Preferences::sErrProtocol ? 0 : -1;
     auto* listener = dynamic_cast<LListener*>(&mWindow);
     // The location toolbar's fields talk to the window.
     if (listener)
-        for (PaneIDT id : {kLocationField, kSearchField})
+        for (PaneIDT id : {kLocationField, kSearchField, kErrorButton})
             if (auto* field = dynamic_cast<LBroadcaster*>(mWindow.FindPaneByID(id))) field->AddListener(listener);
     if (NavigationToolbar* toolbar = GetNavigationToolbar()) {
         // The toolbar's contextual menu sends its commands to the window.
@@ -226,6 +227,7 @@ void WindowToolbars::Initialize(bool inTabsAllowed) {
         toolbar->Initialize();
         toolbar->AdjustIcons();
     }
+    AdjustErrorIcon();
     // The configure panel's controls talk to the window.
     for (PaneIDT id : {kPanelDisplayMode, kPanelIconSet, kPanelSmallIcons, kPanelDone, kPanelLocationBar})
         if (auto* control = dynamic_cast<LControl*>(mWindow.FindPaneByID(id)); control && listener)
@@ -347,9 +349,30 @@ void WindowToolbars::ToggleToolbar(UInt16 inModifiers) {
 }
 
 void WindowToolbars::AdjustIcons() {
+    AdjustErrorIcon();
     NavigationToolbar* toolbar = GetNavigationToolbar();
     if (!toolbar) return;
     toolbar->AdjustIcons();
+}
+
+void WindowToolbars::AdjustErrorIcon() {
+    SInt16 normal = 146, pushed = 147;
+    if (mFlags.errorStatus == 0) normal = pushed = 234;
+    else if (mFlags.errorStatus == 1) normal = 200, pushed = 207;
+    const bool shown = mFlags.errorStatus != -1;
+    NavigationToolbar* toolbar = GetNavigationToolbar();
+    PrefsButton* buttons[] = {dynamic_cast<PrefsButton*>(mWindow.FindPaneByID(kErrorButton)),
+                              toolbar ? toolbar->FindButton(kNavErrorButton) : nullptr};
+    for (PrefsButton* button : buttons) {
+        if (!button) continue;
+        if (PrefsButtonIcon* icon = button->GetIcon()) {
+            icon->SetCicns(IconInSet(normal, Preferences::sIconSet), IconInSet(pushed, Preferences::sIconSet));
+            icon->Refresh();
+        }
+        if (shown) button->Show();
+        else button->Hide();
+        button->Refresh();
+    }
 }
 
 void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
@@ -375,6 +398,10 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
         }
     }
     if (auto* busy = dynamic_cast<NavigationBusyButton*>(toolbar->FindButton(837))) busy->SetBusy(inState.busy);
+    if (inState.errorStatus != mFlags.errorStatus) {
+        mFlags.errorStatus = SInt16(inState.errorStatus);
+        AdjustErrorIcon();
+    }
     // Buttons that stand for a window command are enabled as the command is.
     for (const auto& [id, command] : {std::pair<PaneIDT, CommandT>{kPrintButton, cmd_PrintPage}}) {
         NavigationButton* button = toolbar->FindButton(id);

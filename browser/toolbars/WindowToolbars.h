@@ -122,6 +122,8 @@ public:
                              kNavSearchField = 202;
     // The navigation toolbar's print button.
     static constexpr PaneIDT kPrintButton = 823;
+    // The page-error buttons of the location toolbar and of the navigation toolbar.
+    static constexpr PaneIDT kErrorButton = 311, kNavErrorButton = 834;
     // The room the content pane leaves for the status bar.
     static constexpr SInt32 kStatusHeight = 16;
 
@@ -147,6 +149,9 @@ public:
     // The navigation buttons follow the window's state.
     void SetButtonStatus(const WindowCommandState& inState);
     void AdjustIcons();
+    // The error buttons show the page's error level (ToolbarFlags::errorStatus): a tick when
+    // the page is clean, a warning or an error sign, nothing while errors are not collected.
+    void AdjustErrorIcon();
     // The window changed size: bars stacked again, the split again.
     void WindowResized();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/diagnostics/JSDebuggerWindow.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
@@ -19,6 +21,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
+#include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LException.h"
@@ -588,6 +591,7 @@ WindowCommandState BrowserWindow::CommandState() {
     s.canGoForward = HasHistory(1);
     BrowserArea* tab = GetCurrentTab();
     s.hasSelection = tab != nullptr && tab->GetDocument() != nullptr && tab->GetDocument()->HasSelection();
+    s.errorStatus = tab != nullptr ? tab->GetErrorStatus(false) : (Preferences::sErrProtocol ? 0 : -1);
     return s;
 }
 
@@ -1033,6 +1037,21 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (mTabs.Count() < 2) mFocusState = 0;
             break;
         case msg_AreaFormFocus: mFocusState = 4; break;
+        case msg_AreaErrorStatusChanged:
+            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
+            break;
+        case msg_ErrorButton:
+            if (BrowserArea* tab = GetCurrentTab()) {
+                const SInt16 level = tab->GetErrorStatus(true);
+                // With Shift the page's level is heard instead of seen.
+                if (IsShift(ioParam)) {
+                    const char* sounds[] = {"tolm-happy", "tolm-medium", "tolm-sad"};
+                    if (level >= 0 && level <= 2) PlaySound(sounds[level]);
+                } else if (level != 0) {
+                    tab->ShowErrors();
+                }
+            }
+            break;
         case SheetWindow::msg_Ended:
             if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
             break;
@@ -1089,6 +1108,8 @@ void RegisterBrowserWindowClasses() {
     URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
     RegisterTabBarClasses();
     RegisterToolbarClasses();
+    RegisterConsoleWindowClasses();
+    RegisterDebuggerWindowClasses();
 }
 
 namespace {

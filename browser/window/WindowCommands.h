@@ -59,6 +59,8 @@ struct WindowCommandState {
     bool anyConfiguring = false;   // some window is in toolbar configure mode
     bool sheetOpen = false;
     int toolBar = 0;               // the navigation toolbar setting: 3 hidden
+    // The current page's error level: -1 errors are not collected, 0 none, 1 warnings, 2 errors.
+    int errorStatus = -1;
 };
 
 // Whether the window itself decides the command's state; when it does, outEnabled says it.

@@ -129,10 +129,13 @@ Document* Document::FindDocumentWithID(long id) {
     return nullptr;
 }
 
-bool Document::ResolveScriptURL(void* handle, bool zephScheme, const char* script, bool, std::u16string& result) {
+bool Document::ResolveScriptURL(void* handle, bool zephScheme, const char* script, bool fromPageView,
+                                std::u16string& result) {
     result.clear();
-    // The inspector's own pages are not part of the program: zeph: URLs show nothing.
-    if (zephScheme || script == nullptr) return false;
+    if (script == nullptr) return false;
+    // The inspector's engine reads every window: its pages open only when the user asks, never
+    // for a page (whose own page could then carry what it read to its site).
+    if (zephScheme) return fromPageView && GetDocumentScripting().ResolveZephURL(script, result);
     const auto live = std::find(sLiveDocuments.begin(), sLiveDocuments.end(), static_cast<Document*>(handle));
     if (live == sLiveDocuments.end() || !(*live)->IsAlive()) return false;
     GetDocumentScripting().ResolveJavaScriptURL(**live, script, result);
@@ -682,14 +685,14 @@ bool Document::ResolveJavaScriptEntity(const UniChar* text, long length, UniChar
     return true;
 }
 
-void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short,
-                        short, const char* text, long length) {
+void Document::AddError(long documentID, unsigned char kind, short column, short line, short code, short tag,
+                        short attribute, const char* text, long length) {
     if (mView == nullptr || (mFlags & kBuildingInternalPage)) return;
     if (documentID == mDocumentID && !mErrorDocumentRegistered) {
         mView->AddErrorDocument(mDocumentID, mURL.GetURL());
         mErrorDocumentRegistered = true;
     }
-    mView->AddError(documentID, kind, line, column, 0, 0, code, text, length);
+    mView->AddError(documentID, kind, line, column, tag, attribute, code, text, length);
 }
 
 void Document::SetDocumentNode(Node* root) {

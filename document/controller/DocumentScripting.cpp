@@ -33,6 +33,10 @@ void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
 bool DocumentScripting::DefineEventHandler(Document&, Node*, int16_t, const UniChar*, long) { return true; }
 
 void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result) { result.clear(); }
+bool DocumentScripting::ResolveZephURL(const char*, std::u16string& result) {
+    result.clear();
+    return false;
+}
 
 void DocumentScripting::PageRemoved(Document&) {}
 

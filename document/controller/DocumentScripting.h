@@ -60,6 +60,9 @@ public:
     // Evaluates a javascript: URL of the page (script: its text after the scheme, %-decoded,
     // UTF-8); result gets the text to show as the new page (empty: nothing to show).
     virtual void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result);
+    // Evaluates a zeph: URL's text (%-decoded) in the inspector's engine; false when it gives
+    // no page.
+    virtual bool ResolveZephURL(const char* text, std::u16string& result);
     // The page is being taken down (a new page, or the document goes away).
     virtual void PageRemoved(Document& document);
     // The document's heartbeat: work the script half left for after a run; true when it did

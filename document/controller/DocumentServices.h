@@ -108,12 +108,20 @@ public:
     }
 
     // The page's error list: a document registers its URL under its id before its first
-    // error; id 0 removes the whole report.
+    // error; id 0 removes the whole report. tag and attribute are the ids of the markup a
+    // message speaks of (0: none).
     virtual void AddErrorDocument(long id, const char* url) = 0;
-    virtual void AddError(long id, unsigned char kind, short line, short column, short position, short length,
+    virtual void AddError(long id, unsigned char kind, short line, short column, short tag, short attribute,
                           short code, const char* text, long textLength) = 0;
     virtual void RemoveErrorDocument(long id) = 0;
     virtual void UpdateErrorReport() = 0;
+    // A script error or warning of one of the view's documents, for its script debugger's
+    // list (runtime: reported while the script ran, else while it was parsed; line -1: no
+    // position). The base view keeps no list.
+    virtual void SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
+                                const std::string& source, long documentID) {
+        (void)runtime, (void)error, (void)column, (void)line, (void)message, (void)source, (void)documentID;
+    }
 };
 
 class DocumentServices {

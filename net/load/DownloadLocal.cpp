@@ -376,8 +376,9 @@ bool Download::GetFromZEPH(bool inZephScheme) {
     const char* text = mURL.GetURL();
     const char* colon = text != nullptr ? std::strchr(text, ':') : nullptr;
     const std::string script = PercentDecode(colon != nullptr ? colon + 1 : "");
-    // A referer starting with byte 1 marks a script URL the page view opened itself.
-    const bool fromPageView = !inZephScheme && !mReferer.empty() && mReferer[0] == 1;
+    // A referer starting with byte 1 marks a script URL the page view opened itself. A zeph:
+    // address without a referer was opened by the user (typed, a bookmark, the start page).
+    const bool fromPageView = inZephScheme ? mReferer.empty() : !mReferer.empty() && mReferer[0] == 1;
     std::u16string result;
     if (!GetLoadServices().ResolveScriptURL(document, inZephScheme, script.c_str(), fromPageView, result) ||
         result.empty()) {

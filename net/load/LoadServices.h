@@ -55,8 +55,9 @@ public:
     virtual std::unique_ptr<LStream> FilteredFramePage(const char* inBlockedURL);
 
     // Script URLs: evaluates the text after the scheme (%-decoded) in the document (an opaque
-    // handle the listener gave); false when there is no result. By default the document layer's
-    // resolver answers (SetScriptURLResolver).
+    // handle the listener gave); false when there is no result. inFromPageView: for javascript:,
+    // the page view opened it itself; for zeph:, no page asked for it (the user did). By
+    // default the document layer's resolver answers (SetScriptURLResolver).
     virtual bool ResolveScriptURL(void* inDocument, bool inZephScheme, const char* inScript,
                                   bool inFromPageView, std::u16string& outResult);
 

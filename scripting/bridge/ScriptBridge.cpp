@@ -1,4 +1,6 @@
 #include "scripting/bridge/ScriptBridge.h"
+#include "scripting/diagnostics/Console.h"
+#include "zeph/ZephInspector.h"
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
@@ -159,11 +161,11 @@ bool ProcessGlobal(MessageT message, void* data) {
     switch (message) {
     case kZephMsgConsoleOutput: {
         const auto* block = static_cast<ZephConsoleOutputMessage*>(data);
-        // No console window: the output goes where a console program's would.
-        if (block->text != nullptr) std::fputs(block->text, stderr);
+        Console::Print(block->text);
         return true;
     }
     case kZephMsgConsoleSwitch:
+        Console::sEnabled = static_cast<ZephConsoleSwitchMessage*>(data)->on != 0;
         return true;
     default:
         if (ProcessZephMessageHelper(message, data)) return true;
@@ -204,12 +206,16 @@ void ReportError(Document& document, int32_t message, const ZephErrorMessage& bl
     const bool warning = message == kZephMsgRuntimeError && block.kind != 0;
     std::string source = block.callID != nullptr ? block.callID : "";
     if (source.empty() && document.GetDocumentURL().GetURL() != nullptr) source = document.GetDocumentURL().GetURL();
-    // The error window is not built: reports go to the page's error list and standard error.
+    // The report goes to the page's error report (the error window and the toolbar's error
+    // button); a copy goes to standard error for whoever runs the program from a terminal.
     std::fprintf(stderr, "tolm: script %s in %s, line %d: %s\n", warning ? "warning" : "error",
                  source.empty() ? "a page" : source.c_str(), int(block.startLine), text.c_str());
     if (!document.IsAlive()) return;
     document.AddError(document.GetDocumentID(), warning ? '2' : '1', short(block.startColumn),
                       short(block.startLine), 0, 0, 0, text.c_str(), long(text.size()));
+    if (DocumentView* view = document.GetBrowser())
+        view->SetScriptError(message == kZephMsgRuntimeError, !warning, long(block.startColumn), long(block.startLine),
+                             text, source, document.GetDocumentID());
 }
 
 // Text a script wrote: into the parse at the parser's position while the page is parsed,
@@ -629,6 +635,10 @@ void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, 
     if (!document.IsAlive()) return;
     StateOf(document).scriptURLPending = false;
     if (StateOf(document).closePending) ScriptCloseDocument(document);
+}
+
+bool ScriptBridge::ResolveZephURL(const char* text, std::u16string& result) {
+    return ZephInspector::resolveZephURL(text, result);
 }
 
 void ScriptBridge::ScriptURLMovedPage(Document& document) {

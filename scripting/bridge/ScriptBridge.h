@@ -48,6 +48,7 @@ public:
     bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
                             long length) override;
     void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) override;
+    bool ResolveZephURL(const char* text, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;
     void RunScriptTimer(Document& document, uint32_t id) override;

@@ -4,6 +4,7 @@
 #include "userdata/listwindows/CookieWindow.h"
 #include "userdata/listwindows/DownloadWindow.h"
 #include "userdata/listwindows/FormWindow.h"
+#include "userdata/listwindows/ErrorWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -14,6 +15,7 @@ void RegisterListWindows() {
     RegisterCookieWindowClasses();
     RegisterDownloadWindowClasses();
     RegisterFormWindowClasses();
+    RegisterErrorWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {

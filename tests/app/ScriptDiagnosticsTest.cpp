@@ -1,0 +1,381 @@
+// Script diagnostics in the running program. A page's script errors: the toolbar's error
+// button turns to the error sign, its click opens the error window, which lists the page with
+// the line and text of each error (as its rows copy to the clipboard), and a frame whose page
+// goes away takes its rows with it while the window stays open; closing the window's browser
+// window closes it. The script console: what the page's scripts print waits for it, and what
+// the user types is evaluated in the front page, with its answer printed. The inspector page
+// lists the open engines; the debugger lists script errors while it is open and evaluates text
+// in the frame chosen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell/AppCommands.h"
+#include "app/shell/CPPStarterApp.h"
+#include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/diagnostics/JSDebuggerWindow.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/toolbars/ToolbarButtons.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentScripting.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "platform/display/Display.h"
+#include "platform/text/UTF.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/views/LEditField.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LStdPopupMenu.h"
+#include "scripting/diagnostics/Console.h"
+#include "scripting/diagnostics/JSDebuggerError.h"
+#include "platform/views/LWindow.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/ErrorWindow.h"
+
+namespace error_window_test {
+
+std::string Title(Document* inPage) {
+    std::string title;
+    if (inPage)
+        for (char16_t c : inPage->GetTitle()) title.push_back(char(c));
+    return title;
+}
+
+BrowserArea* FrontTab() {
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    return window ? window->GetCurrentTab() : nullptr;
+}
+
+ConsoleWindow* FindConsole() {
+    for (LWindow* window : LWindow::GetWindowList())
+        if (auto* console = dynamic_cast<ConsoleWindow*>(window)) return console;
+    return nullptr;
+}
+
+// Whether a message row of the tab's report holds the text.
+bool ReportHolds(BrowserArea* inTab, const std::string& inText) {
+    ErrorReporter* report = inTab ? inTab->GetErrorReporter() : nullptr;
+    for (int32_t d = 1; report && d <= report->CountDocuments(); ++d) {
+        const long id = report->GetDocumentID(d);
+        for (int32_t row = 1; row <= report->Count(id); ++row) {
+            std::string text;
+            unsigned char kind = 0;
+            if (report->GetError(id, row, text, kind) && text.find(inText) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+// The rows of the report with every document expanded.
+TableIndexT TableRows(ErrorReporter* inReport) {
+    TableIndexT rows = 0;
+    for (int32_t d = 1; inReport && d <= inReport->CountDocuments(); ++d)
+        rows += TableIndexT(1 + inReport->Count(inReport->GetDocumentID(d)));
+    return rows;
+}
+
+// Every row of the window, as its copy command puts them on the clipboard.
+std::string CopyRows(CErrorWindow& inWindow) {
+    CListOutlineTable* table = inWindow.GetTable();
+    if (!table) return {};
+    table->ObeyCommand(cmd_SelectAll, nullptr);
+    table->ObeyCommand(cmd_Copy, nullptr);
+    std::string text;
+    (void)GetDisplay().GetClipboardText(text);
+    return text;
+}
+
+CErrorWindow* OpenErrorWindow() {
+    for (LWindow* window : LWindow::GetWindowList())
+        if (auto* errors = dynamic_cast<CErrorWindow*>(window)) return errors;
+    return nullptr;
+}
+
+// Runs the steps in order, one per pass once the one before said it was done; quits after the
+// last, or after 60 seconds with a failure naming the step that did not come.
+class Steps : public LPeriodical {
+public:
+    Steps(LApplication& inApp, std::vector<std::function<bool()>> inSteps) : mApp(inApp), mSteps(std::move(inSteps)) {
+        StartRepeating();
+    }
+    void SpendTime(const EventRecord&) override {
+        if (mNext < mSteps.size() && mSteps[mNext]()) ++mNext;
+        if (mNext == mSteps.size()) {
+            StopRepeating();
+            mApp.DoQuit();
+        } else if (std::chrono::steady_clock::now() - mStart > std::chrono::seconds(60)) {
+            ADD_FAILURE() << "step " << mNext + 1 << " did not come; front page: "
+                          << Title(FrontTab() ? FrontTab()->GetDocument() : nullptr);
+            StopRepeating();
+            mApp.DoQuit();
+        }
+    }
+
+private:
+    LApplication& mApp;
+    std::vector<std::function<bool()>> mSteps;
+    size_t mNext = 0;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
+
+class ErrorWindowInTheProgram : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();
+        mSavedProtocol = Preferences::sErrProtocol;
+        Preferences::sErrProtocol = 1;
+    }
+    void TearDown() override {
+        Preferences::sErrProtocol = mSavedProtocol;
+        HeadlessUITest::TearDown();
+    }
+
+    std::string Page(const std::string& inName, const std::string& inHTML) {
+        const std::string path = mProfile.GetPath() + "/" + inName;
+        std::ofstream(path) << inHTML;
+        return "file://" + path;
+    }
+
+    void RunProgram(const std::string& inURL, std::vector<std::function<bool()>> inSteps) {
+        PageLoadingScope loading;
+        CPPStarterApp app(*mEvents);
+        app.SetStartWindowOpener([inURL](CPPStarterApp&) { BrowserWindow::Open(CURL(inURL.c_str()), false); });
+        {
+            Steps steps(app, std::move(inSteps));
+            app.Run();
+        }
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    }
+
+    TemporaryProfile mProfile;
+    UInt8 mSavedProtocol = 0;
+};
+
+TEST_F(ErrorWindowInTheProgram, TheErrorButtonOpensTheListOfThePagesErrors) {
+    // The page's script fails on its third line; a text run in frame a fails there.
+    Page("a.html", "<title>A</title><p>a</p>");
+    Page("b.html", "<title>B</title><p>b</p>");
+    Page("clean.html", "<title>Clean</title><p>clean</p>");
+    const std::string page = Page("broken.html",
+                                  "<html><head><title>Broken</title>\n<script>var one = 1;\nnotDefined();</script></head>"
+                                  "<frameset cols=\"50%,50%\"><frame name=a src=\"a.html\"><frame name=b src=\"b.html\">"
+                                  "</frameset></html>");
+    BrowserWindow* browser = nullptr;
+    std::string copied, copiedAfter;
+    auto frameA = [] {
+        Document* page = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+        return page && !page->GetChildDocuments().empty() ? page->GetChildDocuments()[0] : nullptr;
+    };
+    RunProgram(page, {
+        [&] {
+            BrowserArea* tab = FrontTab();
+            Document* document = tab ? tab->GetDocument() : nullptr;
+            return document && Title(document) == "Broken" && document->IsLoadComplete() && frameA() &&
+                   frameA()->IsLoadComplete();
+        },
+        [&] {
+            std::u16string result;
+            GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "frameOnly()", result);
+            return true;
+        },
+        [&] { return ReportHolds(FrontTab(), "frameOnly"); },
+        // The button shows the error sign; its click opens the window.
+        [&] {
+            browser = BrowserWindow::GetTopBrowser();
+            auto* button = dynamic_cast<PrefsButton*>(browser->FindPaneByID(311));
+            EXPECT_NE(button, nullptr);
+            if (!button) return true;
+            EXPECT_TRUE(button->IsVisible());
+            EXPECT_EQ(FrontTab()->GetErrorStatus(false), 2);
+            // The error sign of the icon set in use.
+            EXPECT_EQ(button->GetIcon() ? button->GetIcon()->GetNormalID() % 1000 : 0, 146) << "not the error sign";
+            Rect frame{};
+            button->CalcPortFrameRect(frame);
+            mDisplay->PostClick(browser->GetDisplayWindow(),
+                                Point{SInt32((frame.top + frame.bottom) / 2), SInt32((frame.left + frame.right) / 2)},
+                                0, 1);
+            return true;
+        },
+        // The window lists the documents with their messages; its rows copy as text.
+        [&] {
+            CErrorWindow* window = OpenErrorWindow();
+            if (!window) return false;
+            EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
+            copied = CopyRows(*window);
+            return true;
+        },
+        // Frame a goes to another page: its rows go, the page's stay, the window lives on.
+        [&] {
+            std::u16string result;
+            GetDocumentScripting().ResolveJavaScriptURL(*frameA(), "location.href = 'clean.html'; void 0", result);
+            return true;
+        },
+        [&] {
+            CErrorWindow* window = OpenErrorWindow();
+            EXPECT_NE(window, nullptr);
+            if (!window || ReportHolds(FrontTab(), "frameOnly")) return false;
+            EXPECT_EQ(window->GetTable()->CountRows(), TableRows(FrontTab()->GetErrorReporter()));
+            window->Refresh();
+            window->UpdatePort();  // drawn with what is left
+            copiedAfter = CopyRows(*window);
+            return true;
+        },
+        // Closing the browser window takes the error window with it.
+        [&] {
+            browser->AttemptClose();
+            return true;
+        },
+        [&] { return OpenErrorWindow() == nullptr; },
+    });
+    EXPECT_NE(copied.find("/broken.html"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Script error (line 3, column"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("notDefined"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("/a.html"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("frameOnly"), std::string::npos) << copied;
+    EXPECT_EQ(copiedAfter.find("frameOnly"), std::string::npos) << copiedAfter;
+    EXPECT_NE(copiedAfter.find("notDefined"), std::string::npos) << copiedAfter;
+}
+
+TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAnswer) {
+    const std::string page = Page("titled.html", "<title>Console Page</title><script>debug('printed at load')</script>");
+    ConsoleTextView* text = nullptr;
+    std::vector<std::string> lines;
+    RunProgram(page, {
+        [&] {
+            BrowserArea* tab = FrontTab();
+            Document* document = tab ? tab->GetDocument() : nullptr;
+            return document && Title(document) == "Console Page" && document->IsLoadComplete();
+        },
+        // The console opens from the View menu's command with what the page printed.
+        [&] {
+            LCommander::GetTopCommander()->ProcessCommand(cmd_AppScriptConsole, nullptr);
+            ConsoleWindow* console = FindConsole();
+            EXPECT_NE(console, nullptr);
+            if (!console) return true;
+            text = console->GetTextView();
+            EXPECT_NE(text->GetText().find("printed at load"), std::string::npos) << text->GetText();
+            // The user types into the input line and presses Return.
+            console->Select();
+            LEditField* input = console->GetInputField();
+            EXPECT_TRUE(input && input->IsTarget());
+            mDisplay->PostText(console->GetDisplayWindow(), "document.getElementsByTagName('title')[0].firstChild.data");
+            mDisplay->PostKey(console->GetDisplayWindow(), kKeyReturn);
+            return true;
+        },
+        [&] {
+            ConsoleWindow* console = FindConsole();
+            if (!console || console->GetTextView()->GetText().find("Console Page") == std::string::npos) return false;
+            lines = console->GetTextView()->GetLines();
+            // An expression that fails prints its error.
+            console->Evaluate("noSuchName + 1");
+            return true;
+        },
+        [&] {
+            ConsoleWindow* console = FindConsole();
+            if (!console || console->GetTextView()->GetText().find("noSuchName") == std::string::npos) return false;
+            lines = console->GetTextView()->GetLines();
+            return true;
+        },
+    });
+    ASSERT_GE(lines.size(), 5u);
+    const auto at = std::find(lines.begin(), lines.end(), "> document.getElementsByTagName('title')[0].firstChild.data");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), "Console Page");
+    EXPECT_EQ(lines[lines.size() - 3], "> noSuchName + 1");
+    EXPECT_NE(lines[lines.size() - 2].find("Script error"), std::string::npos) << lines[lines.size() - 2];
+}
+
+TEST_F(ErrorWindowInTheProgram, TheInspectorPageListsTheOpenEngines) {
+    const std::string page = Page("listed.html", "<title>Listed</title><p>listed</p>");
+    std::string shown;
+    RunProgram(page, {
+        [&] {
+            Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+            return document && Title(document) == "Listed" && document->IsLoadComplete();
+        },
+        // A second tab: the user opens the inspector's address.
+        [&] {
+            BrowserWindow::Open(CURL("zeph:"), nullptr, nullptr, false, true, false, nullptr, nullptr);
+            return true;
+        },
+        [&] {
+            Document* document = FrontTab() ? FrontTab()->GetDocument() : nullptr;
+            if (!document || Title(document) != "Zeph Inspector" || !document->IsLoadComplete()) return false;
+            document->SelectAll();
+            shown = document->GetSelectionText();
+            return true;
+        },
+    });
+    EXPECT_NE(shown.find("Listed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("open"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Inspector object"), std::string::npos) << shown;
+}
+
+TEST_F(ErrorWindowInTheProgram, TheDebuggerListsScriptErrorsAndRunsTextInTheChosenFrame) {
+    const UInt8 savedDebugger = Preferences::sJScriptDebugger;
+    Preferences::sJScriptDebugger = 0;  // errors are recorded only while the window is open
+    Page("inner.html", "<title>Inner Frame</title><p>inner</p>");
+    const std::string page = Page("outer.html",
+                                  "<html><head><title>Outer</title><script>notRecorded();</script></head>"
+                                  "<frameset rows=\"100%\"><frame name=\"inner\" src=\"inner.html\"></frameset></html>");
+    size_t recordedBefore = 99, recordedAfter = 0;
+    std::string console;
+    bool closedWithTab = false;
+    RunProgram(page, {
+        [&] {
+            BrowserArea* tab = FrontTab();
+            Document* document = tab ? tab->GetDocument() : nullptr;
+            return document && Title(document) == "Outer" && document->IsLoadComplete() &&
+                   document->GetChildDocuments().size() == 1 && document->GetChildDocuments()[0]->IsLoadComplete();
+        },
+        [&] {
+            BrowserArea* tab = FrontTab();
+            recordedBefore = tab->GetScriptErrors().Count();
+            tab->OpenScriptDebugger();
+            CJSDebuggerWindow* debugger = tab->GetScriptDebugger();
+            EXPECT_NE(debugger, nullptr);
+            if (!debugger) return true;
+            // The frame by its name in the pop-up menu; the text typed, then Enter.
+            auto* popup = dynamic_cast<LStdPopupMenu*>(debugger->FindPaneByID(CJSDebuggerWindow::kFramePopup));
+            EXPECT_TRUE(popup && popup->GetMacMenu()->CountItems() == 2 && popup->GetMacMenu()->GetItem(2)->text == "inner");
+            if (popup) popup->SetValue(2);
+            debugger->GetInputField()->SetText(u"document.getElementsByTagName('title')[0].firstChild.data");
+            debugger->Evaluate();
+            popup->SetValue(1);
+            debugger->GetInputField()->SetText(u"stillNotDefined()");
+            debugger->Evaluate();
+            recordedAfter = tab->GetScriptErrors().Count();
+            console = Console::GetWaitingText();
+            // The tab goes, and its debugger window with it.
+            FrontTab()->Stop();
+            BrowserWindow::GetTopBrowser()->AttemptClose();
+            return true;
+        },
+        [&] {
+            for (LWindow* window : LWindow::GetWindowList())
+                if (dynamic_cast<CJSDebuggerWindow*>(window)) return false;
+            closedWithTab = true;
+            return true;
+        },
+    });
+    Preferences::sJScriptDebugger = savedDebugger;
+    EXPECT_EQ(recordedBefore, 0u) << "recorded with the window closed and the setting off";
+    EXPECT_EQ(recordedAfter, 1u) << "the error of the evaluated text was not listed";
+    EXPECT_NE(console.find("firstChild.data\nInner Frame\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("stillNotDefined"), std::string::npos) << console;
+    EXPECT_TRUE(closedWithTab);
+}
+
+}  // namespace error_window_test

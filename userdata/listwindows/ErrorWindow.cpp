@@ -1,0 +1,181 @@
+#include "userdata/listwindows/ErrorWindow.h"
+
+#include "browser/window/WindowTools.h"
+#include "net/url/CURL.h"
+#include "platform/text/UTF.h"
+#include "platform/views/URegistrar.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/ListSearch.h"
+
+namespace {
+
+// Icons of the message rows by severity (the toolbar's error and warning signs).
+constexpr SInt16 kErrorRowIcon = 146, kWarningRowIcon = 200;
+
+IconSuiteRef SeverityIcon(unsigned char inKind) {
+    const unsigned char severity = inKind & ErrorReporter::kSeverityMask;
+    if (severity == ErrorReporter::kError) return ListIcon(kIconError);
+    IconSuiteRef suite;
+    if (GetIconSuite(&suite, severity == ErrorReporter::kWarning ? kWarningRowIcon : kErrorRowIcon) != noErr)
+        return nullptr;
+    return suite;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CErrorListData
+
+CErrorListData::CErrorListData() {
+    // One column, wide enough for the longest row text.
+    SetColumnWidth(1, 1500);
+}
+
+void CErrorListData::SetErrorReporter(ErrorReporter* inReporter) {
+    mReporter = inReporter;
+    mSearchDocument = 1;
+    mSearchRow = 0;
+}
+
+SInt32 CErrorListData::CountRowsInParent(void* inParent) {
+    if (!mReporter) return 0;
+    return inParent ? mReporter->Count(DocumentOf(inParent)) : mReporter->CountDocuments();
+}
+
+void* CErrorListData::GetDataPtr(void* inParent, SInt32 inIndex) {
+    if (inParent || !mReporter) return nullptr;
+    return reinterpret_cast<void*>(intptr_t(mReporter->GetDocumentID(inIndex)));
+}
+
+bool CErrorListData::CanExpand(void* inParent, SInt32 inIndex) {
+    return !inParent && mReporter && mReporter->GetDocumentID(inIndex) != 0;
+}
+
+bool CErrorListData::IsExpanded(void* inParent, SInt32 inIndex) {
+    return CanExpand(inParent, inIndex) && mCollapsed.count(mReporter->GetDocumentID(inIndex)) == 0;
+}
+
+void CErrorListData::Expand(void* inParent, SInt32 inIndex) {
+    if (CanExpand(inParent, inIndex)) mCollapsed.erase(mReporter->GetDocumentID(inIndex));
+    mSearchRow = 0;
+}
+
+void CErrorListData::Collapse(void* inParent, SInt32 inIndex) {
+    if (CanExpand(inParent, inIndex)) mCollapsed.insert(mReporter->GetDocumentID(inIndex));
+    mSearchRow = 0;
+}
+
+std::string CErrorListData::RowText(void* inParent, SInt32 inIndex, unsigned char* outKind) const {
+    if (outKind) *outKind = 0;
+    if (!mReporter) return {};
+    if (!inParent) {
+        const char* url = mReporter->GetDocumentURL(mReporter->GetDocumentID(inIndex));
+        return url ? CURL::WithoutCredentials(url) : std::string();
+    }
+    std::string text;
+    unsigned char kind = 0;
+    if (!mReporter->GetError(DocumentOf(inParent), inIndex, text, kind)) return {};
+    if (outKind) *outKind = kind;
+    return text;
+}
+
+void CErrorListData::GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
+                             bool& outEditable) {
+    outEditable = false;
+    outText = inPosition == 1 ? UTF8ToUTF16(RowText(inParent, inIndex)) : std::u16string();
+}
+
+void CErrorListData::GetDataTextTraits(void* inParent, SInt32 inIndex, SInt16, UInt32, TextStyle& ioStyle) {
+    unsigned char kind = 0;
+    if (!inParent) return;
+    (void)RowText(inParent, inIndex, &kind);
+    switch (kind & ErrorReporter::kSeverityMask) {
+        case ErrorReporter::kError: ioStyle.color = RGBColor{0xAAAA, 0, 0}; break;
+        case ErrorReporter::kWarning: ioStyle.color = RGBColor{0x8888, 0x5555, 0}; break;
+        default: break;
+    }
+}
+
+IconSuiteRef CErrorListData::GetIcon(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32) {
+    if (inPosition != 1) return nullptr;
+    if (!inParent) return ListIcon(kIconFile);
+    unsigned char kind = 0;
+    (void)RowText(inParent, inIndex, &kind);
+    return kind != 0 ? SeverityIcon(kind) : nullptr;
+}
+
+const char* CErrorListData::GetTitle(void* inParent, SInt32 inIndex) {
+    mText = RowText(inParent, inIndex);
+    return mText.empty() ? nullptr : mText.c_str();
+}
+
+bool CErrorListData::Search(void*, bool inAgain) {
+    if (!mReporter) return false;
+    if (!inAgain) {
+        mSearchDocument = 1;
+        mSearchRow = 0;
+    }
+    // Rows after the last match, document by document; a document row itself is row 0.
+    for (; mSearchDocument <= mReporter->CountDocuments(); ++mSearchDocument, mSearchRow = -1) {
+        const long id = mReporter->GetDocumentID(mSearchDocument);
+        for (SInt32 row = mSearchRow + 1; row <= mReporter->Count(id); ++row) {
+            void* parent = row == 0 ? nullptr : reinterpret_cast<void*>(intptr_t(id));
+            const SInt32 index = row == 0 ? mSearchDocument : row;
+            if (!ListRowMatches({RowText(parent, index)})) continue;
+            mSearchRow = row;
+            if (row > 0) mCollapsed.erase(id);  // the match is shown
+            ListRowRef found{parent, index};
+            if (row > 0) BroadcastMessage(msg_ListReload, nullptr);
+            BroadcastMessage(msg_ListSelectRow, &found);
+            return true;
+        }
+    }
+    mSearchDocument = 1;
+    mSearchRow = 0;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// CErrorWindow
+
+LPane* CErrorWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
+    return CreateFromView<CErrorWindow>(inData, inCommander, kErrorWindowKind, kErrorWindowID);
+}
+
+CErrorWindow::~CErrorWindow() {
+    if (mReporter) mReporter->WindowClosed(this);
+    if (auto* data = dynamic_cast<CErrorListData*>(GetListData())) data->SetErrorReporter(nullptr);
+}
+
+void CErrorWindow::FinishCreateSelf() {
+    SetListData(std::make_unique<CErrorListData>());
+    CListWindow::FinishCreateSelf();
+}
+
+void CErrorWindow::SetErrorReporter(ErrorReporter* inReporter) {
+    mReporter = inReporter;
+    if (auto* data = dynamic_cast<CErrorListData*>(GetListData())) data->SetErrorReporter(inReporter);
+    Update();
+    if (CListOutlineTable* table = GetTable()) table->ScrollImageTo(0, 0, ERedraw::Yes);
+}
+
+void CErrorWindow::Update() {
+    if (CListOutlineTable* table = GetTable()) table->UpdateAllListData();
+}
+
+void CErrorWindow::BringToFront() {
+    Select();
+}
+
+namespace {
+
+ErrorReporterWindow* OpenErrorWindow(ErrorReporter&) {
+    return dynamic_cast<CErrorWindow*>(WindowTools::Open(kErrorWindowID, nullptr));
+}
+
+}  // namespace
+
+void RegisterErrorWindowClasses() {
+    URegistrar::RegisterClass("ErrW", &CErrorWindow::Create);
+    ErrorReporter::sWindowFactory = &OpenErrorWindow;
+}

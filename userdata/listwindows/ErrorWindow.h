@@ -1,0 +1,77 @@
+#pragma once
+
+// The error window: a page view's error report (ErrorReporter) in a list window (view 137,
+// kind 3), one bold row per document that reported, showing its address, and under it one
+// row per message: its heading with the line and column, then the message, marked by its
+// severity. Document rows come expanded; the user may collapse them. The rows are read from
+// the report each time they are drawn, and the report keeps copies of everything, so a
+// document that went away meanwhile leaves nothing behind that a row could reach.
+//
+// The report owns its window: it deletes the window when the page view goes, and the window
+// tells the report when the user closed it.
+
+#include <set>
+#include <string>
+
+#include "scripting/diagnostics/ErrorReporter.h"
+#include "userdata/listwindows/CListData.h"
+#include "userdata/listwindows/CListWindow.h"
+
+inline constexpr SInt16 kErrorWindowID = 137;
+inline constexpr SInt16 kErrorWindowKind = 3;
+
+class CErrorListData : public CListData {
+public:
+    CErrorListData();
+    void SetErrorReporter(ErrorReporter* inReporter);
+    ErrorReporter* GetErrorReporter() const { return mReporter; }
+
+    SInt16 GetRowHeight() override { return 20; }
+    SInt32 CountRowsInParent(void* inParent) override;
+    void* GetDataPtr(void* inParent, SInt32 inIndex) override;
+    bool CanExpand(void* inParent, SInt32 inIndex) override;
+    bool IsExpanded(void* inParent, SInt32 inIndex) override;
+    void Expand(void* inParent, SInt32 inIndex) override;
+    void Collapse(void* inParent, SInt32 inIndex) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    void GetDataTextTraits(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow,
+                           TextStyle& ioStyle) override;
+    IconSuiteRef GetIcon(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow) override;
+    bool Remove(void*, SInt32, bool) override { return false; }
+    bool AllowDrag() override { return false; }
+    const char* GetTitle(void* inParent, SInt32 inIndex) override;
+    bool Search(void* inRoot, bool inAgain) override;
+
+private:
+    // A document row's element is its id; message rows have none.
+    static long DocumentOf(void* inParent) { return long(reinterpret_cast<intptr_t>(inParent)); }
+    // The text of a row: the document's address, or the message's text.
+    std::string RowText(void* inParent, SInt32 inIndex, unsigned char* outKind = nullptr) const;
+
+    ErrorReporter* mReporter = nullptr;  // not owned: the report owns the window and this source
+    std::set<long> mCollapsed;           // documents the user collapsed
+    SInt32 mSearchDocument = 1, mSearchRow = 0;
+    std::string mText;
+};
+
+class CErrorWindow : public CListWindow, public ErrorReporterWindow {
+public:
+    using CListWindow::CListWindow;
+    ~CErrorWindow() override;
+    static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
+
+    // ErrorReporterWindow.
+    void SetErrorReporter(ErrorReporter* inReporter) override;
+    void Update() override;
+    void BringToFront() override;
+
+protected:
+    void FinishCreateSelf() override;
+
+private:
+    ErrorReporter* mReporter = nullptr;  // the report this window shows; it outlives the window
+};
+
+// Registers the window class and makes it the window every error report opens.
+void RegisterErrorWindowClasses();
