@@ -36,10 +36,11 @@ struct ErrorReporter::DocumentRecord {
 namespace {
 
 // String list 129's headings of the rows; two markers stand for the line and the column (the
-// summary's for the count of messages and of those kept).
+// summary's for the count of messages and of those kept). The script error's heading is item
+// 43: item 42 is the status a javascript: link shows on a page without scripts.
 constexpr SInt16 kReporterStrings = 129;
 constexpr SInt16 kMarkupErrorHeading = 7, kWarningHeading = 8, kSummaryText = 9, kHintHeading = 10,
-                 kScriptErrorHeading = 42, kScriptErrorPlain = 44, kScriptWarningPlain = 45, kStyleErrorHeading = 64;
+                 kScriptErrorHeading = 43, kScriptErrorPlain = 44, kScriptWarningPlain = 45, kStyleErrorHeading = 64;
 // The message texts by number: markup errors, warnings and hints, style-sheet errors and hints.
 constexpr SInt16 kMarkupErrors = 250, kMarkupWarnings = 251, kMarkupHints = 252, kStyleErrors = 253,
                  kStyleHints = 254;

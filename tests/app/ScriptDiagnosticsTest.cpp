@@ -269,7 +269,7 @@ TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAns
             console->Select();
             LEditField* input = console->GetInputField();
             EXPECT_TRUE(input && input->IsTarget());
-            mDisplay->PostText(console->GetDisplayWindow(), "document.getElementsByTagName('title')[0].firstChild.data");
+            mDisplay->PostText(console->GetDisplayWindow(), "document.title");
             mDisplay->PostKey(console->GetDisplayWindow(), kKeyReturn);
             return true;
         },
@@ -289,7 +289,7 @@ TEST_F(ErrorWindowInTheProgram, TheConsoleEvaluatesInTheFrontPageAndPrintsTheAns
         },
     });
     ASSERT_GE(lines.size(), 5u);
-    const auto at = std::find(lines.begin(), lines.end(), "> document.getElementsByTagName('title')[0].firstChild.data");
+    const auto at = std::find(lines.begin(), lines.end(), "> document.title");
     ASSERT_NE(at, lines.end());
     ASSERT_NE(at + 1, lines.end());
     EXPECT_EQ(*(at + 1), "Console Page");
@@ -351,7 +351,7 @@ TEST_F(ErrorWindowInTheProgram, TheDebuggerListsScriptErrorsAndRunsTextInTheChos
             auto* popup = dynamic_cast<LStdPopupMenu*>(debugger->FindPaneByID(CJSDebuggerWindow::kFramePopup));
             EXPECT_TRUE(popup && popup->GetMacMenu()->CountItems() == 2 && popup->GetMacMenu()->GetItem(2)->text == "inner");
             if (popup) popup->SetValue(2);
-            debugger->GetInputField()->SetText(u"document.getElementsByTagName('title')[0].firstChild.data");
+            debugger->GetInputField()->SetText(u"document.title");
             debugger->Evaluate();
             popup->SetValue(1);
             debugger->GetInputField()->SetText(u"stillNotDefined()");
@@ -373,7 +373,7 @@ TEST_F(ErrorWindowInTheProgram, TheDebuggerListsScriptErrorsAndRunsTextInTheChos
     Preferences::sJScriptDebugger = savedDebugger;
     EXPECT_EQ(recordedBefore, 0u) << "recorded with the window closed and the setting off";
     EXPECT_EQ(recordedAfter, 1u) << "the error of the evaluated text was not listed";
-    EXPECT_NE(console.find("firstChild.data\nInner Frame\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("> document.title\nInner Frame\n"), std::string::npos) << console;
     EXPECT_NE(console.find("stillNotDefined"), std::string::npos) << console;
     EXPECT_TRUE(closedWithTab);
 }
