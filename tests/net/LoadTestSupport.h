@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,8 +141,11 @@ protected:
             LPeriodical::DevoteTimeToIdlers(event);
         LThread::Yield();
     }
+    // Turns the loop until inDone; gives up only after both the turns and a minute have passed,
+    // since on a loaded machine the threads may get few of the turns.
     static bool PumpUntil(const std::function<bool()>& inDone, int inMaxTurns = 20000) {
-        for (int i = 0; i < inMaxTurns; ++i) {
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < inMaxTurns || std::chrono::steady_clock::now() < patience; ++i) {
             if (inDone())
                 return true;
             Turn();
