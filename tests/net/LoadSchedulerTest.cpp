@@ -5,6 +5,7 @@
 
 #include "net/load/LoadServices.h"
 #include "platform/toolbox/Clock.h"
+#include "net/dlm/DLItem.h"
 #include "net/url/CURL.h"
 #include "tests/net/LoadTestSupport.h"
 
@@ -136,7 +137,7 @@ TEST_F(LoadTest, DownloadManagerRequestsAndChecksWaitForTheReserve) {
         pages.push_back(std::make_unique<RecordingListener>());
         GlobalDownloadManager::Add(url.c_str(), nullptr, pages.back().get());
     }
-    int items[6];
+    DLItem items[6];  // the items the manager reads and updates
     for (int i = 0; i < 6; ++i) {
         const std::string url = "http://a.test/file" + std::to_string(i);
         mServices.scripts[url] = {Step(FetchStep::kWaitRelease)};
