@@ -338,7 +338,7 @@ TEST_F(PageMouseTest, ScriptLinksAndSamePageHashesOpenNothing) {
     EXPECT_EQ(mArea->GetStatus(), "Link: \"javascript:alert(1)\"");
     Click(Point{10, 10});
     EXPECT_EQ(CurrentURL(), page);
-    EXPECT_EQ(mArea->GetStatus(), "This link runs a script, and scripts do not run on pages yet.");
+    EXPECT_EQ(mArea->GetStatus(), "This link runs a script.");
     Click(Point{40, 10});
     EXPECT_EQ(CurrentURL(), page);
 }
