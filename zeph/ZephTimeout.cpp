@@ -171,7 +171,9 @@ void Zeph::callTimeout(uint32_t id)
             ZephControl::gcLock(record->function);
             initTimeoutTime();
             ZephList empty(this);
-            record->function->Call(record->arguments ? record->arguments : &empty, globalObject, globalObject);
+            // No scope object of the call's own: a closure finds its own variables before the
+            // window's properties of the same name (name, status, length, top).
+            record->function->Call(record->arguments ? record->arguments : &empty, globalObject, nullptr);
             ZephControl::gcUnlock(record->function);
             ZephTypeCompletion* completion = nullptr;
             ZephErrors::displayException(completion, true, true);

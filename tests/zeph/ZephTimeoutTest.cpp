@@ -155,3 +155,18 @@ TEST_F(ZephTimeouts, ATimerRunsAsNobodysActionAndGivesTheCallersFlagsBack)
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(ZephControl::uaCallFlags, 1);
 }
+
+TEST_F(ZephTimeouts, AFunctionTimerSeesItsClosuresVariablesBeforeTheGlobalsOfTheSameName)
+{
+    FakeZephDocument document(7);
+    Zeph* engine = document.GetEngine();
+    engine->Call("var name = 'global', status = 'global', seen;"
+                 "function make() { var name = 'closure'; return function () { seen = name + ' ' + status; }; }"
+                 "var later = make();",
+                 0, 0, nullptr);
+    auto* function = engine->globalObject->Get("later").asObject();
+    ASSERT_NE(function, nullptr);
+    const uint32_t id = engine->defineTimeout(function, 0, nullptr, false);
+    engine->callTimeout(id);
+    EXPECT_EQ(Text(engine->globalObject->Get("seen")), "closure global");
+}
