@@ -46,8 +46,7 @@ public:
     void Refresh(bool) override { mOwner->RefreshControl(); }
     bool ProcessKeyEventStart(const EventRecord& inEvent) override { return mOwner->ProcessKeyEventStart(inEvent); }
     void ProcessKeyEventEnd(const EventRecord& inEvent) override { mOwner->ProcessKeyEventEnd(inEvent); }
-    // No script engine is joined to pages yet: no onselect handler to run.
-    void FireSelectEvent() override {}
+    void FireSelectEvent() override { mOwner->FireSelectEvent(); }
     // Access keys belong to the page's controls, not to the field being typed in.
     void HandleAccessKey(char16_t) override {}
     bool GetVisibleRect(Rect& outPortRect) override { return mOwner->GetVisibleRect(outPortRect); }

@@ -568,6 +568,12 @@ void DOMAnswerer::SetAttribute(Node* element) {
     }
     attribute->SetSourceValue(reinterpret_cast<const UniChar*>(mBlock.text2 != nullptr ? mBlock.text2 : u""),
                               mBlock.text2Length, false);
+    // A handler attribute a script writes is the element's handler, as the markup's would be.
+    if (id < kAttrStaticEnd && ElementList::sHTMLAttribute[id].kind == kAttrKindScript) {
+        const UniChar* text = nullptr;
+        attribute->GetValue(&text);
+        if (text != nullptr && *text != 0) mDocument.DefineEventHandler(element, id, text, -1);
+    }
     element->ResetIDAttribute();
     element->ResetClassAttribute();
     element->ResetNameAttribute();

@@ -25,6 +25,11 @@
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/LoopbackTCP.h"
+#include "platform/views/UMenuTracking.h"
+#include "scripting/bridge/ScriptBridge.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
 
 namespace {
 
@@ -138,6 +143,97 @@ TEST_F(PageFormsTest, TypedTextAndClickedBoxesAreSubmittedWithReturn) {
     EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
         << mArea->GetDocument()->GetDocumentURL().GetURL();
     EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+// The same with the script bridge: the page's handlers hear the user's clicks and keys.
+class PageFormScriptsTest : public PageFormsTest {
+protected:
+    void SetUp() override {
+        PageAreaTest::SetUp();
+        ScriptBridge::Install(true);
+        InstallFormTextEditor(true);
+        // The program's own document services: pages get their script engines.
+        OpenArea(kFormsViewWidth, kFormsViewHeight);
+    }
+    void TearDown() override {
+        PageFormsTest::TearDown();
+        ScriptBridge::Install(false);
+    }
+    // What the page's handlers wrote into its global `log`, emptied for the next step.
+    std::string TakeLog() {
+        Zeph* engine = mArea->GetDocument()->GetEngine();
+        if (engine == nullptr) return "(no engine)";
+        ZephValue value = engine->globalObject->Get("log");
+        ZephTypeString* text = value ? value->ToString() : nullptr;
+        std::string log = text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
+        engine->Call("log = '';", 0, 0, nullptr);
+        return log;
+    }
+};
+
+// Every control on a line of its own, 30 pixels high (the list box 60).
+TEST_F(PageFormScriptsTest, ClicksOnControlsRunTheirHandlersAndChangesFireOnchange) {
+    auto handlers = [](const std::string& name) {
+        return " onmousedown=\"log += '" + name + "-down '\" onclick=\"log += '" + name + "-click '\"" +
+               " onchange=\"log += '" + name + "-change '\" onmouseup=\"log += '" + name + "-up '\"";
+    };
+    LoadPage("<html><body style='margin:0'><script>var log = '';</script><form style='margin:0'>"
+             "<div style='height:30px'><input type=checkbox name=c" + handlers("c") + "></div>"
+             "<div style='height:30px'><input type=checkbox name=k onclick='return false'"
+             " onchange=\"log += 'k-change '\"></div>"
+             "<div style='height:30px'><input type=radio name=r value=1 checked onchange=\"log += 'r1-change '\"> "
+             "<input type=radio name=r value=2 onchange=\"log += 'r2-change '\">"
+             " <input type=radio name=R value=3 onchange=\"log += 'R3-change '\"></div>"
+             "<div style='height:30px'><input type=button name=b value=Press" + handlers("b") + "></div>"
+             "<div style='height:30px'><input name=q value='some text' onselect=\"log += 'q-select '\"></div>"
+             "<div style='height:60px'><select name=l size=3" + handlers("l") + ">"
+             "<option>one<option>two<option>three</select></div>"
+             "<div style='height:30px'><select name=p" + handlers("p") + ">"
+             "<option>one<option>two<option>three</select></div>"
+             "</form></body></html>");
+    ASSERT_EQ(TakeLog(), "");
+
+    Click(Point{7, 5});  // the check box: its handlers in the order of a click
+    EXPECT_EQ(TakeLog(), "c-down c-click c-change c-up ");
+    EXPECT_TRUE(Input("c")->IsChecked());
+
+    Click(Point{37, 5});  // an onclick that answers false keeps the box as it was, with no onchange
+    EXPECT_EQ(TakeLog(), "");
+    EXPECT_FALSE(Input("k")->IsChecked());
+
+    Click(Point{67, 30});  // the second radio button: the one that lost its check hears of it too
+    EXPECT_EQ(TakeLog(), "r1-change r2-change ");
+    std::string checked;
+    for (Node* n : mArea->GetDocument()->GetFormControls()) {
+        auto* control = static_cast<NodeFormElement*>(n);
+        if (control->GetControlType() == NodeFormElement::kTypeRadio && control->IsChecked())
+            checked += Value(control) + " ";
+    }
+    EXPECT_EQ(checked, "2 ");
+    Click(Point{67, 30});  // already checked: nothing changes
+    EXPECT_EQ(TakeLog(), "");
+
+    Click(Point{97, 20});  // a plain push button
+    EXPECT_EQ(TakeLog(), "b-down b-click b-up ");
+
+    Click(Point{127, 20});  // into the text field, then Shift-Left selects a character
+    TakeLog();
+    Key(mWindow, kKeyLeftArrow, kShiftKeyMask);
+    RunPending();
+    EXPECT_EQ(TakeLog().rfind("q-select ", 0), 0u) << "the new selection is announced";
+
+    Click(Point{171, 20});  // the list box's second row; the same row again changes nothing
+    EXPECT_EQ(TakeLog(), "l-down l-change l-up l-click ");
+    EXPECT_EQ(Control("l")->GetHistoryValue(), u"010");
+    Click(Point{171, 20});
+    EXPECT_EQ(TakeLog(), "l-down l-up l-click ");
+
+    // The pop-up opens with its current item over the control's top; released one item lower,
+    // the next item is chosen.
+    Drag(mWindow, Point{217, 20}, Point{211 + kMenuItemHeight, 20});
+    RunPending();
+    EXPECT_EQ(static_cast<NodeSelect*>(Control("p"))->GetCurrentItem(), 2);
+    EXPECT_EQ(TakeLog(), "p-down p-change p-up p-click ");
 }
 
 // The dark pixels of a control's line of the view.

@@ -26,6 +26,8 @@ public:
     // The page's keydown and keypress handlers (false: the key is refused), and its keyup.
     virtual bool ProcessKeyEventStart(const EventRecord& event) = 0;
     virtual void ProcessKeyEventEnd(const EventRecord& event) = 0;
+    // The user selected text where nothing was selected: the page's onselect.
+    virtual void FireSelectEvent() = 0;
     // The part of the page view that shows the page; false without a page view.
     virtual bool GetVisibleRect(Rect& portRect) = 0;
 };

@@ -17,9 +17,13 @@
 #include "foundation/encodings/EncodingCodes.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
 #include "platform/graphics/Theme.h"
 #include "platform/views/LPane.h"
 #include "platform/views/LView.h"
+#include "platform/views/LWindow.h"
+#include "platform/views/UEventLoop.h"
+#include "document/tree/NodeRef.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -293,6 +297,8 @@ void NodeFormElement::ProcessKeyEventEnd(const EventRecord& event) {
     if (auto* document = dynamic_cast<Document*>(mDocument)) document->CallEventHandler(this, kAttrOnkeyup, &event);
 }
 
+void NodeFormElement::FireSelectEvent() { RunHandler(kAttrOnselect); }
+
 bool NodeFormElement::HandleKeyPress(const EventRecord& event) {
     FormTextEdit* field = GetTextField();
     if (!field || (event.modifiers & cmdKey)) return LCommander::HandleKeyPress(event);
@@ -371,9 +377,7 @@ void NodeFormElement::DontBeTarget() {
     ContentChanged(false);
     Refresh(false);
     // The page's scripts hear of a text the user changed (last: its handler may change the page).
-    if (changed) {
-        if (auto* document = dynamic_cast<Document*>(mDocument)) document->CallEventHandler(this, kAttrOnchange);
-    }
+    if (changed) RunHandler(kAttrOnchange);
 }
 
 LView* NodeFormElement::GetPageView() {
@@ -547,6 +551,77 @@ bool NodeFormElement::ClickSelf(const SMouseDownEvent& event) {
     // The page's mouse handling has followed the button already: the click counts where it
     // was pressed.
     if (!CanBeTarget()) TakeFocus();
-    ClickInside(event.whereLocal.h - box.left, event.whereLocal.v - box.top);
+    const NodeRef self = NodeRef::For(this);
+    auto gone = [&] { return self.Resolve() != this; };
+    // A click the program made performs the action alone.
+    if (event.macEvent.what == kProgramClick) {
+        ClickInside(event.whereLocal.h - box.left, event.whereLocal.v - box.top);
+        return true;
+    }
+    // Follow the pressed mouse: the control looks pressed while the pointer is over it.
+    Point release = event.whereLocal;
+    bool moved = false;
+    LView* view = GetPageView();
+    LWindow* window = view ? view->GetWindow() : nullptr;
+    if (event.macEvent.what == mouseDown && window) {
+        mPressedPart = 1;
+        Refresh(true);
+        Point port = UEventLoop::TrackMouse(*window, event.wherePort, [&](Point where) {
+            if (gone()) return;
+            view->PortToLocalPoint(where);
+            const uint8_t part = ::PtInRect(where, &box) ? 1 : 0;
+            if (part != mPressedPart) {
+                mPressedPart = part;
+                Refresh(true);
+            }
+        });
+        if (gone()) return true;
+        moved = !(port == event.wherePort);
+        view->PortToLocalPoint(port);
+        release = port;
+    }
+    const bool inside = ::PtInRect(release, &box);
+    auto finish = [&] {
+        if (gone()) return true;
+        mPressedPart = 0;
+        Refresh(true);
+        return true;
+    };
+
+    RunHandler(kAttrOnmousedown, &event.macEvent);
+    if (gone()) return true;
+    const bool pushButton = mControlType == kTypeSubmit || mControlType == kTypeReset || mControlType == kTypeButton;
+    if (moved && !inside && pushButton) return finish();
+    // The onclick handler sees the state the click would give.
+    const bool noted = IsChecked();
+    ShowClickState(mControlType == kTypeRadio || !noted);
+    const long answer = RunHandler(kAttrOnclick, &event.macEvent);
+    if (gone()) return true;
+    ShowClickState(noted);
+    if (answer == 0 || answer == 3) return finish();
+    if (inside || !moved) {
+        ClickInside(release.h - box.left, release.v - box.top);
+        if (gone()) return true;
+    }
+    RunHandler(kAttrOnmouseup, &event.macEvent);
+    return finish();
+}
+
+bool NodeFormElement::ClickTextField(const SMouseDownEvent& event) {
+    const NodeRef self = NodeRef::For(this);
+    RunHandler(kAttrOnmousedown, &event.macEvent);
+    if (self.Resolve() != this) return true;
+    const long answer = RunHandler(kAttrOnclick, &event.macEvent);
+    if (self.Resolve() != this || answer == 0 || !mTextField || !TakeFocus()) return true;
+    {
+        StEditorDrawing focus;
+        mTextField->ProcessMouseClick(event.macEvent);
+    }
+    if (self.Resolve() == this) RunHandler(kAttrOnmouseup, &event.macEvent);
     return true;
+}
+
+long NodeFormElement::RunHandler(int16_t eventID, const EventRecord* event) {
+    auto* document = dynamic_cast<Document*>(mDocument);
+    return document ? document->CallEventHandler(this, eventID, event) : 4;
 }

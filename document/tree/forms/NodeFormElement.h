@@ -105,6 +105,11 @@ public:
     bool CanBeTarget() { return GetTextField() != nullptr; }
     virtual bool IsChecked() { return false; }
     virtual void SetChecked(bool) {}
+    // The kind of a click the program made (a script's click()), not the mouse.
+    static constexpr EventKind kProgramClick = EventKind(-1);
+    // The page's handler of an event for this control: 4 when none ran, 0 or 3 when it
+    // cancelled the event.
+    long RunHandler(int16_t eventID, const EventRecord* event = nullptr);
     // What the user typed or chose, kept in the page's back/forward entry and the saved form
     // contents, and given back to the control. Empty for controls that keep nothing (buttons,
     // file choosers, password fields: a password is never written to a session file).
@@ -130,6 +135,7 @@ public:
     void RefreshControl() override { Refresh(false); }
     bool ProcessKeyEventStart(const EventRecord& event) override;
     void ProcessKeyEventEnd(const EventRecord& event) override;
+    void FireSelectEvent() override;
     bool GetVisibleRect(Rect& portRect) override;
 
     // ---- Geometry ----
@@ -193,6 +199,12 @@ protected:
     int16_t mDefaultHeight = 16;
     uint8_t mControlFlags = 0;
     uint8_t mPressedPart = 0;
+    // A click into a text control: onmousedown and onclick (false keeps the focus away), the
+    // click placed in the text, onmouseup.
+    bool ClickTextField(const SMouseDownEvent& event);
+    // How a check box or radio button looks while its onclick runs: checked or not, without
+    // the click's action (its onchange, the radio group).
+    virtual void ShowClickState(bool) {}
     bool mSizeStale = false;  // ComputeDefaultSize runs before the size is next used
 
 private:

@@ -4,6 +4,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeForm.h"
@@ -232,7 +233,7 @@ const UniChar* NodeInput::GetLabel() {
     return GetValue(nullptr);
 }
 
-void NodeInput::UncheckRadioGroup(Node* from, Node* stop) {
+void NodeInput::UncheckRadioGroup(Node* from, Node* stop, std::vector<NodeRef>* cleared) {
     const UniChar* name = GetNameAttribute();
     NodeIterator walk(from, nullptr);
     for (Node* n = from; n && n != stop; n = walk.GetNext()) {
@@ -241,8 +242,32 @@ void NodeInput::UncheckRadioGroup(Node* from, Node* stop) {
         if (radio->mChecked && SameNameNoCase(name, radio->GetNameAttribute())) {
             radio->mChecked = false;
             radio->Refresh(false);
+            if (cleared) cleared->push_back(NodeRef::For(radio));
         }
     }
+}
+
+void NodeInput::ShowClickState(bool checked) {
+    if ((mControlType != kTypeCheckbox && mControlType != kTypeRadio) || mChecked == checked) return;
+    mChecked = checked;
+    Refresh(false);
+}
+
+void NodeInput::ClickRadio() {
+    if (mChecked) return;
+    // The buttons of the group that lose their check hear of it first, then this one, which
+    // is checked by then (its handler reads the new state); a handler that takes this button
+    // away ends the walk.
+    std::vector<NodeRef> cleared;
+    UncheckRadioGroup(TreeTop(this), nullptr, &cleared);
+    mChecked = true;
+    Refresh(false);
+    const NodeRef self = NodeRef::For(this);
+    for (const NodeRef& ref : cleared) {
+        if (Node* radio = ref.Resolve()) static_cast<NodeInput*>(radio)->RunHandler(kAttrOnchange);
+        if (self.Resolve() != this) return;
+    }
+    RunHandler(kAttrOnchange);
 }
 
 void NodeInput::SetChecked(bool checked) {
@@ -381,17 +406,17 @@ bool NodeInput::ClickSelf(const SMouseDownEvent& event) {
     if (IsDisabled()) return true;
     if (event.macEvent.modifiers & controlKey) return false;
     if (!mTextField) return NodeFormElement::ClickSelf(event);
-    if (!TakeFocus()) return true;
-    StEditorDrawing focus;
-    mTextField->ProcessMouseClick(event.macEvent);
-    return true;
+    return ClickTextField(event);
 }
 
 void NodeInput::ClickInside(long, long) {
     if (IsDisabled()) return;
     switch (mControlType) {
-    case kTypeCheckbox: SetChecked(!mChecked); break;
-    case kTypeRadio: SetChecked(true); break;
+    case kTypeCheckbox:
+        SetChecked(!mChecked);
+        RunHandler(kAttrOnchange);
+        break;
+    case kTypeRadio: ClickRadio(); break;
     case kTypeImage:
     case kTypeSubmit:
         if (NodeForm* form = GetForm()) form->Submit(this, -1, -1);

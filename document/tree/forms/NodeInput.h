@@ -5,7 +5,10 @@
 // buttons (shown as submit buttons with their alt text until images of their own are built),
 // file choosers and hidden fields.
 
+#include "document/tree/NodeRef.h"
 #include "document/tree/forms/NodeFormElement.h"
+
+#include <vector>
 
 class NodeInput : public NodeFormElement {
 public:
@@ -49,7 +52,11 @@ private:
     void ComputeDefaultSize() override;
     // Clears the other radio buttons of this name in the document (or, with a form, the ones
     // before this one in the form).
-    void UncheckRadioGroup(Node* from, Node* stop);
+    // The ones cleared are added to `cleared` when given.
+    void UncheckRadioGroup(Node* from, Node* stop, std::vector<NodeRef>* cleared = nullptr);
+    // A click's action on a radio button: checks it, clears its group, and tells the page.
+    void ClickRadio();
+    void ShowClickState(bool checked) override;
 
     std::u16string mAltText;
     long mMaxLength = 0x70000000;

@@ -1,4 +1,5 @@
 #include "document/tree/forms/NodeSelect.h"
+#include "document/tree/NodeRef.h"
 
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/LayoutProperties.h"
@@ -334,11 +335,24 @@ bool NodeSelect::ClickSelf(const SMouseDownEvent& event) {
     if ((event.macEvent.modifiers & controlKey) || IsDisabled()) return false;
     Rect box;
     if (!GetContentBox(box)) return false;
+    const NodeRef self = NodeRef::For(this);
+    auto gone = [&] { return self.Resolve() != this; };
+    // The page hears of a changed choice, then of the release and the click.
+    auto finish = [&](bool changed) {
+        if (changed) RunHandler(kAttrOnchange);
+        if (!gone()) RunHandler(kAttrOnmouseup, &event.macEvent);
+        if (!gone()) RunHandler(kAttrOnclick, &event.macEvent);
+        if (!gone()) Refresh(true);
+        return true;
+    };
     if (IsListBox()) {
+        RunHandler(kAttrOnmousedown, &event.macEvent);
+        if (gone()) return true;
+        const std::u16string before = GetHistoryValue();
         const long rowHeight = std::max<long>(1, (box.bottom - box.top - 4) / std::max<long>(1, mSize));
         ClickRow((event.whereLocal.v - box.top - 4 + 2) / rowHeight + mCurrentItem, event.macEvent.modifiers);
         TakeFocus();
-        return true;
+        return finish(GetHistoryValue() != before);
     }
     LView* view = GetPageView();
     LWindow* window = view ? view->GetWindow() : nullptr;
@@ -359,7 +373,9 @@ bool NodeSelect::ClickSelf(const SMouseDownEvent& event) {
     const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, where.v, where.h, SInt16(mCurrentItem));
     mPressedPart = 0;
     TakeFocus();
+    RunHandler(kAttrOnmousedown, &event.macEvent);
+    if (gone()) return true;
+    const long before = mCurrentItem;
     if (chosen != 0) ChooseItem(chosen & 0xFFFF);
-    Refresh(true);
-    return true;
+    return finish(mCurrentItem != before);
 }

@@ -129,8 +129,5 @@ void NodeTextarea::DrawSelf(Rect& update) {
 
 bool NodeTextarea::ClickSelf(const SMouseDownEvent& event) {
     if ((event.macEvent.modifiers & controlKey) || IsDisabled()) return false;
-    if (!mTextField || !TakeFocus()) return true;
-    StEditorDrawing focus;
-    mTextField->ProcessMouseClick(event.macEvent);
-    return true;
+    return ClickTextField(event);
 }
