@@ -591,6 +591,11 @@ void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) {
     std::erase(mNodeLists[list], node);
 }
 
+const std::vector<Node*>* Document::GetNodeList(DocumentNodeList list) {
+    const auto found = mNodeLists.find(list);
+    return found != mNodeLists.end() ? &found->second : nullptr;
+}
+
 void Document::RemoveDOMCache(const UniChar* idOrName) {
     mIDIndex.clear();
     mIDIndexMade = false;

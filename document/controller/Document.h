@@ -461,6 +461,7 @@ public:
     void RemoveNestingCorrection(Node* correction) override;
     void AddNodeToList(Node* node, DocumentNodeList list) override;
     void RemoveFromNodeList(Node* node, DocumentNodeList list) override;
+    const std::vector<Node*>* GetNodeList(DocumentNodeList list) override;
     void InsertFormControlInTabOrder(Node* node);
     NodeForm* GetFormNode(SInt16 n);
     const UniChar* GetBaseTarget() override { return mBaseTarget.empty() ? nullptr : AsUniChar(mBaseTarget); }

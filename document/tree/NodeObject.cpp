@@ -4,15 +4,22 @@
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
+#include "document/layout/LayoutObject.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
+#include "document/tree/TreeDocument.h"
+#include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/UnicodeText.h"
+#include "net/url/CURL.h"
 #include "media/objects/GlobalImageCache.h"
 #include "media/objects/ImageObjectData.h"
 #include "media/objects/ObjectData.h"
 #include "foundation/settings/PrefsRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include "foundation/cstringtools.h"
 
 using namespace PresentationalStyle;
@@ -537,3 +544,228 @@ const UniChar* NodeObject::GetAltText() {
 }
 
 int16_t NodeObject::GetDisplayType() { return IsReplaced() ? NodeElement::GetDisplayType() : int16_t(kDisplayInline); }
+
+// ---- Image maps ----
+// A client-side map (usemap naming a map element whose area elements, or links with a shape,
+// cut the image into link regions) and a server-side map (ismap inside a link: the click
+// position goes with the link's URL). Points are relative to the image's content box.
+
+namespace {
+
+bool IsMapArea(Node* node) {
+    return node->IsElement() &&
+           (node->GetTag() == kTagArea || (node->GetTag() == kTagA && node->GetAttribute(int16_t(kAttrShape))));
+}
+
+enum class AreaShape { Rect, Circle, Poly, Default };
+
+AreaShape AreaShapeOf(Node* area) {
+    NodeAttr* shape = area->GetAttribute(int16_t(kAttrShape));
+    switch (shape ? shape->GetValueID() : 0) {
+    case kValueCircle: return AreaShape::Circle;
+    case kValuePoly:
+    case kValuePolygon: return AreaShape::Poly;
+    case kValueDefault: return AreaShape::Default;
+    default: return AreaShape::Rect;
+    }
+}
+
+const UniChar* MapAttributeText(Node* node, int16_t id) {
+    NodeAttr* attribute = node->GetAttribute(id);
+    const UniChar* text = nullptr;
+    if (attribute) attribute->GetValue(&text);
+    return text;
+}
+
+}  // namespace
+
+const UniChar* NodeObject::GetMapName() {
+    const UniChar* name = MapAttributeText(this, int16_t(kAttrUsemap));
+    if (name && *name == '#') ++name;
+    return name && *name ? name : nullptr;
+}
+
+Node* NodeObject::FindMapNode() {
+    const UniChar* name = GetMapName();
+    if (!name || !mDocument) return nullptr;
+    const std::vector<Node*>* maps = mDocument->GetNodeList(DocumentNodeList::kMaps);
+    if (!maps) return nullptr;
+    for (Node* map : *maps) {
+        const UniChar* own = map->GetNameAttribute();
+        if (!own || UnicodeText::UniCharStringCompare(own, name) != 0) continue;
+        // Nesting repair may have moved the areas into a map of its own.
+        Node* moved = map->GetNestingCorrection();
+        if (!map->GetFirstChild() && moved && moved->IsElement() && moved->GetTag() == kTagMap) return moved;
+        return map;
+    }
+    return nullptr;
+}
+
+Node* NodeObject::GetNextArea(Node* map, Node* current) {
+    Node* n = current ? current : map;
+    while (true) {
+        if (n->GetFirstChild()) {
+            n = n->GetFirstChild();
+        } else {
+            while (n != map && !n->GetNextSibling()) n = n->GetParent();
+            if (n == map || !n) return nullptr;
+            n = n->GetNextSibling();
+        }
+        if (IsMapArea(n)) return n;
+    }
+}
+
+bool NodeObject::GetContentBox(long& left, long& top, long& width, long& height) {
+    LayoutObject* layout = LayoutObject::Of(this);
+    if (!layout || !layout->IsLayouted()) return false;
+    left = layout->GetContentLeft() + layout->GetHorizontalOffset(true);
+    top = layout->GetContentTop() + layout->GetVerticalOffset(true);
+    width = layout->ContentWidth();
+    height = layout->ContentHeight();
+    return true;
+}
+
+long NodeObject::GetCoordinateValue(const UniChar* coords, long& index, bool horizontal, bool radius) {
+    if (index < 0 || !coords) return 0;
+    auto digit = [](UniChar c) { return c >= '0' && c <= '9'; };
+    while (coords[index] && !digit(coords[index])) ++index;
+    if (!coords[index]) {
+        index = -1;
+        return 0;
+    }
+    long value = 0;
+    while (digit(coords[index])) value = std::min(value * 10 + (coords[index++] - '0'), 0x7FFFFFFL);
+    if (coords[index] == '.') {
+        ++index;
+        while (digit(coords[index])) ++index;
+    }
+    if (coords[index] == '%') {
+        ++index;
+        long left = 0, top = 0, width = 0, height = 0;
+        GetContentBox(left, top, width, height);
+        const long size = radius ? std::min(width, height) : horizontal ? width : height;
+        value = value * size / 100;
+    }
+    return value;
+}
+
+bool NodeObject::HitsArea(Node* area, long x, long y) {
+    const AreaShape shape = AreaShapeOf(area);
+    if (shape == AreaShape::Default) return true;
+    const UniChar* coords = MapAttributeText(area, int16_t(kAttrCoords));
+    if (!coords) return false;
+    long index = 0;
+    switch (shape) {
+    case AreaShape::Rect: {
+        const long left = GetCoordinateValue(coords, index, true, false);
+        const long top = GetCoordinateValue(coords, index, false, false);
+        const long right = GetCoordinateValue(coords, index, true, false);
+        const long bottom = GetCoordinateValue(coords, index, false, false);
+        return left <= x && x <= right && top <= y && y <= bottom;
+    }
+    case AreaShape::Circle: {
+        const long cx = GetCoordinateValue(coords, index, true, false);
+        const long cy = GetCoordinateValue(coords, index, false, false);
+        const long r = GetCoordinateValue(coords, index, true, true);
+        return double(r) >= std::sqrt(double(x - cx) * double(x - cx) + double(y - cy) * double(y - cy));
+    }
+    case AreaShape::Poly: {
+        const long firstX = GetCoordinateValue(coords, index, true, false);
+        const long firstY = GetCoordinateValue(coords, index, false, false);
+        if (index < 0) return false;
+        long x1 = firstX, y1 = firstY;
+        int crossings = 0;
+        bool closed = false;
+        while (!closed) {
+            long x2 = GetCoordinateValue(coords, index, true, false);
+            long y2 = GetCoordinateValue(coords, index, false, false);
+            if (index < 0) {
+                x2 = firstX;
+                y2 = firstY;
+                closed = true;
+            }
+            if (x1 != x2 && ((x1 < x && x <= x2) || (x2 < x && x <= x1)) &&
+                y1 + (y2 - y1) * (x - x1) / (x2 - x1) < y)
+                ++crossings;
+            x1 = x2;
+            y1 = y2;
+        }
+        return (crossings & 1) != 0;
+    }
+    case AreaShape::Default: break;
+    }
+    return true;
+}
+
+const char* NodeObject::GetUrlFromArea(Node* area, long x, long y, const UniChar** target, bool* hit,
+                                       bool* sameDocument) {
+    if (target) *target = nullptr;
+    if (hit) *hit = false;
+    if (!HitsArea(area, x, y)) return nullptr;
+    if (hit) *hit = true;
+    if (target) *target = MapAttributeText(area, int16_t(kAttrTarget));
+    NodeAttr* href = area->GetAttribute(int16_t(kAttrHref));
+    const char* url = nullptr;
+    if (href && href->GetValue(&url, mDocument ? mDocument->GetBaseURL() : nullptr, true, sameDocument) && url)
+        return url;
+    // A nohref area is hit without a link: it still answers (the empty string).
+    return area->GetAttribute(int16_t(kAttrNohref)) ? "" : nullptr;
+}
+
+Node* NodeObject::GetArea(long x, long y, bool lastHit) {
+    if (mKind != kKindImage) return nullptr;
+    Node* map = FindMapNode();
+    long left = 0, top = 0, width = 0, height = 0;
+    if (!map || !GetContentBox(left, top, width, height)) return nullptr;
+    x -= left;
+    y -= top;
+    Node* silent = nullptr;  // an area that was hit without answering
+    for (Node* area = GetNextArea(map, nullptr); area; area = GetNextArea(map, area)) {
+        bool hit = false;
+        if (GetUrlFromArea(area, x, y, nullptr, &hit, nullptr)) return area;
+        if (hit && (lastHit || !silent)) silent = area;
+    }
+    return silent;
+}
+
+const char* NodeObject::GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument) {
+    const char* own = NodeElement::GetLinkURL(target, where, sameDocument);
+    if (!where) return own;
+    const bool serverMap = IsMap() && own;
+    if (!GetMapName() && !serverMap) return own;
+    long left = 0, top = 0, width = 0, height = 0;
+    if (!GetContentBox(left, top, width, height)) return own;
+    const long x = where->h - left, y = where->v - top;
+    if (serverMap) {
+        CURL url(own);
+        const std::string position = std::to_string(x) + "," + std::to_string(y);
+        url.SetSearchPart(position.c_str());
+        mPositionURL = url.GetURL() ? url.GetURL() : own;
+        return mPositionURL.c_str();
+    }
+    const char* answer = nullptr;
+    if (Node* map = FindMapNode()) {
+        for (Node* area = GetNextArea(map, nullptr); area && !answer; area = GetNextArea(map, area)) {
+            const UniChar* areaTarget = nullptr;
+            answer = GetUrlFromArea(area, x, y, &areaTarget, nullptr, sameDocument);
+            if (answer && target) *target = areaTarget;
+        }
+    }
+    if (!answer) answer = own ? own : "";
+    if (target && (!*target || !**target) && mDocument) *target = mDocument->GetBaseTarget();
+    return answer;
+}
+
+UniChar* NodeObject::GetTitleString(Point& where) {
+    if (Node* map = GetMapName() ? FindMapNode() : nullptr) {
+        long left = 0, top = 0, width = 0, height = 0;
+        if (GetContentBox(left, top, width, height)) {
+            for (Node* area = GetNextArea(map, nullptr); area; area = GetNextArea(map, area)) {
+                const UniChar* title = MapAttributeText(area, int16_t(kAttrTitle));
+                if (title && *title && HitsArea(area, where.h - left, where.v - top))
+                    return UnicodeText::NewUniCharString(title, -1);
+            }
+        }
+    }
+    return NodeElement::GetTitleString(where);
+}

@@ -87,6 +87,22 @@ public:
     bool IsDeclared() const { return mState & kStateDeclare; }
     bool IsMap() const { return mState & kStateIsMap; }
 
+    // ---- Image maps ----
+    // The usemap name without its "#"; null when none.
+    const UniChar* GetMapName();
+    // The map element of that name (the first registered one; case matters); null when none.
+    Node* FindMapNode();
+    // The next area of the map after current (from the start with null), in document order.
+    static Node* GetNextArea(Node* map, Node* current);
+    // The area of an image with a map at a point of the document: the first hit that answers
+    // (a link, or a nohref area), else the last (lastHit) or first area hit without answering.
+    Node* GetArea(long x, long y, bool lastHit);
+    // The link under a point: an area's, the click position with a server-side map's link, or
+    // the image's own.
+    const char* GetLinkURL(const UniChar** target, const Point* where, bool* sameDocument) override;
+    // An area's title under the point, else the element's.
+    UniChar* GetTitleString(Point& where) override;
+
 protected:
     Node* CloneSelf(TreeDocument* document, NodeForm* form) override;
 
@@ -112,6 +128,15 @@ private:
     void SetShown(bool shown);
     // The declared width and height in pixels; -1 each when not set in pixels.
     void DeclaredSize(long& width, long& height);
+    // The content box in document coordinates; false before layout placed the image.
+    bool GetContentBox(long& left, long& top, long& width, long& height);
+    // One coordinate of an area's list from index on (-1 once the list is used up); a
+    // percentage is of the content width, height, or the smaller of both for a radius.
+    long GetCoordinateValue(const UniChar* coords, long& index, bool horizontal, bool radius);
+    bool HitsArea(Node* area, long x, long y);
+    // An area's answer at a point relative to the content box: its link, "" for a nohref
+    // area, null when not hit or hit without either.
+    const char* GetUrlFromArea(Node* area, long x, long y, const UniChar** target, bool* hit, bool* sameDocument);
 
     std::unique_ptr<ObjectData> mData;     // never null after construction
     std::string mContentType;              // learned from the document; empty when none
@@ -134,4 +159,5 @@ private:
     std::optional<std::string> mArchive;
     std::optional<std::string> mType;      // the type attribute, or a type implied by the class id
     std::optional<std::string> mCodeType;
+    std::string mPositionURL;  // a server-side map's link with the last click position
 };

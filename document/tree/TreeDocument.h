@@ -9,6 +9,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <string>
+#include <vector>
 
 // The per-document node lists that elements put themselves on and take themselves off.
 enum class DocumentNodeList : int32_t {
@@ -42,6 +43,8 @@ public:
 
     // Marks the node so that its teardown takes it off every list again (see Node::~Node).
     void AddToNodeList(Node* node, DocumentNodeList list);
+    // The nodes of a list in the order they were added; null when the document keeps none.
+    virtual const std::vector<Node*>* GetNodeList(DocumentNodeList) { return nullptr; }
     virtual void RemoveFromNodeList(Node* node, DocumentNodeList list) = 0;
 
     // The vocabulary of this document (documentID 0) or of a frame document with that id.

@@ -5,14 +5,19 @@
 #include "platform/toolbox/DebugOutput.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/Zeph.h"
+#include "zeph/host/ZephEvent.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The verdict of an event call that was never made: no handler ran.
+constexpr int32_t kCarriedNothingRan = 4;
 
 // Finished requests, deleted by a later construction once no call of theirs is in progress.
 std::vector<CallInMainThread*> sDelete;
@@ -58,7 +63,7 @@ bool CallInMainThread::NeedsMainThread(Document& document) {
     return StateOf(document).mainThreadCalls;
 }
 
-int32_t CallInMainThread::Carry(Kind kind, std::function<int32_t()> call) {
+int32_t CallInMainThread::Carry(Kind kind, std::function<int32_t()> call, int32_t unperformed) {
     // Whatever way the caller leaves (also unwound when its thread is deleted while it waits),
     // the request is done with it and resumes nobody.
     struct Done {
@@ -70,6 +75,7 @@ int32_t CallInMainThread::Carry(Kind kind, std::function<int32_t()> call) {
         }
     };
     ++mBusy;
+    mResult = unperformed;
     Done done{*this};
     LThread* current = LThread::GetCurrentThread();
     if (current != nullptr && !LThread::InMainThread()) {
@@ -119,6 +125,50 @@ void CallInMainThread::DefineWindowHandler(Zeph* engine, const char* name, const
 void CallInMainThread::CallTimeout(Zeph* engine, uint32_t id) {
     Carry(kCallTimeout, [engine, id] {
         engine->callTimeout(id);
+        return 0;
+    });
+}
+
+void CallInMainThread::DefineEventHandler(Zeph* engine, ZephTypeObject* target, const char* name, const char* text,
+                                          const std::vector<ZephScopeRecord>& scope) {
+    Carry(kDefineEventHandler, [engine, target, handler = std::string(name), script = std::string(text), scope] {
+        engine->defineEventHandler(target, handler.c_str(), script.c_str(), -1, -1, scope.data(), int32_t(scope.size()));
+        return 0;
+    });
+}
+
+int32_t CallInMainThread::BubbleEvent(Zeph* engine, ZephTypeObject* target, const char* name, ZephEvent* event,
+                                      int32_t userAction, bool domOnly) {
+    return Carry(
+        kBubbleEvent,
+        [engine, target, handler = std::string(name), event, userAction, domOnly] {
+            return engine->bubbleEvent(target, handler.c_str(), event, userAction, domOnly);
+        },
+        kCarriedNothingRan);
+}
+
+int32_t CallInMainThread::BubbleEventOnDocument(Zeph* engine, const char* name, ZephEvent* event, int32_t userAction,
+                                                bool domOnly) {
+    return Carry(
+        kBubbleEventOnDocument,
+        [engine, handler = std::string(name), event, userAction, domOnly] {
+            return engine->bubbleEventOnDocument(handler.c_str(), event, userAction, domOnly);
+        },
+        kCarriedNothingRan);
+}
+
+void CallInMainThread::InvokeWindowHandler(Zeph* engine, const char* name, const ZephEventData* data) {
+    std::optional<ZephEventData> copy;
+    if (data != nullptr) copy = *data;
+    Carry(kInvokeWindowHandler, [engine, handler = std::string(name), copy] {
+        engine->invokeWindowHandler(handler.c_str(), copy ? &*copy : nullptr);
+        return 0;
+    });
+}
+
+void CallInMainThread::InvokeObjectHandler(Zeph* engine, ZephTypeObject* object, const char* name) {
+    Carry(kInvokeObjectHandler, [engine, object, handler = std::string(name)] {
+        engine->invokeObjectHandler(object, handler.c_str());
         return 0;
     });
 }

@@ -14,21 +14,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class Document;
 class LThread;
 class Zeph;
+class ZephEvent;
+class ZephTypeObject;
+struct ZephEventData;
+struct ZephScopeRecord;
 
 class CallInMainThread final : public LPeriodical {
 public:
     enum Kind : int16_t {
         kNone = 0,
+        kDefineEventHandler = 1,
+        kBubbleEvent = 2,
+        kInvokeWindowHandler = 3,
         kCallStyle = 4,
         kCall = 5,
         kDefineWindowHandler = 6,
         kCallDebug = 7,
         kCallTimeout = 9,
         kResolveJavaScriptURL = 11,
+        kBubbleEventOnDocument = 13,
+        kInvokeObjectHandler = 14,
         kPerform = 100,  // browser work a script waits for (its modal dialogs)
     };
 
@@ -44,6 +54,16 @@ public:
     void DefineWindowHandler(Zeph* engine, const char* name, const char* text);
     // A due timer of the page.
     void CallTimeout(Zeph* engine, uint32_t id);
+    // Events: an element's handler from its ON... attribute (scope: the records from the
+    // outermost ancestor to the element), the target and bubbling phase on a node and on the
+    // document (their verdicts), a window handler, and a host object's handler.
+    void DefineEventHandler(Zeph* engine, ZephTypeObject* target, const char* name, const char* text,
+                            const std::vector<ZephScopeRecord>& scope);
+    int32_t BubbleEvent(Zeph* engine, ZephTypeObject* target, const char* name, ZephEvent* event, int32_t userAction,
+                        bool domOnly);
+    int32_t BubbleEventOnDocument(Zeph* engine, const char* name, ZephEvent* event, int32_t userAction, bool domOnly);
+    void InvokeWindowHandler(Zeph* engine, const char* name, const ZephEventData* data);
+    void InvokeObjectHandler(Zeph* engine, ZephTypeObject* object, const char* name);
     // The result's length; *result points at the engine's text (valid until its next collection).
     int32_t ResolveJavaScriptURL(Zeph* engine, const char* text, const char16_t** result, int32_t userAction);
     // Any other work that must happen on the main thread while the script waits. The work is
@@ -71,7 +91,8 @@ public:
     static bool NeedsMainThread(Document& document);
 
 private:
-    int32_t Carry(Kind kind, std::function<int32_t()> call);
+    // unperformed: the result when the call is never made (the page went first).
+    int32_t Carry(Kind kind, std::function<int32_t()> call, int32_t unperformed = 0);
     // Lets the waiting caller go on and detaches the request.
     void Resume();
     void DeleteSelf();

@@ -3,6 +3,7 @@
 #include "document/controller/Document.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
+#include "document/tree/NodeObject.h"
 #include "document/tree/NodeRef.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/ElementList.h"
@@ -193,23 +194,43 @@ private:
     Document& mDocument;
 };
 
+// The area of an image map under the event's point when the target is an image with a map:
+// its events go to the area first, then to the image.
+Node* MapNodeAt(Document& document, Node* target, const EventRecord& event) {
+    auto* image = dynamic_cast<NodeObject*>(target);
+    if (image == nullptr || image->GetMapName() == nullptr) return nullptr;
+    Point local = event.where;
+    LView* view = document.GetScrollView();
+    LWindow* window = view != nullptr ? view->GetWindow() : nullptr;
+    if (window == nullptr) return nullptr;
+    window->GlobalToPortPoint(local);
+    view->PortToLocalPoint(local);
+    return image->GetArea(local.h, local.v, true);
+}
+
 long Dispatch(Document& document, Node* target, int16_t eventID, const EventRecord& event, bool bubble,
               Node* related) {
     const char* name = ScriptEvents::HandlerName(eventID);
     if (name == nullptr) return kNothingRan;
     Zeph& engine = *document.GetEngine();
-    const int32_t mask = HandlerMask(engine, target, name, bubble);
+    Node* map = MapNodeAt(document, target, event);
+    int32_t mask = 0;
+    if (map != nullptr && map->GetScriptWrapper() != nullptr)
+        mask = engine.hasEventHandler(map->GetScriptWrapper(), name, false);
+    if (mask != 3) mask |= HandlerMask(engine, target, name, bubble);
     if (mask == 0) return kNothingRan;
+    // The event's own target: the area, else the node.
+    Node* first = map != nullptr ? map : target;
 
     ZephEventData data;
     int32_t userAction = 0;
-    FillEventData(document, target, eventID, event, related, data, userAction);
+    FillEventData(document, first, eventID, event, related, data, userAction);
 
     StEventRun run(document);
     const long documentID = document.GetDocumentID();
     // A script that replaced the page or took its tree away ends the dispatch.
     auto gone = [&] { return !document.IsAlive() || document.GetDocumentID() != documentID || document.GetRootNode() == nullptr; };
-    ZephTypeObject* targetWrapper = target->GetScriptReference();
+    ZephTypeObject* targetWrapper = first->GetScriptReference();
     ZephEvent* zephEvent = engine.beginEvent(targetWrapper, name, &data);
     if (zephEvent == nullptr) return kNothingRan;
     struct EndEvent {
@@ -220,28 +241,43 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
 
     // The path, from the target outward; nodes are held by reference, since handlers may
     // change the tree.
-    std::vector<NodeRef> path{NodeRef::For(target)};
+    std::vector<NodeRef> path{NodeRef::For(first)};
+    if (map != nullptr) path.push_back(NodeRef::For(target));
     for (Node* n : Ancestors(target)) path.push_back(NodeRef::For(n));
     auto wrapperAt = [&](size_t i) -> ZephTypeObject* {
         Node* node = path[i].Resolve();
         return node != nullptr ? node->GetScriptReference() : nullptr;
     };
 
+    // Off the main thread, for a page that needs it, every engine call is carried there.
+    const bool carried = CallInMainThread::NeedsMainThread(document);
+    auto capture = [&](ZephTypeObject* wrapper) {
+        auto call = [&] {
+            if (wrapper != nullptr) engine.captureEvent(wrapper, name, zephEvent, userAction);
+            else engine.captureEventOnDocument(name, zephEvent, userAction);
+        };
+        if (carried) (new CallInMainThread(&document))->Perform(call);
+        else call();
+    };
+    auto bubbleOn = [&](ZephTypeObject* wrapper) -> long {
+        if (carried) return (new CallInMainThread(&document))->BubbleEvent(&engine, wrapper, name, zephEvent, userAction, false);
+        return engine.bubbleEvent(wrapper, name, zephEvent, userAction, false);
+    };
     if (mask & 2) {
-        engine.captureEventOnDocument(name, zephEvent, userAction);
+        capture(nullptr);
         if (gone()) return kNothingRan;
         for (size_t i = path.size(); i-- > 0;) {
             if (zephEvent->stopPropagation()) break;
-            if (ZephTypeObject* wrapper = wrapperAt(i)) engine.captureEvent(wrapper, name, zephEvent, userAction);
+            if (ZephTypeObject* wrapper = wrapperAt(i)) capture(wrapper);
             if (gone()) return kNothingRan;
         }
     }
     long result = kNothingRan;
     if ((mask & 1) && !zephEvent->stopPropagation()) {
-        result = engine.bubbleEvent(targetWrapper, name, zephEvent, userAction, false);
+        result = bubbleOn(targetWrapper);
         if (gone()) return kNothingRan;
         bool handled = result != kNothingRan;
-        if (!handled && eventID == ScriptEvents::kOnClick && target->IsLink()) {
+        if (!handled && eventID == ScriptEvents::kOnClick && first->IsLink()) {
             result = 1;
             handled = true;
         }
@@ -249,7 +285,7 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
             for (size_t i = 1; i < path.size() && !zephEvent->stopPropagation(); ++i) {
                 Node* node = path[i].Resolve();
                 if (node == nullptr) continue;
-                const long answer = engine.bubbleEvent(node->GetScriptReference(), name, zephEvent, userAction, false);
+                const long answer = bubbleOn(node->GetScriptReference());
                 if (gone()) return kNothingRan;
                 const bool link = node->IsLink();
                 if (handled && result != 2) {
@@ -264,7 +300,9 @@ long Dispatch(Document& document, Node* target, int16_t eventID, const EventReco
                 }
             }
             if (!zephEvent->stopPropagation()) {
-                const long answer = engine.bubbleEventOnDocument(name, zephEvent, userAction, false);
+                const long answer =
+                    carried ? (new CallInMainThread(&document))->BubbleEventOnDocument(&engine, name, zephEvent, userAction, false)
+                            : engine.bubbleEventOnDocument(name, zephEvent, userAction, false);
                 if (gone()) return kNothingRan;
                 if ((!handled || result == 2) && answer != kNothingRan && answer != 2 &&
                     (eventID == ScriptEvents::kOnMouseDown || eventID == ScriptEvents::kOnClick))
@@ -359,7 +397,10 @@ void ScriptEvents::CallWindowEventHandler(Document& document, int16_t eventID) {
     const char* name = ElementList::AttributeName(eventID);
     if (name == nullptr || document.GetEngine()->runDepth > 0) return;
     StEventRun run(document);
-    document.GetEngine()->invokeWindowHandler(name, nullptr);
+    if (CallInMainThread::NeedsMainThread(document))
+        (new CallInMainThread(&document))->InvokeWindowHandler(document.GetEngine(), name, nullptr);
+    else
+        document.GetEngine()->invokeWindowHandler(name, nullptr);
 }
 
 bool ScriptEvents::CallDelayedWindowEvents(Document& document) {
@@ -382,17 +423,15 @@ bool ScriptEvents::DefineEventHandler(Document& document, Node* node, int16_t ev
     const char* name = windowName && eventID == 0 ? "window" : HandlerName(eventID);
     if (name == nullptr) return true;
     const std::string script = ScriptBridge::UnicodeToZeph(text, length);
-    auto onMainThread = [&document](const std::function<void()>& work) {
-        if (CallInMainThread::NeedsMainThread(document))
-            (new CallInMainThread(&document))->Perform(work);
-        else
-            work();
-    };
+    const bool carried = CallInMainThread::NeedsMainThread(document);
     // The body's and the frameset's load, unload, error, focus and blur are the window's.
     const bool windowEvent = eventID == kOnError || eventID == kOnLoad || eventID == kOnUnload || eventID == kOnBlur ||
                              eventID == kOnFocus || eventID == kOnAbort;
     if (windowName || (windowEvent && (node == nullptr || node->IsRootElement(true)))) {
-        onMainThread([engine, name = std::string(name), script] { engine->defineWindowHandler(name.c_str(), script.c_str(), -1, -1); });
+        if (carried)
+            (new CallInMainThread(&document))->DefineWindowHandler(engine, name, script.c_str());
+        else
+            engine->defineWindowHandler(name, script.c_str(), -1, -1);
         return true;
     }
     if (node == nullptr) return true;
@@ -419,9 +458,10 @@ bool ScriptEvents::DefineEventHandler(Document& document, Node* node, int16_t ev
         records.push_back({(*it)->GetNodeReference(), (*it)->GetDOMType(), (*it)->GetScriptReference()});
     ZephTypeObject* target = node->GetScriptReference();
     if (target == nullptr) return true;
-    onMainThread([engine, target, name = std::string(name), script, records] {
-        engine->defineEventHandler(target, name.c_str(), script.c_str(), -1, -1, records.data(), int32_t(records.size()));
-    });
+    if (carried)
+        (new CallInMainThread(&document))->DefineEventHandler(engine, target, name, script.c_str(), records);
+    else
+        engine->defineEventHandler(target, name, script.c_str(), -1, -1, records.data(), int32_t(records.size()));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "net/url/MIMEType.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
+#include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "scripting/bridge/ScriptState.h"
 #include "zeph/Zeph.h"
@@ -133,9 +134,16 @@ bool XMLHTTPRequest::MayReach(const char* url) {
     return Document::CheckSameOriginURL(&mDocument, address);
 }
 
+void XMLHTTPRequest::Invoke(Zeph* engine, const char* name) {
+    if (CallInMainThread::NeedsMainThread(mDocument))
+        (new CallInMainThread(&mDocument))->InvokeObjectHandler(engine, mScriptObject, name);
+    else
+        engine->invokeObjectHandler(mScriptObject, name);
+}
+
 void XMLHTTPRequest::InvokeNow(const char* name) {
     if (!IsListed() || mScriptObject == nullptr) return;
-    if (Zeph* engine = mDocument.GetEngine()) engine->invokeObjectHandler(mScriptObject, name);
+    if (Zeph* engine = mDocument.GetEngine()) Invoke(engine, name);
 }
 
 void XMLHTTPRequest::InvokeDeferred(const char* name) {
@@ -143,7 +151,7 @@ void XMLHTTPRequest::InvokeDeferred(const char* name) {
     Zeph* engine = mDocument.GetEngine();
     if (engine == nullptr) return;
     StRequestHandlerRun run(mDocument);
-    engine->invokeObjectHandler(mScriptObject, name);
+    Invoke(engine, name);
 }
 
 void XMLHTTPRequest::FreeResponseDocument() {

@@ -29,6 +29,7 @@
 #include <vector>
 
 class Document;
+class Zeph;
 class ZephTypeObject;
 
 class XMLHTTPRequest final : public LListener, public LPeriodical {
@@ -102,6 +103,8 @@ private:
     bool MayReach(const char* url);
     // Calls the handler at once, inside whatever script runs.
     void InvokeNow(const char* name);
+    // The handler's call, carried to the main thread when the page needs it.
+    void Invoke(Zeph* engine, const char* name);
     // Calls the handler as a run of its own (the idle pass).
     void InvokeDeferred(const char* name);
     bool IsListed() const;

@@ -9,6 +9,8 @@
 #include "platform/framework/LThread.h"
 #include "scripting/bridge/CallInMainThread.h"
 #include "scripting/bridge/ScriptBridge.h"
+#include "scripting/bridge/ScriptEvents.h"
+#include "scripting/bridge/ScriptState.h"
 #include "tests/scripting/AnsweringDialogs.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/Zeph.h"
@@ -163,4 +165,22 @@ TEST_F(CarriedCalls, TimersAndWindowHandlersAreCarriedAsWell) {
     EXPECT_EQ(PageGlobal(document, "fired"), "yes");
     EXPECT_EQ(engine->countTimeouts(), 0) << "the one-shot timer ended with its run";
     EXPECT_FALSE(document.HasScriptTimer());
+}
+
+TEST_F(CarriedCalls, EventsAreCarriedAsTheirOwnKindAndGiveBackTheHandlersVerdict) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<div id=t onclick=\"clicked = event.type; return false\">x</div>"));
+    Document& document = page.GetDocument();
+    ScriptBridge::SetMainThreadScriptCalls(document, true);
+    Node* target = document.GetElementByIDOnly(reinterpret_cast<const UniChar*>(u"t"));
+    ASSERT_NE(target, nullptr);
+    bool done = false;
+    long verdict = -1;
+    StartThread([&] { verdict = document.CallEventHandler(target, ScriptEvents::kOnClick); }, done);
+    EXPECT_FALSE(done) << "the dispatch waits for the main thread";
+    ASSERT_NE(StateOf(document).blockedCall, nullptr);
+    EXPECT_EQ(StateOf(document).blockedCall->GetKind(), CallInMainThread::kBubbleEvent);
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 60));
+    EXPECT_EQ(verdict, 0) << "the handler's false comes back to the caller";
+    EXPECT_EQ(PageGlobal(document, "clicked"), "click");
 }
