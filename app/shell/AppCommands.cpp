@@ -18,6 +18,7 @@
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
@@ -352,6 +353,15 @@ bool CPPStarterApp::ObeyCommand(CommandT inCommand, void* ioParam) {
         return true;
     }
     return LApplication::ObeyCommand(inCommand, ioParam);
+}
+
+bool CPPStarterApp::HandleKeyPress(const EventRecord& inKeyEvent) {
+    const char key = char(inKeyEvent.message & charCodeMask);
+    if ((inKeyEvent.modifiers & cmdKey) && (inKeyEvent.modifiers & shiftKey) && (key == 'J' || key == 'j')) {
+        ScriptBridge::AbortScriptExecution();
+        return true;
+    }
+    return LApplication::HandleKeyPress(inKeyEvent);
 }
 
 void CPPStarterApp::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,

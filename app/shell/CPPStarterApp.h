@@ -37,6 +37,8 @@ public:
 
     // The application's commands (app/shell/AppCommands.h), and the framework's for the rest.
     bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
+    // The application's keys: Command-Shift-J stops the scripts of every page.
+    bool HandleKeyPress(const EventRecord& inKeyEvent) override;
     void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                            Str255 outName) override;
     // Passes a message number to every window, front to back (some numbers to browser windows

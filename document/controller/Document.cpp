@@ -138,7 +138,7 @@ bool Document::ResolveScriptURL(void* handle, bool zephScheme, const char* scrip
     if (zephScheme) return fromPageView && GetDocumentScripting().ResolveZephURL(script, result);
     const auto live = std::find(sLiveDocuments.begin(), sLiveDocuments.end(), static_cast<Document*>(handle));
     if (live == sLiveDocuments.end() || !(*live)->IsAlive()) return false;
-    GetDocumentScripting().ResolveJavaScriptURL(**live, script, result);
+    GetDocumentScripting().ResolveJavaScriptURL(**live, script, result, fromPageView);
     return !result.empty();
 }
 

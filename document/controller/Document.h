@@ -21,6 +21,7 @@
 #include "document/layout/LayoutDocument.h"
 #include "document/style/DisplayProperties.h"
 #include "document/style/CascadeDocument.h"
+#include "document/tree/NodeRef.h"
 #include "document/tree/ElementDocument.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/ParserDocument.h"
@@ -117,6 +118,9 @@ public:
     // Any live document of the program with that id (pages, frames, documents scripts made);
     // null when none.
     static Document* FindDocumentWithID(long id);
+    // Every live document of the program (a copy: the caller may run code that makes or
+    // deletes documents).
+    static std::vector<Document*> LiveDocuments() { return sLiveDocuments; }
     // Evaluates the text of a javascript: URL (after the scheme, %-decoded) for the download
     // that fetches it in the document that asked (the handle it gave the download, which may
     // have gone meanwhile); false when there is nothing to show, else the page's text.
@@ -741,6 +745,13 @@ private:
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();
     void DeliverScript(ExternalFile& record);
+    // Deferred script files of the page, fetched once the parse has ended (in their order).
+    struct DeferredScript {
+        NodeRef element;
+        std::string url;
+        std::string charset;
+    };
+    void LoadDeferredScripts();
     void ClearStyleSheets();
     void SetFontSizeRecursively();
     void FollowImports(long parentIndex, const std::function<void(StyleSheet&)>& change);
@@ -887,6 +898,7 @@ private:
     // External files: the batch being fetched, and the URL texts of every one of the page.
     std::vector<ExternalFile> mExternalFiles;
     long mExternalAnswers = 0;
+    std::vector<DeferredScript> mDeferredScripts;
     std::vector<std::string> mExternalFileURLs;
     // The URLs the page's @import rules loaded: each sheet is imported once per page.
     std::unordered_set<std::string> mImportedSheetURLs;

@@ -582,6 +582,8 @@ bool Document::ProcessParserMessage(MessageT message) {
             // The frames load while the parse still holds the page's count, so the page
             // completes after them.
             if (mHasFrameset) CreateFrameset(false);
+            // Deferred script files likewise: the page's load ends after they have run.
+            LoadDeferredScripts();
             GetDocumentScripting().ParseFinished(*this);
             // Forced: the page is laid out on the next tick, whatever is still loading.
             mContentPending = true;
@@ -743,6 +745,7 @@ void Document::DeliverScript(ExternalFile& record) {
 }
 
 void Document::RemoveExternalFileLoader() {
+    mDeferredScripts.clear();
     std::vector<ExternalFile> batch = std::move(mExternalFiles);
     mExternalFiles.clear();
     mExternalAnswers = 0;

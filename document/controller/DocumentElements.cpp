@@ -43,7 +43,7 @@ void Document::GetSitePreferences(const char* url, PrefsScript& prefs) {
 // Scripts: an external script is fetched while the parser waits for it (its element gets
 // the text, or is told that the load ended without one). A page without an engine to run it
 // tells the element at once, so the parser does not wait for text that is never used.
-void Document::AddJavaScript(const char* url, const char* charset, Node* element, bool) {
+void Document::AddJavaScript(const char* url, const char* charset, Node* element, bool defer) {
     if (element == nullptr || !element->IsElement() || element->GetTag() != kTagScript) return;
     auto* script = static_cast<NodeScript*>(element);
     if (mEngine == nullptr || url == nullptr || *url == 0) {
@@ -55,8 +55,24 @@ void Document::AddJavaScript(const char* url, const char* charset, Node* element
         script->SetLoadEnded(true);
         return;
     }
+    // A deferred file does not hold the parse: it is fetched and run once the page is parsed.
+    if (defer && (mFlags & kParsing)) {
+        mDeferredScripts.push_back({NodeRef::For(element), resolved.GetURL(), charset != nullptr ? charset : ""});
+        return;
+    }
     LoadExternalFile(resolved.GetURL(), nullptr, kExternalScript, element, nullptr, 0, nullptr, true,
                      charset != nullptr && *charset != 0 ? charset : nullptr);
+}
+
+void Document::LoadDeferredScripts() {
+    std::vector<DeferredScript> scripts = std::move(mDeferredScripts);
+    mDeferredScripts.clear();
+    for (const DeferredScript& script : scripts) {
+        Node* element = script.element.Resolve();
+        if (element == nullptr) continue;
+        LoadExternalFile(script.url.c_str(), nullptr, kExternalScript, element, nullptr, 0, nullptr, true,
+                         script.charset.empty() ? nullptr : script.charset.c_str());
+    }
 }
 
 void Document::AddJavaScript(const UniChar* text, long length, long column, long line, uint8_t kind,

@@ -6,6 +6,7 @@
 
 #include "document/controller/Document.h"
 
+#include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/tree/parser/DocumentParser.h"
@@ -24,6 +25,9 @@
 namespace {
 
 bool IsScriptURL(CURL& url) { return url.GetSchemeType() == kURLJavaScript; }
+
+// The referrer that marks a javascript: URL a script acting for nobody opened.
+constexpr char kNobodysScriptReferrer[] = "\x01";
 
 bool IsFileURL(CURL& url) { return url.GetSchemeType() == kURLFile; }
 
@@ -111,6 +115,12 @@ void Document::SetCurrentHistoryIndex(SInt16 index) {
 void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source, bool newWindow, bool chooseTab,
                     bool background, SInt8 reloadMode) {
     DocumentServices& services = GetDocumentServices();
+
+    // A javascript: URL that a script acting for nobody opens (the page's onload, a timer, a
+    // script as the page is parsed) goes with the one-byte referrer 1 (kept through a delayed
+    // open): what it runs is not the user's action.
+    if (entry != nullptr && IsScriptURL(entry->GetURL()) && GetDocumentScripting().RunsScriptForNobody(*this))
+        entry->SetReferer(kNobodysScriptReferrer, -1);
 
     // A script of this document is running: the open waits for it, and a newer one replaces it.
     if (mScriptNesting != 0) {
@@ -238,7 +248,10 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
 
     // Referrers never carry a user name or password.
     std::string referrer;
-    if (const char* text = current.GetReferer(); text != nullptr && *text != 0) {
+    const char* text = current.GetReferer();
+    if (script && text != nullptr && std::strcmp(text, kNobodysScriptReferrer) == 0) {
+        referrer = text;
+    } else if (text != nullptr && *text != 0) {
         CURL parsed(text);
         referrer = StripUserInfo(parsed);
     }

@@ -32,7 +32,8 @@ void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
 
 bool DocumentScripting::DefineEventHandler(Document&, Node*, int16_t, const UniChar*, long) { return true; }
 
-void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result) { result.clear(); }
+void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result, bool) { result.clear(); }
+bool DocumentScripting::RunsScriptForNobody(Document&) { return false; }
 bool DocumentScripting::ResolveZephURL(const char*, std::u16string& result) {
     result.clear();
     return false;

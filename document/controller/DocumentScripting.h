@@ -58,8 +58,13 @@ public:
     virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
                                     long length);
     // Evaluates a javascript: URL of the page (script: its text after the scheme, %-decoded,
-    // UTF-8); result gets the text to show as the new page (empty: nothing to show).
-    virtual void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result);
+    // UTF-8); result gets the text to show as the new page (empty: nothing to show). A URL a
+    // script acting for nobody opened (fromPageView) does not run as the user's action.
+    virtual void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result,
+                                      bool fromPageView = false);
+    // Whether a script runs now that does not act for the user (a page's onload, a timer, an
+    // inline script): a javascript: URL it opens is marked so.
+    virtual bool RunsScriptForNobody(Document& document);
     // Evaluates a zeph: URL's text (%-decoded) in the inspector's engine; false when it gives
     // no page.
     virtual bool ResolveZephURL(const char* text, std::u16string& result);

@@ -451,24 +451,68 @@ std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
         }
         return !(text[i - 4] == 't' && text[i - 3] == 'h' && text[i - 2] == 'i' && text[i - 1] == 's');
     };
+    auto escape = [&](UniChar c) {
+        char units[8];
+        std::snprintf(units, sizeof units, "\\u%04X", unsigned(c));
+        out += units;
+    };
+    // Where the text stands: in code, a string (quote), a line comment or a block comment. The
+    // line and paragraph separators end lines in code and comments (the engine reads a line
+    // feed); in a string they stay the characters they are.
+    enum class At { Code, String, LineComment, BlockComment };
+    At at = At::Code;
     UniChar quote = 0;
+    auto separator = [](UniChar c) { return c == 0x2028 || c == 0x2029; };
     for (long i = 0; i < length; ++i) {
         const UniChar c = text[i];
-        if (c > 255) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(c));
-            out += escape;
-        } else if (c == 0xA0) {
-            out.push_back(quote != 0 ? char(0xA0) : ' ');
-        } else if (c == '.' && i + 6 < length + 1 && rewritesMatch(i)) {
-            out += ".toString().";
-        } else {
-            if ((c == '"' || c == '\'') && !(i > 0 && text[i - 1] == '\\')) {
-                if (quote == 0)
-                    quote = c;
-                else if (quote == c)
-                    quote = 0;
+        const UniChar next = i + 1 < length ? text[i + 1] : 0;
+        switch (at) {
+        case At::String:
+            if (c == '\\' && i + 1 < length) {
+                // An escaped unit stays in the string (an escaped separator continues the line).
+                out.push_back('\\');
+                ++i;
+                if (separator(next)) out.push_back('\n');
+                else if (next > 255) escape(next);
+                else out.push_back(char(next));
+                continue;
             }
+            if (c == quote || c == '\n' || c == '\r') at = At::Code;
+            break;
+        case At::LineComment:
+            if (c == '\n' || c == '\r' || separator(c)) at = At::Code;
+            break;
+        case At::BlockComment:
+            if (c == '*' && next == '/') {
+                out += "*/";
+                ++i;
+                at = At::Code;
+                continue;
+            }
+            break;
+        case At::Code:
+            if (c == '"' || c == '\'') {
+                at = At::String;
+                quote = c;
+            } else if (c == '/' && (next == '/' || next == '*')) {
+                at = next == '/' ? At::LineComment : At::BlockComment;
+                out.push_back('/');
+                out.push_back(char(next));
+                ++i;
+                continue;
+            } else if (c == '.' && rewritesMatch(i)) {
+                out += ".toString().";
+                continue;
+            }
+            break;
+        }
+        if (separator(c) && at != At::String) {
+            out.push_back('\n');
+        } else if (c > 255) {
+            escape(c);
+        } else if (c == 0xA0) {
+            out.push_back(at == At::String ? char(0xA0) : ' ');
+        } else {
             out.push_back(char(c));
         }
     }
@@ -608,7 +652,8 @@ bool ScriptBridge::DefineEventHandler(Document& document, Node* node, int16_t ev
     return ScriptEvents::DefineEventHandler(document, node, eventID, text, length, false);
 }
 
-void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) {
+void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result,
+                                        bool fromPageView) {
     result.clear();
     Zeph* engine = document.GetEngine();
     if (engine == nullptr || script == nullptr || document.GetScriptPrefs().mRunScripts == 0) return;
@@ -622,8 +667,7 @@ void ScriptBridge::ResolveJavaScriptURL(Document& document, const char* script, 
         StScriptRun run(document);
         const char16_t* units = nullptr;
         int32_t length = 0;
-        const bool byScript = std::exchange(StateOf(document).scriptURLNotUser, false);
-        const int32_t userAction = byScript ? 0 : StScriptUserAction::FlagsOf(document);
+        const int32_t userAction = fromPageView ? 0 : StScriptUserAction::FlagsOf(document);
         if (CallInMainThread::NeedsMainThread(document))
             length = (new CallInMainThread(&document))->ResolveJavaScriptURL(engine, text.c_str(), &units, userAction);
         else
@@ -641,13 +685,28 @@ bool ScriptBridge::ResolveZephURL(const char* text, std::u16string& result) {
     return ZephInspector::resolveZephURL(text, result);
 }
 
+bool ScriptBridge::RunsScriptForNobody(Document&) {
+    return sScriptBusy > 0 && (ZephControl::uaCallFlags & 1) == 0;
+}
+
 void ScriptBridge::ScriptURLMovedPage(Document& document) {
     if (document.GetScriptState() != nullptr) StateOf(document).scriptURLPending = false;
 }
 
 void ScriptBridge::SetMainThreadScriptCalls(Document& document, bool on) { StateOf(document).mainThreadCalls = on; }
 
-void ScriptBridge::AbortScriptExecution() { sScriptAbort = true; }
+void ScriptBridge::AbortScriptExecution() {
+    sScriptAbort = true;
+    // While a script's dialog is open its end stops that page's scripts; otherwise every page
+    // stops now: its timers are dropped at its next pass (a page whose scripts keep themselves
+    // going by timers is what the user can stop with the key).
+    if (sShowScriptAlert) return;
+    for (Document* document : Document::LiveDocuments()) {
+        if (!document->IsAlive() || document->GetScriptState() == nullptr) continue;
+        StateOf(*document).abortRequested = true;
+        document->StartIdling();
+    }
+}
 
 void ScriptBridge::PageRemoved(Document& document) {
     // A new page runs scripts again; a run of the old one still in progress keeps its count.

@@ -47,7 +47,9 @@ public:
     void CallWindowEventHandler(Document& document, int16_t eventID) override;
     bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
                             long length) override;
-    void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result) override;
+    void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result,
+                              bool fromPageView = false) override;
+    bool RunsScriptForNobody(Document& document) override;
     bool ResolveZephURL(const char* text, std::u16string& result) override;
     void PageRemoved(Document& document) override;
     bool SpendTime(Document& document) override;

@@ -25,7 +25,6 @@ struct ScriptState final : DocumentScriptState {
     bool scriptURLPending = false;  // a javascript: URL runs; cleared when its script moves the page
     bool mainThreadCalls = false;   // every script call of the page is made on the main thread
     int8_t userAction = -1;       // the innermost StScriptUserAction's verdict; -1 none held
-    bool scriptURLNotUser = false;  // the next javascript: URL comes from a script acting for nobody
     bool closePending = false;    // text was written after the load: the document is rebuilt from it
     bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
     std::string writeType;        // its MIME type

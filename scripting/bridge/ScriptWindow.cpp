@@ -164,10 +164,6 @@ void SetLocation(Document& document, int32_t message, const char* value) {
     if (target.GetURL() == nullptr || *target.GetURL() == 0) return;
     if (message == kZephMsgReplaceLocation && document.GetBrowser() != nullptr && (document.GetParentDocument() == nullptr))
         document.GetBrowser()->ReplaceNextHistoryEntry();
-    // A javascript: address a script sends a page to acts for the user only when that script
-    // did: otherwise any page would open pop-ups past the rules through one.
-    if (strnicmp(target.GetURL(), "javascript:", 11) == 0)
-        StateOf(document).scriptURLNotUser = (ZephControl::uaCallFlags & 1) == 0;
     document.Open(target, 1, true);
 }
 

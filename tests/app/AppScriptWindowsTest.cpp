@@ -24,7 +24,9 @@
 #include "scripting/bridge/ScriptBridge.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
+#include "platform/display/Display.h"
 #include "zeph/Zeph.h"
+#include "zeph/ZephTypeObject.h"
 
 namespace {
 
@@ -160,23 +162,61 @@ TEST_F(AppScriptWindows, TwentyPopupsAtLoadAreBlockedAndListed) {
     EXPECT_EQ(firstLabel, "localhost (w0)") << "listed by host and window name";
 }
 
+TEST_F(AppScriptWindows, CommandShiftJStopsThePagesScriptTimers) {
+    const std::string url = Page("busy.html", "<title>Busy</title><p>busy</p><script>var n = 0;"
+                                              "setInterval('n++', 100);</script>");
+    auto count = [](Document* page) {
+        ZephValue value = page->GetEngine()->globalObject->Get("n");
+        return value && value.isNumber() ? value.getNumber() : -1.0;
+    };
+    bool pressed = false;
+    double atStop = -1, atEnd = -1;
+    std::chrono::steady_clock::time_point stopped;
+    RunProgram(url, [&] {
+        Document* page = LoadedPage("Busy");
+        if (!page) return false;
+        if (!pressed) {
+            if (count(page) < 2) return false;  // the interval runs
+            pressed = true;
+            mDisplay->PostKey(BrowserWindow::GetTopBrowser()->GetDisplayWindow(), 'j', kCmdKeyMask | kShiftKeyMask);
+            return false;
+        }
+        if (page->HasScriptTimer()) return false;
+        if (atStop < 0) {
+            atStop = count(page);
+            stopped = std::chrono::steady_clock::now();
+        }
+        atEnd = count(page);
+        // Three times the interval's period without a run.
+        return std::chrono::steady_clock::now() - stopped > std::chrono::milliseconds(300);
+    });
+    ASSERT_TRUE(pressed) << "the page's interval never ran";
+    EXPECT_GE(atStop, 2) << "the page's timers were not stopped";
+    EXPECT_EQ(atEnd, atStop) << "the interval ran on after the stop";
+}
+
 TEST_F(AppScriptWindows, AJavascriptAddressAScriptSendsThePageToIsNotTheUsers) {
     Preferences::sScript.mOpenPopups = 0;  // windows without a user action are refused
     Page("sneaky.html", "<title>Sneaky</title><p>should not open</p>");
-    const std::string url = Page("opener.html",
-                                 "<title>Opener</title><p>opener</p>"
-                                 "<script>location.href = \"javascript:window.open('sneaky.html', 's');void 0\";</script>");
-    int blocked = -1;
-    size_t pages = 0;
-    RunProgram(url, [&] {
-        Document* page = LoadedPage("Opener");
-        if (!page || page->CountBlockedPopup() == 0) return false;
-        blocked = page->CountBlockedPopup();
-        pages = AllShownPages().size();
-        return true;
-    });
-    EXPECT_EQ(blocked, 1);
-    EXPECT_EQ(pages, 1u) << "the pop-up was opened";
+    const std::string go = "location.href = \"javascript:window.open('sneaky.html', 's');void 0\";";
+    // From a script of the page as it is parsed, and from its onload handler.
+    for (const std::string& page : std::vector<std::string>{"<title>Opener</title><p>opener</p><script>" + go + "</script>",
+                                    "<title>Opener</title><body onload=\"location.href = &quot;javascript:"
+                                    "window.open('sneaky.html', 's');void 0&quot;\"><p>opener</p></body>"}) {
+        SCOPED_TRACE(page);
+        const std::string url = Page("opener.html", page);
+        int blocked = -1;
+        size_t pages = 0;
+        RunProgram(url, [&] {
+            Document* opener = LoadedPage("Opener");
+            if (!opener || opener->CountBlockedPopup() == 0) return false;
+            blocked = opener->CountBlockedPopup();
+            pages = AllShownPages().size();
+            return true;
+        });
+        EXPECT_EQ(blocked, 1);
+        EXPECT_EQ(pages, 1u) << "the pop-up was opened";
+    }
 }
 
 TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) {
@@ -212,9 +252,12 @@ TEST_F(AppScriptWindows, AScriptRunOnTheUsersActionOpensItsWindowAndCanCloseIt) 
 TEST_F(AppScriptWindows, ClickingAButtonLinkOpensItsWindow) {
     Preferences::sScript.mOpenPopups = 0;  // only the user's action may open one
     Page("other.html", "<title>Other</title><p>opened</p>");
-    // The link covers the page: a click anywhere in the page view follows it.
+    // The link covers the page: a click anywhere in the page view follows it. The page's own
+    // script sent it to a javascript: address that runs nothing: that leaves no mark on the
+    // user's click.
     const std::string url = Page("start.html",
                                  "<title>Start</title><body style='margin:0'>"
+                                 "<script>location.href = 'javascript:;'</script>"
                                  "<a href=\"javascript:window.open('other.html', 'other');void 0\" "
                                  "style='display:block;width:4000px;height:4000px'>open</a></body>");
     bool clicked = false, opened = false;

@@ -4,6 +4,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "tests/scripting/AnsweringDialogs.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "tests/support/DumpRun.h"
 #include "foundation/settings/Preferences.h"
@@ -89,6 +90,25 @@ TEST_F(DocumentWrite, ExternalScriptsHoldTheParseUntilTheyArrive) {
         ASSERT_TRUE(LoadHTML(page, c.html, "file://" + folder + "/page.html"));
         EXPECT_EQ(Texts(page), c.texts) << Tree(page);
     }
+}
+
+// A deferred script file runs once the page is parsed (it sees the whole page), in its order
+// among the deferred ones, before the window's onload; inline scripts run in place all the same.
+TEST_F(DocumentWrite, DeferredScriptFilesRunAfterTheParseInTheirOrder) {
+    const std::string folder = ScratchFolder();
+    std::ofstream(folder + "/d1.js") << "order.push('d1:' + (document.getElementById('end') != null));";
+    std::ofstream(folder + "/d2.js") << "order.push('d2');";
+    std::ofstream(folder + "/now.js") << "order.push('now');";
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page,
+                         "<body onload=\"order.push('load')\"><script>var order = [];</script>"
+                         "<script defer src=d1.js></script><script src=now.js></script>"
+                         "<script defer src=d2.js></script><script defer>order.push('inline')</script>"
+                         "<p id=end>end</p></body>",
+                         "file://" + folder + "/page.html"));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return page.GetDocument().IsLoadComplete(); }, 60));
+    page.GetDocument().GetEngine()->Call("var seen = order.join(' ');", 0, 0, nullptr);
+    EXPECT_EQ(PageGlobal(page.GetDocument(), "seen"), "now inline d1:true d2 load");
 }
 
 // Text written once the page has loaded opens a new page of it: the old page goes, the
