@@ -7,6 +7,7 @@
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
 #include "zeph/ZephList.h"
+#include "zeph/ZephRun.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephWorld.h"
@@ -89,44 +90,6 @@ return '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN" "http://www.w3.org/TR/
  '<\/script><p style="clear:both">'+String(new Date())+'<\/p></body></html>';
 })JS";
 
-// The bracket of one inspector evaluation: this engine active, no call id, a context on its
-// global object; everything as it was afterwards.
-class StInspectorRun {
-public:
-    explicit StInspectorRun(Zeph* engine)
-        : mEngine(engine),
-          mPreviousEngine(ZephControl::setActiveDocument(engine)),
-          mPreviousCallID(ZephControl::setCallID(nullptr))
-    {
-        ++engine->runDepth;
-        ++Zeph::anyActive;
-        ++Zeph::activeOnThisThread;
-        ZephErrors::resetError();
-        mContext = new ZephContext(engine, engine->globalObject, engine->globalObject, prDontDelete);
-        if (mContext) {
-            mContext->pushScope(engine->globalObject);
-            ZephContexts::pushContext(mContext);
-        }
-    }
-    ~StInspectorRun()
-    {
-        if (mContext)
-            ZephContexts::removeContext(mContext);
-        --mEngine->runDepth;
-        --Zeph::anyActive;
-        --Zeph::activeOnThisThread;
-        ZephControl::setCallID(mPreviousCallID);
-        ZephControl::setActiveDocument(mPreviousEngine);
-    }
-    StInspectorRun(const StInspectorRun&) = delete;
-    StInspectorRun& operator=(const StInspectorRun&) = delete;
-
-private:
-    Zeph* mEngine;
-    Zeph* mPreviousEngine;
-    const char* mPreviousCallID;
-    ZephContext* mContext = nullptr;
-};
 
 }  // namespace
 
@@ -198,7 +161,7 @@ bool ZephInspector::resolveZephURL(const char* text, std::u16string& result)
     }
     const char* source = text && *text ? text : "inspector()";
     {
-        StInspectorRun run(engine);
+        StZephRun run(engine);
         engine->lineOffset = -1;
         engine->Parse(source, 0, false);
         if (engine->errorFlag) {

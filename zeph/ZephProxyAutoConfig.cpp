@@ -10,6 +10,7 @@
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephNativeFunction.h"
 #include "zeph/ZephProperty.h"
+#include "zeph/ZephRun.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
 #include "zeph/ZephWorld.h"
@@ -65,44 +66,6 @@ const struct {
      "if(a.length==1)return w==d1;return d2>=d1?(d1<=w&&w<=d2):(w>=d1||w<=d2);}"},
 };
 
-// The engine is the active one for a run of the evaluator, and counts as running; the
-// previous active engine and call id come back when the run ends, however it ends.
-class StProxyRun {
-public:
-    explicit StProxyRun(Zeph* engine)
-        : mEngine(engine),
-          mPreviousEngine(ZephControl::setActiveDocument(engine)),
-          mPreviousCallID(ZephControl::setCallID(nullptr))
-    {
-        ++engine->runDepth;
-        ++Zeph::anyActive;
-        ++Zeph::activeOnThisThread;
-        ZephErrors::resetError();
-        mContext = new ZephContext(engine, engine->globalObject, engine->globalObject, prDontDelete);
-        if (mContext) {
-            mContext->pushScope(engine->globalObject);
-            ZephContexts::pushContext(mContext);
-        }
-    }
-    ~StProxyRun()
-    {
-        if (mContext)
-            ZephContexts::removeContext(mContext);
-        --mEngine->runDepth;
-        --Zeph::anyActive;
-        --Zeph::activeOnThisThread;
-        ZephControl::setCallID(mPreviousCallID);
-        ZephControl::setActiveDocument(mPreviousEngine);
-    }
-    StProxyRun(const StProxyRun&) = delete;
-    StProxyRun& operator=(const StProxyRun&) = delete;
-
-private:
-    Zeph* mEngine;
-    Zeph* mPreviousEngine;
-    const char* mPreviousCallID;
-    ZephContext* mContext = nullptr;
-};
 
 // The union after "(": each alternative followed by the rest of the pattern after ")".
 int32_t MatchUnion(const char* string, const char* text)
@@ -225,7 +188,7 @@ bool ZephProxyAutoConfig::initProxyScript(const char* text)
     mInitialisable = false;
     bool usable = false;
     {
-        StProxyRun run(mEngine);
+        StZephRun run(mEngine);
         createProxyEnvironment();
         // Reports count the script's lines from 1.
         mEngine->lineOffset = 1;
@@ -270,7 +233,7 @@ char* ZephProxyAutoConfig::findProxyForURL(const char* url, const char* host)
     char* result = nullptr;
     bool failed = false;
     {
-        StProxyRun run(mEngine);
+        StZephRun run(mEngine);
         mEngine->initTimeoutTime();
         ZephList arguments(mEngine);
         arguments.addValue(ZephGlobals::getString(mEngine, url ? url : ""));
