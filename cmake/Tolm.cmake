@@ -193,13 +193,14 @@ function(tolm_test_folder LABEL)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
   set(environment "TOLM_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLM_BINARY_DIR=${CMAKE_BINARY_DIR};TOLM_DISPLAY=headless;TOLM_KEYCHAIN=file")
   # Reproducers of hangs and crashes on bad input (test suites named BadInput...) run as a test
-  # of their own with a time limit, so that a regression fails instead of blocking the run.
+  # of their own with a time limit (generous: sanitizer builds on two busy cores are slow), so that
+  # a regression fails instead of blocking the run.
   if(sources MATCHES "/BadInput[^/]*\\.cpp")
     add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1 --gtest_filter=-BadInput*
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     add_test(NAME ${LABEL}-bad-input COMMAND ${exe} --gtest_brief=1 --gtest_filter=BadInput*
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-    set_tests_properties(${LABEL}-bad-input PROPERTIES LABELS ${LABEL} TIMEOUT 300 ENVIRONMENT "${environment}")
+    set_tests_properties(${LABEL}-bad-input PROPERTIES LABELS ${LABEL} TIMEOUT 900 ENVIRONMENT "${environment}")
   else()
     add_test(NAME ${LABEL} COMMAND ${exe} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

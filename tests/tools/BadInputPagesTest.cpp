@@ -29,11 +29,13 @@ std::string BadInputFixture(const std::string& name) {
     return std::string(source ? source : ".") + "/tests/fixtures/bad-input/" + name;
 }
 
-// Loads a page; fails the test with the reason when it does not complete in time.
-void LoadPage(HeadlessPage& page, const std::string& path) {
+// Loads a page; fails the test with the reason when it does not complete in time. The limit is
+// only a hang guard: a 512-deep nest of inline boxes takes seconds to lay out, many times that
+// under the sanitizers on a busy two-core machine.
+void LoadPage(HeadlessPage& page, const std::string& path, int seconds = 60) {
     std::string failure;
     const std::string url = "file://" + path;
-    ASSERT_TRUE(page.Load(url.c_str(), 60, failure)) << path << ": " << failure;
+    ASSERT_TRUE(page.Load(url.c_str(), seconds, failure)) << path << ": " << failure;
 }
 
 std::string WriteScratch(const std::string& name, const std::string& text) {
@@ -129,7 +131,7 @@ TEST(BadInputPages, DeepNestsAreCutAtTheTreeDepthLimitAndSaySo) {
         for (int i = 0; i < c.levels; ++i) html += c.open;
         html += "x";
         HeadlessPage page(800, 600);
-        LoadPage(page, WriteScratch(std::string("deep-") + c.name + ".html", html));
+        LoadPage(page, WriteScratch(std::string("deep-") + c.name + ".html", html), 300);
         int depth = 0;
         Node* deepest = DeepestElement(page.GetDocument(), depth);
         ASSERT_NE(deepest, nullptr) << c.name;
