@@ -209,7 +209,7 @@ void Zeph::runEntry(const char* name, const char* text, int32_t lineOffsetArg, i
     ZephTypeCompletion* completion = runText(text, startColumn, kind, state);
     ZephErrors::displayException(completion, true, true);
     endRun(state);
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
 }
 
 int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, int32_t lineOffsetArg,
@@ -245,7 +245,7 @@ int32_t Zeph::resolveJavaScriptURL(const char* text, const char16_t** result, in
     if (!string)
         return 0;
     ZephControl::gcLock(string);
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
     ZephControl::gcUnlock(string);
     *result = string->getUnicode();
     return string->getLength();
@@ -273,7 +273,7 @@ void Zeph::invokeObjectHandler(ZephTypeObject* object, const char* name)
     ZephErrors::displayException(completion, true, true);
     ZephErrors::resetError();
     endRun(state);
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
 }
 
 Zeph::CompleteState Zeph::saveCompleteState()

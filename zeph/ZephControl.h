@@ -50,6 +50,13 @@ public:
 
     // The collector.
     static void GC(bool full);
+    // The collection an engine entry makes once its run has ended: it goes on with a cycle
+    // under way, or starts one when a script asked for it or the heap has grown since the last
+    // sweep by a quarter and by at least betweenRunsGrowth. A sweep costs as much as the whole
+    // heap, so a page whose short handlers make little garbage (a request's onload, a mouse
+    // handler) is not swept after each of them.
+    static void collectAfterRun();
+    static std::size_t betweenRunsGrowth;
     // A point inside a run where a collection may happen (the evaluator calls it before each
     // statement): it collects when the heap has grown past the mark the last collection set,
     // and at every call in stress mode. Values held by the running code are found on the
@@ -78,6 +85,8 @@ public:
     static ZephValue getGCSummaryArray(Zeph* engine);
     // Values currently alive, for tests and the inspector's counts.
     static std::size_t getValueCount() { return sValueCount; }
+    // Sweeps made since the program started.
+    static std::size_t getCollectionCount() { return sCollectionCount; }
 
     static Zeph* activeDocument;
     static const char* callid;
@@ -101,9 +110,11 @@ private:
     static void collectInRun();
     static void scheduleRunCollection();
     static std::size_t sNextRunCollection;
+    static std::size_t sNextCollectionAfterRun;
 
     static LockRecord* lockList;
     static std::size_t sValueCount;
+    static std::size_t sCollectionCount;
 };
 
 // Sets the user-action flags of the runs made while it lives (an engine entry given the flags

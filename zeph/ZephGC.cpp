@@ -19,6 +19,7 @@
 ZephType* ZephControl::gcList = nullptr;
 ZephControl::LockRecord* ZephControl::lockList = nullptr;
 std::size_t ZephControl::sValueCount = 0;
+std::size_t ZephControl::sCollectionCount = 0;
 bool ZephControl::gcStress = false;
 std::size_t ZephControl::sNextRunCollection = 0;
 // Small enough that a run's young garbage is swept while it is still in the processor's
@@ -26,6 +27,8 @@ std::size_t ZephControl::sNextRunCollection = 0;
 // run reuses the few pages it took: a page the process never touched before costs the system
 // more than a collection of a small heap.
 std::size_t ZephControl::runGrowth = std::size_t(256) << 10;
+std::size_t ZephControl::sNextCollectionAfterRun = 0;
+std::size_t ZephControl::betweenRunsGrowth = std::size_t(64) << 10;
 
 struct ZephControl::LockRecord {
     LockRecord* prev;
@@ -182,13 +185,22 @@ void ZephControl::sweep()
         engine = next;
     }
     ZephType::gcCycleOpen = false;
+    ++sCollectionCount;
     ZephMemory::trim();
     scheduleRunCollection();
 }
 
 void ZephControl::scheduleRunCollection()
 {
-    sNextRunCollection = NextRunCollection(ZephMemory::getUsed());
+    const std::size_t used = ZephMemory::getUsed();
+    sNextRunCollection = NextRunCollection(used);
+    sNextCollectionAfterRun = used + std::max(used / 4, betweenRunsGrowth);
+}
+
+void ZephControl::collectAfterRun()
+{
+    if (gcRequested || gcStress || ZephType::gcCycleOpen || ZephMemory::getUsed() > sNextCollectionAfterRun)
+        GC(false);
 }
 
 void ZephControl::collectInRun()

@@ -187,5 +187,5 @@ void Zeph::callTimeout(uint32_t id)
     } else if (!record->repeat) {
         clearTimeout(id, false);
     }
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
 }

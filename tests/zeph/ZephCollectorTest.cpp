@@ -237,6 +237,44 @@ TEST_F(ZephCollector, GarbageOfOrdinaryRunsIsFreedByTheCollectionsBetweenRuns)
     ZephControl::runGrowth = savedGrowth;
 }
 
+TEST_F(ZephCollector, ShortRunsAreSweptOnlyOnceTheirGarbageAddsUp)
+{
+    if (ZephControl::gcStress)
+        GTEST_SKIP() << "stress mode sweeps at every statement";
+    ZeEvaluator::Install();
+    FakeZephDocument document(1);
+    Zeph* engine = document.GetEngine();
+    {
+        StActiveEngine active(engine);
+        ZephWorld::createGlobalProperties(*engine);
+    }
+    engine->Call("var n = 0, kept = [];", 0, 0, nullptr);
+    ZephControl::GC(true);
+    const std::size_t baseline = ZephMemory::getUsed();
+    const std::size_t sweepsBefore = ZephControl::getCollectionCount();
+
+    // A handler's worth of garbage a run (a reply's onload), and one value it keeps.
+    constexpr int kRuns = 2000;
+    std::size_t peak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        engine->Call("var o = {a: n, b: 'reply ' + n}; o.c = [o.a, o.b]; if (++n % 100 == 0) kept.push(o);", 0, 0,
+                     nullptr);
+        peak = std::max(peak, ZephMemory::getUsed());
+    }
+    ASSERT_TRUE(document.reports.empty());
+    const std::size_t sweeps = ZephControl::getCollectionCount() - sweepsBefore;
+    EXPECT_GE(sweeps, 2u);           // the garbage is freed as it adds up...
+    EXPECT_LE(sweeps, kRuns / 20u);  // ...not after every other run
+    // A cycle starts once a quarter of the heap (at least betweenRunsGrowth) is new; values
+    // born during it live through its sweep, so the peak stays within twice that.
+    const std::size_t step = std::max(baseline / 4, ZephControl::betweenRunsGrowth);
+    EXPECT_LE(peak, baseline + 2 * step + (std::size_t(32) << 10));
+    ZephControl::GC(true);
+    engine->Call("var keptText = kept.length + ' ' + kept[19].b + ' ' + kept[19].c[1];", 0, 0, nullptr);
+    EXPECT_EQ(engine->globalObject->Get("n")->toNumValue(), kRuns);
+    EXPECT_EQ(Text(engine->globalObject->Get("keptText")), "20 reply 1999 reply 1999");
+}
+
 TEST_F(ZephCollector, KeepsTheHalvesOfATextBuiltByConcatenationUntilItIsRead)
 {
     ZeEvaluator::Install();

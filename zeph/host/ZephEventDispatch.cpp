@@ -259,7 +259,7 @@ void Zeph::endEvent(ZephEvent* event)
         if (event)
             ZephControl::gcUnlock(event);
         CloseEventRun(this, context);
-        ZephControl::GC(false);
+        ZephControl::collectAfterRun();
         return;
     }
 }
@@ -302,7 +302,7 @@ void Zeph::invokeDocumentHandler(const char* name, bool listenersOnly)
     }
     ZephErrors::resetError();
     CloseEventRun(this, context);
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
 }
 
 void Zeph::invokeObjectHandler(ZephTypeObject* target, const char* name, const ZephEventData* data)
@@ -337,7 +337,7 @@ void Zeph::invokeObjectHandler(ZephTypeObject* target, const char* name, const Z
     }
     ZephErrors::resetError();
     CloseEventRun(this, context);
-    ZephControl::GC(false);
+    ZephControl::collectAfterRun();
 }
 
 void Zeph::invokeWindowHandler(const char* name, const ZephEventData* data)
