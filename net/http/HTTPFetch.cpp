@@ -527,7 +527,8 @@ void SetHeaders(Download& ioDownload, LHTTPMessage& ioMessage, bool inPost, HTTP
             break;
         ioMessage.SetArbitraryField(name.c_str(), value.c_str());
     }
-    // The connection is closed after every answer whatever this says.
+    // Setting 1 sends no Connection field (HTTP/1.1 keeps the connection by default), 2 asks
+    // for it to close, 3 to keep it; a kept one serves the next request to the same server.
     if (Preferences::sHTTPConnection == 1)
         ioMessage.SetArbitraryField("Connection", nullptr);
     else

@@ -300,8 +300,13 @@ bool LTCPEndpoint::WaitForData(UInt32 inMilliseconds) {
     if (mSocket < 0 || !mPending.empty() || (mTLS && mTLS->HasBufferedData()))
         return true;  // a read answers at once (a closed socket with its error)
     pollfd fds[2] = {{mSocket, POLLIN, 0}, {mAbortEvent, POLLIN, 0}};
+    // Bytes already waiting are seen without letting go of the baton: on a fast link they
+    // nearly always are, and each hand-off waits for the other threads' turn.
     int ready = 0;
-    {
+    do {
+        ready = poll(fds, 2, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0 && inMilliseconds > 0) {
         StUnlockBaton unlocked;
         do {
             ready = poll(fds, 2, int(std::min<UInt32>(inMilliseconds, 0x7FFFFFFF)));
