@@ -3,7 +3,8 @@
 
 Numbers are 2000 + the list icon: 2000 a local file, 2001 a folder (and a history day),
 2002 a page on the network, 2003 any other entry with a title, 2006 a tab group, and the
-bookmark check states 2020 changed, 2021 error, 2022 checking, 2023 not checked. Each icon is
+bookmark check states 2020 changed, 2021 error, 2022 checking, 2023 not checked, and
+2024 a protected site-settings configuration. Each icon is
 a few filled shapes drawn with 4 x 4 supersampling.
 
 Run it from the repository root: python3 tools/make-list-icons.py
@@ -83,6 +84,8 @@ ICONS = {
     2021: [(circle(8, 8, 6), (200, 40, 40)), (rect(7, 4, 9, 10), (255, 255, 255)), (rect(7, 11, 9, 13), (255, 255, 255))],
     2022: [(ring(8, 8, 6, 4), BLUE), (rect(8, 2, 14, 8), (0, 0, 0, 0))],
     2023: [(ring(8, 8, 5, 4), (170, 170, 170))],
+    2024: [(lambda x, y: y < 8 and 2.2 ** 2 <= (x - 8) ** 2 + (y - 7) ** 2 <= 4 ** 2, DARK),
+           (rect(3, 7, 13, 15), (196, 150, 40)), (rect(7.2, 9.5, 8.8, 12.5), DARK)],
 }
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/forms/PageForms.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
+#include "userdata/listwindows/FilesWindow.h"
 #include "userdata/listwindows/FormWindow.h"
 #include "userdata/listwindows/ListWindows.h"
 #include "userdata/listwindows/StoreMenus.h"
@@ -256,6 +257,10 @@ void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
     }
 }
 
+void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
+    if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
+}
+
 BrowserArea* TopTab() {
     BrowserWindow* browser = BrowserWindow::GetTopBrowser();
     return browser ? browser->GetCurrentTab() : nullptr;
@@ -318,12 +323,14 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},
+    {cmd_AppShowSiteSettings, cmd_AppShowSiteSettings, ObeyListWindow, Enabled},
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
     {cmd_AppShowErrors, cmd_AppShowErrors, ObeyShowErrors, ShowErrorsStatus},
     {cmd_AppScriptConsole, cmd_AppScriptConsole, ObeyScriptConsole, Enabled},
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
+    {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppCheckBookmarks, cmd_AppCheckBookmarks, ObeyBookmarkChecks, BookmarkChecksStatus},

@@ -1,5 +1,6 @@
 #include "browser/dialogs/SiteSettingsDialogs.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "foundation/FileTools.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LDialogBox.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LStdPopupMenu.h"
 #include "platform/views/LWindow.h"
 
 namespace {
@@ -46,6 +49,117 @@ SInt16 SiteSettingsUI::ConfirmImport(const ImportInfo& inInfo) {
     WindowTools::EndDialog(std::move(handler));
     if (message == msg_OK) return kImportEnabled;
     return message == msg_AddSwitchedOff ? kImportDisabled : kCancel;
+}
+
+namespace {
+
+enum : PaneIDT {
+    kEditName = 10, kEditAuthor = 11, kEditComment1 = 12, kEditMajor = 13, kEditMinor = 14, kEditWeb = 15,
+    kEditProtected = 16, kEditPriority = 17, kEditComment0 = 18, kEditComment2 = 19, kEditComment3 = 20,
+    kPatternField = 10, kPickList = 5,
+};
+constexpr PaneIDT kEditComments[4] = {kEditComment0, kEditComment1, kEditComment2, kEditComment3};
+constexpr size_t kPickListWidth = 50;
+
+// Runs a started dialog until one of the endings; msg_Cancel when it cannot be made.
+template <class OnMessage>
+MessageT RunDialog(LWindow* inDialog, LCommander* inSuper, OnMessage&& inOnMessage) {
+    auto handler = WindowTools::StartDialog(inDialog, inSuper);
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message != msg_Nothing && message != msg_OK && message != msg_Cancel) inOnMessage(message);
+    }
+    if (message == msg_OK) inOnMessage(message);
+    WindowTools::EndDialog(std::move(handler));
+    return message;
+}
+
+int Number(const std::string& inText) {
+    try {
+        return std::stoi(inText);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void Focus(LWindow* inDialog, PaneIDT inID) {
+    if (auto* commander = dynamic_cast<LCommander*>(inDialog->FindPaneByID(inID))) LCommander::SwitchTarget(commander);
+}
+
+}  // namespace
+
+MessageT FilterManagerConfigDialog(FilterConfigFields& ioFields, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kFilterConfigDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog, kEditName, ioFields.name);
+    WindowTools::SetText(dialog, kEditAuthor, ioFields.author);
+    WindowTools::SetText(dialog, kEditWeb, ioFields.web);
+    for (int slot = 0; slot < 4; ++slot) WindowTools::SetText(dialog, kEditComments[slot], ioFields.comments[slot]);
+    WindowTools::SetText(dialog, kEditMajor, std::to_string(SInt8(ioFields.version >> 8)));
+    WindowTools::SetText(dialog, kEditMinor, std::to_string(ioFields.version & 0xFF));
+    WindowTools::SetValue(dialog, kEditPriority, SInt32(ioFields.priority) + 1);
+    WindowTools::SetValue(dialog, kEditProtected, ioFields.flags & 1);
+    Focus(dialog, kEditName);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage != msg_OK) return;
+        ioFields.name = WindowTools::GetText(dialog, kEditName);
+        ioFields.author = WindowTools::GetText(dialog, kEditAuthor);
+        ioFields.web = WindowTools::GetText(dialog, kEditWeb);
+        for (int slot = 0; slot < 4; ++slot) ioFields.comments[slot] = WindowTools::GetText(dialog, kEditComments[slot]);
+        ioFields.priority = UInt8(std::max<SInt32>(1, WindowTools::GetValue(dialog, kEditPriority)) - 1);
+        ioFields.flags = UInt8((ioFields.flags & 0xF0) | (WindowTools::GetValue(dialog, kEditProtected) != 0 ? 1 : 0));
+        ioFields.version = UInt16(((Number(WindowTools::GetText(dialog, kEditMajor)) & 0xFF) << 8) |
+                                  (Number(WindowTools::GetText(dialog, kEditMinor)) & 0xFF));
+    });
+}
+
+std::string FilterPickListText(const std::string& inPattern) {
+    std::string text = inPattern.substr(0, 255);
+    if (!text.empty() && text[0] == '-') text.insert(0, " ");
+    if (text.size() > kPickListWidth) text = text.substr(0, kPickListWidth - 1) + "\u2026";
+    return text;
+}
+
+MessageT FilterManagerURLDialog(std::string& ioPattern, const std::vector<std::string>* inInUse, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kFilterURLDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog, kPatternField, ioPattern);
+    if (auto* pick = dynamic_cast<LStdPopupMenu*>(dialog->FindPaneByID(kPickList))) {
+        if (LMenu* menu = pick->GetMacMenu()) {
+            while (menu->CountItems() > 0) menu->RemoveItem(menu->CountItems());
+            if (inInUse)
+                for (const std::string& pattern : *inInUse) {
+                    SMenuItem item;
+                    item.text = FilterPickListText(pattern);
+                    menu->InsertItem(item, menu->CountItems());
+                }
+            pick->MenuChanged();
+        }
+        pick->StopBroadcasting();
+        pick->SetMinValue(0);
+        pick->SetValue(0);  // no item marked, so that the first one can be chosen too
+        pick->StartBroadcasting();
+    }
+    Focus(dialog, kPatternField);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage == kPickList) {
+            const SInt32 chosen = WindowTools::GetValue(dialog, kPickList);
+            if (inInUse && chosen >= 1 && size_t(chosen) <= inInUse->size())
+                WindowTools::SetText(dialog, kPatternField, (*inInUse)[size_t(chosen - 1)]);
+        } else if (inMessage == msg_OK) {
+            ioPattern = WindowTools::GetText(dialog, kPatternField);
+        }
+    });
+}
+
+bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper) {
+    return WindowTools::DoDialog(inPublisher ? kFilterPublisherAlertID : kFilterUnprotectAlertID, inSuper) == msg_OK;
+}
+
+void SiteSettingsUI::UpdateWindow() {
+    if (LWindow* window = WindowTools::FindWindowByID(kFilterWindowViewID))
+        window->ProcessCommand(kFilterWindowUpdate, nullptr);
 }
 
 void SiteSettingsUI::Install(bool inOn) {

@@ -1,12 +1,48 @@
 #pragma once
 
 // The site settings' side of the interface: the dialog that shows a configuration archive's
-// configuration (view 220, read-only) before it is imported, and the save dialog of an export.
-// The application installs it while it runs (SiteSettingsUI::Install).
+// configuration (view 220, read-only) before it is imported, the save dialog of an export, and
+// the dialogs of the site-settings window: a configuration's properties (217), a URL pattern
+// with a pick list of the patterns in use (218), and the questions before a protected
+// configuration is changed (222 for one protected by its publisher, 219 for the user's own).
+// The application installs the interface while it runs (SiteSettingsUI::Install).
+
+#include <string>
+#include <vector>
 
 #include "prefs/GlobalFilterManager.h"
 
+class LCommander;
+
 inline constexpr SInt16 kSiteSettingsImportDialogID = 220;
+inline constexpr SInt16 kFilterConfigDialogID = 217;
+inline constexpr SInt16 kFilterURLDialogID = 218;
+inline constexpr SInt16 kFilterUnprotectAlertID = 219;
+inline constexpr SInt16 kFilterPublisherAlertID = 222;
+inline constexpr SInt16 kFilterWindowViewID = 214;
+// The command that tells the open site-settings window the store changed under it.
+inline constexpr CommandT kFilterWindowUpdate = 11330;
+
+// What the configuration dialog edits.
+struct FilterConfigFields {
+    std::string name, author, web, comments[4];  // comments by language slot
+    UInt16 version = 0x0100;                     // high byte major, low byte minor
+    UInt8 priority = 1;
+    UInt8 flags = 0;                             // bit 0 the user's protection
+};
+
+// The editable configuration dialog: OK (900) writes the fields back: the version from the
+// major and minor fields, the priority from its pop-up, flags bits 1 to 3 cleared and bit 0
+// from the check box. 901 (or a dialog that cannot be made) changes nothing.
+MessageT FilterManagerConfigDialog(FilterConfigFields& ioFields, LCommander* inSuper);
+// The pattern dialog: a choice in the pick list copies that pattern into the field; OK (900)
+// writes the field back.
+MessageT FilterManagerURLDialog(std::string& ioPattern, const std::vector<std::string>* inInUse, LCommander* inSuper);
+// The pick list's text of a pattern: a leading "-" gets a space before it (a menu would take it
+// for a line) and one longer than 50 characters ends in an ellipsis at the 50th.
+std::string FilterPickListText(const std::string& inPattern);
+// Asks before a protected configuration is changed: true to go on.
+bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper);
 
 class SiteSettingsUI : public FilterManagerUI {
 public:
@@ -14,6 +50,8 @@ public:
     // 900 imports (in place of an older version of it, when the archive's is newer), 3 adds it
     // switched off beside the one there is, 901 imports nothing.
     SInt16 ConfirmImport(const ImportInfo& inInfo) override;
+    // The open site-settings window shows the store again.
+    void UpdateWindow() override;
 
     // Installs one while the program runs (false puts back the silent default).
     static void Install(bool inOn);

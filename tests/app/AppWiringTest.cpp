@@ -46,12 +46,15 @@
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LWindow.h"
 #include "prefs/GlobalFilterManager.h"
+#include "tests/net/StoreTestSupport.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/forms/FormDataList.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/CListWindow.h"
 #include "userdata/listwindows/CookieWindow.h"
+#include "userdata/listwindows/FilesWindow.h"
+#include "userdata/listwindows/FilterWindow.h"
 #include "userdata/listwindows/ListWindows.h"
 
 namespace {
@@ -470,6 +473,76 @@ TEST_F(AppWiringTest, SiteSettingsOfOneSiteTakeEffectOnThatSiteOnly) {
     EXPECT_NE(RequestFor(open, "/page1").find("Cookie: id=1"), std::string::npos);
 }
 
+// The user opens View > Site Settings, and on the pages of a configuration's patterns for one
+// site switches images and pop-ups off and has cookies asked for; the next visit of the site
+// asks for no picture, asks about its cookie and opens no pop-up.
+TEST_F(AppWiringTest, SiteSettingsChangedInTheWindowTakeEffectOnTheSitesNextLoad) {
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /pic.png")) return PageServer::Answer(200, "none", "", "image/png");
+        if (request.starts_with("GET /pop")) return PageServer::Answer(200, "<title>Pop</title>");
+        return PageServer::Answer(200,
+                                  "<html><head><title>Site</title></head><body onload=\"window.open('/pop')\">"
+                                  "<img src=\"/pic.png\" width=\"10\" height=\"10\"></body></html>",
+                                  "Set-Cookie: id=1; Path=/\r\n");
+    });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const UInt8 savedExpert = Preferences::sFilterExpertMode;
+    Preferences::sFilterExpertMode = 1;
+    std::vector<PaneIDT> pages;
+    bool changed = false;
+    RunProgram("about:blank", [](LWindow&) {}, [&] {
+        if (changed) return true;
+        if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
+        changed = true;
+        using GFM = GlobalFilterManager;
+        Configuration* config = GFM::AddConfig("My sites", "", "", 256, 2, 0, 1);
+        for (UInt16 panel : {GFM::kEmbed, GFM::kScript, GFM::kCookie}) {
+            GFM::SetPrefsPanelEnabled(config, panel, true);
+            GFM::AddURLRef(config, panel, (site + "/*").c_str(), true);
+        }
+        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
+        CFilterWindow* window = CFilterWindow::Find();
+        if (!window) {
+            ADD_FAILURE() << "no site-settings window";
+            return true;
+        }
+        const auto choose = [&](UInt16 panel) {
+            window->GetTable(kFilterConfigTable)->Select(nullptr, GFM::GetConfigIndex(config));
+            window->GetTable(kFilterPanelTable)->Select(nullptr, panel);
+            window->GetTable(kFilterURLTable)->Select(nullptr, 1);
+            pages.push_back(window->GetPageID());
+        };
+        choose(GFM::kEmbed);
+        WindowTools::SetValue(window, 1201, 0);  // the site's own switches
+        WindowTools::SetValue(window, 1200, 0);  // no images
+        choose(GFM::kScript);
+        WindowTools::SetValue(window, 1300, 2);  // scripts run
+        WindowTools::SetValue(window, 1326, 0);  // no pop-ups
+        choose(GFM::kCookie);
+        WindowTools::SetValue(window, 1500, 3);  // ask
+        window->DoClose();
+        return true;
+    });
+    Preferences::sFilterExpertMode = savedExpert;
+    EXPECT_EQ(pages, (std::vector<PaneIDT>{1002, 1003, 1005}));
+
+    PrefsScript seen;
+    size_t windows = 0;
+    const std::vector<PaneIDT> dialogs = RunProgram(
+        site + "/page", [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn); },
+        [] { return Loaded(FrontPage(), "Site"); },
+        [&] {
+            seen = FrontPage()->GetScriptPrefs();
+            windows = 0;
+            for (LWindow* window : LWindow::GetWindowList()) windows += dynamic_cast<BrowserWindow*>(window) != nullptr;
+        });
+    EXPECT_EQ(dialogs, std::vector<PaneIDT>{149}) << "the cookie was not asked about";
+    EXPECT_EQ(server.CountRequests("/pic.png"), 0u) << "the picture was asked for where images are off";
+    EXPECT_EQ(server.CountRequests("/pop"), 0u) << "the pop-up opened";
+    EXPECT_EQ(seen.mOpenPopups, 0);
+    EXPECT_EQ(windows, 1u);
+}
+
 TEST_F(AppWiringTest, TheAskModeShowsTheCookieQuestionAndRemembersTheAnswerForTheSite) {
     int served = 0;
     PageServer server([&](const std::string& request) {
@@ -720,6 +793,63 @@ TEST_F(AppWiringTest, ACookieDeletedInTheCookieWindowIsNotSentWithTheNextRequest
     EXPECT_NE(again.find("Cookie: kept=2"), std::string::npos) << again;
     EXPECT_EQ(again.find("gone=1"), std::string::npos) << again;
     Cookie::RemoveAll();
+}
+
+// The page's address, a row per group and per file as View > Page Files lists them.
+std::vector<std::string> PageFilesRows(CListOutlineTable& inTable) {
+    std::vector<std::string> rows;
+    for (TableIndexT r = 1; r <= inTable.CountRows(); ++r) {
+        std::string row;
+        for (TableIndexT c = 1; c <= 6; ++c) {
+            SOutlineDrawContents cell;
+            inTable.FindItemForRow(r)->GetDrawContents(STableCell{r, c}, cell);
+            if (c > 1) row += " | ";
+            row += UTF16ToUTF8(cell.outTextString);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(AppWiringTest, PageFilesListsThePageSheetScriptAndImagesOnceWithWhatTheServerAnswered) {
+    std::ifstream picture(SourceDir() + "/tests/fixtures/images/quadrants.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+    PageServer server([&png](const std::string& request) {
+        if (request.starts_with("GET /s.css")) return PageServer::Answer(200, "p{}", "", "text/css");
+        if (request.starts_with("GET /s.js")) return PageServer::Answer(200, "var a;", "", "text/javascript");
+        if (request.starts_with("GET /p.png")) return PageServer::Answer(200, png, "", "image/png");
+        if (request.starts_with("GET /gone.png")) return PageServer::Answer(404, "no", "", "text/html");
+        return PageServer::Answer(200, "<html><head><title>Files</title><link rel=stylesheet href=/s.css>"
+                                       "<script src=/s.js></script></head><body><img src=/p.png>"
+                                       "<img src=/gone.png><img src=/p.png></body></html>");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    std::vector<std::string> rows;
+    RunProgram(base + "/page", [](LWindow&) {}, [&] {
+        if (!Loaded(FrontPage(), "Files")) return false;
+        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowPageFiles, nullptr);
+        CListWindow* window = CListWindow::FindWindow(kFilesWindowID, nullptr);
+        if (!window || !window->GetTable()) {
+            ADD_FAILURE() << "no page-files window";
+            return true;
+        }
+        rows = PageFilesRows(*window->GetTable());
+        return true;
+    });
+    ASSERT_EQ(rows.size(), 9u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0], "Pages |  |  |  |  | ");
+    EXPECT_EQ(rows[1].substr(0, rows[1].find(" | ")), base + "/page");
+    EXPECT_EQ(rows[2], "Style Sheets |  |  |  |  | ");
+    EXPECT_TRUE(rows[3].starts_with(base + "/s.css | text/css | ")) << rows[3];
+    EXPECT_TRUE(rows[3].ends_with(" | 3 Bytes | 200 | ")) << rows[3];
+    EXPECT_EQ(rows[4], "Scripts |  |  |  |  | ");
+    EXPECT_TRUE(rows[5].starts_with(base + "/s.js | text/javascript | ")) << rows[5];
+    EXPECT_EQ(rows[6], "Images |  |  |  |  | ");
+    // The picture used twice is one row, with its size in pixels.
+    EXPECT_TRUE(rows[7].starts_with(base + "/p.png | image/png | ")) << rows[7];
+    EXPECT_TRUE(rows[7].ends_with(" | " + std::to_string(png.size()) + " Bytes | 200 | 4*4")) << rows[7];
+    EXPECT_TRUE(rows[8].starts_with(base + "/gone.png | ")) << rows[8];
+    EXPECT_TRUE(rows[8].find(" | 404 | ") != std::string::npos) << rows[8];
 }
 
 }  // namespace

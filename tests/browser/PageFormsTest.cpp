@@ -14,6 +14,10 @@
 #include "browser/fields/FormTextEditor.h"
 #include "browser/page/BrowserArea.h"
 #include "document/controller/HistoryForm.h"
+#include "foundation/UnicodeList.h"
+#include "foundation/settings/Preferences.h"
+#include "userdata/forms/FormDataList.h"
+#include "userdata/forms/PageForms.h"
 #include "document/controller/Document.h"
 #include "document/tree/NodeIterator.h"
 #include "document/tree/forms/NodeInput.h"
@@ -25,6 +29,7 @@
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/TemporaryProfile.h"
 #include "platform/views/UMenuTracking.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "zeph/Zeph.h"
@@ -315,6 +320,27 @@ TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {
     EXPECT_EQ(form->CountFormElements(), 5);
     EXPECT_EQ(form->GetFormElementPtr(1)->GetContent(), u"start more");
     EXPECT_EQ(form->GetFormElementPtr(5)->GetContent(), u"");
+}
+
+// Fill In Forms on a page with no saved forms takes the form data window's personal data: a
+// pair's comma-separated names against each control's id, else its name, in any case; the
+// last matching pair wins; a file field is never given a path.
+TEST_F(PageFormsTest, FillingAPageWithoutSavedFormsTakesThePersonalDataByIdElseName) {
+    TemporaryProfile profile;  // the saved forms come from this profile's keychain: none
+    FormDataList::GetSavedForms().RemoveAll();
+    UnicodeList saved;
+    saved.Set(&Preferences::sFormGeneralStrings);
+    Preferences::sFormGeneralStrings.RemoveAll();
+    for (const char* text : {"name, e-mail ,email", "ann@example.org", "City", "Bern", "city", "Basel"})
+        Preferences::sFormGeneralStrings.Add(text);
+    LoadPage("<html><body><form><input id=EMail name=x><input name=city><input name=emailx>"
+             "<input id=nothing name=email><input type=file name=email></form></body></html>");
+    EXPECT_EQ(FillInPageForms(*mArea->GetDocument()), 1);
+    EXPECT_EQ(Value(Control("x")), "ann@example.org");   // by its id
+    EXPECT_EQ(Value(Control("city")), "Basel");          // the later pair
+    EXPECT_EQ(Value(Control("emailx")), "");  // a whole name only
+    EXPECT_EQ(Value(Control("email")), "");   // its id decides, and a file field stays empty
+    Preferences::sFormGeneralStrings.Set(&saved);
 }
 
 TEST_F(PageFormsTest, ControlsAreInTabOrderByFormAndTabIndexAndTheWalkLeavesAtBothEnds) {

@@ -200,6 +200,7 @@ enum : SInt16 {
     kIconError = 21,
     kIconChecking = 22,
     kIconUnchecked = 23,
+    kIconProtected = 24,
 };
 // The icon of that number; null when the resources lack it.
 IconSuiteRef ListIcon(SInt16 inIcon);

@@ -5,6 +5,8 @@
 #include "userdata/listwindows/DownloadWindow.h"
 #include "userdata/listwindows/FormWindow.h"
 #include "userdata/listwindows/ErrorWindow.h"
+#include "userdata/listwindows/FilesWindow.h"
+#include "userdata/listwindows/FilterWindow.h"
 #include "userdata/listwindows/HistoryWindow.h"
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -16,6 +18,8 @@ void RegisterListWindows() {
     RegisterDownloadWindowClasses();
     RegisterFormWindowClasses();
     RegisterErrorWindowClasses();
+    RegisterFilesWindowClasses();
+    RegisterFilterWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
@@ -25,6 +29,7 @@ bool OpenListWindowForCommand(CommandT inCommand) {
         case kShowCookies: return CListWindow::Open(kCookieWindowID) != nullptr;
         case kShowDownloads: return CListWindow::Open(kDownloadWindowID) != nullptr;
         case kShowFormData: return CFormWindow::Open() != nullptr;
+        case kShowSiteSettings: return CFilterWindow::Open() != nullptr;
         default: return false;
     }
 }

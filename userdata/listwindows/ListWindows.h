@@ -2,7 +2,7 @@
 
 // The list windows as the application sees them: the view classes to register at start, and
 // the commands that open the windows (Show Bookmarks 4001, Show History 3002, Cookies 5021,
-// Downloads 1004, Form Data 5028).
+// Downloads 1004, Form Data 5028, Site Settings 5022).
 
 #include "platform/toolbox/Types.h"
 

@@ -1,0 +1,451 @@
+#include "userdata/listwindows/FilterListData.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "browser/dialogs/SiteSettingsDialogs.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/framework/LCommander.h"
+#include "platform/text/UTF.h"
+#include "platform/toolbox/Resources.h"
+#include "prefs/GlobalFilterManager.h"
+#include "userdata/listwindows/CListOutlineTable.h"
+#include "userdata/listwindows/FilterWindow.h"
+
+namespace {
+
+constexpr CommandT kAppImport = 1006;
+// The framework reads a negative message as a disabled check box.
+constexpr SInt32 kDisabledBox = SInt32(0x80000000);
+
+// The row a command acts on: the selected one, or the second row of a list that has several.
+SInt32 CommandRow(const std::vector<ListRowRef>* inSelection, SInt32 inSelected) {
+    if (inSelection && inSelection->size() > 1) return (*inSelection)[1].index;
+    if (inSelection && !inSelection->empty()) return inSelection->front().index;
+    return inSelected;
+}
+
+LCommander* Super(CFilterWindow& inWindow) {
+    return &inWindow;
+}
+
+}  // namespace
+
+Configuration* FilterConfig(UInt16 inRow) {
+    return inRow ? GlobalFilterManager::GetConfig(inRow) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Configurations
+
+CFilterConfigListData::CFilterConfigListData(CFilterWindow& inWindow) : mWindow(inWindow) {
+    mColumnWidths[0] = 145;
+    mColumnWidths[1] = 15;
+}
+
+CFilterConfigListData::~CFilterConfigListData() {
+    (void)GlobalFilterManager::Close();
+}
+
+void CFilterConfigListData::SetSelection(UInt16 inConfig, UInt16 inPanel, UInt16 inRef) {
+    mConfig = inConfig;
+    mPanel = inPanel;
+    mRef = inRef;
+}
+
+SInt32 CFilterConfigListData::CountRowsInParent(void* inParent) {
+    return inParent ? 0 : GlobalFilterManager::CountConfigs();
+}
+
+void CFilterConfigListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
+                                    bool& outEditable) {
+    outText.clear();
+    outEditable = false;
+    if (GetColumnPosition(inPosition) != 1) return;
+    const Configuration* config = FilterConfig(UInt16(inIndex));
+    outText = UTF8ToUTF16(FilterText(GlobalFilterManager::GetConfigName(config)));
+    outEditable = mWindow.IsExpertMode() && config && !GlobalFilterManager::IsConfigProtected(config);
+}
+
+IconSuiteRef CFilterConfigListData::GetIcon(void*, SInt32 inIndex, SInt16 inPosition, UInt32) {
+    if (GetColumnPosition(inPosition) != 2) return nullptr;
+    return GlobalFilterManager::IsConfigProtected(FilterConfig(UInt16(inIndex))) ? ListIcon(kIconProtected)
+                                                                                  : nullptr;
+}
+
+SInt8 CFilterConfigListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
+    outMessage = cmd_FilterCheckboxFirst + inIndex;
+    return GlobalFilterManager::GetConfigEnabled(FilterConfig(UInt16(inIndex))) ? 1 : 0;
+}
+
+void CFilterConfigListData::Set(void*, SInt32 inIndex, SInt16, std::u16string_view inText) {
+    Configuration* config = FilterConfig(UInt16(inIndex));
+    if (!config || inText.empty() || GlobalFilterManager::IsConfigProtected(config)) return;
+    (void)GlobalFilterManager::SetConfigName(config, UTF16ToUTF8(inText).c_str());
+    mWindow.SetPanel();
+}
+
+const char* CFilterConfigListData::GetTitle(void*, SInt32 inIndex) {
+    const Configuration* config = FilterConfig(UInt16(inIndex));
+    if (!config) return nullptr;
+    const UInt16 version = GlobalFilterManager::GetConfigVersion(config);
+    mTitle = FilterText(GlobalFilterManager::GetConfigName(config)) + " (V" + std::to_string(SInt8(version >> 8)) + "." +
+             std::to_string(version & 0xFF) + ")";
+    const std::string comment =
+        FilterText(GlobalFilterManager::GetConfigComment(config, SInt16(Preferences::sFilterManagerDefaultLanguage & 3)));
+    if (!comment.empty()) mTitle += ", " + comment;
+    return mTitle.c_str();
+}
+
+bool CFilterConfigListData::IsToolbarVisible() {
+    return Preferences::sFilterToolbarOpen != 0;
+}
+
+void CFilterConfigListData::SetToolbarVisible(bool inVisible) {
+    Preferences::sFilterToolbarOpen = inVisible ? 1 : 0;
+}
+
+void CFilterConfigListData::InitMove() {
+    GlobalFilterManager::InitMoveConfig();
+}
+
+void CFilterConfigListData::Push(void*, SInt32 inIndex) {
+    GlobalFilterManager::AddMoveConfig(UInt16(inIndex));
+}
+
+bool CFilterConfigListData::DoMove(void*, SInt32 inIndex) {
+    GlobalFilterManager::DoMoveConfig(UInt16(std::max<SInt32>(0, inIndex)));
+    mWindow.Rebuild(GetTable());
+    return true;
+}
+
+bool CFilterConfigListData::Remove(void*, SInt32 inIndex, bool) {
+    GlobalFilterManager::RemoveConfig(UInt16(inIndex));
+    mWindow.SelectConfig(0);
+    return true;
+}
+
+void CFilterConfigListData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    (void)Edit(UInt16(inIndex));
+}
+
+bool CFilterConfigListData::Edit(UInt16 inRow) {
+    Configuration* config = FilterConfig(inRow);
+    if (!config || !mWindow.IsExpertMode()) return false;
+    UInt8 flags = GlobalFilterManager::GetConfigProtected(config);
+    if (flags & 2) {
+        // Protected by its publisher: the user takes it over only when confirming.
+        if (!FilterConfirmUnprotect(true, Super(mWindow))) return false;
+        flags = UInt8((flags & 0xF0) | 1);
+        GlobalFilterManager::SetConfigProtected(config, flags);
+        mWindow.ListenToMessage(msg_FilterShowPageAgain, nullptr);
+    }
+    FilterConfigFields fields;
+    fields.name = FilterText(GlobalFilterManager::GetConfigName(config));
+    fields.author = FilterText(GlobalFilterManager::GetConfigAuthor(config));
+    fields.web = FilterText(GlobalFilterManager::GetConfigWebSite(config));
+    for (SInt16 slot = 0; slot < 4; ++slot)
+        fields.comments[slot] = FilterText(GlobalFilterManager::GetConfigComment(config, slot));
+    fields.version = GlobalFilterManager::GetConfigVersion(config);
+    fields.priority = GlobalFilterManager::GetConfigPriority(config);
+    fields.flags = flags;
+    if (FilterManagerConfigDialog(fields, Super(mWindow)) != msg_OK) return false;
+    if (fields.name.empty()) fields.name = "---";
+    (void)GlobalFilterManager::SetConfigName(config, fields.name.c_str());
+    (void)GlobalFilterManager::SetConfigAuthor(config, fields.author.c_str());
+    (void)GlobalFilterManager::SetConfigWebSite(config, fields.web.c_str());
+    for (SInt16 slot = 0; slot < 4; ++slot)
+        (void)GlobalFilterManager::SetConfigComment(config, slot, fields.comments[slot].c_str());
+    GlobalFilterManager::SetConfigVersion(config, fields.version);
+    GlobalFilterManager::SetConfigPriority(config, fields.priority);
+    GlobalFilterManager::SetConfigProtected(config, fields.flags);
+    mWindow.Rebuild(GetTable());
+    mWindow.ListenToMessage(msg_FilterShowPageAgain, nullptr);
+    return true;
+}
+
+UInt16 CFilterConfigListData::NewConfig() {
+    if (!mWindow.IsExpertMode()) return 0;
+    FilterConfigFields fields;
+    fields.author = FilterText(std::getenv("USER"));
+    if (FilterManagerConfigDialog(fields, Super(mWindow)) != msg_OK) return 0;
+    if (fields.name.empty()) fields.name = "---";
+    Configuration* config = GlobalFilterManager::AddConfig(fields.name.c_str(), fields.author.c_str(), fields.web.c_str(),
+                                                           fields.version, fields.priority, fields.flags, 1);
+    if (!config) return 0;
+    for (SInt16 slot = 0; slot < 4; ++slot)
+        (void)GlobalFilterManager::SetConfigComment(config, slot, fields.comments[slot].c_str());
+    const UInt16 row = GlobalFilterManager::GetConfigIndex(config);
+    mWindow.Rebuild(GetTable());
+    mWindow.SelectConfig(row);
+    return row;
+}
+
+bool CFilterConfigListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                              UInt16&, Str255) {
+    switch (inCommand) {
+        case cmd_FilterDelete:
+        case cmd_FilterDeleteButton:
+        case cmd_FilterExport:
+        case cmd_FilterDuplicate: outEnabled = inSelection; return true;
+        case cmd_FilterNewConfig:
+        case cmd_FilterImport: outEnabled = mWindow.IsExpertMode(); return true;
+        case cmd_FilterEdit:
+        case cmd_FilterEditRow: outEnabled = mWindow.IsExpertMode() && inSelection; return true;
+        default: return false;
+    }
+}
+
+bool CFilterConfigListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                        void* ioParam) {
+    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
+        const bool on = ioParam && *static_cast<SInt32*>(ioParam) != 0;
+        GlobalFilterManager::SetConfigEnabled(FilterConfig(UInt16(inCommand - cmd_FilterCheckboxFirst)), on);
+        return true;
+    }
+    const UInt16 row = UInt16(CommandRow(inSelection, mConfig));
+    switch (inCommand) {
+        case cmd_FilterExport:
+            if (row) (void)GlobalFilterManager::Export(row);
+            return true;
+        case cmd_FilterNewConfig: (void)NewConfig(); return true;
+        case cmd_FilterImport:
+            if (LCommander* top = LCommander::GetTopCommander()) top->ProcessCommand(kAppImport, nullptr);
+            return true;
+        case cmd_FilterDuplicate:
+            if (row && GlobalFilterManager::DuplicateConfig(row)) mWindow.Rebuild(GetTable());
+            return true;
+        case cmd_FilterDelete:
+        case cmd_FilterDeleteButton:
+            if (row) mWindow.AskToRemove(1);
+            return true;
+        case cmd_FilterEdit:
+        case cmd_FilterEditRow:
+            if (row) (void)Edit(row);
+            return true;
+        default: return false;
+    }
+}
+
+CommandT CFilterConfigListData::RemoveFromContextualMenu(bool, bool inSelection, bool inFirst) {
+    static constexpr CommandT kExpertNone[] = {cmd_FilterEditRow, cmd_FilterExport, cmd_FilterDuplicate};
+    static constexpr CommandT kSimpleSelected[] = {cmd_FilterEditRow, cmd_FilterNewConfig, cmd_FilterDuplicate};
+    static constexpr CommandT kSimpleNone[] = {cmd_FilterEditRow, cmd_FilterNewConfig, cmd_FilterExport,
+                                               cmd_FilterDuplicate};
+    if (inFirst) mRemoved = 0;
+    const CommandT* list = nullptr;
+    SInt16 count = 0;
+    if (mWindow.IsExpertMode()) {
+        if (!inSelection) list = kExpertNone, count = 3;
+    } else if (inSelection) {
+        list = kSimpleSelected, count = 3;
+    } else {
+        list = kSimpleNone, count = 4;
+    }
+    return list && mRemoved < count ? list[mRemoved++] : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Panels
+
+SInt32 CFilterPrefsListData::CountRowsInParent(void* inParent) {
+    return !inParent && FilterConfig(mConfigs.GetConfigSelection()) ? GlobalFilterManager::CountPrefsPanels() : 0;
+}
+
+void CFilterPrefsListData::GetData(void* inParent, SInt32 inIndex, SInt16, UInt32, std::u16string& outText,
+                                   bool& outEditable) {
+    outEditable = false;
+    const char* title = GetTitle(inParent, inIndex);
+    outText = UTF8ToUTF16(FilterText(title));
+}
+
+SInt8 CFilterPrefsListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
+    const Configuration* config = FilterConfig(mConfigs.GetConfigSelection());
+    outMessage = cmd_FilterCheckboxFirst + inIndex;
+    if (GlobalFilterManager::IsConfigProtected(config)) outMessage |= kDisabledBox;
+    return GlobalFilterManager::GetPrefsPanelEnabled(config, UInt16(inIndex)) ? 1 : 0;
+}
+
+const char* CFilterPrefsListData::GetTitle(void*, SInt32 inIndex) {
+    mTitle.clear();
+    GetIndexedString(kFilterPanelNames, SInt16(inIndex), mTitle);
+    return mTitle.c_str();
+}
+
+bool CFilterPrefsListData::ObeyCommand(void*, const std::vector<ListRowRef>*, CommandT inCommand, void* ioParam) {
+    if (inCommand < cmd_FilterCheckboxFirst || inCommand > cmd_FilterCheckboxLast) return false;
+    Configuration* config = FilterConfig(mConfigs.GetConfigSelection());
+    if (!config || GlobalFilterManager::IsConfigProtected(config)) return true;
+    GlobalFilterManager::SetPrefsPanelEnabled(config, UInt16(inCommand - cmd_FilterCheckboxFirst),
+                                              ioParam && *static_cast<SInt32*>(ioParam) != 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// URL patterns
+
+Configuration* CFilterURLListData::Config() const {
+    return FilterConfig(mConfigs.GetConfigSelection());
+}
+
+URLRef* CFilterURLListData::Ref(SInt32 inRow) const {
+    return inRow >= 1 ? GlobalFilterManager::GetURLRef(Config(), mConfigs.GetPanelSelection(), UInt16(inRow)) : nullptr;
+}
+
+SInt32 CFilterURLListData::CountRowsInParent(void* inParent) {
+    if (inParent || !Config() || mConfigs.GetPanelSelection() == 0) return 0;
+    return GlobalFilterManager::CountURLRefs(Config(), mConfigs.GetPanelSelection());
+}
+
+void CFilterURLListData::GetData(void*, SInt32 inIndex, SInt16, UInt32, std::u16string& outText, bool& outEditable) {
+    outText = UTF8ToUTF16(FilterText(GlobalFilterManager::GetURLRefURL(Ref(inIndex))));
+    outEditable = !GlobalFilterManager::IsConfigProtected(Config());
+}
+
+SInt8 CFilterURLListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
+    outMessage = cmd_FilterCheckboxFirst + inIndex;
+    if (GlobalFilterManager::IsConfigProtected(Config())) outMessage |= kDisabledBox;
+    return GlobalFilterManager::GetURLRefEnabled(Ref(inIndex)) ? 1 : 0;
+}
+
+void CFilterURLListData::Set(void*, SInt32 inIndex, SInt16, std::u16string_view inText) {
+    URLRef* ref = Ref(inIndex);
+    if (!ref || inText.empty() || GlobalFilterManager::IsConfigProtected(Config())) return;
+    (void)GlobalFilterManager::SetURLRefURL(ref, UTF16ToUTF8(inText).c_str());
+}
+
+const char* CFilterURLListData::GetTitle(void*, SInt32 inIndex) {
+    const char* pattern = GlobalFilterManager::GetURLRefURL(Ref(inIndex));
+    if (!pattern) return nullptr;
+    mTitle = pattern;
+    return mTitle.c_str();
+}
+
+bool CFilterURLListData::AllowDrag() {
+    return Config() && !GlobalFilterManager::IsConfigProtected(Config());
+}
+
+void CFilterURLListData::InitMove() {
+    mWindow.GetPanel();
+    mWindow.ForgetReference();
+    GlobalFilterManager::InitMoveURL();
+}
+
+void CFilterURLListData::Push(void*, SInt32 inIndex) {
+    GlobalFilterManager::AddMoveURL(UInt16(inIndex));
+}
+
+bool CFilterURLListData::DoMove(void*, SInt32 inIndex) {
+    if (!AllowDrag()) return false;
+    GlobalFilterManager::DoMoveURL(mConfigs.GetConfigSelection(), mConfigs.GetPanelSelection(),
+                                   UInt16(std::max<SInt32>(0, inIndex)));
+    mWindow.Rebuild(GetTable());
+    return true;
+}
+
+bool CFilterURLListData::Remove(void*, SInt32 inIndex, bool) {
+    if (URLRef* ref = Ref(inIndex)) GlobalFilterManager::RemoveURLRef(Config(), ref);
+    return true;
+}
+
+void CFilterURLListData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    (void)EditPattern(UInt16(inIndex));
+}
+
+std::vector<std::string> CFilterURLListData::PatternsInUse() const {
+    std::vector<std::string> patterns;
+    std::set<std::string> seen;
+    const Configuration* config = Config();
+    for (UInt16 panel = 1; panel <= GlobalFilterManager::CountPrefsPanels(); ++panel)
+        for (UInt16 n = 1; n <= GlobalFilterManager::CountURLRefs(config, panel); ++n) {
+            const std::string pattern = FilterText(GlobalFilterManager::GetURLRefURL(GlobalFilterManager::GetURLRef(config, panel, n)));
+            if (!pattern.empty() && seen.insert(pattern).second) patterns.push_back(pattern);
+        }
+    return patterns;
+}
+
+bool CFilterURLListData::ConfirmUnprotect() {
+    Configuration* config = Config();
+    if (!GlobalFilterManager::IsConfigProtected(config)) return true;
+    const UInt8 flags = GlobalFilterManager::GetConfigProtected(config);
+    if (!FilterConfirmUnprotect((flags & 2) != 0, Super(mWindow))) return false;
+    GlobalFilterManager::SetConfigProtected(config, UInt8(flags & 0xF0));
+    mWindow.ListenToMessage(msg_FilterEnableCheckboxes, nullptr);
+    return true;
+}
+
+bool CFilterURLListData::EditPattern(UInt16 inRow) {
+    Configuration* config = Config();
+    const UInt16 panel = mConfigs.GetPanelSelection();
+    URLRef* ref = inRow ? Ref(inRow) : nullptr;
+    if (!config || panel == 0 || (inRow && !ref) || !ConfirmUnprotect()) return false;
+    std::string pattern = FilterText(GlobalFilterManager::GetURLRefURL(ref));
+    const std::vector<std::string> inUse = PatternsInUse();
+    if (FilterManagerURLDialog(pattern, &inUse, Super(mWindow)) != msg_OK || pattern.empty()) return false;
+    if (ref)
+        (void)GlobalFilterManager::SetURLRefURL(ref, pattern.c_str());
+    else if (!GlobalFilterManager::AddURLRef(config, panel, pattern.c_str(), true))
+        return false;
+    mWindow.Rebuild(GetTable());
+    return true;
+}
+
+bool CFilterURLListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                           UInt16&, Str255) {
+    switch (inCommand) {
+        case cmd_FilterDelete:
+        case cmd_FilterEdit:
+        case cmd_FilterDeleteButton:
+        case cmd_FilterEditRow: outEnabled = inSelection; return true;
+        case cmd_FilterNewURL: outEnabled = true; return true;
+        default: return false;
+    }
+}
+
+bool CFilterURLListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                     void* ioParam) {
+    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
+        if (GlobalFilterManager::IsConfigProtected(Config())) return true;
+        GlobalFilterManager::SetURLRefEnabled(Ref(inCommand - cmd_FilterCheckboxFirst),
+                                              ioParam && *static_cast<SInt32*>(ioParam) != 0);
+        return true;
+    }
+    const SInt32 row = CommandRow(inSelection, mConfigs.GetRefSelection());
+    switch (inCommand) {
+        case cmd_FilterDelete:
+        case cmd_FilterDeleteButton:
+            // A protected configuration's patterns are not deleted, and nobody is asked.
+            if (row && !GlobalFilterManager::IsConfigProtected(Config())) {
+                mWindow.GetPanel();
+                mWindow.ForgetReference();
+                mWindow.AskToRemove(2);
+            }
+            return true;
+        case cmd_FilterEdit:
+        case cmd_FilterEditRow:
+            if (row) (void)EditPattern(UInt16(row));
+            return true;
+        case cmd_FilterNewURL: (void)EditPattern(0); return true;
+        default: break;
+    }
+    return false;
+}
+
+CommandT CFilterURLListData::RemoveFromContextualMenu(bool, bool inSelection, bool inFirst) {
+    static constexpr CommandT kNoneWithPanel[] = {cmd_FilterEditRow, cmd_FilterCopyMenu};
+    static constexpr CommandT kNone[] = {cmd_FilterEditRow, cmd_FilterNewURL, cmd_FilterCopyMenu};
+    static constexpr CommandT kProtected[] = {cmd_FilterDelete, cmd_FilterNewURL};
+    if (inFirst) mRemoved = 0;
+    const CommandT* list = nullptr;
+    SInt16 count = 0;
+    if (!inSelection) {
+        if (mConfigs.GetPanelSelection())
+            list = kNoneWithPanel, count = 2;
+        else
+            list = kNone, count = 3;
+    } else if (GlobalFilterManager::IsConfigProtected(Config())) {
+        list = kProtected, count = 2;
+    }
+    return list && mRemoved < count ? list[mRemoved++] : 0;
+}

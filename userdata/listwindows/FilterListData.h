@@ -1,0 +1,152 @@
+#pragma once
+
+// The three lists of the site-settings window: its configurations (with their on/off boxes and
+// a lock icon on protected ones), the six panels of the selected configuration, and the URL
+// patterns of the selected panel. Rows are the store's own 1-based numbers; every change goes
+// through GlobalFilterManager. A protected configuration shows its boxes disabled and its
+// patterns cannot be edited, dragged or deleted.
+
+#include <string>
+#include <vector>
+
+#include "userdata/listwindows/CListData.h"
+
+struct Configuration;
+struct URLRef;
+class CFilterWindow;
+
+// The commands of the site-settings lists (the window's buttons send the same numbers).
+enum : CommandT {
+    cmd_FilterDelete = 15,
+    cmd_FilterEdit = 100,
+    cmd_FilterDeleteButton = 101,
+    cmd_FilterExport = 102,
+    cmd_FilterNewConfig = 103,
+    cmd_FilterImport = 104,
+    cmd_FilterNewURL = 105,
+    cmd_FilterDuplicate = 107,
+    cmd_FilterCopyMenu = 108,
+    cmd_FilterEditRow = 2004,
+    cmd_FilterCheckboxFirst = 10000,
+    cmd_FilterCheckboxLast = 13999,
+};
+
+inline constexpr SInt16 kFilterPanelNames = 147;
+
+// The configuration of a row: null for none.
+Configuration* FilterConfig(UInt16 inRow);
+// A text of the store as shown: empty for a missing one.
+inline std::string FilterText(const char* inText) {
+    return inText ? inText : "";
+}
+
+class CFilterConfigListData : public CListData {
+public:
+    explicit CFilterConfigListData(CFilterWindow& inWindow);
+    ~CFilterConfigListData() override;
+
+    void SetSelection(UInt16 inConfig, UInt16 inPanel, UInt16 inRef);
+    UInt16 GetConfigSelection() const { return mConfig; }
+    UInt16 GetPanelSelection() const { return mPanel; }
+    UInt16 GetRefSelection() const { return mRef; }
+
+    SInt16 CountColumns() override { return 2; }
+    SInt32 CountRowsInParent(void* inParent) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    IconSuiteRef GetIcon(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow) override;
+    SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
+    void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
+    const char* GetTitle(void* inParent, SInt32 inIndex) override;
+    const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
+    bool IsToolbarVisible() override;
+    void SetToolbarVisible(bool inVisible) override;
+    SInt16 GetWindowID() override { return 11329; }
+    bool CanOpenChildWindow() override { return false; }
+    bool OwnItemsAreAcceptable() override { return true; }
+    void InitMove() override;
+    void Push(void* inParent, SInt32 inIndex) override;
+    bool DoMove(void* inParent, SInt32 inIndex) override;
+    bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+    CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
+
+    // The configuration dialog on a row (expert mode only): true when it was stored.
+    bool Edit(UInt16 inRow);
+    // A new configuration through the dialog; its row, 0 when none was made.
+    UInt16 NewConfig();
+
+private:
+    CFilterWindow& mWindow;
+    UInt16 mConfig = 0, mPanel = 0, mRef = 0;
+    std::string mTitle;
+    SInt16 mRemoved = 0;
+};
+
+class CFilterPrefsListData : public CListData {
+public:
+    explicit CFilterPrefsListData(CFilterConfigListData& inConfigs) : mConfigs(inConfigs) {}
+
+    SInt32 CountRowsInParent(void* inParent) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
+    const char* GetTitle(void* inParent, SInt32 inIndex) override;
+    const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
+    bool AllowDrag() override { return false; }
+    bool CanOpenChildWindow() override { return false; }
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+
+private:
+    CFilterConfigListData& mConfigs;
+    std::string mTitle;
+};
+
+class CFilterURLListData : public CListData {
+public:
+    CFilterURLListData(CFilterWindow& inWindow, CFilterConfigListData& inConfigs)
+        : mWindow(inWindow), mConfigs(inConfigs) {}
+
+    SInt32 CountRowsInParent(void* inParent) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
+    void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
+    const char* GetTitle(void* inParent, SInt32 inIndex) override;
+    const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
+    bool AllowDrag() override;
+    bool CanOpenChildWindow() override { return false; }
+    bool OwnItemsAreAcceptable() override { return true; }
+    SInt16 GetWindowID() override { return 214; }
+    void InitMove() override;
+    void Push(void* inParent, SInt32 inIndex) override;
+    bool DoMove(void* inParent, SInt32 inIndex) override;
+    bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+    CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
+
+    // The pattern dialog on a reference row (0: a new reference): true when stored.
+    bool EditPattern(UInt16 inRow);
+
+private:
+    Configuration* Config() const;
+    URLRef* Ref(SInt32 inRow) const;
+    // Every distinct pattern of the configuration's six panels, in panel and list order.
+    std::vector<std::string> PatternsInUse() const;
+    // A protected configuration is unlocked only when the user confirms.
+    bool ConfirmUnprotect();
+
+    CFilterWindow& mWindow;
+    CFilterConfigListData& mConfigs;
+    std::string mTitle;
+    SInt16 mRemoved = 0;
+};
