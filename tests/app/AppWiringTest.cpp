@@ -483,9 +483,10 @@ TEST_F(AppWiringTest, SiteSettingsChangedInTheWindowTakeEffectOnTheSitesNextLoad
         return PageServer::Answer(200,
                                   "<html><head><title>Site</title></head><body onload=\"window.open('/pop')\">"
                                   "<img src=\"/pic.png\" width=\"10\" height=\"10\"></body></html>",
-                                  "Set-Cookie: id=1; Path=/\r\n");
+                                  "Set-Cookie: asked=1; Path=/\r\n");
     });
     const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    Cookie::RemoveAll();  // another test's cookie of this host would not be asked about again
     const UInt8 savedExpert = Preferences::sFilterExpertMode;
     Preferences::sFilterExpertMode = 1;
     std::vector<PaneIDT> pages;

@@ -1,7 +1,6 @@
 #include "userdata/listwindows/FilesWindow.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "net/url/CURL.h"
 #include "net/url/MIMEType.h"
 #include "foundation/DateTools.h"
+#include "foundation/FileTools.h"
 #include "userdata/listwindows/ListSearch.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Resources.h"
@@ -84,8 +84,7 @@ PageFileRow Describe(const std::string& inURL, const std::string& inDimensions) 
         row[1] = type;
         if (!charset.empty()) row[1] += ";charset=" + charset;
     }
-    struct stat status {};
-    if (stat(file.GetPath().c_str(), &status) == 0) row[2] = ListDateText(Unix2MacDate(SInt64(status.st_mtime)));
+    if (const SInt64 changed = GetModificationDate(file); changed != 0) row[2] = ListDateText(changed);
     const auto size = std::filesystem::file_size(file.GetPath(), error);
     if (!error) row[3] = SizeText(SInt64(size));
     return row;
