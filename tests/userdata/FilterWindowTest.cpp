@@ -215,7 +215,7 @@ TEST_F(FilterWindowTest, AProtectedConfigurationIsReadOnlyAndItsPatternsAreNotDe
     EXPECT_EQ(GFM::CountURLRefs(mine, GFM::kDisplay), 1);
     // The configuration's lock shows in its row.
     CListOutlineTable* configs = window->GetTable(kFilterConfigTable);
-    EXPECT_NE(configs->GetListData()->GetIcon(nullptr, 1, 2, 1), nullptr);
+    EXPECT_NE(configs->GetListData()->GetIcon(nullptr, 1, 1, 1), nullptr);
 }
 
 TEST_F(FilterWindowTest, SimpleModeShowsTheConfigurationsAndAPageAboutTheChosenOne) {

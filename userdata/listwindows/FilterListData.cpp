@@ -69,7 +69,8 @@ void CFilterConfigListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UI
 }
 
 IconSuiteRef CFilterConfigListData::GetIcon(void*, SInt32 inIndex, SInt16 inPosition, UInt32) {
-    if (GetColumnPosition(inPosition) != 2) return nullptr;
+    // Beside the name: a column of its own is narrower than the row's indent.
+    if (GetColumnPosition(inPosition) != 1) return nullptr;
     return GlobalFilterManager::IsConfigProtected(FilterConfig(UInt16(inIndex))) ? ListIcon(kIconProtected)
                                                                                   : nullptr;
 }
