@@ -153,6 +153,44 @@ MessageT FilterManagerURLDialog(std::string& ioPattern, const std::vector<std::s
     });
 }
 
+namespace {
+
+constexpr PaneIDT kRuleShow = 8, kRuleHide = 9, kRuleWidth = 10, kRuleHeight = 11;
+
+void SetAllow(LWindow* inDialog, UInt8 inAllow) {
+    WindowTools::SetValue(inDialog, inAllow ? kRuleShow : kRuleHide, 1);
+}
+
+}  // namespace
+
+MessageT FilterManagerRuleDialog(std::string& ioPattern, UInt8& ioAllow, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kFilterRuleDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog, kPatternField, ioPattern);
+    SetAllow(dialog, ioAllow);
+    Focus(dialog, kPatternField);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage != msg_OK) return;
+        ioPattern = WindowTools::GetText(dialog, kPatternField);
+        ioAllow = WindowTools::GetValue(dialog, kRuleShow) != 0 ? 1 : 0;
+    });
+}
+
+MessageT FilterManagerSizeDialog(SInt16& ioWidth, SInt16& ioHeight, UInt8& ioAllow, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kFilterSizeDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog, kRuleWidth, std::to_string(ioWidth));
+    WindowTools::SetText(dialog, kRuleHeight, std::to_string(ioHeight));
+    SetAllow(dialog, ioAllow);
+    Focus(dialog, kRuleWidth);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage != msg_OK) return;
+        ioWidth = SInt16(Number(WindowTools::GetText(dialog, kRuleWidth)));
+        ioHeight = SInt16(Number(WindowTools::GetText(dialog, kRuleHeight)));
+        ioAllow = WindowTools::GetValue(dialog, kRuleShow) != 0 ? 1 : 0;
+    });
+}
+
 bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper) {
     return WindowTools::DoDialog(inPublisher ? kFilterPublisherAlertID : kFilterUnprotectAlertID, inSuper) == msg_OK;
 }

@@ -4,7 +4,8 @@
 // configuration (view 220, read-only) before it is imported, the save dialog of an export, and
 // the dialogs of the site-settings window: a configuration's properties (217), a URL pattern
 // with a pick list of the patterns in use (218), and the questions before a protected
-// configuration is changed (222 for one protected by its publisher, 219 for the user's own).
+// configuration is changed (222 for one protected by its publisher, 219 for the user's own),
+// and the object rules of a pattern's image page (223 by address or name, 224 by size).
 // The application installs the interface while it runs (SiteSettingsUI::Install).
 
 #include <string>
@@ -19,6 +20,8 @@ inline constexpr SInt16 kFilterConfigDialogID = 217;
 inline constexpr SInt16 kFilterURLDialogID = 218;
 inline constexpr SInt16 kFilterUnprotectAlertID = 219;
 inline constexpr SInt16 kFilterPublisherAlertID = 222;
+inline constexpr SInt16 kFilterRuleDialogID = 223;
+inline constexpr SInt16 kFilterSizeDialogID = 224;
 inline constexpr SInt16 kFilterWindowViewID = 214;
 // The command that tells the open site-settings window the store changed under it.
 inline constexpr CommandT kFilterWindowUpdate = 11330;
@@ -41,6 +44,10 @@ MessageT FilterManagerURLDialog(std::string& ioPattern, const std::vector<std::s
 // The pick list's text of a pattern: a leading "-" gets a space before it (a menu would take it
 // for a line) and one longer than 50 characters ends in an ellipsis at the 50th.
 std::string FilterPickListText(const std::string& inPattern);
+// The object rule dialog (an object address or image name pattern) and the size rule dialog:
+// OK (900) writes the pattern, or width and height, and whether such objects are shown back.
+MessageT FilterManagerRuleDialog(std::string& ioPattern, UInt8& ioAllow, LCommander* inSuper);
+MessageT FilterManagerSizeDialog(SInt16& ioWidth, SInt16& ioHeight, UInt8& ioAllow, LCommander* inSuper);
 // Asks before a protected configuration is changed: true to go on.
 bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper);
 

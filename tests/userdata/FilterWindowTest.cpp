@@ -245,7 +245,7 @@ TEST_F(FilterWindowTest, SimpleModeShowsTheConfigurationsAndAPageAboutTheChosenO
     EXPECT_EQ(Preferences::sFilterExpertMode, 1);
     EXPECT_TRUE(Shown(window, kFilterPanelColumn));
     window->FindPaneByID(kFilterConfigColumn)->GetFrameSize(expert);
-    EXPECT_EQ(expert.width, 180);
+    EXPECT_EQ(expert.width, 160);
     EXPECT_GT(simple.width, expert.width);
 }
 
@@ -312,6 +312,67 @@ TEST_F(FilterWindowTest, TheDialogsAddAPatternEditAConfigurationAndTheSheetDelet
     RunPending();
     EXPECT_EQ(GFM::CountURLRefs(mine, GFM::kEmbed), 2);
     EXPECT_STREQ(GFM::GetURLRefURL(GFM::GetURLRef(mine, GFM::kEmbed, 2)), "http://third.example/*");
+}
+
+// The image page's rule lists: a new address rule whose dialog gives no pattern gets
+// "http://*", a size rule blocks objects of its size on the pattern's sites, Delete takes a
+// rule out without asking, and a protected configuration's rules cannot be changed.
+TEST_F(FilterWindowTest, TheImagePagesRulesBlockObjectsOfThePatternsSites) {
+    CFilterWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    SelectPattern(window, GFM::kEmbed);
+    WindowTools::SetValue(window, 1201, 0);
+    {
+        DialogUser user(kFilterRuleDialogID, [&](LWindow& dialog) {
+            WindowTools::SetText(&dialog, 10, "");
+            Key(&dialog, kKeyReturn);
+        });
+        ClickPane(window, 1222);
+        EXPECT_TRUE(user.Answered());
+    }
+    {
+        DialogUser user(kFilterRuleDialogID, [&](LWindow& dialog) {
+            WindowTools::SetText(&dialog, 10, "http://ads.example/*");
+            Key(&dialog, kKeyReturn);
+        });
+        ClickPane(window, 1222);
+    }
+    {
+        DialogUser user(kFilterSizeDialogID, [&](LWindow& dialog) {
+            WindowTools::SetText(&dialog, 10, "468");
+            WindowTools::SetText(&dialog, 11, "60");
+            Key(&dialog, kKeyReturn);
+        });
+        ClickPane(window, 1224);
+    }
+    EXPECT_EQ(ColumnTexts(*window->GetTable(kFilterURLRuleTable), 1),
+              (std::vector<std::string>{"http://*", "http://ads.example/*"}));
+    EXPECT_EQ(ColumnTexts(*window->GetTable(kFilterURLRuleTable), 2), (std::vector<std::string>{"Block", "Block"}));
+    EXPECT_EQ(ColumnTexts(*window->GetTable(kFilterSizeRuleTable), 1), std::vector<std::string>{"468"});
+    EXPECT_FALSE(Enabled(window, 1223));  // nothing selected to delete
+    // The catch-all rule goes again; Delete asks nobody.
+    ClickRow(window, kFilterURLRuleTable, 1);
+    EXPECT_TRUE(Enabled(window, 1223));
+    ClickPane(window, 1223);
+    EXPECT_EQ(ColumnTexts(*window->GetTable(kFilterURLRuleTable), 1), std::vector<std::string>{"http://ads.example/*"});
+
+    PrefsEmbed embed;
+    GFM::GetPreferences("http://site.example/news", embed);
+    EXPECT_FALSE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://ads.example/b.gif", nullptr,
+                                 10, 10, embed));
+    EXPECT_FALSE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/top.gif",
+                                 nullptr, 468, 60, embed));
+    EXPECT_TRUE(GFM::ShowObject(PrefsEmbed::kImage, "http://site.example/news", "http://site.example/logo.gif",
+                                nullptr, 120, 40, embed));
+    GFM::FreePreferences(embed);
+
+    // Protected: the lists show, their buttons do not work.
+    GFM::SetConfigProtected(mine, 1);
+    window->SetPanel();
+    EXPECT_EQ(window->GetTable(kFilterURLRuleTable)->CountRows(), 1u);
+    EXPECT_FALSE(Enabled(window, 1222));
+    window->ListenToMessage(1222, nullptr);  // as a click that came through
+    EXPECT_EQ(window->GetTable(kFilterURLRuleTable)->CountRows(), 1u);
 }
 
 TEST(FilterPickList, LongAndDashPatternsAreShownSoInThePickList) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "browser/dialogs/SiteSettingsDialogs.h"
@@ -56,7 +57,18 @@ TEST_F(SiteSettingsShotDrawing, DrawnByTheRealDisplay) {
     Configuration* mine = GFM::AddConfig("My Sites", "me", "", 0x0100, 2, 0, 1);
     GFM::AddConfig("Publisher Rules", "them", "http://rules.example/", 0x0203, 2, 2, 1);
     for (UInt16 panel = 1; panel <= 6; ++panel) GFM::SetPrefsPanelEnabled(mine, panel, panel != GFM::kNetwork);
-    GFM::AddURLRef(mine, GFM::kEmbed, "http://photos.example/*", true);
+    URLRef* photos = GFM::AddURLRef(mine, GFM::kEmbed, "http://photos.example/*", true);
+    PrefsEmbed rules;
+    GFM::GetPrefs(photos, rules);
+    auto* banner = new PrefsEmbedURLRule;
+    banner->mPattern = strdup("http://ads.example/*");
+    auto* allowed = new PrefsEmbedURLRule;
+    allowed->mPattern = strdup("http://photos.example/full/*");
+    allowed->mAllow = 1;
+    banner->mNext = allowed;
+    rules.mURLRules = banner;
+    rules.mSizeRules = new PrefsEmbedSizeRule{1, 0, 468, 60, 0, nullptr};
+    ASSERT_TRUE(GFM::SetPrefs(photos, rules));
     GFM::AddURLRef(mine, GFM::kEmbed, "http://*.ads.example/*", false);
     ASSERT_TRUE(OpenListWindowForCommand(kShowSiteSettings));
     CFilterWindow* window = CFilterWindow::Find();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "browser/dialogs/SiteSettingsDialogs.h"
@@ -449,4 +450,297 @@ CommandT CFilterURLListData::RemoveFromContextualMenu(bool, bool inSelection, bo
         list = kProtected, count = 2;
     }
     return list && mRemoved < count ? list[mRemoved++] : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Object rules
+
+namespace {
+
+// The store learns of a change made in a pattern's own record.
+void RulesChanged(URLRef* inRef) {
+    GlobalFilterManager::sModified = true;
+    if (inRef && inRef->mConfig) inRef->mConfig->mChanged = 1;
+}
+
+std::u16string RuleKind(UInt8 inAllow) {
+    std::string text;
+    GetIndexedString(kFilterRuleKinds, inAllow ? 1 : 2, text);
+    return UTF8ToUTF16(text);
+}
+
+template <class Rule>
+Rule* NthRule(Rule* inFirst, SInt32 inRow) {
+    Rule* rule = inRow >= 1 ? inFirst : nullptr;
+    for (SInt32 n = 1; rule && n < inRow; ++n) rule = rule->mNext;
+    return rule;
+}
+
+template <class Rule>
+SInt32 CountRules(const Rule* inFirst) {
+    SInt32 count = 0;
+    for (const Rule* rule = inFirst; rule; rule = rule->mNext) ++count;
+    return count;
+}
+
+// Unlinks the rule of a row from its chain and answers it (null for none).
+template <class Rule>
+Rule* UnlinkRule(Rule*& ioHead, SInt32 inRow) {
+    Rule** link = &ioHead;
+    for (SInt32 n = 1; *link && n < inRow; ++n) link = &(*link)->mNext;
+    Rule* rule = inRow >= 1 ? *link : nullptr;
+    if (rule) *link = rule->mNext;
+    return rule;
+}
+
+template <class Rule>
+void AppendRule(Rule*& ioHead, Rule* inRule) {
+    Rule** link = &ioHead;
+    while (*link) link = &(*link)->mNext;
+    *link = inRule;
+}
+
+SInt32 RuleRow(const std::vector<ListRowRef>* inSelection) {
+    return CommandRow(inSelection, 0);
+}
+
+}  // namespace
+
+CFilterRuleListData::CFilterRuleListData(CFilterWindow& inWindow, bool inNames) : mWindow(inWindow), mNames(inNames) {
+    mColumnWidths[0] = 190;
+    mColumnWidths[1] = 56;
+}
+
+void CFilterRuleListData::Attach(URLRef* inRef, bool inReadOnly) {
+    mRef = inRef && inRef->mPanel == GlobalFilterManager::kEmbed && inRef->mHasRecord ? inRef : nullptr;
+    mReadOnly = inReadOnly;
+}
+
+PrefsEmbedURLRule** CFilterRuleListData::Head() const {
+    if (!mRef) return nullptr;
+    return mNames ? &mRef->mEmbed.mNameRules : &mRef->mEmbed.mURLRules;
+}
+
+PrefsEmbedURLRule* CFilterRuleListData::Rule(SInt32 inRow) const {
+    PrefsEmbedURLRule** head = Head();
+    return head ? NthRule(*head, inRow) : nullptr;
+}
+
+SInt32 CFilterRuleListData::CountRowsInParent(void* inParent) {
+    PrefsEmbedURLRule** head = Head();
+    return inParent || !head ? 0 : CountRules(*head);
+}
+
+void CFilterRuleListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
+                                  bool& outEditable) {
+    outText.clear();
+    outEditable = false;
+    const PrefsEmbedURLRule* rule = Rule(inIndex);
+    if (!rule) return;
+    if (GetColumnPosition(inPosition) == 1) {
+        outText = UTF8ToUTF16(FilterText(rule->mPattern));
+        outEditable = !mReadOnly;
+    } else {
+        outText = RuleKind(rule->mAllow);
+    }
+}
+
+SInt8 CFilterRuleListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
+    const PrefsEmbedURLRule* rule = Rule(inIndex);
+    outMessage = cmd_FilterCheckboxFirst + inIndex;
+    if (mReadOnly) outMessage |= kDisabledBox;
+    return rule ? (rule->mEnabled ? 1 : 0) : -1;
+}
+
+void CFilterRuleListData::Set(void*, SInt32 inIndex, SInt16, std::u16string_view inText) {
+    PrefsEmbedURLRule* rule = Rule(inIndex);
+    if (!rule || mReadOnly || inText.empty()) return;
+    const std::string pattern = UTF16ToUTF8(inText).substr(0, GlobalFilterManager::kMaxText);
+    std::free(rule->mPattern);
+    rule->mPattern = strdup(pattern.c_str());
+    RulesChanged(mRef);
+}
+
+const char* CFilterRuleListData::GetTitle(void*, SInt32 inIndex) {
+    const PrefsEmbedURLRule* rule = Rule(inIndex);
+    if (!rule || !rule->mPattern) return nullptr;
+    mTitle = rule->mPattern;
+    return mTitle.c_str();
+}
+
+bool CFilterRuleListData::Remove(void*, SInt32 inIndex, bool) {
+    PrefsEmbedURLRule** head = Head();
+    if (!head || mReadOnly) return false;
+    if (PrefsEmbedURLRule* rule = UnlinkRule(*head, inIndex)) {
+        std::free(rule->mPattern);
+        delete rule;
+        RulesChanged(mRef);
+    }
+    return true;
+}
+
+void CFilterRuleListData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    (void)Edit(inIndex);
+}
+
+bool CFilterRuleListData::Edit(SInt32 inRow, const std::string& inPattern) {
+    PrefsEmbedURLRule** head = Head();
+    PrefsEmbedURLRule* rule = inRow ? Rule(inRow) : nullptr;
+    if (!head || mReadOnly || (inRow && !rule)) return false;
+    std::string pattern = rule ? FilterText(rule->mPattern) : inPattern.empty() ? "http://*" : inPattern;
+    UInt8 allow = rule ? rule->mAllow : 0;
+    if (FilterManagerRuleDialog(pattern, allow, Super(mWindow)) != msg_OK) return false;
+    if (pattern.empty()) pattern = "http://*";
+    pattern = pattern.substr(0, GlobalFilterManager::kMaxText);
+    if (!rule) {
+        rule = new PrefsEmbedURLRule;
+        AppendRule(*head, rule);
+    } else {
+        std::free(rule->mPattern);
+    }
+    rule->mPattern = strdup(pattern.c_str());
+    rule->mAllow = allow;
+    RulesChanged(mRef);
+    mWindow.Rebuild(GetTable());
+    return true;
+}
+
+bool CFilterRuleListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                            UInt16&, Str255) {
+    switch (inCommand) {
+        case cmd_FilterNewRule: outEnabled = mRef && !mReadOnly; return true;
+        case cmd_FilterDelete:
+        case cmd_FilterEditRow: outEnabled = inSelection && mRef && !mReadOnly; return true;
+        default: return false;
+    }
+}
+
+bool CFilterRuleListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                      void* ioParam) {
+    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
+        PrefsEmbedURLRule* rule = Rule(inCommand - cmd_FilterCheckboxFirst);
+        if (rule && !mReadOnly) {
+            rule->mEnabled = ioParam && *static_cast<SInt32*>(ioParam) != 0 ? 1 : 0;
+            RulesChanged(mRef);
+        }
+        return true;
+    }
+    switch (inCommand) {
+        case cmd_FilterNewRule: (void)Edit(0); return true;
+        case cmd_FilterEditRow: (void)Edit(RuleRow(inSelection)); return true;
+        case cmd_FilterDelete:
+            // The page's Delete button asks nobody.
+            if (Remove(nullptr, RuleRow(inSelection), false)) mWindow.Rebuild(GetTable());
+            return true;
+        default: return false;
+    }
+}
+
+CFilterSizeListData::CFilterSizeListData(CFilterWindow& inWindow) : mWindow(inWindow) {
+    mColumnWidths[0] = 70;
+    mColumnWidths[1] = 70;
+    mColumnWidths[2] = 70;
+}
+
+void CFilterSizeListData::Attach(URLRef* inRef, bool inReadOnly) {
+    mRef = inRef && inRef->mPanel == GlobalFilterManager::kEmbed && inRef->mHasRecord ? inRef : nullptr;
+    mReadOnly = inReadOnly;
+}
+
+PrefsEmbedSizeRule* CFilterSizeListData::Rule(SInt32 inRow) const {
+    return mRef ? NthRule(mRef->mEmbed.mSizeRules, inRow) : nullptr;
+}
+
+SInt32 CFilterSizeListData::CountRowsInParent(void* inParent) {
+    return inParent || !mRef ? 0 : CountRules(mRef->mEmbed.mSizeRules);
+}
+
+void CFilterSizeListData::GetData(void*, SInt32 inIndex, SInt16 inPosition, UInt32, std::u16string& outText,
+                                  bool& outEditable) {
+    outText.clear();
+    outEditable = false;
+    const PrefsEmbedSizeRule* rule = Rule(inIndex);
+    if (!rule) return;
+    switch (GetColumnPosition(inPosition)) {
+        case 1: outText = UTF8ToUTF16(std::to_string(rule->mWidth)); outEditable = !mReadOnly; break;
+        case 2: outText = UTF8ToUTF16(std::to_string(rule->mHeight)); outEditable = !mReadOnly; break;
+        default: outText = RuleKind(rule->mAllow); break;
+    }
+}
+
+SInt8 CFilterSizeListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMessage) {
+    const PrefsEmbedSizeRule* rule = Rule(inIndex);
+    outMessage = cmd_FilterCheckboxFirst + inIndex;
+    if (mReadOnly) outMessage |= kDisabledBox;
+    return rule ? (rule->mEnabled ? 1 : 0) : -1;
+}
+
+void CFilterSizeListData::Set(void*, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) {
+    PrefsEmbedSizeRule* rule = Rule(inIndex);
+    if (!rule || mReadOnly) return;
+    const long value = std::strtol(UTF16ToUTF8(inText).c_str(), nullptr, 10);
+    if (value <= 0 || value > 0x7FFF) return;
+    (GetColumnPosition(inPosition) == 1 ? rule->mWidth : rule->mHeight) = SInt16(value);
+    RulesChanged(mRef);
+}
+
+bool CFilterSizeListData::Remove(void*, SInt32 inIndex, bool) {
+    if (!mRef || mReadOnly) return false;
+    if (PrefsEmbedSizeRule* rule = UnlinkRule(mRef->mEmbed.mSizeRules, inIndex)) {
+        delete rule;
+        RulesChanged(mRef);
+    }
+    return true;
+}
+
+void CFilterSizeListData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    (void)Edit(inIndex);
+}
+
+bool CFilterSizeListData::Edit(SInt32 inRow) {
+    PrefsEmbedSizeRule* rule = inRow ? Rule(inRow) : nullptr;
+    if (!mRef || mReadOnly || (inRow && !rule)) return false;
+    SInt16 width = rule ? rule->mWidth : 1, height = rule ? rule->mHeight : 1;
+    UInt8 allow = rule ? rule->mAllow : 0;
+    if (FilterManagerSizeDialog(width, height, allow, Super(mWindow)) != msg_OK) return false;
+    if (!rule) {
+        rule = new PrefsEmbedSizeRule;
+        AppendRule(mRef->mEmbed.mSizeRules, rule);
+    }
+    rule->mWidth = width;
+    rule->mHeight = height;
+    rule->mAllow = allow;
+    RulesChanged(mRef);
+    mWindow.Rebuild(GetTable());
+    return true;
+}
+
+bool CFilterSizeListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                            UInt16&, Str255) {
+    switch (inCommand) {
+        case cmd_FilterNewRule: outEnabled = mRef && !mReadOnly; return true;
+        case cmd_FilterDelete:
+        case cmd_FilterEditRow: outEnabled = inSelection && mRef && !mReadOnly; return true;
+        default: return false;
+    }
+}
+
+bool CFilterSizeListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                      void* ioParam) {
+    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
+        PrefsEmbedSizeRule* rule = Rule(inCommand - cmd_FilterCheckboxFirst);
+        if (rule && !mReadOnly) {
+            rule->mEnabled = ioParam && *static_cast<SInt32*>(ioParam) != 0 ? 1 : 0;
+            RulesChanged(mRef);
+        }
+        return true;
+    }
+    switch (inCommand) {
+        case cmd_FilterNewRule: (void)Edit(0); return true;
+        case cmd_FilterEditRow: (void)Edit(RuleRow(inSelection)); return true;
+        case cmd_FilterDelete:
+            if (Remove(nullptr, RuleRow(inSelection), false)) mWindow.Rebuild(GetTable());
+            return true;
+        default: return false;
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/settings/PrefsRecords.h"
 #include "userdata/listwindows/CListData.h"
 
 struct Configuration;
@@ -149,4 +150,81 @@ private:
     CFilterConfigListData& mConfigs;
     std::string mTitle;
     SInt16 mRemoved = 0;
+};
+
+// The object rules of the pattern whose image page the window shows: object addresses or (with
+// the name flag) image names, and sizes. They work on the pattern's own record, so every change
+// is in the store at once; detached (no pattern shown) they have no rows and make no rule. A
+// protected configuration's rules are shown but not changed.
+enum : CommandT { cmd_FilterNewRule = 2 };
+inline constexpr SInt16 kFilterRuleKinds = 148;  // "Show", "Block"
+
+class CFilterRuleListData : public CListData {
+public:
+    CFilterRuleListData(CFilterWindow& inWindow, bool inNames);
+
+    // The pattern whose rules are shown (null: none).
+    void Attach(URLRef* inRef, bool inReadOnly);
+    SInt16 CountColumns() override { return 2; }
+    SInt32 CountRowsInParent(void* inParent) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
+    void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
+    const char* GetTitle(void* inParent, SInt32 inIndex) override;
+    const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
+    bool AllowDrag() override { return false; }
+    bool CanOpenChildWindow() override { return false; }
+    SInt16 GetWindowID() override { return mNames ? 11327 : 11326; }
+    bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+
+    // The rule dialog on a row (0: a new rule, its pattern "http://*" unless one is given).
+    bool Edit(SInt32 inRow, const std::string& inPattern = {});
+
+private:
+    PrefsEmbedURLRule** Head() const;
+    PrefsEmbedURLRule* Rule(SInt32 inRow) const;
+
+    CFilterWindow& mWindow;
+    bool mNames;
+    URLRef* mRef = nullptr;
+    bool mReadOnly = false;
+    std::string mTitle;
+};
+
+class CFilterSizeListData : public CListData {
+public:
+    explicit CFilterSizeListData(CFilterWindow& inWindow);
+
+    void Attach(URLRef* inRef, bool inReadOnly);
+    SInt16 CountColumns() override { return 3; }
+    SInt32 CountRowsInParent(void* inParent) override;
+    void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
+                 bool& outEditable) override;
+    SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
+    // A width or height typed in place; a text that reads as 0 leaves the size.
+    void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
+    bool AllowDrag() override { return false; }
+    bool CanOpenChildWindow() override { return false; }
+    SInt16 GetWindowID() override { return 11325; }
+    bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+
+    bool Edit(SInt32 inRow);
+
+private:
+    PrefsEmbedSizeRule* Rule(SInt32 inRow) const;
+
+    CFilterWindow& mWindow;
+    URLRef* mRef = nullptr;
+    bool mReadOnly = false;
 };

@@ -281,6 +281,18 @@ void CFilterWindow::FinishCreateSelf() {
     mConfigs = std::make_unique<CFilterConfigListData>(*this);
     mPanels = std::make_unique<CFilterPrefsListData>(*mConfigs);
     mURLs = std::make_unique<CFilterURLListData>(*this, *mConfigs);
+    mURLRules = std::make_unique<CFilterRuleListData>(*this, false);
+    mNameRules = std::make_unique<CFilterRuleListData>(*this, true);
+    mSizeRules = std::make_unique<CFilterSizeListData>(*this);
+    mRuleListener.window = this;
+    const std::pair<PaneIDT, CListData*> ruleTables[] = {{kFilterURLRuleTable, mURLRules.get()},
+                                                         {kFilterSizeRuleTable, mSizeRules.get()},
+                                                         {kFilterNameRuleTable, mNameRules.get()}};
+    for (const auto& [id, data] : ruleTables)
+        if (CListOutlineTable* table = GetTable(id)) {
+            table->SetListData(data);
+            table->AddListener(&mRuleListener);
+        }
     const std::pair<PaneIDT, CListData*> tables[] = {
         {kFilterConfigTable, mConfigs.get()}, {kFilterPanelTable, mPanels.get()}, {kFilterURLTable, mURLs.get()}};
     for (const auto& [id, data] : tables) {
@@ -319,7 +331,8 @@ CFilterWindow::~CFilterWindow() {
     SInt16 left = 0, top = 0, width = 0, height = 0;
     WindowTools::GetWindSize(this, left, top, width, height);
     WindowManager::SetSize(kFilterWindowSlot, left, top, width, height);
-    for (PaneIDT id : {kFilterConfigTable, kFilterPanelTable, kFilterURLTable})
+    for (PaneIDT id : {kFilterConfigTable, kFilterPanelTable, kFilterURLTable, kFilterURLRuleTable,
+                       kFilterSizeRuleTable, kFilterNameRuleTable})
         if (CListOutlineTable* table = GetTable(id)) {
             if (table->IsOnDuty()) LCommander::SwitchTarget(GetSuperCommander());
             table->SetListData(nullptr);
@@ -333,6 +346,9 @@ CFilterWindow::~CFilterWindow() {
         ForgetPane(pane);
         delete pane;
     }
+    mSizeRules.reset();
+    mNameRules.reset();
+    mURLRules.reset();
     mURLs.reset();
     mPanels.reset();
     mConfigs.reset();
@@ -415,10 +431,11 @@ void CFilterWindow::Rebuild(CListOutlineTable* inTable) {
     const bool updating = mUpdating;
     mUpdating = true;  // the rows made again are no change of the selection
     inTable->UpdateAllListData();
-    UInt16& row = inTable == GetTable(kFilterConfigTable)  ? mConfigRow
-                  : inTable == GetTable(kFilterPanelTable) ? mPanelRow
-                                                           : mRefRow;
-    if (row && !inTable->Select(nullptr, row)) row = 0;
+    UInt16* row = inTable == GetTable(kFilterConfigTable) ? &mConfigRow
+                  : inTable == GetTable(kFilterPanelTable) ? &mPanelRow
+                  : inTable == GetTable(kFilterURLTable)   ? &mRefRow
+                                                           : nullptr;
+    if (row && *row && !inTable->Select(nullptr, *row)) *row = 0;
     mConfigs->SetSelection(mConfigRow, mPanelRow, mRefRow);
     mUpdating = updating;
 }
@@ -510,6 +527,7 @@ void CFilterWindow::SetPanel() {
     const bool noURLs = config && mPanelRow && GlobalFilterManager::CountURLRefs(config, mPanelRow) == 0;
     WindowTools::SetVisible(this, kFilterNoURLsNote, noURLs);
     mHasReference = false;
+    if (pageID != kFilterFirstPanelPage + GlobalFilterManager::kEmbed - 1) AttachRules(nullptr, true);
     if (!page) return;
     if (pageID == kFilterConfigPage) {
         FillConfigPage();
@@ -577,6 +595,8 @@ void CFilterWindow::FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, 
         control->StartBroadcasting();
     }
     if (inPanel == GlobalFilterManager::kNetwork) WindowTools::SetText(this, kUserAgentText, FilterText(record.network.mUserAgent));
+    AttachRules(inPanel == GlobalFilterManager::kEmbed ? inRef : nullptr,
+                GlobalFilterManager::IsConfigProtected(mShownConfig));
     if (!inReadOnly) ApplyEnablingRules(inPanel);
 }
 
@@ -599,6 +619,40 @@ void CFilterWindow::ApplyEnablingRules(UInt16 inPanel) {
         follows(1206, {1207});
         follows(1208, {1209});
     }
+}
+
+void CFilterWindow::ForgetReference() {
+    mHasReference = false;
+    AttachRules(nullptr, true);
+}
+
+void CFilterWindow::AttachRules(URLRef* inRef, bool inReadOnly) {
+    mURLRules->Attach(inRef, inReadOnly);
+    mNameRules->Attach(inRef, inReadOnly);
+    mSizeRules->Attach(inRef, inReadOnly);
+    mRulesReadOnly = !inRef || inReadOnly;
+    for (PaneIDT id : {kFilterURLRuleTable, kFilterSizeRuleTable, kFilterNameRuleTable}) Rebuild(GetTable(id));
+    UpdateRuleButtons();
+}
+
+void CFilterWindow::UpdateRuleButtons() {
+    struct Buttons {
+        PaneIDT table, add, remove, edit;
+    };
+    static constexpr Buttons kButtons[] = {{kFilterURLRuleTable, 1222, 1223, 1230},
+                                           {kFilterSizeRuleTable, 1224, 1225, 1232},
+                                           {kFilterNameRuleTable, 1227, 1228, 1231}};
+    for (const Buttons& b : kButtons) {
+        CListOutlineTable* table = GetTable(b.table);
+        const bool selected = !mRulesReadOnly && table && table->HasSelection();
+        WindowTools::SetEnabled(this, b.add, !mRulesReadOnly);
+        WindowTools::SetEnabled(this, b.remove, selected);
+        WindowTools::SetEnabled(this, b.edit, selected);
+    }
+}
+
+void CFilterWindow::RuleTablesListener::ListenToMessage(MessageT inMessage, void*) {
+    if (inMessage == msg_ListRowChanged && window) window->UpdateRuleButtons();
 }
 
 void CFilterWindow::AskToRemove(SInt16 inSource) {
@@ -658,6 +712,19 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case 1208:
         case kEmbedGlobal: ApplyEnablingRules(GlobalFilterManager::kEmbed); return;
         case kScriptRun: ApplyEnablingRules(GlobalFilterManager::kScript); return;
+        case 1222: case 1223: case 1230:
+        case 1224: case 1225: case 1232:
+        case 1227: case 1228: case 1231: {
+            const PaneIDT table = inMessage == 1222 || inMessage == 1223 || inMessage == 1230 ? kFilterURLRuleTable
+                                  : inMessage == 1224 || inMessage == 1225 || inMessage == 1232 ? kFilterSizeRuleTable
+                                                                                                : kFilterNameRuleTable;
+            const CommandT command = inMessage == 1222 || inMessage == 1224 || inMessage == 1227 ? cmd_FilterNewRule
+                                     : inMessage == 1223 || inMessage == 1225 || inMessage == 1228 ? cmd_FilterDelete
+                                                                                                   : cmd_FilterEditRow;
+            if (CListOutlineTable* rules = GetTable(table); rules && !mRulesReadOnly) rules->ProcessCommand(command, nullptr);
+            UpdateRuleButtons();
+            return;
+        }
         case msg_ListRowChanged:
             if (!mUpdating) UpdateLists();
             return;

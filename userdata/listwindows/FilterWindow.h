@@ -22,6 +22,8 @@ class CListOutlineTable;
 class CFilterConfigListData;
 class CFilterPrefsListData;
 class CFilterURLListData;
+class CFilterRuleListData;
+class CFilterSizeListData;
 class SheetWindow;
 class ViewData;
 struct Configuration;
@@ -46,6 +48,9 @@ enum : PaneIDT {
     kFilterNoConfigSimplePage = 998,
     kFilterNoConfigExpertPage = 999,
     kFilterFirstPanelPage = 1001,  // + panel - 1
+    kFilterURLRuleTable = 1220,
+    kFilterSizeRuleTable = 1221,
+    kFilterNameRuleTable = 1226,
 };
 
 enum : MessageT {
@@ -80,7 +85,7 @@ public:
     // Shows the page for the selection.
     void SetPanel();
     // The page stays, but no longer belongs to a pattern (deleted, moved, copied).
-    void ForgetReference() { mHasReference = false; }
+    void ForgetReference();
     // Selects a configuration row (0: none) and shows the lists for it.
     void SelectConfig(UInt16 inRow);
     // Shows one of the window's tables again, its selected row kept (a row gone is no longer
@@ -104,11 +109,23 @@ private:
     void FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, bool inReadOnly);
     void ApplyEnablingRules(UInt16 inPanel);
     void UpdateButtons();
+    // The embed page's rule lists show the pattern's rules (null: none).
+    void AttachRules(URLRef* inRef, bool inReadOnly);
+    void UpdateRuleButtons();
     void LinkControls(LView& inPage);
 
     std::unique_ptr<CFilterConfigListData> mConfigs;
     std::unique_ptr<CFilterPrefsListData> mPanels;
     std::unique_ptr<CFilterURLListData> mURLs;
+    std::unique_ptr<CFilterRuleListData> mURLRules;
+    std::unique_ptr<CFilterRuleListData> mNameRules;
+    std::unique_ptr<CFilterSizeListData> mSizeRules;
+    // Hears the rule tables' selections (their messages are not the pattern lists').
+    struct RuleTablesListener : LListener {
+        CFilterWindow* window = nullptr;
+        void ListenToMessage(MessageT inMessage, void*) override;
+    } mRuleListener;
+    bool mRulesReadOnly = true;
     UInt16 mConfigRow = 0, mPanelRow = 0, mRefRow = 0;
     bool mHasReference = false;
     // The configuration and reference the shown page was filled from (compared, never read,
