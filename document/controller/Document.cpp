@@ -421,14 +421,21 @@ void Document::DeleteTree() {
     mCellLoads.clear();
     mObjectContentTypes.clear();
     for (ExternalFile& file : mExternalFiles) file.node = nullptr;
+    // The node lists go before the nodes: each deleted node would otherwise be looked for in
+    // its lists, a walk of the list for every listed node of a big page.
+    mNodeLists.clear();
+    mNodeListMembers.clear();
+    mActiveFormElement = -1;
+    mNestingCorrections.clear();
     Node* root = mRoot;
     mRoot = nullptr;
     delete root;
-    for (Node* node : std::vector<Node*>(mDetachedNodes)) delete node;
+    const std::vector<Node*> detached = std::move(mDetachedNodes);
+    mDetachedNodes.clear();
+    for (Node* node : detached) delete node;
     mDetachedNodes.clear();
     mDOMCache.clear();
     mNodeLists.clear();
-    mActiveFormElement = -1;
     mNodeListMembers.clear();
     mNestingCorrections.clear();
     // The selection and the search position were the old page's.

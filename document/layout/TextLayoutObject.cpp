@@ -372,16 +372,23 @@ void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, 
     switch (bit) {
     case StyleBit::LTRDirection: style->ltr = props.GetLTRDirection(); break;
     case StyleBit::FontFamily: {
-        std::vector<const UniChar*> names;
-        std::vector<std::vector<UniChar>> terminated;
+        // Every text run and every line's extents come here: the zero-terminated names are
+        // made in buffers kept from call to call instead of in new ones each time.
+        thread_local std::vector<UniChar> text;
+        thread_local std::vector<size_t> starts;
+        thread_local std::vector<const UniChar*> names;
+        text.clear();
+        starts.clear();
+        names.clear();
         SInt32 generic = 0;
         if (const FontFamilyList* families = props.GetFontFamily()) {
             generic = families->generic;
             for (const CSSText& name : families->names) {
-                terminated.emplace_back(name.begin(), name.end());
-                terminated.back().push_back(0);
+                starts.push_back(text.size());
+                text.insert(text.end(), name.begin(), name.end());
+                text.push_back(0);
             }
-            for (const auto& name : terminated) names.push_back(name.data());
+            for (const size_t start : starts) names.push_back(text.data() + start);
         }
         style->SetFont(generic, names);
         break;

@@ -203,6 +203,17 @@ WordShapes& Words() {
     return words;
 }
 
+// One shaping buffer per thread, emptied for each word: making one costs more than shaping a
+// short word.
+hb_buffer_t* ShapingBuffer() {
+    struct Holder {
+        hb_buffer_t* buffer = hb_buffer_create();
+        ~Holder() { hb_buffer_destroy(buffer); }
+    };
+    thread_local Holder holder;
+    return holder.buffer;
+}
+
 }  // namespace
 
 TextLayout::TextLayout() = default;
@@ -380,7 +391,7 @@ TextLayout::Shaped& TextLayout::Shape() {
         previousFont = font;
     };
 
-    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_t* buf = ShapingBuffer();
     WordShapes& words = Words();
     int32_t i = from;
     const TextStyle* pieceStyle = nullptr;
@@ -480,7 +491,6 @@ TextLayout::Shaped& TextLayout::Shape() {
         pieceStyle = nextStyle;
         pieceFont = nextFont;
     }
-    hb_buffer_destroy(buf);
     // A low surrogate has no caret of its own: it shares its pair's.
     for (int32_t k = std::max(from, 1); k < mLength; ++k) {
         if (IsLowSurrogate(mText[k]) && IsHighSurrogate(mText[k - 1])) s.caret[size_t(k)] = s.caret[size_t(k - 1)];
