@@ -457,12 +457,6 @@ CommandT CFilterURLListData::RemoveFromContextualMenu(bool, bool inSelection, bo
 
 namespace {
 
-// The store learns of a change made in a pattern's own record.
-void RulesChanged(URLRef* inRef) {
-    GlobalFilterManager::sModified = true;
-    if (inRef && inRef->mConfig) inRef->mConfig->mChanged = 1;
-}
-
 std::u16string RuleKind(UInt8 inAllow) {
     std::string text;
     GetIndexedString(kFilterRuleKinds, inAllow ? 1 : 2, text);
@@ -500,20 +494,54 @@ void AppendRule(Rule*& ioHead, Rule* inRule) {
     *link = inRule;
 }
 
-SInt32 RuleRow(const std::vector<ListRowRef>* inSelection) {
-    return CommandRow(inSelection, 0);
-}
-
 }  // namespace
 
-CFilterRuleListData::CFilterRuleListData(CFilterWindow& inWindow, bool inNames) : mWindow(inWindow), mNames(inNames) {
-    mColumnWidths[0] = 190;
-    mColumnWidths[1] = 56;
-}
-
-void CFilterRuleListData::Attach(URLRef* inRef, bool inReadOnly) {
+void CFilterRulesData::Attach(URLRef* inRef, bool inReadOnly) {
     mRef = inRef && inRef->mPanel == GlobalFilterManager::kEmbed && inRef->mHasRecord ? inRef : nullptr;
     mReadOnly = inReadOnly;
+}
+
+void CFilterRulesData::Changed() {
+    GlobalFilterManager::sModified = true;
+    if (mRef && mRef->mConfig) mRef->mConfig->mChanged = 1;
+}
+
+void CFilterRulesData::Open(void*, SInt32 inIndex, const EventRecord&) {
+    (void)Edit(inIndex);
+}
+
+bool CFilterRulesData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
+                                         UInt16&, Str255) {
+    switch (inCommand) {
+        case cmd_FilterNewRule: outEnabled = CanChange(); return true;
+        case cmd_FilterDelete:
+        case cmd_FilterEditRow: outEnabled = inSelection && CanChange(); return true;
+        default: return false;
+    }
+}
+
+bool CFilterRulesData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                                   void* ioParam) {
+    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
+        if (CanChange() && SetEnabled(inCommand - cmd_FilterCheckboxFirst, ioParam && *static_cast<SInt32*>(ioParam) != 0))
+            Changed();
+        return true;
+    }
+    switch (inCommand) {
+        case cmd_FilterNewRule: (void)Edit(0); return true;
+        case cmd_FilterEditRow: (void)Edit(CommandRow(inSelection, 0)); return true;
+        case cmd_FilterDelete:
+            // The page's Delete button asks nobody.
+            if (Remove(nullptr, CommandRow(inSelection, 0), false)) mWindow.Rebuild(GetTable());
+            return true;
+        default: return false;
+    }
+}
+
+CFilterRuleListData::CFilterRuleListData(CFilterWindow& inWindow, bool inNames)
+    : CFilterRulesData(inWindow), mNames(inNames) {
+    mColumnWidths[0] = 190;
+    mColumnWidths[1] = 56;
 }
 
 PrefsEmbedURLRule** CFilterRuleListData::Head() const {
@@ -552,13 +580,19 @@ SInt8 CFilterRuleListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMe
     return rule ? (rule->mEnabled ? 1 : 0) : -1;
 }
 
+bool CFilterRuleListData::SetEnabled(SInt32 inRow, bool inOn) {
+    PrefsEmbedURLRule* rule = Rule(inRow);
+    if (rule) rule->mEnabled = inOn ? 1 : 0;
+    return rule != nullptr;
+}
+
 void CFilterRuleListData::Set(void*, SInt32 inIndex, SInt16, std::u16string_view inText) {
     PrefsEmbedURLRule* rule = Rule(inIndex);
     if (!rule || mReadOnly || inText.empty()) return;
     const std::string pattern = UTF16ToUTF8(inText).substr(0, GlobalFilterManager::kMaxText);
     std::free(rule->mPattern);
     rule->mPattern = strdup(pattern.c_str());
-    RulesChanged(mRef);
+    Changed();
 }
 
 const char* CFilterRuleListData::GetTitle(void*, SInt32 inIndex) {
@@ -574,13 +608,9 @@ bool CFilterRuleListData::Remove(void*, SInt32 inIndex, bool) {
     if (PrefsEmbedURLRule* rule = UnlinkRule(*head, inIndex)) {
         std::free(rule->mPattern);
         delete rule;
-        RulesChanged(mRef);
+        Changed();
     }
     return true;
-}
-
-void CFilterRuleListData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    (void)Edit(inIndex);
 }
 
 bool CFilterRuleListData::Edit(SInt32 inRow, const std::string& inPattern) {
@@ -600,51 +630,15 @@ bool CFilterRuleListData::Edit(SInt32 inRow, const std::string& inPattern) {
     }
     rule->mPattern = strdup(pattern.c_str());
     rule->mAllow = allow;
-    RulesChanged(mRef);
+    Changed();
     mWindow.Rebuild(GetTable());
     return true;
 }
 
-bool CFilterRuleListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                            UInt16&, Str255) {
-    switch (inCommand) {
-        case cmd_FilterNewRule: outEnabled = mRef && !mReadOnly; return true;
-        case cmd_FilterDelete:
-        case cmd_FilterEditRow: outEnabled = inSelection && mRef && !mReadOnly; return true;
-        default: return false;
-    }
-}
-
-bool CFilterRuleListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
-                                      void* ioParam) {
-    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
-        PrefsEmbedURLRule* rule = Rule(inCommand - cmd_FilterCheckboxFirst);
-        if (rule && !mReadOnly) {
-            rule->mEnabled = ioParam && *static_cast<SInt32*>(ioParam) != 0 ? 1 : 0;
-            RulesChanged(mRef);
-        }
-        return true;
-    }
-    switch (inCommand) {
-        case cmd_FilterNewRule: (void)Edit(0); return true;
-        case cmd_FilterEditRow: (void)Edit(RuleRow(inSelection)); return true;
-        case cmd_FilterDelete:
-            // The page's Delete button asks nobody.
-            if (Remove(nullptr, RuleRow(inSelection), false)) mWindow.Rebuild(GetTable());
-            return true;
-        default: return false;
-    }
-}
-
-CFilterSizeListData::CFilterSizeListData(CFilterWindow& inWindow) : mWindow(inWindow) {
+CFilterSizeListData::CFilterSizeListData(CFilterWindow& inWindow) : CFilterRulesData(inWindow) {
     mColumnWidths[0] = 70;
     mColumnWidths[1] = 70;
     mColumnWidths[2] = 70;
-}
-
-void CFilterSizeListData::Attach(URLRef* inRef, bool inReadOnly) {
-    mRef = inRef && inRef->mPanel == GlobalFilterManager::kEmbed && inRef->mHasRecord ? inRef : nullptr;
-    mReadOnly = inReadOnly;
 }
 
 PrefsEmbedSizeRule* CFilterSizeListData::Rule(SInt32 inRow) const {
@@ -675,31 +669,33 @@ SInt8 CFilterSizeListData::GetCheckboxValue(void*, SInt32 inIndex, SInt32& outMe
     return rule ? (rule->mEnabled ? 1 : 0) : -1;
 }
 
+bool CFilterSizeListData::SetEnabled(SInt32 inRow, bool inOn) {
+    PrefsEmbedSizeRule* rule = Rule(inRow);
+    if (rule) rule->mEnabled = inOn ? 1 : 0;
+    return rule != nullptr;
+}
+
 void CFilterSizeListData::Set(void*, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) {
     PrefsEmbedSizeRule* rule = Rule(inIndex);
     if (!rule || mReadOnly) return;
     const long value = std::strtol(UTF16ToUTF8(inText).c_str(), nullptr, 10);
     if (value <= 0 || value > 0x7FFF) return;
     (GetColumnPosition(inPosition) == 1 ? rule->mWidth : rule->mHeight) = SInt16(value);
-    RulesChanged(mRef);
+    Changed();
 }
 
 bool CFilterSizeListData::Remove(void*, SInt32 inIndex, bool) {
-    if (!mRef || mReadOnly) return false;
+    if (!CanChange()) return false;
     if (PrefsEmbedSizeRule* rule = UnlinkRule(mRef->mEmbed.mSizeRules, inIndex)) {
         delete rule;
-        RulesChanged(mRef);
+        Changed();
     }
     return true;
 }
 
-void CFilterSizeListData::Open(void*, SInt32 inIndex, const EventRecord&) {
-    (void)Edit(inIndex);
-}
-
 bool CFilterSizeListData::Edit(SInt32 inRow) {
     PrefsEmbedSizeRule* rule = inRow ? Rule(inRow) : nullptr;
-    if (!mRef || mReadOnly || (inRow && !rule)) return false;
+    if (!CanChange() || (inRow && !rule)) return false;
     SInt16 width = rule ? rule->mWidth : 1, height = rule ? rule->mHeight : 1;
     UInt8 allow = rule ? rule->mAllow : 0;
     if (FilterManagerSizeDialog(width, height, allow, Super(mWindow)) != msg_OK) return false;
@@ -710,37 +706,7 @@ bool CFilterSizeListData::Edit(SInt32 inRow) {
     rule->mWidth = width;
     rule->mHeight = height;
     rule->mAllow = allow;
-    RulesChanged(mRef);
+    Changed();
     mWindow.Rebuild(GetTable());
     return true;
-}
-
-bool CFilterSizeListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand, bool& outEnabled, bool&,
-                                            UInt16&, Str255) {
-    switch (inCommand) {
-        case cmd_FilterNewRule: outEnabled = mRef && !mReadOnly; return true;
-        case cmd_FilterDelete:
-        case cmd_FilterEditRow: outEnabled = inSelection && mRef && !mReadOnly; return true;
-        default: return false;
-    }
-}
-
-bool CFilterSizeListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
-                                      void* ioParam) {
-    if (inCommand >= cmd_FilterCheckboxFirst && inCommand <= cmd_FilterCheckboxLast) {
-        PrefsEmbedSizeRule* rule = Rule(inCommand - cmd_FilterCheckboxFirst);
-        if (rule && !mReadOnly) {
-            rule->mEnabled = ioParam && *static_cast<SInt32*>(ioParam) != 0 ? 1 : 0;
-            RulesChanged(mRef);
-        }
-        return true;
-    }
-    switch (inCommand) {
-        case cmd_FilterNewRule: (void)Edit(0); return true;
-        case cmd_FilterEditRow: (void)Edit(RuleRow(inSelection)); return true;
-        case cmd_FilterDelete:
-            if (Remove(nullptr, RuleRow(inSelection), false)) mWindow.Rebuild(GetTable());
-            return true;
-        default: return false;
-    }
 }

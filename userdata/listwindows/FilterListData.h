@@ -159,12 +159,40 @@ private:
 enum : CommandT { cmd_FilterNewRule = 2 };
 inline constexpr SInt16 kFilterRuleKinds = 148;  // "Show", "Block"
 
-class CFilterRuleListData : public CListData {
+// What the two kinds of rule list share: the pattern they are attached to, and the commands.
+class CFilterRulesData : public CListData {
 public:
-    CFilterRuleListData(CFilterWindow& inWindow, bool inNames);
+    explicit CFilterRulesData(CFilterWindow& inWindow) : mWindow(inWindow) {}
 
     // The pattern whose rules are shown (null: none).
     void Attach(URLRef* inRef, bool inReadOnly);
+    bool AllowDrag() override { return false; }
+    bool CanOpenChildWindow() override { return false; }
+    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
+    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
+                     void* ioParam) override;
+
+    // The rule dialog on a row (0: a new rule): true when stored.
+    virtual bool Edit(SInt32 inRow) = 0;
+
+protected:
+    // A rule's on/off box; false for no rule of that row.
+    virtual bool SetEnabled(SInt32 inRow, bool inOn) = 0;
+    // The store learns of a change made in the pattern's own record.
+    void Changed();
+    bool CanChange() const { return mRef && !mReadOnly; }
+
+    CFilterWindow& mWindow;
+    URLRef* mRef = nullptr;
+    bool mReadOnly = false;
+};
+
+class CFilterRuleListData : public CFilterRulesData {
+public:
+    CFilterRuleListData(CFilterWindow& inWindow, bool inNames);
+
     SInt16 CountColumns() override { return 2; }
     SInt32 CountRowsInParent(void* inParent) override;
     void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
@@ -173,35 +201,27 @@ public:
     void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
     const char* GetTitle(void* inParent, SInt32 inIndex) override;
     const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
-    bool AllowDrag() override { return false; }
-    bool CanOpenChildWindow() override { return false; }
     SInt16 GetWindowID() override { return mNames ? 11327 : 11326; }
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
-    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
-    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
-                           UInt16& outMark, Str255 outName) override;
-    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
-                     void* ioParam) override;
+    // A new rule's pattern is "http://*" unless one is given.
+    bool Edit(SInt32 inRow) override { return Edit(inRow, {}); }
+    bool Edit(SInt32 inRow, const std::string& inPattern);
 
-    // The rule dialog on a row (0: a new rule, its pattern "http://*" unless one is given).
-    bool Edit(SInt32 inRow, const std::string& inPattern = {});
+protected:
+    bool SetEnabled(SInt32 inRow, bool inOn) override;
 
 private:
     PrefsEmbedURLRule** Head() const;
     PrefsEmbedURLRule* Rule(SInt32 inRow) const;
 
-    CFilterWindow& mWindow;
     bool mNames;
-    URLRef* mRef = nullptr;
-    bool mReadOnly = false;
     std::string mTitle;
 };
 
-class CFilterSizeListData : public CListData {
+class CFilterSizeListData : public CFilterRulesData {
 public:
     explicit CFilterSizeListData(CFilterWindow& inWindow);
 
-    void Attach(URLRef* inRef, bool inReadOnly);
     SInt16 CountColumns() override { return 3; }
     SInt32 CountRowsInParent(void* inParent) override;
     void GetData(void* inParent, SInt32 inIndex, SInt16 inPosition, UInt32 inRow, std::u16string& outText,
@@ -209,22 +229,13 @@ public:
     SInt8 GetCheckboxValue(void* inParent, SInt32 inIndex, SInt32& outMessage) override;
     // A width or height typed in place; a text that reads as 0 leaves the size.
     void Set(void* inParent, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) override;
-    bool AllowDrag() override { return false; }
-    bool CanOpenChildWindow() override { return false; }
     SInt16 GetWindowID() override { return 11325; }
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
-    void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
-    bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
-                           UInt16& outMark, Str255 outName) override;
-    bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
-                     void* ioParam) override;
+    bool Edit(SInt32 inRow) override;
 
-    bool Edit(SInt32 inRow);
+protected:
+    bool SetEnabled(SInt32 inRow, bool inOn) override;
 
 private:
     PrefsEmbedSizeRule* Rule(SInt32 inRow) const;
-
-    CFilterWindow& mWindow;
-    URLRef* mRef = nullptr;
-    bool mReadOnly = false;
 };
