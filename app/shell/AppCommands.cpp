@@ -190,6 +190,8 @@ void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
 
 void ObeyListWindow(CPPStarterApp&, CommandT inCommand, void*) { OpenListWindowForCommand(inCommand); }
 
+void ObeyPreferences(CPPStarterApp&, CommandT, void*) { Preferences::OpenPreferences(0); }
+
 void ObeyStoreMenu(CPPStarterApp&, CommandT inCommand, void*) {
     if (inCommand >= kFirstBookmarkCommand && inCommand <= kLastBookmarkCommand)
         (void)OpenBookmarkCommand(inCommand, WindowTools::kCurrentModifiers);
@@ -326,6 +328,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowSiteSettings, cmd_AppShowSiteSettings, ObeyListWindow, Enabled},
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
+    {cmd_AppPreferences, cmd_AppPreferences, ObeyPreferences, Enabled},
     {cmd_AppShowErrors, cmd_AppShowErrors, ObeyShowErrors, ShowErrorsStatus},
     {cmd_AppScriptConsole, cmd_AppScriptConsole, ObeyScriptConsole, Enabled},
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},

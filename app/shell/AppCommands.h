@@ -22,6 +22,7 @@ enum : CommandT {
     cmd_AppNewTab = 1010,
     cmd_AppSaveAllWindows = 1020,
     cmd_AppSaveSession = 1021,
+    cmd_AppPreferences = 2002,
     cmd_AppShowErrors = 2003,
     cmd_AppHome = 3000,
     cmd_AppSearch = 3001,

@@ -29,6 +29,7 @@
 #include "platform/services/Watchdog.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/DisplayEventSource.h"
+#include "prefs/window/PreferencesWindow.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
 #include "net/url/CURL.h"
@@ -95,6 +96,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
     RegisterListWindows();
+    RegisterPreferencesWindowClasses();
     GlobalHotlist::sImportChooser = &ChooseBookmarkImportSource;
     SiteSettingsUI::Install(true);
     // The further files chosen in an open or import dialog are opened or imported as well.

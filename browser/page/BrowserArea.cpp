@@ -363,6 +363,12 @@ void BrowserArea::SetFontSize(short size) {
     ApplyTextSize();
 }
 
+void BrowserArea::ApplyChangedSettings() {
+    mBaseFontSize = Preferences::sFontSize;
+    if (mDocument) mDocument->ApplyChangedSettings();
+    Refresh();
+}
+
 void BrowserArea::ApplyTextSize() {
     if (!mDocument) return;
     mDocument->SetDefaultFontSize();

@@ -135,6 +135,9 @@ public:
     void DecreaseTextSize();
     void StandardTextSize();
     void SetFontSize(short size);
+    // The user changed the settings: the page takes the new default font size, colours and
+    // display switches (the text size the user chose for this page stays) and is redrawn.
+    void ApplyChangedSettings();
 
     // ---- Naming ----
     void SetName(const UniChar* name) override;

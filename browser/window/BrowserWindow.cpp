@@ -701,6 +701,10 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             return true;
         case cmd_ToolbarsChanged:
             if (mToolbars) mToolbars->AdjustToolbars(true);
+            // The preferences window sends it after the settings changed: every tab's page
+            // takes the new fonts and colours.
+            for (int i = 1; i <= mTabs.Count(); ++i)
+                if (BrowserArea* area = mTabs.Get(i)) area->ApplyChangedSettings();
             return true;
         case cmd_ConfigureToolbar:
             if (mToolbars) mToolbars->StartConfigureToolbar(true);

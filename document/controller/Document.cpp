@@ -299,6 +299,18 @@ void Document::GetMargins(int32_t& horizontal, int32_t& vertical) const {
     vertical = mMarginV;
 }
 
+void Document::ApplyChangedSettings() {
+    FreePrefsNetwork(mNetwork);
+    const char* url = mURL.GetURL();
+    GetDocumentServices().GetPreferences(url && *url ? url : nullptr, mDisplay, mEmbed, mScript, mNetwork, mCookie,
+                                         mCompatibility);
+    // The body gives its own colours again when the page is styled anew.
+    ResetPageColors();
+    for (Document* child : mChildren) child->ApplyChangedSettings();
+    SetDefaultFontSize();
+    Reflow(true, false);
+}
+
 void Document::UpdatePreferences(CURL& url) {
     FreePrefsNetwork(mNetwork);
     GetDocumentServices().GetPreferences(url.GetURL(), mDisplay, mEmbed, mScript, mNetwork, mCookie,

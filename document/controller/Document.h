@@ -360,6 +360,10 @@ public:
     void DoLayout(UInt32 now, bool keepCount);
     // After style-sheet changes: the sheets apply again and the whole page is laid out.
     void Reflow(bool styleChanged, bool newDefaultSheet);
+    // After the user changed the settings: the page and its frames take the settings' display
+    // switches, colours and default font size again (what the page itself sets stays), and
+    // are styled and laid out anew.
+    void ApplyChangedSettings();
     void UpdateDocumentSize();
     // The laid-out page's extent in pixels (0 before a layout).
     void GetDocumentSize(SInt32& width, SInt32& height) const {

@@ -156,6 +156,12 @@ public:
     static void SetupCmdWShortcut(unsigned char force);
     static void (*sCmdWShortcutHook)(unsigned char force);
 
+    // Opens the preferences window (or brings it to the front) with the panel of the older
+    // panel number given chosen (0: none asked for); the number is kept in sActivePane. The
+    // preferences window installs the window's side (null: no window to open).
+    static void OpenPreferences(SInt32 pane);
+    static void (*sOpenPreferencesHook)();
+
     // Whether Java applets can run: the argument forces it, else a plug-in must handle
     // "application/x-java-applet".
     static bool IsJavaEnabled(unsigned char force);

@@ -239,6 +239,15 @@ void Preferences::SetupCmdWShortcut(unsigned char force) {
         sCmdWShortcutHook(force);
 }
 
+void (*Preferences::sOpenPreferencesHook)() = nullptr;
+
+void Preferences::OpenPreferences(SInt32 pane) {
+    if (pane != 0)
+        sActivePane = pane;
+    if (sOpenPreferencesHook != nullptr)
+        sOpenPreferencesHook();
+}
+
 bool Preferences::IsJavaEnabled(unsigned char force) {
     // FIXME: asks the plug-in registry for a Java plug-in once it exists; until then no
     // plug-in handles applets.

@@ -209,6 +209,16 @@ int16_t GetFNum(std::string_view familyName) {
     return n;
 }
 
+std::vector<std::string> InstalledFontFamilies() {
+    std::map<std::string, std::string> byLowerName;
+    for (const InstalledFace& f : TheRegistry().installed)
+        if (!f.families.empty()) byLowerName.emplace(f.lowerFamilies.front(), f.families.front());
+    std::vector<std::string> names;
+    names.reserve(byLowerName.size());
+    for (auto& [lower, name] : byLowerName) names.push_back(name);
+    return names;
+}
+
 std::string GetFontName(int16_t familyNumber) {
     Registry& r = TheRegistry();
     auto it = r.familyByNumber.find(familyNumber);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolbox/Types.h"
 
@@ -41,6 +42,9 @@ enum : OSStatus {
 int16_t GetFNum(std::string_view familyName);
 // The family name of a number; the system font's for 0; empty for an unknown number.
 std::string GetFontName(int16_t familyNumber);
+// The installed families' names (each face's first family name), sorted without regard to
+// case, each once: what a font menu offers.
+std::vector<std::string> InstalledFontFamilies();
 // The face of a family with the given face flags (bold, italic, condensed, extended).
 [[nodiscard]] OSStatus FontFamilyToFontID(int16_t familyNumber, uint8_t face, TextFontID* id);
 

@@ -18,6 +18,9 @@ namespace {
 constexpr SInt16 kCookieStrings = 129;
 constexpr SInt16 kSessionText = 17, kSecureText = 56, kNotSecureText = 57;
 
+// The cookie window's command that opens the cookie settings.
+constexpr CommandT kCookiePreferences = 2002;
+
 SInt16* const kCookieWidthSettings[] = {&Preferences::sCookieDomainWidth,     &Preferences::sCookieNameWidth,
                                         &Preferences::sCookieValueWidth,      &Preferences::sCookiePathWidth,
                                         &Preferences::sCookieExpirationWidth, &Preferences::sCookieSecureWidth,
@@ -163,6 +166,7 @@ bool CCookieListData::FindCommandStatus(void*, bool inSelection, CommandT inComm
         case cmd_Clear:
         case cmd_CookieInfo: outEnabled = inSelection; return true;
         case cmd_ListSaveAs: outEnabled = false; return true;
+        case kCookiePreferences: outEnabled = true; return true;
         default: return false;
     }
 }
@@ -171,6 +175,10 @@ bool CCookieListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelect
                                   void* ioParam) {
     if (inCommand == cmd_CookieInfo) {
         if (inSelection && !inSelection->empty()) Open(nullptr, inSelection->front().index, EventRecord{});
+        return true;
+    }
+    if (inCommand == kCookiePreferences) {
+        Preferences::OpenPreferences(7);  // the cookie panel (its older number)
         return true;
     }
     if (inCommand >= cmd_CookieUsageFirst && inCommand <= cmd_CookieUsageLast) {

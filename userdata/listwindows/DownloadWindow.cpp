@@ -231,8 +231,7 @@ bool CDLMListData::FindCommandStatus(void*, bool inSelection, CommandT inCommand
     case cmd_DLStop: outEnabled = inSelection; return true;
     case cmd_DLNew: outEnabled = true; return true;
     case cmd_DLStartAll: outEnabled = GlobalDownloadManager::Count() > 0; return true;
-    // The settings window has no download pane to open.
-    case cmd_DLPreferences:
+    case cmd_DLPreferences: outEnabled = true; return true;
     case cmd_ListSaveAs: outEnabled = false; return true;
     default: return false;
     }
@@ -247,6 +246,10 @@ bool CDLMListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSelection
         return true;
     }
     switch (inCommand) {
+    case cmd_DLPreferences:
+        // The downloads panel (its older number).
+        Preferences::OpenPreferences(14);
+        return true;
     case cmd_Paste: {
         const std::string text = ScrapTools::GetText();
         Str255 label;
@@ -340,8 +343,9 @@ void CDLMStatusPanel::Update() {
         case 1005: enable = GlobalDownloadManager::Count() > 0; break;
         case 1002:
         case 1003: enable = !mSelection.empty(); break;
-        case 1001: enable = true; break;
-        default: enable = false; break;  // 1006: no settings pane to open
+        case 1001:
+        case 1006: enable = true; break;
+        default: enable = false; break;
         }
         if (active && enable)
             button->Enable();

@@ -1,0 +1,327 @@
+#include "prefs/window/PrefsTables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "browser/dialogs/Dialog.h"
+#include "browser/search/INSearchList.h"
+#include "foundation/FSSpecList.h"
+#include "foundation/StringList.h"
+#include "foundation/settings/Preferences.h"
+#include "net/store/WWWAuth.h"
+#include "platform/files/FSSpec.h"
+#include "platform/files/Files.h"
+#include "platform/text/UTF.h"
+#include "platform/views/URegistrar.h"
+#include "prefs/Kiosk.h"
+
+namespace {
+
+constexpr SInt32 kPrefsRowHeight = 18;
+constexpr PaneIDT kKioskSiteTable = 24002;
+// The value messages of a search engine's in-place edits: the column's base plus the row.
+constexpr MessageT kSearchColumnBase[5] = {0, 400000, 500000, 600000, 700000};
+
+std::string ListText(const StringList& inList, SInt32 inIndex) {
+    const char* text = inIndex >= 1 && inIndex <= inList.Count() ? inList.Get(UInt16(inIndex)) : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+TableIndexT RowOfItem(const LOutlineItem* inItem) {
+    return inItem->GetOutlineTable() ? inItem->GetOutlineTable()->FindRowForItem(inItem) : 0;
+}
+
+template <class Item>
+bool InsertPrefsRow(COutlineTable& ioTable, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    ioTable.InsertItem(new Item, inParent, inAfter, inSelect ? ERedraw::Yes : ERedraw::No, true);
+    return true;
+}
+
+// A row whose text is a function of its row and column.
+template <std::string (*Text)(COutlineTable*, TableIndexT, TableIndexT)>
+class TextItem : public COutlineItem {
+protected:
+    void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
+        ioContents.outTextString = UTF8ToUTF16(Text(dynamic_cast<COutlineTable*>(mOutlineTable), inCell.row, inCell.col));
+        ioContents.outShowSelection = true;
+    }
+};
+
+std::string PathText(COutlineTable* inTable, TableIndexT inRow, TableIndexT) {
+    auto* table = dynamic_cast<CPathsTable*>(inTable);
+    const FSSpec* file = table && inRow <= table->GetList().Count() ? table->GetList().Get(UInt16(inRow)) : nullptr;
+    return file ? file->GetPath() : std::string();
+}
+
+// Host (with its port), realm, user and a bullet when the password is kept; the password
+// itself is never a cell's text.
+std::string AuthText(COutlineTable*, TableIndexT inRow, TableIndexT inColumn) {
+    std::string host, user, password, realm;
+    bool save = false, basic = true;
+    UInt16 port = 0;
+    if (!WWWAuthList::Get(UInt16(inRow), host, user, password, realm, save, port, basic)) return {};
+    std::fill(password.begin(), password.end(), '\0');
+    switch (inColumn) {
+        case 1: return port ? host + ":" + std::to_string(port) : host;
+        case 2: return realm;
+        case 3: return user;
+        default: return save ? "\u2022" : "";
+    }
+}
+
+std::string IDNText(COutlineTable*, TableIndexT inRow, TableIndexT) {
+    return ListText(Preferences::sIDNWhiteList, SInt32(inRow));
+}
+
+// A kiosk pattern, edited in place.
+class KioskItem : public CEditableOutlineItem, public LListener {
+public:
+    void StartInPlaceEdit(const STableCell& inCell) override {
+        CEditableOutlineItem::StartInPlaceEdit(inCell);
+        if (!mEditField) return;
+        mEditField->AddListener(this);
+        mEditField->SetValueMessage(MessageT(RowOfItem(this)));
+    }
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        auto* table = dynamic_cast<CKioskTable*>(mOutlineTable);
+        if (!table || !mEditField || ioParam != mEditField || inMessage != mEditField->GetValueMessage()) return;
+        std::string text = mEditField->GetDescriptor();
+        if (text.empty()) text = "?";  // an emptied pattern stays a row
+        table->GetList().Set(UInt16(inMessage), text.c_str());
+    }
+
+protected:
+    void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
+        auto* table = dynamic_cast<CKioskTable*>(mOutlineTable);
+        ioContents.outTextString = UTF8ToUTF16(table ? ListText(table->GetList(), SInt32(inCell.row)) : std::string());
+        ioContents.outShowSelection = true;
+        ioContents.outCanDoInPlaceEdit = true;
+    }
+};
+
+// A search engine: four cells edited in place.
+class INetSearchItem : public CEditableOutlineItem, public LListener {
+public:
+    void ConfigureInPlaceEdit(const STableCell& inCell, SInt32& outMaxChars) override {
+        outMaxChars = inCell.col == 1 ? 1 : inCell.col == 2 ? 63 : 255;
+    }
+    void StartInPlaceEdit(const STableCell& inCell) override {
+        CEditableOutlineItem::StartInPlaceEdit(inCell);
+        if (!mEditField || inCell.col < 1 || inCell.col > 4) return;
+        mEditField->AddListener(this);
+        mEditField->SetValueMessage(kSearchColumnBase[inCell.col] + MessageT(inCell.row));
+    }
+    void SingleClick(const STableCell& inCell, const SMouseDownEvent& inMouseDown, const SOutlineDrawContents& inContents,
+                     bool inHitText) override {
+        auto* table = dynamic_cast<COutlineTable*>(mOutlineTable);
+        if (table && table->ManySelected()) return;
+        CEditableOutlineItem::SingleClick(inCell, inMouseDown, inContents, inHitText);
+    }
+    void ListenToMessage(MessageT inMessage, void* ioParam) override {
+        if (!mEditField || ioParam != mEditField || inMessage <= 400000 || inMessage >= 800000) return;
+        const TableIndexT column = TableIndexT(inMessage / 100000 - 3);
+        StoreSearchEngineCell(UInt16(inMessage % 100000), column, mEditField->GetDescriptor());
+    }
+
+protected:
+    void GetDrawContentsSelf(const STableCell& inCell, SOutlineDrawContents& ioContents) override {
+        ioContents.outTextString = UTF8ToUTF16(SearchEngineCellText(UInt16(inCell.row), inCell.col));
+        ioContents.outShowSelection = true;
+        ioContents.outCanDoInPlaceEdit = true;
+    }
+};
+
+template <class Table>
+LPane* MakePrefsTable(const ViewData& inData, LView* inSuperView, LCommander* inCommander,
+                      std::initializer_list<SInt32> inWidths) {
+    Table* table;
+    if constexpr (std::is_same_v<Table, CPathsTable>)
+        table = new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView, inCommander);
+    else
+        table = new Table(inData.GetInt("id", PaneIDT_Unspecified), URegistrar::FrameOf(inData), inSuperView,
+                          inCommander, false);
+    table->SetRowColors(inData.GetColor("shade", RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    table->SetDefaultRowHeight(kPrefsRowHeight);
+    TableIndexT col = 0;
+    const Rect frame = URegistrar::FrameOf(inData);
+    for (SInt32 width : inWidths) table->InsertCols(1, col++, width > 0 ? width : frame.right - frame.left - 2);
+    URegistrar::ApplyPaneData(*table, inData);
+    return table;
+}
+
+}  // namespace
+
+// --- Search engines ---
+
+std::string SearchEngineCellText(UInt16 inEngine, TableIndexT inColumn) {
+    SearchEngine engine;
+    INSearchList list;
+    if (!list.Get(inEngine, engine)) return " ";
+    std::string text;
+    const char shortcut = INSearchList::ShortcutOf(engine.name);
+    switch (inColumn) {
+        case 1: text = shortcut ? std::string(1, shortcut) : std::string(); break;
+        case 2: text = shortcut ? engine.name.substr(3) : engine.name; break;
+        case 3: text = engine.urlPrefix; break;
+        case 4: text = engine.postPrefix; break;
+        default: break;
+    }
+    return text.empty() ? " " : text;
+}
+
+void StoreSearchEngineCell(UInt16 inEngine, TableIndexT inColumn, const std::string& inText) {
+    INSearchList list;
+    SearchEngine engine;
+    if (!list.Get(inEngine, engine)) return;
+    const bool hasShortcut = INSearchList::ShortcutOf(engine.name) != 0;
+    const bool letter = !inText.empty() && inText[0] != ' ' && inText[0] != '\t';
+    switch (inColumn) {
+        case 1:
+            if (hasShortcut) {
+                if (letter) engine.name[1] = inText[0];
+                else engine.name.erase(0, 3);
+            } else if (letter) {
+                engine.name = "[" + std::string(1, inText[0]) + "]" + engine.name.substr(0, 250);
+            }
+            break;
+        case 2: engine.name = hasShortcut ? engine.name.substr(0, 3) + inText : inText; break;
+        case 3: engine.urlPrefix = inText; break;
+        case 4: {
+            std::string post = inText;
+            while (!post.empty() && (post.back() == ' ' || post.back() == '\t')) post.pop_back();
+            engine.postPrefix = post;
+            break;
+        }
+        default: return;
+    }
+    list.Set(inEngine, engine);
+}
+
+SInt32 CINetSearchTable::GetCount() { return INSearchList().Count(); }
+
+bool CINetSearchTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    return InsertPrefsRow<INetSearchItem>(*this, inParent, inAfter, inSelect);
+}
+
+void CINetSearchTable::RemoveSelf(const STableCell& inCell) { INSearchList().Remove(UInt16(inCell.row)); }
+
+// --- Paths ---
+
+CPathsTable::CPathsTable(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuper)
+    : COutlineTable(inID, inFrame, inSuperView, inSuper, false),
+      CDragAndDrop(inSuperView ? inSuperView->GetWindow() : nullptr, this) {}
+
+FSSpecList& CPathsTable::GetList() const { return IsStyleSheets() ? Preferences::sCSSPaths : Preferences::sPaths; }
+
+SInt32 CPathsTable::GetCount() { return GetList().Count(); }
+
+bool CPathsTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    return InsertPrefsRow<TextItem<&PathText>>(*this, inParent, inAfter, inSelect);
+}
+
+void CPathsTable::RemoveSelf(const STableCell& inCell) {
+    GetList().Remove(UInt16(inCell.row));
+    if (IsStyleSheets()) ++Preferences::sCSSHashValue;
+}
+
+bool CPathsTable::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) {
+    return IsEnabled() && inDrag && inDrag->HasFlavor(inItem, kFlavorTypeHFS);
+}
+
+void CPathsTable::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemReference inItem, Rect&) {
+    std::string path;
+    if (!inDrag || inDrag->GetFlavorData(inItem, kFlavorTypeHFS, path) != noErr || path.empty()) return;
+    FSSpec file(path);
+    Boolean isFolder = false, wasAlias = false;
+    (void)ResolveAliasFile(&file, true, &isFolder, &wasAlias);
+    if (!GetList().Add(&file)) return;
+    if (IsStyleSheets()) ++Preferences::sCSSHashValue;
+    AddRow(TableIndexT(GetList().Count()), true);
+    Refresh();
+}
+
+// --- Stored credentials ---
+
+SInt32 CAuthTable::GetCount() { return WWWAuthList::CountEntries(); }
+
+bool CAuthTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    return InsertPrefsRow<TextItem<&AuthText>>(*this, inParent, inAfter, inSelect);
+}
+
+void CAuthTable::RemoveSelf(const STableCell& inCell) {
+    // Three strings per entry: host, user and password, realm.
+    const UInt16 first = UInt16(3 * inCell.row - 2);
+    for (int i = 0; i < 3; ++i) Preferences::sInternetAuth.Remove(first);
+    WWWAuthList::DeleteCache();
+}
+
+void CAuthTable::ShowInfo(LCommander* inSuper) {
+    auto toPString = [](const std::string& inText, Str255 outText) {
+        const size_t length = std::min<size_t>(inText.size(), 255);
+        outText[0] = UInt8(length);
+        std::memcpy(outText + 1, inText.data(), length);
+    };
+    auto fromPString = [](const unsigned char* inText) { return std::string(reinterpret_cast<const char*>(inText + 1), inText[0]); };
+    for (TableIndexT row = 1; row <= CountRows(); ++row) {
+        if (!RowIsSelected(row)) continue;
+        std::string host, user, password, realm, scheme;
+        bool save = false, basic = true;
+        UInt16 port = 0;
+        if (!WWWAuthList::Get(UInt16(row), host, user, password, realm, save, port, basic, &scheme)) continue;
+        Str255 hostText, realmText, userText, passwordText;
+        toPString(host, hostText);
+        toPString(realm, realmText);
+        toPString(user, userText);
+        toPString(password, passwordText);
+        std::fill(password.begin(), password.end(), '\0');
+        if (Dialog::EditAuth(hostText, realmText, userText, passwordText, save, port, inSuper) == msg_OK &&
+            hostText[0] != 0 && userText[0] != 0) {
+            WWWAuthList::Set(UInt16(row), fromPString(hostText), fromPString(userText), fromPString(passwordText),
+                             fromPString(realmText), save, port, basic, scheme.empty() ? "http" : scheme);
+            WWWAuthList::DeleteCache();
+        }
+        std::memset(passwordText, 0, sizeof passwordText);
+    }
+    Refresh();
+}
+
+// --- International domains ---
+
+SInt32 CIDNTable::GetCount() { return Preferences::sIDNWhiteList.Count(); }
+
+bool CIDNTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    return InsertPrefsRow<TextItem<&IDNText>>(*this, inParent, inAfter, inSelect);
+}
+
+void CIDNTable::RemoveSelf(const STableCell& inCell) { Preferences::sIDNWhiteList.Remove(UInt16(inCell.row)); }
+
+// --- Kiosk patterns ---
+
+StringList& CKioskTable::GetList() const { return GetPaneID() == kKioskSiteTable ? Kiosk::mSite : Kiosk::mForm; }
+
+SInt32 CKioskTable::GetCount() { return GetList().Count(); }
+
+bool CKioskTable::AddRowSelf(TableIndexT, LOutlineItem* inParent, LOutlineItem* inAfter, bool inSelect) {
+    return InsertPrefsRow<KioskItem>(*this, inParent, inAfter, inSelect);
+}
+
+void CKioskTable::RemoveSelf(const STableCell& inCell) { GetList().Remove(UInt16(inCell.row)); }
+
+void RegisterPrefsTables() {
+    URegistrar::RegisterClass("PrPT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CPathsTable>(inData, inSuperView, inCommander, {0});
+    });
+    URegistrar::RegisterClass("PrST", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CINetSearchTable>(inData, inSuperView, inCommander, {26, 110, 186, 75});
+    });
+    URegistrar::RegisterClass("PrAT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CAuthTable>(inData, inSuperView, inCommander, {170, 135, 135, 20});
+    });
+    URegistrar::RegisterClass("PrIT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CIDNTable>(inData, inSuperView, inCommander, {0});
+    });
+    URegistrar::RegisterClass("PrKT", [](const ViewData& inData, LView* inSuperView, LCommander* inCommander) {
+        return MakePrefsTable<CKioskTable>(inData, inSuperView, inCommander, {0});
+    });
+}
