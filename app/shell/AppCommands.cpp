@@ -13,6 +13,8 @@
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "prefs/Kiosk.h"
+#include "prefs/window/KioskMode.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -192,6 +194,8 @@ void ObeyListWindow(CPPStarterApp&, CommandT inCommand, void*) { OpenListWindowF
 
 void ObeyPreferences(CPPStarterApp&, CommandT, void*) { Preferences::OpenPreferences(0); }
 
+void ObeyKioskMode(CPPStarterApp&, CommandT, void*) { KioskMode::GoKioskMode(); }
+
 void ObeyStoreMenu(CPPStarterApp&, CommandT inCommand, void*) {
     if (inCommand >= kFirstBookmarkCommand && inCommand <= kLastBookmarkCommand)
         (void)OpenBookmarkCommand(inCommand, WindowTools::kCurrentModifiers);
@@ -329,6 +333,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
     {cmd_AppPreferences, cmd_AppPreferences, ObeyPreferences, Enabled},
+    {cmd_AppKioskMode, cmd_AppKioskMode, ObeyKioskMode, Enabled},
     {cmd_AppShowErrors, cmd_AppShowErrors, ObeyShowErrors, ShowErrorsStatus},
     {cmd_AppScriptConsole, cmd_AppScriptConsole, ObeyScriptConsole, Enabled},
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
@@ -369,6 +374,13 @@ bool CPPStarterApp::HandleKeyPress(const EventRecord& inKeyEvent) {
     const char key = char(inKeyEvent.message & charCodeMask);
     if ((inKeyEvent.modifiers & cmdKey) && (inKeyEvent.modifiers & shiftKey) && (key == 'J' || key == 'j')) {
         ScriptBridge::AbortScriptExecution();
+        return true;
+    }
+    // Ctrl-K enters kiosk mode where the kiosk setting gives it the key, and leaves it (with
+    // the password) while it is on.
+    if ((inKeyEvent.modifiers & cmdKey) && !(inKeyEvent.modifiers & shiftKey) && (key == 'K' || key == 'k') &&
+        (Preferences::sKioskShortcut || Kiosk::IsKioskMode())) {
+        KioskMode::GoKioskMode();
         return true;
     }
     return LApplication::HandleKeyPress(inKeyEvent);

@@ -41,6 +41,7 @@ enum : CommandT {
     cmd_AppWatchFiles = 5009,
     cmd_AppFavoritesToolbar = 5012,
     cmd_AppLinksToolbar = 5013,
+    cmd_AppKioskMode = 5014,
     cmd_AppRunScripts = 5019,
     cmd_AppScriptDebugger = 5020,
     cmd_AppShowCookies = 5021,

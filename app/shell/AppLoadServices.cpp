@@ -1,4 +1,5 @@
 #include "app/shell/AppLoadServices.h"
+#include "prefs/Kiosk.h"
 
 #include <algorithm>
 #include <string>
@@ -160,3 +161,5 @@ std::unique_ptr<LStream> AppLoadServices::FolderPage(CURL& inFolderURL) {
 std::unique_ptr<LStream> AppLoadServices::VolumesPage() {
     return InternalHTML::MacVolumes();
 }
+
+bool AppLoadServices::KioskContainsSite(CURL& inURL) { return Kiosk::ContainsSite(inURL.GetURL() ? inURL.GetURL() : ""); }

@@ -32,6 +32,9 @@ public:
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
     std::unique_ptr<LStream> VolumesPage() override;
 
+    // Redirections in kiosk mode go only where the kiosk allows.
+    bool KioskContainsSite(CURL& inURL) override;
+
     void SpendTime(const EventRecord& inMacEvent) override;
 
 private:

@@ -29,6 +29,8 @@
 #include "platform/services/Watchdog.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/DisplayEventSource.h"
+#include "prefs/Kiosk.h"
+#include "prefs/window/KioskMode.h"
 #include "prefs/window/PreferencesWindow.h"
 #include "platform/views/LMenuBarView.h"
 #include "platform/views/LWindow.h"
@@ -97,6 +99,8 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     RegisterBrowserWindowClasses();
     RegisterListWindows();
     RegisterPreferencesWindowClasses();
+    KioskMode::Install();
+    SetAppStoreHooks(AppStore::kKioskLists, [] { Kiosk::Load(); }, [] { (void)Kiosk::Save(); });
     GlobalHotlist::sImportChooser = &ChooseBookmarkImportSource;
     SiteSettingsUI::Install(true);
     // The further files chosen in an open or import dialog are opened or imported as well.
@@ -136,6 +140,7 @@ CPPStarterApp::~CPPStarterApp() {
     if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
     GlobalHotlist::sImportChooser = nullptr;
     SiteSettingsUI::Install(false);
+    KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);
     // Windows go without asking, by kind in the fixed order, then whatever is left.
     for (const PaneIDT id : kCloseOrder) {
@@ -201,6 +206,7 @@ void CPPStarterApp::Initialize() {
     GlobalDownloadManager::Startup();
     // Bookmarks whose schedule says "at start" are checked now.
     GlobalHotlist::Check(kHotlistCheckAtStart);
+    if (Preferences::sKioskMode) KioskMode::EnterKioskAtStart();
 }
 
 void CPPStarterApp::StartUp() {

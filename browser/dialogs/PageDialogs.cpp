@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "browser/dialogs/Dialog.h"
+#include "browser/dialogs/KioskDialogs.h"
+#include "browser/fields/CEditField.h"
+#include "platform/toolbox/Events.h"
 #include "browser/window/WindowTools.h"
 #include "foundation/DateTools.h"
 #include "foundation/OnlineTools.h"
@@ -266,6 +269,117 @@ MessageT Dialog::Authenticate(const char* inURL, const char* inRealm, Str255 out
         Preferences::sInternetAuthSave = outSave ? 1 : 0;
     }
     return message;
+}
+
+MessageT KioskDialogs::DoKioskEnter(Str255 ioPassword, LCommander* inSuper) {
+    RunningDialog dialog(180, inSuper);
+    if (!dialog) return msg_Cancel;
+    LWindow* window = dialog.Window();
+    dialog.SetDefaultButton(0);  // Return does not end it
+    const std::string given = FromPString(ioPassword);
+    WindowTools::SetText(window, 3, given);
+    WindowTools::SetText(window, 4, given);
+    dialog.Start(inSuper);
+    dialog.Focus(3);
+    bool same = true;
+    WindowTools::SetEnabled(window, 1, true);
+    for (;;) {
+        const MessageT message = dialog.Next();
+        const std::string first = WindowTools::GetText(window, 3);
+        PStrCopy(ioPassword, first.c_str());
+        // OK only while both fields hold the same text.
+        const bool nowSame = first == WindowTools::GetText(window, 4);
+        if (nowSame != same) WindowTools::SetEnabled(window, 1, nowSame);
+        same = nowSame;
+        if (message == msg_Cancel || (message == msg_OK && same)) {
+            PStrCopy(ioPassword, WindowTools::GetText(window, 3).c_str());
+            return message;
+        }
+    }
+}
+
+MessageT KioskDialogs::DoKioskLeave(Str255 outPassword, LCommander* inSuper) {
+    RunningDialog dialog(181, inSuper);
+    if (!dialog) return msg_Cancel;
+    dialog.Start(inSuper);
+    dialog.Focus(3);
+    for (;;) {
+        const MessageT message = dialog.Next();
+        if (message == msg_Cancel) return message;
+        if (message == msg_OK || message == 10) {
+            PStrCopy(outPassword, WindowTools::GetText(dialog.Window(), 3).c_str());
+            return message;
+        }
+    }
+}
+
+namespace {
+bool sKeyboardBusy = false;
+}  // namespace
+
+bool KioskDialogs::Keyboard(Str255 ioText, LEditField* inField) {
+    if (sKeyboardBusy) return false;
+    LCommander* super = LCommander::GetTopCommander();
+    RunningDialog dialog(172, super);
+    if (!dialog) return false;
+    LWindow* window = dialog.Window();
+    auto* edit = dynamic_cast<LEditField*>(window->FindPaneByID(1));
+    if (!edit) return false;
+    sKeyboardBusy = true;
+    std::string text = FromPString(ioText);
+    if (inField) {
+        edit->SetMaxChars(inField->GetMaxChars());
+        // A password field never shows its content on the keyboard.
+        if (!dynamic_cast<CPassWdField*>(inField)) text = inField->GetDescriptor();
+    }
+    edit->SetDescriptor(text);
+    dialog.Start(super);
+    dialog.Focus(1);
+    auto sendKey = [&](char inCharacter, UInt16 inModifiers) {
+        EventRecord key{};
+        key.what = keyDown;
+        key.message = static_cast<unsigned char>(inCharacter);
+        key.modifiers = inModifiers;
+        edit->HandleKeyPress(key);
+    };
+    sendKey(29, 0);  // the insertion point at the end
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        window->Select();  // in front of the kiosk window
+        message = dialog.Next();
+        if (message >= 0x20202020) {
+            char character = char(message & 0xFF);
+            const bool letter = character >= 'A' && character <= 'Z';
+            const bool shift = WindowTools::GetValue(window, 2) != 0;
+            if (letter && !shift) character = char(character + 0x20);
+            sendKey(character, letter && shift ? shiftKey : 0);
+        } else if (message == 10) {
+            sendKey(28, 0);
+        } else if (message == 11) {
+            sendKey(29, 0);
+        } else if (message == 12) {
+            sendKey(8, 0);
+        } else if (message == 13) {
+            edit->SelectAll();
+            sendKey(8, 0);
+        }
+    }
+    if (message == msg_OK) PStrCopy(ioText, edit->GetDescriptor().c_str());
+    sKeyboardBusy = false;
+    return message == msg_OK;
+}
+
+bool KioskKeyboardClick(CEditField& inField) {
+    if (!GetOnlineToolsHost().IsKioskMode() || !Preferences::sKioskMouseInput || !inField.IsTarget()) return false;
+    (void)KioskDialogs::Keyboard(&inField);
+    return true;
+}
+
+bool KioskDialogs::Keyboard(LEditField* inField) {
+    Str255 text = {0};
+    if (!inField || !Keyboard(text, inField)) return false;
+    inField->SetDescriptor(FromPString(text));
+    return true;
 }
 
 MessageT Dialog::EditAuth(Str255 ioHost, Str255 ioRealm, Str255 ioUser, Str255 ioPassword, bool& ioSave,

@@ -6,6 +6,7 @@
 
 #include "browser/controls/CContextualMenu.h"
 #include "browser/controls/ScrapTools.h"
+#include "browser/dialogs/KioskDialogs.h"
 #include "foundation/StringList.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LException.h"
@@ -167,6 +168,7 @@ void CEditField::DrawSelf() {
 }
 
 void CEditField::ClickSelf(const SMouseDownEvent& inMouseDown) {
+    if (KioskKeyboardClick(*this)) return;
     if (CContextualMenu::ShouldShowMenu(true)) {
         DoContext(inMouseDown, true);
         return;

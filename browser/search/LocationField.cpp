@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/controls/CContextualMenu.h"
+#include "browser/dialogs/KioskDialogs.h"
 #include "browser/search/INSearchList.h"
 #include "browser/search/URLCompletionPane.h"
 #include "browser/window/WindowMessages.h"
@@ -346,6 +347,7 @@ bool LocationField::HandleKeyPress(const EventRecord& inKeyEvent) {
 // --- Mouse, focus, drawing ---
 
 void LocationField::ClickSelf(const SMouseDownEvent& inMouseDown) {
+    if (KioskKeyboardClick(*this)) return;
     if (CContextualMenu::ShouldShowMenu(true)) {
         DoContext(inMouseDown, true);
         return;

@@ -34,6 +34,7 @@
 #include "platform/views/UScreens.h"
 #include "platform/views/URegistrar.h"
 #include "prefs/GlobalFilterManager.h"
+#include "prefs/Kiosk.h"
 #include "userdata/history/GlobalHistory.h"
 
 UInt32 BrowserWindow::sUniqueWindowID = 1;
@@ -1135,6 +1136,7 @@ public:
         GlobalFilterManager::GetPreferences(url, compatibility);
     }
     void ShowAlert(SInt16 resourceID) override { Dialog::AddAlert(resourceID); }
+    bool KioskContainsSite(CURL& url) override { return Kiosk::ContainsSite(url.GetURL() ? url.GetURL() : ""); }
     void AddToGlobalHistory(const char* url) override {
         if (url != nullptr) GlobalHistory::Add(url, {}, 0, true);
     }

@@ -1,4 +1,5 @@
 #include "platform/framework/LCommander.h"
+#include "platform/framework/CommandStatusFilter.h"
 
 #include <algorithm>
 
@@ -8,6 +9,12 @@ LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sTopCommander = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
 bool LCommander::sUpdateCommandStatus = false;
+
+namespace {
+CommandStatusFilter sStatusFilter = nullptr;
+}  // namespace
+
+void SetCommandStatusFilter(CommandStatusFilter inFilter) { sStatusFilter = inFilter; }
 
 LCommander::LCommander() : LCommander(sDefaultCommander) {}
 
@@ -73,6 +80,8 @@ bool LCommander::ObeyCommand(CommandT inCommand, void* ioParam) {
 
 void LCommander::ProcessCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
+    if (sStatusFilter != nullptr && !sStatusFilter(inCommand, outEnabled))
+        return;
     SCommandStatus status{inCommand, &outEnabled, &outUsesMark, &outMark, outName};
     if (ExecuteAttachments(msg_CommandStatus, &status))
         FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);

@@ -92,9 +92,10 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
 
 TEST_F(AppShellTest, AStoreWithoutCodeYetIsReachedThroughItsHook) {
     int loaded = 0, saved = 0;
-    SetAppStoreHooks(AppStore::kKioskLists, [&] { ++loaded; }, [&] { ++saved; });
     {
         CPPStarterApp app(*mEvents);
+        // After the application installed its own (the kiosk lists'): the test's.
+        SetAppStoreHooks(AppStore::kKioskLists, [&] { ++loaded; }, [&] { ++saved; });
         QuitAtOnce quit(app, nullptr);
         app.Run();
         EXPECT_EQ(loaded, 1);
