@@ -61,9 +61,21 @@ bool HeadlessPage::LoadBytes(const char* url, const char* contentType, const cha
     return WaitForLoad(seconds, error);
 }
 
+namespace {
+
+// The page and every frame and iframe page in it have loaded.
+bool LoadedWithNested(const Document& document) {
+    if (!document.IsLoadComplete()) return false;
+    for (const Document* child : document.GetChildDocuments())
+        if (!LoadedWithNested(*child)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool HeadlessPage::WaitForLoad(double seconds, std::string& error) {
     Document& page = *mDocument;
-    const bool complete = PumpUntil([&] { return mStarted && page.IsLoadComplete(); }, seconds);
+    const bool complete = PumpUntil([&] { return mStarted && LoadedWithNested(page); }, seconds);
     if (!complete) {
         error = "the page did not finish loading in time";
         return false;

@@ -6,7 +6,8 @@
 // view of a fixed size (nothing is drawn; the page's reports are kept), and drives the
 // event loop: the download and parser threads, external style sheets, and the document's
 // heartbeat with its layout. A load is complete when the document's load completes, that
-// is after the first layout that follows the end of parsing.
+// is after the first layout that follows the end of parsing, and so have those of the pages
+// its frames and iframes show.
 //
 // Several may be alive at once (pages side by side): the program-wide setup starts with the
 // first and stops with the last.

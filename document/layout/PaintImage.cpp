@@ -1,8 +1,12 @@
 #include "document/layout/PaintImage.h"
 
+#include "document/controller/Document.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/TreeDocument.h"
+#include "media/objects/BitmapBuf.h"
+#include "media/objects/GlobalImageCache.h"
+#include "media/objects/ImageObject.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
@@ -81,8 +85,8 @@ std::unique_ptr<PaintImage> Decode(const char* text) {
 PaintImage::PaintImage(std::unique_ptr<GrafPort> pixels) : mPixels(std::move(pixels)) {}
 PaintImage::~PaintImage() = default;
 
-int32_t PaintImage::Width() const { return mPixels->Width(); }
-int32_t PaintImage::Height() const { return mPixels->Height(); }
+int32_t PaintImage::Width() const { return Pixels()->Width(); }
+int32_t PaintImage::Height() const { return Pixels()->Height(); }
 
 void PaintImage::Draw(const Rect& update, long top, long left, long bottom, long right, bool repeatX, bool repeatY,
                       long originX, long originY) {
@@ -91,16 +95,28 @@ void PaintImage::Draw(const Rect& update, long top, long left, long bottom, long
     Rect area{int32_t(std::max<long>(top, update.top)), int32_t(std::max<long>(left, update.left)),
               int32_t(std::min<long>(bottom, update.bottom)), int32_t(std::min<long>(right, update.right))};
     if (area.bottom <= area.top || area.right <= area.left) return;
-    TileBits(mPixels.get(), port, &area, int32_t(left + originX), int32_t(top + originY), repeatX, repeatY);
+    TileBits(Pixels(), port, &area, int32_t(left + originX), int32_t(top + originY), repeatX, repeatY);
 }
 
 PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties* style) {
     if (!node) return nullptr;
-    // FIXME: the node's own image object (Node::GetBackgroundImage) answers here once images
-    // load through the document.
     if (!style) style = node->GetLayoutPropertiesIfAny();
     const char* url = style && index == 0 ? style->GetBackgroundImage() : nullptr;
     if (!url || !*url) return nullptr;
+    auto* owner = dynamic_cast<Document*>(node->GetDocument());
+    if (owner && !owner->GetEmbedPrefs().mShowBackgroundImages) return nullptr;
+    if (CURL::IsRemote(url)) {
+        // The element's own picture of the image cache, drawn from its frame (the caller draws
+        // at once: the one borrowing picture serves every call).
+        void* handle = node->GetBackgroundImage(0);
+        ImageObject* image = handle ? GlobalImageCache::Find(handle) : nullptr;
+        BitmapBuf* frame = image && !GlobalImageCache::IsMissing(handle) ? image->GetFrame(node) : nullptr;
+        GrafPort* pixels = frame ? frame->Drawable() : nullptr;
+        if (!pixels) return nullptr;
+        static PaintImage borrowing;
+        borrowing.mBorrowed = pixels;
+        return &borrowing;
+    }
     // Pictures are read from local files here, past the loader and its check of the asking
     // page: a remote page gets none, whether read now or kept from a local page's use.
     const char* page = node->GetDocument() ? node->GetDocument()->GetPageURL() : nullptr;

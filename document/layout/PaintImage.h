@@ -1,12 +1,13 @@
 #pragma once
 
 // PaintImage: a decoded picture that painting draws backgrounds with, held in an offscreen
-// port. This is the seam the image objects fill: once images load through the document, a
-// node's own background image (Node::GetBackgroundImage) answers ForBackground; until then
-// a file: URL of the style is read directly and the picture kept for the run. The file's
-// bytes go first to the picture decoder the program installs (the image codecs: PNG, JPEG,
-// GIF, TIFF), then to the platform's image import (PNG, BMP). A picture that cannot be read
-// is remembered as missing and paints nothing.
+// port. A background of an http or https URL is the element's own image of the image cache
+// (Node::GetBackgroundImage), drawn from its decoded frame once it has come; a file: URL of
+// the style is read directly and the picture kept for the run, and only for a page that is
+// not from the network. The file's bytes go first to the picture decoder the program installs
+// (the image codecs: PNG, JPEG, GIF, TIFF), then to the platform's image import (PNG, BMP). A
+// picture that cannot be read is remembered as missing and paints nothing. A page whose embed
+// settings show no background images gets none.
 
 #include "document/tree/Forward.h"
 #include "platform/toolbox/Types.h"
@@ -49,5 +50,9 @@ public:
     static void SetDecoder(Decoder decoder);
 
 private:
+    PaintImage() = default;
+    GrafPort* Pixels() const { return mBorrowed ? mBorrowed : mPixels.get(); }
+
     std::unique_ptr<GrafPort> mPixels;
+    GrafPort* mBorrowed = nullptr;  // a frame of the image cache, drawn at once; not owned
 };

@@ -1,5 +1,6 @@
 #include "document/tree/Node.h"
 
+#include "document/controller/Document.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
@@ -13,7 +14,10 @@
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "foundation/cstringtools.h"
+#include "media/objects/GlobalImageCache.h"
 
+#include <unordered_map>
 #include <vector>
 
 Node::Node(TreeDocument* document, int16_t tag, NodeType type)
@@ -32,8 +36,35 @@ LayoutProperties* Node::GetLayoutProperties() {
 LayoutProperties* Node::GetPseudoElementProperties(short) { return nullptr; }
 LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
 
+namespace {
+
+// The image-cache handles of the elements' own background images that load through the cache
+// (those of http and https URLs; a local picture is read where it is drawn), by element.
+std::unordered_map<Node*, void*>& BackgroundImages() {
+    static std::unordered_map<Node*, void*> handles;
+    return handles;
+}
+
+bool IsCachedBackground(const char* url) {
+    return url && (strnicmp(url, "http:", 5) == 0 || strnicmp(url, "https:", 6) == 0);
+}
+
+// A dying element lets go of its picture.
+void ReleaseBackgroundImage(Node* node) {
+    auto& handles = BackgroundImages();
+    if (handles.empty()) return;
+    auto found = handles.find(node);
+    if (found == handles.end()) return;
+    auto* page = dynamic_cast<Document*>(node->GetDocument());
+    GlobalImageCache::Remove(found->second, node, page ? page->GetImageListener() : nullptr, false);
+    handles.erase(found);
+}
+
+}  // namespace
+
 Node::~Node() {
     NodeRef::Release(mNodeReference);
+    ReleaseBackgroundImage(this);
     RemoveScroller();
     // A node that was ever on one of the document's lists is taken off them even when it never
     // had a parent (a copy deleted before insertion); the rest of the detached nodes skip it.
@@ -210,8 +241,44 @@ bool Node::IsBusy() { return false; }
 int16_t Node::GetDisplayType() { return kDisplayInline; }
 int16_t Node::GetDisplayComputedType() { return GetDisplayType(); }
 void Node::ResetComputedDisplayType() {}
-void* Node::GetBackgroundImage(short) { return nullptr; }
-void Node::InitBackgroundImage() {}
+
+void* Node::GetBackgroundImage(short which) {
+    if (which != 0) return nullptr;
+    auto& handles = BackgroundImages();
+    auto found = handles.find(this);
+    return found != handles.end() ? found->second : nullptr;
+}
+
+void Node::InitBackgroundImage() {
+    if (!IsElement()) return;
+    auto* page = dynamic_cast<Document*>(mDocument);
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    const char* url = style ? style->GetBackgroundImage() : nullptr;
+    // The page's embed settings may show no background images.
+    if (!page || !IsCachedBackground(url) || !page->GetEmbedPrefs().mShowBackgroundImages) url = nullptr;
+    auto& handles = BackgroundImages();
+    auto found = handles.find(this);
+    if (!url && found == handles.end()) return;
+    LListener* listener = page ? page->GetImageListener() : nullptr;
+    if (!url) {
+        GlobalImageCache::Remove(found->second, this, listener, false);
+        handles.erase(found);
+        return;
+    }
+    void* handle = nullptr;
+    if (found != handles.end()) {
+        handle = GlobalImageCache::Change(url, page->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
+                                          page->GetEmbedPrefs(), found->second, this, listener, 0, false);
+    } else {
+        // The page tells the element when its picture has come (it is drawn then).
+        page->AddToNodeList(this, DocumentNodeList::kImages);
+        handle = GlobalImageCache::Add(url, page->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
+                                       page->GetEmbedPrefs(), this, listener, 0, false, nullptr);
+    }
+    if (handle) handles[this] = handle;
+    else if (found != handles.end()) handles.erase(found);
+}
+
 void* Node::GetHTMLDocument() { return nullptr; }
 
 void Node::GetIntrinsicDimensions(long& width, long& height, bool) {

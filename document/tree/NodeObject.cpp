@@ -8,10 +8,13 @@
 #include "document/tree/NodeAttr.h"
 #include "document/tree/PresentationalStyle.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/TreeServices.h"
+#include "platform/views/LPane.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
 #include "media/objects/GlobalImageCache.h"
+#include "media/objects/HTMLObjectData.h"
 #include "media/objects/ImageObjectData.h"
 #include "media/objects/ObjectData.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -139,9 +142,9 @@ bool NodeObject::AcceptDataObject(const char* type, const char* url) {
     Document* page = PageDocument(this);
     const PrefsEmbed* settings = page ? &page->GetEmbedPrefs() : nullptr;
     if (ImageObjectData::AcceptData(type, url)) return !settings || settings->mShowImages;
-    // Applets need Java and plug-ins an installed plug-in, and nested documents are not shown
-    // by objects yet: none of them accepts anything, so only an object without a type is
-    // taken (it shows its replacement).
+    if (HTMLObjectData::AcceptData(type, url)) return !settings || settings->mShowFrames;
+    // Applets need Java and plug-ins an installed plug-in: neither accepts anything, so only
+    // an object without a type is taken (it shows its replacement).
     return type == nullptr;
 }
 
@@ -150,9 +153,11 @@ void NodeObject::SetDataObject(const char* type, const char* url) {
         MakeData(kKindImage);
     } else if ((mTag == kTagObject || mTag == 0) && ImageObjectData::AcceptData(type, url)) {
         MakeData(kKindImage);
+    } else if (mTag == kTagIframe || (mTag == kTagObject && HTMLObjectData::AcceptData(type, url))) {
+        MakeData(kKindHTML);
     } else if (mTag == 0) {
-        // Applet, plug-in and nested-document data are not built: a generated box stays an
-        // image (the missing one draws its bullet).
+        // Applet and plug-in data are not built: a generated box stays an image (the missing
+        // one draws its bullet).
         MakeData(kKindImage);
     } else {
         // Nothing here can show it: the kind, the data and the shown flag stay as they were.
@@ -162,11 +167,12 @@ void NodeObject::SetDataObject(const char* type, const char* url) {
 }
 
 void NodeObject::MakeData(uint8_t kind) {
-    const bool keep = kind == kKindImage ? mData->IsImageData() : false;
+    const bool keep = kind == kKindImage ? mData->IsImageData() : kind == kKindHTML ? mData->IsHTMLData() : false;
     if (!keep) {
         mData->Stop();
         Document* page = PageDocument(this);
         if (kind == kKindImage) mData = std::make_unique<ImageObjectData>(page, this);
+        else if (kind == kKindHTML) mData = std::make_unique<HTMLObjectData>(page, this, mMarginWidth, mMarginHeight);
         else mData = std::make_unique<ObjectData>(page, this);
     }
     mKind = kind;
@@ -302,6 +308,31 @@ void NodeObject::StopAnimation() {
 
 long NodeObject::GetAnimationStatus() { return NodeElement::GetAnimationStatus() | mData->GetAnimationStatus(); }
 
+void* NodeObject::GetHTMLDocument() {
+    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<HTMLObjectData*>(mData.get())->GetDocument()
+                                                     : nullptr;
+}
+
+ZephTypeObject* NodeObject::GetScriptReference() {
+    if (mKind != kKindHTML) return NodeElement::GetScriptReference();
+    if (ZephTypeObject* wrapper = GetScriptWrapper()) return wrapper;
+    Zeph* engine = mDocument ? mDocument->GetScriptEngine() : nullptr;
+    if (!engine) return nullptr;
+    auto* nested = static_cast<Document*>(GetHTMLDocument());
+    return GetTreeServices().CreateDOMContainerElement(&mScriptWrapper, engine, GetNodeReference(), GetDOMType(),
+                                                       nested ? nested->GetEngine() : nullptr);
+}
+
+bool NodeObject::ClickSelf(const SMouseDownEvent& event) {
+    long left = 0, top = 0, width = 0, height = 0;
+    if (mKind == kKindHTML && mData->IsHTMLData() && GetContentBox(left, top, width, height)) {
+        const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};
+        if (::PtInRect(event.whereLocal, &box) && static_cast<HTMLObjectData*>(mData.get())->Click(event, box))
+            return true;
+    }
+    return NodeElement::ClickSelf(event);
+}
+
 DOMType NodeObject::GetDOMType() {
     switch (mKind) {
     case kKindImage: return 13;
@@ -426,6 +457,16 @@ void NodeObject::GetHTMLLayoutProperties() {
             }
             SetShown(true);
         } else {
+            // The margins of a nested page: the page's own unless given (-1: its body's).
+            int16_t marginWidth = -1, marginHeight = -1;
+            if (Document* page = PageDocument(this)) page->GetMargins(marginWidth, marginHeight);
+            long margin = 0;
+            if (ReadNumber(this, kAttrMarginwidth, margin) || ReadNumber(this, kAttrLeftmargin, margin))
+                marginWidth = int16_t(std::clamp<long>(margin, 0, INT16_MAX));
+            if (ReadNumber(this, kAttrMarginheight, margin) || ReadNumber(this, kAttrTopmargin, margin))
+                marginHeight = int16_t(std::clamp<long>(margin, 0, INT16_MAX));
+            mMarginWidth = marginWidth;
+            mMarginHeight = marginHeight;
             long width = -1, height = -1;
             DeclaredSize(width, height);
             DecideData(width, height, false);

@@ -6,8 +6,9 @@
 // drawing. Presentational attributes (hspace, vspace, border, width, height, align) become
 // style; the size the data reports replaces the declared one and relays the page out.
 //
-// Kinds without a data class here (nested documents, plug-ins, applets) stay undecided: the
-// element of such content is not shown as replaced content and its fallback children show.
+// An iframe, and an object holding a page, show a nested document of their own. Kinds without
+// a data class here (plug-ins, applets) stay undecided: the element of such content is not
+// shown as replaced content and its fallback children show.
 
 #include "document/tree/NodeElement.h"
 
@@ -58,6 +59,12 @@ public:
     void SetIgnoredObjectTags(long count) override { mIgnoredObjectTags = int16_t(count); }
     long GetIgnoredObjectTags() override { return mIgnoredObjectTags; }
     DOMType GetDOMType() override;
+    // The nested document of an iframe or object showing a page (a Document*); null otherwise.
+    void* GetHTMLDocument() override;
+    // A nested page's element is made with that page's script window as its content.
+    ZephTypeObject* GetScriptReference() override;
+    // A click on a nested page goes to that page.
+    bool ClickSelf(const SMouseDownEvent& event) override;
 
     // ---- Presentation ----
     void GetHTMLLayoutProperties() override;

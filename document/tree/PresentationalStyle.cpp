@@ -84,6 +84,28 @@ int16_t ReadValueID(Node* element, int16_t attribute) {
     return a ? a->GetValueID() : 0;
 }
 
+void SetAllBorders(LayoutProperties* style, int16_t borderStyle, const CSS2Unit& width, const CSS2Color& color) {
+    style->SetBorderStyleTop(borderStyle);
+    style->SetBorderStyleLeft(borderStyle);
+    style->SetBorderStyleBottom(borderStyle);
+    style->SetBorderStyleRight(borderStyle);
+    style->SetBorderWidthTop(&width);
+    style->SetBorderWidthLeft(&width);
+    style->SetBorderWidthBottom(&width);
+    style->SetBorderWidthRight(&width);
+    style->SetBorderColorTop(&color);
+    style->SetBorderColorLeft(&color);
+    style->SetBorderColorBottom(&color);
+    style->SetBorderColorRight(&color);
+}
+
+void SetAllPadding(LayoutProperties* style, const CSS2Unit& padding) {
+    style->SetPaddingTop(&padding);
+    style->SetPaddingLeft(&padding);
+    style->SetPaddingBottom(&padding);
+    style->SetPaddingRight(&padding);
+}
+
 void ApplyWidthAndHeight(Node* element, LayoutProperties* style, bool width, bool height) {
     CSS2Unit length;
     if (width && ReadLength(element, kAttrWidth, length)) style->SetWidth(&length);

@@ -45,5 +45,9 @@ void ApplyBackground(Node* element, LayoutProperties* style);
 // align and valign of table rows, sections, columns and cells: returns whether each was set.
 void ApplyCellAlignment(Node* element, LayoutProperties* style, bool& textAlignSet, bool& verticalAlignSet);
 void SetVerticalAlign(LayoutProperties* style, int32_t keyword);
+// The same border (style keyword, width, colour) on all four sides.
+void SetAllBorders(LayoutProperties* style, int16_t borderStyle, const CSS2Unit& width, const CSS2Color& color);
+// The same padding on all four sides.
+void SetAllPadding(LayoutProperties* style, const CSS2Unit& padding);
 
 }  // namespace PresentationalStyle

@@ -104,6 +104,12 @@ std::u16string AttributeText(Node* node, int16_t id) {
 
 bool IsControl(Node* node) { return node != nullptr && node->IsElement() && node->IsFormElement(); }
 
+// The document a frame, iframe or object shows; null when it shows none.
+Document* NestedDocumentOf(Node* node) {
+    if (auto* frame = dynamic_cast<NodeFrame*>(node)) return frame->GetChildDocument();
+    return node != nullptr ? static_cast<Document*>(node->GetHTMLDocument()) : nullptr;
+}
+
 // The entries of a collection: untyped ones filter the scope's elements by kind, typed ones
 // are what the scope element has of that kind.
 std::vector<Node*> Entries(Document& document, Node* scope, int32_t kind, bool typed) {
@@ -1243,8 +1249,7 @@ void HTMLAnswerer::ReadyState() {
     }
     Node* node = Self();
     if (node == nullptr) return;
-    if (auto* frame = dynamic_cast<NodeFrame*>(node); frame != nullptr && frame->GetChildDocument() != nullptr) {
-        Document* child = frame->GetChildDocument();
+    if (Document* child = NestedDocumentOf(node)) {
         mBlock.value = !child->IsLoadComplete() ? 1 : child->IsBusy() ? 2 : 4;
         return;
     }
@@ -1435,8 +1440,7 @@ bool HTMLAnswerer::Answer(MessageT message) {
         return true;
     case kZephMsgFrameContent:
         // The frame's window: the global object of the engine of the page it shows.
-        if (auto* frame = dynamic_cast<NodeFrame*>(Self())) {
-            Document* child = frame->GetChildDocument();
+        if (Document* child = NestedDocumentOf(Self())) {
             Zeph* engine = child != nullptr ? child->GetEngine() : nullptr;
             mBlock.resultWrapper = engine != nullptr ? engine->globalObject : nullptr;
         }

@@ -25,6 +25,7 @@
 #include "platform/display/Display.h"
 #include "platform/framework/LListener.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/services/FileChooser.h"
 #include "platform/text/UTF.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/fakes/RecordingDocumentView.h"
@@ -282,6 +283,113 @@ TEST_F(PageFormsTest, APasswordIsDrawnAsDotsAndAClickedButtonIsSent) {
     EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
         << mArea->GetDocument()->GetDocumentURL().GetURL();
     EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+// The dark pixels of a rectangle of the window.
+int InkIn(GrafPort* port, const Rect& r) {
+    int dark = 0;
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h)
+            if ((port->GetPixel(h, v) & 0xFF) < 0x80) ++dark;
+    return dark;
+}
+
+// The page view lies right of and below the window's corner, as it does under the toolbars:
+// a field's value, and what is typed, show inside the field at once; a text area's lines
+// inside the area; nothing lands below the controls.
+TEST_F(PageFormsTest, ValuesAndTypedTextShowInsideTheirControlsWhereverTheViewLies) {
+    CloseArea();
+    constexpr SInt32 kTop = 60, kLeft = 40;
+    mWindow = new LWindow(Rect{100, 100, 100 + kTop + kFormsViewHeight, 100 + kLeft + kFormsViewWidth}, "T");
+    mArea = new BrowserArea(1, Rect{kTop, kLeft, kTop + kFormsViewHeight, kLeft + kFormsViewWidth}, mWindow, mWindow);
+    mWindow->Show();
+    mWindow->Select();
+    LCommander::SwitchTarget(mArea);
+    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
+             "<div style='height:30px'><input name=q style='width:150px'></div>"
+             "<div style='height:60px'><textarea name=t rows=2 cols=20>WWW\nWWW</textarea></div>"
+             "</form></body></html>");
+    GrafPort* port = mWindow->GetWindowPort();
+    ASSERT_NE(port, nullptr);
+    const Rect field{kTop + 3, kLeft + 3, kTop + 18, kLeft + 147};
+    const Rect below{kTop + 95, kLeft, kTop + kFormsViewHeight, kLeft + kFormsViewWidth};
+    const int empty = InkIn(port, field);
+    EXPECT_GT(InkIn(port, Rect{kTop + 33, kLeft + 3, kTop + 60, kLeft + 100}), 50) << "the text area's lines";
+    Click(Point{kTop + 10, kLeft + 20});
+    ASSERT_TRUE(Input("q")->IsTarget());
+    Type(mWindow, "WWWW");
+    RunPending();
+    mWindow->UpdatePort();
+    EXPECT_EQ(Value(Input("q")), "WWWW");
+    EXPECT_GT(InkIn(port, field), empty + 40) << "the typed text shows in the field";
+    EXPECT_EQ(InkIn(port, below), 0) << "nothing is drawn below the controls";
+}
+
+// The file dialog answered with a file the test names (none: cancelled).
+class FileAnswer final : public FileChooser {
+public:
+    FileAnswer() { SetFileChooser(this); }
+    ~FileAnswer() override { SetFileChooser(nullptr); }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>& outFiles) override {
+        ++asked;
+        if (!file.empty()) outFiles.emplace_back(file);
+        return !file.empty();
+    }
+    bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer&) override { return false; }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+    std::string file;
+    int asked = 0;
+};
+
+// A click on a file input asks for a file; a cancelled dialog keeps the earlier choice; the
+// form (posted as multipart though it says GET) carries the file's name, type and bytes.
+TEST_F(PageFormsTest, AFileChosenInTheDialogIsSentWithItsBytes) {
+    ScriptedServer server({kFormsAnswer}, true);
+    const std::string bytes = std::string("first line\r\nsecond\0 line\xff", 25);
+    std::ofstream(mDir / "report.txt", std::ios::binary) << bytes;
+    LoadPage("<html><body style='margin:0'><form style='margin:0' action='http://127.0.0.1:" +
+             std::to_string(server.Port()) + "/up'><div style='height:30px'><input type=file name=f></div>"
+             "<input type=submit name=go value=Go></form></body></html>");
+    FileAnswer dialog;
+    dialog.file = (mDir / "report.txt").string();
+    Click(Point{10, 10});
+    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_EQ(Value(Input("f")), "report.txt");
+    dialog.file.clear();
+    Click(Point{10, 10});
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_EQ(Value(Input("f")), "report.txt") << "a cancelled dialog keeps the choice";
+    Click(Point{40, 10});  // the submit button
+    EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + "/up"); }))
+        << Address();
+    const std::string request = server.Request();
+    EXPECT_EQ(request.rfind("POST /up HTTP/1.", 0), 0u) << request.substr(0, 200);
+    // The type is the file's by its name or, as here, by its bytes.
+    const size_t header = request.find("Content-Disposition: form-data; name=\"f\"; filename=\"report.txt\"\r\n"
+                                       "Content-Type: ");
+    const size_t body = request.find("\r\nContent-Transfer-Encoding: binary\r\n\r\n" + bytes + "\r\n--");
+    EXPECT_NE(header, std::string::npos) << request;
+    EXPECT_NE(body, std::string::npos) << request;
+    EXPECT_LT(header, body);
+}
+
+// A click on a label is a click on its control: the check box its for attribute names
+// toggles once a click, the field inside it takes the focus; labels naming each other end.
+TEST_F(PageFormsTest, ALabelPassesItsClickToItsControl) {
+    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
+             "<div style='height:30px'><label for=c>Check it</label></div>"
+             "<div style='height:30px'><input type=checkbox id=c name=c></div>"
+             "<div style='height:30px'><label>Name <input name=q></label></div>"
+             "<div style='height:30px'><label id=a for=b>First</label> <label id=b for=a>Second</label></div>"
+             "</form></body></html>");
+    Click(Point{8, 10});
+    EXPECT_TRUE(Input("c")->IsChecked());
+    Click(Point{8, 10});
+    EXPECT_FALSE(Input("c")->IsChecked());
+    Click(Point{68, 10});
+    EXPECT_TRUE(Input("q")->IsTarget());
+    Click(Point{98, 10});  // passed to the second label, which passes it back: the first is busy
+    EXPECT_FALSE(Input("c")->IsChecked());
 }
 
 TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {

@@ -120,7 +120,7 @@ TEST_F(HTMLDOM, ElementMembersAnswerFromThePage) {
         {"load states", "<img id=i><iframe id=f></iframe><script>window.early = document.readyState</script>",
          "return [early, document.readyState, document.getElementById('i').readyState,"
          " document.getElementById('f').contentWindow, document.activeElement].join()",
-         "loading,complete,complete,,"},
+         "loading,complete,complete,[object Window],"},
         {"for-in lists none of the members", "<p id=a>x</p>",
          "var names = []; for (var n in document.getElementById('a')) names.push(n); return names.length", "0"},
     };

@@ -66,11 +66,14 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // it removes and a box it sets as markup; boxes a script styles by their style names (colour,
 // width, float, one border side, margin, display none), a table a script sorts through its
 // rows and cells and adds a row to, and a list box and a pop-up a script fills with options
-// (one chosen) beside a checkbox it checks.
+// (one chosen) beside a checkbox it checks; form controls showing their values in their own
+// boxes (a text field, a text area's two lines), a button element's face around its content,
+// a list box with more options than rows beside its scroll bar, and a fieldset whose top
+// border opens where its legend stands; a page with an iframe showing another page.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
                              "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table", "dom-style",
-                             "dom-sort", "dom-select"}) {
+                             "dom-sort", "dom-select", "forms", "iframe"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

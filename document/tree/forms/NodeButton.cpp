@@ -1,6 +1,10 @@
 #include "document/tree/forms/NodeButton.h"
 
+#include "document/style/CSSIdentifiers.h"
+#include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeDisplay.h"
+#include "document/tree/PresentationalStyle.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
@@ -24,6 +28,22 @@ DOMType NodeButton::GetDOMType() {
 void NodeButton::GetHTMLLayoutProperties() {
     NodeFormElement::GetHTMLLayoutProperties();
     mControlType = ReadKind();
+    // The face of a push button around its content, which stays on one line; the page's
+    // style sheets may restyle all of it.
+    LayoutProperties* style = GetLayoutPropertiesIfAny();
+    if (!style) return;
+    using namespace PresentationalStyle;
+    style->SetDisplay(kDisplayInlineBlock);
+    SetAllBorders(style, kCSSValueOutset, Pixels(2), ColorOf(RGBColor{0xDDDD, 0xDDDD, 0xDDDD}));
+    const CSS2Color face = ColorOf(RGBColor{0xDDDD, 0xDDDD, 0xDDDD});
+    style->SetBackgroundColor(&face);
+    const CSS2Unit vertical = Pixels(1), horizontal = Pixels(6);
+    style->SetPaddingTop(&vertical);
+    style->SetPaddingBottom(&vertical);
+    style->SetPaddingLeft(&horizontal);
+    style->SetPaddingRight(&horizontal);
+    style->SetTextAlign(kCSSValueCenter);
+    style->SetWhiteSpace(kCSSValueNowrap);
 }
 
 void NodeButton::ClickInside(long, long) {

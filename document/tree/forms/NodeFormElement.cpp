@@ -1,6 +1,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 
 #include "document/controller/Document.h"
+#include "document/controller/ScrollbarControl.h"
 
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
@@ -445,17 +446,8 @@ void NodeFormElement::RebuildTextField() {
 void NodeFormElement::ApplyTextBoxStyle(LayoutProperties* style) {
     const CSS2Color white = PresentationalStyle::ColorOf(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
     const CSS2Color grey = PresentationalStyle::ColorOf(RGBColor{0x7777, 0x7777, 0x7777});
-    const CSS2Unit border = PresentationalStyle::Pixels(1);
     style->SetBackgroundColor(&white);
-    for (auto set : {&LayoutProperties::SetBorderStyleTop, &LayoutProperties::SetBorderStyleLeft,
-                     &LayoutProperties::SetBorderStyleBottom, &LayoutProperties::SetBorderStyleRight})
-        (style->*set)(kCSSValueInset);
-    for (auto set : {&LayoutProperties::SetBorderWidthTop, &LayoutProperties::SetBorderWidthLeft,
-                     &LayoutProperties::SetBorderWidthBottom, &LayoutProperties::SetBorderWidthRight})
-        (style->*set)(&border);
-    for (auto set : {&LayoutProperties::SetBorderColorTop, &LayoutProperties::SetBorderColorLeft,
-                     &LayoutProperties::SetBorderColorBottom, &LayoutProperties::SetBorderColorRight})
-        (style->*set)(&grey);
+    PresentationalStyle::SetAllBorders(style, kCSSValueInset, PresentationalStyle::Pixels(1), grey);
     style->SetCursor(kCSSValueText);
 }
 
@@ -483,6 +475,49 @@ void NodeFormElement::PlaceTextField(FormTextEdit* field) {
         box = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
     }
     field->SetBounds(box);
+}
+
+void NodeFormElement::DrawTextField(const Rect& box) {
+    GrafPort* port = GetPort();
+    if (!port) return;
+    if (!mTextField) {
+        // Without an editor (a page drawn by a tool) the value shows as plain text, a line
+        // of the control font a line of the text, a password as bullets.
+        const UniChar* value = GetValue(nullptr);
+        if (!value || !*value) return;
+        std::u16string text(reinterpret_cast<const char16_t*>(value));
+        if (mTextOptions.password) text.assign(text.size(), u'\u2022');
+        const RGBColor black{0, 0, 0};
+        const long lineHeight = ControlFontSize() + 3;
+        Rect line{box.top, box.left, mTextOptions.singleLine ? box.bottom : int32_t(box.top + 2 + lineHeight), box.right};
+        for (size_t start = 0; start <= text.size() && line.top < box.bottom;) {
+            size_t end = mTextOptions.singleLine ? text.size() : text.find_first_of(u"\r\n", start);
+            if (end == std::u16string::npos) end = text.size();
+            const std::u16string piece = text.substr(start, end - start);
+            DrawControlLabel(reinterpret_cast<const UniChar*>(piece.c_str()), black, line, box.left + 3, box);
+            if (end >= text.size()) break;
+            start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+            OffsetRect(&line, 0, int32_t(lineHeight));
+        }
+        return;
+    }
+    PlaceTextField(mTextField.get());
+    // The editor draws at its place in the window's port coordinates; the page draws in view
+    // coordinates. The origin moves by the difference, so the text lands in the control's box.
+    Point where{box.top, box.left};
+    if (LView* view = GetPageView()) view->LocalToPortPoint(where);
+    const int32_t dh = where.h - box.left, dv = where.v - box.top;
+    const Rect bounds = port->PortRect();
+    const Region savedClip = port->clipRgn;
+    Region clip;
+    clip.SetRect(box);
+    SectRgn(&clip, &port->clipRgn, &clip);
+    clip.Offset(dh, dv);
+    port->clipRgn = clip;
+    port->SetOrigin(bounds.left + dh, bounds.top + dv);
+    mTextField->Draw(false);
+    port->SetOrigin(bounds.left, bounds.top);
+    port->clipRgn = savedClip;
 }
 
 // ---- Measuring ----
@@ -538,6 +573,76 @@ void NodeFormElement::DrawPushButton(const Rect& box, const UniChar* label, bool
     const RGBColor grey{0x8888, 0x8888, 0x8888}, black{0, 0, 0};
     const Rect clip{r.top - 4, r.left - 4, r.bottom + 4, r.right + 4};
     DrawControlLabel(label, IsDisabled() ? grey : black, r, -1, clip);
+}
+
+// ---- The control's scroll bar ----
+
+Rect NodeFormElement::ScrollbarRect(const Rect& box) {
+    return Rect{box.top + 1, box.right - 12, box.bottom - 1, box.right - 1};
+}
+
+void NodeFormElement::GetScrollInfo(const Rect& box, ThemeTrackDrawInfo& info) {
+    const long total = GetTotalLineCount(), visible = GetVisibleLineCount(), first = GetFirstVisibleLine();
+    info.bounds = ScrollbarRect(box);
+    info.min = 0;
+    info.max = SInt32(std::max<long>(total - visible, 0));
+    info.value = SInt32(std::clamp<long>(first - 1, 0, info.max));
+    info.viewSize = SInt32(std::max<long>(visible, 1));
+    info.horizontal = false;
+    info.enableState = IsDisabled() ? kThemeTrackInactive : kThemeTrackActive;
+    info.pressState = mPressedPart == 255 ? kThemeLeftOutsideArrowPressed
+                      : mPressedPart == 1 ? kThemeRightOutsideArrowPressed
+                      : mPressedPart == 2 ? kThemeThumbPressed
+                                          : 0;
+}
+
+void NodeFormElement::DrawScrollbar(const Rect& box) {
+    ThemeTrackDrawInfo info;
+    GetScrollInfo(box, info);
+    DrawThemeTrack(&info);
+}
+
+bool NodeFormElement::ScrollList(const Rect& box, Point where, long step) {
+    ThemeTrackDrawInfo info;
+    GetScrollInfo(box, info);
+    const ControlPartCode part = HitTestThemeTrack(&info, where);
+    if (part == kControlNoPart) return false;
+    const long total = GetTotalLineCount(), visible = GetVisibleLineCount();
+    auto moveTo = [&](long line) {
+        line = std::clamp<long>(line, 1, std::max<long>(1, total - visible + 1));
+        if (line != GetFirstVisibleLine()) SetFirstVisibleLine(line);
+        Refresh(true);
+    };
+    const NodeRef self = NodeRef::For(this);
+    LView* view = GetPageView();
+    long delta = 0;
+    switch (part) {
+    case kControlUpButtonPart: mPressedPart = 255, delta = -step; break;
+    case kControlDownButtonPart: mPressedPart = 1, delta = step; break;
+    case kControlPageUpPart: delta = visible <= 1 ? -1 : 1 - visible; break;
+    case kControlPageDownPart: delta = visible < 2 ? 1 : visible - 1; break;
+    default: mPressedPart = 2; break;
+    }
+    Point mouse = where;
+    if (delta != 0) {
+        moveTo(GetFirstVisibleLine() + delta);
+        UInt32 wait = ScrollTracking::kFirstRepeatDelay;
+        while (view && self.Resolve() == this && ScrollTracking::StillDown(*view, wait, mouse)) {
+            wait = 1;
+            moveTo(GetFirstVisibleLine() + delta);
+        }
+    } else if (total > visible && view) {
+        const Rect thumb = GetThemeTrackThumbBounds(&info);
+        const long travel = (info.bounds.bottom - info.bounds.top) - (thumb.bottom - thumb.top) - 2 * kThemeScrollBarWidth;
+        const long start = GetFirstVisibleLine();
+        Refresh(true);
+        while (travel > 0 && self.Resolve() == this && ScrollTracking::StillDown(*view, 0, mouse))
+            moveTo(start + long(double(mouse.v - where.v) * double(total - visible) / double(travel)));
+    }
+    if (self.Resolve() != this) return true;
+    mPressedPart = 0;
+    Refresh(true);
+    return true;
 }
 
 // ---- Clicks ----

@@ -16,6 +16,7 @@
 #include <string_view>
 
 class GrafPort;
+struct ThemeTrackDrawInfo;
 
 // Restores the page's port and origin when an editor has drawn into its window.
 class StEditorDrawing {
@@ -172,6 +173,10 @@ protected:
     static void DrawSunkenField(const Rect& field);
     // The editor to the content box, in port coordinates.
     void PlaceTextField(FormTextEdit* field);
+    // Draws the editable text in the content box `box` (view coordinates, where the page draws)
+    // of the current port, clipped to the box and to the port's clip, whatever port and origin
+    // the page draws with (the window, a buffer).
+    void DrawTextField(const Rect& box);
     // The page view the control is shown in; null without one.
     LView* GetPageView();
     // Width and height of a label in the control font.
@@ -186,6 +191,23 @@ protected:
     virtual void ComputeDefaultSize() {}
     // Draws a push button with its label in the rectangle (the content box).
     void DrawPushButton(const Rect& box, const UniChar* label, bool pressed);
+
+    // The control's own vertical scroll bar (list boxes): the lines are what the control
+    // counts (rows of a list box), the first visible line counts from 1.
+    virtual long GetTotalLineCount() { return 1; }
+    virtual long GetVisibleLineCount() { return 1; }
+    virtual long GetFirstVisibleLine() { return 1; }
+    virtual void SetFirstVisibleLine(long) {}
+    // Whether the bar shows: there are more lines than fit.
+    bool HasScrollbar() { return GetTotalLineCount() > GetVisibleLineCount(); }
+    // The bar along the right of the content box (view coordinates).
+    static Rect ScrollbarRect(const Rect& box);
+    void GetScrollInfo(const Rect& box, ThemeTrackDrawInfo& info);
+    void DrawScrollbar(const Rect& box);
+    // A press in the bar at a point (view coordinates): an arrow moves by `step` lines at once,
+    // then after 10 ticks once a tick while held; the track pages; the thumb follows the mouse.
+    // False when the point is on no part of the bar.
+    bool ScrollList(const Rect& box, Point where, long step);
     // The text of an attribute, null without it.
     const UniChar* AttributeText(int16_t id);
     bool AttributeBool(int16_t id);

@@ -18,6 +18,11 @@
 #include "platform/views/LPane.h"
 #include "platform/views/LView.h"
 #include "platform/text/UTF.h"
+#include "foundation/FileTools.h"
+#include "net/url/MIMEType.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 
@@ -203,6 +208,7 @@ const UniChar* NodeInput::GetAltText() { return reinterpret_cast<const UniChar*>
 // ---- Values ----
 
 const UniChar* NodeInput::GetValue(Node* option) {
+    if (mControlType == kTypeFile) return reinterpret_cast<const UniChar*>(mFileName.c_str());
     if (IsTextType()) {
         if (!mTextField) return NodeFormElement::GetValue(option);
         mCurrentValue = mTextField->GetText();
@@ -301,6 +307,8 @@ void NodeInput::SetHistoryValue(std::u16string_view value) {
 
 void NodeInput::Reset() {
     mChecked = mDefaultChecked;
+    mChosenFile.reset();
+    mFileName.clear();
     NodeFormElement::Reset();
     if (mTextField) {
         const UniChar* text = mDefaultValue ? reinterpret_cast<const UniChar*>(mDefaultValue->c_str()) : nullptr;
@@ -336,14 +344,8 @@ std::string NodeInput::GetSubmitData(NodeFormElement** submitter, long x, long y
         value = GetValue(nullptr);
         break;
     case kTypeFile:
-        // No file can be chosen yet: the part of an empty choice.
-        if (method == kMethodMultipart) {
-            const UniChar* name = GetNameAttribute();
-            if (!name) return {};
-            return std::string("--") + Boundary() + "\r\nContent-Disposition: form-data; name=\"" +
-                   EncodedSubmitData(name, -1, false) + "\"; filename=\"\"\r\n\r\n\r\n";
-        }
-        return {};
+        // Sent only in multipart data (a form with a file input always is).
+        return method == kMethodMultipart && GetNameAttribute() ? GetFileSubmitData() : std::string();
     default: return {};
     }
     const UniChar* name = GetNameAttribute();
@@ -352,6 +354,20 @@ std::string NodeInput::GetSubmitData(NodeFormElement** submitter, long x, long y
         if (!image) return {};
     }
     return NodeFormElement::GetSubmitData(name, value, method, image, x, y);
+}
+
+std::string NodeInput::GetFileSubmitData() {
+    std::string part = std::string("--") + Boundary() + "\r\nContent-Disposition: form-data; name=\"" +
+                       EncodedSubmitData(GetNameAttribute(), -1, false) + "\"; filename=\"" +
+                       EncodedSubmitData(reinterpret_cast<const UniChar*>(mFileName.c_str()), -1, false) + "\"";
+    if (!mChosenFile || mFileName.empty()) return part + "\r\n\r\n\r\n";
+    const char* type = MIMEType::GetType(*mChosenFile, nullptr, nullptr);
+    part += std::string("\r\nContent-Type: ") + (type && *type ? type : "application/octet-stream") +
+            "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    // A file that cannot be read is sent empty; the submission goes on.
+    std::ifstream file(mChosenFile->GetPath(), std::ios::binary);
+    if (file) part.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return part + "\r\n";
 }
 
 // ---- Drawing ----
@@ -382,18 +398,18 @@ void NodeInput::DrawSelf(Rect& update) {
         Rect button = box;
         button.right = int32_t(std::min<long>(box.right, box.left + labelWidth + 20));
         DrawPushButton(button, GetLabel(), pressed);
-        // The empty field where a chosen file's name would show.
-        DrawSunkenField(Rect{box.top, button.right + 2, box.bottom, box.right});
+        // The field with the chosen file's name.
+        const Rect field{box.top, button.right + 2, box.bottom, box.right};
+        DrawSunkenField(field);
+        const RGBColor black{0, 0, 0};
+        const Rect inside{field.top, field.left + 2, field.bottom, field.right - 2};
+        if (!mFileName.empty())
+            DrawControlLabel(reinterpret_cast<const UniChar*>(mFileName.c_str()), black, inside, inside.left + 1, inside);
         break;
     }
     case kTypeText:
     case kTypePassword: {
-        if (mTextField) {
-            StEditorDrawing focus;
-            StClipRgnState clip;
-            PlaceTextField(mTextField.get());
-            mTextField->Draw(false);
-        }
+        DrawTextField(box);
         break;
     }
     default: DrawPushButton(box, GetLabel(), pressed); break;
@@ -424,6 +440,17 @@ void NodeInput::ClickInside(long, long) {
     case kTypeReset:
         if (NodeForm* form = GetForm()) form->Reset();
         break;
+    case kTypeFile: {
+        // The file dialog; a cancelled one leaves the earlier choice.
+        FSSpec chosen;
+        if (!GetFile(&chosen, false) || chosen.IsEmpty()) break;
+        mChosenFile = chosen;
+        mFileName = UTF8ToUTF16(chosen.GetName());
+        const NodeRef self = NodeRef::For(this);
+        RunHandler(kAttrOnchange);
+        if (self.Resolve() == this) Refresh(false);
+        break;
+    }
     default: break;
     }
 }

@@ -3,10 +3,14 @@
 // NodeInput: the input element in all its types: single-line text and password fields (with
 // a FormTextEdit), check boxes, radio buttons, submit, reset and plain push buttons, image
 // buttons (shown as submit buttons with their alt text until images of their own are built),
-// file choosers and hidden fields.
+// file choosers and hidden fields. A file chooser sends the bytes of the file the user picked
+// in the file dialog, and only of that file: nothing a page sets chooses one.
 
 #include "document/tree/NodeRef.h"
 #include "document/tree/forms/NodeFormElement.h"
+#include "platform/files/FSSpec.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -39,6 +43,8 @@ public:
     void SetHistoryValue(std::u16string_view value) override;
     void SetDefaultChecked(bool checked) { mDefaultChecked = checked; }
     long GetMaxLength() const { return mMaxLength; }
+    // The file the user chose in a file input's dialog; null when none.
+    const FSSpec* GetChosenFile() const { return mChosenFile ? &*mChosenFile : nullptr; }
 
 protected:
     bool HandleSpecialKey(const EventRecord& event) override;
@@ -58,6 +64,11 @@ private:
     void ClickRadio();
     void ShowClickState(bool checked) override;
 
+    // A file input's part of multipart data: the chosen file's name, type and bytes.
+    std::string GetFileSubmitData();
+
+    std::optional<FSSpec> mChosenFile;  // a file input's choice
+    std::u16string mFileName;           // its name, as the value and the field show it
     std::u16string mAltText;
     long mMaxLength = 0x70000000;
     bool mChecked = false;

@@ -1,11 +1,12 @@
 #pragma once
 
-// NodeLegend: the legend element. The element class the factory makes for its tag; what the
-// element does beyond a plain element is added with its behaviour.
+// NodeLegend: the legend element, a block that sits on its fieldset's top border.
 
 #include "document/tree/NodeElement.h"
 
 class NodeLegend : public NodeElement {
 public:
     explicit NodeLegend(TreeDocument* document) : NodeElement(document, kTagLegend) {}
+
+    void GetHTMLLayoutProperties() override;
 };

@@ -302,10 +302,12 @@ void NodeSelect::DrawSelf(Rect& update) {
         DrawControlLabel(GetLabel(), IsDisabled() ? grey : black, clip, clip.left + 4, clip);
         return;
     }
-    // A list box: white with a sunken edge, then a row per item from the first visible one.
+    // A list box: white with a sunken edge, then a row per item from the first visible one,
+    // beside a scroll bar when there are more rows than fit.
     DrawSunkenField(box);
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-    Rect inner{box.top + 2, box.left + 2, box.bottom - 2, box.right - 2};
+    const bool bar = HasScrollbar();
+    Rect inner{box.top + 2, box.left + 2, box.bottom - 2, bar ? ScrollbarRect(box).left - 1 : box.right - 2};
     const long rows = std::max<long>(1, (inner.bottom - inner.top) / std::max<long>(1, mLineHeight));
     const long rowHeight = std::max<long>(1, (inner.bottom - inner.top) / rows);
     RGBColor highlight{0x3333, 0x6666, 0xCCCC};
@@ -324,9 +326,16 @@ void NodeSelect::DrawSelf(Rect& update) {
         const std::u16string shown = ShownLabel(item.label);
         const RGBColor grey{0x8888, 0x8888, 0x8888}, black{0, 0, 0};
         const bool dim = item.group || item.node->HasFlag(kFlagDisabled);
-        const Rect clip{row.top, row.left, row.bottom, row.right - 10};
+        const Rect clip{row.top, row.left, row.bottom, row.right - (bar ? 1 : 10)};
         DrawControlLabel(AsUni(shown), selected ? white : dim ? grey : black, row, row.left + 2, clip);
     }
+    if (bar) DrawScrollbar(box);
+}
+
+long NodeSelect::GetVisibleLineCount() {
+    Rect box;
+    if (!GetContentBox(box)) return std::max<long>(1, mSize);
+    return std::max<long>(1, (box.bottom - box.top - 4) / std::max<long>(1, mLineHeight));
 }
 
 // ---- Clicks ----
@@ -346,6 +355,12 @@ bool NodeSelect::ClickSelf(const SMouseDownEvent& event) {
         return true;
     };
     if (IsListBox()) {
+        // The scroll bar scrolls the rows and chooses nothing.
+        const Rect bar = ScrollbarRect(box);
+        if (HasScrollbar() && ::PtInRect(event.whereLocal, &bar)) {
+            ScrollList(box, event.whereLocal, 1);
+            return true;
+        }
         RunHandler(kAttrOnmousedown, &event.macEvent);
         if (gone()) return true;
         const std::u16string before = GetHistoryValue();

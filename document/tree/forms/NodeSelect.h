@@ -7,6 +7,7 @@
 
 #include "document/tree/forms/NodeFormElement.h"
 
+#include <algorithm>
 #include <vector>
 
 class NodeSelect : public NodeFormElement {
@@ -52,6 +53,13 @@ public:
     void ChooseItem(long item);
     // List box: a click on a row (1-based) with the modifier keys of the click.
     void ClickRow(long row, EventModifiers modifiers);
+
+protected:
+    // A list box's rows and its scroll bar.
+    long GetTotalLineCount() override { return long(mItems.size()); }
+    long GetVisibleLineCount() override;
+    long GetFirstVisibleLine() override { return std::max<long>(1, mCurrentItem); }
+    void SetFirstVisibleLine(long line) override { mCurrentItem = line; }
 
 private:
     // Collects the items: from the attributes (the markup's selected states) or from the

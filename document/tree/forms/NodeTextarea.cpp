@@ -121,10 +121,8 @@ void NodeTextarea::DrawSelf(Rect& update) {
     if (!GetContentBox(box) || (box.top == 0 && box.left == 0 && box.bottom == 0 && box.right == 0)) return;
     NodeFormElement::DrawSelf(update);
     Rect visible;
-    if (!mTextField || !SectRect(&box, &update, &visible)) return;
-    StEditorDrawing focus;
-    PlaceTextField(mTextField.get());
-    mTextField->Draw(false);
+    if (!SectRect(&box, &update, &visible)) return;
+    DrawTextField(box);
 }
 
 bool NodeTextarea::ClickSelf(const SMouseDownEvent& event) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
 
 struct Reader {
     const UniChar* text;
@@ -24,7 +23,7 @@ struct Reader {
     bool Word(const char* word) {
         long i = 0;
         for (; word[i]; ++i) {
-            if (at + i >= length || Lower(text[at + i]) != UniChar(word[i])) return false;
+            if (at + i >= length || HTMLLower(text[at + i]) != UniChar(word[i])) return false;
         }
         at += i;
         return true;
@@ -38,7 +37,7 @@ struct Reader {
     bool Contains(const char* word) const {
         for (long i = at; i < length; ++i) {
             long j = 0;
-            while (word[j] && i + j < length && Lower(text[i + j]) == UniChar(word[j])) ++j;
+            while (word[j] && i + j < length && HTMLLower(text[i + j]) == UniChar(word[j])) ++j;
             if (!word[j]) return true;
         }
         return false;

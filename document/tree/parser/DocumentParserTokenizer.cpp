@@ -21,7 +21,6 @@ namespace {
 
 bool IsAsciiLetter(UniChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiAlnum(UniChar c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
-UniChar Lower(UniChar c) { return (c >= 'A' && c <= 'Z') ? UniChar(c + 32) : c; }
 
 // The longest reference the resolver looks at, and the lookahead of the keywords.
 constexpr long kReferenceLookahead = 12;
@@ -86,7 +85,7 @@ bool DocumentParser::MatchesAt(long position, const char* ascii, bool ignoreCase
     for (long i = 0; ascii[i]; ++i) {
         UniChar c;
         if (!ReadChar(position + i, c)) return false;
-        if (ignoreCase ? Lower(c) != UniChar(ascii[i]) : c != UniChar(ascii[i])) return false;
+        if (ignoreCase ? HTMLLower(c) != UniChar(ascii[i]) : c != UniChar(ascii[i])) return false;
     }
     return true;
 }

@@ -1,0 +1,107 @@
+// Iframes in a page on the headless display: the iframe shows a page of its own in its box,
+// scripts reach it as the window's frame and the element's content, a click on a link in it
+// opens the link in the iframe, and a page from the network shows no local file in one.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "browser/page/BrowserArea.h"
+#include "document/controller/Document.h"
+#include "platform/display/Display.h"
+#include "platform/graphics/GrafPort.h"
+#include "scripting/bridge/ScriptBridge.h"
+#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
+#include "zeph/Zeph.h"
+#include "zeph/ZephTypeObject.h"
+#include "zeph/ZephTypeString.h"
+
+namespace {
+
+class PageInlineFramesTest : public PageAreaTest<> {
+protected:
+    void SetUp() override {
+        PageAreaTest::SetUp();
+        ScriptBridge::Install(true);
+        OpenArea(400, 300);
+    }
+    void TearDown() override {
+        CloseArea();
+        ScriptBridge::Install(false);
+        PageAreaTest::TearDown();
+    }
+
+    bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, std::chrono::seconds(60)); }
+    // The page and the iframe's page have loaded.
+    bool Loaded(const std::string& url) {
+        Document& page = *mArea->GetDocument();
+        if (Address() != url || !page.IsLoadComplete() || page.GetChildDocuments().size() != 1) return false;
+        return page.GetChildDocuments()[0]->IsLoadComplete();
+    }
+    std::string ChildAddress() {
+        const auto& children = mArea->GetDocument()->GetChildDocuments();
+        const char* url = children.empty() ? nullptr : children[0]->GetDocumentURL().GetURL();
+        return url ? url : "";
+    }
+    void Click(Point where) {
+        DisplayEvent down;
+        down.kind = DisplayEventKind::MouseDown;
+        down.window = mWindow->GetDisplayWindow();
+        down.where = where;
+        down.button = 1;
+        DisplayEvent up = down;
+        up.kind = DisplayEventKind::MouseUp;
+        mDisplay->PostEvent(down);
+        mDisplay->PostEvent(up);
+        RunPending();
+    }
+    std::string Evaluate(const char* script) {
+        Zeph* engine = mArea->GetDocument()->GetEngine();
+        if (engine == nullptr) return "(no engine)";
+        engine->Call((std::string("result = String(") + script + ");").c_str(), 0, 0, nullptr);
+        ZephValue value = engine->globalObject->Get("result");
+        ZephTypeString* text = value ? value->ToString() : nullptr;
+        return text ? std::string(text->getUnicode(), text->getUnicode() + text->getLength()) : "(none)";
+    }
+};
+
+// The iframe's box at the page's top left, 200 by 100, without border; the inner page green.
+TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksOpenInIt) {
+    Write("inner.html", "<html><head><title>Inner</title></head><body style='margin:0; background: #00ff00'>"
+                        "<a href='next.html' style='display:block; height:40px'>Next</a></body></html>");
+    Write("next.html", "<html><head><title>Next</title></head><body>Next page</body></html>");
+    const std::string url = Write("page.html", "<html><body style='margin:0'>"
+                                               "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
+                                               "<p>Outer</p></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")); })) << Address();
+    mWindow->Refresh();
+    ASSERT_TRUE(WaitFor([&] { return (mWindow->GetWindowPort()->GetPixel(150, 80) & 0xFFFFFF) == 0x00FF00; }))
+        << std::hex << mWindow->GetWindowPort()->GetPixel(150, 80);
+    EXPECT_EQ(mWindow->GetWindowPort()->GetPixel(250, 80) & 0xFFFFFF, 0xFFFFFFu) << "right of the box";
+
+    EXPECT_EQ(Evaluate("frames.length"), "1");
+    EXPECT_EQ(Evaluate("document.getElementsByTagName('iframe')[0].contentDocument.title"), "Inner");
+    EXPECT_EQ(Evaluate("frames[0].document.title"), "Inner");
+
+    Click(Point{10, 20});  // the inner page's link: it opens in the iframe, the page stays
+    EXPECT_TRUE(WaitFor([&] { return ChildAddress() == UrlOf("next.html"); })) << ChildAddress();
+    EXPECT_EQ(Address(), UrlOf("page.html"));
+}
+
+TEST_F(PageInlineFramesTest, APageFromTheNetworkShowsNoLocalFileInAnIframe) {
+    const std::string local = Write("secret.html", "<html><head><title>Secret</title></head><body>x</body></html>");
+    ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><iframe src='" + local +
+                           "'></iframe></body></html>"},
+                          true);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(url); })) << Address();
+    EXPECT_EQ(ChildAddress(), "about:blank");
+}
+
+}  // namespace
