@@ -1,13 +1,15 @@
 // tolm-render: a local page drawn headless to a PNG.
 //
-//   tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--colours] FILE|file:URL OUT.png
+//   tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] [--colours]
+//               FILE|file:URL OUT.png
 //
 // The page is loaded into a page document as the browser loads it (its linked and imported
 // style sheets with it) and laid out in a view of W by H pixels (800 by 600 unless given),
 // then drawn on a white canvas of that size in the painting order of the page, and the canvas
 // written as a PNG. The page's scripts run as they do in the browser.
 // --fonts pins the fonts to a fontconfig file (so the reference tests draw with the fonts they
-// expect); FONTCONFIG_FILE in the environment does the same. The file's type comes from its
+// expect); FONTCONFIG_FILE in the environment does the same. --minimum-font-size sets the reader's
+// minimum font size (the browser's setting, 9 unless given): 0 draws every size as the page asks. The file's type comes from its
 // name as a local load gives it (.xht and .xhtml are XHTML). --colours prints "colours: 1" when the whole
 // picture is one colour and "colours: many" otherwise (a reference test whose rendering drew
 // nothing must not count as a match). Exits 1 with a message when the page cannot be read,
@@ -39,8 +41,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--colours] FILE|file:URL "
-                 "OUT.png\n");
+                 "usage: tolm-render [--width W] [--height H] [--scroll Y] [--fonts FONTS.CONF] [--minimum-font-size N] "
+                 "[--colours] FILE|file:URL OUT.png\n");
     return 2;
 }
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     long width = 800, height = 600, scroll = 0;
     std::string input, output;
     bool colours = false;
+    long minimumFontSize = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--width" || arg == "--height") && i + 1 < argc) {
@@ -68,6 +71,14 @@ int main(int argc, char** argv) {
             scroll = std::strtol(argv[++i], &end, 10);
             if (errno || !end || *end || scroll < 0 || scroll > INT32_MAX) {
                 std::fprintf(stderr, "tolm-render: --scroll needs a number of pixels from 0\n");
+                return 2;
+            }
+        } else if (arg == "--minimum-font-size" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            minimumFontSize = std::strtol(argv[++i], &end, 10);
+            if (errno || !end || *end || minimumFontSize < 0 || minimumFontSize > 255) {
+                std::fprintf(stderr, "tolm-render: --minimum-font-size needs a number of points from 0 to 255\n");
                 return 2;
             }
         } else if (arg == "--fonts" && i + 1 < argc) {
@@ -93,6 +104,7 @@ int main(int argc, char** argv) {
     if (input.empty() || output.empty()) return Usage();
     // The generic families (serif, monospace...) stand for the browser's default fonts.
     Preferences::SetDefaultFonts();
+    if (minimumFontSize >= 0) Preferences::sFontMinSize = UInt8(minimumFontSize);
     if (!Parser::sDefaultTreeConstructionMaker) {
         std::fprintf(stderr, "tolm-render: this build has no tree construction\n");
         return 2;

@@ -5,7 +5,8 @@
                       [--expected FILE] [--update-expected] [--only SUBSTRING]
 
 Every test listed in SUITE/REFTESTS.txt is drawn with tolm-render in an 800 by 600 view with the
-pinned test fonts (build/fonts.conf, written by the build), and so is each reference it names with
+pinned test fonts (build/fonts.conf, written by the build) and no minimum font size (the suite
+asks for sizes down to 0), and so is each reference it names with
 <link rel="match"> (the pictures must be equal) or <link rel="mismatch"> (they must differ).
 Pictures are equal when their pixels are, or within the fuzz a test declares with
 <meta name="fuzzy" content="maxDifference=A-B;totalPixels=C-D">. A match counts only when the
@@ -85,7 +86,7 @@ class Renderer:
             return self.cache[page]
         out = os.path.join(self.folder, hashlib.sha1(page.encode()).hexdigest() + '.png')
         try:
-            run = subprocess.run([self.binary, '--fonts', self.fonts, '--colours', page, out],
+            run = subprocess.run([self.binary, '--fonts', self.fonts, '--minimum-font-size', '0', '--colours', page, out],
                                  capture_output=True, timeout=30)
             if run.returncode != 0:
                 lines = run.stderr.decode('utf-8', 'replace').strip().splitlines()

@@ -726,6 +726,10 @@ void LayoutTable::AutomaticLayout(int32_t contentWidth) {
     TableWidths::Distribute(mGrid, context);
 }
 
+// The width of an HTML table is that of its border box, as pages expect; a box made a table
+// by its display is sized as any other box: its width is that of its content.
+int32_t LayoutTable::WidthTakesBorders() const { return mNode->GetTag() == kTagTable ? 1 : 0; }
+
 void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     if (mNode->IsHidden() || mNode->IsPositioned() || !StyleOf(mNode)) return;
     ReadTableStyle(true);
@@ -736,17 +740,19 @@ void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     specified = std::max(0, specified);
     SetContentWidth(specified);
     SetFlag(kFixedWidth, specified > 0);
-    *minimum = std::max<long>(*minimum, specified);
-    *maximum = std::max<long>(*maximum, specified);
     const bool collapse = (mTableFlags & kCollapse) != 0;
     int64_t extra = collapse ? int64_t(std::max(0, GetPixels(style->GetMarginLeft(), 0))) +
                                    std::max(0, GetPixels(style->GetMarginRight(), 0))
                              : GetMBP(false);
+    // A width that leaves out the borders and padding has them added around it.
+    const int64_t outside = WidthTakesBorders() || specified <= 0 ? 0 : extra;
+    *minimum = std::max<long>(*minimum, long(specified + outside));
+    *maximum = std::max<long>(*maximum, long(specified + outside));
     if (!BuildGrid()) return;
     extra += int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
-    int64_t tableWidth = specified;
+    int64_t tableWidth = specified + outside;
     if (mTableFlags & kFixedLayout) {
-        int32_t content = Saturate(specified - extra);
+        int32_t content = Saturate(specified + outside - extra);
         TableWidths::FixedLayout(mGrid, content, 0, -1);
         tableWidth = extra + content;
         *minimum = std::max<long>(*minimum, long(tableWidth));
@@ -1119,7 +1125,7 @@ void LayoutTable::Layout(bool childrenOnly) {
     ResetMarginMaxima();
     FeedBottomMargin(GetMarginBottom());
     FeedTopMargin(GetMarginTop());
-    if (size.width >= 0) SetContentWidth(std::max(0, size.width - edges));
+    if (size.width >= 0) SetContentWidth(std::max(0, size.width - WidthTakesBorders() * edges));
     else SetContentWidth(std::max(0, cbWidth - GetMarginLeft() - GetMarginRight() - edges));
     if (size.maxWidth > 0 && ContentWidth() > size.maxWidth) SetContentWidth(size.maxWidth);
 
@@ -1196,6 +1202,8 @@ void LayoutTable::Layout(bool childrenOnly) {
     }
     y += mHalfTop + mSpacingV + GetPaddingTop() + GetBorderTop();
     int32_t end = y;
+    // A table without rows is as tall as its height asks.
+    if (!grid && HasFixedHeight()) end = std::max(end, y - mSpacingV + ContentHeight());
     if (grid) {
         if (HasFixedHeight()) {
             std::vector<TableRow> rows(size_t(mGrid.RowCount()));

@@ -40,6 +40,8 @@ public:
     bool IsTable() const override { return true; }
     void Layout(bool childrenOnly) override;
     void GetMinMaxWidth(long* minimum, long* maximum, bool flag) override;
+    // 1 when the width property counts the borders and padding (an HTML table), else 0.
+    int32_t WidthTakesBorders() const;
     int32_t GetMinContentWidth(bool noFloats, bool overflowToo) override;
 
     // Lays one cell out again and redoes the row heights and placement.

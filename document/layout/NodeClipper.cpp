@@ -80,15 +80,18 @@ void NodeClipper::SetClip(Rect& update, Node* node, Node* stop, bool withScrollA
         Rect border;
         if (clips && BorderBox(box, border)) {
             Rect insets = ClipInsets(box, style, border);
-            // A scrolling box clips what it scrolls to its padding box, and keeps its bars
-            // outside that clip (drawn with its own box, they are not to be painted over).
-            // Only the box itself, drawn as a box, takes its whole border box.
-            if (ScrollingArea* area = box->GetScrollArea(); area && (withScrollArea || box != node)) {
+            // A box whose overflow is not visible clips its content to its padding box; a
+            // scrolling one keeps its bars outside that clip (drawn with its own box, they are
+            // not to be painted over). Only the box itself, drawn as a box, takes its whole
+            // border box.
+            ScrollingArea* area = box->GetScrollArea();
+            const bool overflowClips = style && style->GetOverflow() != kCSSValueVisible;
+            if ((area || overflowClips) && (withScrollArea || box != node)) {
                 border.top += layout->GetBorderTop();
                 border.left += layout->GetBorderLeft();
                 border.bottom -= layout->GetBorderBottom();
                 border.right -= layout->GetBorderRight();
-                if (area->AreBarsVisible()) {
+                if (area && area->AreBarsVisible()) {
                     if (area->HasHorizontalBar()) insets.bottom += ScrollingArea::kBarThickness;
                     if (area->HasVerticalBar()) insets.right += ScrollingArea::kBarThickness;
                 }
@@ -124,14 +127,14 @@ bool NodeClipper::IsInsideNode(Node* node, Node* stop, long h, long v) {
         Rect border;
         if (clips && BorderBox(box, border)) {
             Rect insets = ClipInsets(box, style, border);
-            // What a box scrolls shows only inside its padding box, beside its bars.
+            // What a box clips or scrolls shows only inside its padding box, beside its bars.
             ScrollingArea* area = box != node ? box->GetScrollArea() : nullptr;
-            if (area) {
+            if (box != node && (area || (style && style->GetOverflow() != kCSSValueVisible))) {
                 border.top += layout->GetBorderTop();
                 border.left += layout->GetBorderLeft();
                 border.bottom -= layout->GetBorderBottom();
                 border.right -= layout->GetBorderRight();
-                if (area->AreBarsVisible()) {
+                if (area && area->AreBarsVisible()) {
                     if (area->HasHorizontalBar()) insets.bottom += ScrollingArea::kBarThickness;
                     if (area->HasVerticalBar()) insets.right += ScrollingArea::kBarThickness;
                 }

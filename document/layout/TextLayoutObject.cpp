@@ -429,12 +429,19 @@ void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, 
     }
 }
 
+// A page's size below a point draws nothing; a text style's size 0 would be the default.
+void SetTextSize(StyleObject* style, float size) {
+    const SInt16 points = SInt16(std::clamp(size, 0.0f, 1023.0f));
+    if (points == 0) style->SetZeroFontSize();
+    else style->SetFontSize(points);
+}
+
 }  // namespace
 
 bool TextLayoutObject::ApplyStyles(Node* styleNode, StyleObject* style) {
     const LayoutProperties* props = StyleOf(styleNode);
     const float fontSize = styleNode ? styleNode->GetFontSize() : 12;
-    style->SetFontSize(SInt16(std::clamp(fontSize, 0.0f, 1023.0f)));
+    SetTextSize(style, fontSize);
     if (!props) return false;
     // Each getter answers the inherited or initial value where nothing is set here.
     for (StyleBit bit : kPseudoTextProperties) CopyTextProperty(bit, *props, styleNode, style);
@@ -491,7 +498,7 @@ bool TextLayoutObject::ApplyPseudoStyles(StyleObject* style, Node* owner, Node* 
         for (StyleBit bit : kPseudoTextProperties)
             if (props->IsSet(bit)) CopyTextProperty(bit, *props, level, style);
     }
-    style->SetFontSize(SInt16(std::clamp(size, 0.0f, 1023.0f)));
+    SetTextSize(style, size);
     return shadow;
 }
 

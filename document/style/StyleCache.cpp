@@ -39,13 +39,18 @@ void StyleKey::SetLetterSpacing(SInt32 inSpacing) {
 }
 
 SInt32 StyleKey::GetSize() const {
-    return (SInt32(mBytes[8]) << 8) | mBytes[9];
+    return (SInt32(mBytes[8] & 3) << 8) | mBytes[9];
 }
 
 void StyleKey::SetSize(SInt32 inSize) {
     const SInt32 s = std::clamp<SInt32>(inSize, 0, kMaxSize);
     mBytes[8] = UInt8(s >> 8);
     mBytes[9] = UInt8(s);
+}
+
+void StyleKey::SetZeroSize() {
+    mBytes[8] = 4;
+    mBytes[9] = 0;
 }
 
 void StyleKey::SetColor(UInt8 inRed, UInt8 inGreen, UInt8 inBlue) {
@@ -67,7 +72,7 @@ TextStyle* MakeStyle(const StyleKey& k) {
     auto* s = new (std::nothrow) TextStyle();
     if (!s) return nullptr;
     if (k.GetFont() != StyleKey::kNoFont) s->font = k.GetFont();
-    if (k.GetSize() != 0) s->size = k.GetSize();
+    if (k.GetSize() != 0 || k.IsZeroSize()) s->size = k.GetSize();
     if (k.GetImposeWidth() != 0) s->imposedWidth = k.GetImposeWidth();
     if (const SInt32 spacing = k.GetLetterSpacing(); spacing != 0) {
         // Half after each glyph (rounded toward zero), the rest before it.

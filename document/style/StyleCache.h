@@ -16,7 +16,8 @@ using TextStyleRef = TextStyle*;  // a style handle of the text layout service, 
 
 // The drawing fields of a style, 16 bytes compared as unsigned bytes. Byte layout (numbers
 // big-endian so that byte order is numeric order): 0-3 font, 4-5 imposeWidth (15 bits),
-// 6-7 letterSpacing (11 bits, two's complement), 8-9 size (10 bits), 10 red, 11 green,
+// 6-7 letterSpacing (11 bits, two's complement), 8-9 size (10 bits; bit 10 marks a size of
+// 0 that a page asked for, drawn at no size, where size 0 alone means the default), 10 red, 11 green,
 // 12 blue, 13 face bits (bold 1, italic 2, extended 4, condensed 8), 14-15 zero. Spare bits
 // are always zero. Values outside a field's range are clamped to it, never wrapped: a
 // 1,024-point size is the largest size, not "no size".
@@ -36,6 +37,8 @@ public:
     void SetLetterSpacing(SInt32 inSpacing);   // clamped to -1024..1023
     SInt32 GetSize() const;
     void SetSize(SInt32 inSize);               // clamped to 0..1023
+    void SetZeroSize();                        // text of no size, not the default size
+    bool IsZeroSize() const { return (mBytes[8] & 4) != 0; }
     UInt8 GetRed() const { return mBytes[10]; }
     UInt8 GetGreen() const { return mBytes[11]; }
     UInt8 GetBlue() const { return mBytes[12]; }

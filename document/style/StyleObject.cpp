@@ -148,6 +148,13 @@ void StyleObject::SetFontSize(SInt16 inPoints) {
     ClearWidths();
 }
 
+void StyleObject::SetZeroFontSize() {
+    if (key.IsZeroSize()) return;
+    key.SetZeroSize();
+    DropHandle();
+    ClearWidths();
+}
+
 void StyleObject::SetWeight(SInt32 inKeyword) {
     // 600 to 900 (ids 6 to 9), bold and bolder are bold; 100 to 500, normal and lighter are not.
     const bool bold = inKeyword >= kCSSValueW600 && inKeyword != kCSSValueNormal && inKeyword != kCSSValueLighter;

@@ -33,6 +33,8 @@ public:
     // sans-serif.
     void SetFont(SInt32 inGenericKeyword, std::span<const UniChar* const> inFamilyNames);
     void SetFontSize(SInt16 inPoints);
+    // Text drawn at no size (a page's font-size of 0): SetFontSize(0) means the default size.
+    void SetZeroFontSize();
     void SetWeight(SInt32 inKeyword);
     void SetStyle(SInt32 inKeyword);
     void SetStretch(SInt32 inKeyword);

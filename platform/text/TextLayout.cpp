@@ -69,7 +69,7 @@ void DrawGlyphs(const std::vector<GlyphDraw>& glyphs, const Rect* clip, double a
             ++j;
         }
         FontFace& face = GetFontFace(first.font);
-        if (face.cairoFace) {
+        if (face.cairoFace && first.size > 0) {  // text of no size draws nothing (cairo refuses the size)
             cairo_set_font_face(cr, face.cairoFace);
             cairo_set_font_size(cr, first.size);
             cairo_set_source_rgba(cr, ToCairoComponent(first.color.red), ToCairoComponent(first.color.green),

@@ -56,6 +56,11 @@ TEST(StyleObject, KeyFieldsClampInsteadOfWrapping) {
     EXPECT_EQ(s.GetStyleObject()->size, 1023);
     s.SetFontSize(0);
     EXPECT_EQ(s.GetStyleObject()->size, TextStyle().size);  // no size attribute: the default
+    s.SetZeroFontSize();  // a page's font-size 0: no size at all, another style than the default
+    EXPECT_EQ(s.GetStyleObject()->size, 0);
+    s.SetFontSize(12);
+    EXPECT_EQ(s.GetStyleObject()->size, 12);
+    EXPECT_FALSE(s.GetKey().IsZeroSize());
     s.SetLetterSpacing(5000);
     EXPECT_EQ(s.GetKey().GetLetterSpacing(), 1023);
     s.SetLetterSpacing(-5000);

@@ -103,6 +103,11 @@ TEST(TolmRender, RefusesWhatItCannotDraw) {
     EXPECT_NE(fonts.status, 0);
     EXPECT_NE(fonts.err.find("cannot read the fonts file"), std::string::npos) << fonts.err;
     EXPECT_NE(Render("onlyone.html").status, 0);
+    for (const char* size : {"-1", "256", "x"}) {
+        const DumpRun minimum = Render(std::string("--minimum-font-size ") + size + " x.html " + out);
+        EXPECT_EQ(minimum.status >> 8, 2) << size;
+        EXPECT_NE(minimum.err.find("--minimum-font-size needs a number"), std::string::npos) << minimum.err;
+    }
 }
 
 // A file: URL names the same page as its path.
@@ -138,19 +143,35 @@ TEST(TolmRender, DrawsAPageWithItsLinkedAndImportedSheets) {
 // has a collapsed line break in it (its runs were drawn apart, and serif glyphs that touch
 // blended differently across the break); a span aligned with the line's top, alone on a line of
 // line height 1, where it stands on the baseline anyway (it was drawn a pixel low); the generic
-// monospace family as the browser's default monospace font.
+// monospace family as the browser's default monospace font; text of font size 0 (with no
+// minimum font size) as no text; a box made a table by its display, whose width leaves out its
+// borders, as a block of that width with those borders; a table cell in an inline element as
+// an inline table on the line between the text around it; a box that hides its overflow clips
+// its content at its padding edge, not across its borders.
 TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
     const char* const kStart = "<!DOCTYPE html><body style=\"margin:4px;font:16px serif\">";
     const struct {
         const char* name;
         const char* page;
         const char* same;
+        const char* options = "";
     } kPairs[] = {
         {"collapsed-break", "<p>The word \"PASS();\" appears in the box. Fail if\n   there is any other text.",
          "<p>The word \"PASS();\" appears in the box. Fail if there is any other text."},
         {"top-aligned", "<div style=\"line-height:1\"><span style=\"vertical-align:top;background:green\">No red</span>",
          "<div style=\"line-height:1\"><span style=\"background:green\">No red</span>"},
         {"monospace", "<p style=\"font-family:monospace\">Row 1, Col 1", "<p style=\"font-family:'DejaVu Sans Mono'\">Row 1, Col 1"},
+        {"zero-size", "<p>A<span style=\"font-size:0;color:red\">hidden words</span>B", "<p>AB",
+         "--minimum-font-size 0 "},
+        {"css-table-width",
+         "<div style=\"display:table;width:50px;height:20px;border:5px solid blue;background:green\"></div>",
+         "<div style=\"width:50px;height:20px;border:5px solid blue;background:green\"></div>"},
+        {"inline-table-in-span", "<p><span>a <span style=\"display:table-cell\">b</span> c</span>",
+         "<p><span>a <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span></span> c</span>"},
+        {"overflow-padding-edge",
+         "<div style=\"width:30px;height:10px;border:6px solid white;overflow:hidden\">"
+         "<div style=\"width:60px;height:30px;background:red\"></div></div>",
+         "<div style=\"padding:6px\"><div style=\"width:30px;height:10px;background:red\"></div></div>"},
     };
     for (const auto& pair : kPairs) {
         SCOPED_TRACE(pair.name);
@@ -158,8 +179,8 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
         for (int i = 0; i < 2; ++i) {
             const std::string base = ScratchFolder() + "/" + pair.name + std::to_string(i);
             std::ofstream(base + ".html") << kStart << (i == 0 ? pair.page : pair.same);
-            const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 500 --height 40 " + base +
-                                       ".html " + base + ".png");
+            const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 500 --height 40 " + pair.options +
+                                       base + ".html " + base + ".png");
             ASSERT_EQ(run.status, 0) << run.err;
             pictures[i] = GrafPort::ReadPNG(base + ".png");
             ASSERT_TRUE(pictures[i]);

@@ -316,10 +316,13 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
                     MoveToEnd(node, previous);
                     return;
                 }
-                Node* table = MakeAnonymous(kDisplayTable, parent, node);
+                // Inside an inline box the table stands in the line: an inline table.
+                const bool inLine = !parent->IsInlineContainer() && !parent->IsNestingContainer() &&
+                                    NodeDisplay::Of(parent) == kDisplayInline;
+                display = inLine ? kDisplayInlineTable : kDisplayTable;
+                Node* table = MakeAnonymous(display, parent, node);
                 MoveToEnd(node, table);
                 node = table;
-                display = kDisplayTable;
             }
             // Content directly in a table goes into an anonymous cell.
             Node* table = parent->IsInlineContainer() ? ParentElement(parent) : parent;
