@@ -231,7 +231,12 @@ void IConfigGetCharTable() {
 // ---- Proxies ----
 
 Boolean IConfigUsePassiveFTP() {
-    return true;  // there is no such setting here: passive works through firewalls and NAT
+    // Passive unless FTP_PASSIVE says no: passive works through firewalls and NAT.
+    const char* value = std::getenv("FTP_PASSIVE");
+    if (value == nullptr || *value == 0)
+        return true;
+    const std::string text = Lower(value);
+    return text != "0" && text != "no" && text != "false" && text != "off";
 }
 
 Boolean IConfigIsHTTPProxySet() {
@@ -636,7 +641,9 @@ Boolean IConfigOpenURLText(const char* inURL, const char* inFormData, Boolean in
     std::string text(url);
     if (scheme == "mailto" && inFormData != nullptr)
         text = AttachMailBody(url, inFormData);
-    if (OpenWithDesktop(text) != noErr) {
+    // A mail link goes to the desktop's mail program, which xdg-email finds.
+    const OSErr opened = scheme == "mailto" ? LaunchProgram({"xdg-email", text}) : OpenWithDesktop(text);
+    if (opened != noErr) {
         host.ReportOpenFailure(text.c_str());
         return false;
     }

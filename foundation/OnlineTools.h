@@ -9,6 +9,7 @@
 //   helpers          the desktop's opener ("xdg-open") and the XDG associations (mimeapps.list)
 //   download folder  the XDG download folder (user-dirs.dirs), else ~/Downloads
 //   e-mail, SMTP     the program's own settings, else the variable EMAIL for the address
+//   passive FTP      on, unless the variable FTP_PASSIVE is "0", "no", "false" or "off"
 //
 // Safety: only an allow-list of URL schemes is ever handed to another program; script schemes
 // are refused; a scheme on neither list is handed over only when the user agrees. Downloaded

@@ -10,6 +10,7 @@
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "prefs/GlobalFilterManager.h"
+#include "browser/mail/CEmailWindow.h"
 #include "document/controller/InternalHTML.h"
 #include "platform/framework/LStream.h"
 #include "platform/framework/LThread.h"
@@ -152,6 +153,10 @@ void AppLoadServices::SetBookmarkCheckResults(const char* inURL, SInt64 inModifi
         GlobalHotlist::SetCheckResults(url.c_str(), inModified, SInt32(inStatus));
         return 0L;
     }, 0);
+}
+
+void AppLoadServices::SendMailTo(CURL& inURL) {
+    (void)CEmailWindow::SendMailTo(inURL);
 }
 
 std::unique_ptr<LStream> AppLoadServices::FolderPage(CURL& inFolderURL) {

@@ -4,7 +4,7 @@
 // and alerts through the dialog library (network errors, credentials), cookies by the cookie
 // store under each site's settings (with the cookie question and the site rules it adds),
 // bookmark checks by the bookmark store, folder and volume listings by the built-in page
-// generators. Everything else keeps the loading code's own answers (LoadServices). The
+// generators, mailto: links by the mail window. Everything else keeps the loading code's own answers (LoadServices). The
 // application installs one at start and removes it at quit.
 //
 // Downloads run on threads of their own, while windows belong to the main thread: a request
@@ -22,6 +22,7 @@ public:
     AppLoadServices();
     ~AppLoadServices() override;
 
+    void SendMailTo(CURL& inURL) override;
     SInt16 DialogDo(SInt16 inResourceID) override;
     void NetError(SInt16 inKind, const char* inText, long inCode) override;
     SInt16 Authenticate(const char* inURL, const char* inRealm, std::string& outUser, std::string& outPassword,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/mail/CEmailWindow.h"
 #include "browser/diagnostics/JSDebuggerWindow.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
@@ -1114,6 +1115,7 @@ void RegisterBrowserWindowClasses() {
     RegisterTabBarClasses();
     RegisterToolbarClasses();
     RegisterConsoleWindowClasses();
+    RegisterMailWindowClasses();
     RegisterDebuggerWindowClasses();
 }
 

@@ -786,6 +786,10 @@ std::optional<bool> Offline(Download& ioDownload) {
 
 }  // namespace
 
+SInt16 NetErrorKind(long inCode) {
+    return ErrorKind(inCode);
+}
+
 bool FetchHTTP(Download& ioDownload) {
     ioDownload.SetStatusCode(404);
     HTTPStores& stores = GetHTTPStores();

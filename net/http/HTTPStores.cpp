@@ -24,6 +24,7 @@ void HTTPStores::SetProxyAuthHeader(Download&, LHTTPMessage&) {}
 void HTTPStores::SetAuthHeader(Download&, LHTTPMessage&) {}
 
 bool HTTPStores::Authentification(Download&, LHTTPResponse&) { return false; }
+bool HTTPStores::FTPAuthentification(Download&) { return false; }
 
 HTTPProxyChoice HTTPStores::FindProxy(CURL&) { return {}; }
 

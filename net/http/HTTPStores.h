@@ -59,7 +59,8 @@ public:
 
 // Where a request's connection goes.
 struct HTTPProxyChoice {
-    enum EKind : SInt16 { kDirect = 0, kHTTPProxy = 1, kSOCKS = 2 };
+    // An FTP proxy (a gateway that logs in as "user@host") serves only ftp: URLs.
+    enum EKind : SInt16 { kDirect = 0, kHTTPProxy = 1, kSOCKS = 2, kFTPProxy = 3 };
     SInt16 kind = kDirect;
     std::string host;
     UInt16 port = 0;  // 0: the scheme's default port
@@ -86,6 +87,9 @@ public:
     virtual void SetAuthHeader(Download& ioDownload, LHTTPMessage& ioMessage);
     // After a 401 or 407 answer: true when the request is to be sent again with credentials.
     virtual bool Authentification(Download& ioDownload, LHTTPResponse& inResponse);
+    // After an FTP server refused the login: true when the download's URL now holds a user
+    // name and password to try (stored ones first, then the user's answer).
+    virtual bool FTPAuthentification(Download& ioDownload);
 
     // Proxy selection ------------------------------------------------------------------------
     virtual HTTPProxyChoice FindProxy(CURL& inURL);

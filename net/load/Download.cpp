@@ -10,6 +10,7 @@
 #include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/LoadServices.h"
+#include "net/mail/MailTo.h"
 #include "net/load/RequestHelper.h"
 #include "net/url/MIMEType.h"
 #include "net/url/URLOnlineTools.h"
@@ -501,7 +502,9 @@ void Download::ConnectionStatus(MessageT inMessage, void* ioParam) {
         mURL.GetFile(file);
         name.assign(reinterpret_cast<const char*>(file + 1), file[0]);
     }
-    if (name.empty() && mURL.GetHost() != nullptr)
+    if (mURL.GetSchemeType() == kURLMailto)
+        name = UserMailServer();  // a mail is sent to the user's mail server
+    else if (name.empty() && mURL.GetHost() != nullptr)
         name = mURL.GetHost();
     const std::string text = StatusText(item, name);
     BroadcastMessage(msg_DownloadStatusText, const_cast<char*>(text.c_str()));

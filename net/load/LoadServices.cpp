@@ -3,8 +3,10 @@
 #include "net/store/Cookie.h"
 #include "net/store/Proxy.h"
 
+#include "net/ftp/FTPFetch.h"
 #include "net/http/HTTPFetch.h"
 #include "net/http/HTTPStores.h"
+#include "net/mail/MailTo.h"
 
 #include <string>
 
@@ -16,12 +18,6 @@
 namespace {
 
 constexpr SInt16 kCancelButton = 901;
-
-// A fetch whose fetcher is not part of this build fails visibly, with the built-in error page.
-bool Unavailable(Download& ioDownload, const char* inWhat) {
-    ioDownload.SetStatusCode(0);
-    return ioDownload.GetFromInternal(inWhat);
-}
 
 LoadServices sDefaults;
 LoadServices* sInstalled = nullptr;
@@ -97,11 +93,11 @@ bool LoadServices::GetFromHTTP(Download& ioDownload) {
 }
 
 bool LoadServices::GetFromFTP(Download& ioDownload) {
-    return Unavailable(ioDownload, "FTP is not available in this build.");
+    return FetchFTP(ioDownload);
 }
 
 bool LoadServices::GetFromMAILTO(Download& ioDownload) {
-    return Unavailable(ioDownload, "Sending mail is not available in this build.");
+    return FetchMAILTO(ioDownload);
 }
 
 bool LoadServices::CheckHTTP(Download& ioDownload) {

@@ -1,14 +1,13 @@
 #pragma once
 
 // What the loading code asks of subsystems that stand above it (the document, the dialog
-// library, the mail window, the built-in page generators, the kiosk) or that are not built
-// yet (the HTTP, FTP and mail fetchers, the cookie store, web archives, the proxy selector).
+// library, the mail window, the built-in page generators, the kiosk) or beside it (the HTTP,
+// FTP and mail fetchers, the cookie store, web archives, the proxy selector).
 // One object answers all of them; the application installs its own (AppLoadServices) for as
 // long as it runs, and tests install theirs.
 //
 // The default answers are the honest ones for an absent subsystem: no dialog can be shown
-// (Cancel), nothing is stored, no page is generated, and a fetch that needs a missing
-// fetcher fails with an error page that says so.
+// (Cancel), nothing is stored, no page is generated; the fetchers are the real ones.
 
 #include <memory>
 #include <string>

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr SInt16 kOKButton = 900;
+constexpr SInt16 kAnswerOK = 900;
 
 // One text of a request. A failure is reported and skipped: the other texts and the resumption
 // of the waiting thread must still happen.
@@ -29,7 +29,7 @@ void Serve(Request& ioRequest, const char* inText) {
             std::string password;
             bool save = false;
             const SInt16 button = services.Authenticate(ioRequest.url.c_str(), inText, user, password, save);
-            if (button == kOKButton)
+            if (button == kAnswerOK)
                 Download::SetAuthUserPasswd(ioRequest.download, ioRequest.url.c_str(), inText, user.c_str(),
                                             password.c_str(), save);
             else

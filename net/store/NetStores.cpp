@@ -175,6 +175,11 @@ bool NetStores::Authentification(Download& ioDownload, LHTTPResponse& inResponse
     return sAuthenticators.For(ioDownload).Authentification(inResponse);
 }
 
+bool NetStores::FTPAuthentification(Download& ioDownload) {
+    // FTP has no realms: the credentials are the host's (and port's), kept under "ftp".
+    return sAuthenticators.For(ioDownload).Authentification(std::string(), false);
+}
+
 std::unique_ptr<HTTPCacheEntry> NetStores::OpenCacheEntry(Download& ioDownload, bool inCreate) {
     CURL& url = ioDownload.GetURL();
     const char* text = url.GetURLwoFragment();
@@ -201,6 +206,7 @@ HTTPProxyChoice NetStores::FindProxy(CURL& inURL) {
     switch (TheProxy().FindProxy(inURL, choice.host, choice.port, false)) {
         case kProxyHTTP: choice.kind = HTTPProxyChoice::kHTTPProxy; break;
         case kProxySOCKS: choice.kind = HTTPProxyChoice::kSOCKS; break;
+        case kProxyFTP: choice.kind = HTTPProxyChoice::kFTPProxy; break;
         default: choice.kind = HTTPProxyChoice::kDirect; choice.host.clear(); choice.port = 0; break;
     }
     return choice;

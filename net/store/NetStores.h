@@ -19,6 +19,7 @@ public:
     void SetProxyAuthHeader(Download& ioDownload, LHTTPMessage& ioMessage) override;
     void SetAuthHeader(Download& ioDownload, LHTTPMessage& ioMessage) override;
     bool Authentification(Download& ioDownload, LHTTPResponse& inResponse) override;
+    bool FTPAuthentification(Download& ioDownload) override;
     HTTPProxyChoice FindProxy(CURL& inURL) override;
 };
 

@@ -24,19 +24,19 @@ namespace {
 constexpr SInt32 kCacheBase = 30000;
 constexpr std::string_view kInternetPasswordService = "Internet password";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+char AuthLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool AuthEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
+        if (AuthLower(a[i]) != AuthLower(b[i]))
             return false;
     return true;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+bool AuthStartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && AuthEqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string MD5Hex(std::string_view text) {
@@ -106,7 +106,7 @@ bool KeychainOn(bool allowed) {
 // The user name in the challenge's charset: ISO Latin 1 unless the server names UTF-8; a name
 // Latin 1 cannot hold stays UTF-8.
 std::string UserInCharset(std::string_view user, std::string_view charset) {
-    if (EqualNoCase(charset, "utf-8"))
+    if (AuthEqualNoCase(charset, "utf-8"))
         return std::string(user);
     std::string out;
     for (size_t i = 0; i < user.size(); ++i) {
@@ -134,7 +134,7 @@ std::vector<std::string> Fields(const LInternetMessage& message, std::string_vie
         std::string_view line(header.data() + at, end - at);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.size() > name.size() && line[name.size()] == ':' && EqualNoCase(line.substr(0, name.size()), name)) {
+        if (line.size() > name.size() && line[name.size()] == ':' && AuthEqualNoCase(line.substr(0, name.size()), name)) {
             std::string_view value = line.substr(name.size() + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             out.emplace_back(value);
@@ -150,7 +150,7 @@ std::vector<std::string> Fields(const LInternetMessage& message, std::string_vie
 
 std::optional<std::string> GetAuthValue(std::string_view challenge, std::string_view key) {
     for (size_t at = 0; at + key.size() <= challenge.size(); ++at) {
-        if (!EqualNoCase(challenge.substr(at, key.size()), key))
+        if (!AuthEqualNoCase(challenge.substr(at, key.size()), key))
             continue;
         // A whole key only: not the end of a longer one ("cnonce" holds "nonce").
         if (at > 0 && (std::isalnum(static_cast<unsigned char>(challenge[at - 1])) || challenge[at - 1] == '-'))
@@ -186,7 +186,7 @@ std::string DigestCalcHA1(std::string_view algorithm, std::string_view user, std
     const std::string text = std::string(user) + ":" + std::string(realm) + ":" + std::string(password);
     unsigned char digest[16];
     CryptoMD5(text.data(), text.size(), digest);
-    if (!EqualNoCase(algorithm, "md5-sess"))
+    if (!AuthEqualNoCase(algorithm, "md5-sess"))
         return CvtHex(digest);
     std::string session(reinterpret_cast<const char*>(digest), 16);
     session += ":" + std::string(nonce) + ":" + std::string(cnonce);
@@ -296,7 +296,7 @@ SInt32 WWWAuthList::ScanEntries(std::string_view host, std::string_view realm, U
             continue;
         if (entryHost != host || !SchemeMatches(entryScheme, scheme))
             continue;
-        if (!realm.empty() && !EqualNoCase(entryRealm, realm))
+        if (!realm.empty() && !AuthEqualNoCase(entryRealm, realm))
             continue;
         if (exactPort ? entryPort == port : (port == 0 || entryPort == port))
             return i;
@@ -411,14 +411,14 @@ bool HTTPAuthenticator::Authentification(const LHTTPResponse& response) {
         while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
         if (text.empty())
             continue;
-        if (StartsWithNoCase(text, "basic")) {
+        if (AuthStartsWithNoCase(text, "basic")) {
             mAuthBasic = true;
             mChallengeRealm = GetAuthValue(text, "realm").value_or("");
             found = true;
             break;
         }
         mAuthBasic = false;
-        if (StartsWithNoCase(text, "digest")) {
+        if (AuthStartsWithNoCase(text, "digest")) {
             mNonce = GetAuthValue(text, "nonce").value_or("");
             mOpaque = GetAuthValue(text, "opaque").value_or("");
             mAlgorithm = GetAuthValue(text, "algorithm").value_or("");
@@ -433,7 +433,7 @@ bool HTTPAuthenticator::Authentification(const LHTTPResponse& response) {
                 std::string_view option(qop.data() + at, end - at);
                 while (!option.empty() && option.front() == ' ') option.remove_prefix(1);
                 while (!option.empty() && option.back() == ' ') option.remove_suffix(1);
-                if (EqualNoCase(option, "auth"))
+                if (AuthEqualNoCase(option, "auth"))
                     mQop = "auth";
                 at = end + 1;
             }
@@ -483,7 +483,7 @@ bool HTTPAuthenticator::SetAuthUserPasswd(const std::string& host, const std::st
         return WWWAuthList::Add(host, user, password, realm, save, proxyPort, true, true, "http", "");
     const char* urlHost = mURL.GetHost();
     std::string path;
-    if (urlHost && EqualNoCase(host, urlHost)) {
+    if (urlHost && AuthEqualNoCase(host, urlHost)) {
         mURL.SetUserName(user.c_str());
         mURL.SetPassword(password.c_str());
         mRealm = realm;
@@ -563,7 +563,7 @@ void HTTPAuthenticator::CreateAndSetAuthHeader(LHTTPMessage& message, const char
                 std::string(uri) + "\",response=\"" + response + "\"";
         if (!mAlgorithm.empty())
             value += ",algorithm=" + mAlgorithm;
-        if (!mQop.empty() || EqualNoCase(algorithm, "md5-sess"))
+        if (!mQop.empty() || AuthEqualNoCase(algorithm, "md5-sess"))
             value += ",cnonce=\"" + cnonce + "\"";
         if (!mQop.empty())
             value += ",qop=auth,nc=" + std::string(nc);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -334,6 +335,93 @@ void LTCPEndpoint::Disconnect() {
         mSocket = -1;
     }
     mPending.clear();
+}
+
+namespace {
+
+std::string NumericAddress(const sockaddr_storage& inAddress, UInt16* outPort) {
+    char text[INET6_ADDRSTRLEN] = {};
+    UInt16 port = 0;
+    if (inAddress.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(inAddress);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (inAddress.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(inAddress);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    }
+    if (outPort != nullptr)
+        *outPort = port;
+    return text;
+}
+
+}  // namespace
+
+std::string LTCPEndpoint::GetLocalAddress(UInt16* outPort) const {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (mSocket < 0 || getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return std::string();
+    return NumericAddress(address, outPort);
+}
+
+std::string LTCPEndpoint::GetPeerAddress(UInt16* outPort) const {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (mSocket < 0 || getpeername(mSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return std::string();
+    return NumericAddress(address, outPort);
+}
+
+UInt16 LTCPEndpoint::Listen(const std::string& inLocalAddress) {
+    Disconnect();
+    ThrowIfAborted();
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    if (inLocalAddress.find(':') != std::string::npos) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        if (inet_pton(AF_INET6, inLocalAddress.c_str(), &v6.sin6_addr) != 1)
+            ThrowOSErr(kOTBadAddressErr);
+        size = sizeof v6;
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        if (inet_pton(AF_INET, inLocalAddress.c_str(), &v4.sin_addr) != 1)
+            ThrowOSErr(kOTBadAddressErr);
+        size = sizeof v4;
+    }
+    mSocket = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (mSocket < 0)
+        ThrowOSErr(TransportErrorFromErrno(errno));
+    if (bind(mSocket, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(mSocket, 1) != 0) {
+        const int error = errno;
+        Disconnect();
+        ThrowOSErr(TransportErrorFromErrno(error));
+    }
+    UInt16 port = 0;
+    GetLocalAddress(&port);
+    return port;
+}
+
+void LTCPEndpoint::AcceptOne(UInt32 inTimeoutSeconds) {
+    if (mSocket < 0)
+        ThrowOSErr(kENOTCONNErr);
+    for (;;) {
+        const int accepted = accept4(mSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            close(mSocket);
+            mSocket = accepted;
+            const int on = 1;
+            setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED)
+            Wait(POLLIN, inTimeoutSeconds);
+        else if (errno != EINTR)
+            ThrowOSErr(TransportErrorFromErrno(errno));
+    }
 }
 
 LInternetProtocol::~LInternetProtocol() = default;

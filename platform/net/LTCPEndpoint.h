@@ -55,6 +55,16 @@ public:
     // returned (false) when it is not empty.
     bool ReceiveLine(char* outBuffer, UInt32& ioLength, UInt32 inTimeoutSeconds);
     virtual void Disconnect();
+    // The numeric address of this side or of the peer of an open connection ("127.0.0.1",
+    // "::1"); empty when there is none. outPort, when given, gets the port.
+    std::string GetLocalAddress(UInt16* outPort = nullptr) const;
+    std::string GetPeerAddress(UInt16* outPort = nullptr) const;
+    // Makes this endpoint wait for one connection on inLocalAddress (a numeric address, as
+    // GetLocalAddress gives) at a port the system picks: the port is answered. AcceptOne then
+    // takes the first connection that comes within the time-out and stops listening; the
+    // endpoint is then connected to it. AbortThreadOperation ends the wait as any other.
+    UInt16 Listen(const std::string& inLocalAddress);
+    void AcceptOne(UInt32 inTimeoutSeconds);
     bool IsConnected() const { return mSocket >= 0; }
     // Whether an open connection between requests is fit for another one: nothing read ahead,
     // not aborted, and the peer neither closed it nor sent anything unasked.

@@ -227,7 +227,7 @@ TEST(OnlineTools, OnlyAllowedSchemesGoToOtherPrograms) {
                             "vbscript:x", "data:text/html,hi"})
         EXPECT_FALSE(IConfigOpenURLText(url, nullptr, false)) << url;
     ASSERT_EQ(launcher.launched.size(), 2u);
-    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", "mailto:someone@example.org"}));
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-email", "mailto:someone@example.org"}));
     EXPECT_TRUE(host.asked.empty());
 
     // Unknown schemes go only when the user agrees.

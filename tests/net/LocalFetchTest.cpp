@@ -244,15 +244,6 @@ TEST_F(LocalFetchTest, ErrorPagesEscapeWhatTheyQuote) {
     EXPECT_NE(netListener.body.find("-3170"), std::string::npos);
 }
 
-TEST_F(LocalFetchTest, MissingFetchersFailWithAPageThatSaysSo) {
-    SetLoadServices(nullptr);  // the program's defaults: no FTP in this build
-    RecordingListener listener;
-    Fetch("ftp://a.test/", listener);
-    SetLoadServices(&mServices);
-    EXPECT_NE(listener.body.find("FTP is not available"), std::string::npos);
-    EXPECT_NE(listener.messages.back(), "75001 200");
-}
-
 TEST_F(LocalFetchTest, ContentTypesAreCorrectedByTheFileName) {
     struct Case {
         const char* url;

@@ -51,6 +51,6 @@ TEST(URLOnlineTools, OpeningAURLValue) {
     CURL script("javascript:alert(1)");
     EXPECT_FALSE(IConfigOpenURL(script, false));
     ASSERT_EQ(launcher.launched.size(), 2u);
-    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", "mailto:a@b.c?body=x%3D1"}));
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-email", "mailto:a@b.c?body=x%3D1"}));
     EXPECT_EQ(launcher.launched[1], (std::vector<std::string>{"xdg-open", "news:comp.lang.c"}));
 }

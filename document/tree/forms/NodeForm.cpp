@@ -118,8 +118,10 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
         else if (first == 't') method = NodeFormElement::kMethodTextPlain;
         else method = mailto ? NodeFormElement::kMethodTextPlain : NodeFormElement::kMethodURLEncoded;
     }
-    const char* contentType = ContentType(method);
-    url.SetFormEnctype(contentType, long(std::strlen(contentType)));
+    std::string contentType = ContentType(method);
+    // A mail carries the charset its text is in (a server learns it from the page it served).
+    if (mailto) contentType += "; charset=" + FormSubmitCharset(mDocument, this);
+    url.SetFormEnctype(contentType.c_str(), long(contentType.size()));
 
     std::string data;
     auto append = [&](NodeFormElement* control, bool isLast) {

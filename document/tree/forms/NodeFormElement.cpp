@@ -195,21 +195,26 @@ const char* NodeFormElement::Separator(char method) {
 
 const char* NodeFormElement::Boundary() { return "----gB7hgPZqhx86"; }
 
-std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length, bool urlEncode) {
-    if (!text) return {};
-    if (length < 0) length = UnicodeText::UniCharStringLength(text);
-    // The target charset: the form's accept-charset (taken whole, as one name), else the
-    // page's charset name, else ISO Latin 1.
-    const char* pageCharset = mDocument ? mDocument->GetCharset() : nullptr;
+std::string FormSubmitCharset(TreeDocument* inDocument, NodeForm* inForm) {
+    // The form's accept-charset (taken whole, as one name), else the page's charset name,
+    // else ISO Latin 1.
+    const char* pageCharset = inDocument ? inDocument->GetCharset() : nullptr;
     std::string name = pageCharset && *pageCharset ? pageCharset : "iso-8859-1";
-    if (NodeForm* form = GetForm()) {
-        if (const UniChar* accept = form->GetAcceptCharset()) {
+    if (inForm) {
+        if (const UniChar* accept = inForm->GetAcceptCharset()) {
             std::string accepted;
             for (const UniChar* c = accept; *c; ++c) accepted += char(*c < 0x80 ? *c : '?');
             long e = 0, f = 0, v = 0;
             if (UnicodeText::GetEncodingValues(accepted.c_str(), e, f, v)) name = accepted;
         }
     }
+    return name;
+}
+
+std::string NodeFormElement::EncodedSubmitData(const UniChar* text, long length, bool urlEncode) {
+    if (!text) return {};
+    if (length < 0) length = UnicodeText::UniCharStringLength(text);
+    const std::string name = FormSubmitCharset(mDocument, GetForm());
     std::string converted;
     if (length > 0) {
         long encoding = 0, format = 0, variant = 0;

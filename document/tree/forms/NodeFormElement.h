@@ -233,3 +233,7 @@ private:
     NodeForm* mForm;  // the form the control belongs to; not owned (the form is an ancestor or named by id)
     long mTabIndex = 0;
 };
+
+// The charset a form's data is sent in: its accept-charset when that names one, else the
+// page's, else ISO Latin 1.
+std::string FormSubmitCharset(TreeDocument* inDocument, NodeForm* inForm);
