@@ -185,10 +185,9 @@ void CEmailWindow::FinishCreateSelf() {
 }
 
 CEmailWindow::~CEmailWindow() {
-    if (mThread != nullptr) {
+    if (mThread != nullptr && !mThreadEnded)
         mThread->Forget();
-        mThread = nullptr;
-    }
+    mThread = nullptr;
     SInt16 left = 0, top = 0, width = 0, height = 0;
     WindowTools::GetWindSize(this, left, top, width, height);
     WindowManager::SetSize(kMailWindowKind, left, top, width, height);
@@ -266,21 +265,24 @@ void CEmailWindow::Send() {
         Preferences::GoOffline(false);
     }
     WindowTools::SetText(this, kSendButton, Item(kInterfaceStrings, kStopSendingItem));
+    mProgress.clear();
+    mThreadEnded = false;
     mThread = new SendThread(std::move(message), mServer, this);
+    StartRepeating();
     mThread->Resume();
 }
 
 void CEmailWindow::SendEnded() {
-    if (mThread != nullptr) {
+    if (mThread != nullptr && !mThreadEnded)
         mThread->Forget();
-        mThread = nullptr;
-    }
+    mThread = nullptr;
+    StopRepeating();
+    mProgress.clear();
     WindowTools::SetText(this, kSendButton, mSendTitle);
 }
 
 void CEmailWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
-    switch (inMessage) {
-    case msg_Send:
+    if (inMessage == msg_Send) {
         if (mThread == nullptr) {
             Send();
             return;
@@ -289,23 +291,43 @@ void CEmailWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         if (!mError)
             DoClose();
         return;
+    }
+    // The send thread's messages: windows change only on the main thread, so they wait for it.
+    if (inMessage == msg_SendEnded)
+        mThreadEnded = true;  // it is deleted as it returns
+    long value = 0;
+    if ((inMessage == msg_SMTPRefused || inMessage == 619) && ioParam != nullptr)
+        value = *static_cast<long*>(ioParam);
+    mProgress.emplace_back(inMessage, value);
+}
+
+void CEmailWindow::SpendTime(const EventRecord&) {
+    std::vector<std::pair<MessageT, long>> waiting;
+    waiting.swap(mProgress);
+    for (const auto& [message, value] : waiting) {
+        Progress(message, value);
+        if (message == msg_SendEnded)
+            return;  // the window may be gone
+    }
+}
+
+void CEmailWindow::Progress(MessageT inMessage, long inValue) {
+    switch (inMessage) {
     case msg_SendEnded:
         SendEnded();
         if (!mError)
             DoClose();
         return;
-    case msg_SMTPDisconnected: return;
     case msg_SMTPConnecting: SetStatus(17, mServer); return;
     case msg_SMTPConnected: SetStatus(18, mServer); return;
     case msg_SMTPSending: SetStatus(20, mServer); return;
     case 606: SetStatus(21, mServer); return;
     case msg_SMTPRefused: {
         mError = true;
-        // The server's answer: its code in the network error text, then its own words.
+        // The server's answer code in the network error text.
         std::string text = Item(kNetErrorStrings, kNetErrorCodeItem);
-        const std::string code = ioParam != nullptr ? std::to_string(*static_cast<long*>(ioParam)) : std::string();
         if (const size_t at = text.find('@'); at != std::string::npos)
-            text.replace(at, 1, code);
+            text.replace(at, 1, std::to_string(inValue));
         WindowTools::SetText(this, kStatusCaption, text);
         return;
     }
@@ -318,9 +340,7 @@ void CEmailWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         std::string text = Item(kProgressStrings, 23);
         if (const size_t at = text.find('@'); at != std::string::npos)
             text.replace(at, 1, mServer);
-        if (ioParam != nullptr)
-            text += std::to_string(*static_cast<long*>(ioParam));
-        WindowTools::SetText(this, kStatusCaption, text);
+        WindowTools::SetText(this, kStatusCaption, text + std::to_string(inValue));
         return;
     }
     default:

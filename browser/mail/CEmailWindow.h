@@ -9,8 +9,11 @@
 // window; one that failed leaves it open with the failure in the status line, to try again.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/LListener.h"
+#include "platform/framework/LPeriodical.h"
 #include "platform/views/LEditField.h"
 #include "platform/views/LWindow.h"
 
@@ -33,7 +36,7 @@ public:
     void InsertAtStart(const std::u16string& inText);
 };
 
-class CEmailWindow : public LWindow, public LListener {
+class CEmailWindow : public LWindow, public LListener, public LPeriodical {
 public:
     static constexpr PaneIDT kSendButton = 1, kToField = 2, kSubjectField = 3, kBodyField = 5, kCcField = 6,
                              kStatusCaption = 7, kBccField = 8;
@@ -54,7 +57,9 @@ public:
     // Builds the message from the fields and starts sending it.
     void Send();
 
+    // The send button, and the send thread's progress, which is taken up on the main thread.
     void ListenToMessage(MessageT inMessage, void* ioParam) override;
+    void SpendTime(const EventRecord& inMacEvent) override;
 
     bool IsSending() const { return mThread != nullptr; }
     bool HasError() const { return mError; }
@@ -67,8 +72,11 @@ private:
     class SendThread;
     void SetStatus(SInt16 inItem, const std::string& inName = std::string());
     void SendEnded();
+    void Progress(MessageT inMessage, long inValue);
 
     SendThread* mThread = nullptr;
+    bool mThreadEnded = false;  // the thread said its last word and is gone
+    std::vector<std::pair<MessageT, long>> mProgress;  // heard on the send thread, not yet shown
     std::string mSendTitle;
     std::string mServer;
     bool mError = false;
