@@ -116,7 +116,8 @@ void LocationField::ShowText(const std::u16string& inText) {
 
 void LocationField::SetURL(const char* inURL) {
     if (mDirty) return;
-    if (!inURL || EqualsNoCaseASCII(inURL, "about:blank")) {
+    // A tab without a page (a new one) shows an empty field, not the last page's address.
+    if (!inURL || !*inURL || EqualsNoCaseASCII(inURL, "about:blank")) {
         SetText(u"");
     } else {
         CURL url(CURL::WithoutCredentials(inURL).c_str());
@@ -132,6 +133,13 @@ void LocationField::SetURL(const char* inURL) {
     mEngine->SetSelection(0, 32767);
     HideCompletionList();
     Refresh();
+}
+
+void LocationField::RestorePageAddress() {
+    DocumentInfo info;
+    BroadcastMessage(msg_GetDocumentInfo, &info);
+    mDirty = false;
+    SetURL(info.url.c_str());
 }
 
 void LocationField::GetURL(CURL& outURL) {
@@ -321,6 +329,12 @@ bool LocationField::HandleKeyPress(const EventRecord& inKeyEvent) {
     else if (command && (key == '[' || key == ']')) {
         SendKeyToWindow(inKeyEvent);
         HideCompletionList();
+        return true;
+    }
+    if (key == 0x1B && !command) {
+        // Escape gives up the typing: the page's own address comes back, all selected.
+        HideCompletionList();
+        RestorePageAddress();
         return true;
     }
     const bool handled = SearchField::HandleKeyPress(inKeyEvent);

@@ -25,9 +25,11 @@ public:
     ~LocationField() override;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
 
-    // The current page's address (ignored while the user is typing); "about:blank" or null
-    // show an empty field; a user name and password are not shown.
+    // The current page's address (ignored while the user is typing); "about:blank", an empty
+    // address or null show an empty field; a user name and password are not shown.
     void SetURL(const char* inURL);
+    // Drops what the user typed and shows the page's address again (Escape).
+    void RestorePageAddress();
     // The field's text as a URL; an empty field leaves outURL as it is.
     void GetURL(CURL& outURL);
     void SetDirtyFlag(bool inDirty);

@@ -9,6 +9,7 @@
 #include "platform/framework/LListener.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
+#include "platform/graphics/Theme.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/LWindow.h"
@@ -311,8 +312,12 @@ void URLCompletionPane::DrawSelf() {
     Rect row{(first - 1) * kRowHeight, frame.left, first * kRowHeight, frame.right};
     for (SInt32 r = first; r <= first + kVisibleRows && r <= CountRows(); ++r) {
         if (r == mActive) {
-            EraseRect(&row);
-            InvertRect(&row);
+            // The active row in the selection colour, its text still readable on it.
+            RGBColor highlight;
+            GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 32, true, &highlight);
+            RGBForeColor(&highlight);
+            PaintRect(&row);
+            RGBForeColor(&black);
         }
         const std::u16string* title = GetRowTitle(r);
         std::u16string text = title && !title->empty() ? *title : UTF8ToUTF16(GetRowAddress(r)->substr(0, 255));

@@ -171,7 +171,10 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         *static_cast<long*>(data) = 0;  // nothing shows certificate details yet
         return true;
     case msg_DownloadAskerURL:
-        *static_cast<const char**>(data) = GetReferer();
+        // Who asked for the page being loaded: the page of a link or script (its entry's
+        // referrer), nobody for the user's own typing, bookmarks and history. The referrer of
+        // the page shown until now is no asker of this load.
+        *static_cast<const char**>(data) = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : GetReferer();
         return true;
     case msg_DownloadSessionID:
         *static_cast<long*>(data) = 0;

@@ -489,18 +489,28 @@ int DocumentMouse::GetMouseAction(const SMouseDownEvent& event) {
     if (Preferences::sContextStandard) return UEventLoop::WaitMouseMoved(start) ? 1 : 0;
     const UInt32 wait = std::max<UInt32>(6, UInt32(std::max<SInt16>(Preferences::sContextDelay, 0)) * 6);
     const UInt32 deadline = UInt32(TickCount()) + wait;
-    while (UInt32(TickCount()) < deadline) {
+    auto moved = [&](Point where) { return std::abs(where.h - start.h) > 2 || std::abs(where.v - start.v) > 2; };
+    // The events that came before the deadline decide, also those still queued when it
+    // passed (a busy program reads the press late): only then is the press a still one.
+    for (int lateEvents = 0;;) {
+        const bool late = UInt32(TickCount()) >= deadline;
+        if (late && ++lateEvents > 1000) return -1;  // a source that never runs dry
         EventRecord e;
-        const bool got = UEventLoop::NextEvent(e, 1);
+        const bool got = UEventLoop::NextEvent(e, late ? 0 : 1);
         if (got && e.what == mouseUp) {
             UEventLoop::PushBack(e);  // the click's own tracking still sees its release
-            return 0;
+            // A quick drag can end before any pass saw the mouse away from the press: released
+            // elsewhere, it was a drag all the same.
+            return moved(e.where) ? 1 : 0;
         }
-        if (got) continue;
+        if (got) {
+            if (e.what == osEvt && moved(e.where)) return 1;
+            continue;
+        }
         if ((e.modifiers & btnState) == 0) return 0;
-        if (std::abs(e.where.h - start.h) > 2 || std::abs(e.where.v - start.v) > 2) return 1;
+        if (moved(e.where)) return 1;
+        if (late) return -1;
     }
-    return -1;
 }
 
 bool DocumentMouse::ClickByKey(Node* node) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -127,7 +128,20 @@ public:
     }
 
     void SetWindowTitle(uint32_t window, const std::string& title) override {
-        if (Window* w = Find(window)) SDL_SetWindowTitle(w->sdl, title.c_str());
+        Window* w = Find(window);
+        if (!w) return;
+        // X converts the title by the C library's character type: in the "C" locale a
+        // character beyond Latin-1 (an em dash) fails the conversion and the window kept its
+        // old title. For such a title the type is UTF-8 during the call, as the title is; a
+        // Latin-1 title keeps the plain text property every tool reads.
+        const bool beyondLatin1 = std::any_of(title.begin(), title.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0xC4;  // lead bytes of U+0100 and above
+        });
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved = current ? current : "C";
+        const bool switched = beyondLatin1 && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+        SDL_SetWindowTitle(w->sdl, title.c_str());
+        if (switched) std::setlocale(LC_CTYPE, saved.c_str());
     }
 
     void SetClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }

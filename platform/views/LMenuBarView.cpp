@@ -97,26 +97,40 @@ CommandT LMenuBarView::OpenMenu(LMenu& inMenu, bool inButtonDown) {
     LWindow* window = GetWindow();
     if (!bar || !window) return cmd_Nothing;
     if (sOpeningHook) sOpeningHook(*bar);
-    // Find the title's place to open the menu under it.
     Rect frame;
     CalcLocalFrameRect(frame);
-    Rect title{};
-    for (SInt32 h = frame.left; h < frame.right; h += 4) {
-        if (MenuAt(Point{frame.top + 1, h}, &title) == &inMenu) break;
+    LMenu* menu = &inMenu;
+    bool buttonDown = inButtonDown;
+    SInt32 result = 0;
+    // Left and Right go from menu to menu along the bar, round its ends, until one is chosen
+    // from or dismissed.
+    for (;;) {
+        // Find the title's place to open the menu under it.
+        Rect title{};
+        for (SInt32 h = frame.left; h < frame.right; h += 4) {
+            if (MenuAt(Point{frame.top + 1, h}, &title) == menu) break;
+        }
+        Point topLeft{title.bottom, title.left};
+        LocalToPortPoint(topLeft);
+        menu->UpdateCommandStatus();
+        bar->SetHilitedMenu(menu->GetMenuID());
+        Refresh();
+        SInt16 step = 0;
+        result = UMenuTracking::TrackMenu(*menu, *window, topLeft, 0, buttonDown, &step);
+        bar->SetHilitedMenu(0);
+        Refresh();
+        window->UpdatePort();
+        if (result != 0 || step == 0 || bar->CountMenus() < 2) break;
+        SInt16 index = 1;
+        while (index <= bar->CountMenus() && bar->GetMenu(index) != menu) ++index;
+        index = SInt16((index - 1 + step + bar->CountMenus()) % bar->CountMenus() + 1);
+        menu = bar->GetMenu(index);
+        buttonDown = false;
     }
-    Point topLeft{title.bottom, title.left};
-    LocalToPortPoint(topLeft);
-    inMenu.UpdateCommandStatus();
-    bar->SetHilitedMenu(inMenu.GetMenuID());
-    Refresh();
-    const SInt32 result = UMenuTracking::TrackMenu(inMenu, *window, topLeft, 0, inButtonDown);
-    bar->SetHilitedMenu(0);
-    Refresh();
-    window->UpdatePort();
     if (result == 0) return cmd_Nothing;
     // The choice may come from a submenu: its menu is in the answer.
     const LMenu* chosenMenu = bar->FetchMenu(ResIDT(result >> 16));
-    const CommandT command = (chosenMenu ? chosenMenu : &inMenu)->CommandFromIndex(SInt16(result & 0xFFFF));
+    const CommandT command = (chosenMenu ? chosenMenu : menu)->CommandFromIndex(SInt16(result & 0xFFFF));
     return SendMenuCommand(command) ? command : cmd_Nothing;
 }
 

@@ -157,7 +157,8 @@ SInt32 UMenuTracking::PopUpMenuSelect(LMenu& inMenu, SInt32 inTop, SInt32 inLeft
 }
 
 SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTopLeft, SInt16 inPopUpItem,
-                                bool inButtonDown) {
+                                bool inButtonDown, SInt16* outBarStep) {
+    if (outBarStep) *outBarStep = 0;
     if (inMenu.CountItems() == 0) return 0;
     // Kept inside the window: the menu is drawn over its content.
     Rect frame = MenuFrame(inMenu, inPortTopLeft);
@@ -184,7 +185,7 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         GetDisplay().Present(inWindow.GetDisplayWindow(), Region(frame));
     };
     sOpenMenu = &inMenu;
-    ++gMenuDepth;
+    const int inDepth = ++gMenuDepth;
     show();
 
     bool buttonDown = inButtonDown;
@@ -199,9 +200,10 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
         if (!sub) return false;
         sub->UpdateCommandStatus();
         const LMenu* open = sOpenMenu;
-        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0, false);
+        chosenInSub = TrackMenu(*sub, inWindow, Point{frame.top + ItemTop(inMenu, inItem) - 4, frame.right - 2}, 0, false,
+                                outBarStep);
         sOpenMenu = open;
-        if (chosenInSub != 0) {
+        if (chosenInSub != 0 || (outBarStep && *outBarStep != 0)) {
             done = true;
         } else {
             inWindow.UpdatePort();
@@ -288,8 +290,12 @@ SInt32 UMenuTracking::TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTo
                     }
                 } else if ((key == 0x0D || key == 0x03 || key == 0x1D) && hilited && SubMenuOf(inMenu, hilited)) {
                     openSub(hilited);
-                } else if (key == 0x1C && gMenuDepth > 1) {
+                } else if (key == 0x1C && inDepth > 1) {
                     done = true;  // left arrow in a submenu goes back
+                } else if ((key == 0x1C || key == 0x1D) && outBarStep) {
+                    // A menu of a menu bar: the arrow moves on to the neighbouring menu.
+                    *outBarStep = key == 0x1C ? -1 : 1;
+                    done = true;
                 } else if ((key == 0x0D || key == 0x03) && hilited) {
                     chosen = hilited;
                     done = true;

@@ -4,7 +4,8 @@
 // followed with the mouse or the keys. A menu opened with the button down chooses the item
 // under the mouse where the button is released; released elsewhere before any item was
 // reached, the menu stays open until the next click (as a click on a title opens it). Up
-// and down arrows move through the enabled items, Return or Enter chooses, Escape closes.
+// and down arrows move through the enabled items, Return or Enter chooses, Escape closes;
+// Right opens an item's submenu and Left goes back from one.
 
 #include "platform/toolbox/Types.h"
 
@@ -24,8 +25,11 @@ public:
 
     // The same for a caller that knows whether the button is still down (false: a menu
     // opened by a key, which stays open until something is chosen or it is dismissed).
+    // A menu bar passes outBarStep: Left (outside a submenu) and Right (on an item without a
+    // submenu) then close the menu with nothing chosen and set it to -1 or 1, so that the bar
+    // opens the menu beside it; it is 0 otherwise.
     static SInt32 TrackMenu(LMenu& inMenu, LWindow& inWindow, Point inPortTopLeft, SInt16 inPopUpItem,
-                            bool inButtonDown);
+                            bool inButtonDown, SInt16* outBarStep = nullptr);
 
     // The menu's frame in port coordinates when shown at a point (before it is kept inside
     // the window).

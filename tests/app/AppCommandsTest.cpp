@@ -355,6 +355,31 @@ TEST_F(AppCommandsTest, MenusOpenByMouseAndByKeyInTheBrowserWindow) {
     Preferences::sTBStatus = 1;
 }
 
+TEST_F(AppCommandsTest, LeftAndRightMoveAlongTheMenuBar) {
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    // F10 opens File; Right twice goes on to View, whose first item is the navigation toolbar.
+    Preferences::sToolBar = 0;
+    Key(window, kKeyF10);
+    Key(window, kKeyRightArrow);
+    Key(window, kKeyRightArrow);
+    Key(window, kKeyDownArrow);
+    Key(window, kKeyReturn);
+    RunLoop();
+    EXPECT_EQ(Preferences::sToolBar, 3);
+    EXPECT_EQ(UMenuTracking::GetOpenMenu(), nullptr);
+    Preferences::sToolBar = 0;
+    // Left from File goes round to Help, whose first item opens the about box.
+    Key(window, kKeyF10);
+    Key(window, kKeyLeftArrow);
+    Key(window, kKeyDownArrow);
+    Key(window, kKeyReturn);
+    RunLoop();
+    bool about = false;
+    for (LWindow* w : LWindow::GetWindowList()) about |= w->GetPaneID() == 128;
+    EXPECT_TRUE(about);
+}
+
 TEST_F(AppCommandsTest, HelpMenuOpensTheAboutBoxWithItsScrollingText) {
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     ASSERT_NE(window, nullptr);

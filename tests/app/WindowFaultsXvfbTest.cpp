@@ -1,0 +1,203 @@
+// What a user meets in a real browser window on an X server of its own, driven by xdotool:
+// the window's title with characters beyond Latin-1, selecting page text by a quick drag and
+// by double and triple clicks, the location field across new tabs, Escape and typing (with
+// its completion list), typed file: addresses after web pages, and the menu bar's arrow keys.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/XvfbBrowser.h"
+
+namespace window_faults_xvfb_test {
+
+// The browser window (800 by 622): the menu bar's titles in its top 22 pixels, the location
+// field's text box across the location toolbar, the page below the toolbars.
+constexpr int32_t kFieldLeft = 32, kFieldRight = 630, kFieldTop = 81, kFieldBottom = 96;
+constexpr int32_t kPageTop = 104;
+
+// The text selection's colour, and the menu bar's lit title.
+bool IsHighlight(uint32_t pixel) {
+    const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r >= 170 && r <= 190 && g >= 205 && g <= 222 && b >= 245;
+}
+bool IsLitTitle(uint32_t pixel) { return pixel == 0xFF2E6BC8u; }
+bool IsDark(uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
+}
+
+long Differing(const GrafPort& a, const GrafPort& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    long differ = 0;
+    for (int32_t v = top; v < bottom; ++v)
+        for (int32_t h = left; h < right; ++h) differ += a.GetPixel(h, v) != b.GetPixel(h, v);
+    return differ;
+}
+
+// A page in a temporary file of its own, removed at the end of the test.
+class TempPage {
+public:
+    TempPage(const std::string& name, const std::string& text)
+        : mPath((std::filesystem::temp_directory_path() / ("tolm-wfaults-" + std::to_string(getpid()) + "-" + name))
+                    .string()) {
+        std::ofstream(mPath) << text;
+    }
+    ~TempPage() { std::filesystem::remove(mPath); }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// Two paragraphs of text, in UTF-8, titled with an em dash.
+const char* const kTextPage =
+    "<html><head><meta charset=\"utf-8\"><title>Gamma \xE2\x80\x94 Page</title></head>"
+    "<body style=\"margin:8px\"><p style=\"font-size:20px;margin:20px 0\">Some words to select here in the "
+    "first paragraph.</p><p style=\"margin:0\">Second paragraph with more text for a triple click.</p></body></html>";
+const char* const kTextTitle = "Gamma \xE2\x80\x94 Page";
+
+TEST(WindowFaultsXvfb, ATitleBeyondLatin1NamesTheWindow) {
+    const TempPage page("title.html", kTextPage);
+    XvfbBrowser shown({page.Path()});
+    ASSERT_TRUE(shown.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    EXPECT_NE(shown.WaitForTitle(kTextTitle), "") << "the window is titled \""
+                                                  << (shown.Windows().empty() ? "" : shown.Title(shown.Windows()[0]))
+                                                  << "\"";
+}
+
+TEST(WindowFaultsXvfb, DragsAndMultipleClicksSelectPageText) {
+    const TempPage page("text.html", kTextPage);
+    XvfbBrowser browser({page.Path()});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle(kTextTitle);
+    ASSERT_NE(w, "") << "the page was not shown";
+    auto selected = [&](int32_t left, int32_t right) {
+        return [=](const GrafPort& shot) { return CountPixels(shot, left, kPageTop, right, 300, IsHighlight) > 200; };
+    };
+    auto nothingSelected = [](const GrafPort& shot) { return CountPixels(shot, 0, kPageTop, 800, 300, IsHighlight) == 0; };
+
+    // The title comes before the page is laid out: the text must be there to be selected.
+    ASSERT_NE(browser.WaitForShot(w, [](const GrafPort& shot) { return CountPixels(shot, 8, 163, 400, 188, IsDark) > 200; }),
+              nullptr)
+        << "the page's text was not drawn";
+    // A drag from the first paragraph into the second.
+    ASSERT_EQ(browser.Drag(w, 100, 135, 300, 175), 0) << "xdotool (scripts/install-deps installs it) could not drag";
+    auto shot = browser.WaitForShot(w, selected(100, 700));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(CountPixels(*shot, 100, 120, 700, 150, IsHighlight), 200) << "the first paragraph was not selected";
+    EXPECT_GT(CountPixels(*shot, 8, 163, 290, 188, IsHighlight), 200) << "the second paragraph was not selected";
+
+    // A click elsewhere ends it; a double click selects one word; a triple click the paragraph.
+    ASSERT_EQ(browser.Click(w, 400, 400), 0);
+    EXPECT_NE(browser.WaitForShot(w, nothingSelected), nullptr);
+    ASSERT_EQ(browser.Click(w, 100, 135, 2), 0);
+    shot = browser.WaitForShot(w, selected(60, 140));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(CountPixels(*shot, 60, 120, 140, 150, IsHighlight), 200) << "the word was not selected";
+    EXPECT_EQ(CountPixels(*shot, 160, kPageTop, 800, 300, IsHighlight), 0) << "more than the word was selected";
+    ASSERT_EQ(browser.Click(w, 60, 175, 3), 0);
+    shot = browser.WaitForShot(w, selected(300, 420));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(CountPixels(*shot, 8, 163, 400, 188, IsHighlight), 2000) << "the paragraph was not selected";
+    EXPECT_EQ(CountPixels(*shot, 0, kPageTop, 800, 155, IsHighlight), 0) << "the first paragraph was selected too";
+}
+
+TEST(WindowFaultsXvfb, TheLocationFieldFollowsTabsEscapeAndTyping) {
+    const TempPage page("text.html", kTextPage);
+    XvfbBrowser browser({page.Path()});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle(kTextTitle);
+    ASSERT_NE(w, "") << "the page was not shown";
+    auto fieldText = [](const GrafPort& shot) {
+        return CountPixels(shot, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom, IsDark);
+    };
+    const auto shown = browser.WaitForShot(w, [&](const GrafPort& shot) { return fieldText(shot) > 50; });
+    ASSERT_NE(shown, nullptr) << "the field does not show the page's address";
+
+    // Typing replaces the address; Escape gives it back as it was.
+    ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
+    ASSERT_EQ(browser.Type(w, "zzz"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
+                  return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom) > 50;
+              }),
+              nullptr);
+    ASSERT_EQ(browser.Keys(w, "Escape"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
+                  return Differing(shot, *shown, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom) == 0;
+              }),
+              nullptr)
+        << "Escape did not put the page's address back";
+
+    // A new tab has no page: its field is empty, not the last tab's address.
+    ASSERT_EQ(browser.Keys(w, "ctrl+t"), 0);
+    const auto empty = browser.WaitForShot(w, [&](const GrafPort& shot) { return fieldText(shot) == 0; });
+    ASSERT_NE(empty, nullptr) << "the new tab's field still shows an address";
+
+    // Typing the start of an address visited in this run lists it under the field.
+    ASSERT_EQ(browser.Type(w, "file"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
+                  return CountPixels(shot, 20, kFieldBottom + 8, 640, kFieldBottom + 40, IsDark) > 100;
+              }),
+              nullptr)
+        << "no completion list came";
+}
+
+TEST(WindowFaultsXvfb, ATypedFileAddressOpensAfterWebPages) {
+    const TempPage local("local.html", "<html><head><title>Local Page</title></head><body>here</body></html>");
+    LoopbackPageServer server({{"/one.html", "<html><head><title>Web One</title></head><body>one</body></html>"},
+                               {"/two.html", "<html><head><title>Web Two</title></head><body>two</body></html>"}});
+    XvfbBrowser browser({server.URL("/one.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    std::string w = browser.WaitForTitle("Web One");
+    ASSERT_NE(w, "") << "the first web page was not shown";
+    // The second web page has the first as its referrer; the file the user types has none.
+    ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
+    ASSERT_EQ(browser.Type(w, server.URL("/two.html")), 0);
+    ASSERT_EQ(browser.Keys(w, "Return"), 0);
+    w = browser.WaitForTitle("Web Two");
+    ASSERT_NE(w, "") << "the second web page was not shown";
+    ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
+    ASSERT_EQ(browser.Type(w, "file://" + local.Path()), 0);
+    ASSERT_EQ(browser.Keys(w, "Return"), 0);
+    EXPECT_NE(browser.WaitForTitle("Local Page"), "") << "the typed file: address was refused";
+}
+
+TEST(WindowFaultsXvfb, LeftAndRightMoveBetweenTheOpenMenus) {
+    XvfbBrowser browser({});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    std::string w;
+    ASSERT_TRUE(XvfbBrowser::WaitFor([&] {
+        const auto windows = browser.Windows();
+        return !windows.empty() && !(w = windows[0]).empty();
+    })) << "no window came";
+    // The lit title's left end: where the open menu's title is.
+    auto litFrom = [](const GrafPort& shot) {
+        for (int32_t h = 0; h < 800; ++h)
+            if (IsLitTitle(shot.GetPixel(h, 10))) return h;
+        return -1;
+    };
+    ASSERT_EQ(browser.Click(w, 24, 10), 0);  // File
+    auto shot = browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) >= 0; });
+    ASSERT_NE(shot, nullptr) << "the File menu did not open";
+    const int32_t file = litFrom(*shot);
+    ASSERT_EQ(browser.Keys(w, "Right"), 0);
+    shot = browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) > file; });
+    ASSERT_NE(shot, nullptr) << "Right did not open the next menu";
+    const int32_t edit = litFrom(*shot);
+    ASSERT_EQ(browser.Keys(w, "Left"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) == file; }), nullptr)
+        << "Left did not go back to the File menu";
+    // Left from the first menu goes round to the last.
+    ASSERT_EQ(browser.Keys(w, "Left"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) > edit; }), nullptr);
+    ASSERT_EQ(browser.Keys(w, "Escape"), 0);
+    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& s) { return litFrom(s) < 0; }), nullptr);
+}
+
+}  // namespace window_faults_xvfb_test

@@ -1,0 +1,237 @@
+#pragma once
+
+// The program in a real window on an X server of its own (Xvfb), driven as a user drives it:
+// xdotool presses keys, types, clicks and drags, import takes pictures of the window, and the
+// window's title is read as the window manager reads it (_NET_WM_NAME). Every wait gives up
+// only after a minute: on a loaded machine under the sanitizers a start takes many seconds.
+// LoopbackPageServer serves fixed pages over HTTP on 127.0.0.1, one connection after another.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/TemporaryProfile.h"
+#include "tests/support/Xvfb.h"
+
+class XvfbBrowser {
+public:
+    // Starts the program with the arguments (pages to open); Running() says whether it runs.
+    explicit XvfbBrowser(const std::vector<std::string>& inArgs) {
+        if (mX.Display().empty()) return;
+        mEnv = {"DISPLAY=" + mX.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
+                "TOLM_PROFILE=" + mProfile.GetPath()};
+        const char* dir = std::getenv("TOLM_BINARY_DIR");
+        std::vector<std::string> argv = {std::string(dir ? dir : "build") + "/app/tolm"};
+        argv.insert(argv.end(), inArgs.begin(), inArgs.end());
+        if (RunProgram(argv, mEnv, &mProgram) != 0) mProgram = 0;
+    }
+    ~XvfbBrowser() {
+        if (mProgram > 0) {
+            kill(mProgram, SIGTERM);
+            waitpid(mProgram, nullptr, 0);
+        }
+        std::filesystem::remove(Scratch("shot.png"));
+        std::filesystem::remove(Scratch("out.txt"));
+    }
+    XvfbBrowser(const XvfbBrowser&) = delete;
+    XvfbBrowser& operator=(const XvfbBrowser&) = delete;
+
+    bool Running() const { return mProgram > 0; }
+    const TemporaryProfile& Profile() const { return mProfile; }
+
+    // What a shell command printed, run with the X server's environment.
+    std::string Output(const std::string& inCommand) {
+        const std::string out = Scratch("out.txt");
+        if (RunProgram({"sh", "-c", inCommand + " > " + out + " 2>/dev/null"}, mEnv) != 0) return "";
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The program's X windows, newest last.
+    std::vector<std::string> Windows() {
+        std::vector<std::string> ids;
+        std::istringstream lines(Output("xdotool search --class tolm"));
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty()) ids.push_back(id);
+        return ids;
+    }
+    std::string Title(const std::string& inWindow) {
+        std::string title = Output("xdotool getwindowname " + inWindow);
+        while (!title.empty() && title.back() == '\n') title.pop_back();
+        return title;
+    }
+    // The window with that exact title ("" when none).
+    std::string WindowTitled(const std::string& inTitle) {
+        for (const std::string& id : Windows())
+            if (Title(id) == inTitle) return id;
+        return "";
+    }
+
+    // Waits until the test holds (a minute at most); answers whether it did.
+    static bool WaitFor(const std::function<bool()>& inTest, int inSeconds = 60) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (inTest()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return inTest();
+    }
+    // The window of that title once it shows, "" when none came.
+    std::string WaitForTitle(const std::string& inTitle) {
+        std::string window;
+        WaitFor([&] { return !(window = WindowTitled(inTitle)).empty(); });
+        return window;
+    }
+
+    // Keys (xdotool's names: "ctrl+t", "Escape", "Right") and typing go to the window, which
+    // is given the keyboard first.
+    int Keys(const std::string& inWindow, const std::string& inKeys) {
+        return RunProgram({"sh", "-c", "xdotool windowfocus --sync " + inWindow + " key --delay 60 " + inKeys}, mEnv);
+    }
+    int Type(const std::string& inWindow, const std::string& inText) {
+        return RunProgram({"xdotool", "windowfocus", "--sync", inWindow, "type", "--delay", "60", inText}, mEnv);
+    }
+    int Click(const std::string& inWindow, int inH, int inV, int inCount = 1) {
+        return RunProgram({"sh", "-c",
+                           "xdotool mousemove --window " + inWindow + " " + std::to_string(inH) + " " +
+                               std::to_string(inV) + " sleep 0.2 click --repeat " + std::to_string(inCount) +
+                               " --delay 80 1"},
+                          mEnv);
+    }
+    // A drag at a hand's pace: the button goes down, the mouse moves in two steps a tenth of a
+    // second apart and the button comes up.
+    int Drag(const std::string& inWindow, int inH1, int inV1, int inH2, int inV2) {
+        const std::string w = " --window " + inWindow + " ";
+        return RunProgram({"sh", "-c",
+                           "xdotool mousemove" + w + std::to_string(inH1) + " " + std::to_string(inV1) +
+                               " sleep 0.2 mousedown 1 sleep 0.1 mousemove" + w + std::to_string((inH1 + inH2) / 2) +
+                               " " + std::to_string(inV1 + 1) + " sleep 0.1 mousemove" + w + std::to_string(inH2) +
+                               " " + std::to_string(inV2) + " sleep 0.1 mouseup 1"},
+                          mEnv);
+    }
+
+    // A picture of the window; null when none could be taken.
+    std::unique_ptr<GrafPort> Shot(const std::string& inWindow) {
+        const std::string shot = Scratch("shot.png");
+        std::filesystem::remove(shot);
+        if (RunProgram({"sh", "-c", "timeout 10 import -window " + inWindow + " png:" + shot + " 2>/dev/null"}, mEnv) != 0)
+            return nullptr;
+        return GrafPort::ReadPNG(shot);
+    }
+    // Pictures of the window until one passes the test (a minute at most); the last picture.
+    std::unique_ptr<GrafPort> WaitForShot(const std::string& inWindow, const std::function<bool(const GrafPort&)>& inTest) {
+        std::unique_ptr<GrafPort> shot;
+        WaitFor([&] {
+            shot = Shot(inWindow);
+            return shot && inTest(*shot);
+        });
+        return shot;
+    }
+
+private:
+    std::string Scratch(const std::string& inName) const {
+        return (std::filesystem::temp_directory_path() /
+                ("tolm-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
+                 "-" + inName))
+            .string();
+    }
+
+    TemporaryProfile mProfile;
+    Xvfb mX;
+    std::vector<std::string> mEnv;
+    pid_t mProgram = 0;
+};
+
+// Pixels of a box of the picture that pass a test.
+inline long CountPixels(const GrafPort& inImage, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom,
+                        const std::function<bool(uint32_t)>& inTest) {
+    long count = 0;
+    for (int32_t v = std::max(0, inTop); v < std::min(inBottom, inImage.Height()); ++v)
+        for (int32_t h = std::max(0, inLeft); h < std::min(inRight, inImage.Width()); ++h)
+            count += inTest(inImage.GetPixel(h, v));
+    return count;
+}
+
+// Serves pages by path ("/a.html") as text/html on a free port of 127.0.0.1 until it goes;
+// any other path is a 404.
+class LoopbackPageServer {
+public:
+    explicit LoopbackPageServer(std::map<std::string, std::string> inPages) : mPages(std::move(inPages)) {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        socklen_t size = sizeof address;
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size);
+        mPort = ntohs(address.sin_port);
+        listen(mListener, 16);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackPageServer() {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+        if (mListener >= 0) close(mListener);
+    }
+    LoopbackPageServer(const LoopbackPageServer&) = delete;
+    LoopbackPageServer& operator=(const LoopbackPageServer&) = delete;
+
+    std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(mPort) + inPath; }
+
+private:
+    void Serve() {
+        while (!mStop) {
+            pollfd waiting{mListener, POLLIN, 0};
+            if (poll(&waiting, 1, 100) <= 0) continue;
+            const int client = accept(mListener, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd readable{client, POLLIN, 0};
+                if (poll(&readable, 1, 5000) <= 0) break;
+                const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, size_t(got));
+            }
+            const size_t space = request.find(' '), end = request.find(' ', space + 1);
+            const std::string path = space != std::string::npos && end != std::string::npos
+                                         ? request.substr(space + 1, end - space - 1)
+                                         : std::string();
+            const auto page = mPages.find(path);
+            const std::string body = page != mPages.end() ? page->second : "<html><body>Not here</body></html>";
+            const std::string reply = std::string(page != mPages.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    std::map<std::string, std::string> mPages;
+    int mListener = -1;
+    uint16_t mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
