@@ -35,6 +35,7 @@
 #include "document/controller/DocumentServices.h"
 #include "document/controller/DocumentSetup.h"
 #include "scripting/bridge/ScriptBridge.h"
+#include "scripting/bridge/ScriptState.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
@@ -220,6 +221,18 @@ int DumpTreeOfPage(const std::string& file, const std::vector<char>& bytes, cons
     HeadlessPage headless(800, 600);
     if (!LoadPage(headless, file, bytes, charset, type, {}, {})) return 1;
     Document& page = headless.GetDocument();
+    // What a script wrote after the load (in onload) replaces the page: the dump is of the
+    // written page once it has loaded.
+    const long loadedID = page.GetDocumentID();
+    bool replaced = false;
+    HeadlessPage::PumpUntil(
+        [&] {
+            const auto* state = static_cast<const ScriptState*>(page.GetScriptState());
+            if (state != nullptr && state->closePending) replaced = true;
+            if (replaced && page.GetDocumentID() == loadedID) return false;
+            return (state == nullptr || !state->closePending) && !page.IsParsing() && page.IsLoadComplete();
+        },
+        60);
     const std::string out = DumpTree(page.GetRootNode(), page.GetElementList());
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

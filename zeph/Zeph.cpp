@@ -364,8 +364,38 @@ bool Zeph::isPastDeadline() const
     return TickCount64() > deadline;
 }
 
+namespace {
+
+// The host's stop check is dearer than the clock: a few times a second is soon enough for a
+// user who pressed the stop key.
+constexpr uint64_t kTicksPerStopCheck = 6;
+uint64_t sNextStopCheck = 0;
+// The user's stop seen by the check, for the running engine to act on.
+bool sStopAsked = false;
+
+}  // namespace
+
+bool Zeph::isStopAsked()
+{
+    if (!ZephControl::userStopCheck)
+        return false;
+    const uint64_t now = TickCount64();
+    if (now < sNextStopCheck)
+        return false;
+    sNextStopCheck = now + kTicksPerStopCheck;
+    sStopAsked = ZephControl::userStopCheck();
+    return sStopAsked;
+}
+
 bool Zeph::askToStop()
 {
+    if (sStopAsked) {
+        sStopAsked = false;
+        ZephErrors::messageRuntimeError(19);
+        return true;
+    }
+    if (!isPastDeadline())
+        return false;
     ZephSlowScriptMessage block{getDocumentID(), 1};
     BroadcastMessage(kZephMsgSlowScript, &block);
     ZephControl::gcRequested = true;

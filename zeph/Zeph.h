@@ -166,14 +166,18 @@ public:
         if (++statementCount <= kStatementsPerClockCheck)
             return false;
         statementCount = 0;
-        return isPastDeadline();
+        return isPastDeadline() || isStopAsked();
     }
-    // Asks the user (80004) once the limit has passed; true when the run must stop. Every
-    // statement asks, so the count stays inline.
+    // Stops the run when the user asked to (the host's stop check), else asks the user (80004)
+    // once the limit has passed; true when the run must stop. Every statement asks, so the
+    // count stays inline.
     bool checkTimeout() { return isTimeout() && askToStop(); }
 
 private:
     bool isPastDeadline() const;
+    // Whether the user asked to stop: the host is asked at most every few ticks, whichever
+    // engine runs.
+    static bool isStopAsked();
     bool askToStop();
 
 public:

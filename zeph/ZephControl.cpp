@@ -17,6 +17,7 @@ Zeph* ZephControl::activeDocument = nullptr;
 const char* ZephControl::callid = nullptr;
 int32_t ZephControl::uaCallFlags = 0;
 bool ZephControl::gcRequested = false;
+bool (*ZephControl::userStopCheck)() = nullptr;
 LBroadcaster* ZephControl::globalBroadcaster = nullptr;
 Zeph* ZephControl::ctrlList = nullptr;
 

@@ -94,6 +94,10 @@ public:
     // key, so window.open may open what the pop-up rules keep from pages (StZephUserAction).
     static int32_t uaCallFlags;
     static bool gcRequested;
+    // The host's answer whether the user asked to stop the script running now (a stop key
+    // pressed during a long run); asked a few times a second while a script runs, on the
+    // thread that runs it. Null: only the run-time limit stops scripts.
+    static bool (*userStopCheck)();
     static LBroadcaster* globalBroadcaster;  // application-wide messages; made by init
     static Zeph* ctrlList;
     static ZephType* gcList;

@@ -70,6 +70,29 @@ void SaveSessionBeforeLastWindowCloses() {
     if (gSessionApp && Preferences::sSaveAllWindows) gSessionApp->SaveAllWindows(nullptr);
 }
 
+// The browser window's Stop button.
+constexpr PaneIDT kStopButton = 828;
+
+// What stops a script that runs too long: Escape, the Stop command's key (Command-period), the
+// stop-scripts key (Command-Shift-J), and, seen on the main thread, a click on a browser
+// window's Stop button.
+bool IsScriptStopGesture(const DisplayEvent& inEvent, bool inMainThread) {
+    if (inEvent.kind == DisplayEventKind::KeyDown) {
+        const bool command = (inEvent.modifiers & kCmdKeyMask) != 0;
+        return inEvent.key == kKeyEscape || (command && inEvent.key == '.') ||
+               (command && (inEvent.modifiers & kShiftKeyMask) != 0 && (inEvent.key == 'j' || inEvent.key == 'J'));
+    }
+    if (inEvent.kind != DisplayEventKind::MouseDown || inEvent.button != 1 || !inMainThread) return false;
+    auto* window = dynamic_cast<BrowserWindow*>(LWindow::FetchWindowObject(inEvent.window));
+    if (window == nullptr) return false;
+    const Rect bounds = window->GetGlobalBounds();
+    Point where{inEvent.where.v + bounds.top, inEvent.where.h + bounds.left};
+    window->GlobalToPortPoint(where);
+    for (LPane* pane = window->FindDeepSubPaneContaining(where.h, where.v); pane != nullptr; pane = pane->GetSuperView())
+        if (pane->GetPaneID() == kStopButton) return pane->IsVisible();
+    return false;
+}
+
 bool AnyWindowOpen() {
     for (LWindow* window : LWindow::GetWindowList())
         if (window->IsVisible()) return true;
@@ -119,6 +142,12 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     InstallBrowserWindowServices(true);
     // The script engine with its application-wide listener: pages get their engines from now on.
     ScriptBridge::Install(true);
+    if (auto* display = dynamic_cast<DisplayEventSource*>(&inEvents)) {
+        DisplayEventSource::SetInterruptTest(&IsScriptStopGesture);
+        ScriptBridge::SetStopCheck([display] {
+            return display->TakeInterrupt(LThread::InMainThread() || LThread::GetCurrentThread() == nullptr);
+        });
+    }
     InstallPageScriptDialogs(true);
     InstallFormTextEditor(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
@@ -139,6 +168,8 @@ CPPStarterApp::~CPPStarterApp() {
     // The session was saved when quitting was accepted; closing the windows now changes nothing.
     if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
     GlobalHotlist::sImportChooser = nullptr;
+    ScriptBridge::SetStopCheck({});
+    DisplayEventSource::SetInterruptTest(nullptr);
     SiteSettingsUI::Install(false);
     KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);

@@ -723,6 +723,8 @@ void Document::SetDocumentNode(Node* root) {
     if (root == mRoot) return;
     DeleteTree();
     mRoot = root;
+    // A new tree: the document's readyState moved.
+    if (root != nullptr && (mFlags & kAlive)) InvokeDocumentHandler("onreadystatechange");
 }
 
 // Layout's questions --------------------------------------------------------------------------------

@@ -140,6 +140,8 @@ public:
                           Node* related = nullptr, bool force = false, bool drainFirst = false);
     // The window's handler of a load, unload, focus or blur of the page.
     void CallWindowEventHandler(int16_t eventID);
+    // A handler of the document object ("onreadystatechange": the tree or the data changed).
+    void InvokeDocumentHandler(const char* name);
     // 0 or this document's id: its own; else the frame document's of that id; null when none.
     ElementList* GetElementList(long documentID) override;
     DocumentView* GetBrowser() const { return mView; }

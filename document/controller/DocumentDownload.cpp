@@ -483,6 +483,8 @@ void Document::FinishFile(bool cutShort) {
     if (mParser != nullptr) mParser->DataFinished(cutShort ? 1 : 0);
     if (loading) DecreaseDownloadCount();
     mFlags &= ~kLoading;
+    // The page's data is all there: its readyState moved.
+    if (loading && (mFlags & kAlive)) InvokeDocumentHandler("onreadystatechange");
     UpdateBusyState();
 }
 

@@ -9,6 +9,8 @@ long Document::CallEventHandler(Node* target, int16_t eventID, const EventRecord
 
 void Document::CallWindowEventHandler(int16_t eventID) { GetDocumentScripting().CallWindowEventHandler(*this, eventID); }
 
+void Document::InvokeDocumentHandler(const char* name) { GetDocumentScripting().InvokeDocumentHandler(*this, name); }
+
 bool Document::DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) {
     return GetDocumentScripting().DefineEventHandler(*this, node, eventID, text, length);
 }

@@ -24,6 +24,8 @@ void DocumentScripting::AddJavaScript(Document&, const UniChar*, long, long, lon
 
 void DocumentScripting::ParseFinished(Document&) {}
 
+void DocumentScripting::InvokeDocumentHandler(Document&, const char*) {}
+
 long DocumentScripting::CallEventHandler(Document&, Node*, int16_t, const EventRecord*, bool, Node*, bool, bool) {
     return 4;
 }

@@ -49,6 +49,9 @@ public:
                                uint8_t kind, const char* source, const UniChar* forValue, const UniChar* event);
     // The parser reached the end of the page.
     virtual void ParseFinished(Document& document);
+    // Fires a handler of the document object itself (name: "onreadystatechange"): its
+    // listeners and its handler property.
+    virtual void InvokeDocumentHandler(Document& document, const char* name);
     // Events for the page's scripts: an event of a node (Document::CallEventHandler has the
     // arguments and the answers), a window event (load, unload), and the handler of an ON...
     // attribute (false only for a node inside a fragment).

@@ -11,6 +11,8 @@
 
 std::u16string DisplayEventSource::sKeyText;
 EventModifiers DisplayEventSource::sKeyModifiers = 0;
+DisplayEventSource::InterruptTest DisplayEventSource::sInterruptTest = nullptr;
+std::atomic<bool> DisplayEventSource::sInterrupt{false};
 
 namespace {
 
@@ -40,6 +42,18 @@ void DisplayEventSource::Wake() {
     mDisplay.Wake();
 }
 
+bool DisplayEventSource::TakeInterrupt(bool inRead) {
+    if (inRead && sInterruptTest != nullptr) {
+        // Bounded: a display that never runs dry still lets the script go on.
+        DisplayEvent e;
+        for (size_t read = 0; read < 256 && mDisplay.NextEvent(e, 0); ++read) {
+            if (sInterruptTest(e, true)) sInterrupt = true;
+            mHeld.push_back(std::move(e));
+        }
+    }
+    return sInterrupt.exchange(false);
+}
+
 bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) {
     if (!mPending.empty()) {
         PopPending(outEvent);
@@ -48,13 +62,23 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
     LWindow::UpdateAllWindows();
     DisplayEvent e;
     bool got;
-    {
-        // Other threads run while the display waits, and may wake it.
-        sWaiting = this;
-        StUnlockBaton unlock;
-        got = mDisplay.NextEvent(e, inSleepTicks);
+    if (!mHeld.empty()) {
+        e = std::move(mHeld.front());
+        mHeld.pop_front();
+        got = true;
+    } else {
+        {
+            // Other threads run while the display waits, and may wake it. A stop key noted
+            // here reaches a script another thread runs meanwhile.
+            sWaiting = this;
+            StUnlockBaton unlock;
+            got = mDisplay.NextEvent(e, inSleepTicks);
+            if (got && sInterruptTest != nullptr && sInterruptTest(e, false)) sInterrupt = true;
+        }
+        sWaiting = nullptr;
+        // The program is the loop's again: a script that could hear the key has had it.
+        sInterrupt = false;
     }
-    sWaiting = nullptr;
     outEvent = EventRecord{};
     outEvent.when = TickCount();
     const Point reported = mDisplay.MouseLocation();

@@ -7,13 +7,13 @@
 // to the background (message kSuspendResumeMessage << 24, with kResumeFlag on a resume). Before each wait, every window
 // with something marked is drawn, so the screen is current whenever the loop sleeps.
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <utility>
 
+#include "platform/display/Display.h"
 #include "platform/framework/EventSource.h"
-
-class Display;
 
 inline constexpr uintptr_t kSuspendResumeMessage = 0x01;
 inline constexpr uintptr_t kResumeFlag = 0x01;
@@ -27,6 +27,18 @@ public:
     bool WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEvent) override;
     void Wake() override;
 
+    // Interrupts: the keys and clicks that ask to stop a running script. The test says whether
+    // a display event is one; mainThread false: it is asked without holding the program (by
+    // the main thread's wait, while another thread may run a script), so it may only look at
+    // the event itself. Null: nothing interrupts.
+    using InterruptTest = bool (*)(const DisplayEvent& inEvent, bool inMainThread);
+    static void SetInterruptTest(InterruptTest inTest) { sInterruptTest = inTest; }
+    // Whether an interrupt came since the last answer (it is forgotten then). With inRead (on
+    // the main thread only, while it runs a script and so reads no events) what the display
+    // holds now is read first; the events read stay for the loop, in their order. An interrupt
+    // the loop itself takes out of the display counts only until the loop has it.
+    bool TakeInterrupt(bool inRead);
+
     // The text typed for the key event being handled (UTF-16): key events carry only an
     // 8-bit character, so a character beyond Latin-1 comes as '?' with its text here.
     static const std::u16string& GetKeyText() { return sKeyText; }
@@ -39,6 +51,10 @@ private:
     void PopPending(EventRecord& outEvent);
 
     Display& mDisplay;
+    // Display events read while a script ran, still to deliver.
+    std::deque<DisplayEvent> mHeld;
+    static InterruptTest sInterruptTest;
+    static std::atomic<bool> sInterrupt;
     // Key events of one typed text, still to deliver, each with its text.
     std::deque<std::pair<EventRecord, std::u16string>> mPending;
     // The mouse as the last motion over a window put it, and the display's own answer when

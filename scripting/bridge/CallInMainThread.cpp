@@ -173,6 +173,13 @@ void CallInMainThread::InvokeObjectHandler(Zeph* engine, ZephTypeObject* object,
     });
 }
 
+void CallInMainThread::InvokeDocumentHandler(Zeph* engine, const char* name) {
+    Carry(kInvokeDocumentHandler, [engine, handler = std::string(name)] {
+        engine->invokeDocumentHandler(handler.c_str(), false);
+        return 0;
+    });
+}
+
 int32_t CallInMainThread::ResolveJavaScriptURL(Zeph* engine, const char* text, const char16_t** result,
                                                int32_t userAction) {
     auto out = std::make_shared<const char16_t*>(nullptr);

@@ -35,6 +35,7 @@ public:
         kCall = 5,
         kDefineWindowHandler = 6,
         kCallDebug = 7,
+        kInvokeDocumentHandler = 8,
         kCallTimeout = 9,
         kResolveJavaScriptURL = 11,
         kBubbleEventOnDocument = 13,
@@ -64,6 +65,8 @@ public:
     int32_t BubbleEventOnDocument(Zeph* engine, const char* name, ZephEvent* event, int32_t userAction, bool domOnly);
     void InvokeWindowHandler(Zeph* engine, const char* name, const ZephEventData* data);
     void InvokeObjectHandler(Zeph* engine, ZephTypeObject* object, const char* name);
+    // A handler of the document object (its listeners and its handler property).
+    void InvokeDocumentHandler(Zeph* engine, const char* name);
     // The result's length; *result points at the engine's text (valid until its next collection).
     int32_t ResolveJavaScriptURL(Zeph* engine, const char* text, const char16_t** result, int32_t userAction);
     // Any other work that must happen on the main thread while the script waits. The work is

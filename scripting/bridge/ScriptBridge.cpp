@@ -183,6 +183,19 @@ public:
 ScriptBridge sBridge;
 ScriptGlobalListener sGlobalListener;
 bool sInstalled = false;
+std::function<bool()> sStopCheck;
+
+// The engine's question during a run. The page whose script is stopped runs none of its
+// timers again either: a loop a timer restarts would come back at once.
+bool UserAskedToStop() {
+    if (!sStopCheck || !sStopCheck()) return false;
+    Document* document = Document::FindDocumentWithID(ZephControl::getActiveDocumentID(-1));
+    if (document != nullptr && document->IsAlive()) {
+        StateOf(*document).abortRequested = true;
+        document->StartIdling();
+    }
+    return true;
+}
 
 // The language code the engine's navigator reports, from the user's locale.
 int32_t SystemLanguageCode() {
@@ -424,7 +437,9 @@ void ScriptBridge::Install(bool on) {
         ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
         SetDocumentScripting(&sBridge);
         ScriptProxyConfig::Install(true);
+        ZephControl::userStopCheck = &UserAskedToStop;
     } else {
+        ZephControl::userStopCheck = nullptr;
         ScriptProxyConfig::Install(false);
         SetDocumentScripting(nullptr);
         CallInMainThread::DeleteFinished();
@@ -636,6 +651,27 @@ void ScriptBridge::ParseFinished(Document& document) {
         else
             engine->defineWindowHandler(name.c_str(), zephText.c_str(), -1, 0);
     }
+    if (document.IsAlive() && document.GetScriptState() != nullptr && !document.IsParsing() &&
+        std::exchange(StateOf(document).readyStatePending, false))
+        InvokeDocumentHandler(document, "onreadystatechange");
+}
+
+void ScriptBridge::InvokeDocumentHandler(Document& document, const char* name) {
+    Zeph* engine = document.GetEngine();
+    if (engine == nullptr || name == nullptr || document.GetScriptPrefs().mRunScripts == 0) return;
+    // Inside a run of the page (its tree rebuilt by its own script) the engine would refuse it.
+    if (StateOf(document).stoppedByUser || StateOf(document).nesting > 0) return;
+    // While the page is parsed its scripts have not all run (nor set their handlers): the
+    // handler runs once the parse has ended.
+    if (document.IsParsing()) {
+        StateOf(document).readyStatePending = true;
+        return;
+    }
+    // No run bracket: the engine counts the run itself.
+    if (CallInMainThread::NeedsMainThread(document))
+        (new CallInMainThread(&document))->InvokeDocumentHandler(engine, name);
+    else
+        engine->invokeDocumentHandler(name, false);
 }
 
 long ScriptBridge::CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event,
@@ -694,6 +730,8 @@ void ScriptBridge::ScriptURLMovedPage(Document& document) {
 }
 
 void ScriptBridge::SetMainThreadScriptCalls(Document& document, bool on) { StateOf(document).mainThreadCalls = on; }
+
+void ScriptBridge::SetStopCheck(std::function<bool()> check) { sStopCheck = std::move(check); }
 
 void ScriptBridge::AbortScriptExecution() {
     sScriptAbort = true;

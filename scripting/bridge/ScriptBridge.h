@@ -9,6 +9,7 @@
 #include "document/controller/DocumentScripting.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ScriptBridge final : public DocumentScripting {
@@ -25,6 +26,10 @@ public:
     // The user asked to stop scripts (the stop key, or "stop all" in the slow-script question).
     static bool sScriptAbort;
     static void AbortScriptExecution();
+    // The application's check whether the user pressed a stop key (or the Stop button) since
+    // it was last asked; asked a few times a second while a script runs, which is then stopped
+    // and its page's timers dropped. Empty: only the run-time limit stops a running script.
+    static void SetStopCheck(std::function<bool()> check);
 
     // A javascript: URL's script moved its page (location, history): its result is not shown.
     static void ScriptURLMovedPage(Document& document);
@@ -42,6 +47,7 @@ public:
     void AddJavaScript(Document& document, const UniChar* text, long length, long column, long line, uint8_t kind,
                        const char* source, const UniChar* forValue, const UniChar* event) override;
     void ParseFinished(Document& document) override;
+    void InvokeDocumentHandler(Document& document, const char* name) override;
     long CallEventHandler(Document& document, Node* target, int16_t eventID, const EventRecord* event, bool bubble,
                           Node* related, bool force, bool drainFirst) override;
     void CallWindowEventHandler(Document& document, int16_t eventID) override;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/settings/Preferences.h"
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
@@ -77,10 +79,12 @@ long Differences(const GrafPort& window, const GrafPort& rendered) {
 // The program showing a page in its window on an X server of its own.
 class ShownPage {
 public:
-    explicit ShownPage(const std::string& page) {
+    // beforeStart runs with the profile in place (it may save settings there).
+    explicit ShownPage(const std::string& page, const std::function<void()>& beforeStart = {}) {
         if (mX.Display().empty()) return;
         mEnv = {"DISPLAY=" + mX.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
                 "TOLM_PROFILE=" + mProfile.GetPath()};
+        if (beforeStart) beforeStart();
         if (RunProgram({BinaryDir() + "/app/tolm", page}, mEnv, &mProgram) != 0) mProgram = 0;
     }
     ~ShownPage() {
@@ -95,11 +99,12 @@ public:
 
     bool Running() const { return mProgram > 0; }
 
-    // Waits (at most 60 seconds) for the window titled Events.
-    bool WaitForWindow() {
+    // Waits (at most 60 seconds) for the window titled Events (or the title the pattern
+    // gives; the pages' titles all begin with Events).
+    bool WaitForWindow(const std::string& title = "^Events$") {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < limit) {
-            if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '^Events$' | head -1)\" ]"}, mEnv) == 0)
+            if (RunProgram({"sh", "-c", "[ -n \"$(xdotool search --name '" + title + "' | head -1)\" ]"}, mEnv) == 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -109,7 +114,7 @@ public:
     // xdotool commands on the window (mousemove and click take window coordinates).
     int Do(const std::string& commands) {
         return RunProgram(
-            {"sh", "-c", "w=$(xdotool search --name '^Events$' | head -1); [ -n \"$w\" ] && xdotool " + commands}, mEnv);
+            {"sh", "-c", "w=$(xdotool search --name '^Events' | head -1); [ -n \"$w\" ] && xdotool " + commands}, mEnv);
     }
     std::string PointAt(int32_t h, int32_t v) const {
         return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(kTabTop + v);
@@ -229,6 +234,39 @@ TEST(PageEvents, AFormWhoseOnsubmitReturnsFalseSendsNothing) {
     }
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(requestLine.substr(0, requestLine.find('?')), "GET /sent") << "the other form was not sent";
+    std::filesystem::remove(page);
+}
+
+// A script in an endless loop is stopped by the user: Escape, and the Stop command's key, each
+// end the loop already running (no run-time limit is set, so nothing else could), and the
+// page's next click runs its handler.
+TEST(PageEvents, AStopKeyEndsAScriptLoopAlreadyRunning) {
+    const std::string page = WritePage(
+        "loop.html", Page("div{height:150px;outline:none}",
+                          "<div onclick=\"n = (window.n || 0) + 1; document.title = 'Events looping ' + n; "
+                          "while (true) {}\">Loop</div>"
+                          "<div onclick=\"document.title = 'Events answered ' + n\">Answer</div>"));
+    ShownPage shown(page, [] {
+        const UInt8 timeouts = Preferences::sJScriptUseTimeout;
+        Preferences::sJScriptUseTimeout = 0;
+        EXPECT_EQ(Preferences::Save(), noErr);
+        Preferences::sJScriptUseTimeout = timeouts;
+    });
+    ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
+    ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
+    const std::pair<std::string, std::string> gestures[] = {{"Escape", "windowfocus --sync \"$w\" key Escape"},
+                                                            {"Stop's key", "windowfocus --sync \"$w\" key ctrl+period"}};
+    int n = 0;
+    for (const auto& [name, gesture] : gestures) {
+        SCOPED_TRACE(name);
+        ++n;
+        ASSERT_EQ(shown.Do(shown.PointAt(200, 70) + " sleep 0.2 click 1"), 0) << "xdotool could not click";
+        ASSERT_TRUE(shown.WaitForWindow("^Events looping " + std::to_string(n) + "$")) << "the loop did not start";
+        EXPECT_EQ(shown.Do(gesture), 0) << "xdotool could not stop";
+        EXPECT_EQ(shown.Do(shown.PointAt(200, 220) + " sleep 0.2 click 1"), 0) << "xdotool could not click";
+        ASSERT_TRUE(shown.WaitForWindow("^Events answered " + std::to_string(n) + "$"))
+            << "the loop was not stopped: the page does not answer";
+    }
     std::filesystem::remove(page);
 }
 

@@ -8,6 +8,11 @@
 #include "net/dlm/DLItem.h"
 #include "net/url/CURL.h"
 #include "tests/net/LoadTestSupport.h"
+#include "tests/support/LoopbackTCP.h"
+
+#include <sys/socket.h>
+
+#include <string>
 
 namespace {
 
@@ -305,4 +310,35 @@ TEST_F(LoadTest, ConnectionMessagesBecomeStatusTextsAndProgress) {
     EXPECT_TRUE(std::find(listener.messages.begin(), listener.messages.end(), "75041 40/100") !=
                 listener.messages.end());
     EXPECT_EQ(listener.messages.back(), "75001 200");  // 608 makes the status 200
+}
+
+// The program ends (the manager with it) while requests still run: a page, a picture, a
+// download-manager item and a bookmark check waiting on a server that never answers. Each is
+// stopped once, its download ends and its listener hears the end; nothing is freed twice.
+TEST_F(LoadTest, EndingTheManagerStopsEveryRequestStillRunningOnce) {
+    LoopbackTCPServer silent([](int client) {
+        char block[512];
+        while (recv(client, block, sizeof block, 0) > 0) {
+        }
+    });
+    for (const char* url : {"http://a.test/page", "http://a.test/image", "http://a.test/file"})
+        mServices.scripts[url] = {Step(FetchStep::kWaitRelease)};
+    RecordingListener page;
+    RecordingListener image;
+    GlobalDownloadManager::Add("http://a.test/page", nullptr, &page);
+    GlobalDownloadManager::Add("http://a.test/image", nullptr, &image, nullptr, 0, true);
+    DLItem item;
+    CURL file("http://a.test/file");
+    GlobalDownloadManager::sStarter->Add(file, nullptr, nullptr, nullptr, 0, false, false, nullptr, false, false, true,
+                                         &item, false);
+    const std::string check = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/bookmark";
+    GlobalDownloadManager::StartCheck(check.c_str(), "", "", "");
+    ASSERT_TRUE(PumpUntil([&] { return mServices.fetches.size() == 3 && silent.Accepted(); }));
+    ASSERT_EQ(Running(), 4);
+
+    GlobalDownloadManager::Finalize();
+    EXPECT_TRUE(PumpUntil([] { return Download::sDownloads.Count() == 0; })) << "every download ends";
+    EXPECT_TRUE(page.gone);
+    EXPECT_TRUE(image.gone);
+    GlobalDownloadManager::Initialize();  // for the fixture's end
 }

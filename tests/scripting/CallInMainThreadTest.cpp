@@ -1,7 +1,8 @@
 // Script calls carried to the main thread: made at once on the main thread; from another
 // cooperative thread made by the main thread's next pass while the caller waits suspended;
 // never made when the page goes first (its caller goes on); and finished requests deleted by
-// the next request, never under a caller that may still hold them.
+// the next request, never under a caller that may still hold them. The document object's
+// readyState handler runs when a page's data ends.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentScripting.h"
@@ -183,4 +184,30 @@ TEST_F(CarriedCalls, EventsAreCarriedAsTheirOwnKindAndGiveBackTheHandlersVerdict
     ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 60));
     EXPECT_EQ(verdict, 0) << "the handler's false comes back to the caller";
     EXPECT_EQ(PageGlobal(document, "clicked"), "click");
+}
+
+// The document object's own handler: the end of the page's data, once parsed, runs it (its
+// listeners and its handler property, with an Event of the type), and a thread off the main
+// one carries it as its kind.
+TEST_F(CarriedCalls, TheDocumentsReadyStateHandlerRunsWhenTheDataEndsAndIsCarriedAsItsOwnKind) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page,
+                         "<script>var states = ''; var heard = 0;"
+                         "document.onreadystatechange = function (e) { states += e.type + ';' };"
+                         "document.addEventListener('readystatechange', function () { heard++ }, false);"
+                         "</script><p>page</p>"));
+    Document& document = page.GetDocument();
+    EXPECT_EQ(PageGlobal(document, "states"), "readystatechange;") << "once, when the page's data ended";
+    EXPECT_EQ(PageGlobal(document, "heard"), "1");
+
+    ScriptBridge::SetMainThreadScriptCalls(document, true);
+    bool done = false;
+    StartThread([&] { document.InvokeDocumentHandler("onreadystatechange"); }, done);
+    EXPECT_FALSE(done) << "the call waits for the main thread";
+    ASSERT_NE(StateOf(document).blockedCall, nullptr);
+    EXPECT_EQ(StateOf(document).blockedCall->GetKind(), CallInMainThread::kInvokeDocumentHandler);
+    EXPECT_EQ(PageGlobal(document, "heard"), "1");
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return done; }, 60));
+    EXPECT_EQ(PageGlobal(document, "states"), "readystatechange;readystatechange;");
+    EXPECT_EQ(PageGlobal(document, "heard"), "2");
 }

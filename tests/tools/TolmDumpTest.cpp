@@ -149,7 +149,8 @@ TEST(TolmDump, LaysOutEachBoxFixtureAsItsExpectedDump) {
 
 // --tree --scripts on the pages of tests/fixtures/scripts: each NAME.html gives the tree of
 // NAME.expected, with what its scripts wrote (nested writes, writes of external scripts)
-// where they wrote it, and what they built, moved and removed through the DOM.
+// where they wrote it, the page an onload handler wrote in place of the loaded one, and what
+// they built, moved and removed through the DOM.
 TEST(TolmDump, PrintsTheTreeThatAPagesScriptsWrote) {
     const std::string fixtures = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tests/fixtures/scripts/";
     int pages = 0;
