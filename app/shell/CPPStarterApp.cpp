@@ -7,6 +7,7 @@
 #include "app/shell/AppMenus.h"
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
+#include "app/shell/PageContextMenu.h"
 #include "browser/controls/CHelpMenuAttachment.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
@@ -150,6 +151,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     }
     InstallPageScriptDialogs(true);
     InstallFormTextEditor(true);
+    PageContextMenu::Install(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
     // target (Ctrl-Alt-W).
     AddAttachment(new TabKeyAttachment);
@@ -168,6 +170,7 @@ CPPStarterApp::~CPPStarterApp() {
     // The session was saved when quitting was accepted; closing the windows now changes nothing.
     if (gSessionApp == this) BrowserWindow::sLastWindowClosing = nullptr;
     GlobalHotlist::sImportChooser = nullptr;
+    PageContextMenu::Install(false);
     ScriptBridge::SetStopCheck({});
     DisplayEventSource::SetInterruptTest(nullptr);
     SiteSettingsUI::Install(false);

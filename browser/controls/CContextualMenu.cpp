@@ -84,6 +84,14 @@ OSStatus CContextualMenu::ShowMenu(LMenu* inMenu, Point inGlobal, UInt32& outKin
     menu->RemoveItem(1);
     if (result == 0) return -128;
     const SInt16 item = SInt16(result & 0xFFFF);
+    const ResIDT chosenMenu = ResIDT(result >> 16);
+    if (chosenMenu != menu->GetMenuID()) {
+        // Chosen in a submenu the caller's menu leads to: that menu's item.
+        outKind = 1;
+        outMenuID = chosenMenu;
+        outItem = item;
+        return 0;
+    }
     if (item == 1) {
         outKind = 3;
         return 0;

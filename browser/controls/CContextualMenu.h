@@ -20,8 +20,9 @@ public:
     // Control held: the contextual-menu cursor is shown and true answered.
     static bool ShowCursor(const EventRecord& inEvent);
     // Shows the menu (or an empty one) at a global point. Answers 0 when something was chosen
-    // (outKind 1 with the menu id and item of the caller's menu, outKind 3 for the help
-    // item), -128 when nothing was, -108 when no menu could be made, -1 in kiosk mode.
+    // (outKind 1 with the menu id and item of the caller's menu or of a submenu it leads to,
+    // outKind 3 for the help item), -128 when nothing was, -108 when no menu could be made,
+    // -1 in kiosk mode.
     static OSStatus ShowMenu(LMenu* inMenu, Point inGlobal, UInt32& outKind, SInt16& outMenuID, SInt16& outItem);
 
     static bool sHaveCMM;  // a desktop contextual-menu service: none here

@@ -165,6 +165,8 @@ std::string DisplayURL(const std::string& url) {
 
 }  // namespace
 
+DocumentMouse::ContextMenuHandler DocumentMouse::sContextMenu = nullptr;
+
 DocumentMouse::DocumentMouse(Document& document) : mDocument(document) {}
 
 DocumentMouse::~DocumentMouse() {
@@ -631,15 +633,11 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
             if (runClick && action != 0) {
                 // Held: the context menu's.
-                Dispatch(node, kEventOnContextMenu, nullptr, &event.macEvent);
-                Dispatch(node, kEventOnMouseUp, nullptr, &event.macEvent);
-                mClickHandled = true;
+                ContextClick(node, event);
                 return finish(true);
             }
         } else {
-            Dispatch(node, kEventOnContextMenu, nullptr, &event.macEvent);
-            Dispatch(node, kEventOnMouseUp, nullptr, &event.macEvent);
-            mClickHandled = true;
+            ContextClick(node, event);
             return finish(true);
         }
     }
@@ -685,6 +683,17 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
         EventMouseUp(up);
     }
     return handled;
+}
+
+void DocumentMouse::ContextClick(Node* node, const SMouseDownEvent& event) {
+    const int verdict = Dispatch(node, kEventOnContextMenu, nullptr, &event.macEvent);
+    Dispatch(node, kEventOnMouseUp, nullptr, &event.macEvent);
+    mClickHandled = true;
+    // A handler that returned false or called preventDefault keeps the menu away.
+    if (verdict == 0 || verdict == 3 || sContextMenu == nullptr || !StillHasTree()) return;
+    SetActive(node, false);
+    mClicked = NodeRef();
+    sContextMenu(mDocument, node, event);
 }
 
 bool DocumentMouse::DoClick(Node* node, const SMouseDownEvent& event) {

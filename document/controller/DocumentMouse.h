@@ -101,8 +101,16 @@ public:
     // The title help tag when it is due.
     void SpendTime(const EventRecord& event) override;
 
+    // The page's context menu, installed by the browser: shown for the node under a
+    // Control-click (or a press held for the context delay) once its oncontextmenu handler
+    // let it, and the chosen item carried out. Null: no menu.
+    using ContextMenuHandler = void (*)(Document& document, Node* node, const SMouseDownEvent& event);
+    static ContextMenuHandler sContextMenu;
+
 private:
     bool ClickNode(Node* node, const SMouseDownEvent& event, bool keyEvent);
+    // A click that asks for the context menu: oncontextmenu and onmouseup, then the menu.
+    void ContextClick(Node* node, const SMouseDownEvent& event);
     // Activation of a node: the click's default action. True when it was handled.
     bool DoClick(Node* node, const SMouseDownEvent& event);
     void EventMouseUp(const SMouseDownEvent& event);

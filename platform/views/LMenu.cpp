@@ -78,6 +78,7 @@ bool LMenu::IsSyntheticCommand(CommandT inCommand, ResIDT& outMenuID, SInt16& ou
 }
 
 void LMenu::UpdateCommandStatus() {
+    if (mKeepsOwnStatus) return;
     LCommander* target = LCommander::GetTarget() ? LCommander::GetTarget() : LCommander::GetTopCommander();
     for (SInt16 i = 1; i <= CountItems(); ++i) {
         SMenuItem& item = mItems[size_t(i - 1)];
@@ -151,6 +152,16 @@ std::unique_ptr<LMenu> LMenuBar::RemoveMenu(ResIDT inMenuID) {
 
 void LMenuBar::InstallSubMenu(std::unique_ptr<LMenu> inMenu) {
     if (inMenu) mSubMenus.push_back(std::move(inMenu));
+}
+
+std::unique_ptr<LMenu> LMenuBar::RemoveSubMenu(ResIDT inMenuID) {
+    for (auto it = mSubMenus.begin(); it != mSubMenus.end(); ++it) {
+        if ((*it)->GetMenuID() != inMenuID) continue;
+        std::unique_ptr<LMenu> menu = std::move(*it);
+        mSubMenus.erase(it);
+        return menu;
+    }
+    return nullptr;
 }
 
 LMenu* LMenuBar::FetchMenu(ResIDT inMenuID) const {

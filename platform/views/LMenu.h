@@ -66,13 +66,16 @@ public:
     static bool IsSyntheticCommand(CommandT inCommand, ResIDT& outMenuID, SInt16& outItem);
 
     // Enabled state and marks from the command status of the current target (the top
-    // commander when none); separators stay disabled.
+    // commander when none); separators stay disabled. A menu whose maker sets its items'
+    // states itself (a contextual menu's submenu) keeps them.
     void UpdateCommandStatus();
+    void SetKeepsOwnStatus(bool inKeeps) { mKeepsOwnStatus = inKeeps; }
 
 private:
     ResIDT mMenuID;
     std::string mTitle;
     std::vector<SMenuItem> mItems;
+    bool mKeepsOwnStatus = false;
 };
 
 class LMenuBar {
@@ -91,6 +94,8 @@ public:
     std::unique_ptr<LMenu> RemoveMenu(ResIDT inMenuID);
     // Menus that items lead to (hierarchical menus): not in the bar, found by FetchMenu.
     void InstallSubMenu(std::unique_ptr<LMenu> inMenu);
+    // Gives a submenu back to the caller; null when the bar has none of that id.
+    std::unique_ptr<LMenu> RemoveSubMenu(ResIDT inMenuID);
     // The menu of the bar or the submenu with that id.
     LMenu* FetchMenu(ResIDT inMenuID) const;
     SInt16 CountMenus() const { return SInt16(mMenus.size()); }

@@ -270,4 +270,27 @@ TEST(PageEvents, AStopKeyEndsAScriptLoopAlreadyRunning) {
     std::filesystem::remove(page);
 }
 
+// A right click on a link opens the page's context menu; its "Open Link in New Tab" opens the
+// linked page in a new tab in front (the window takes its title).
+TEST(PageEvents, TheContextMenuOfALinkOpensItInANewTab) {
+    const std::string linked = WritePage("linked.html", "<html><head><title>Events linked</title></head><p>Linked</p>");
+    const std::string page =
+        WritePage("menu.html", Page("a{display:block;height:40px}", "<a href=\"file://" + linked + "\">Link</a>"));
+    ShownPage shown(page);
+    ASSERT_TRUE(shown.Running()) << "Xvfb did not start or the program did not run";
+    ASSERT_TRUE(shown.WaitForWindow()) << "the page was not shown";
+    // The menu opens just below the press: the help item, a separator, back, forward, a
+    // separator, then the link's "Open Link in New Tab" (rows of 20 pixels, separators of 9,
+    // 4 pixels of margin above the first).
+    const int32_t press = kTabTop + 10;
+    const int32_t newTabRow = press + 1 + 4 + 20 + 9 + 20 + 20 + 9 + 10;
+    EXPECT_EQ(shown.Do(shown.PointAt(30, 10) + " sleep 0.2 click 3 sleep 1 mousemove --window \"$w\" 60 " +
+                       std::to_string(newTabRow) + " sleep 0.3 click 1"),
+              0)
+        << "xdotool could not click";
+    EXPECT_TRUE(shown.WaitForWindow("^Events linked$")) << "the link was not opened in a new tab in front";
+    std::filesystem::remove(page);
+    std::filesystem::remove(linked);
+}
+
 }  // namespace page_events_test

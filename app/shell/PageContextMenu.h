@@ -1,0 +1,135 @@
+#pragma once
+
+// The page's context menu: a Control-click (or the secondary button, or a press held for the
+// context delay) on a page shows a menu built fresh for the click from the main menu (136)
+// and its submenus: the page (152), the frame (151), the link (150), the image (149), the
+// page's headings (147) and its links (146). The settings' context-menu switches choose the
+// groups offered; what lies under the click decides which items make sense. The chosen item
+// is carried out here: opening in new windows and tabs, copying addresses, bookmarking,
+// downloading, saving, reloading, finding, the home and search pages, images.
+//
+// Items whose feature the program does not have (printing, speech, validation, the source
+// view, script and image filters, the link manager, applets) are not in the menus.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/Types.h"
+
+class Document;
+class LMenu;
+class Node;
+struct SMouseDownEvent;
+
+namespace PageContextMenu {
+
+// Commands of the menus.
+enum : CommandT {
+    kCopy = 13,
+    kOpenLinkBackground = 432,
+    kOpenImageURL = 437,  // copy the image's address
+    kPageMenu = 439,
+    kImageMenu = 440,
+    kLinkMenu = 442,
+    kFrameMenu = 443,
+    kHeadingsMenu = 444,
+    kLinksMenu = 445,
+    kReloadImage = 448,
+    kStepAnimation = 450,
+    kStartAnimation = 451,
+    kStopAnimation = 452,
+    kForward = 453,
+    kBack = 454,
+    kOpenLinkWindow = 456,
+    kBookmarkLink = 457,
+    kCopyLink = 458,
+    kLinkHomePage = 459,
+    kLinkSearchPage = 460,
+    kDownloadLink = 461,
+    kBookmarkPage = 462,
+    kCopyPageURL = 463,
+    kPageHomePage = 464,
+    kPageSearchPage = 465,
+    kOpenPageWindow = 466,
+    kReloadPage = 467,
+    kSavePage = 469,
+    kFindInPage = 471,
+    kLoadImage = 472,
+    kOpenImage = 473,
+    kImageLongDesc = 474,
+    kSaveImage = 475,
+    kLongDesc = 479,
+    kBookmarkFrame = 481,
+    kCopyFrameURL = 482,
+    kFrameHomePage = 483,
+    kFrameSearchPage = 484,
+    kOpenFrameWindow = 485,
+    kReloadFrame = 486,
+    kFindInFrame = 490,
+    kDownloadFrame = 492,
+    kDownloadPage = 493,
+    kDownloadImage = 494,
+    kOpenFrameTab = 502,
+    kOpenPageTab = 503,
+    kOpenLinkTab = 504,
+    kOpenImageTab = 505,
+};
+
+// Menu ids.
+enum : SInt16 {
+    kMainMenu = 136,
+    kLinksListMenu = 146,
+    kHeadingsListMenu = 147,
+    kImageSubmenu = 149,
+    kLinkSubmenu = 150,
+    kFrameSubmenu = 151,
+    kPageSubmenu = 152,
+};
+
+// What lies under a click.
+struct Target {
+    Document* document = nullptr;  // the document clicked (a frame's, in a frame)
+    Node* element = nullptr;       // the node, or its nearest element that the parser did not insert
+    std::string link;              // the link under the point; empty: none
+    std::u16string linkTarget;
+    bool image = false;            // an image element
+    std::string imageURL;
+    void* imageHandle = nullptr;   // its picture in the image cache; null: none loaded
+    bool imageMissing = false;
+    bool imageExternal = false;
+    short animation = 0;           // 0 still, 1 running, 2 stopped
+    std::string longDesc;          // longdesc, else cite, of the nearest element that has one
+    bool onSelection = false;
+    bool topLevel = true;
+    // The page's headings and links, as the two list submenus offer them.
+    struct Heading {
+        std::u16string text;  // indented by level
+        SInt32 top = 0;       // document coordinates
+        Node* node = nullptr;
+    };
+    std::vector<Heading> headings;  // the three fixed items first
+    std::vector<std::pair<std::u16string, std::string>> links;  // text, URL
+};
+
+// The target of a click at a point of the document's view.
+Target Inspect(Document& document, Node* node, Point local);
+
+// The menus for a target: the main menu first, then the submenus it leads to (each item that
+// leads to one has its submenu id), trimmed and tidied.
+std::vector<std::unique_ptr<LMenu>> Build(const Target& target);
+
+// Carries out a chosen item: its menu and its index there (the two list submenus choose by
+// index), or its command.
+void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command);
+
+// A menu's separators tidied: none first or last, never two together.
+void RemoveDoubleSeparators(LMenu& menu);
+
+// Shows the menu for a click and carries out the choice (what the page's mouse calls).
+void Show(Document& document, Node* node, const SMouseDownEvent& event);
+
+// Installs the menu as the page's context menu (off: pages show none).
+void Install(bool on);
+
+}  // namespace PageContextMenu
