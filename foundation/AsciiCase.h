@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 // ASCII case for the names in the program's static tables (element names, CSS keywords,
 // colour names); constexpr, so that a table's order can be checked when it is compiled.
 
@@ -14,4 +17,12 @@ constexpr int CompareNoCase(const char* a, const char* b) {
         if (x != y || x == 0)
             return int(x) - int(y);
     }
+}
+
+// Whether inText begins with inPrefix, ASCII letters in either case.
+constexpr bool AsciiStartsWith(std::string_view inText, std::string_view inPrefix) {
+    if (inText.size() < inPrefix.size()) return false;
+    for (size_t i = 0; i < inPrefix.size(); ++i)
+        if (AsciiLower(inText[i]) != AsciiLower(inPrefix[i])) return false;
+    return true;
 }

@@ -3,13 +3,12 @@
 #include <string>
 
 #include "app/shell/CPPStarterApp.h"
-#include "browser/window/WindowTools.h"
+#include "browser/dialogs/Dialog.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/TextLayout.h"
 #include "platform/text/TextStyle.h"
 #include "platform/toolbox/Version.h"
 #include "platform/views/LPane.h"
-#include "platform/views/LWindow.h"
 #include "platform/views/URegistrar.h"
 
 namespace {
@@ -60,12 +59,8 @@ private:
     }
 };
 
-constexpr SInt16 kAboutWindowID = 128;
-
 }  // namespace
 
 void RegisterAboutBox() { URegistrar::RegisterClass("strt", &AboutPane::Create); }
 
-void CPPStarterApp::ShowAboutBox() {
-    if (LWindow* window = WindowTools::OpenOnce(kAboutWindowID, this)) window->Select();
-}
+void CPPStarterApp::ShowAboutBox() { (void)Dialog::About(this); }

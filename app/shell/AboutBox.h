@@ -1,4 +1,4 @@
 #pragma once
 
-// The about box (view 128): the program's name and version.
+// The about box (view 130): the program's name and version.
 void RegisterAboutBox();

@@ -4,6 +4,8 @@
 
 #include "app/shell/CPPStarterApp.h"
 #include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/dialogs/Dialog.h"
+#include "browser/find/FindTargets.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
@@ -291,6 +293,23 @@ AppCommandStatus ScriptDebuggerStatus(CommandT) {
     return {Preferences::sJScriptDebugger != 0 && TopTab() != nullptr, false, 0};
 }
 
+void ObeyFind(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand == cmd_AppFind) FindTargets::FindDialog();
+    else FindTargets::FindAgain(true);
+}
+
+AppCommandStatus FindStatus(CommandT inCommand) {
+    return {inCommand == cmd_AppFind || FindTargets::IsFindAgainValid(), false, 0};
+}
+
+// The text size of the front page, asked for in the font-size dialog.
+void ObeyTextSizeDialog(CPPStarterApp&, CommandT, void*) {
+    BrowserArea* tab = TopTab();
+    if (!tab) return;
+    SInt16 size = tab->GetFontSize();
+    if (Dialog::FontSize(size, nullptr) == msg_OK) tab->SetFontSize(size);
+}
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -333,6 +352,8 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
     {cmd_AppPreferences, cmd_AppPreferences, ObeyPreferences, Enabled},
+    {cmd_AppFind, cmd_AppFindAgain, ObeyFind, FindStatus},
+    {cmd_AppTextSizeDialog, cmd_AppTextSizeDialog, ObeyTextSizeDialog, HasPageStatus},
     {cmd_AppKioskMode, cmd_AppKioskMode, ObeyKioskMode, Enabled},
     {cmd_AppShowErrors, cmd_AppShowErrors, ObeyShowErrors, ShowErrorsStatus},
     {cmd_AppScriptConsole, cmd_AppScriptConsole, ObeyScriptConsole, Enabled},

@@ -20,6 +20,7 @@
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/Document.h"
+#include "document/controller/Find.h"
 #include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -199,6 +200,7 @@ CPPStarterApp::~CPPStarterApp() {
         }
     }
     mInstancePoller.reset();
+    Find::Finalize();  // the result pages of this run
     if (gSessionApp == this) {
         gSessionApp = nullptr;
         Document::sSaveWindowSession = nullptr;

@@ -7,6 +7,7 @@
 #include "browser/controls/SmallControls.h"
 #include "browser/controls/SmallViews.h"
 #include "browser/fields/CEditField.h"
+#include "browser/find/SearchProgressWindow.h"
 #include "browser/toolbars/CTabButton.h"
 #include "browser/search/LocationField.h"
 #include "browser/search/URLCompletionPane.h"
@@ -30,4 +31,5 @@ void RegisterInterfaceClasses() {
     URegistrar::RegisterClass("Srch", &SearchField::Create);
     URegistrar::RegisterClass("Loca", &LocationField::Create);
     URegistrar::RegisterClass("URLl", &URLCompletionPane::Create);
+    URegistrar::RegisterClass("SPro", &SearchProgressWindow::Create);
 }

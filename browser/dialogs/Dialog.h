@@ -74,6 +74,24 @@ public:
     // A newer version exists: whether to download updates is stored on 900.
     static MessageT UpdateAvailable(LCommander* inSuper);
 
+    // --- Find, form search, font size and about ---
+
+    // The find dialog (131): the words, the AND and NOT words, the case switch, where to
+    // search and the search engines, stored in the settings on OK. 900 when a search should
+    // run: some words were given, and for the front window the keywords themselves unless a
+    // history or bookmark list is open; else 901. Without a window to search in, the front
+    // window is not offered and the web is proposed.
+    static MessageT Find(LCommander* inSuper);
+    // Names a page's search form for the search-engine list (157): the host of the form's
+    // address is proposed; on 900 outName is "[c]name", or "{c}name" for a UTF-8 search, c
+    // the first character of the shortcut field (a space when empty).
+    static MessageT FormSearch(const char* inFormURL, const char* inPrompt, Str255 outName, bool inUTF8,
+                               LCommander* inSuper);
+    // A font size in points (152): on 900 a number above 0 typed in the field replaces ioSize.
+    static MessageT FontSize(SInt16& ioSize, LCommander* inSuper);
+    // The about box (130), not modal: brought to the front when it is open already. 900.
+    static MessageT About(LCommander* inSuper);
+
     static Dialog* sDialog;
     static List sAlerts;  // queued alert ids, oldest first, each at most once
     static bool sAlertShown;

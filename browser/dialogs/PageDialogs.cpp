@@ -9,6 +9,7 @@
 
 #include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/KioskDialogs.h"
+#include "browser/dialogs/RunningDialog.h"
 #include "browser/fields/CEditField.h"
 #include "platform/toolbox/Events.h"
 #include "browser/window/WindowTools.h"
@@ -68,48 +69,6 @@ std::string ReplaceMarker(std::string_view inTemplate, char inMarker, std::strin
     }
     return out;
 }
-
-// One running dialog: closed when it goes out of scope.
-class RunningDialog {
-public:
-    RunningDialog(SInt16 inResID, LCommander* inSuper) : mWindow(WindowTools::Open(inResID, inSuper)) {}
-    ~RunningDialog() {
-        if (mHandler) WindowTools::EndDialog(std::move(mHandler));
-        else delete mWindow;
-    }
-    RunningDialog(const RunningDialog&) = delete;
-    RunningDialog& operator=(const RunningDialog&) = delete;
-
-    LWindow* Window() const { return mWindow; }
-    explicit operator bool() const { return mWindow != nullptr; }
-
-    void Start(LCommander* inSuper) { mHandler = WindowTools::StartDialog(mWindow, inSuper); }
-    // The next message of the loop (msg_Nothing between messages).
-    MessageT Next() { return WindowTools::DoDialog(*mHandler); }
-    // Runs the loop to 900 or 901 (or 3 when inThirdEnds).
-    MessageT Run(bool inThirdEnds = false) {
-        for (;;) {
-            const MessageT message = Next();
-            if (message == msg_OK || message == msg_Cancel || (inThirdEnds && message == 3)) return message;
-        }
-    }
-    void Focus(PaneIDT inID) {
-        if (auto* field = dynamic_cast<LEditField*>(mWindow->FindPaneByID(inID))) {
-            LCommander::SwitchTarget(field);
-            field->SelectAll();
-        }
-    }
-    void SetDefaultButton(PaneIDT inID) {
-        if (auto* box = dynamic_cast<LDialogBox*>(mWindow)) box->SetDefaultButton(inID);
-    }
-    void SetCancelButton(PaneIDT inID) {
-        if (auto* box = dynamic_cast<LDialogBox*>(mWindow)) box->SetCancelButton(inID);
-    }
-
-private:
-    LWindow* mWindow;
-    std::unique_ptr<StDialogHandler> mHandler;
-};
 
 // Title and message of the script alert and prompt: the host between two interface texts,
 // the message cut to 255 characters, line feeds shown as line breaks.

@@ -435,12 +435,13 @@ bool BrowserArea::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_SelectAll:
             if (document != nullptr && !document->IsKioskMode()) document->SelectAll();
             return true;
-        // Find… asks the window for the words; Find Again searches with those the settings keep.
-        case cmd_AreaFindAgain:
-            if (document != nullptr) document->Search(true);
-            return true;
         default: return LCommander::ObeyCommand(inCommand, ioParam);
     }
+}
+
+bool BrowserArea::Search(bool inAgain) {
+    Document* document = mDocument.get();
+    return document != nullptr && document->Search(inAgain);
 }
 
 void BrowserArea::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
@@ -449,7 +450,6 @@ void BrowserArea::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& 
     switch (inCommand) {
         case cmd_Copy: outEnabled = document != nullptr && document->HasSelection(); return;
         case cmd_SelectAll: outEnabled = document != nullptr && !document->IsKioskMode(); return;
-        case cmd_AreaFindAgain: outEnabled = document != nullptr && Preferences::sSearchKeyword[0] > 0; return;
         default: LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
     }
 }

@@ -51,7 +51,8 @@ enum : MessageT {
 
 // Window commands the page view's key filter runs when the window has them enabled.
 enum : CommandT { cmd_AreaBack = 3003, cmd_AreaForward = 3004, cmd_AreaNextTab = 6008, cmd_AreaPreviousTab = 6009 };
-// The Edit menu's find commands: a new search with the search words of the settings, and the next hit.
+// The Edit menu's find commands (the application's): a new search with the search words of
+// the settings, and the next hit. They reach the page through its window's Search.
 enum : CommandT { cmd_AreaFind = 2000, cmd_AreaFindAgain = 2001 };
 
 // Requests another process may send the area; SendRequest answers whether it was carried out.
@@ -163,12 +164,15 @@ public:
     void MouseLeave() override;
     bool WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) override;
     bool HandleKeyPress(const EventRecord& inKeyEvent) override;
-    // Copy, Select All and finding in the page.
+    // Copy and Select All.
     bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
     void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                            Str255 outName) override;
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
     void SpendTime(const EventRecord& inMacEvent) override;
+
+    // Finds the search words in the top document: anew, or the next hit (inAgain).
+    bool Search(bool inAgain);
 
     // ---- DocumentView ----
     void ListenToMessage(MessageT inMessage, void* ioParam) override;

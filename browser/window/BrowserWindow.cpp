@@ -605,12 +605,6 @@ void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool
         case cmd_PrintPage:
             outEnabled = false;
             return;
-        // Finding is in the current tab, with the words the find sheet stores.
-        case cmd_AreaFind: outEnabled = GetCurrentTab() != nullptr && !mSheet; return;
-        case cmd_AreaFindAgain:
-            outEnabled = false;
-            if (BrowserArea* tab = GetCurrentTab()) tab->FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
-            return;
         default: break;
     }
     if (GetWindowCommandStatus(inCommand, CommandState(), outEnabled)) return;
@@ -645,15 +639,8 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         // The page's own commands, when the page view is not the target itself.
         case cmd_Copy:
         case cmd_SelectAll:
-        case cmd_AreaFindAgain:
             if (BrowserArea* tab = GetCurrentTab()) tab->ObeyCommand(inCommand, ioParam);
             return true;
-        case cmd_AreaFind: {
-            const unsigned char* words = Preferences::sSearchKeyword;
-            OpenSheetDialog(kFindSheet, std::string(reinterpret_cast<const char*>(words + 1), words[0]));
-            if (mSheet) WindowTools::SetValue(mSheet, 5, Preferences::sSearchCase ? 1 : 0);
-            return true;
-        }
         // Shown disabled; reached by a key all the same, it says so rather than do nothing.
         case cmd_PageSetup:
         case cmd_PrintPage: SetStatus("Printing is not available yet."); return true;
@@ -872,7 +859,7 @@ void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
     if (!mSheet) return;
     mSheetClosed = true;
     StartIdling();
-    if (mSheet->GetResult() == msg_OK && ((inSheetID >= kFavoriteSheet && inSheetID <= kCloseSheet) || inSheetID == kFindSheet))
+    if (mSheet->GetResult() == msg_OK && inSheetID >= kFavoriteSheet && inSheetID <= kCloseSheet)
         ProcessSheetValue(inSheetID, WindowTools::GetText(mSheet, 3));
     if (inSheetID == kReplaceSheet) {
         std::unique_ptr<FSSpec> file = std::move(mPendingSave);
@@ -889,17 +876,6 @@ void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inTex
                 OpenPage(inText.c_str());
             }
             break;
-        case kFindSheet: {
-            // The settings keep at most 255 bytes of words, cut on a character boundary.
-            size_t length = std::min<size_t>(inText.size(), 255);
-            while (length > 0 && length < inText.size() && (static_cast<unsigned char>(inText[length]) & 0xC0) == 0x80) --length;
-            Preferences::sSearchKeyword[0] = static_cast<unsigned char>(length);
-            std::memcpy(Preferences::sSearchKeyword + 1, inText.data(), length);
-            Preferences::sSearchCase = WindowTools::GetValue(mSheet, 5) != 0 ? 1 : 0;
-            if (BrowserArea* tab = GetCurrentTab())
-                if (Document* document = tab->GetDocument()) document->Search(false);
-            break;
-        }
         case kCloseSheet:
             mCloseConfirmed = true;
             StartIdling();
@@ -915,6 +891,11 @@ void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inTex
             DebugMessage(("Sheet " + std::to_string(inSheetID) + " has nothing to hand its text to yet.\n").c_str());
             break;
     }
+}
+
+bool BrowserWindow::Search(bool inAgain) {
+    BrowserArea* tab = GetCurrentTab();
+    return tab != nullptr ? tab->Search(inAgain) : FindText::Search(inAgain);
 }
 
 void BrowserWindow::AttemptClose() {

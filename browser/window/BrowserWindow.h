@@ -17,6 +17,7 @@
 #include "browser/window/TabList.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowManager.h"
+#include "document/controller/Find.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -31,7 +32,7 @@ class SheetWindow;
 class ViewData;
 class WindowToolbars;
 
-class BrowserWindow : public LWindow, public LListener, public LPeriodical, public PlacedWindow {
+class BrowserWindow : public LWindow, public LListener, public LPeriodical, public PlacedWindow, public FindText {
 public:
     static constexpr SInt16 kWindowID = 1200;
     static constexpr PaneIDT kStatusBar = 100, kStatusCaption = 110, kTabBar = 600, kContentPane = 700;
@@ -40,7 +41,6 @@ public:
     static constexpr int kWindowNumbers = 50;
     // The sheets: a favourite's title, open an address, search the web, confirm closing.
     static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;
-    static constexpr SInt16 kFindSheet = 131;  // the search words and case switch of find in page
     // Replace a file of the chosen name (Save As)?
     static constexpr SInt16 kReplaceSheet = 2280;
 
@@ -141,6 +141,9 @@ public:
     // Return or Enter: true when the window used it (submitting the page's active form).
     bool ReturnKeyPress(const EventRecord& inKeyEvent);
     SInt16 GetFocusState() const { return mFocusState; }
+
+    // Find and Find Again with the front window as target: the current tab's page.
+    bool Search(bool inAgain) override;
 
     // --- Save As (WindowSaveAs.cpp) ---
     // Asks where to save the current page under a name made from its title; a file that

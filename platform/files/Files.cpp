@@ -11,7 +11,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 
+#include "platform/files/Volumes.h"
 #include "platform/toolbox/Endian.h"
 #include "platform/toolbox/PString.h"
 
@@ -468,4 +473,50 @@ OSErr ReadWholeFile(const FSSpec& inFile, std::string& outBytes) {
     }
     close(fd);
     return noErr;
+}
+
+// --- Mounted volumes (Volumes.h) ---
+
+namespace mounted_volumes {
+
+std::unique_ptr<std::vector<FSSpec>> sVolumes;  // set by tests
+
+// The mount table writes a space, a tab, a line break and a backslash as octal escapes.
+std::string Unescape(const std::string& inField) {
+    std::string out;
+    for (size_t i = 0; i < inField.size(); ++i) {
+        if (inField[i] == '\\' && i + 3 < inField.size() && inField[i + 1] >= '0' && inField[i + 1] <= '3') {
+            out += char((inField[i + 1] - '0') * 64 + (inField[i + 2] - '0') * 8 + (inField[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += inField[i];
+        }
+    }
+    return out;
+}
+
+bool IsUserVolume(const std::string& inPath) {
+    for (const char* root : {"/media/", "/run/media/", "/mnt/"})
+        if (inPath.rfind(root, 0) == 0 && inPath.size() > std::string(root).size()) return true;
+    return false;
+}
+
+}  // namespace mounted_volumes
+
+std::vector<FSSpec> GetMountedVolumes() {
+    if (mounted_volumes::sVolumes) return *mounted_volumes::sVolumes;
+    std::vector<FSSpec> volumes;
+    std::ifstream table("/proc/self/mounts");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string device, mountPoint;
+        if (!(fields >> device >> mountPoint)) continue;
+        mountPoint = mounted_volumes::Unescape(mountPoint);
+        if (mounted_volumes::IsUserVolume(mountPoint)) volumes.emplace_back(mountPoint);
+    }
+    return volumes;
+}
+
+void SetMountedVolumes(const std::vector<FSSpec>* inVolumes) {
+    mounted_volumes::sVolumes = inVolumes ? std::make_unique<std::vector<FSSpec>>(*inVolumes) : nullptr;
 }

@@ -15,6 +15,7 @@
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "foundation/StringTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LPeriodical.h"
@@ -376,7 +377,7 @@ TEST_F(AppCommandsTest, LeftAndRightMoveAlongTheMenuBar) {
     Key(window, kKeyReturn);
     RunLoop();
     bool about = false;
-    for (LWindow* w : LWindow::GetWindowList()) about |= w->GetPaneID() == 128;
+    for (LWindow* w : LWindow::GetWindowList()) about |= w->GetPaneID() == 130;
     EXPECT_TRUE(about);
 }
 
@@ -389,7 +390,7 @@ TEST_F(AppCommandsTest, HelpMenuOpensTheAboutBoxWithItsScrollingText) {
     RunLoop();
     LWindow* about = nullptr;
     for (LWindow* w : LWindow::GetWindowList())
-        if (w->GetPaneID() == 128) about = w;
+        if (w->GetPaneID() == 130) about = w;
     ASSERT_NE(about, nullptr);
     auto* text = dynamic_cast<CAboutTextField*>(about->FindPaneByID(3));
     ASSERT_NE(text, nullptr);
@@ -398,6 +399,35 @@ TEST_F(AppCommandsTest, HelpMenuOpensTheAboutBoxWithItsScrollingText) {
     auto* note = dynamic_cast<CAboutIconCaption*>(about->FindPaneByID(2));
     ASSERT_NE(note, nullptr);
     EXPECT_NE(note->GetDescriptor().find("HarfBuzz"), std::string::npos);
+    // The version follows the caption's text; About again brings the same box forward.
+    EXPECT_NE(note->GetDescriptor().find(" (Linux)"), std::string::npos) << note->GetDescriptor();
+    window->Select();
+    ASSERT_TRUE(mAppObject->ProcessCommand(1));
+    int boxes = 0;
+    for (LWindow* w : LWindow::GetWindowList()) boxes += w->GetPaneID() == 130;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(LWindow::GetFrontWindow(), about);
+    EXPECT_EQ(note->GetDescriptor().find(" (Linux)"), note->GetDescriptor().rfind(" (Linux)"));
+}
+
+TEST_F(AppCommandsTest, FindAgainIsOfferedOnlyForTheFrontWindowAndTextSizeForAPage) {
+    const UInt8 target = Preferences::sSearchTarget;
+    Str255 words;
+    std::memcpy(words, Preferences::sSearchKeyword, sizeof(Str255));
+    PStrCopy(Preferences::sSearchKeyword, "word");
+    EXPECT_TRUE(Status(2000).enabled);
+    Preferences::sSearchTarget = 0;
+    EXPECT_FALSE(Status(2001).enabled);  // no window to search
+    EXPECT_FALSE(Status(9000).enabled);
+    BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(window, nullptr);
+    window->Select();
+    EXPECT_TRUE(Status(2001).enabled);
+    EXPECT_TRUE(Status(9000).enabled);
+    Preferences::sSearchTarget = 3;  // the web
+    EXPECT_FALSE(Status(2001).enabled);
+    Preferences::sSearchTarget = target;
+    std::memcpy(Preferences::sSearchKeyword, words, sizeof(Str255));
 }
 
 TEST_F(AppCommandsTest, ArrangingNeedsABrowserWindowAndPlacesThemApart) {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
-#include "browser/dialogs/SheetWindow.h"
+#include "browser/controls/ControlClasses.h"
+#include "browser/find/FindTargets.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowTools.h"
@@ -25,6 +27,8 @@
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/DialogUser.h"
+#include "tests/support/TemporaryProfile.h"
 
 namespace {
 
@@ -238,14 +242,13 @@ TEST_F(PageSelectionTest, FindSelectsEachOccurrenceInTurnScrollsToItAndWraps) {
     Document& document = *mArea->GetDocument();
     const unsigned long beeps = GetBeepCount();
 
-    ASSERT_TRUE(Enabled(cmd_AreaFindAgain));
     ASSERT_TRUE(document.Search(false));
     EXPECT_EQ(Selection(), "needle");
     EXPECT_EQ(ScrollV(), 0);
     ASSERT_TRUE(document.Search(true));  // across the bold element, any case
     EXPECT_EQ(Selection(), "Needle");
     EXPECT_EQ(ScrollV(), 0);
-    ASSERT_TRUE(mArea->ProcessCommand(cmd_AreaFindAgain));
+    ASSERT_TRUE(mArea->Search(true));
     EXPECT_EQ(Selection(), "needle");
     // The far paragraph shows a sixth of the view below the top, with 16 pixels more room.
     const SInt32 farTop = 30 + 30 + 30 + 2000;
@@ -368,13 +371,25 @@ TEST_F(PageSelectionTest, AHitInAScrollingElementScrollsTheElementNotThePage) {
     EXPECT_LE(scrolled, 360);
 }
 
-// The browser window's Edit commands reach the current tab: the find sheet stores the words
-// and the case switch and finds, Find Again goes on, Select All and Copy work from the menu.
+// Find through the find dialog with the front window as target reaches the browser window's
+// current tab; Find Again goes on there, and is offered only while the front window is the
+// target; Select All and Copy work from the window.
 class WindowFindTest : public BrowserUITest {
 protected:
+    void SetUp() override {
+        BrowserUITest::SetUp();
+        RegisterInterfaceClasses();
+        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+        std::memcpy(mSavedAND, Preferences::sSearchKeywordAND, sizeof(Str255));
+        std::memcpy(mSavedNOT, Preferences::sSearchKeywordNOT, sizeof(Str255));
+        Preferences::sSearchKeywordAND[0] = Preferences::sSearchKeywordNOT[0] = 0;
+    }
     void TearDown() override {
         Preferences::sSearchCase = mSavedCase;
+        Preferences::sSearchTarget = mSavedTarget;
         std::memcpy(Preferences::sSearchKeyword, mSavedKeyword, sizeof(Str255));
+        std::memcpy(Preferences::sSearchKeywordAND, mSavedAND, sizeof(Str255));
+        std::memcpy(Preferences::sSearchKeywordNOT, mSavedNOT, sizeof(Str255));
         BrowserUITest::TearDown();
     }
     static bool Enabled(BrowserWindow* w, CommandT command) {
@@ -384,15 +399,25 @@ protected:
         w->FindCommandStatus(command, enabled, usesMark, mark, name);
         return enabled;
     }
-    UInt8 mSavedCase = Preferences::sSearchCase;
-    Str255 mSavedKeyword = {0};
-    void SetUp() override {
-        BrowserUITest::SetUp();
-        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof(Str255));
+    // Answers the find dialog once it is in front: the words, the case switch, a target, and
+    // the key that ends it; what it proposed is kept.
+    std::unique_ptr<DialogUser> Answer(const std::string& inWords, bool inCase, PaneIDT inTarget, int32_t inKey) {
+        return std::make_unique<DialogUser>(131, [=, this](LWindow& w) {
+            mShownWords = WindowTools::GetText(&w, 3);
+            WindowTools::SetText(&w, 3, inWords);
+            WindowTools::SetValue(&w, 8, inCase ? 1 : 0);
+            WindowTools::SetValue(&w, inTarget, 1);
+            mDisplay->PostKey(w.GetDisplayWindow(), inKey);
+        });
     }
+    std::string mShownWords;
+    UInt8 mSavedCase = Preferences::sSearchCase;
+    UInt8 mSavedTarget = Preferences::sSearchTarget;
+    Str255 mSavedKeyword = {0}, mSavedAND = {0}, mSavedNOT = {0};
+    TemporaryProfile mProfile;  // the dialog saves the settings
 };
 
-TEST_F(WindowFindTest, TheFindSheetFindsAndTheEditCommandsReachThePage) {
+TEST_F(WindowFindTest, TheFindDialogFindsInTheFrontPageAndFindAgainGoesOn) {
     BrowserWindow* w = OpenBrowserWindow();
     ASSERT_NE(w, nullptr);
     const std::filesystem::path path = mDir / "words.html";
@@ -402,40 +427,50 @@ TEST_F(WindowFindTest, TheFindSheetFindsAndTheEditCommandsReachThePage) {
         BrowserArea* tab = w->GetCurrentTab();
         return TitleOf(tab) == "Words" && tab->GetDocument()->IsLoadComplete() && !tab->GetDocument()->IsLayoutPending();
     }));
+    w->Select();
     Document& document = *w->GetCurrentTab()->GetDocument();
     EXPECT_FALSE(Enabled(w, cmd_Copy));
     EXPECT_TRUE(Enabled(w, cmd_SelectAll));
-    ASSERT_TRUE(Enabled(w, cmd_AreaFind));
 
-    w->ObeyCommand(cmd_AreaFind);
-    SheetWindow* sheet = w->GetSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->GetPaneID(), BrowserWindow::kFindSheet);
-    EXPECT_FALSE(Enabled(w, cmd_AreaFind));  // not while it is open
-    WindowTools::SetText(sheet, 3, "two");
-    WindowTools::SetValue(sheet, 5, 1);  // match case
-    Key(sheet, kKeyReturn);
-    RunPending();
+    {
+        auto user = Answer("two", true, 4, kKeyReturn);
+        FindTargets::FindDialog();
+    }
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Preferences::sSearchKeyword + 1), Preferences::sSearchKeyword[0]),
               "two");
     EXPECT_EQ(Preferences::sSearchCase, 1);
+    EXPECT_EQ(Preferences::sSearchTarget, kSearchFrontWindow);
     EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
     EXPECT_TRUE(Enabled(w, cmd_Copy));
 
     // "Two" differs in case: nothing more, a beep, the selection stays.
     const unsigned long beeps = GetBeepCount();
-    ASSERT_TRUE(Enabled(w, cmd_AreaFindAgain));
-    w->ObeyCommand(cmd_AreaFindAgain);
+    ASSERT_TRUE(FindTargets::IsFindAgainValid());
+    FindTargets::FindAgain(true);
     EXPECT_EQ(GetBeepCount(), beeps + 1);
     EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
 
-    // The sheet proposes the words it stored; cancelled, it changes nothing.
-    w->ObeyCommand(cmd_AreaFind);
-    ASSERT_NE(w->GetSheet(), nullptr);
-    EXPECT_EQ(WindowTools::GetText(w->GetSheet(), 3), "two");
-    Key(w->GetSheet(), kKeyEscape);
-    RunPending();
+    // The dialog proposes the words it stored; cancelled, it changes nothing.
+    {
+        auto user = Answer("three", false, 4, kKeyEscape);
+        FindTargets::FindDialog();
+        EXPECT_EQ(mShownWords, "two");
+    }
     EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "two");
+    EXPECT_EQ(Preferences::sSearchCase, 1);
+
+    // Any case: found again from the top, then the second paragraph's.
+    {
+        auto user = Answer("two", false, 4, kKeyReturn);
+        FindTargets::FindDialog();
+    }
+    FindTargets::FindAgain(true);
+    EXPECT_EQ(UTF16ToUTF8(document.GetSelection()), "Two");
+
+    // With the web as target Find Again has nothing to do.
+    Preferences::sSearchTarget = kSearchInternet;
+    EXPECT_FALSE(FindTargets::IsFindAgainValid());
+    Preferences::sSearchTarget = kSearchFrontWindow;
 
     w->ObeyCommand(cmd_SelectAll);
     ClearCurrentScrap();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "document/controller/Find.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/views/LWindow.h"
@@ -27,7 +28,7 @@ class SheetWindow;
 class StatusPanelListData;
 class ViewData;
 
-class CListWindow : public LWindow, public LPeriodical, public LListener {
+class CListWindow : public LWindow, public LPeriodical, public LListener, public FindText {
 public:
     CListWindow(const Rect& inBounds, const std::string& inTitle, UInt32 inAttributes, LCommander* inSuper,
                 SInt16 inKind, PaneIDT inStatusID, PaneIDT inHeaderID, PaneIDT inTableID, PaneIDT inSearchID);
@@ -60,7 +61,7 @@ public:
     static void UpdateStatus(SInt16 inID);
 
     // Searches the list for the find keywords; beeps when nothing (more) is found.
-    bool Search(bool inAgain);
+    bool Search(bool inAgain) override;
     // Takes the words of the search field as the find keywords and searches.
     void SearchFor(const std::string& inWords);
     // A sheet shown over the list; deleted on the next idle time after it ends.
