@@ -317,8 +317,16 @@ void Download::DoSendData(DownloadBuffer& ioBuffer, bool inMayYield) {
         mBytesDone = ioBuffer.offset;
         BroadcastLong(msg_DownloadBytesDone, mBytesDone);
     }
-    if (!mSynchronous && inMayYield && mURL.GetSchemeType() != kURLData)
-        LThread::Yield();
+    if (mSynchronous || !inMayYield || mURL.GetSchemeType() == kURLData)
+        return;
+    // A fast transfer lets the other threads run every few milliseconds, not after every
+    // block: each turn of the baton waits for the other threads' own turn (a gigabyte over
+    // loopback is thousands of blocks), and the window still gets a turn well within a frame.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastYield < kYieldInterval)
+        return;
+    LThread::Yield();
+    mLastYield = std::chrono::steady_clock::now();
 }
 
 void Download::ReceiveBuffer(const char* inData, long inLength, long inOffset) {

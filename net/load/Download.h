@@ -10,6 +10,7 @@
 // Abort may be called from the main thread at any time: it only sets the aborted flag,
 // aborts the connection and wakes a thread that waits for the request helper.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
     static constexpr int kMaxPasses = 25;
     static constexpr long kSampleSize = 500;
     static constexpr long kStreamBlockSize = 128000;
+    // A delivering thread lets the others run at most this often (see DoSendData).
+    static constexpr std::chrono::milliseconds kYieldInterval{4};
 
     Download(CURL* inURL, const char* inReferer, FSSpec* inArchive, SInt8 inReloadLevel, bool inUseCache,
              bool inNoRevalidate, bool inNoCredentialDialog, bool inCheck, bool inPage, bool inInline, bool inSilent,
@@ -169,6 +172,9 @@ private:
     long mStatusCode = 0;
     UInt32 mTransactionID = 0;
     int mPasses = 0;
+
+    // When the delivery of a block last let the other threads run.
+    std::chrono::steady_clock::time_point mLastYield{};
 
     // Rate samples: a ring of nine (ticks, bytes) pairs.
     UInt32 mZeroRateSince = 0;
