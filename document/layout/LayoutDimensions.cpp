@@ -11,6 +11,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeElement.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/Preferences.h"
 
 #include <algorithm>
@@ -302,13 +303,15 @@ void LayoutObject::CalcReplacedElementDimensions(const CSS2Unit* width, const CS
         w = GetPixels(width, cbWidth);
         h = GetPixels(height, cbHeight);
     } else if (width || height) {
-        const bool formControl = mNode->IsFormElement();
+        // Form controls and nested pages have a size but no ratio of their own: the other
+        // dimension keeps its default.
+        const bool noRatio = mNode->IsFormElement() || mNode->GetTag() == kTagIframe || mNode->GetHTMLDocument();
         if (width) {
             w = clampTo(GetPixels(width, cbWidth), minWidth, maxWidth, cbWidth);
-            if (!formControl) h = scale(w, ih, iw);
+            if (!noRatio) h = scale(w, ih, iw);
         } else {
             h = clampTo(GetPixels(height, cbHeight), minHeight, maxHeight, cbHeight);
-            if (!formControl) w = scale(h, iw, ih);
+            if (!noRatio) w = scale(h, iw, ih);
         }
     } else {
         // The constraint table for replaced elements with an intrinsic ratio; the bounds

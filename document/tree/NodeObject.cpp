@@ -38,6 +38,7 @@ constexpr long kPlaceholderWidth = 22;
 constexpr long kPlaceholderHeight = 24;
 // Objects other than images without a declared dimension.
 constexpr long kDefaultObjectSize = 150;
+constexpr long kDefaultNestedPageWidth = 300;
 
 Document* PageDocument(Node* node) { return dynamic_cast<Document*>(node->GetDocument()); }
 
@@ -215,18 +216,25 @@ void NodeObject::DecideData(long declaredWidth, long declaredHeight, bool force)
     }
     if (mKind == kKindImage) return;
 
-    // Other objects get a size whatever their content.
+    // Other objects get a size whatever their content. A nested page has no size of its own:
+    // it takes the 300 by 150 pixels pages give every such box, which frames and pages written
+    // for other browsers are laid out around.
     const long fallback = mTag == kTagBgsound ? 0 : kDefaultObjectSize;
+    const long fallbackWidth = mKind == kKindHTML ? kDefaultNestedPageWidth : fallback;
     LayoutProperties* style = GetLayoutPropertiesIfAny();
+    // Only an automatic dimension takes the default into the style: a percentage or a length
+    // in other units stays for layout to resolve (a percentage of a height nothing fixes is
+    // automatic there and gets the stored default).
+    auto isAuto = [](const CSS2Unit* value) { return !value || value->unit == kCSSUnitAuto; };
     if (declaredWidth < 0) {
-        declaredWidth = fallback;
-        const CSS2Unit width = Pixels(float(fallback));
-        if (style) style->SetWidth(&width);
+        declaredWidth = fallbackWidth;
+        const CSS2Unit width = Pixels(float(fallbackWidth));
+        if (style && isAuto(style->GetWidth())) style->SetWidth(&width);
     }
     if (declaredHeight < 0) {
         declaredHeight = fallback;
         const CSS2Unit height = Pixels(float(fallback));
-        if (style) style->SetHeight(&height);
+        if (style && isAuto(style->GetHeight())) style->SetHeight(&height);
     }
     mWidth = ClampSize(declaredWidth);
     mHeight = ClampSize(declaredHeight);

@@ -93,6 +93,41 @@ TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksO
     EXPECT_EQ(Address(), UrlOf("page.html"));
 }
 
+// A nested page has no size of its own: its box is 300 by 150 pixels wherever the page leaves
+// a dimension automatic, and one dimension given never scales the other. A percentage height
+// the containing block cannot resolve is automatic.
+TEST_F(PageInlineFramesTest, AnIframeWithoutASizeIsThreeHundredByOneHundredFifty) {
+    Write("inner.html", "<html><body>Inner</body></html>");
+    const std::string url =
+        Write("sizes.html", "<html><head><style>iframe, object { border: 0; display: block }</style></head>"
+                            "<body style='margin:0; font-size:10px'>"
+                            "<iframe id=plain src='inner.html'></iframe>"
+                            "<iframe id=autos src='inner.html' style='width:auto; height:auto'></iframe>"
+                            "<iframe id=wide src='inner.html' width=500></iframe>"
+                            "<div style='height:200px'><iframe id=half src='inner.html' height='50%'></iframe></div>"
+                            "<div><iframe id=unresolved src='inner.html' height='50%'></iframe></div>"
+                            "<iframe id=ems src='inner.html' style='height:10em'></iframe>"
+                            "<object id=page data='inner.html' type='text/html'></object>"
+                            "</body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] {
+        Document& page = *mArea->GetDocument();
+        return Address() == UrlOf("sizes.html") && page.IsLoadComplete();
+    })) << Address();
+    const struct {
+        const char* id;
+        const char* size;
+    } cases[] = {
+        {"plain", "300x150"}, {"autos", "300x150"},      {"wide", "500x150"}, {"half", "300x100"},
+        {"unresolved", "300x150"}, {"ems", "300x100"}, {"page", "300x150"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string element = std::string("document.getElementById('") + c.id + "')";
+        EXPECT_EQ(Evaluate((element + ".offsetWidth + 'x' + " + element + ".offsetHeight").c_str()), c.size);
+    }
+}
+
 TEST_F(PageInlineFramesTest, APageFromTheNetworkShowsNoLocalFileInAnIframe) {
     const std::string local = Write("secret.html", "<html><head><title>Secret</title></head><body>x</body></html>");
     ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><iframe src='" + local +
