@@ -11,6 +11,7 @@
 #include "browser/controls/CHelpMenuAttachment.h"
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/Dialog.h"
+#include "browser/dialogs/FileDialog.h"
 #include "browser/dialogs/StoreAlerts.h"
 #include "browser/dialogs/PageScriptDialogs.h"
 #include "browser/fields/FormTextEditor.h"
@@ -109,6 +110,38 @@ public:
     void SpendTime(const EventRecord& inEvent) override { UpdateWatchdog(inEvent.when); }
 };
 
+// The file dialogs; the editor takes no keys and the window commands wait while one is open.
+class CPPStarterApp::NavServices final : public FileChooser {
+public:
+    NavServices() {
+        // A chooser installed before the application (a test's answers) stays in use.
+        if (!GetFileChooser()) SetFileChooser(this);
+    }
+    ~NavServices() override {
+        if (GetFileChooser() == this) SetFileChooser(nullptr);
+    }
+    bool ChooseFilesToOpen(const OpenFileRequest& inRequest, std::vector<FSSpec>& outFiles) override {
+        StOpen open;
+        return mDialog.ChooseFilesToOpen(inRequest, outFiles);
+    }
+    bool ChooseFileToSave(const SaveFileRequest& inRequest, SaveFileAnswer& outAnswer) override {
+        StOpen open;
+        return mDialog.ChooseFileToSave(inRequest, outAnswer);
+    }
+    bool ChooseFolder(const std::string& inMessage, FSSpec& outFolder) override {
+        StOpen open;
+        return mDialog.ChooseFolder(inMessage, outFolder);
+    }
+
+private:
+    struct StOpen {
+        bool mWasOpen = CPPStarterApp::sNavServicesOpen;
+        StOpen() { CPPStarterApp::sNavServicesOpen = true; }
+        ~StOpen() { CPPStarterApp::sNavServicesOpen = mWasOpen; }
+    };
+    FileDialog mDialog;
+};
+
 CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     // Controls of the program and of pages draw through the theme from the first window on.
     AppearanceThemes::Init();
@@ -120,6 +153,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     // A failed save is reported by the store itself.
     SetAppStoreHooks(AppStore::kWindowPositions, [] { WindowManager::Load(); }, [] { (void)WindowManager::Save(); });
     mWatchdogRepeater = std::make_unique<WatchdogRepeater>();
+    mNavServices = std::make_unique<NavServices>();
     RegisterInterfaceClasses();
     RegisterBrowserWindowClasses();
     RegisterListWindows();
@@ -218,6 +252,7 @@ CPPStarterApp::~CPPStarterApp() {
     ScriptBridge::Install(false);
     InstallBrowserWindowServices(false);
     mWindowManager.reset();
+    mNavServices.reset();
     mWatchdogRepeater.reset();
     mDownloadHost.reset();
     mLoadServices.reset();

@@ -115,6 +115,7 @@ protected:
 private:
     class WatchdogRepeater;
     class InstancePoller;
+    class NavServices;
 
     std::unique_ptr<Dialog> mDialog;
     std::unique_ptr<StoreAlerts> mStoreAlerts;
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<WatchdogRepeater> mWatchdogRepeater;
     StartWindowOpener mOpenStartWindow;
     std::unique_ptr<InstancePoller> mInstancePoller;
+    std::unique_ptr<NavServices> mNavServices;  // the file dialogs, installed while the application lives
     std::vector<std::string> mStoreLog;
     bool mStoresLoaded = false;
 };
