@@ -9,6 +9,7 @@
 #include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowTools.h"
@@ -285,6 +286,10 @@ AppCommandStatus ShowErrorsStatus(CommandT) {
 
 void ObeyScriptConsole(CPPStarterApp&, CommandT, void*) { (void)ConsoleWindow::Open(); }
 
+void ObeyViewSource(CPPStarterApp&, CommandT, void*) {
+    if (Document* page = TopPage()) (void)ShowDocumentSource(*page, 0, 0);
+}
+
 void ObeyScriptDebugger(CPPStarterApp&, CommandT, void*) {
     if (BrowserArea* tab = TopTab()) tab->OpenScriptDebugger();
 }
@@ -360,6 +365,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
+    {cmd_AppViewSource, cmd_AppViewSource, ObeyViewSource, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppCheckBookmarks, cmd_AppCheckBookmarks, ObeyBookmarkChecks, BookmarkChecksStatus},

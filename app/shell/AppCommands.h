@@ -16,6 +16,7 @@ enum : CommandT {
     cmd_AppNew = 2,
     cmd_AppQuit = 10,
     cmd_AppFocusLocation = 1000,
+    cmd_AppViewSource = 1001,
     cmd_AppOffline = 1003,
     cmd_AppImport = 1006,
     cmd_AppPrefetch = 1009,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/fields/CSourceWindow.h"
 #include "browser/mail/CEmailWindow.h"
 #include "browser/diagnostics/JSDebuggerWindow.h"
 #include "browser/dialogs/Dialog.h"
@@ -1039,6 +1040,10 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
                 }
             }
             break;
+        case msg_ViewSource:
+            if (BrowserArea* tab = GetCurrentTab(); tab && tab->GetDocument())
+                (void)ShowDocumentSource(*tab->GetDocument(), 0, 0);
+            break;
         case SheetWindow::msg_Ended:
             if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
             break;
@@ -1119,6 +1124,13 @@ public:
         GlobalFilterManager::GetPreferences(url, compatibility);
     }
     void ShowAlert(SInt16 resourceID) override { Dialog::AddAlert(resourceID); }
+    bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset, short line,
+                          short column) override {
+        CSourceWindow* window = CSourceWindow::OpenOnce(nullptr);
+        if (file) return window->SetContent(*file, charset, line, column);
+        window->SetContent(text, SInt32(length), line, column);
+        return true;
+    }
     bool KioskContainsSite(CURL& url) override { return Kiosk::ContainsSite(url.GetURL() ? url.GetURL() : ""); }
     void AddToGlobalHistory(const char* url) override {
         if (url != nullptr) GlobalHistory::Add(url, {}, 0, true);

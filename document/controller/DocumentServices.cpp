@@ -4,10 +4,14 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentScripting.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "net/load/Download.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
 
 namespace {
 
@@ -81,6 +85,28 @@ void DocumentServices::ChangeWindowContents(Document& document, Zeph* engine, Ze
 
 void DocumentServices::CloseScriptWindow(Document& document, Zeph* engine) {
     GetDocumentScripting().CloseScriptWindow(document, engine);
+}
+
+bool DocumentServices::ShowSourceWindow(const UniChar*, long, const FSSpec*, const char*, short, short) { return false; }
+
+bool ShowDocumentSource(Document& document, short line, short column, const char* url, const UniChar* text,
+                        long length) {
+    if (document.IsKioskMode()) return false;
+    UnicodeText* decoder = document.GetDecoder();
+    const char* charset = decoder && decoder->mCharsetName && *decoder->mCharsetName ? decoder->mCharsetName : nullptr;
+    if (text && length > 0) return GetDocumentServices().ShowSourceWindow(text, length, nullptr, charset, line, column);
+    // A local file is read again (a page from a web archive is not one); the page's own
+    // source otherwise is what its decoder made of the bytes that came.
+    CURL own(url ? url : "");
+    CURL& source = url ? own : document.GetDocumentURL();
+    FSSpec file;
+    const char* sourceText = source.GetURL();
+    const bool local = sourceText && strnicmp(sourceText, "file:", 5) == 0;
+    if (local && !document.GetWebArchive() && source.GetFSSpec(file, 0) && !file.IsEmpty() &&
+        GetDocumentServices().ShowSourceWindow(nullptr, 0, &file, url ? nullptr : charset, line, column))
+        return true;
+    if (url || !decoder || !decoder->mText || decoder->mTextLength <= 0) return false;
+    return GetDocumentServices().ShowSourceWindow(decoder->mText, decoder->mTextLength, nullptr, charset, line, column);
 }
 
 DocumentServices& GetDocumentServices() { return sServices != nullptr ? *sServices : sDefaultServices; }

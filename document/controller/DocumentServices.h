@@ -168,7 +168,21 @@ public:
                                    long timeLimit);
     virtual void ChangeWindowContents(Document& document, Zeph* engine, Zeph* parent, Zeph* top, long flags);
     virtual void CloseScriptWindow(Document& document, Zeph* engine);
+
+    // Shows a source in the program's source window, selecting the token at the line and
+    // column: the text when given, else the file decoded in the charset. False when nothing
+    // shows sources (the default).
+    virtual bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset,
+                                  short line, short column);
 };
+
+// The page services' source view: the source of the document (or of the URL, a local file,
+// or the text given) at a line and column, in the program's source window. With a text the
+// text is shown; else a local file is shown decoded in the page's charset, else the text the
+// page's decoder made of the bytes that came. Nothing in kiosk mode; false when there was
+// nothing to show.
+bool ShowDocumentSource(Document& document, short line, short column, const char* url = nullptr,
+                        const UniChar* text = nullptr, long length = 0);
 
 // The services in use; never null.
 DocumentServices& GetDocumentServices();
