@@ -17,8 +17,11 @@
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeRef.h"
 #include "document/tree/TreeDocument.h"
+#include "document/tree/forms/FormTextEdit.h"
+#include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/FileTools.h"
+#include "foundation/UnicodeList.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "media/objects/GlobalImageCache.h"
@@ -29,9 +32,11 @@
 #include "platform/framework/LCommander.h"
 #include "platform/services/FileChooser.h"
 #include "platform/text/UTF.h"
+#include "platform/toolbox/PString.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LPane.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
+#include "userdata/listwindows/FormWindow.h"
 
 namespace PageContextMenu {
 
@@ -327,6 +332,8 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
         keep(*menu, ofPage ? kDownloadPage : kDownloadFrame, download);
     }
     keep(page, kSavePage, Preferences::sCMSave != 0);
+    keep(page, kPageSource, Preferences::sCMSource != 0);
+    keep(frame, kFrameSource, Preferences::sCMSource != 0);
     keep(page, kFindInPage, Preferences::sCMFind != 0);
 
     // The link.
@@ -418,6 +425,8 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
     case kOpenPageTab: OpenNew(page, pageURL, Text(page.GetReferer()), true); break;
     case kReloadPage: page.Reload(false); break;
     case kSavePage: WindowCommand(page, kWindowSaveAs); break;
+    case kPageSource: (void)ShowDocumentSource(page, 0, 0); break;
+    case kFrameSource: (void)ShowDocumentSource(document, 0, 0); break;
     case kFindInPage: WindowCommand(page, kAreaFind); break;
     case kDownloadPage: Download(pageURL, referrer); break;
 
@@ -453,7 +462,108 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
     }
 }
 
+namespace {
+
+// The form control under a click when it edits text: a text area or a text input (a password
+// field's menu would offer its text to the clipboard and the completion).
+NodeFormElement* EditField(Node* node) {
+    auto* control = dynamic_cast<NodeFormElement*>(node);
+    if (control == nullptr || control->GetTextField() == nullptr) return nullptr;
+    if (control->GetTag() == kTagTextarea) return control;
+    return control->GetTag() == kTagInput && control->GetControlType() == NodeFormElement::kTypeText ? control
+                                                                                                      : nullptr;
+}
+
+std::u16string FieldText(NodeFormElement& field) {
+    return field.GetTextField() != nullptr ? field.GetTextField()->GetText() : std::u16string();
+}
+
+// The field's id, else its name; empty without either.
+std::u16string FieldName(NodeFormElement& field) {
+    for (const UniChar* name : {field.GetIDAttribute(), field.GetNameAttribute()})
+        if (name != nullptr && *name != 0) return std::u16string(reinterpret_cast<const char16_t*>(name));
+    return {};
+}
+
+void ShowEditField(Document& document, NodeFormElement& field, const SMouseDownEvent& event) {
+    std::unique_ptr<LMenu> menu = BuildEditField(field);
+    if (menu == nullptr) return;
+    const long documentID = document.GetDocumentID();
+    const NodeRef element = NodeRef::For(&field);
+    UInt32 kind = 0;
+    SInt16 menuID = 0, item = 0;
+    const OSStatus status = CContextualMenu::ShowMenu(menu.get(), event.macEvent.where, kind, menuID, item);
+    if (status != noErr || kind != 1 || menuID != kEditFieldMenu) return;
+    // The page may have gone while the menu was open.
+    if (Document::FindDocumentWithID(documentID) != &document || !document.IsAlive() || element.Resolve() != &field)
+        return;
+    ObeyEditField(field, menu->CommandFromIndex(item));
+}
+
+}  // namespace
+
+std::unique_ptr<LMenu> BuildEditField(Node& node) {
+    auto* field = dynamic_cast<NodeFormElement*>(&node);
+    if (field == nullptr) return nullptr;
+    std::unique_ptr<LMenu> menu;
+    try {
+        menu = std::make_unique<LMenu>(kEditFieldMenu);
+    } catch (...) {
+        return nullptr;
+    }
+    LCommander::SwitchTarget(field);
+    const bool hasText = !FieldText(*field).empty();
+    const bool named = !FieldName(*field).empty();
+    for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
+        const CommandT command = menu->GetItem(i)->command;
+        if (command == 0) continue;
+        bool enabled = false;
+        if (command == kRememberText) {
+            enabled = hasText;
+        } else if (command == kRememberNamedText) {
+            enabled = hasText && named;
+        } else {
+            bool usesMark = false;
+            UInt16 mark = 0;
+            Str255 name{};
+            field->FindCommandStatus(command, enabled, usesMark, mark, name);
+        }
+        menu->GetItem(i)->enabled = enabled;
+    }
+    menu->SetKeepsOwnStatus(true);
+    return menu;
+}
+
+void ObeyEditField(Node& node, CommandT command) {
+    auto* field = dynamic_cast<NodeFormElement*>(&node);
+    if (field == nullptr || command == 0) return;
+    const std::u16string text = FieldText(*field);
+    const auto* units = reinterpret_cast<const UniChar*>(text.c_str());
+    if (command == kRememberText || command == kRememberNamedText) {
+        if (text.empty()) return;
+        if (command == kRememberText) {
+            if (Preferences::sFormStrings.Contains(units)) return;
+            (void)Preferences::sFormStrings.Add(units, long(text.size()));
+        } else {
+            const std::u16string name = FieldName(*field);
+            if (name.empty()) return;
+            Str255 pascal{};
+            SetPString(pascal, UTF16ToUTF8(name));
+            (void)Preferences::sFormGeneralStrings.Add(pascal);
+            (void)Preferences::sFormGeneralStrings.Add(units, long(text.size()));
+        }
+        CFormWindow::Update();
+        (void)Preferences::Save();
+        return;
+    }
+    field->ObeyCommand(command, nullptr);
+}
+
 void Show(Document& document, Node* node, const SMouseDownEvent& event) {
+    if (NodeFormElement* field = EditField(node)) {
+        ShowEditField(document, *field, event);
+        return;
+    }
     const Target target = Inspect(document, node, event.whereLocal);
     std::vector<std::unique_ptr<LMenu>> menus = Build(target);
     if (menus.empty()) return;

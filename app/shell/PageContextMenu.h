@@ -8,8 +8,12 @@
 // is carried out here: opening in new windows and tabs, copying addresses, bookmarking,
 // downloading, saving, reloading, finding, the home and search pages, images.
 //
-// Items whose feature the program does not have (printing, speech, validation, the source
-// view, script and image filters, the link manager, applets) are not in the menus.
+// Items whose feature the program does not have (printing, speech, validation, script and
+// image filters, the link manager, applets) are not in the menus.
+//
+// A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
+// copy, paste, clear and select all as the field allows them, and remembering the field's text
+// for the form completion (for every field, or for fields of its id or name).
 
 #include <memory>
 #include <string>
@@ -53,6 +57,7 @@ enum : CommandT {
     kPageSearchPage = 465,
     kOpenPageWindow = 466,
     kReloadPage = 467,
+    kPageSource = 468,
     kSavePage = 469,
     kFindInPage = 471,
     kLoadImage = 472,
@@ -66,6 +71,7 @@ enum : CommandT {
     kFrameSearchPage = 484,
     kOpenFrameWindow = 485,
     kReloadFrame = 486,
+    kFrameSource = 487,
     kFindInFrame = 490,
     kDownloadFrame = 492,
     kDownloadPage = 493,
@@ -74,6 +80,8 @@ enum : CommandT {
     kOpenPageTab = 503,
     kOpenLinkTab = 504,
     kOpenImageTab = 505,
+    kRememberText = 474,      // the edit-field menu's own
+    kRememberNamedText = 507,
 };
 
 // Menu ids.
@@ -85,6 +93,7 @@ enum : SInt16 {
     kLinkSubmenu = 150,
     kFrameSubmenu = 151,
     kPageSubmenu = 152,
+    kEditFieldMenu = 139,
 };
 
 // What lies under a click.
@@ -125,6 +134,12 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command);
 
 // A menu's separators tidied: none first or last, never two together.
 void RemoveDoubleSeparators(LMenu& menu);
+
+// The edit-field menu for a text field or text area (the field becomes the target), with
+// its items enabled as the field allows; null when it cannot be made.
+std::unique_ptr<LMenu> BuildEditField(Node& field);
+// Carries out an item of the edit-field menu for the field.
+void ObeyEditField(Node& field, CommandT command);
 
 // Shows the menu for a click and carries out the choice (what the page's mouse calls).
 void Show(Document& document, Node* node, const SMouseDownEvent& event);
