@@ -168,3 +168,7 @@ std::unique_ptr<LStream> AppLoadServices::VolumesPage() {
 }
 
 bool AppLoadServices::KioskContainsSite(CURL& inURL) { return Kiosk::ContainsSite(inURL.GetURL() ? inURL.GetURL() : ""); }
+
+bool AppLoadServices::KioskContainsForm(const UniChar* inText) {
+    return inText != nullptr && Kiosk::ContainsForm(reinterpret_cast<const char16_t*>(inText));
+}

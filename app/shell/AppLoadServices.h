@@ -35,6 +35,7 @@ public:
 
     // Redirections in kiosk mode go only where the kiosk allows.
     bool KioskContainsSite(CURL& inURL) override;
+    bool KioskContainsForm(const UniChar* inText) override;
 
     void SpendTime(const EventRecord& inMacEvent) override;
 

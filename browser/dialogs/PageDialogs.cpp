@@ -20,6 +20,7 @@
 #include "platform/toolbox/Resources.h"
 #include "platform/views/LCaption.h"
 #include "platform/views/LControl.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LEditField.h"
 
@@ -262,14 +263,13 @@ MessageT KioskDialogs::DoKioskLeave(Str255 outPassword, LCommander* inSuper) {
     if (!dialog) return msg_Cancel;
     dialog.Start(inSuper);
     dialog.Focus(3);
-    for (;;) {
-        const MessageT message = dialog.Next();
-        if (message == msg_Cancel) return message;
-        if (message == msg_OK || message == 10) {
-            PStrCopy(outPassword, WindowTools::GetText(dialog.Window(), 3).c_str());
-            return message;
-        }
-    }
+    // Kiosk mode may have hidden the pointer; the dialog needs it, the kiosk hides it again.
+    UCursor::Show();
+    MessageT message = 0;
+    while (message != msg_OK && message != msg_Cancel && message != 10) message = dialog.Next();
+    if (message != msg_Cancel) PStrCopy(outPassword, WindowTools::GetText(dialog.Window(), 3).c_str());
+    if (Preferences::sKioskHideMouse) UCursor::Hide();
+    return message;
 }
 
 namespace {

@@ -75,6 +75,23 @@ T* MakeButton(const ViewData& inData, LView* inSuperView) {
 
 // The height of a space, separator or error button: the icon's, plus a label's line when
 // labels show; inTextOnly in the labels-only mode.
+// In kiosk mode only the buttons whose actions stay inside the kiosk are put up: back,
+// forward, reload and stop (pages of the allowed sites), the text size, the busy sign, the
+// tabs (a new one where tabs are used) and the spacers. The home and search pages, opening a
+// file, printing, the source, the bookmarks, the location and search sheets and the error
+// report reach past the kiosk and are absent (their commands are refused in kiosk mode).
+bool KioskKeepsButton(PaneIDT inID) {
+    switch (inID) {
+        case 820: case 821: case 824: case 828:  // back, forward, reload, stop
+        case 829: case 831:                      // larger and smaller text
+        case 833: case 837: case 840: case 842:  // separator, busy, spaces
+        case 841:                                // close tab (never the kiosk's last)
+            return true;
+        case 838: return Preferences::sUseTabs != 0;  // new tab
+        default: return false;
+    }
+}
+
 SInt32 SlotHeight(SInt32 inTextOnly) {
     if (DisplayMode() == kToolbarTextOnly) return inTextOnly;
     return (LargeIcons() ? 28 : 20) + (DisplayMode() == kToolbarIconsAndText ? 14 : 0);
@@ -664,14 +681,15 @@ LPane* NavigationToolbar::Create(const ViewData& inData, LView* inSuperView, LCo
 
 void NavigationToolbar::Initialize() {
     RemoveAllButtons();
+    const bool kiosk = GetOnlineToolsHost().IsKioskMode();
     const auto* list = reinterpret_cast<const UInt8*>(&Preferences::sBrowserNavigationIcons);
     for (UInt8 i = 1; i <= list[0]; ++i) {
         const UInt8 b = list[i];
         if (Preferences::sTBURL && b >= 142 && b <= 144) continue;
+        if (kiosk && !KioskKeepsButton(PaneIDT(b + kStoredBase))) continue;
         AddButton(PaneIDT(b + kStoredBase));
     }
-    if (Preferences::sKioskHome && Preferences::sKioskUserFinished && GetOnlineToolsHost().IsKioskMode())
-        AddButton(kKioskHomeButton);
+    if (Preferences::sKioskHome && Preferences::sKioskUserFinished && kiosk) AddButton(kKioskHomeButton);
     AdjustWidths();
     UpdateOverflow();
 }
@@ -811,6 +829,8 @@ void NavigationToolbar::ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta,
 }
 
 bool NavigationToolbar::AllowDrag(UInt16 inModifiers) {
+    // A kiosk's visitor rearranges nothing: the row is the settings' (and the kiosk's own).
+    if (GetOnlineToolsHost().IsKioskMode()) return false;
     return mConfigureView != nullptr || (inModifiers & cmdKey) != 0;
 }
 

@@ -905,6 +905,7 @@ void BrowserWindow::AttemptClose() {
 }
 
 void (*BrowserWindow::sLastWindowClosing)() = nullptr;
+void (*BrowserWindow::sKioskHome)() = nullptr;
 
 void BrowserWindow::DoClose() {
     bool last = true;
@@ -1014,6 +1015,9 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         }
         case msg_NewTab:
             if (CreateTab(-1, false)) SetTabFocus(false);
+            break;
+        case msg_KioskHome:
+            if (sKioskHome) sKioskHome();
             break;
         case msg_FieldKey:
             if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;

@@ -169,6 +169,9 @@ public:
     // first, while it still shows its pages.
     void DoClose() override;
     static void (*sLastWindowClosing)();
+    // The kiosk home button (message 40047) returns the kiosk to its home page through this
+    // (installed by kiosk mode).
+    static void (*sKioskHome)();
     // The bars above and below the content follow the window's size.
     void DoSetBounds(const Rect& inBounds) override;
     // The toolbars, the location toolbar's split and the status bar; null before creation ends.

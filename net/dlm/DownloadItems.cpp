@@ -6,6 +6,10 @@
 // whose name says it is not a page (and one added from the built-in cache page) becomes a
 // single file; with edit the properties dialog opens first, and cancelling it removes the item
 // again; otherwise the item starts at once.
+//
+// A kiosk keeps nothing of its visitors on its disk: in kiosk mode nothing is added to the list
+// or saved in a file, whichever way it is asked (a response the page cannot show, a link
+// aimed at the download manager, a save into a chosen file); the caller tells the visitor.
 
 #include <algorithm>
 #include <cctype>
@@ -174,6 +178,8 @@ DLItem* GlobalDownloadManager::Add(SInt16 inRow, const char* inURL, const char* 
 }
 
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool inEdit, bool inUseDefaults) {
+    if (GetDownloadManagerHost().IsKioskMode())
+        return false;
     const bool noURL = inURL == nullptr || *inURL == 0;
     DLItem* item = Add(-1, noURL ? "http://" : inURL, inReferer, true);
     if (inUseDefaults) {
@@ -204,7 +210,7 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, bool i
 bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListener* inListener, SInt8 inOpenAfter,
                                 SInt8 inToFile, bool inOpenWindow, bool inRemoveWhenDone, bool inOpen,
                                 Download* inDownload) {
-    if (inURL == nullptr || *inURL == 0)
+    if (inURL == nullptr || *inURL == 0 || GetDownloadManagerHost().IsKioskMode())
         return false;
     DLItem* item = Add(-1, inURL, inReferer, inOpenWindow);
     item->removeWhenDone = inRemoveWhenDone ? 1 : 0;
@@ -242,7 +248,7 @@ bool GlobalDownloadManager::Add(const char* inURL, const char* inReferer, LListe
 
 DLItem* GlobalDownloadManager::SaveInFile(const char* inURL, const char* inReferer, const FSSpec& inFile,
                                           bool inTransient) {
-    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty())
+    if (inURL == nullptr || *inURL == 0 || inFile.IsEmpty() || GetDownloadManagerHost().IsKioskMode())
         return nullptr;
     DLItem* item = Add(-1, inURL, inReferer, !inTransient);
     item->target = inFile;

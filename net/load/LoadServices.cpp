@@ -31,6 +31,8 @@ bool LoadServices::IsKioskMode() { return GetOnlineToolsHost().IsKioskMode(); }
 
 bool LoadServices::KioskContainsSite(CURL&) { return false; }
 
+bool LoadServices::KioskContainsForm(const UniChar*) { return false; }
+
 void LoadServices::SendMailTo(CURL&) {
     DebugMessage("There is no mail window yet: the mailto: link was not opened.\n");
 }

@@ -27,6 +27,9 @@ public:
     virtual bool IsKioskMode();
     // In kiosk mode: whether the URL is among the allowed sites (none without a kiosk list).
     virtual bool KioskContainsSite(CURL& inURL);
+    // In kiosk mode with the form list on: whether a form's text holds one of the listed
+    // texts, which stops the form from being sent (never without a kiosk).
+    virtual bool KioskContainsForm(const UniChar* inText);
     // Opens the program's mail window for a mailto: link.
     virtual void SendMailTo(CURL& inURL);
     // Shows a modal alert or dialog and answers the button that ended it (900 OK, 901 Cancel).

@@ -114,6 +114,10 @@ public:
 
     // Cursor shape by resource id (0 the arrow); backends without a pointer ignore it.
     virtual void SetCursorShape(int16_t cursorID) = 0;
+    // Whether the pointer shows over the program's windows (a kiosk on a touch screen hides
+    // it); the default only remembers.
+    virtual void ShowCursor(bool visible) { mCursorShown = visible; }
+    bool IsCursorShown() const { return mCursorShown; }
 
     // The desktop's clipboard, as UTF-8 text. The default keeps it inside the process (the
     // headless display); a real display shares it with other programs.
@@ -134,6 +138,7 @@ public:
 
 protected:
     int32_t mAttentionRequests = 0;
+    bool mCursorShown = true;
 
 private:
     std::string mClipboard;

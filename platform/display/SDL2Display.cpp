@@ -217,6 +217,11 @@ public:
 
     bool MouseButtonDown() const override { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; }
 
+    void ShowCursor(bool visible) override {
+        Display::ShowCursor(visible);
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
     void SetCursorShape(int16_t cursorID) override {
         SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
         // The page's cursors (130-169) have no pictures of their own here: each gets the

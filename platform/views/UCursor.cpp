@@ -10,3 +10,7 @@ void UCursor::Set(SInt16 inCursorID) {
     sCurrent = inCursorID;
     GetDisplay().SetCursorShape(inCursorID);
 }
+
+void UCursor::Hide() { GetDisplay().ShowCursor(false); }
+
+void UCursor::Show() { GetDisplay().ShowCursor(true); }

@@ -21,6 +21,9 @@ public:
     static void SetArrow() { Set(kArrowCursor); }
     static void Set(SInt16 inCursorID);
     static SInt16 GetCurrent() { return sCurrent; }
+    // The pointer hidden or shown again, whatever its shape.
+    static void Hide();
+    static void Show();
 
 private:
     static SInt16 sCurrent;

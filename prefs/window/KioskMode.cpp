@@ -21,6 +21,7 @@
 #include "platform/framework/LCommander.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/UCursor.h"
 #include "prefs/Kiosk.h"
 #include "userdata/history/GlobalHistory.h"
 
@@ -96,11 +97,13 @@ void KioskIdler::SpendTime(const EventRecord&) {
 void KioskMode::Install() {
     SetOnlineToolsHost(&sHost);
     SetCommandStatusFilter(&FilterCommandStatus);
+    BrowserWindow::sKioskHome = &GoHome;
 }
 
 void KioskMode::Uninstall() {
     SetOnlineToolsHost(nullptr);
     SetCommandStatusFilter(nullptr);
+    BrowserWindow::sKioskHome = nullptr;
     sIdler.reset();
 }
 
@@ -143,6 +146,7 @@ bool KioskMode::Enter(const std::string* inPassword, bool inAsk) {
         start = Preferences::sKioskHomeURL;
     }
     Kiosk::SetKioskMode(true);
+    if (Preferences::sKioskHideMouse) UCursor::Hide();  // a touch screen shows no pointer
 
     sSaved = SavedBars{Preferences::sToolBar, Preferences::sTBFavorites, Preferences::sTBLINK, Preferences::sTBURL,
                        Preferences::sTBStatus, Preferences::sUseKeychainManager};
@@ -195,6 +199,7 @@ bool KioskMode::LeaveKiosk(const std::string& inPassword, bool inAsk) {
     Preferences::sTBURL = sSaved.location;
     Preferences::sTBStatus = sSaved.status;
     Preferences::sUseKeychainManager = sSaved.keychain;
+    UCursor::Show();
     if (answer == kLeaveAndQuit) {
         // Quit now; the setting stays on, so the next start is a kiosk again.
         Kiosk::SetKioskMode(false);

@@ -104,6 +104,8 @@ protected:
         return value ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(value)) : "(null)";
     }
 
+    // Submitted and saved forms go to this profile's keychain, never the user's own.
+    TemporaryProfile mProfile;
     std::unique_ptr<RecordingDocumentServices> mServices;
 };
 
@@ -434,7 +436,6 @@ TEST_F(PageFormsTest, BackToAFormShowsWhatWasTypedAndChosenButNoPassword) {
 // pair's comma-separated names against each control's id, else its name, in any case; the
 // last matching pair wins; a file field is never given a path.
 TEST_F(PageFormsTest, FillingAPageWithoutSavedFormsTakesThePersonalDataByIdElseName) {
-    TemporaryProfile profile;  // the saved forms come from this profile's keychain: none
     FormDataList::GetSavedForms().RemoveAll();
     UnicodeList saved;
     saved.Set(&Preferences::sFormGeneralStrings);

@@ -16,6 +16,8 @@
 
 #include "browser/controls/ControlClasses.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/WindowToolbars.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
@@ -268,6 +270,41 @@ TEST_F(KioskModeTest, AnAllowedSiteLoadsAnotherIsRefusedAndIdleTimeReturnsHome) 
     EXPECT_TRUE(Shows(window, "/shelf.html")) << PageOf(window);
     mClock.AdvanceTicks(61 * 60);
     EXPECT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); }));
+}
+
+// The kiosk's navigation bar keeps only buttons that stay inside the kiosk (the settings' row
+// holds home, bookmarks and print too), lets none be dragged away, and its home button
+// brings the kiosk's home page back.
+TEST_F(KioskModeTest, TheToolbarKeepsOnlyButtonsThatStayInsideAndItsHomeButtonGoesHome) {
+    const std::filesystem::path folder = std::filesystem::path(getenv("TOLM_PROFILE"));
+    std::ofstream(folder / "home.html") << "<html><body>Home</body></html>";
+    std::ofstream(folder / "shelf.html") << "<html><body>Shelf</body></html>";
+    const std::string row(reinterpret_cast<const char*>(Preferences::sBrowserNavigationIcons + 1),
+                          Preferences::sBrowserNavigationIcons[0]);
+    for (const char id : {'\x82', '\x83', '\x87'}) ASSERT_NE(row.find(id), std::string::npos) << "home, print, bookmarks";
+    Kiosk::mSite.Add(("file://*" + folder.string() + "/*").c_str());  // local files only when listed
+    Preferences::sKioskHome = 1;
+    Preferences::sKioskUserFinished = 1;
+    Preferences::sKioskHomeURL = strdup(("file://" + (folder / "home.html").string()).c_str());
+    ASSERT_TRUE(KioskMode::EnterKiosk("pw", false));
+    BrowserWindow* window = BrowserWindow::GetTopBrowser();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetToolbars(), nullptr);
+    NavigationToolbar* bar = window->GetToolbars()->GetNavigationToolbar();
+    ASSERT_NE(bar, nullptr);
+    for (const PaneIDT kept : {820, 821, 824, 828, 888}) EXPECT_NE(bar->FindButton(kept), nullptr) << kept;
+    for (const PaneIDT gone : {822, 823, 827}) EXPECT_EQ(bar->FindButton(gone), nullptr) << gone;
+    EXPECT_FALSE(bar->AllowDrag(cmdKey));
+    EXPECT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); }));
+
+    (void)BrowserWindow::Open(CURL(("file://" + (folder / "shelf.html").string()).c_str()), false);
+    ASSERT_TRUE(PumpUntil([&] { return Shows(window, "/shelf.html"); }));
+    // The button's message, as its click sends it (clicks on the bar's buttons are the
+    // toolbar's own tests).
+    NavigationButton* home = bar->FindButton(888);
+    UInt16 modifiers = 0;
+    home->BroadcastMessage(home->GetMessage(), &modifiers);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(window, "/home.html"); })) << PageOf(window);
 }
 
 TEST_F(KioskModeTest, TheOnScreenKeyboardTypesIntoTheLocationField) {

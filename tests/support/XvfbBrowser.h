@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,8 +36,12 @@
 class XvfbBrowser {
 public:
     // Starts the program with the arguments (pages to open); Running() says whether it runs.
-    explicit XvfbBrowser(const std::vector<std::string>& inArgs) {
+    // inPrepare, when given, first writes what the program finds in its profile (its folder
+    // is TOLM_PROFILE meanwhile).
+    explicit XvfbBrowser(const std::vector<std::string>& inArgs,
+                         const std::function<void(const std::string&)>& inPrepare = {}) {
         if (mX.Display().empty()) return;
+        if (inPrepare) inPrepare(mProfile.GetPath());
         mEnv = {"DISPLAY=" + mX.Display(), "TOLM_DISPLAY=sdl2", "ASAN_OPTIONS=detect_leaks=0",
                 "TOLM_PROFILE=" + mProfile.GetPath()};
         const char* dir = std::getenv("TOLM_BINARY_DIR");
@@ -173,8 +178,9 @@ inline long CountPixels(const GrafPort& inImage, int32_t inLeft, int32_t inTop, 
     return count;
 }
 
-// Serves pages by path ("/a.html") as text/html on a free port of 127.0.0.1 until it goes;
-// any other path is a 404.
+// Serves pages by path ("/a.html", a query after it ignored) as text/html, or as the type
+// set for the path, on a free port of 127.0.0.1 until it goes; any other path is a 404.
+// It remembers the paths asked for, queries included.
 class LoopbackPageServer {
 public:
     explicit LoopbackPageServer(std::map<std::string, std::string> inPages) : mPages(std::move(inPages)) {
@@ -198,6 +204,17 @@ public:
     LoopbackPageServer& operator=(const LoopbackPageServer&) = delete;
 
     std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(mPort) + inPath; }
+    // The path is served as this type from now on.
+    void SetType(const std::string& inPath, const std::string& inType) {
+        std::lock_guard<std::mutex> hold(mLock);
+        mTypes[inPath] = inType;
+    }
+    // Whether a request came whose path (with its query) begins so.
+    bool Requested(const std::string& inStart) {
+        std::lock_guard<std::mutex> hold(mLock);
+        return std::any_of(mRequested.begin(), mRequested.end(),
+                           [&](const std::string& path) { return path.rfind(inStart, 0) == 0; });
+    }
 
 private:
     void Serve() {
@@ -219,10 +236,18 @@ private:
             const std::string path = space != std::string::npos && end != std::string::npos
                                          ? request.substr(space + 1, end - space - 1)
                                          : std::string();
-            const auto page = mPages.find(path);
+            const std::string file = path.substr(0, path.find('?'));
+            std::string type = "text/html; charset=utf-8";
+            {
+                std::lock_guard<std::mutex> hold(mLock);
+                mRequested.push_back(path);
+                if (const auto own = mTypes.find(file); own != mTypes.end()) type = own->second;
+            }
+            const auto page = mPages.find(file);
             const std::string body = page != mPages.end() ? page->second : "<html><body>Not here</body></html>";
             const std::string reply = std::string(page != mPages.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                      "\r\nContent-Type: " + type +
+                                      "\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
             send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(client);
@@ -230,6 +255,9 @@ private:
     }
 
     std::map<std::string, std::string> mPages;
+    std::map<std::string, std::string> mTypes;
+    std::mutex mLock;
+    std::vector<std::string> mRequested;
     int mListener = -1;
     uint16_t mPort = 0;
     std::atomic<bool> mStop{false};

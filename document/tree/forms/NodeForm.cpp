@@ -7,12 +7,16 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace {
+
+// "This form cannot be sent here."
+constexpr SInt16 kKioskFormAlert = 178;
 
 // The content types, by the method's code.
 const char* ContentType(char method) {
@@ -123,8 +127,15 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
     if (mailto) contentType += "; charset=" + FormSubmitCharset(mDocument, this);
     url.SetFormEnctype(contentType.c_str(), long(contentType.size()));
 
+    // In kiosk mode a text control whose text holds one of the kiosk's listed texts stops the
+    // whole form (selects and text areas count as text controls).
+    LoadServices& services = GetLoadServices();
+    const bool kiosk = services.IsKioskMode();
+    bool kioskBlocked = false;
     std::string data;
     auto append = [&](NodeFormElement* control, bool isLast) {
+        if (kiosk && !kioskBlocked && control->GetControlType() == NodeFormElement::kTypeText)
+            kioskBlocked = services.KioskContainsForm(control->GetValue(nullptr));
         const std::string piece = control->GetSubmitData(&submitter, x, y, method, isLast);
         if (piece.empty()) return;
         if (!data.empty()) data += NodeFormElement::Separator(method);
@@ -144,6 +155,10 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
 
     if (post) url.SetPost(data.c_str(), long(data.size()));
     else url.SetSearchPart(data.c_str());
+    if (kioskBlocked) {
+        (void)services.DialogDo(kKioskFormAlert);
+        return false;
+    }
     return true;
 }
 
