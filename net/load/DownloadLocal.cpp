@@ -44,6 +44,7 @@ enum : SInt16 {
     kTextFileError = 132,
     kTextOffline = 133,
     kTextHelpMissing = 135,
+    kTextHelpSiteSettings = 141,
 };
 
 std::string IndexedString(SInt16 inList, SInt16 inItem) {
@@ -487,11 +488,15 @@ bool Download::GetAboutPage(const char* inWhat) {
 
 bool Download::GetHelpPage(const char* inWhat) {
     // Menu commands by help:open= and the help book in the support folder are not available
-    // here: "open=" does nothing, and any other help: URL shows the missing-help page.
+    // here: "open=" does nothing, the program's own help pages show, and any other help: URL
+    // shows the missing-help page.
     if (_strnicmp(inWhat, "open=", 5) == 0)
         return true;
     SetContentType(mt_texthtml);
-    const std::string_view page = PageText(kTextHelpMissing);
+    const std::string_view name(inWhat, std::strcspn(inWhat, "#?"));
+    const std::string_view page =
+        PageText(name.size() == 13 && _strnicmp(inWhat, "site-settings", 13) == 0 ? kTextHelpSiteSettings
+                                                                                  : kTextHelpMissing);
     SendData(page.data(), long(page.size()));
     return true;
 }

@@ -544,6 +544,25 @@ TEST_F(AppWiringTest, SiteSettingsChangedInTheWindowTakeEffectOnTheSitesNextLoad
     EXPECT_EQ(windows, 1u);
 }
 
+// The site-settings window's Help button shows the window's own help page.
+TEST_F(AppWiringTest, TheSiteSettingsHelpButtonShowsItsHelpPage) {
+    bool clicked = false;
+    RunProgram("about:blank", [](LWindow&) {}, [&] {
+        if (clicked) return Loaded(FrontPage(), "Site Settings Help");
+        if (!FrontPage() || !FrontPage()->IsLoadComplete()) return false;
+        clicked = true;
+        LCommander::GetTopCommander()->ProcessCommand(cmd_AppShowSiteSettings, nullptr);
+        CFilterWindow* window = CFilterWindow::Find();
+        if (!window) {
+            ADD_FAILURE() << "no site-settings window";
+            return true;
+        }
+        EXPECT_NE(window->FindPaneByID(106), nullptr) << "no Help button";
+        window->ListenToMessage(106, nullptr);  // the button's message
+        return false;
+    });
+}
+
 TEST_F(AppWiringTest, TheAskModeShowsTheCookieQuestionAndRemembersTheAnswerForTheSite) {
     int served = 0;
     PageServer server([&](const std::string& request) {

@@ -19,6 +19,7 @@
 #include "foundation/settings/PrefsRecords.h"
 #include "platform/display/Display.h"
 #include "platform/views/LControl.h"
+#include "platform/views/LMenu.h"
 #include "prefs/GlobalFilterManager.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
@@ -99,6 +100,21 @@ protected:
     static bool Shown(LWindow* inWindow, PaneIDT inID) {
         LPane* pane = inWindow->FindPaneByID(inID);
         return pane && pane->IsVisible();
+    }
+    // The middle of a table's row (port coordinates), moved down or up by inDv.
+    Point RowPoint(CFilterWindow* inWindow, PaneIDT inTable, TableIndexT inRow, SInt16 inDv) {
+        CListOutlineTable* table = inWindow->GetTable(inTable);
+        Rect cell{};
+        if (table) table->GetLocalCellRect(STableCell{inRow, 1}, cell);
+        Point where{SInt16((cell.top + cell.bottom) / 2 + inDv), SInt16(cell.right - 20)};
+        if (table) table->LocalToPortPoint(where);
+        return where;
+    }
+    // A row dragged onto a row of a table, below its middle (inDv > 0) or above it.
+    void DragRow(CFilterWindow* inWindow, PaneIDT inFrom, TableIndexT inRow, PaneIDT inTo, TableIndexT inOnto,
+                 SInt16 inDv) {
+        Drag(inWindow, RowPoint(inWindow, inFrom, inRow, 0), RowPoint(inWindow, inTo, inOnto, inDv));
+        RunPending();
     }
     // Configuration 1, a panel and the pattern of that row selected by clicks.
     void SelectPattern(CFilterWindow* inWindow, UInt16 inPanel, TableIndexT inRow = 1) {
@@ -183,10 +199,14 @@ TEST_F(FilterWindowTest, PagesFollowTheEnablingRules) {
         Choose(window, 1300, item);
         EXPECT_FALSE(Enabled(window, 1326)) << item;
         EXPECT_FALSE(Enabled(window, 1301)) << item;
+        EXPECT_FALSE(Enabled(window, 1306)) << item;
+        EXPECT_FALSE(Enabled(window, 1308)) << item;
         EXPECT_TRUE(Enabled(window, 1300)) << item;
     }
     Choose(window, 1300, 2);
     EXPECT_TRUE(Enabled(window, 1326));
+    EXPECT_TRUE(Enabled(window, 1306));
+    EXPECT_TRUE(Enabled(window, 1308));
     // A panel without patterns says so and shows a read-only page of the global values.
     ClickRow(window, kFilterPanelTable, GFM::kCookie);
     GFM::RemoveURLRef(mine, GFM::GetURLRef(mine, GFM::kCookie, 1));
@@ -194,6 +214,43 @@ TEST_F(FilterWindowTest, PagesFollowTheEnablingRules) {
     window->SetPanel();
     EXPECT_TRUE(Shown(window, kFilterNoURLsNote));
     EXPECT_FALSE(Enabled(window, 1501));
+}
+
+// The script page's three versions: typed as major and minor text, put back by their
+// buttons, stored with the page.
+TEST_F(FilterWindowTest, TheScriptPagesVersionsAreShownTypedAndPutBack) {
+    URLRef* ref = GFM::GetURLRef(mine, GFM::kScript, 1);
+    PrefsScript record;
+    GFM::GetPrefs(ref, record);
+    record.mRunScripts = 1;
+    record.mVersion = Preferences::GetJSVersion();
+    record.mVersionThird = 0x31303230;  // "10.20"
+    ASSERT_TRUE(GFM::SetPrefs(ref, record));
+    CFilterWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    SelectPattern(window, GFM::kScript);
+    ASSERT_EQ(window->GetPageID(), PaneIDT(1003));
+    EXPECT_EQ(WindowTools::GetText(window, 1306) + "." + WindowTools::GetText(window, 1307), "5.0");
+    EXPECT_EQ(WindowTools::GetText(window, 1310) + "." + WindowTools::GetText(window, 1311), "10.20");
+    WindowTools::SetText(window, 1302, "7");
+    WindowTools::SetText(window, 1303, "");
+    WindowTools::SetText(window, 1306, "9");
+    WindowTools::SetText(window, 1307, "12");
+    ClickPane(window, 1312);  // the third back to 6.0
+    EXPECT_EQ(WindowTools::GetText(window, 1310) + "." + WindowTools::GetText(window, 1311), "6.0");
+    ClickRow(window, kFilterPanelTable, GFM::kCookie);  // the page is stored as it is left
+
+    GFM::GetPrefs(ref, record);
+    EXPECT_EQ(record.mVersion, 0x00370030u) << "7 and an empty minor part: 7.0";
+    EXPECT_EQ(record.mVersionSecond, 0x00393132u) << "9.12";
+    EXPECT_EQ(record.mVersionThird, kPackedVersion60);
+    // The first one's button puts the program's own version back.
+    ClickRow(window, kFilterPanelTable, GFM::kScript);
+    ClickRow(window, kFilterURLTable, 1);
+    ClickPane(window, 1304);
+    ClickRow(window, kFilterPanelTable, GFM::kCookie);
+    GFM::GetPrefs(ref, record);
+    EXPECT_EQ(record.mVersion, Preferences::GetJSVersion());
 }
 
 TEST_F(FilterWindowTest, AProtectedConfigurationIsReadOnlyAndItsPatternsAreNotDeleted) {
@@ -373,6 +430,83 @@ TEST_F(FilterWindowTest, TheImagePagesRulesBlockObjectsOfThePatternsSites) {
     EXPECT_FALSE(Enabled(window, 1222));
     window->ListenToMessage(1222, nullptr);  // as a click that came through
     EXPECT_EQ(window->GetTable(kFilterURLRuleTable)->CountRows(), 1u);
+}
+
+// Rules are put in another order by dragging them; a pattern dragged onto a rule list starts
+// a rule for it where it fell, and a rule dragged onto the pattern list becomes a pattern.
+TEST_F(FilterWindowTest, RulesMoveByDragAndDroppedLinksBecomeRulesAndPatterns) {
+    CFilterWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    SelectPattern(window, GFM::kEmbed);
+    WindowTools::SetValue(window, 1201, 0);
+    for (const char* pattern : {"http://a.example/*", "http://b.example/*", "http://c.example/*"}) {
+        DialogUser user(kFilterRuleDialogID, [&](LWindow& dialog) {
+            WindowTools::SetText(&dialog, 10, pattern);
+            Key(&dialog, kKeyReturn);
+        });
+        ClickPane(window, 1222);
+    }
+    const auto rules = [&] { return ColumnTexts(*window->GetTable(kFilterURLRuleTable), 1); };
+    ASSERT_EQ(rules(), (std::vector<std::string>{"http://a.example/*", "http://b.example/*", "http://c.example/*"}));
+    // Below the second rule; above the first; just below its own predecessor (no move).
+    DragRow(window, kFilterURLRuleTable, 1, kFilterURLRuleTable, 2, +4);
+    EXPECT_EQ(rules(), (std::vector<std::string>{"http://b.example/*", "http://a.example/*", "http://c.example/*"}));
+    DragRow(window, kFilterURLRuleTable, 3, kFilterURLRuleTable, 1, -4);
+    EXPECT_EQ(rules(), (std::vector<std::string>{"http://c.example/*", "http://b.example/*", "http://a.example/*"}));
+    DragRow(window, kFilterURLRuleTable, 3, kFilterURLRuleTable, 2, +4);
+    EXPECT_EQ(rules(), (std::vector<std::string>{"http://c.example/*", "http://b.example/*", "http://a.example/*"}));
+
+    // The pattern shown dropped below the first rule: the rule dialog starts with it.
+    std::string offered;
+    {
+        DialogUser user(kFilterRuleDialogID, [&](LWindow& dialog) {
+            offered = WindowTools::GetText(&dialog, 10);
+            Key(&dialog, kKeyReturn);
+        });
+        DragRow(window, kFilterURLTable, 1, kFilterURLRuleTable, 1, +4);
+        EXPECT_TRUE(user.Answered());
+    }
+    EXPECT_EQ(offered, "http://site.example/*");
+    EXPECT_EQ(rules(), (std::vector<std::string>{"http://c.example/*", "http://site.example/*", "http://b.example/*",
+                                                 "http://a.example/*"}));
+    // A rule dropped above the first pattern becomes the panel's first pattern (the store's
+    // new order shows afresh, without a selection).
+    DragRow(window, kFilterURLRuleTable, 4, kFilterURLTable, 1, -4);
+    ASSERT_EQ(GFM::CountURLRefs(mine, GFM::kEmbed), 3);
+    EXPECT_STREQ(GFM::GetURLRefURL(GFM::GetURLRef(mine, GFM::kEmbed, 1)), "http://a.example/*");
+    EXPECT_STREQ(GFM::GetURLRefURL(GFM::GetURLRef(mine, GFM::kEmbed, 2)), "http://site.example/*");
+
+    // A protected configuration's lists take nothing.
+    GFM::SetConfigProtected(mine, 1);
+    SelectPattern(window, GFM::kEmbed, 2);
+    ASSERT_EQ(rules().size(), 4u);
+    DragRow(window, kFilterURLRuleTable, 1, kFilterURLRuleTable, 3, +4);
+    EXPECT_EQ(rules().front(), "http://c.example/*");
+}
+
+// "Copy to" in a pattern's contextual menu lists the configurations that are not protected and
+// copies the pattern there.
+TEST_F(FilterWindowTest, CopyToCopiesAPatternIntoAnotherConfiguration) {
+    Configuration* other = GFM::AddConfig("Other", "", "", 256, 2, 0, 1);
+    (void)GFM::AddConfig("Locked", "", "", 256, 2, 1, 1);
+    LMenuBar bar;  // the submenu hangs from the program's menu bar
+    CFilterWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    SelectPattern(window, GFM::kEmbed, 2);
+    std::vector<std::string> offered;
+    const Point row = RowPoint(window, kFilterURLTable, 2, 0);
+    Click(window, row.h, row.v, kControlKeyMask);
+    // Help, Edit, New Address, Copy to: its submenu; the second entry.
+    for (int i = 0; i < 4; ++i) Key(window, 0x1F);
+    Key(window, 0x1D);
+    Key(window, 0x1F);
+    Key(window, 0x1F);
+    Key(window, 0x0D);
+    RunPending();
+    ASSERT_EQ(GFM::CountURLRefs(other, GFM::kEmbed), 1);
+    EXPECT_STREQ(GFM::GetURLRefURL(GFM::GetURLRef(other, GFM::kEmbed, 1)), "http://second.example/*");
+    EXPECT_EQ(GFM::CountURLRefs(mine, GFM::kEmbed), 2);
+    EXPECT_EQ(bar.FetchMenu(cmd_FilterCopyTo), nullptr) << "the submenu stays after the menu closed";
 }
 
 TEST(FilterPickList, LongAndDashPatternsAreShownSoInThePickList) {

@@ -306,6 +306,15 @@ void CListOutlineTable::ShowContextualMenu(const SMouseDownEvent& inMouseDown) {
         if (separator && (edge || menu->GetItem(i - 1)->IsSeparator())) menu->RemoveItem(i);
     }
     menu->UpdateCommandStatus();
+    // The source may add its own items (a submenu made for this showing) and takes them back
+    // after the choice is carried out.
+    if (mListData) mListData->SetupMenu(menu.get());
+    struct Finish {
+        CListData* data;
+        ~Finish() {
+            if (data) data->FinishMenu();
+        }
+    } finish{mListData};
     Point global = inMouseDown.wherePort;
     if (LWindow* window = GetWindow()) window->PortToGlobalPoint(global);
     UInt32 kind = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "browser/dialogs/SiteSettingsDialogs.h"
@@ -10,6 +11,7 @@
 #include "platform/framework/LCommander.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/views/LMenu.h"
 #include "prefs/GlobalFilterManager.h"
 #include "userdata/listwindows/CListOutlineTable.h"
 #include "userdata/listwindows/FilterWindow.h"
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr CommandT kAppImport = 1006;
+// The "Copy to" submenu's entries: this plus the configuration's index.
+constexpr CommandT kCopyToFirstCommand = 32000;
 // The framework reads a negative message as a disabled check box.
 constexpr SInt32 kDisabledBox = SInt32(0x80000000);
 
@@ -346,6 +350,22 @@ bool CFilterURLListData::DoMove(void*, SInt32 inIndex) {
     return true;
 }
 
+bool CFilterURLListData::ItemIsAcceptable(DragReference, ItemReference) {
+    return AllowDrag() && mConfigs.GetPanelSelection() != 0;
+}
+
+void CFilterURLListData::Add(void*, SInt32 inIndex, const char* inURL, const char* inTitle) {
+    Configuration* config = Config();
+    const UInt16 panel = mConfigs.GetPanelSelection();
+    const std::string pattern = FilterText(inURL && *inURL ? inURL : inTitle);
+    if (!AllowDrag() || panel == 0 || pattern.empty()) return;
+    if (!GlobalFilterManager::AddURLRef(config, panel, pattern.c_str(), true)) return;
+    // Made last, then moved to where it fell.
+    InitMove();
+    Push(nullptr, GlobalFilterManager::CountURLRefs(config, panel));
+    (void)DoMove(nullptr, inIndex);
+}
+
 bool CFilterURLListData::Remove(void*, SInt32 inIndex, bool) {
     if (URLRef* ref = Ref(inIndex)) GlobalFilterManager::RemoveURLRef(Config(), ref);
     return true;
@@ -399,9 +419,16 @@ bool CFilterURLListData::FindCommandStatus(void*, bool inSelection, CommandT inC
         case cmd_FilterDelete:
         case cmd_FilterEdit:
         case cmd_FilterDeleteButton:
-        case cmd_FilterEditRow: outEnabled = inSelection; return true;
+        case cmd_FilterEditRow:
+        case cmd_FilterCopyMenu: outEnabled = inSelection; return true;
         case cmd_FilterNewURL: outEnabled = true; return true;
-        default: return false;
+        default:
+            // The entries of the "Copy to" submenu.
+            if (inCommand > kCopyToFirstCommand && inCommand <= kCopyToFirstCommand + 0xFFFF) {
+                outEnabled = inSelection;
+                return true;
+            }
+            return false;
     }
 }
 
@@ -429,9 +456,51 @@ bool CFilterURLListData::ObeyCommand(void*, const std::vector<ListRowRef>* inSel
             if (row) (void)EditPattern(UInt16(row));
             return true;
         case cmd_FilterNewURL: (void)EditPattern(0); return true;
+        case cmd_FilterCopyTo: {
+            const SInt32 item = ioParam ? *static_cast<const SInt32*>(ioParam) : 0;
+            if (row == 0 || item < 1 || size_t(item) > mCopyTargets.size()) return true;
+            mWindow.GetPanel();
+            mWindow.ForgetReference();
+            GlobalFilterManager::CopyURLRef(mConfigs.GetConfigSelection(), mConfigs.GetPanelSelection(), UInt16(row),
+                                            mCopyTargets[size_t(item - 1)]);
+            mWindow.Rebuild(GetTable());
+            return true;
+        }
         default: break;
     }
     return false;
+}
+
+void CFilterURLListData::SetupMenu(LMenu* inMenu) {
+    mCopyTargets.clear();
+    const SInt16 copyItem = inMenu ? inMenu->IndexFromCommand(cmd_FilterCopyMenu) : 0;
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    if (copyItem == 0) return;
+    auto targets = std::make_unique<LMenu>(ResIDT(cmd_FilterCopyTo), std::string());
+    for (UInt16 index = 1; index <= GlobalFilterManager::CountConfigs(); ++index) {
+        const Configuration* config = GlobalFilterManager::GetConfig(index);
+        if (!config || GlobalFilterManager::IsConfigProtected(config)) continue;
+        SMenuItem entry;
+        entry.text = FilterText(GlobalFilterManager::GetConfigName(config));
+        if (entry.text.empty() || entry.text == "-") entry.text = " " + entry.text;  // never a separator
+        entry.command = kCopyToFirstCommand + index;
+        targets->InsertItem(entry, targets->CountItems());
+        mCopyTargets.push_back(index);
+    }
+    SMenuItem* item = inMenu->GetItem(copyItem);
+    if (!bar || mCopyTargets.empty()) {
+        item->enabled = false;
+        mCopyTargets.clear();
+        return;
+    }
+    (void)bar->RemoveMenu(ResIDT(cmd_FilterCopyTo));
+    bar->InstallSubMenu(std::move(targets));
+    item->submenuID = ResIDT(cmd_FilterCopyTo);
+}
+
+void CFilterURLListData::FinishMenu() {
+    if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar()) (void)bar->RemoveMenu(ResIDT(cmd_FilterCopyTo));
+    mCopyTargets.clear();
 }
 
 CommandT CFilterURLListData::RemoveFromContextualMenu(bool, bool inSelection, bool inFirst) {
@@ -494,6 +563,26 @@ void AppendRule(Rule*& ioHead, Rule* inRule) {
     *link = inRule;
 }
 
+// Moves the rule of a row right after the rule of another row (0: to the front; past the
+// end: to the end). A rule dropped on itself or just below its predecessor stays.
+template <class Rule>
+bool MoveRuleAfter(Rule*& ioHead, SInt32 inRow, SInt32 inAfter) {
+    const SInt32 count = CountRules(ioHead);
+    if (inRow < 1 || inRow > count) return false;
+    inAfter = std::clamp<SInt32>(inAfter, 0, count);
+    if (inAfter == inRow || inAfter == inRow - 1) return false;
+    Rule* after = inAfter >= 1 ? NthRule(ioHead, inAfter) : nullptr;
+    Rule* rule = UnlinkRule(ioHead, inRow);
+    if (!after) {
+        rule->mNext = ioHead;
+        ioHead = rule;
+    } else {
+        rule->mNext = after->mNext;
+        after->mNext = rule;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CFilterRulesData::Attach(URLRef* inRef, bool inReadOnly) {
@@ -504,6 +593,13 @@ void CFilterRulesData::Attach(URLRef* inRef, bool inReadOnly) {
 void CFilterRulesData::Changed() {
     GlobalFilterManager::sModified = true;
     if (mRef && mRef->mConfig) mRef->mConfig->mChanged = 1;
+}
+
+bool CFilterRulesData::DoMove(void*, SInt32 inIndex) {
+    if (!CanChange() || !MoveRule(mDragged, inIndex)) return false;
+    Changed();
+    mWindow.Rebuild(GetTable());
+    return true;
 }
 
 void CFilterRulesData::Open(void*, SInt32 inIndex, const EventRecord&) {
@@ -584,6 +680,21 @@ bool CFilterRuleListData::SetEnabled(SInt32 inRow, bool inOn) {
     PrefsEmbedURLRule* rule = Rule(inRow);
     if (rule) rule->mEnabled = inOn ? 1 : 0;
     return rule != nullptr;
+}
+
+bool CFilterRuleListData::MoveRule(SInt32 inRow, SInt32 inAfter) {
+    PrefsEmbedURLRule** head = Head();
+    return head && MoveRuleAfter(*head, inRow, inAfter);
+}
+
+void CFilterRuleListData::Add(void*, SInt32 inIndex, const char* inURL, const char* inTitle) {
+    const std::string text = FilterText(inURL && *inURL ? inURL : inTitle);
+    PrefsEmbedURLRule** head = Head();
+    if (text.empty() || !CanChange() || !head || !Edit(0, text)) return;
+    // Made last, then moved to where it fell.
+    InitMove();
+    Push(nullptr, CountRules(*head));
+    (void)DoMove(nullptr, inIndex);
 }
 
 void CFilterRuleListData::Set(void*, SInt32 inIndex, SInt16, std::u16string_view inText) {
@@ -673,6 +784,10 @@ bool CFilterSizeListData::SetEnabled(SInt32 inRow, bool inOn) {
     PrefsEmbedSizeRule* rule = Rule(inRow);
     if (rule) rule->mEnabled = inOn ? 1 : 0;
     return rule != nullptr;
+}
+
+bool CFilterSizeListData::MoveRule(SInt32 inRow, SInt32 inAfter) {
+    return mRef && MoveRuleAfter(mRef->mEmbed.mSizeRules, inRow, inAfter);
 }
 
 void CFilterSizeListData::Set(void*, SInt32 inIndex, SInt16 inPosition, std::u16string_view inText) {

@@ -18,6 +18,7 @@ class CFilterWindow;
 
 // The commands of the site-settings lists (the window's buttons send the same numbers).
 enum : CommandT {
+    cmd_FilterCopyTo = 137,  // a pick in the "Copy to" submenu (menu 137), with its item
     cmd_FilterDelete = 15,
     cmd_FilterEdit = 100,
     cmd_FilterDeleteButton = 101,
@@ -123,6 +124,9 @@ public:
     bool AllowDrag() override;
     bool CanOpenChildWindow() override { return false; }
     bool OwnItemsAreAcceptable() override { return true; }
+    // A link dropped from elsewhere becomes a pattern of the selected panel where it fell.
+    bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
+    void Add(void* inParent, SInt32 inIndex, const char* inURL, const char* inTitle) override;
     SInt16 GetWindowID() override { return 214; }
     void InitMove() override;
     void Push(void* inParent, SInt32 inIndex) override;
@@ -134,6 +138,10 @@ public:
     bool ObeyCommand(void* inRoot, const std::vector<ListRowRef>* inSelection, CommandT inCommand,
                      void* ioParam) override;
     CommandT RemoveFromContextualMenu(bool inContainer, bool inSelection, bool inFirst) override;
+    // The contextual menu's "Copy to" leads to a submenu of the configurations that are not
+    // protected; choosing one copies the selected pattern (with its settings) there.
+    void SetupMenu(LMenu* inMenu) override;
+    void FinishMenu() override;
 
     // The pattern dialog on a reference row (0: a new reference): true when stored.
     bool EditPattern(UInt16 inRow);
@@ -150,6 +158,8 @@ private:
     CFilterConfigListData& mConfigs;
     std::string mTitle;
     SInt16 mRemoved = 0;
+    // While the contextual menu shows: the configuration of each "Copy to" entry.
+    std::vector<UInt16> mCopyTargets;
 };
 
 // The object rules of the pattern whose image page the window shows: object addresses or (with
@@ -166,7 +176,13 @@ public:
 
     // The pattern whose rules are shown (null: none).
     void Attach(URLRef* inRef, bool inReadOnly);
-    bool AllowDrag() override { return false; }
+    // Rules are dragged into another order: the dragged one goes after the rule of the row
+    // it is dropped below (first at the top).
+    bool AllowDrag() override { return CanChange(); }
+    bool OwnItemsAreAcceptable() override { return true; }
+    void InitMove() override { mDragged = 0; }
+    void Push(void*, SInt32 inIndex) override { mDragged = inIndex; }
+    bool DoMove(void* inParent, SInt32 inIndex) override;
     bool CanOpenChildWindow() override { return false; }
     void Open(void* inParent, SInt32 inIndex, const EventRecord& inEvent) override;
     bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
@@ -180,6 +196,9 @@ public:
 protected:
     // A rule's on/off box; false for no rule of that row.
     virtual bool SetEnabled(SInt32 inRow, bool inOn) = 0;
+    // Moves the rule of a row after the rule of another (0: to the front); false when nothing
+    // moved.
+    virtual bool MoveRule(SInt32 inRow, SInt32 inAfter) = 0;
     // The store learns of a change made in the pattern's own record.
     void Changed();
     bool CanChange() const { return mRef && !mReadOnly; }
@@ -187,6 +206,7 @@ protected:
     CFilterWindow& mWindow;
     URLRef* mRef = nullptr;
     bool mReadOnly = false;
+    SInt32 mDragged = 0;
 };
 
 class CFilterRuleListData : public CFilterRulesData {
@@ -202,6 +222,9 @@ public:
     const char* GetTitle(void* inParent, SInt32 inIndex) override;
     const char* GetURL(void* inParent, SInt32 inIndex) override { return GetTitle(inParent, inIndex); }
     SInt16 GetWindowID() override { return mNames ? 11327 : 11326; }
+    // A link dropped on the list starts a rule for its address where it fell.
+    bool ItemIsAcceptable(DragReference, ItemReference) override { return CanChange(); }
+    void Add(void* inParent, SInt32 inIndex, const char* inURL, const char* inTitle) override;
     bool Remove(void* inParent, SInt32 inIndex, bool inNotify) override;
     // A new rule's pattern is "http://*" unless one is given.
     bool Edit(SInt32 inRow) override { return Edit(inRow, {}); }
@@ -209,6 +232,7 @@ public:
 
 protected:
     bool SetEnabled(SInt32 inRow, bool inOn) override;
+    bool MoveRule(SInt32 inRow, SInt32 inAfter) override;
 
 private:
     PrefsEmbedURLRule** Head() const;
@@ -235,6 +259,7 @@ public:
 
 protected:
     bool SetEnabled(SInt32 inRow, bool inOn) override;
+    bool MoveRule(SInt32 inRow, SInt32 inAfter) override;
 
 private:
     PrefsEmbedSizeRule* Rule(SInt32 inRow) const;

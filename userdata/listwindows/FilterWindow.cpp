@@ -12,6 +12,7 @@
 #include "browser/window/WindowTools.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "platform/toolbox/Resources.h"
 #include "platform/views/LControl.h"
 #include "platform/views/URegistrar.h"
 #include "prefs/GlobalFilterManager.h"
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr CommandT kAppOpenURL = 9997;
+constexpr MessageT kHelpButton = 106;
+// The default pages; item 7 is this window's help.
+constexpr SInt16 kPageDefaults = 130, kHelpPageItem = 7;
 constexpr CommandT kAppPreferences = 2002;
 constexpr PaneIDT kPageName = 903, kPageAuthor = 904, kPageWeb = 905, kPageVersion = 906, kPageOpenWeb = 908,
                   kPageProtectedNote = 909, kPagePublisherNote = 910, kFirstLanguageButton = 921;
@@ -28,6 +32,17 @@ constexpr PaneIDT kPageName = 903, kPageAuthor = 904, kPageWeb = 905, kPageVersi
 constexpr PaneIDT kPageComments[4] = {911, 907, 912, 913};
 constexpr PaneIDT kScriptRun = 1300, kEmbedGlobal = 1201, kEmbedImages = 1200, kUserAgentText = 1407;
 constexpr MessageT kFirstPrefsLink = 500, kLastPrefsLink = 599;
+
+// The script page's versions (script fields 3, 4 and 5): a major and a minor text field each,
+// and a button that puts back the built-in version, 5.0 or 6.0.
+struct VersionFields {
+    PaneIDT major, minor, reset;
+};
+constexpr VersionFields kScriptVersions[3] = {{1302, 1303, 1304}, {1306, 1307, 1308}, {1310, 1311, 1312}};
+
+UInt32& ScriptVersion(PrefsScript& ioRecord, int inIndex) {
+    return inIndex == 0 ? ioRecord.mVersion : inIndex == 1 ? ioRecord.mVersionSecond : ioRecord.mVersionThird;
+}
 
 // How a control shows a one-byte field of a record: a check box (on for nonzero), a pop-up
 // (item = value + 1; the script switch shows 2 and more as item 3), a radio button (on when the
@@ -317,7 +332,7 @@ void CFilterWindow::FinishCreateSelf() {
     }
     for (PaneIDT id : {PaneIDT(cmd_FilterEdit), PaneIDT(cmd_FilterDeleteButton), PaneIDT(cmd_FilterExport),
                        PaneIDT(cmd_FilterNewConfig), PaneIDT(cmd_FilterImport), PaneIDT(cmd_FilterNewURL),
-                       PaneIDT(kFilterExpertButton), PaneIDT(kFilterSimpleButton)})
+                       PaneIDT(kHelpButton), PaneIDT(kFilterExpertButton), PaneIDT(kFilterSimpleButton)})
         if (auto* control = dynamic_cast<LControl*>(FindPaneByID(id))) control->AddListener(this);
     if (auto* area = dynamic_cast<LView*>(FindPaneByID(kFilterSettingsArea))) LinkControls(*area);
     SetExpertMode(Preferences::sFilterExpertMode != 0);
@@ -504,6 +519,10 @@ void CFilterWindow::GetPanel() {
         UInt8* field = Field(record, panel, binding.field);
         if (field && FindPaneByID(binding.pane)) StoreValue(*field, WindowTools::GetValue(this, binding.pane), binding);
     }
+    if (panel == GlobalFilterManager::kScript)
+        for (int i = 0; i < 3; ++i)
+            if (FindPaneByID(kScriptVersions[i].major) && FindPaneByID(kScriptVersions[i].minor))
+                ScriptVersion(record.script, i) = ReadVersion(i);
     if (panel == GlobalFilterManager::kNetwork) {
         // A fresh copy of the text: the reference owns what it is given.
         const std::string text = WindowTools::GetText(this, kUserAgentText);
@@ -595,9 +614,33 @@ void CFilterWindow::FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, 
         control->StartBroadcasting();
     }
     if (inPanel == GlobalFilterManager::kNetwork) WindowTools::SetText(this, kUserAgentText, FilterText(record.network.mUserAgent));
+    if (inPanel == GlobalFilterManager::kScript)
+        for (int i = 0; i < 3; ++i) ShowVersion(i, ScriptVersion(record.script, i));
+    // Text fields are no controls: a read-only page closes them too.
+    for (PaneIDT id : {kUserAgentText, kScriptVersions[0].major, kScriptVersions[0].minor, kScriptVersions[1].major,
+                       kScriptVersions[1].minor, kScriptVersions[2].major, kScriptVersions[2].minor})
+        WindowTools::SetEnabled(this, id, !inReadOnly);
     AttachRules(inPanel == GlobalFilterManager::kEmbed ? inRef : nullptr,
                 GlobalFilterManager::IsConfigProtected(mShownConfig));
     if (!inReadOnly) ApplyEnablingRules(inPanel);
+}
+
+void CFilterWindow::ShowVersion(int inIndex, UInt32 inPacked) {
+    unsigned char major[4] = {0}, minor[4] = {0};
+    Preferences::GetJSVersion(inPacked, major, minor);
+    WindowTools::SetText(this, kScriptVersions[inIndex].major, std::string(reinterpret_cast<const char*>(major + 1), major[0]));
+    WindowTools::SetText(this, kScriptVersions[inIndex].minor, std::string(reinterpret_cast<const char*>(minor + 1), minor[0]));
+}
+
+UInt32 CFilterWindow::ReadVersion(int inIndex) {
+    Str255 major = {0}, minor = {0};
+    const std::string majorText = WindowTools::GetText(this, kScriptVersions[inIndex].major).substr(0, 2);
+    const std::string minorText = WindowTools::GetText(this, kScriptVersions[inIndex].minor).substr(0, 2);
+    major[0] = UInt8(majorText.size());
+    std::memcpy(major + 1, majorText.data(), majorText.size());
+    minor[0] = UInt8(minorText.size());
+    std::memcpy(minor + 1, minorText.data(), minorText.size());
+    return Preferences::GetJSVersion(major, minor);
 }
 
 void CFilterWindow::ApplyEnablingRules(UInt16 inPanel) {
@@ -606,6 +649,8 @@ void CFilterWindow::ApplyEnablingRules(UInt16 inPanel) {
         const bool on = WindowTools::GetValue(this, kScriptRun) == 2;
         for (const Binding& binding : Bindings())
             if (binding.panel == inPanel && binding.pane != kScriptRun) enable(binding.pane, on);
+        for (const VersionFields& fields : kScriptVersions)
+            for (PaneIDT id : {fields.major, fields.minor, fields.reset}) enable(id, on);
     } else if (inPanel == GlobalFilterManager::kEmbed) {
         const bool global = WindowTools::GetValue(this, kEmbedGlobal) != 0;
         for (PaneIDT id : {1200, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209}) enable(id, !global);
@@ -692,6 +737,13 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (CListOutlineTable* table = GetTable(kFilterURLTable)) table->ProcessCommand(inMessage, nullptr);
             SetPanel();
             return;
+        case kHelpButton: {
+            std::string help;
+            if (GetIndexedString(kPageDefaults, kHelpPageItem, help) && !help.empty())
+                if (LCommander* top = LCommander::GetTopCommander())
+                    top->ProcessCommand(kAppOpenURL, const_cast<char*>(help.c_str()));
+            return;
+        }
         case kPageOpenWeb: {
             const std::string web = FilterText(GlobalFilterManager::GetConfigWebSite(FilterConfig(mConfigRow)));
             if (!web.empty())
@@ -712,6 +764,9 @@ void CFilterWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case 1208:
         case kEmbedGlobal: ApplyEnablingRules(GlobalFilterManager::kEmbed); return;
         case kScriptRun: ApplyEnablingRules(GlobalFilterManager::kScript); return;
+        case 1304: ShowVersion(0, Preferences::GetJSVersion()); return;
+        case 1308: ShowVersion(1, kPackedVersion50); return;
+        case 1312: ShowVersion(2, kPackedVersion60); return;
         case 1222: case 1223: case 1230:
         case 1224: case 1225: case 1232:
         case 1227: case 1228: case 1231: {

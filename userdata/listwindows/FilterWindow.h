@@ -108,6 +108,9 @@ private:
     void FillConfigPage();
     void FillPanelPage(LView& inPage, UInt16 inPanel, URLRef* inRef, bool inReadOnly);
     void ApplyEnablingRules(UInt16 inPanel);
+    // The script page's version fields (0 to 2): shown from a packed version, read back.
+    void ShowVersion(int inIndex, UInt32 inPacked);
+    UInt32 ReadVersion(int inIndex);
     void UpdateButtons();
     // The embed page's rule lists show the pattern's rules (null: none).
     void AttachRules(URLRef* inRef, bool inReadOnly);
