@@ -71,6 +71,14 @@ bool LoadedWithNested(const Document& document) {
     return true;
 }
 
+// A layout is still owed to the page or a frame in it (an onload handler changed the tree).
+bool LayoutPendingWithNested(const Document& document) {
+    if (document.IsLayoutPending()) return true;
+    for (const Document* child : document.GetChildDocuments())
+        if (LayoutPendingWithNested(*child)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool HeadlessPage::WaitForLoad(double seconds, std::string& error) {
@@ -84,6 +92,9 @@ bool HeadlessPage::WaitForLoad(double seconds, std::string& error) {
         error = "the page has no content that can be shown";
         return false;
     }
+    // What the load's handlers changed is laid out before the page is looked at; a page that
+    // keeps changing itself is taken as it stands after a while.
+    PumpUntil([&] { return !LayoutPendingWithNested(page); }, 10);
     return true;
 }
 

@@ -14,6 +14,12 @@ TextLayoutObject* LayoutBlock::GetTextLayout(short which) {
     return LayoutObject::GetTextLayout(which);
 }
 
+void LayoutBlock::ForgetLines() {
+    if (!mTextLayout || mTextLayout->GetLineCount() == 0) return;
+    mTextLayout->ResetLayout();
+    SetLayouted(false);
+}
+
 void LayoutBlock::SetBaselineOffset(int32_t offset) {
     LayoutObject::SetBaselineOffset(offset);
     mOffsets.valid &= uint8_t(~((1u << Slot(true, true)) | (1u << Slot(true, false))));

@@ -34,6 +34,7 @@ public:
     // An inline container's own formatting context (made on first demand, owned by the box);
     // for other blocks the context they take part in (an inline-block's), or null.
     TextLayoutObject* GetTextLayout(short which) override;
+    void ForgetLines() override;
 
     int32_t GetTop() const override { return mTop; }
     int32_t GetLeft() const override { return mLeft; }

@@ -452,6 +452,15 @@ Node* Node::AddChildBefore(Node* child, Node* reference) {
 Node* Node::RemoveChild(Node* child) {
     if (!child || child->mParent != this) return nullptr;
     child->RemoveStackContext(true);
+    // The lines of the inline container the child leaves name it (or its text) in their runs;
+    // a draw or a hit test before the next layout must not reach a node deleted meanwhile.
+    for (Node* n = this; n && n->mLayout; n = n->mParent) {
+        if (n->IsInlineContainer()) {
+            n->mLayout->ForgetLines();
+            break;
+        }
+        if (n->mLayout->IsBlock() || n->mLayout->IsTable() || !n->mLayout->IsInline()) break;
+    }
     if (child->mPrevSibling) {
         child->mPrevSibling->mNextSibling = child->mNextSibling;
     } else {

@@ -66,6 +66,9 @@ public:
     virtual int32_t GetLayoutID() const;
     // The inline flag of a block or table box (inline-block, inline-table); others ignore it.
     virtual void SetInlineFlag(bool isInline);
+    // A node left the box's inline content: lines laid out before name it in their runs and
+    // may outlive it, so they go, and the box is laid out again. Boxes without lines ignore it.
+    virtual void ForgetLines();
     // The box as layout's own class, null for boxes made elsewhere: layout asks this of every
     // box it meets, far more often than a type check would be cheap.
     virtual LayoutObject* AsLayoutObject() { return nullptr; }

@@ -26,6 +26,7 @@ LayoutBoxMaker gLayoutBoxMaker = nullptr;
 NodeLayoutBox::~NodeLayoutBox() = default;
 int32_t NodeLayoutBox::GetLayoutID() const { return int32_t(LayoutBoxKind::kPlain); }
 void NodeLayoutBox::SetInlineFlag(bool) {}
+void NodeLayoutBox::ForgetLines() {}
 void SetLayoutBoxMaker(LayoutBoxMaker maker) { gLayoutBoxMaker = maker; }
 LayoutBoxMaker GetLayoutBoxMaker() { return gLayoutBoxMaker; }
 
