@@ -78,6 +78,7 @@ void Document::Initialize() {
     mMarginH = -1;
     mMarginV = -1;
     GetDocumentServices().GetPreferences(nullptr, mDisplay, mEmbed, mScript, mNetwork, mCookie, mCompatibility);
+    LayoutProperties::InheritanceChanged();
     TakeNextDocumentID();
     SetDefaultFontSize();
     ResetPageColors();
@@ -299,11 +300,18 @@ void Document::GetMargins(int32_t& horizontal, int32_t& vertical) const {
     vertical = mMarginV;
 }
 
+void Document::SetDoctypeLevel(long level) {
+    mDoctypeLevel = level;
+    // A table's colour inheritance depends on it.
+    LayoutProperties::InheritanceChanged();
+}
+
 void Document::ApplyChangedSettings() {
     FreePrefsNetwork(mNetwork);
     const char* url = mURL.GetURL();
     GetDocumentServices().GetPreferences(url && *url ? url : nullptr, mDisplay, mEmbed, mScript, mNetwork, mCookie,
                                          mCompatibility);
+    LayoutProperties::InheritanceChanged();  // the compatibility settings decide white-space
     // The body gives its own colours again when the page is styled anew.
     ResetPageColors();
     for (Document* child : mChildren) child->ApplyChangedSettings();
@@ -315,6 +323,7 @@ void Document::UpdatePreferences(CURL& url) {
     FreePrefsNetwork(mNetwork);
     GetDocumentServices().GetPreferences(url.GetURL(), mDisplay, mEmbed, mScript, mNetwork, mCookie,
                                          mCompatibility);
+    LayoutProperties::InheritanceChanged();
 }
 
 void Document::BroadcastText(MessageT message, const char* text) {
@@ -409,7 +418,7 @@ void Document::RemoveDocument() {
         BroadcastMessage(msg_DocumentBlockedPopups, nullptr);
     }
     mDoctypeKind = 0;
-    mDoctypeLevel = 0;
+    SetDoctypeLevel(0);
     SetDefaultFontSize();
     DropPendingResults();
     mTitle.clear();

@@ -447,7 +447,7 @@ public:
     bool UsesStrictStyleSheets() override { return mCompatibility.mComP != 0; }
     const char* GetLanguage() override { return nullptr; }
     long GetDoctypeLevel() override { return mDoctypeLevel; }
-    void SetDoctypeLevel(long level) { mDoctypeLevel = level; }
+    void SetDoctypeLevel(long level);
     bool IsPrinting() override { return mFlags & kPrinting; }
     const char* GetURL() override;
     const char* GetPageURL() override;
@@ -710,7 +710,7 @@ private:
         kHistoryMove = 1u << 31,
     };
     void SetFlag(UInt32 flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
-    void UpdateDoctypeLevel() { mDoctypeLevel = (mFlags & kStrict) ? mDoctypeKind : std::min<long>(mDoctypeKind, 3); }
+    void UpdateDoctypeLevel() { SetDoctypeLevel((mFlags & kStrict) ? mDoctypeKind : std::min<long>(mDoctypeKind, 3)); }
     bool IsTopLevel() const { return mParent == nullptr || (mFlags & kActsAsTopLevel); }
 
     // One style sheet, script or object type being fetched for the page.

@@ -6,21 +6,44 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/settings/PrefsRecords.h"
 
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 bool LayoutProperties::sCheckReflow = false;
+uint64_t LayoutProperties::sInheritEpoch = 1;
+
+struct LayoutProperties::InheritCache {
+    uint64_t epoch = 0;  // the answers hold while sInheritEpoch is this
+    uint32_t kept = 0;   // one bit per slot
+    int16_t values[kSlotFirstRecord] = {};
+    const void* records[kSlotCount - kSlotFirstRecord] = {};
+    static_assert(kSlotCount <= 32);
+};
 
 LayoutProperties::LayoutProperties(Node* node) : mNode(node) {
     if (node) mDisplay = node->GetDisplayComputedType();
 }
 
-LayoutProperties::~LayoutProperties() = default;
+// Answers kept below may point into this style's groups.
+LayoutProperties::~LayoutProperties() { InheritanceChanged(); }
+
+void LayoutProperties::Changed() {
+    if (mNode && mNode->GetLayoutPropertiesIfAny() == this)
+        InheritanceChanged();
+    else if (mInherited)
+        mInherited->kept = 0;
+}
 
 void LayoutProperties::Initialize() {
     mDisplay = kCSSValueInline;
     mAuthorMarginBottom = false;
     mSet.reset();
+    Changed();
 }
 
 void LayoutProperties::Clear() {
+    Changed();
     mBackground.reset();
     mBorder.reset();
     mOutline.reset();
@@ -89,10 +112,80 @@ const LayoutProperties* LayoutProperties::GetParentLayoutProperties(const Layout
     return parent ? parent->GetLayoutPropertiesIfAny() : nullptr;
 }
 
+template <typename T>
+bool LayoutProperties::Kept(InheritSlot slot, T& value) const {
+    const InheritCache* cache = mInherited.get();
+    if (!cache || cache->epoch != sInheritEpoch || !(cache->kept & (1u << slot))) return false;
+    if constexpr (std::is_pointer_v<T>)
+        value = static_cast<T>(cache->records[slot - kSlotFirstRecord]);
+    else
+        value = T(cache->values[slot]);
+    return true;
+}
+
+template <typename T>
+void LayoutProperties::Keep(InheritSlot slot, T value) const {
+    if (!mInherited) mInherited = std::make_unique<InheritCache>();
+    InheritCache& cache = *mInherited;
+    if (cache.epoch != sInheritEpoch) {
+        cache.epoch = sInheritEpoch;
+        cache.kept = 0;
+    }
+    if constexpr (std::is_pointer_v<T>)
+        cache.records[slot - kSlotFirstRecord] = value;
+    else
+        cache.values[slot] = int16_t(value);
+    cache.kept |= 1u << slot;
+}
+
+// The walk stops at the first style that decides the value or kept it from an earlier read;
+// every style passed on the way keeps the answer. The styles passed are stacked on one list
+// shared by all reads (a read inside a step stacks above and takes its own off again).
+template <typename T, typename Step>
+T LayoutProperties::ReadInherited(InheritSlot slot, T initial, Step step) const {
+    T value = initial;
+    if (sCheckReflow) {
+        // A comparison resolves through the real parents: a pseudo-element's answer differs
+        // from the one kept, and nothing found here is kept.
+        for (const LayoutProperties* s = this; s;) {
+            const LayoutProperties* next = nullptr;
+            if (step(s, value, next, slot)) return value;
+            s = next;
+        }
+        return initial;
+    }
+    static std::vector<std::pair<const LayoutProperties*, InheritSlot>> passed;
+    const size_t base = passed.size();
+    for (const LayoutProperties* s = this; s;) {
+        if (s->Kept(slot, value)) break;
+        const LayoutProperties* next = nullptr;
+        const InheritSlot at = slot;
+        if (step(s, value, next, slot)) break;
+        passed.emplace_back(s, at);
+        s = next;
+        if (!s) value = initial;
+    }
+    for (size_t i = base; i < passed.size(); ++i) passed[i].first->Keep(passed[i].second, value);
+    passed.resize(base);
+    return value;
+}
+
 // ---- The setter and getter shapes ----
 //
-// Inherited getters walk up through GetParentLayoutProperties in a loop until a style that set
-// the property: the depth of the tree never reaches the stack.
+// Inherited getters walk up through GetParentLayoutProperties (ReadInherited) until a style
+// that set the property: the depth of the tree never reaches the stack.
+
+// The step of an inherited read of a property kept in a group: the style's own value when set
+// there, else the style it inherits from.
+#define TOLM_INHERIT_STEP(Name, Type, group, read)                                                 \
+    [](const LayoutProperties* s, Type& value, const LayoutProperties*& next, InheritSlot&) { \
+        if (s->group && s->IsSet(StyleBit::Name)) {                                            \
+            value = read;                                                                     \
+            return true;                                                                      \
+        }                                                                                     \
+        next = GetParentLayoutProperties(s, s->mNode);                                        \
+        return false;                                                                         \
+    }
 
 #define TOLM_STYLE_VALUE(Name, group, Create, field, Type, initial)                          \
     void LayoutProperties::Set##Name(Type value) {                                            \
@@ -111,9 +204,7 @@ const LayoutProperties* LayoutProperties::GetParentLayoutProperties(const Layout
         Mark(StyleBit::Name);                                                                 \
     }                                                                                         \
     Type LayoutProperties::Get##Name() const {                                                \
-        for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode)) \
-            if (s->group && s->IsSet(StyleBit::Name)) return s->group->field;                 \
-        return Type(initial);                                                                 \
+        return ReadInherited<Type>(kSlot##Name, Type(initial), TOLM_INHERIT_STEP(Name, Type, group, s->group->field)); \
     }
 
 // A CSS2Unit kept inline in its group: the getter answers the field's address or a default.
@@ -145,9 +236,8 @@ const LayoutProperties* LayoutProperties::GetParentLayoutProperties(const Layout
         Mark(StyleBit::Name);                                                                 \
     }                                                                                         \
     const Type* LayoutProperties::Get##Name() const {                                         \
-        for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode)) \
-            if (s->group && s->IsSet(StyleBit::Name)) return DisplayProperties::Get(s->group->field); \
-        return nullptr;                                                                       \
+        return ReadInherited<const Type*>(kSlot##Name, nullptr,                               \
+                                          TOLM_INHERIT_STEP(Name, const Type*, group, DisplayProperties::Get(s->group->field))); \
     }
 
 #define TOLM_STYLE_STRING(Name, group, Create, field)                                         \
@@ -275,9 +365,9 @@ void LayoutProperties::SetTextIndent(const CSS2Unit* indent) {
     Mark(StyleBit::TextIndent);
 }
 const CSS2Unit* LayoutProperties::GetTextIndent() const {
-    for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode))
-        if (s->mFontFeature && s->IsSet(StyleBit::TextIndent)) return &s->mFontFeature->textIndent;
-    return &FontFeatureProperties::sTextIndent;
+    return ReadInherited<const CSS2Unit*>(kSlotTextIndent, &FontFeatureProperties::sTextIndent,
+                                          TOLM_INHERIT_STEP(TextIndent, const CSS2Unit*, mFontFeature,
+                                                            &s->mFontFeature->textIndent));
 }
 
 void LayoutProperties::SetWhiteSpace(int16_t whiteSpace) {
@@ -286,23 +376,31 @@ void LayoutProperties::SetWhiteSpace(int16_t whiteSpace) {
     Mark(StyleBit::WhiteSpace);
 }
 
+// The answer read with and without honourMarkers is kept apart: the walk goes on without
+// honouring from the first table box or marker it passes.
 int16_t LayoutProperties::GetWhiteSpace(bool honourMarkers) const {
-    bool honour = honourMarkers;
-    for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode)) {
+    auto step = [](const LayoutProperties* s, int16_t& value, const LayoutProperties*& next, InheritSlot& slot) {
+        const bool honour = slot == kSlotWhiteSpaceHonoured;
+        next = GetParentLayoutProperties(s, s->mNode);
         if (s->mFont && s->IsSet(StyleBit::WhiteSpace) && s->mFont->whiteSpace >= 0) {
             const int16_t v = s->mFont->whiteSpace;
             if (honour || v != kCSSValueCellNoWrap) {
                 CascadeDocument* document = GetCascadeDocument(s->mNode);
                 const bool comN = !document || document->GetCompatibilityPrefs().mComN;
-                if (honour || comN) return v;
+                if (honour || comN) {
+                    value = v;
+                    return true;
+                }
             }
-            continue;  // read on with honourMarkers false
+            return false;  // read on with honourMarkers false
         }
         // Unset: only a box that is not a table passes the honouring on.
         const NodeLayoutBox* box = s->mNode ? s->mNode->GetLayoutObject() : nullptr;
-        if (!(honour && !(box && box->IsTable()))) honour = false;
-    }
-    return kCSSValueNormal;
+        if (!(honour && !(box && box->IsTable()))) slot = kSlotWhiteSpacePlain;
+        return false;
+    };
+    return ReadInherited<int16_t>(honourMarkers ? kSlotWhiteSpaceHonoured : kSlotWhiteSpacePlain, kCSSValueNormal,
+                                  step);
 }
 
 void LayoutProperties::SetLineHeight(const CSS2Unit* lineHeight) {
@@ -333,9 +431,9 @@ TOLM_STYLE_STRING(ListStyleImage, mList, CreateListProperties, image)
 TOLM_STYLE_RECORD(MarkerOffset, mList, CreateListProperties, markerOffset, CSS2Unit, nullptr)
 
 const char* LayoutProperties::GetListStyleImage() const {
-    for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode))
-        if (s->mList && s->IsSet(StyleBit::ListStyleImage)) return s->mList->image ? s->mList->image->c_str() : nullptr;
-    return nullptr;
+    return ReadInherited<const char*>(
+        kSlotListStyleImage, nullptr,
+        TOLM_INHERIT_STEP(ListStyleImage, const char*, mList, s->mList->image ? s->mList->image->c_str() : nullptr));
 }
 
 // ---- Tables ----
@@ -352,14 +450,14 @@ void LayoutProperties::SetBorderSpacing(const CSS2Unit* horizontal, const CSS2Un
     Mark(StyleBit::BorderSpacing);
 }
 const CSS2Unit* LayoutProperties::GetBorderSpacingH() const {
-    for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode))
-        if (s->mTable && s->IsSet(StyleBit::BorderSpacing)) return &s->mTable->spacingH;
-    return &TableProperties::sSpacingH;
+    return ReadInherited<const CSS2Unit*>(
+        kSlotBorderSpacingH, &TableProperties::sSpacingH,
+        TOLM_INHERIT_STEP(BorderSpacing, const CSS2Unit*, mTable, &s->mTable->spacingH));
 }
 const CSS2Unit* LayoutProperties::GetBorderSpacingV() const {
-    for (const LayoutProperties* s = this; s; s = GetParentLayoutProperties(s, s->mNode))
-        if (s->mTable && s->IsSet(StyleBit::BorderSpacing)) return &s->mTable->spacingV;
-    return &TableProperties::sSpacingV;
+    return ReadInherited<const CSS2Unit*>(
+        kSlotBorderSpacingV, &TableProperties::sSpacingV,
+        TOLM_INHERIT_STEP(BorderSpacing, const CSS2Unit*, mTable, &s->mTable->spacingV));
 }
 
 // ---- Outline ----
@@ -379,21 +477,27 @@ void LayoutProperties::SetColor(const CSS2Color* color) {
 // Unlike the other inherited properties, a pseudo-element style reads the colour of its
 // element's parent, not of the element.
 const CSS2Color* LayoutProperties::GetColor() const {
-    const LayoutProperties* s = this;
-    while (s) {
-        if (s->mContent && s->IsSet(StyleBit::Color)) return DisplayProperties::Get(s->mContent->color);
+    auto step = [](const LayoutProperties* s, const CSS2Color*& value, const LayoutProperties*& next, InheritSlot&) {
+        if (s->mContent && s->IsSet(StyleBit::Color)) {
+            value = DisplayProperties::Get(s->mContent->color);
+            return true;
+        }
         Node* node = s->mNode;
-        if (!node) return nullptr;
+        if (!node) return false;
         // A table in a page without a recognised doctype starts again from the document's
         // text colour.
         if (node->GetTag() == kTagTable && node->IsElement()) {
             CascadeDocument* document = GetCascadeDocument(node);
-            if (!document || document->GetDoctypeLevel() == 0) return nullptr;
+            if (!document || document->GetDoctypeLevel() == 0) {
+                value = nullptr;
+                return true;
+            }
         }
         Node* parent = node->GetRealParent();
-        s = parent ? parent->GetLayoutProperties() : nullptr;
-    }
-    return nullptr;
+        next = parent ? parent->GetLayoutProperties() : nullptr;
+        return false;
+    };
+    return ReadInherited<const CSS2Color*>(kSlotColor, nullptr, step);
 }
 
 TOLM_STYLE_INHERITED_VALUE(Cursor, mContent, CreateContentProperties, cursor, int16_t, kCSSValueAuto)

@@ -10,9 +10,11 @@
 // field only while the property's mark is on. Returned records belong to the style or are
 // shared defaults: callers never free or change them.
 //
-// Inherited reads walk up the ancestors on every call, without caching, and without recursion:
-// markup decides how deep a tree is. The same class serves pseudo-element styles (their node
-// is the element) and scratch styles for script queries.
+// An inherited read walks up the ancestors without recursion (markup decides how deep a tree
+// is) and keeps its answer in every style it passed, so the next read of the property there or
+// below stops at the first kept answer: each style answers in constant time until something
+// that decides inheritance changes (InheritanceChanged). The same class serves pseudo-element
+// styles (their node is the element) and scratch styles for script queries.
 
 #include "document/style/DisplayProperties.h"
 
@@ -71,7 +73,10 @@ public:
     bool IsSet(StyleBit bit) const { return mSet[size_t(bit)]; }
     // Clears one mark, so that the property inherits or reads its initial value again (an
     // inherit declaration for font-size or line-height).
-    void Unset(StyleBit bit) { mSet.reset(size_t(bit)); }
+    void Unset(StyleBit bit) {
+        mSet.reset(size_t(bit));
+        Changed();
+    }
     // Whether any property is set at all.
     bool IsEmpty() const { return mSet.none(); }
 
@@ -326,8 +331,44 @@ public:
     // properties of both styles then resolve through the real parent's style.
     static bool sCheckReflow;
 
+    // Forgets every kept inherited answer. Called for each change that can alter one: a node's
+    // style set, reset, made or deleted (the styles do that themselves), a node linked in,
+    // taken out or given another parent for style purposes, a node's box made a table or not,
+    // a page's doctype level or compatibility settings changed.
+    static void InheritanceChanged() { ++sInheritEpoch; }
+
 private:
-    void Mark(StyleBit bit) { mSet.set(size_t(bit)); }
+    // The inherited reads kept per style: keyword and flag values first, then records.
+    enum InheritSlot : uint8_t {
+        kSlotFontStretch, kSlotFontStyle, kSlotFontVariant, kSlotFontWeight, kSlotTextTransform, kSlotTextAlign,
+        kSlotListStyleType, kSlotListStylePosition, kSlotBorderCollapse, kSlotCaptionSide, kSlotShowEmptyCells,
+        kSlotCursor, kSlotLTRDirection, kSlotVisibility, kSlotWhiteSpaceHonoured, kSlotWhiteSpacePlain,
+        kSlotFirstRecord,
+        kSlotFontFamily = kSlotFirstRecord, kSlotTextShadow, kSlotWordSpacing, kSlotLetterSpacing, kSlotTextIndent,
+        kSlotListStyleImage, kSlotBorderSpacingH, kSlotBorderSpacingV, kSlotQuotes, kSlotColor,
+        kSlotCount
+    };
+    struct InheritCache;
+
+    // A setter's mark; every change of this style goes through Changed.
+    void Mark(StyleBit bit) {
+        mSet.set(size_t(bit));
+        Changed();
+    }
+    // A change of the node's own style may change what its descendants and its pseudo-element
+    // styles inherit; a change of any other style only its own reads.
+    void Changed();
+    template <typename T>
+    bool Kept(InheritSlot slot, T& value) const;
+    template <typename T>
+    void Keep(InheritSlot slot, T value) const;
+    // The read of one inherited property: step(style, value, next, slot) answers true with the
+    // value when that style decides it, else names the style to ask next (null: the initial
+    // value) and may change the slot the answer is kept in further up.
+    template <typename T, typename Step>
+    T ReadInherited(InheritSlot slot, T initial, Step step) const;
+
+    static uint64_t sInheritEpoch;
 
     Node* mNode;  // not owned; for a pseudo-element or scratch style, the element it belongs to
     std::unique_ptr<BackgroundProperties> mBackground;
@@ -343,4 +384,5 @@ private:
     int16_t mDisplay = kCSSValueInline;
     bool mAuthorMarginBottom = false;
     std::bitset<size_t(StyleBit::Count)> mSet;
+    mutable std::unique_ptr<InheritCache> mInherited;  // made on the first inherited read
 };

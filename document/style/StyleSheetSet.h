@@ -10,6 +10,7 @@
 // (quirks mode).
 
 #include "document/style/CascadeDocument.h"
+#include "document/style/LayoutProperties.h"
 #include "foundation/settings/PrefsRecords.h"
 
 #include <memory>
@@ -37,7 +38,10 @@ public:
 
     // The page's document-type level: 0 none recognised, 1 to 3 quirks mode, above 3
     // standards mode.
-    void SetDoctypeLevel(long level) { mDoctypeLevel = level; }
+    void SetDoctypeLevel(long level) {
+        mDoctypeLevel = level;
+        LayoutProperties::InheritanceChanged();  // a table's colour inheritance depends on it
+    }
     void SetPrinting(bool printing) { mPrinting = printing; }
     void SetURL(const std::string& url) { mURL = url; }
     void SetFontSize(float size) { mFontSize = size; }

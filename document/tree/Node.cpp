@@ -29,7 +29,11 @@ Node::Node(TreeDocument* document, int16_t tag, NodeType type, LayoutBoxKind box
 }
 
 LayoutProperties* Node::GetLayoutProperties() {
-    if (!mLayoutProperties) mLayoutProperties = std::make_unique<LayoutProperties>(this);
+    if (!mLayoutProperties) {
+        mLayoutProperties = std::make_unique<LayoutProperties>(this);
+        // The reads below this node went past it while it had no style.
+        LayoutProperties::InheritanceChanged();
+    }
     return mLayoutProperties.get();
 }
 
@@ -121,6 +125,11 @@ void Node::DisposeRemovedNode(Node* node, TreeDocument* document) {
 // ---- Virtual operations: the base behaviour ----
 
 Node* Node::GetRealParent() { return mParent; }
+
+void Node::SetNestingCorrection(Node* node) {
+    mNestingCorrection = node;
+    LayoutProperties::InheritanceChanged();
+}
 void Node::AddAttribute(NodeAttr* attribute, bool) { DisposeRemovedNode(attribute, mDocument); }
 NodeAttr* Node::RemoveAttribute(int16_t) { return nullptr; }
 NodeAttr* Node::RemoveAttribute(NodeAttr*) { return nullptr; }
@@ -400,6 +409,7 @@ void Node::UpdateDataURL() {}
 void Node::LinkChildAfter(Node* child, Node* after) {
     // Links one child in after the given child (at the front when null).
     child->mParent = this;
+    LayoutProperties::InheritanceChanged();
     child->mPrevSibling = after;
     child->mNextSibling = after ? after->mNextSibling : mFirstChild;
     if (child->mNextSibling) {
@@ -472,6 +482,7 @@ Node* Node::RemoveChild(Node* child) {
         mLastChild = child->mPrevSibling;
     }
     child->mParent = nullptr;
+    LayoutProperties::InheritanceChanged();
     child->mPrevSibling = nullptr;
     child->mNextSibling = nullptr;
     return child;

@@ -97,7 +97,8 @@ public:
     NodeType GetNodeType() const { return mNodeType; }
     NodeLayoutBox* GetLayoutObject() const { return mLayout.get(); }
     Node* GetNestingCorrection() const { return mNestingCorrection; }
-    void SetNestingCorrection(Node* node) { mNestingCorrection = node; }
+    // A correction node inherits from the node it continues (GetRealParent).
+    void SetNestingCorrection(Node* node);
     ZephTypeObject* GetScriptWrapper() const { return mScriptWrapper; }
     // The engine collected the wrapper: the next script reference makes a new one.
     void ForgetScriptWrapper() { mScriptWrapper = nullptr; }

@@ -77,6 +77,8 @@ void Node::SetLayoutBoxKind(LayoutBoxKind kind, bool inlineFlag) {
         NodeLayoutBox* made = GetTreeServices().CreateLayoutBox(this, kind);
         if (!made) return;
         mLayout.reset(made);
+        // White-space reads stop honouring at a table box.
+        LayoutProperties::InheritanceChanged();
     }
     mLayout->SetInlineFlag(inlineFlag);
 }

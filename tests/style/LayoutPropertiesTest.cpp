@@ -237,3 +237,95 @@ TEST(LayoutProperties, InheritedReadsOfVeryDeepTreesDoNotRecurse) {
     EXPECT_TRUE(SameUnit(leaf->GetLayoutProperties()->GetLineHeight(), 1.25f, kCSSUnitNumber));
     EXPECT_EQ(leaf->GetLayoutProperties()->GetColor(), nullptr);
 }
+
+// An inherited read is kept in the styles it passed: whatever changes what a style inherits
+// must be seen by the next read there, never an answer kept from before.
+TEST(LayoutProperties, InheritedReadsFollowChangesAfterTheyWereKept) {
+    const CSS2Color blue{0, 0, 0, 0xFFFF};
+    const CSS2Color red{0, 0xFFFF, 0, 0};
+    FontFamilyList times;
+    times.names.push_back(MakeCSSText("Times"));
+    FontFamilyList courier;
+    courier.names.push_back(MakeCSSText("Courier"));
+    struct Case {
+        const char* name;
+        std::function<void(Chain&)> before;  // the styles as the first read finds them
+        std::function<void(Chain&)> change;
+        std::function<bool(const LayoutProperties*)> readsNew;  // the span's read after the change
+    };
+    const Case cases[] = {
+        {"an ancestor sets the property", [](Chain&) {},
+         [](Chain& t) { t.div->GetLayoutProperties()->SetFontWeight(kCSSValueBold); },
+         [](const LayoutProperties* s) { return s->GetFontWeight() == kCSSValueBold; }},
+        {"a nearer ancestor sets it over a farther one",
+         [](Chain& t) { t.div->GetLayoutProperties()->SetCursor(kCSSValueHelp); },
+         [](Chain& t) { t.p->GetLayoutProperties()->SetCursor(kCSSValuePointer); },
+         [](const LayoutProperties* s) { return s->GetCursor() == kCSSValuePointer; }},
+        {"the setting ancestor is styled anew",
+         [](Chain& t) { t.div->GetLayoutProperties()->SetVisibility(kCSSValueHidden); },
+         [](Chain& t) { t.div->GetLayoutProperties()->Reset(); },
+         [](const LayoutProperties* s) { return s->GetVisibility() == kCSSValueVisible; }},
+        {"the setting ancestor unsets it",
+         [](Chain& t) { t.p->GetLayoutProperties()->SetTextAlign(kCSSValueCenter); },
+         [](Chain& t) { t.p->GetLayoutProperties()->Unset(StyleBit::TextAlign); },
+         [](const LayoutProperties* s) { return s->GetTextAlign() == kCSSValueLeft; }},
+        // The record read first lies in a group the reset deletes.
+        {"a record is replaced after its group went",
+         [&](Chain& t) { t.div->GetLayoutProperties()->SetFontFamily(&times); },
+         [&](Chain& t) {
+             t.div->GetLayoutProperties()->Reset();
+             t.div->GetLayoutProperties()->SetFontFamily(&courier);
+         },
+         [&](const LayoutProperties* s) { return s->GetFontFamily() && *s->GetFontFamily() == courier; }},
+        {"the span moves under another parent",
+         [&](Chain& t) { t.p->GetLayoutProperties()->SetColor(&red); },
+         [&](Chain& t) {
+             NodeElement* other = Append(t.div.get(), kTagEm);
+             other->GetLayoutProperties()->SetColor(&blue);
+             t.p->RemoveChild(t.span);
+             other->AddLastChild(t.span);
+         },
+         [](const LayoutProperties* s) { return s->GetColor() && s->GetColor()->blue == 0xFFFF; }},
+        {"a parent gets a style of its own",
+         [](Chain& t) { t.div->GetLayoutProperties()->SetListStyleType(kCSSValueSquare); },
+         [](Chain& t) {
+             // A new em between p and the span, styled only later: until then the span's
+             // reads end there; once it has a style they go past it again.
+             t.p->RemoveChild(t.span);
+             NodeElement* em = Append(t.p, kTagEm);
+             em->AddLastChild(t.span);
+             EXPECT_EQ(t.span->GetLayoutProperties()->GetListStyleType(), kCSSValueDisc);
+             em->GetLayoutProperties();
+         },
+         [](const LayoutProperties* s) { return s->GetListStyleType() == kCSSValueSquare; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain t;
+        c.before(t);
+        LayoutProperties* span = t.span->GetLayoutProperties();
+        // Every inherited property read once, so that each is kept along the chain.
+        span->GetFontWeight();
+        span->GetCursor();
+        span->GetVisibility();
+        span->GetTextAlign();
+        span->GetFontFamily();
+        span->GetColor();
+        span->GetListStyleType();
+        c.change(t);
+        EXPECT_TRUE(c.readsNew(t.span->GetLayoutProperties()));
+    }
+}
+
+// A pseudo-element style keeps its reads too: its element's changes and its own reach them.
+TEST(LayoutProperties, PseudoElementReadsFollowTheirElementAndThemselves) {
+    Chain t;
+    LayoutProperties* after = t.p->CreatePseudoElementProperties(2);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetFontStyle(), kCSSValueNormal);
+    t.p->GetLayoutProperties()->SetFontStyle(kCSSValueItalic);
+    EXPECT_EQ(after->GetFontStyle(), kCSSValueItalic);
+    after->SetFontStyle(kCSSValueOblique);
+    EXPECT_EQ(after->GetFontStyle(), kCSSValueOblique);
+    EXPECT_EQ(t.span->GetLayoutProperties()->GetFontStyle(), kCSSValueItalic);  // the element's own, not the pseudo's
+}
