@@ -4,7 +4,8 @@
 // xdotool presses keys, types, clicks and drags, import takes pictures of the window, and the
 // window's title is read as the window manager reads it (_NET_WM_NAME). Every wait gives up
 // only after a minute: on a loaded machine under the sanitizers a start takes many seconds.
-// LoopbackPageServer serves fixed pages over HTTP on 127.0.0.1, one connection after another.
+// LoopbackPageServer serves fixed pages over HTTP on 127.0.0.1, one connection after another,
+// and keeps each request it read (with its body).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,6 +217,11 @@ public:
         return std::any_of(mRequested.begin(), mRequested.end(),
                            [&](const std::string& path) { return path.rfind(inStart, 0) == 0; });
     }
+    // The requests served so far: head and body as they came.
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mRequests;
+    }
 
 private:
     void Serve() {
@@ -231,6 +238,23 @@ private:
                 const ssize_t got = recv(client, buffer, sizeof buffer, 0);
                 if (got <= 0) break;
                 request.append(buffer, size_t(got));
+            }
+            // A body as long as the head says (a form's upload).
+            const size_t headEnd = request.find("\r\n\r\n");
+            size_t length = 0;
+            for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"})
+                if (const size_t at = request.find(name); headEnd != std::string::npos && at < headEnd)
+                    length = std::strtoul(request.c_str() + at + std::strlen(name), nullptr, 10);
+            while (headEnd != std::string::npos && request.size() < headEnd + 4 + length) {
+                pollfd readable{client, POLLIN, 0};
+                if (poll(&readable, 1, 5000) <= 0) break;
+                const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, size_t(got));
+            }
+            {
+                std::lock_guard<std::mutex> hold(mLock);
+                mRequests.push_back(request);
             }
             const size_t space = request.find(' '), end = request.find(' ', space + 1);
             const std::string path = space != std::string::npos && end != std::string::npos
@@ -257,7 +281,8 @@ private:
     std::map<std::string, std::string> mPages;
     std::map<std::string, std::string> mTypes;
     std::mutex mLock;
-    std::vector<std::string> mRequested;
+    std::vector<std::string> mRequested;  // paths with their queries
+    std::vector<std::string> mRequests;   // whole requests
     int mListener = -1;
     uint16_t mPort = 0;
     std::atomic<bool> mStop{false};

@@ -1,0 +1,87 @@
+// Forms in a real window on an X server of its own (Xvfb), driven by xdotool: a click on a
+// file input opens the file dialog, the path typed there and Return choose the file, and the
+// form sends the file's bytes to a loopback server.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/XvfbBrowser.h"
+
+namespace forms_xvfb_test {
+
+bool IsPageGreen(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x00C000; }
+
+// The page view's top left in a picture of the window: the first row below the menu bar with
+// the page's background in it, and the leftmost pixel of that background in the rows below
+// (the input covers the first rows' left end).
+bool FindPageOrigin(const GrafPort& shot, int32_t& outLeft, int32_t& outTop) {
+    outTop = -1;
+    for (int32_t v = 22; v < shot.Height() && outTop < 0; ++v)
+        for (int32_t h = 0; h < shot.Width(); ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outTop = v;
+                break;
+            }
+    if (outTop < 0) return false;
+    outLeft = shot.Width();
+    for (int32_t v = outTop; v < std::min<int32_t>(shot.Height(), outTop + 100); ++v)
+        for (int32_t h = 0; h < outLeft; ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outLeft = h;
+                break;
+            }
+    return outLeft < shot.Width();
+}
+
+TEST(FormsXvfb, AFileChosenInTheFileDialogIsSentWithItsBytes) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("tolm-upload-" + std::to_string(getpid()) + ".txt")).string();
+    const std::string bytes = "bytes of the chosen file\n\x01\x02\xff end";
+    std::ofstream(file, std::ios::binary) << bytes;
+    // The file input at the page's top left; choosing a file sends the form.
+    LoopbackPageServer server(
+        {{"/form.html",
+          "<html><head><title>Upload Form</title></head><body style='margin:0; background:#00c000'>"
+          "<form method=post enctype='multipart/form-data' action='/sent.html'>"
+          "<input type=file name=upload style='margin:0' onchange='this.form.submit()'></form></body></html>"},
+         {"/sent.html", "<html><head><title>Sent</title></head><body>sent</body></html>"}});
+    XvfbBrowser browser({server.URL("/form.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Upload Form");
+    ASSERT_NE(w, "") << "the form page was not shown";
+    // The input (its button first) lies at the page's left, below the form's top margin: the
+    // first pixel down the page's left edge that is not the page's green, once it is drawn.
+    int32_t left = 0, top = 0, input = 0;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      if (!FindPageOrigin(shot, left, top)) return false;
+                                      for (input = top; input < std::min(shot.Height(), top + 100); ++input)
+                                          if (!IsPageGreen(shot.GetPixel(left + 20, input))) return true;
+                                      return false;
+                                  }),
+              nullptr)
+        << "the page's file input did not show";
+    ASSERT_EQ(browser.Click(w, left + 20, input + 8), 0) << "xdotool could not click";
+    const std::string dialog = browser.WaitForTitle("Open");
+    ASSERT_NE(dialog, "") << "the click did not open the file dialog";
+    ASSERT_EQ(browser.Type(dialog, file), 0);
+    ASSERT_EQ(browser.Keys(dialog, "Return"), 0);
+    ASSERT_NE(browser.WaitForTitle("Sent"), "") << "the form was not sent";
+    std::string upload;
+    for (const std::string& request : server.Requests())
+        if (request.rfind("POST /sent.html", 0) == 0) upload = request;
+    ASSERT_NE(upload, "") << "no upload came";
+    EXPECT_NE(upload.find("filename=\"" + std::filesystem::path(file).filename().string() + "\""), std::string::npos)
+        << upload;
+    EXPECT_NE(upload.find("\r\n\r\n" + bytes + "\r\n--"), std::string::npos) << "the file's bytes are not in the form";
+    std::filesystem::remove(file);
+}
+
+}  // namespace forms_xvfb_test
