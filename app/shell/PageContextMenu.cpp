@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "browser/controls/CContextualMenu.h"
+#include "browser/dialogs/SiteSettingsDialogs.h"
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
@@ -227,6 +228,10 @@ Target Inspect(Document& document, Node* node, Point local) {
         target.imageMissing = element->IsMissing();
         target.imageExternal = target.imageHandle != nullptr && GlobalImageCache::IsExternal(target.imageHandle);
         target.animation = short(element->GetAnimationStatus());
+        if (const LayoutObject* box = LayoutObject::Of(element)) {
+            target.imageWidth = box->GetContentWidth();
+            target.imageHeight = box->GetContentHeight();
+        }
     }
     for (Node* up = element; up != nullptr && target.longDesc.empty(); up = up->GetParent()) {
         if (!up->IsElement()) continue;
@@ -335,6 +340,8 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(page, kPageSource, Preferences::sCMSource != 0);
     keep(frame, kFrameSource, Preferences::sCMSource != 0);
     keep(page, kFindInPage, Preferences::sCMFind != 0);
+    keep(page, kPageScriptRule, Preferences::sCMScript != 0);
+    keep(frame, kFrameScriptRule, Preferences::sCMScript != 0);
 
     // The link.
     keep(link, kOpenLinkTab, tabs && open);
@@ -405,6 +412,13 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
 
     switch (command) {
     case kCopy: document.ScrapCopy(); break;
+    case kPageScriptRule: (void)NewScriptRuleDialog(pageURL, LCommander::GetTopCommander()); break;
+    case kFrameScriptRule: (void)NewScriptRuleDialog(url, LCommander::GetTopCommander()); break;
+    case kImageRule:
+        (void)NewImageRuleDialog(url, SInt16(std::clamp<SInt32>(target.imageWidth, 0, 0x7FFF)),
+                                 SInt16(std::clamp<SInt32>(target.imageHeight, 0, 0x7FFF)), target.imageURL, target.link,
+                                 LCommander::GetTopCommander());
+        break;
     case kBack: WindowCommand(document, kWindowBack); break;
     case kForward: WindowCommand(document, kWindowForward); break;
 

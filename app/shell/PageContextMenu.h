@@ -8,8 +8,10 @@
 // is carried out here: opening in new windows and tabs, copying addresses, bookmarking,
 // downloading, saving, reloading, finding, the home and search pages, images.
 //
-// Items whose feature the program does not have (printing, speech, validation, script and
-// image filters, the link manager, applets) are not in the menus.
+// The page and frame menus make a site-settings script rule for their address, the image
+// menu an image rule from the image (the site-settings dialogs). Items whose feature the
+// program does not have (printing, speech, validation, the link manager, applets) are not in
+// the menus.
 //
 // A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
 // copy, paste, clear and select all as the field allows them, and remembering the field's text
@@ -32,6 +34,8 @@ namespace PageContextMenu {
 enum : CommandT {
     kCopy = 13,
     kOpenLinkBackground = 432,
+    kFrameScriptRule = 433,
+    kPageScriptRule = 434,
     kOpenImageURL = 437,  // copy the image's address
     kPageMenu = 439,
     kImageMenu = 440,
@@ -40,6 +44,7 @@ enum : CommandT {
     kHeadingsMenu = 444,
     kLinksMenu = 445,
     kReloadImage = 448,
+    kImageRule = 449,
     kStepAnimation = 450,
     kStartAnimation = 451,
     kStopAnimation = 452,
@@ -107,6 +112,7 @@ struct Target {
     void* imageHandle = nullptr;   // its picture in the image cache; null: none loaded
     bool imageMissing = false;
     bool imageExternal = false;
+    SInt32 imageWidth = 0, imageHeight = 0;  // its content box
     short animation = 0;           // 0 still, 1 running, 2 stopped
     std::string longDesc;          // longdesc, else cite, of the nearest element that has one
     bool onSelection = false;

@@ -6,6 +6,8 @@
 
 #include "browser/window/WindowTools.h"
 #include "foundation/FileTools.h"
+#include "foundation/settings/Preferences.h"
+#include "foundation/settings/PrefsRecords.h"
 #include "platform/views/LControl.h"
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LMenu.h"
@@ -188,6 +190,105 @@ MessageT FilterManagerSizeDialog(SInt16& ioWidth, SInt16& ioHeight, UInt8& ioAll
         ioWidth = SInt16(Number(WindowTools::GetText(dialog, kRuleWidth)));
         ioHeight = SInt16(Number(WindowTools::GetText(dialog, kRuleHeight)));
         ioAllow = WindowTools::GetValue(dialog, kRuleShow) != 0 ? 1 : 0;
+    });
+}
+
+namespace {
+
+// The script rule dialog's check boxes (10 the master switch) and the switches they show.
+UInt8* ScriptSwitch(PrefsScript& ioRecord, PaneIDT inBox) {
+    switch (inBox) {
+        case 10: return &ioRecord.mRunScripts;
+        case 11: return &ioRecord.mOpenPopups;
+        case 12: return &ioRecord.mOpenWindows;
+        case 13: return &ioRecord.mMoveWindows;
+        case 14: return &ioRecord.mFocusWindows;
+        case 15: return &ioRecord.mReadReferrer;
+        case 16: return &ioRecord.mSetCookies;
+        case 17: return &ioRecord.mReadCookies;
+        case 18: return &ioRecord.mHistory;
+        case 19: return &ioRecord.mHideToolbars;
+        case 20: return &ioRecord.mSetStatus;
+        case 21: return &ioRecord.mEngineFlag0;
+        case 22: return &ioRecord.mEngineFlag1;
+        case 23: return &ioRecord.mContextMenuHandler;
+        default: return nullptr;
+    }
+}
+
+// The image rule dialog's check boxes (8 to 16) and the global rule-kind switches: by address
+// for images, frames, plug-ins and Java; by name; by size for the same four.
+UInt8* ImageRuleSwitch(PrefsEmbed& ioRecord, PaneIDT inBox) {
+    UInt8* switches[] = {&ioRecord.mURLRulesImages,  &ioRecord.mURLRulesFrames,  &ioRecord.mURLRulesPlugins,
+                         &ioRecord.mURLRulesJava,    &ioRecord.mNameRulesImages, &ioRecord.mSizeRulesImages,
+                         &ioRecord.mSizeRulesFrames, &ioRecord.mSizeRulesPlugins, &ioRecord.mSizeRulesJava};
+    return inBox >= 8 && inBox <= 16 ? switches[inBox - 8] : nullptr;
+}
+
+constexpr PaneIDT kRuleAddress = 3, kScriptMaster = 10, kImageURL = 4, kImageName = 5, kImageWidth = 6,
+                  kImageHeight = 7, kImageShow = 17, kImageHide = 18;
+// A new rule's pattern kind for the default configuration, as the page's own rules make them.
+constexpr UInt8 kPageRuleKind = 1;
+
+}  // namespace
+
+MessageT NewScriptRuleDialog(const std::string& inPageURL, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kNewScriptRuleDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    PrefsScript record = Preferences::sScript;
+    WindowTools::SetText(dialog, kRuleAddress, inPageURL.substr(0, 255));
+    for (PaneIDT box = 10; box <= 23; ++box) WindowTools::SetValue(dialog, box, *ScriptSwitch(record, box) != 0 ? 1 : 0);
+    // The permissions follow the master switch; the engine's own switches do not.
+    const auto follow = [dialog] {
+        const bool on = WindowTools::GetValue(dialog, kScriptMaster) != 0;
+        for (PaneIDT box = 11; box <= 20; ++box) WindowTools::SetEnabled(dialog, box, on);
+    };
+    follow();
+    Focus(dialog, kRuleAddress);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage == kScriptMaster) follow();
+        if (inMessage != msg_OK) return;
+        const std::string pattern = WindowTools::GetText(dialog, kRuleAddress);
+        for (PaneIDT box = 10; box <= 23; ++box) *ScriptSwitch(record, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
+        if (!pattern.empty()) (void)GlobalFilterManager::AddToDefaultConfig(pattern.c_str(), record, kPageRuleKind);
+    });
+}
+
+MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight, const std::string& inImageURL,
+                            const std::string& inImageName, LCommander* inSuper) {
+    LWindow* dialog = WindowTools::Open(kNewImageRuleDialogID, inSuper);
+    if (!dialog) return msg_Cancel;
+    WindowTools::SetText(dialog, kImageWidth, std::to_string(inWidth));
+    WindowTools::SetText(dialog, kImageHeight, std::to_string(inHeight));
+    WindowTools::SetText(dialog, kRuleAddress, inPageURL.substr(0, 255));
+    WindowTools::SetText(dialog, kImageURL, inImageURL.substr(0, 255));
+    WindowTools::SetText(dialog, kImageName, inImageName.substr(0, 255));
+    WindowTools::SetValue(dialog, Preferences::sFilterShowObject == 0 ? kImageShow : kImageHide, 1);
+    for (PaneIDT box = 8; box <= 16; ++box)
+        WindowTools::SetValue(dialog, box, *ImageRuleSwitch(Preferences::sEmbed, box) != 0 ? 1 : 0);
+    Focus(dialog, kRuleAddress);
+    return RunDialog(dialog, inSuper, [&](MessageT inMessage) {
+        if (inMessage != msg_OK) return;
+        const std::string pattern = WindowTools::GetText(dialog, kRuleAddress);
+        const std::string imageURL = WindowTools::GetText(dialog, kImageURL);
+        const std::string imageName = WindowTools::GetText(dialog, kImageName);
+        const bool show = WindowTools::GetValue(dialog, kImageShow) != 0;
+        Preferences::sFilterShowObject = show ? 0 : 1;
+        PrefsEmbed& global = Preferences::sEmbed;
+        for (PaneIDT box = 8; box <= 16; ++box) *ImageRuleSwitch(global, box) = WindowTools::GetValue(dialog, box) != 0 ? 1 : 0;
+        if (pattern.empty()) return;
+        bool changed = false;
+        const UInt8 allow = show ? 1 : 0;
+        if (global.mURLRulesImages || global.mURLRulesFrames || global.mURLRulesPlugins || global.mURLRulesJava)
+            changed |= GlobalFilterManager::AddToDefaultConfig(pattern.c_str(), 1, 0, imageURL.c_str(), allow, global,
+                                                               kPageRuleKind);
+        if (global.mNameRulesImages)
+            changed |= GlobalFilterManager::AddToDefaultConfig(pattern.c_str(), 1, 1, imageName.c_str(), allow, global,
+                                                               kPageRuleKind);
+        if (global.mSizeRulesImages || global.mSizeRulesFrames || global.mSizeRulesPlugins || global.mSizeRulesJava)
+            changed |= GlobalFilterManager::AddToDefaultConfig(pattern.c_str(), 1, inWidth, inHeight, allow, global,
+                                                               kPageRuleKind);
+        if (changed) (void)GlobalFilterManager::Close();
     });
 }
 

@@ -51,6 +51,18 @@ MessageT FilterManagerSizeDialog(SInt16& ioWidth, SInt16& ioHeight, UInt8& ioAll
 // Asks before a protected configuration is changed: true to go on.
 bool FilterConfirmUnprotect(bool inPublisher, LCommander* inSuper);
 
+// The page's context menu shortcuts into the default configuration. The script rule dialog
+// (205) shows a copy of the global script switches for the page's address; OK stores them as
+// the script settings of the pattern typed (the global ones stay). The image rule dialog (173)
+// shows the page's address, the image's address, name and size, the global rule-kind
+// switches and whether such images are shown; OK stores the switches and the choice in the
+// global settings and adds a rule by address, by name and by size, each where its kinds are on.
+inline constexpr SInt16 kNewScriptRuleDialogID = 205;
+inline constexpr SInt16 kNewImageRuleDialogID = 173;
+MessageT NewScriptRuleDialog(const std::string& inPageURL, LCommander* inSuper);
+MessageT NewImageRuleDialog(const std::string& inPageURL, SInt16 inWidth, SInt16 inHeight, const std::string& inImageURL,
+                            const std::string& inImageName, LCommander* inSuper);
+
 class SiteSettingsUI : public FilterManagerUI {
 public:
     bool ChooseExportFile(FSSpec& outFile) override;

@@ -130,7 +130,7 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
     }
     document.RemoveSelection(true);
     // The picture's submenu: what makes sense for a picture that is missing.
-    EXPECT_EQ(Items(Menu(Build(At(u"pic")), kImageSubmenu)), "505|437|494|-|472|474");
+    EXPECT_EQ(Items(Menu(Build(At(u"pic")), kImageSubmenu)), "505|437|494|-|472|474|-|449");
     // Without tabs nothing offers a new tab.
     Preferences::sUseTabs = 0;
     EXPECT_EQ(Items(*Build(At(u"link"))[0]), "454|453|-|456|432|458|461|-|466|-|[152]|[150]|[147]|[146]");

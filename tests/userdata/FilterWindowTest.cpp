@@ -509,6 +509,84 @@ TEST_F(FilterWindowTest, CopyToCopiesAPatternIntoAnotherConfiguration) {
     EXPECT_EQ(bar.FetchMenu(cmd_FilterCopyTo), nullptr) << "the submenu stays after the menu closed";
 }
 
+// The page context menu's shortcuts: a script rule and an image rule for a page, stored in the
+// default configuration; the global settings keep their script switches.
+TEST_F(FilterWindowTest, ThePageRuleDialogsStoreRulesInTheDefaultConfiguration) {
+    const PrefsScript globalScript = Preferences::sScript;
+    const PrefsEmbed globalEmbed = Preferences::sEmbed;
+    const UInt8 showObject = Preferences::sFilterShowObject;
+    const auto wait = [](LWindow&) {};
+    bool permissionsOff = true, engineOn = false, permissionsBack = false;
+    {
+        DialogUser user(kNewScriptRuleDialogID,
+                        {[&](LWindow& dialog) {
+                             EXPECT_EQ(WindowTools::GetText(&dialog, 3), "http://news.example/today.html");
+                             WindowTools::SetValue(&dialog, 10, 0);
+                         },
+                         wait,
+                         [&](LWindow& dialog) {
+                             for (PaneIDT box = 11; box <= 20; ++box) permissionsOff &= !dialog.FindPaneByID(box)->IsEnabled();
+                             engineOn = dialog.FindPaneByID(21)->IsEnabled() && dialog.FindPaneByID(23)->IsEnabled();
+                             WindowTools::SetValue(&dialog, 10, 1);
+                         },
+                         wait,
+                         [&](LWindow& dialog) {
+                             permissionsBack = dialog.FindPaneByID(11)->IsEnabled();
+                             WindowTools::SetValue(&dialog, 11, 0);  // no pop-ups
+                             WindowTools::SetText(&dialog, 3, "http://news.example/*");
+                             Key(&dialog, kKeyReturn);
+                         }});
+        EXPECT_EQ(NewScriptRuleDialog("http://news.example/today.html", nullptr), msg_OK);
+        EXPECT_TRUE(user.Answered());
+    }
+    EXPECT_TRUE(permissionsOff) << "the permissions follow the master switch";
+    EXPECT_TRUE(engineOn) << "the engine's own switches do not";
+    EXPECT_TRUE(permissionsBack);
+    PrefsScript site;
+    GFM::GetPreferences("http://news.example/page", site);
+    EXPECT_EQ(site.mOpenPopups, 0);
+    EXPECT_EQ(site.mRunScripts, 1);
+    EXPECT_EQ(Preferences::sScript.mOpenPopups, globalScript.mOpenPopups) << "the global switches stay";
+
+    // The image rule with only the name kind on: one rule by the image's name, none by address
+    // or size; the choice to hide such images is kept for the next time.
+    std::string width, height, name;
+    {
+        DialogUser user(kNewImageRuleDialogID, [&](LWindow& dialog) {
+            width = WindowTools::GetText(&dialog, 6);
+            height = WindowTools::GetText(&dialog, 7);
+            name = WindowTools::GetText(&dialog, 5);
+            for (PaneIDT box = 8; box <= 16; ++box) WindowTools::SetValue(&dialog, box, box == 12 ? 1 : 0);
+            WindowTools::SetValue(&dialog, 18, 1);  // do not show them
+            Key(&dialog, kKeyReturn);
+        });
+        EXPECT_EQ(NewImageRuleDialog("http://news.example/*", 88, 31, "http://ads.example/b.gif", "http://ads.example/go",
+                                     nullptr),
+                  msg_OK);
+        EXPECT_TRUE(user.Answered());
+    }
+    EXPECT_EQ(width + "x" + height, "88x31");
+    EXPECT_EQ(name, "http://ads.example/go");
+    URLRef* ref = nullptr;
+    for (UInt16 c = 1; c <= GFM::CountConfigs() && !ref; ++c)
+        for (UInt16 n = 1; n <= GFM::CountURLRefs(GFM::GetConfig(c), GFM::kEmbed) && !ref; ++n)
+            if (URLRef* r = GFM::GetURLRef(GFM::GetConfig(c), GFM::kEmbed, n);
+                std::string(GFM::GetURLRefURL(r)) == "http://news.example/*")
+                ref = r;
+    ASSERT_NE(ref, nullptr);
+    ASSERT_NE(ref->mEmbed.mNameRules, nullptr);
+    EXPECT_STREQ(ref->mEmbed.mNameRules->mPattern, "http://ads.example/go");
+    EXPECT_EQ(ref->mEmbed.mNameRules->mAllow, 0);
+    EXPECT_EQ(ref->mEmbed.mNameRules->mNext, nullptr);
+    EXPECT_EQ(ref->mEmbed.mURLRules, nullptr);
+    EXPECT_EQ(ref->mEmbed.mSizeRules, nullptr);
+    EXPECT_EQ(Preferences::sFilterShowObject, 1);
+    EXPECT_EQ(Preferences::sEmbed.mURLRulesImages, 0);
+    Preferences::sScript = globalScript;
+    Preferences::sEmbed = globalEmbed;
+    Preferences::sFilterShowObject = showObject;
+}
+
 TEST(FilterPickList, LongAndDashPatternsAreShownSoInThePickList) {
     EXPECT_EQ(FilterPickListText("-ads-*"), " -ads-*");
     const std::string text = FilterPickListText("http://" + std::string(73, 'a'));
