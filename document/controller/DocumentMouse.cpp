@@ -8,6 +8,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
+#include "document/controller/Restyle.h"
 #include "document/layout/LayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
@@ -65,48 +66,6 @@ std::string DocumentString(SInt16 item) {
 // The Control key in the toolbox's sense: the context-menu modifier. The keyboard's Ctrl is
 // the accelerator here and sets Command too; the secondary button sets Control alone.
 bool ContextModifier(EventModifiers modifiers) { return (modifiers & controlKey) && !(modifiers & cmdKey); }
-
-// The state counters (:hover, :active, :focus) are two-bit fields of the node's flags.
-void StepState(Node* node, uint32_t mask, bool on) {
-    const uint32_t shift = mask == Node::kFlagHoverCount ? 0 : mask == Node::kFlagActiveCount ? 2 : 4;
-    uint32_t count = (node->GetFlags() & mask) >> shift;
-    if (on && count < 3) ++count;
-    if (!on && count > 0) --count;
-    const uint32_t flags = (node->GetFlags() & ~mask) | (count << shift);
-    node->SetFlag(mask, false);
-    node->SetFlag(flags & mask, true);
-}
-
-uint32_t DependencyMark(uint32_t mask) {
-    return mask == Node::kFlagHoverCount    ? Node::kFlagStyleUsesHover
-           : mask == Node::kFlagActiveCount ? Node::kFlagStyleUsesActive
-                                            : Node::kFlagStyleUsesFocus;
-}
-
-// Styles again the subtrees of nodes whose state changed and whose style depends on it;
-// answers whether any did.
-bool RestyleDependents(const std::vector<Node*>& changed, uint32_t mask) {
-    bool any = false;
-    for (Node* node : changed) {
-        if (!node->IsElement() || !node->HasFlag(DependencyMark(mask))) continue;
-        any = true;
-        NodeIterator walk(node, nullptr);
-        for (Node* n = node; n != nullptr; n = walk.GetNext()) {
-            if (n->IsElement()) n->ApplyStyleSheets(0, 0, false);
-        }
-    }
-    return any;
-}
-
-// The state on a node and its ancestors (the :hover and :active chains), or on the node only.
-std::vector<Node*> ChangeState(Node* node, uint32_t mask, bool on, bool ancestors) {
-    std::vector<Node*> changed;
-    for (Node* n = node; n != nullptr; n = ancestors ? n->GetParent() : nullptr) {
-        StepState(n, mask, on);
-        changed.push_back(n);
-    }
-    return changed;
-}
 
 bool EqualsNoCase(const UniChar* value, const char* text) {
     if (value == nullptr) return false;
@@ -314,43 +273,30 @@ int DocumentMouse::Dispatch(Node* node, int eventCode, Node* related, const Even
     return int(mDocument.CallEventHandler(node, int16_t(eventCode), event, true, related));
 }
 
-void DocumentMouse::MoveHover(Node* from, Node* to) {
-    std::vector<Node*> changed;
-    if (from != nullptr) changed = ChangeState(from, Node::kFlagHoverCount, false, true);
-    if (to != nullptr) {
-        const std::vector<Node*> on = ChangeState(to, Node::kFlagHoverCount, true, true);
-        changed.insert(changed.end(), on.begin(), on.end());
-    }
-    // Ancestors both chains share keep their state: only the others are styled again.
-    std::vector<Node*> differ;
-    for (Node* n : changed) {
-        if (std::count(changed.begin(), changed.end(), n) == 1) differ.push_back(n);
-    }
-    if (RestyleDependents(differ, Node::kFlagHoverCount)) mDocument.ScheduleLayout(true, nullptr);
-}
+void DocumentMouse::MoveHover(Node* from, Node* to) { Restyle::Hover(mDocument, from, to); }
 
 void DocumentMouse::SetActive(Node* node, bool on) {
     if (node == nullptr) return;
-    if (RestyleDependents(ChangeState(node, Node::kFlagActiveCount, on, true), Node::kFlagActiveCount))
-        mDocument.ScheduleLayout(true, nullptr);
+    Restyle::StateChanged(mDocument, Restyle::ChangeState(node, Node::kFlagActiveCount, on, true),
+                          Node::kFlagActiveCount);
 }
 
 void DocumentMouse::SetFocus(Node* node) {
     Node* focused = mFocused.Resolve();
     if (node == focused) return;
-    bool restyle = false;
     if (focused != nullptr) {
-        restyle |= RestyleDependents(ChangeState(focused, Node::kFlagFocusCount, false, false), Node::kFlagFocusCount);
+        Restyle::StateChanged(mDocument, Restyle::ChangeState(focused, Node::kFlagFocusCount, false, false),
+                              Node::kFlagFocusCount);
         Dispatch(focused, kEventDOMFocusOut, nullptr);
         mDocument.CallEventHandler(focused, kEventOnBlur, nullptr, false);
     }
     mFocused = NodeRef::For(node);
     if (node != nullptr) {
-        restyle |= RestyleDependents(ChangeState(node, Node::kFlagFocusCount, true, false), Node::kFlagFocusCount);
+        Restyle::StateChanged(mDocument, Restyle::ChangeState(node, Node::kFlagFocusCount, true, false),
+                              Node::kFlagFocusCount);
         Dispatch(node, kEventDOMFocusIn, nullptr);
         mDocument.CallEventHandler(node, kEventOnFocus, nullptr, false);
     }
-    if (restyle) mDocument.ScheduleLayout(true, nullptr);
 }
 
 SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {

@@ -121,8 +121,8 @@ private:
     // The event to the page's scripts (Document::CallEventHandler's answer: 4 nothing ran, 0
     // the default action is cancelled).
     int Dispatch(Node* node, int eventCode, Node* related, const EventRecord* event = nullptr);
-    // :hover moves from the old node (and its ancestors) to the new one; the boxes whose
-    // style depends on it are styled and laid out again.
+    // :hover moves from the old node (and its ancestors) to the new one; the nodes whose
+    // style depends on it are styled again and repainted or laid out as the change needs.
     void MoveHover(Node* from, Node* to);
     void SetActive(Node* node, bool on);
     void SetFocus(Node* node);

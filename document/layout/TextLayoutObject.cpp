@@ -529,6 +529,48 @@ StyleObject* TextLayoutObject::MakeTextStyle(Node* styleNode, StyleObject** smal
     return main;
 }
 
+bool TextLayoutObject::UpdateStyles(Node* within) {
+    if (Has(kHasFirstLine) || Has(kHasFirstLetter)) return false;
+    const auto inside = [within](Node* node) {
+        if (!within) return true;
+        for (Node* n = node; n; n = n->GetParent()) {
+            if (n == within) return true;
+        }
+        return false;
+    };
+    // Several runs share a style (a text node's pieces): each is filled once.
+    std::vector<StyleObject*> done;
+    for (const std::unique_ptr<TextLayoutNode>& run : mRuns) {
+        Node* node = run->node;
+        StyleObject* style = run->style;
+        if (!node || !style || run->IsSpacer() || run->IsObject()) continue;
+        if (node->GetNodeType() != kNodeTypeText && node->GetNodeType() != kNodeTypeCDATA) continue;
+        if (!inside(node)) continue;
+        if (std::find(done.begin(), done.end(), style) == done.end()) {
+            done.push_back(style);
+            Node* styleNode = node->GetParent();
+            if (styleNode && styleNode->IsInlineContainer() && styleNode->GetParent()) styleNode = styleNode->GetParent();
+            const SInt32 size = style->GetKey().GetSize();
+            if (ApplyStyles(styleNode, style)) Set(kHasTextShadow, true);
+            // The companions keep what they were made for: small capitals their smaller size,
+            // word-spaced spaces the word spacing as letter spacing.
+            if (style->companion == kSmallCapitals && size > 0) style->SetFontSize(SInt16(size));
+            else if (style->companion == kWordSpaces) style->SetLetterSpacing(style->wordSpacing);
+        }
+        for (int32_t pos = run->start; pos < run->End();) {
+            const int32_t s = FindSegment(pos);
+            if (s < 0) break;
+            const TextLayoutSegment& segment = mSegments[size_t(s)];
+            const int32_t segEnd = s + 1 < int32_t(mSegments.size()) ? mSegments[size_t(s + 1)].start : mTextLength;
+            const int32_t pieceEnd = std::min(run->End(), segEnd);
+            if (pieceEnd <= pos) break;
+            if (segment.layout) segment.layout->SetRunStyle(style->GetStyleObject(), pos - segment.start, pieceEnd - pos);
+            pos = pieceEnd;
+        }
+    }
+    return true;
+}
+
 void TextLayoutObject::StartInlineNodes(Node*) {
     Set(kInlineContentPending, true);
     // The floating ::first-letter box stands first in the container when it was made: the

@@ -144,6 +144,12 @@ public:
 
     // ---- Life ----
     void InitializeProperties();
+    // After a style change that needs no new layout (a colour, a decoration): the styles of
+    // the text runs of `within`'s subtree (every run when null) are filled again from their
+    // nodes' computed styles, keeping their sizes, and set on the text again. False when
+    // nothing was done because the block has a ::first-line or ::first-letter, whose styles
+    // only a layout makes again.
+    bool UpdateStyles(Node* within);
     // Forgets the content before a new layout of the block.
     void ResetLayout();
     // The container block and its ancestors have had text (their no-text-yet flags go).

@@ -46,6 +46,16 @@ void ApplyElementStyleSheets(Node* node, long line, long column) {
     }
     rules.Finished();
 
+    // The reader's link underlining: 0 never, 1 always, otherwise as the sheets say.
+    if (element->IsLink()) {
+        const PrefsDisplay& display = document ? document->GetDisplayPrefs() : Preferences::sDisplay;
+        const int16_t decoration = style->GetTextDecoration();
+        if (display.mUnderlineLinks == 0 && (decoration & kDecorationUnderline))
+            style->SetTextDecoration(int16_t(decoration & ~kDecorationUnderline));
+        else if (display.mUnderlineLinks == 1 && !(decoration & kDecorationUnderline))
+            style->SetTextDecoration(int16_t(decoration | kDecorationUnderline));
+    }
+
     // Font sizes and line heights follow the new style.
     element->SetFlag(Node::kFlagFontSizeCached, false);
     element->SetFlag(Node::kFlagLineHeightCached, false);
