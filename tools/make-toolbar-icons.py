@@ -7,7 +7,9 @@ states: normal, pushed (darker) and disabled (pale). Numbers: icon k of the tabl
 its large states at base + 10k + 0, 1, 2 and its small states at + 5, 6, 7; the thousands
 name the icon set (0 the built-in grey set, 3 the default blue set). The page-state icons
 (146, 147, 200, 207, 234) are single large icons, and 1000 is the strip of the puff of smoke
-shown where a button is dropped off its toolbar.
+shown where a button is dropped off its toolbar. The status bar's buttons are 14 x 12: the
+blocked pop-up sign (201), the feed sign (202), online (238), offline (239), the online
+button pressed (240) and the lock of a secure page (241).
 
 Run it from the repository root: python3 tools/make-toolbar-icons.py
 """
@@ -212,6 +214,27 @@ def state_icons():
     }
 
 
+def status_icons():
+    """The status bar's buttons: (shape, colour, white marks or None) by number."""
+    window = [rect(3, 4, 21, 20)]
+    window_marks = [rect(5, 8, 19, 18), bar(7, 10, 17, 16, 2.5), bar(17, 10, 7, 16, 2.5)]
+    feed = [rect(2, 2, 22, 22)]
+    feed_marks = [ring(6, 18, 3, 0.01), ring(5, 19, 9.5, 6.5, 270, 360), ring(5, 19, 15.5, 12.5, 270, 360)]
+    globe = [ring(12, 12, 10, 0.01)]
+    globe_marks = [ring(12, 12, 7.5, 5.5), rect(4, 11, 20, 13)]
+    offline = [ring(12, 12, 10, 7.5), bar(5, 19, 19, 5, 2.5)]
+    lock = [rect(4, 11, 20, 22), ring(12, 11, 7, 4.5, 180, 360), rect(5, 10, 7.5, 11.5), rect(16.5, 10, 19, 11.5)]
+    lock_marks = [rect(11, 14, 13, 19)]
+    return {
+        201: (window, (200, 44, 36, 255), window_marks),
+        202: (feed, (236, 128, 32, 255), feed_marks),
+        238: (globe, (50, 150, 60, 255), globe_marks),
+        239: (offline, (120, 120, 124, 255), None),
+        240: (globe, (24, 90, 30, 255), globe_marks),
+        241: (lock, (190, 140, 20, 255), lock_marks),
+    }
+
+
 def knock_out(base, marks):
     """The base glyph with the marks in white on top."""
     out = []
@@ -247,6 +270,11 @@ def main():
             base = render(shape, 20, 20, 20 / 24, colour)
             write_png(os.path.join(OUT, f"{s * 1000 + number}.png"),
                       knock_out(base, render(marks, 20, 20, 20 / 24, (255, 255, 255, 255))))
+        for number, (shape, colour, marks) in status_icons().items():
+            icon = render(shape, 14, 12, 0.5, colour)
+            if marks:
+                icon = knock_out(icon, render(marks, 14, 12, 0.5, (255, 255, 255, 255)))
+            write_png(os.path.join(OUT, f"{s * 1000 + number}.png"), icon)
 
 
 if __name__ == "__main__":

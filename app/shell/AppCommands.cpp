@@ -356,6 +356,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppShowSiteSettings, cmd_AppShowSiteSettings, ObeyListWindow, Enabled},
     {cmd_AppShowDownloads, cmd_AppShowDownloads, ObeyListWindow, Enabled},
     {cmd_AppShowFormData, cmd_AppShowFormData, ObeyListWindow, Enabled},
+    {cmd_AppShowCertificates, cmd_AppShowCertificates, ObeyListWindow, Enabled},
     {cmd_AppPreferences, cmd_AppPreferences, ObeyPreferences, Enabled},
     {cmd_AppFind, cmd_AppFindAgain, ObeyFind, FindStatus},
     {cmd_AppTextSizeDialog, cmd_AppTextSizeDialog, ObeyTextSizeDialog, HasPageStatus},

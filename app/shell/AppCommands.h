@@ -51,6 +51,7 @@ enum : CommandT {
     cmd_AppShowSiteSettings = 5022,
     cmd_AppShowDownloads = 1004,
     cmd_AppShowFormData = 5028,
+    cmd_AppShowCertificates = 5034,
     cmd_AppFillInForms = 5029,
     cmd_AppSaveForms = 5030,
     cmd_AppShowPageFiles = 5031,

@@ -25,6 +25,7 @@
 #include "foundation/AppearanceThemes.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
+#include "net/http/ProtocolFile.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
@@ -270,6 +271,7 @@ void CPPStarterApp::Initialize() {
         step.run();
     }
     mStoresLoaded = true;
+    if (Preferences::sProtocolFileReset) (void)ProtocolFile::Empty();
     // The download window by the settings (1: when downloads wait, 2: always); items left
     // pending at the last quit start as the settings say.
     if (Preferences::sStartupDLM == 2 || (Preferences::sStartupDLM == 1 && GlobalDownloadManager::Pending()))

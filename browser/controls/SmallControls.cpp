@@ -119,7 +119,7 @@ constexpr ThemeSoundKind kSoundPress = FOUR_CHAR_CODE("bevp");
 constexpr ThemeSoundKind kSoundEnter = FOUR_CHAR_CODE("beve");
 constexpr ThemeSoundKind kSoundExit = FOUR_CHAR_CODE("bevx");
 constexpr ThemeSoundKind kSoundRelease = FOUR_CHAR_CODE("bevr");
-constexpr SInt16 kInterfaceStrings = 129, kColorPickerPrompt = 1;
+constexpr SInt16 kColorPickerStrings = 129, kColorPickerPrompt = 1;
 
 }  // namespace
 
@@ -184,7 +184,7 @@ void CColorControl::HotSpotResult(SInt16) {
     mPressed = false;
     Refresh();
     Str255 prompt;
-    GetIndString(prompt, kInterfaceStrings, kColorPickerPrompt);
+    GetIndString(prompt, kColorPickerStrings, kColorPickerPrompt);
     RGBColor chosen = mColor;
     if (!UColorPicker::GetColor(Point{0, 0}, std::string(PStringView(prompt)), mColor, chosen)) return;
     SetColor(chosen);

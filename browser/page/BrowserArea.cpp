@@ -873,6 +873,8 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
             break;
         case msg_DocumentBusy: SetBusyStatus(ioParam != nullptr && *static_cast<long*>(ioParam) != 0); break;
         case msg_DocumentFormFocus: BroadcastMessage(msg_AreaFormFocus, nullptr); break;
+        case msg_DocumentBlockedPopups: BroadcastMessage(msg_AreaPopupsChanged, this); break;
+        case msg_DocumentFeeds: BroadcastMessage(msg_AreaFeedsChanged, this); break;
         case msg_DocumentRemoved:
             if (mMouse) mMouse->Forget();
             // Its script errors go from the debugger's list.

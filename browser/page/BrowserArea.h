@@ -45,8 +45,8 @@ enum : MessageT {
     msg_AreaStdLinksChanged = 40044,
     msg_AreaClose = 40048,  // remove this tab, or close the window with the last one
     msg_AreaFormFocus = 40056,       // no data
-    msg_AreaPopupsChanged = 40057,   // no data
-    msg_AreaFeedsChanged = 40058,    // no data
+    msg_AreaPopupsChanged = 40057,
+    msg_AreaFeedsChanged = 40058,
 };
 
 // Window commands the page view's key filter runs when the window has them enabled.

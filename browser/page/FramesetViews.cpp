@@ -308,13 +308,14 @@ void FrameView::ListenToMessage(MessageT inMessage, void* ioParam) {
         Hide();
         return;
     }
-    // The page's status texts come from its frames as well.
+    // The page's status texts, refused pop-ups and feeds come from its frames as well.
     if (inMessage == msg_DocumentRemoved) {
         if (mMouse) mMouse->Forget();
         return;
     }
     if (inMessage == msg_DocumentStatus || inMessage == msg_DocumentDefaultStatus ||
-        inMessage == msg_DocumentStatusText || inMessage == msg_DocumentFormFocus)
+        inMessage == msg_DocumentStatusText || inMessage == msg_DocumentFormFocus ||
+        inMessage == msg_DocumentBlockedPopups || inMessage == msg_DocumentFeeds)
         mPage.ListenToMessage(inMessage, ioParam);
 }
 

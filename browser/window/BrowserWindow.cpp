@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/controls/CCicnButton.h"
 #include "browser/diagnostics/ConsoleWindow.h"
 #include "browser/fields/CSourceWindow.h"
 #include "browser/mail/CEmailWindow.h"
@@ -154,6 +155,7 @@ void BrowserWindow::FinishCreateSelf() {
     mFocusState = 1;
     mToolbars = std::make_unique<WindowToolbars>(*this, [this] { return CommandState(); });
     mToolbars->Initialize(mTabsAllowed);
+    InitStatusBar();
     SetButtonStatus();
 }
 
@@ -546,6 +548,7 @@ void BrowserWindow::SetBusy(bool inBusy) {
 void BrowserWindow::SetButtonStatus() {
     SetBusy(IsBusy());
     SetTitle(GetCurrentTitle());
+    UpdateStatusButtons();
 }
 
 void BrowserWindow::RefreshFromTab(BrowserArea* inArea) {
@@ -708,11 +711,10 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             // Commands carry a 32-bit value: here the modifier keys (none: those held now).
             if (mToolbars) mToolbars->ToggleToolbar(ioParam ? UInt16(param) : WindowTools::kCurrentModifiers);
             return true;
-        // The favourites, links and online state have no bars yet: nothing to refresh.
-        case cmd_RefreshIcons:
-        case cmd_RefreshFavorites:
-        case cmd_OnlineChanged:
-            return true;
+        // The favourites and links have no bars yet: nothing to refresh.
+        case cmd_RefreshIcons: AdjustStatusIcons(); return true;
+        case cmd_RefreshFavorites: return true;
+        case cmd_OnlineChanged: AdjustOnlineIcon(); return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
     }
 }
@@ -983,6 +985,12 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         }
         case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
         case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
+        case msg_AreaSecureChanged: SetSecure(IsSecure()); break;
+        case msg_ShowCertificate: OpenCertificate(); break;
+        case msg_BlockedPopupMenu: OpenBlockedPopup(); break;
+        case msg_FeedMenu: OpenRSSFeed(); break;
+        case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
+        case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
         case msg_AreaAddressChanged: ShowAddress(*this, GetCurrentURL()); break;
         case msg_StartLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
@@ -1102,6 +1110,7 @@ void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
 
 void RegisterBrowserWindowClasses() {
     URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
+    RegisterIconButtonClasses();
     RegisterTabBarClasses();
     RegisterToolbarClasses();
     RegisterConsoleWindowClasses();

@@ -122,6 +122,27 @@ public:
     void SetBusy(bool inBusy);
     std::string GetStatusText();
 
+    // --- The status bar's buttons (WindowStatusBar.cpp) ---
+    // The window hears the buttons; their icons follow the icon set.
+    void InitStatusBar();
+    // The lock shows while the current page came over a secure connection; a click on it
+    // (message 101) opens the page's certificate chain.
+    void SetSecure(bool inSecure);
+    // The blocked pop-up and feed buttons show while the current page has refused pop-ups or
+    // announces feeds; the online button's icon follows the offline setting.
+    void UpdatePopupBlockerStatus();
+    void UpdateRSSFeedStatus();
+    void AdjustOnlineIcon();
+    // The status bar's icons moved to the icon set in use.
+    void AdjustStatusIcons();
+    // Lock, pop-up and feed buttons for the current tab.
+    void UpdateStatusButtons();
+    void OpenCertificate();
+    // The menus of the blocked pop-up button (allow the site's pop-ups from now on, or open
+    // one of them) and of the feed button.
+    void OpenBlockedPopup();
+    void OpenRSSFeed();
+
     // --- Commands, keys, focus ---
     bool ObeyCommand(CommandT inCommand, void* ioParam = nullptr) override;
     void FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,

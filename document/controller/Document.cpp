@@ -1,5 +1,7 @@
 #include "document/controller/Document.h"
 
+#include "foundation/StringList.h"
+#include "net/load/Prefetch.h"
 #include "document/controller/DocumentRefresh.h"
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
@@ -411,7 +413,10 @@ void Document::RemoveDocument() {
     ResetPageColors();
     mDefaultFontFamily.reset();
     mFavIconURL.clear();
-    mFeeds.clear();
+    if (!mFeeds.empty()) {
+        mFeeds.clear();
+        BroadcastMessage(msg_DocumentFeeds, nullptr);
+    }
     mStdLinks.clear();
     if (!mBlockedPopups.empty()) {
         mBlockedPopups.clear();

@@ -56,6 +56,8 @@ class LStream;
 class NodeFrame;
 class Parser;
 class UnicodeText;
+class StringList;
+class Prefetch;
 struct DownloadAcceptQuery;
 
 // The page's UTF-16 texts are kept as std::u16string; the tree and the style engine speak
@@ -384,6 +386,23 @@ public:
     // without one). Every document calls it once its first load completed, while the setting
     // to fill in saved forms automatically is on.
     static void (*sFillInForms)(Document& inDocument);
+    // Opens the certificate viewer with a chain: the number of certificates and the texts (the
+    // cipher, then sixteen per certificate). Set by the list windows; null without them.
+    static void (*sOpenCertificateWindow)(SInt32 inCount, const StringList& inTexts);
+
+    // The secure state of the page, from its download: stored, told to the page view (which
+    // answers the state it showed before), and, with the security warning on, an alert when
+    // the page enters (184) or leaves (207) a secure connection.
+    void SetSecure(bool secure);
+    static constexpr SInt16 kEnterSecureAlert = 184, kLeaveSecureAlert = 207;
+    // The chain of the page's secure connection, kept for the certificate viewer: its
+    // certificate count and texts; null and 0 before a secure page delivered one.
+    const StringList* GetCertificates() const { return mCertificates.get(); }
+    SInt32 CountCertificates() const { return mCertificateCount; }
+    // Opens the certificate viewer with the kept chain; nothing without one.
+    void OpenCertificate();
+    // The prefetcher that got (or gets) the links in turn n (0 to 2); null before its first.
+    Prefetch* GetPrefetcher(int n) const { return n >= 0 && n < kPrefetchers ? mPrefetchers[n].get() : nullptr; }
 
     // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
     // after some seconds; the timer starts counting when the load completes.
@@ -649,6 +668,21 @@ public:
     bool HasBlockedPopups() const;
     // Opens pop-up n (1-based) now, past the blocker, and forgets it.
     void OpenBlockedPopup(int index);
+
+    // One item of the blocked pop-up and feed menus: the document that holds it, its 1-based
+    // number there and its label (UTF-8).
+    struct PageMenuItem {
+        Document* document = nullptr;
+        int index = 0;
+        std::string label;
+    };
+    // The refused pop-ups of this document, then of its frames in order.
+    void GetBlockedPopups(std::vector<PageMenuItem>& ioItems);
+    // The feeds the page announces (link elements of a feed type), then its frames'.
+    bool HasRSSFeeds() const;
+    void GetRSSFeeds(std::vector<PageMenuItem>& ioItems);
+    // Opens feed n (1-based) of this document, in a new window when asked.
+    void OpenRSSFeed(int index, bool newWindow, bool chooseTab, bool background);
     // Whether a script of this document may reach a document of another page (always, with
     // the same-domain setting off): same scheme, host and port of their origins, or, when both
     // set document.domain, the same scheme and domain (false when either is missing).
@@ -928,6 +962,12 @@ private:
     RGBColor mActiveLinkColor{};
     std::unique_ptr<FontFamilyList> mDefaultFontFamily;
     std::string mFavIconURL;
+    std::unique_ptr<StringList> mCertificates;
+    SInt32 mCertificateCount = 0;
+    // The page's link prefetchers, made on first use; links go to them in turn.
+    static constexpr int kPrefetchers = 3;
+    std::unique_ptr<Prefetch> mPrefetchers[kPrefetchers];
+    int mPrefetchIndex = 0;
     std::vector<PageLink> mFeeds;
     std::vector<PageLink> mStdLinks;
     std::vector<BlockedPopup> mBlockedPopups;

@@ -21,12 +21,14 @@
 #include "document/tree/parser/Parser.h"
 #include "document/tree/parser/ParserMessages.h"
 #include "foundation/CHandleStream.h"
+#include "foundation/StringList.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/Download.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/NetworkError.h"
+#include "net/load/Prefetch.h"
 #include "net/url/MIMEType.h"
 #include "net/url/URLOnlineTools.h"
 #include "platform/files/FSSpec.h"
@@ -78,15 +80,9 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         mPendingFinishFile = *static_cast<long*>(data);
         StartIdling();
         return true;
-    case msg_DownloadSecure: {
-        const bool secure = *static_cast<long*>(data) != 0;
-        SetFlag(kSecure, secure);
-        UInt8 previous = 0;
-        BroadcastMessage(msg_DocumentAskSecure, &previous);
-        long value = secure ? 1 : 0;
-        BroadcastMessage(msg_DocumentSecure, &value);
+    case msg_DownloadSecure:
+        SetSecure(*static_cast<long*>(data) != 0);
         return true;
-    }
     case msg_DownloadStatusText:
         BroadcastText(msg_DocumentStatusText, static_cast<const char*>(data));
         return true;
@@ -131,10 +127,17 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         SetHTTPRefresh(static_cast<const char*>(data));
         return true;
     case msg_DownloadOffline:
-    case msg_DownloadChain:
-        // The offline question and certificate details belong to the window, which hears
-        // them once it exists.
+        // The offline question belongs to the window, which hears it once it exists.
         return true;
+    case msg_DownloadChain: {
+        // The chain lives only during the broadcast: the page keeps a copy for the viewer.
+        const auto* chain = static_cast<const DownloadSSLChain*>(data);
+        if (chain == nullptr) return true;
+        if (mCertificates == nullptr) mCertificates = std::make_unique<StringList>();
+        mCertificates->Set(const_cast<StringList*>(&chain->texts));
+        mCertificateCount = chain->count;
+        return true;
+    }
     case msg_DownloadNextPass:
         mWebArchive.reset();
         return true;
@@ -168,7 +171,11 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         }
         return true;
     case msg_DownloadWantChain:
-        *static_cast<long*>(data) = 0;  // nothing shows certificate details yet
+        // Always wanted: the lock of a secure page opens its chain. A new connection's chain
+        // replaces the one kept.
+        *static_cast<long*>(data) = 1;
+        mCertificates.reset();
+        mCertificateCount = 0;
         return true;
     case msg_DownloadAskerURL:
         // Who asked for the page being loaded: the page of a link or script (its entry's
@@ -185,6 +192,21 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     default:
         return false;
     }
+}
+
+void Document::SetSecure(bool secure) {
+    SetFlag(kSecure, secure);
+    UInt8 previous = 0;
+    BroadcastMessage(msg_DocumentAskSecure, &previous);
+    long value = secure ? 1 : 0;
+    BroadcastMessage(msg_DocumentSecure, &value);
+    if (Preferences::sSecureSSL && secure != (previous != 0))
+        GetDocumentServices().ShowAlert(secure ? kEnterSecureAlert : kLeaveSecureAlert);
+}
+
+void Document::OpenCertificate() {
+    if (mCertificates == nullptr || sOpenCertificateWindow == nullptr) return;
+    sOpenCertificateWindow(mCertificateCount, *mCertificates);
 }
 
 void Document::ApplyDefaultStyleHeader(const char* text) {
@@ -486,6 +508,9 @@ void Document::FinishFile(bool cutShort) {
     // The page's data is all there: its readyState moved.
     if (loading && (mFlags & kAlive)) InvokeDocumentHandler("onreadystatechange");
     UpdateBusyState();
+    // The page is here: the links it offers are fetched in idle time.
+    for (std::unique_ptr<Prefetch>& prefetcher : mPrefetchers)
+        if (prefetcher != nullptr) prefetcher->StartIdling();
 }
 
 void Document::FinishDownload(long) {

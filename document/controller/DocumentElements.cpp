@@ -4,6 +4,7 @@
 // font size and family, and link elements name the page's icon, feeds and related pages.
 
 #include "document/controller/Document.h"
+#include "net/load/Prefetch.h"
 
 #include "document/controller/DocumentServices.h"
 #include "document/style/DisplayProperties.h"
@@ -11,6 +12,8 @@
 #include "document/tree/NodeScript.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
+#include "foundation/settings/Preferences.h"
 #include "net/load/LoadServices.h"
 #include "net/store/Cookie.h"
 
@@ -127,10 +130,23 @@ Node* Document::GetBodyNode() {
 
 // Page relations -------------------------------------------------------------------------------------
 
-// Downloadable fonts of that format and link prefetching are not built: those links are
-// not followed.
+// Downloadable fonts of that format are not built: those links are not followed.
 void Document::AddPFRFont(const char*) {}
-void Document::PrefetchAdd(const char*, bool) {}
+
+void Document::PrefetchAdd(const char* url, bool marked) {
+    if (url == nullptr || Preferences::sPrefetch == 0 || Preferences::sOfflineMode != 0) return;
+    if (Preferences::sSecureLinkPrefetch != 0 && !marked) return;
+    if (strnicmp(url, "http://", 7) != 0) return;
+    std::unique_ptr<Prefetch>& prefetcher = mPrefetchers[mPrefetchIndex];
+    if (prefetcher == nullptr) {
+        prefetcher = std::make_unique<Prefetch>(mURL);
+        prefetcher->AddListener(this);
+    }
+    prefetcher->Add(url);
+    // A link found after the page's data ended is fetched as well.
+    if (!(mFlags & kLoading) && (mFlags & kFileStarted)) prefetcher->StartIdling();
+    mPrefetchIndex = (mPrefetchIndex + 1) % kPrefetchers;
+}
 
 void Document::SetFavIcon(const char* url) {
     if (url == nullptr || *url == 0) return;
@@ -140,7 +156,12 @@ void Document::SetFavIcon(const char* url) {
 
 void Document::AddRSSFeed(const char* url, const UniChar* name) {
     if (url == nullptr || *url == 0) return;
-    mFeeds.push_back({0, url, ToU16String(name), 0});
+    CURL resolved(GetBaseURL(), url);
+    const std::string address = resolved.GetURL() != nullptr ? resolved.GetURL() : url;
+    for (const PageLink& feed : mFeeds)
+        if (feed.url == address) return;
+    mFeeds.push_back({0, address, ToU16String(name), 0});
+    BroadcastMessage(msg_DocumentFeeds, nullptr);
 }
 
 void Document::AddStdLink(int16_t relation, const char* url, const UniChar* name, int8_t direction) {

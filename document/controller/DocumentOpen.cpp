@@ -5,6 +5,7 @@
 // once its first data is accepted; until then the old page stays.
 
 #include "document/controller/Document.h"
+#include "net/load/Prefetch.h"
 
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
@@ -294,6 +295,8 @@ void Document::StartFile(CURL* url) {
 
 void Document::Stop(bool byUser) {
     GlobalDownloadManager::Stop(this);
+    for (std::unique_ptr<Prefetch>& prefetcher : mPrefetchers) prefetcher.reset();
+    mPrefetchIndex = 0;
     if (byUser) {
         mFlags |= kStoppedByUser;
         if (mParser != nullptr && mParser->GetThread() != nullptr) mParser->GetThread()->Stop();

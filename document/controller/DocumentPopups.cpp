@@ -1,4 +1,5 @@
-// The pop-up windows the pop-up blocker refused for a page.
+// The pop-up windows the pop-up blocker refused for a page, and the feeds it announces: what
+// the window's blocked pop-up and feed buttons offer.
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
@@ -40,4 +41,33 @@ void Document::OpenBlockedPopup(int index) {
     const std::u16string name = UTF8ToUTF16(popup.name);
     GetDocumentServices().OpenWindowForPage(this, popup.url.c_str(), AsUniChar(name), popup.features.c_str(), true);
     if (mBlockedPopups.empty()) BroadcastMessage(msg_DocumentBlockedPopups, nullptr);
+}
+
+void Document::GetBlockedPopups(std::vector<PageMenuItem>& ioItems) {
+    for (size_t i = 0; i < mBlockedPopups.size(); ++i) ioItems.push_back({this, int(i + 1), mBlockedPopups[i].label});
+    for (Document* child : mChildren)
+        if (child != nullptr) child->GetBlockedPopups(ioItems);
+}
+
+bool Document::HasRSSFeeds() const {
+    if (!mFeeds.empty()) return true;
+    return std::any_of(mChildren.begin(), mChildren.end(),
+                       [](const Document* child) { return child != nullptr && child->HasRSSFeeds(); });
+}
+
+void Document::GetRSSFeeds(std::vector<PageMenuItem>& ioItems) {
+    for (size_t i = 0; i < mFeeds.size(); ++i) {
+        // A feed without a title is listed by its address.
+        std::string title = UTF16ToUTF8(mFeeds[i].name);
+        ioItems.push_back({this, int(i + 1), title.empty() ? mFeeds[i].url : title});
+    }
+    for (Document* child : mChildren)
+        if (child != nullptr) child->GetRSSFeeds(ioItems);
+}
+
+void Document::OpenRSSFeed(int index, bool newWindow, bool chooseTab, bool background) {
+    if (index < 1 || index > int(mFeeds.size())) return;
+    // There is no feed reader page: the feed itself is opened as this page's link.
+    CURL url(mFeeds[size_t(index - 1)].url.c_str());
+    Open(url, GetURL(), nullptr, nullptr, kOpenDocFromPage, newWindow, chooseTab, background);
 }

@@ -1,4 +1,5 @@
 #include "net/http/HTTPFetch.h"
+#include "net/http/ProtocolFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +89,7 @@ public:
 private:
     void HeaderComplete() {
         mHeaderSeen = true;
+        ProtocolFile::Write(Download::sDownloads.GetIndex(&mDownload), mResponse);
         LInternetMessage& reply = mResponse.GetReturnMessage();
         long code = mResponse.GetResponseCode();
         if (code == 300 && !reply.GetArbitraryField("Location"))
@@ -825,6 +827,12 @@ bool FetchHTTP(Download& ioDownload) {
 
     LHTTPResponse response;
     AnswerReader reader(ioDownload, response, entry.get(), method == kHTTPHead);
+    // The traffic log is held open for the whole request.
+    struct LogHold {
+        LogHold() { (void)ProtocolFile::Open(); }
+        ~LogHold() { ProtocolFile::Close(); }
+    } logHold;
+    const long logNumber = Download::sDownloads.GetIndex(&ioDownload);
     bool finished = true;
     bool tunnelRefused = false;
     for (int dropped = 0;; ++dropped) {
@@ -841,6 +849,7 @@ bool FetchHTTP(Download& ioDownload) {
                 SOCKS5Connect(ioEndpoint, socks.host, socks.port, inTimeout);
             });
         ioDownload.SetConnection(&connection);
+        ProtocolFile::Write(logNumber, host.c_str(), port, path.c_str(), message, method);
         try {
             connection.RequestResource(host.c_str(), path.c_str(), message, response, method, port,
                                        Preferences::sHTTP11 != 0, secure && viaProxy);
@@ -852,6 +861,7 @@ bool FetchHTTP(Download& ioDownload) {
         } catch (const LException& e) {
             ioDownload.SetConnection(nullptr);
             const long code = e.GetErrorCode();
+            ProtocolFile::Write(logNumber, code);
             if (code == kOTCanceledErr && dropped < 10 && !ioDownload.IsAborted()) {
                 LThread::Yield();
                 continue;  // dropped while opening: the same attempt again

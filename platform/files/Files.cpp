@@ -1,4 +1,5 @@
 #include "platform/files/Files.h"
+#include "platform/files/PrivateFiles.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -519,4 +520,10 @@ std::vector<FSSpec> GetMountedVolumes() {
 
 void SetMountedVolumes(const std::vector<FSSpec>* inVolumes) {
     mounted_volumes::sVolumes = inVolumes ? std::make_unique<std::vector<FSSpec>>(*inVolumes) : nullptr;
+}
+
+OSErr FSpMakePrivate(const FSSpec& inSpec) {
+    if (chmod(inSpec.GetPath().c_str(), S_IRUSR | S_IWUSR) != 0)
+        return OSErrFromErrno(errno);
+    return noErr;
 }

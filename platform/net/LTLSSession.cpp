@@ -466,6 +466,38 @@ int LTLSSession::CountRootCerts() {
     return std::max(sState.systemCount, 0);
 }
 
+std::vector<std::string> LTLSSession::GetSystemRootCerts() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> hold(sLock);
+        path = sState.systemFile;
+    }
+    std::vector<std::string> roots;
+    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return roots;
+    std::string bundle;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bundle.append(block, got);
+    std::fclose(file);
+    ForEachCertificate(bundle.data(), bundle.size(), [&](X509* cert) {
+        BIO* out = BIO_new(BIO_s_mem());
+        if (out == nullptr)
+            return;
+        if (PEM_write_bio_X509(out, cert) == 1) {
+            char* data = nullptr;
+            const long length = BIO_get_mem_data(out, &data);
+            if (data != nullptr && length > 0)
+                roots.emplace_back(data, size_t(length));
+        }
+        BIO_free(out);
+    });
+    ERR_clear_error();
+    return roots;
+}
+
 std::string LTLSSession::GetFingerprint(const std::string& inPEM) {
     std::string found;
     ForEachCertificate(inPEM.data(), inPEM.size(), [&](X509* cert) {

@@ -83,6 +83,8 @@ public:
     // The system bundle (by default the ca-certificates one); an empty path trusts no system root.
     static void SetSystemRootsFile(const std::string& inPath);
     static int CountRootCerts();
+    // The system's roots in PEM text, in the bundle's order (the distrusted ones too).
+    static std::vector<std::string> GetSystemRootCerts();
     // The SHA-256 fingerprint of a certificate in PEM text, as upper-case hex without colons;
     // empty when the text holds none.
     static std::string GetFingerprint(const std::string& inPEM);

@@ -11,6 +11,11 @@
 #include "foundation/UnicodeText.h"
 #include "net/load/DownloadMessages.h"
 #include "tests/controller/DocumentTestSupport.h"
+#include <string>
+#include <vector>
+#include "foundation/settings/Preferences.h"
+#include "foundation/StringList.h"
+#include "net/load/Prefetch.h"
 
 TEST_F(DocumentTest, ResponsesAreParsedOrDownloadedByTheirType) {
     struct Case {
@@ -162,6 +167,99 @@ TEST_F(DocumentTest, StatusAndSecureStateGoToThePageView) {
     void* asker = nullptr;
     page.ListenToMessage(msg_DownloadAskingDocument, &asker);
     EXPECT_EQ(asker, &page);
+}
+
+TEST_F(DocumentTest, MovingBetweenSecureAndPlainPagesAlertsOnlyWithTheWarningOn) {
+    struct Case {
+        bool warning;
+        std::vector<long> states;  // the secure states the page's downloads report, in turn
+        const char* alerts;
+    };
+    const Case cases[] = {
+        {true, {1}, "Alert 184"},
+        {true, {1, 0}, "Alert 184, Alert 207"},
+        {true, {1, 1, 0, 0}, "Alert 184, Alert 207"},  // no alert while the state stays
+        {true, {0}, ""},                                // a plain page after a plain page
+        {false, {1, 0}, ""},
+    };
+    const UInt8 saved = Preferences::sSecureSSL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.warning) + " " + std::to_string(c.states.size()));
+        Preferences::sSecureSSL = c.warning;
+        mServices.mCalls.clear();
+        mView.mSecure = false;
+        Document page(&mView, nullptr);
+        for (long state : c.states) page.ListenToMessage(msg_DownloadSecure, &state);
+        std::string alerts;
+        for (const std::string& call : mServices.mCalls) alerts += (alerts.empty() ? "" : ", ") + call;
+        EXPECT_EQ(alerts, c.alerts);
+    }
+    Preferences::sSecureSSL = saved;
+}
+
+TEST_F(DocumentTest, ThePageKeepsTheLatestCertificateChainForTheViewer) {
+    static SInt32 shownCount;
+    static std::string shownTexts;
+    Document::sOpenCertificateWindow = [](SInt32 count, const StringList& texts) {
+        shownCount = count;
+        shownTexts.clear();
+        for (UInt16 i = 1; i <= texts.Count(); ++i) shownTexts += std::string(texts.Get(i) ? texts.Get(i) : "-") + ";";
+    };
+    Document page(&mView, nullptr);
+    page.OpenCertificate();
+    EXPECT_EQ(shownCount, 0) << "no viewer without a chain";
+
+    auto deliver = [&](SInt32 count, std::vector<const char*> texts) {
+        long wanted = 0;
+        page.ListenToMessage(msg_DownloadWantChain, &wanted);
+        EXPECT_EQ(wanted, 1);
+        DownloadSSLChain chain;
+        chain.count = count;
+        for (const char* text : texts) chain.texts.Add(text);
+        page.ListenToMessage(msg_DownloadChain, &chain);
+    };
+    deliver(1, {"TLS_AES_128_GCM_SHA256", "old"});
+    deliver(2, {"TLS_AES_256_GCM_SHA384", "leaf", "root"});
+    page.OpenCertificate();
+    EXPECT_EQ(shownCount, 2);
+    EXPECT_EQ(shownTexts, "TLS_AES_256_GCM_SHA384;leaf;root;");
+
+    // A new connection that brings no chain leaves none behind.
+    long wanted = 0;
+    page.ListenToMessage(msg_DownloadWantChain, &wanted);
+    shownCount = -1;
+    page.OpenCertificate();
+    EXPECT_EQ(shownCount, -1);
+    Document::sOpenCertificateWindow = nullptr;
+}
+
+TEST_F(DocumentTest, LinksGoToThreePrefetchersInTurnByTheSettings) {
+    const UInt8 saved[] = {Preferences::sPrefetch, Preferences::sSecureLinkPrefetch, Preferences::sOfflineMode};
+    Preferences::sPrefetch = 1;
+    Preferences::sSecureLinkPrefetch = 1;
+    Preferences::sOfflineMode = 0;
+    Document page(&mView, nullptr);
+    page.PrefetchAdd("http://site.test/unmarked.html", false);  // only marked links while so set
+    page.PrefetchAdd("https://site.test/secure.html", true);    // only http:
+    EXPECT_EQ(page.GetPrefetcher(0), nullptr);
+    for (const char* url : {"http://site.test/1.html", "HTTP://site.test/2.html", "http://site.test/3.html",
+                            "http://site.test/4.html"})
+        page.PrefetchAdd(url, true);
+    ASSERT_NE(page.GetPrefetcher(2), nullptr);
+    EXPECT_EQ(page.GetPrefetcher(0)->CountWaiting(), 2) << "the fourth link goes to the first again";
+    EXPECT_EQ(page.GetPrefetcher(1)->CountWaiting(), 1);
+    Preferences::sSecureLinkPrefetch = 0;
+    page.PrefetchAdd("http://site.test/5.html", false);
+    EXPECT_EQ(page.GetPrefetcher(1)->CountWaiting(), 2);
+    Preferences::sOfflineMode = 1;
+    page.PrefetchAdd("http://site.test/6.html", true);
+    EXPECT_EQ(page.GetPrefetcher(2)->CountWaiting(), 1);
+    // Stopping the page ends its prefetchers.
+    page.Stop(true);
+    EXPECT_EQ(page.GetPrefetcher(0), nullptr);
+    Preferences::sPrefetch = saved[0];
+    Preferences::sSecureLinkPrefetch = saved[1];
+    Preferences::sOfflineMode = saved[2];
 }
 
 TEST_F(DocumentTest, SetUpGivesTheURLCodeTheMarkupVocabulary) {

@@ -15,7 +15,13 @@ void RecordingDocumentView::ListenToMessage(MessageT message, void* data) {
     case msg_DocumentAskEncoding:
         *static_cast<SInt16*>(data) = mEncoding;
         break;
+    case msg_DocumentAskSecure:
+        *static_cast<UInt8*>(data) = mSecure ? 1 : 0;
+        break;
     case msg_DocumentSecure:
+        mSecure = *static_cast<long*>(data) != 0;
+        entry += " " + std::to_string(*static_cast<long*>(data));
+        break;
     case msg_DocumentBusy:
         entry += " " + std::to_string(*static_cast<long*>(data));
         break;

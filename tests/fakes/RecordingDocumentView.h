@@ -53,6 +53,7 @@ public:
     SInt16 mEncoding = 0;  // the view's chosen encoding, answered to 40008
     short mFontSize = 16;
     float mScale = 1.0f;
+    bool mSecure = false;  // the secure state last told (40002), answered to 40001
 };
 
 class RecordingDocumentServices : public DocumentServices {

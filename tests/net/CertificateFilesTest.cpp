@@ -1,22 +1,28 @@
 // The user's certificate files: the folder they live in, import and delete, PEM and DER
 // files, and the trust the settings file keeps for them and for the system's roots; checked
-// end to end against a TLS server whose root is imported and removed.
+// end to end against a TLS server whose root is imported and removed. The root manager's
+// rows, and its trust and removal, against the same server.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "foundation/settings/Preferences.h"
 #include "net/http/HTTPFetch.h"
 #include "platform/files/FSSpec.h"
+#include "platform/framework/LCommander.h"
+#include "platform/framework/LListener.h"
 #include "platform/net/LTLSSession.h"
 #include "platform/net/NetErrors.h"
+#include "platform/text/UTF.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/net/TLSTestSupport.h"
 #include "tests/platform/PinnedFonts.h"
+#include "userdata/listwindows/CertsManagerWindow.h"
 
 namespace {
 
@@ -212,4 +218,118 @@ TEST_F(CertificateFilesTest, TheSettingsFileKeepsTheTrust) {
         EXPECT_EQ(LTLSSession::GetDistrustedRoots(), kept ? std::vector<std::string>{fingerprint} : std::vector<std::string>{});
         EXPECT_FALSE(LTLSSession::IsRootUserCertEnabled(0));  // the rest of the file still applies
     }
+}
+
+// The root manager's rows: the system's roots, then the user's, each with its trust.
+class CertsManagerTest : public CertificateFilesTest {
+protected:
+    void SetUp() override {
+        CertificateFilesTest::SetUp();
+        mBundle = mProfile.Path() + "/bundle.crt";
+        std::ofstream(mBundle) << mSystem.PEM() << mAddressed.PEM();
+        LTLSSession::SetSystemRootsFile(mBundle);
+        std::memcpy(mSavedKeyword, Preferences::sSearchKeyword, sizeof mSavedKeyword);
+    }
+    void TearDown() override {
+        std::memcpy(Preferences::sSearchKeyword, mSavedKeyword, sizeof mSavedKeyword);
+        CertificateFilesTest::TearDown();
+    }
+    static void Trust(CCertsListData& ioData, SInt32 inRow, bool inTrusted) {
+        SInt32 value = inTrusted ? 1 : 0;
+        ASSERT_TRUE(ioData.ObeyCommand(nullptr, nullptr, cmd_CertsTrustFirst + inRow, &value));
+    }
+    static std::string Marker(CCertsListData& inData, SInt32 inRow) {
+        SInt32 message = 0;
+        const SInt8 value = inData.GetCheckboxValue(nullptr, inRow, message);
+        EXPECT_EQ(message, cmd_CertsTrustFirst + inRow);
+        return std::to_string(value);
+    }
+
+    TestCertificate mSystem{Authority("System Root"), nullptr};
+    TestCertificate mAddressed{[] {
+                                   TestCertificate::Spec spec = Authority("https://roots.example/");
+                                   spec.names = {{"O", "Example Trust"}, {"OU", "Web Roots"}};
+                                   return spec;
+                               }(),
+                               nullptr};
+    std::string mBundle;
+    Str255 mSavedKeyword = {0};
+};
+
+TEST_F(CertsManagerTest, RowsListSystemThenUserRootsByTitleAndKind) {
+    ASSERT_TRUE(Preferences::ImportCertFile(Outside("r.pem", mRoot.PEM())));
+    CCertsListData data;
+    ASSERT_EQ(data.CountBuiltIn(), 2);
+    ASSERT_EQ(data.CountRowsInParent(nullptr), 3);
+    std::vector<std::string> titles, kinds;
+    for (SInt32 row = 1; row <= 3; ++row) {
+        std::u16string title, kind;
+        bool editable = true;
+        data.GetData(nullptr, row, 1, 0, title, editable);
+        data.GetData(nullptr, row, 2, 0, kind, editable);
+        EXPECT_FALSE(editable);
+        titles.push_back(UTF16ToUTF8(title));
+        kinds.push_back(UTF16ToUTF8(kind));
+    }
+    // A root named by an address is listed by its organisations and unit.
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"System Root", "Tolm tests, Example Trust, Web Roots", "Imported Root"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"    Built-in root", "    Built-in root", "    Your root"}));
+    const std::vector<std::string>* record = data.GetRecord(3);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->size(), 17u);
+    EXPECT_EQ((*record)[0], "1");
+    EXPECT_EQ((*record)[11], "3");  // the version
+}
+
+TEST_F(CertsManagerTest, RemovingASystemRootDistrustsItAndAUserRootIsTrustedByItsBox) {
+    ASSERT_TRUE(Preferences::ImportCertFile(Outside("r.pem", mRoot.PEM())));
+    CCertsListData data;
+    EXPECT_EQ(Visit(mSystem), "");
+    const std::vector<ListRowRef> first{{nullptr, 1}};
+    ASSERT_TRUE(data.ObeyCommand(nullptr, &first, cmd_Clear, nullptr));
+    // The row stays, unchecked, and the server it vouched for is refused.
+    EXPECT_EQ(data.CountRowsInParent(nullptr), 3);
+    EXPECT_EQ(Marker(data, 1), "0");
+    EXPECT_TRUE(LTLSSession::IsRootCertDistrusted(LTLSSession::GetFingerprint(mSystem.PEM())));
+    EXPECT_EQ(Visit(mSystem), kUntrusted);
+    Trust(data, 1, true);
+    EXPECT_EQ(Visit(mSystem), "");
+
+    // The imported root: trusted, then distrusted by its check box, refused again.
+    EXPECT_EQ(Visit(mRoot), "");
+    Trust(data, 3, false);
+    EXPECT_EQ(Marker(data, 3), "0");
+    EXPECT_EQ(Visit(mRoot), kUntrusted);
+    // The trust survives the next run through the settings file.
+    const std::string saved = Preferences::SaveToBytes();
+    Preferences::ForgetCertFiles();
+    Preferences::SetOpenSSLCiphers();
+    Preferences::LoadFromBytes(saved, false);
+    EXPECT_FALSE(LTLSSession::IsRootUserCertEnabled(0));
+    EXPECT_EQ(Visit(mRoot), kUntrusted);
+}
+
+TEST_F(CertsManagerTest, FindAgainGoesOnAfterTheRowFoundAndReachesTheLast) {
+    ASSERT_TRUE(Preferences::ImportCertFile(Outside("r.pem", mRoot.PEM())));
+    CCertsListData data;
+    std::vector<SInt32> found;
+    struct RowListener : LListener {
+        std::vector<SInt32>* rows;
+        void ListenToMessage(MessageT inMessage, void* ioParam) override {
+            if (inMessage == msg_ListSelectRow) rows->push_back(static_cast<ListRowRef*>(ioParam)->index);
+        }
+    } listener;
+    listener.rows = &found;
+    data.AddListener(&listener);
+    const std::string words = "Root";  // in every title ("Web Roots" too)
+    Preferences::sSearchKeyword[0] = UInt8(words.size());
+    std::memcpy(Preferences::sSearchKeyword + 1, words.data(), words.size());
+    EXPECT_TRUE(data.Search(nullptr, false));
+    EXPECT_TRUE(data.Search(nullptr, true));
+    EXPECT_TRUE(data.Search(nullptr, true));
+    EXPECT_FALSE(data.Search(nullptr, true));
+    EXPECT_EQ(found, (std::vector<SInt32>{1, 2, 3}));
+    EXPECT_TRUE(data.Search(nullptr, true));  // round again from the top
+    EXPECT_EQ(found.back(), 1);
 }

@@ -1,20 +1,30 @@
 // The stores joined to the HTTP fetch, end to end through the scheduler against a Python
 // server on 127.0.0.1: a cached page revalidated with 304, a cookie set by one answer and
-// sent with the next request, the cache across a restart of the stores, and credentials asked
-// of the user on the main thread while the download waits.
+// sent with the next request, the cache across a restart of the stores, credentials asked
+// of the user on the main thread while the download waits, the link prefetcher filling the
+// cache and the traffic log of those requests.
 
 #include "net/store/NetStores.h"
 
 #include "foundation/settings/Preferences.h"
 #include "net/http/HTTPFetch.h"
+#include "net/http/ProtocolFile.h"
+#include "net/load/Prefetch.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
 #include "net/store/WWWAuth.h"
 #include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -204,4 +214,86 @@ TEST_F(NetStoresTest, AProxysPasswordGoesOnlyThroughThatProxy) {
 
     HTTPAuthenticator::sNeedsHTTPProxyAuthorisation = false;
     Preferences::sProxy = savedProxy;
+}
+
+// The link prefetcher fills the disk cache: the page it fetched comes from there (checked
+// with the server, which answers 304) when the user follows the link.
+TEST_F(NetStoresTest, APrefetchedPageComesFromTheCache) {
+    ASSERT_NE(mServer.Port(), 0);
+    const UInt8 saved = Preferences::sPrefetch;
+    Preferences::sPrefetch = 1;
+    CURL page(URL("/page.html").c_str());
+    Prefetch prefetch(page);
+    const std::string next = URL("/cached/");  // the server answers "/cached" for it
+    prefetch.Add(next.c_str());
+    ASSERT_EQ(prefetch.CountWaiting(), 1);
+    prefetch.StartIdling();
+    EXPECT_TRUE(PumpUntil(
+        [&] { return prefetch.CountRunning() == 0 && prefetch.CountWaiting() == 0 && Prefetch::sNumDL == 0; }, 2000000));
+    EXPECT_TRUE(GlobalCache::Contains(next.c_str(), nullptr));
+    EXPECT_EQ(Fetch("/stats"), "304: 0");
+    EXPECT_EQ(Fetch("/cached/"), "cached body");
+    EXPECT_EQ(Fetch("/stats"), "304: 1");
+
+    // A link the cache holds already is dropped without a request.
+    prefetch.Add(next.c_str());
+    prefetch.StartIdling();
+    Turn();
+    EXPECT_EQ(prefetch.CountWaiting(), 0);
+    EXPECT_EQ(prefetch.CountRunning(), 0);
+    // Switched off, a prefetcher forgets its links at its next idle call.
+    prefetch.Add(URL("/other.html").c_str());
+    Preferences::sPrefetch = 0;
+    prefetch.StartIdling();
+    Turn();
+    EXPECT_EQ(prefetch.CountWaiting(), 0);
+    EXPECT_EQ(Fetch("/stats"), "304: 1");
+    Preferences::sPrefetch = saved;
+}
+
+// The traffic log: requests and answers as text in a file only its user may read, the
+// credentials and cookies they carry hidden.
+TEST_F(NetStoresTest, TheTrafficLogKeepsRequestsAndAnswersButNoSecretsInAPrivateFile) {
+    ASSERT_NE(mServer.Port(), 0);
+    const std::string path = mProfile.Path() + "/traffic.log";
+    std::ofstream(path) << "";
+    ::chmod(path.c_str(), 0644);
+    const UInt8 savedOn = Preferences::sProtocolFile;
+    const FSSpec savedPath = Preferences::sProtocolFilePath;
+    Preferences::sProtocolFile = 1;
+    Preferences::sProtocolFilePath = FSSpec(path);
+    auto log = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    mHTTP.answers = {{"alice", "wonder land"}};
+    EXPECT_EQ(Fetch("/basic"), "ok Basic");
+    EXPECT_EQ(Fetch("/set-cookie"), "set");
+    EXPECT_EQ(Fetch("/echo-cookie"), "cookie: seen=1");
+    std::string text = log();
+    for (const char* expected : {"\r\nThread #", "Connecting to 127.0.0.1  Port: ", "GET /basic HTTP/1.1\r\n",
+                                 "Response: 401\r\n", "Response: 200\r\n", "Authorization: [not recorded]\r\n",
+                                 "Set-Cookie: [not recorded]\r\n", "Cookie: [not recorded]\r\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    }
+    EXPECT_EQ(text.find("YWxpY2U6d29uZGVyIGxhbmQ="), std::string::npos) << "alice's password in the clear";
+    EXPECT_EQ(text.find("seen=1"), std::string::npos) << "the cookie in the clear";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Off, nothing more is written, though requests still hold the log by count.
+    Preferences::sProtocolFile = 0;
+    const size_t before = log().size();
+    EXPECT_EQ(Fetch("/stats").substr(0, 5), "304: ");
+    EXPECT_EQ(log().size(), before);
+    EXPECT_EQ(ProtocolFile::CountOpen(), 0);
+    (void)ProtocolFile::Open();
+    EXPECT_EQ(ProtocolFile::CountOpen(), 1);
+    ProtocolFile::Close();
+    EXPECT_EQ(ProtocolFile::CountOpen(), 0);
+
+    Preferences::sProtocolFile = savedOn;
+    Preferences::sProtocolFilePath = savedPath;
 }

@@ -1,6 +1,8 @@
 #include "userdata/listwindows/ListWindows.h"
 
 #include "userdata/listwindows/CListWindow.h"
+#include "userdata/listwindows/CertsManagerWindow.h"
+#include "userdata/listwindows/CertsWindow.h"
 #include "userdata/listwindows/CookieWindow.h"
 #include "userdata/listwindows/DownloadWindow.h"
 #include "userdata/listwindows/FormWindow.h"
@@ -20,6 +22,8 @@ void RegisterListWindows() {
     RegisterErrorWindowClasses();
     RegisterFilesWindowClasses();
     RegisterFilterWindowClasses();
+    RegisterCertsWindowClasses();
+    RegisterCertsManagerWindowClasses();
 }
 
 bool OpenListWindowForCommand(CommandT inCommand) {
@@ -30,6 +34,7 @@ bool OpenListWindowForCommand(CommandT inCommand) {
         case kShowDownloads: return CListWindow::Open(kDownloadWindowID) != nullptr;
         case kShowFormData: return CFormWindow::Open() != nullptr;
         case kShowSiteSettings: return CFilterWindow::Open() != nullptr;
+        case kShowCertificates: return CListWindow::Open(kCertsManagerWindowID) != nullptr;
         default: return false;
     }
 }
