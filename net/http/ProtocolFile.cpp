@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "foundation/DateTools.h"
 #include "foundation/settings/Preferences.h"
@@ -22,14 +24,35 @@ constexpr std::string_view kHidden = "[not recorded]";
 
 std::unique_ptr<LFileStream> sLogFile;
 
-bool IsSecretField(std::string_view inName) {
-    static const std::string_view kSecret[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
-    return std::any_of(std::begin(kSecret), std::end(kSecret), [&](std::string_view secret) {
-        return secret.size() == inName.size() &&
-               std::equal(secret.begin(), secret.end(), inName.begin(), [](char a, char b) {
+// The password fields forms sent in URLs, oldest first; a page submitting forms of ever new
+// names pushes the oldest out rather than growing the list without end.
+constexpr size_t kMaxHiddenFields = 256;
+std::mutex sHiddenLock;
+std::deque<std::string> sHiddenFields;
+
+bool IsHiddenQueryField(std::string_view inName) {
+    std::lock_guard<std::mutex> hold(sHiddenLock);
+    return std::find(sHiddenFields.begin(), sHiddenFields.end(), inName) != sHiddenFields.end();
+}
+
+// inName equals one of inNames, ignoring ASCII case.
+template <size_t N>
+bool IsOneOf(std::string_view inName, const std::string_view (&inNames)[N]) {
+    return std::any_of(std::begin(inNames), std::end(inNames), [&](std::string_view name) {
+        return name.size() == inName.size() && std::equal(name.begin(), name.end(), inName.begin(), [](char a, char b) {
                    return a == std::tolower(static_cast<unsigned char>(b));
                });
     });
+}
+
+bool IsSecretField(std::string_view inName) {
+    static const std::string_view kSecret[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
+    return IsOneOf(inName, kSecret);
+}
+
+bool IsURLField(std::string_view inName) {
+    static const std::string_view kURL[] = {"referer", "location", "content-location"};
+    return IsOneOf(inName, kURL);
 }
 
 // What the record would write, or nothing while logging is off or the file is closed.
@@ -126,12 +149,57 @@ std::string ProtocolFile::HideSecrets(std::string_view inBlock) {
             text += ' ';
             text.append(kHidden);
             text += kLineEnd;
+        } else if (!name.empty() && IsURLField(name)) {
+            text.append(line.substr(0, colon + 1));
+            const std::string_view value = line.substr(colon + 1);
+            const size_t kept = std::min(value.find_last_not_of("\r\n") + 1, value.size());
+            text += HideURLSecrets(value.substr(0, kept));
+            text.append(value.substr(kept));
         } else {
             text.append(line);
         }
         start = end;
     }
     return text;
+}
+
+std::string ProtocolFile::HideURLSecrets(std::string_view inURL) {
+    std::string text(inURL);
+    // The user-info's password: between the first ":" and the last "@" of the authority.
+    if (const size_t scheme = text.find("://"); scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = std::min(text.find_first_of("/?#", start), text.size());
+        const size_t at = text.rfind('@', end - 1);
+        if (at != std::string::npos && at >= start) {
+            const size_t colon = text.find(':', start);
+            if (colon < at) text.replace(colon + 1, at - colon - 1, kHidden);
+        }
+    }
+    const size_t query = text.find('?');
+    if (query == std::string::npos) return text;
+    const size_t fragment = std::min(text.find('#', query), text.size());
+    std::string hidden = text.substr(0, query + 1);
+    for (size_t at = query + 1; at <= fragment;) {
+        const size_t end = std::min(text.find_first_of("&;", at), fragment);
+        const std::string_view field = std::string_view(text).substr(at, end - at);
+        const size_t equals = field.find('=');
+        if (equals != std::string_view::npos && IsHiddenQueryField(field.substr(0, equals))) {
+            hidden.append(field.substr(0, equals + 1));
+            hidden.append(kHidden);
+        } else {
+            hidden.append(field);
+        }
+        if (end < fragment) hidden += text[end];
+        at = end + 1;
+    }
+    return hidden + text.substr(fragment);
+}
+
+void ProtocolFile::HideQueryField(std::string_view inEncodedName) {
+    if (inEncodedName.empty() || IsHiddenQueryField(inEncodedName)) return;
+    std::lock_guard<std::mutex> hold(sHiddenLock);
+    if (sHiddenFields.size() == kMaxHiddenFields) sHiddenFields.pop_front();
+    sHiddenFields.emplace_back(inEncodedName);
 }
 
 void ProtocolFile::Write(long inDownload, const char* inHost, UInt16 inPort, const char* inPath,
@@ -145,7 +213,7 @@ void ProtocolFile::Write(long inDownload, const char* inHost, UInt16 inPort, con
         case kHTTPPost: record += "POST "; break;
         default: break;
     }
-    record += std::string(inPath ? inPath : "") + " " + (Preferences::sHTTP11 ? "HTTP/1.1" : "HTTP/1.0") + kLineEnd;
+    record += HideURLSecrets(inPath ? inPath : "") + " " + (Preferences::sHTTP11 ? "HTTP/1.1" : "HTTP/1.0") + kLineEnd;
     record += LogBlock(HideSecrets(inMessage.BuildHeader()));
     const std::string& body = inMessage.GetMessageBody();
     if (body.empty())

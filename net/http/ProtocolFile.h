@@ -9,7 +9,9 @@
 // The file is private to its user (mode 0600), and no secret is written in the clear: the
 // values of Authorization, Proxy-Authorization, Cookie and Set-Cookie fields are replaced by
 // "[not recorded]" and a request's body (a form's fields, a password among them) by a note of
-// its length.
+// its length. A form sent by GET puts its password fields in the URL's query, where they would
+// reach the request line and later Referer fields: the forms name those fields here, and the
+// log writes "[not recorded]" for their values, and for a URL's user-info password.
 
 #include <string>
 #include <string_view>
@@ -46,8 +48,15 @@ public:
     // follows.
     static void WriteBlock(std::string_view inBlock);
 
-    // A header block with the secret fields' values hidden.
+    // A header block with the secret fields' values hidden, and the URLs of its Referer,
+    // Location and Content-Location fields as HideURLSecrets writes them.
     static std::string HideSecrets(std::string_view inBlock);
+    // A URL or request path with its user-info password and the values of the query fields
+    // named by HideQueryField hidden.
+    static std::string HideURLSecrets(std::string_view inURL);
+    // A query field (its name as the query writes it, form-encoded) whose values the log never
+    // writes: a password field a form sent in its URL. Kept for the rest of the session.
+    static void HideQueryField(std::string_view inEncodedName);
 
 private:
     static SInt16 sNumOpen;

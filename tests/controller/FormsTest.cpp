@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,13 @@
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/forms/NodeInput.h"
 #include "document/tree/forms/NodeSelect.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "tests/fakes/FakeFormTextEdit.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/LoopbackTCP.h"
+#include "tests/support/TemporaryProfile.h"
 
 namespace {
 
@@ -282,6 +287,57 @@ TEST_F(FormsTest, ASubmittedPostReachesTheServer) {
     EXPECT_EQ(request.rfind("POST /post HTTP/1.", 0), 0u) << request;
     EXPECT_NE(request.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
     EXPECT_TRUE(request.ends_with("\r\n\r\nq=hello+world&p=pw")) << request;
+}
+
+// A GET form puts its password in the URL: the server gets it, and so does the Referer of the
+// next page's request, but the traffic log writes neither the password nor the user-info's.
+TEST_F(FormsTest, APasswordSentInTheURLStaysOutOfTheTrafficLog) {
+    TemporaryProfile profile;
+    const std::string path = profile.GetPath() + "/traffic.log";
+    std::ofstream(path) << "";
+    struct Restore {
+        UInt8 on = Preferences::sProtocolFile;
+        FSSpec path = Preferences::sProtocolFilePath;
+        ~Restore() {
+            Preferences::sProtocolFile = on;
+            Preferences::sProtocolFilePath = path;
+        }
+    } restore;
+    Preferences::sProtocolFile = 1;
+    Preferences::sProtocolFilePath = FSSpec(path);
+
+    ScriptedServer next({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>next"}, true);
+    const std::string nextURL = "http://127.0.0.1:" + std::to_string(next.Port()) + "/next";
+    ScriptedServer login({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<form id=g action='" + nextURL +
+                          "'></form>"},
+                         true);
+    const std::string host = "127.0.0.1:" + std::to_string(login.Port());
+    Load("<form id=f action='http://bob:hunter2@" + host +
+         "/login'><input id=u name=user><input type=password id=p name=pw></form>");
+    Type(Input("u"), "alice");
+    Type(Input("p"), "s3cret");
+    Document& document = mPage.GetDocument();
+    auto loaded = [&](const char* path) {
+        return HeadlessPage::PumpUntil([&] {
+            return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
+                   std::strstr(document.GetPageURL(), path) != nullptr;
+        }, 60);
+    };
+    Form("f")->Submit(nullptr, -1, -1);
+    ASSERT_TRUE(loaded("/login?"));
+    Form("g")->Submit(nullptr, -1, -1);
+    ASSERT_TRUE(loaded("/next"));
+
+    const std::string sent = "/login?user=alice&pw=s3cret";
+    EXPECT_EQ(login.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+    EXPECT_NE(next.Request().find("\r\nReferer: http://" + host + sent + "\r\n"), std::string::npos);
+    std::ifstream in(path, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    for (const std::string& expected : {std::string("GET /login?user=alice&pw=[not recorded] HTTP/1."),
+                                        "\r\nReferer: http://" + host + "/login?user=alice&pw=[not recorded]\r\n"})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << " in\n" << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
 }
 
 TEST_F(FormsTest, ATextAreaHoldsItsTextContentAndSendsLineBreaksEncoded) {

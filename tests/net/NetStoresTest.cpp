@@ -251,6 +251,26 @@ TEST_F(NetStoresTest, APrefetchedPageComesFromTheCache) {
     Preferences::sPrefetch = saved;
 }
 
+// The URLs the log writes: a user-info password and the values of query fields a form sent
+// as passwords are hidden, and nothing else changes.
+TEST(TrafficLogURLs, PasswordsInURLsAreHidden) {
+    ProtocolFile::HideQueryField("secret");
+    const struct {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"http://bob:pw@host:81/x?a=1", "http://bob:[not recorded]@host:81/x?a=1"},
+        {"http://bob@host/", "http://bob@host/"},
+        {"http://host/a:b@c", "http://host/a:b@c"},
+        {"/login?secret=1&x=2#secret=3", "/login?secret=[not recorded]&x=2#secret=3"},
+        {"/p?xsecret=1;secret=2&secret&secret=", "/p?xsecret=1;secret=[not recorded]&secret&secret=[not recorded]"},
+        {"/p?Secret=1", "/p?Secret=1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProtocolFile::HideURLSecrets(c.url), c.logged) << c.url;
+    EXPECT_EQ(ProtocolFile::HideSecrets("Referer: http://h/?secret=9\r\nLocation: /a?secret=x\r\nX-Other: ?secret=1\r\n"),
+              "Referer: http://h/?secret=[not recorded]\r\nLocation: /a?secret=[not recorded]\r\nX-Other: ?secret=1\r\n");
+}
+
 // The traffic log: requests and answers as text in a file only its user may read, the
 // credentials and cookies they carry hidden.
 TEST_F(NetStoresTest, TheTrafficLogKeepsRequestsAndAnswersButNoSecretsInAPrivateFile) {

@@ -7,6 +7,7 @@
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
+#include "net/http/ProtocolFile.h"
 #include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
 
@@ -138,6 +139,9 @@ bool NodeForm::GetSubmitData(CURL& url, NodeFormElement* submitter, long x, long
             kioskBlocked = services.KioskContainsForm(control->GetValue(nullptr));
         const std::string piece = control->GetSubmitData(&submitter, x, y, method, isLast);
         if (piece.empty()) return;
+        // A password sent in the URL stays out of the traffic log.
+        if (!post && control->GetControlType() == NodeFormElement::kTypePassword)
+            ProtocolFile::HideQueryField(std::string_view(piece).substr(0, piece.find('=')));
         if (!data.empty()) data += NodeFormElement::Separator(method);
         data += piece;
     };
