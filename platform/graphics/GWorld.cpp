@@ -111,6 +111,63 @@ uint32_t PixelOf(const RGBColor& c) {
     return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
 }
 
+enum class VectorMask { kNone, kHard, kDeep };
+
+// A copy onto a vector port (a printed page): the source rectangle at its own resolution,
+// with what the mode or the mask leaves out made transparent, drawn scaled into the
+// destination rectangle through the clip and the mask region. XOR has nothing to invert on
+// a page and draws nothing.
+void CopyToVector(GrafPort& src, GrafPort* mask, GrafPort& dst, const Rect& srcRect, const Rect* maskRect,
+                  const Rect& dstRect, int16_t mode, RgnHandle maskRgn, VectorMask maskKind) {
+    const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
+    const int64_t dw = int64_t(dstRect.right) - dstRect.left, dh = int64_t(dstRect.bottom) - dstRect.top;
+    if (mode == srcXor || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || int64_t(sw) * sh > kMaxWorldPixels) return;
+    const Rect visible = VisibleBounds(dst, dstRect, maskRgn);
+    if (visible.right <= visible.left) return;
+    const Rect whole{0, 0, sh, sw};
+    ScaledSource own, ownMask;
+    if (!ScaleSource(src, srcRect, whole, whole, own)) return;
+    if (mask && maskRect && !ScaleSource(*mask, *maskRect, whole, whole, ownMask)) return;
+    auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(own.surface));
+    const int32_t stride = cairo_image_surface_get_stride(own.surface) / 4;
+    const uint32_t* mp = mask && maskRect ? reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(ownMask.surface)) : nullptr;
+    const int32_t mstride = mp ? cairo_image_surface_get_stride(ownMask.surface) / 4 : 0;
+    const uint32_t back = 0xFF000000u | (uint32_t(dst.rgbBkColor.red >> 8) << 16) |
+                          (uint32_t(dst.rgbBkColor.green >> 8) << 8) | uint32_t(dst.rgbBkColor.blue >> 8);
+    for (int32_t v = 0; v < sh; ++v) {
+        for (int32_t h = 0; h < sw; ++h) {
+            uint32_t& p = pixels[v * stride + h];
+            if ((mode == srcOr || mode == srcBic) && (p & 0xFFFFFF) == 0xFFFFFF) p = 0;
+            if (mode == transparent && (p | 0xFF000000u) == back) p = 0;
+            if (mode == srcBic && p) p = back;
+            if (!mp) continue;
+            const uint32_t dark = 255 - ((mp[v * mstride + h] >> 16) & 0xFF);
+            if (maskKind == VectorMask::kHard) {
+                if (dark < 128) p = 0;
+            } else {
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) out |= ((((p >> shift) & 0xFF) * dark + 127) / 255) << shift;
+                p = out;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(own.surface);
+    cairo_t* cr = BeginPortCairo(dst);
+    if (maskRgn) {
+        for (const Rect& r : maskRgn->Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+    }
+    cairo_translate(cr, dstRect.left, dstRect.top);
+    cairo_scale(cr, double(dw) / sw, double(dh) / sh);
+    cairo_set_source_surface(cr, own.surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), sw == dw && sh == dh ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_rectangle(cr, 0, 0, sw, sh);
+    cairo_clip(cr);
+    if (mode == blend) cairo_paint_with_alpha(cr, 0.5);
+    else cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 }  // namespace
 
 OSErr NewGWorld(GWorldPtr* world, int16_t, const Rect* bounds) {
@@ -147,6 +204,10 @@ void SetGWorld(CGrafPtr port) {
 
 void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
     if (!src || !dst) return;
+    if (IsVectorPort(*dst)) {
+        CopyToVector(*src, nullptr, *dst, *srcRect, nullptr, *dstRect, mode, maskRgn, VectorMask::kNone);
+        return;
+    }
     const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
     ScaledSource scaled;
     if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled)) return;
@@ -198,6 +259,10 @@ void CopyBits(GrafPtr src, GrafPtr dst, const Rect* srcRect, const Rect* dstRect
 
 void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
     if (!src || !mask || !dst) return;
+    if (IsVectorPort(*dst)) {
+        CopyToVector(*src, mask, *dst, *srcRect, maskRect, *dstRect, srcCopy, nullptr, VectorMask::kHard);
+        return;
+    }
     const Rect visible = VisibleBounds(*dst, *dstRect, nullptr);
     ScaledSource scaled, scaledMask;
     if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||
@@ -211,6 +276,10 @@ void CopyMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const
 void CopyDeepMask(GrafPtr src, GrafPtr mask, GrafPtr dst, const Rect* srcRect, const Rect* maskRect,
                   const Rect* dstRect, int16_t, RgnHandle maskRgn) {
     if (!src || !mask || !dst) return;
+    if (IsVectorPort(*dst)) {
+        CopyToVector(*src, mask, *dst, *srcRect, maskRect, *dstRect, srcCopy, maskRgn, VectorMask::kDeep);
+        return;
+    }
     const Rect visible = VisibleBounds(*dst, *dstRect, maskRgn);
     ScaledSource scaled, scaledMask;
     if (!ScaleSource(*src, *srcRect, *dstRect, visible, scaled) ||

@@ -70,6 +70,7 @@ void GrafPort::SetOrigin(int32_t h, int32_t v) {
 }
 
 void GrafPort::Resize(int32_t width, int32_t height) {
+    if (mSurface->vector) return;  // a page keeps its paper
     // A window asked to grow past what a port holds stops at the largest it can be.
     width = std::clamp(width, 1, kMaxSide);
     height = std::clamp(height, 1, int32_t(std::min<int64_t>(kMaxSide, kMaxPixels / width)));
@@ -92,7 +93,7 @@ void GrafPort::Resize(int32_t width, int32_t height) {
 }
 
 uint32_t GrafPort::GetPixel(int32_t h, int32_t v) const {
-    if (h < 0 || v < 0 || h >= mWidth || v >= mHeight) {
+    if (mSurface->vector || h < 0 || v < 0 || h >= mWidth || v >= mHeight) {
         return 0;
     }
     cairo_surface_flush(mSurface->surface);
@@ -104,6 +105,7 @@ uint32_t GrafPort::GetPixel(int32_t h, int32_t v) const {
 }
 
 std::vector<uint32_t> GrafPort::CopyPixels() const {
+    if (mSurface->vector) return std::vector<uint32_t>(size_t(mWidth) * size_t(mHeight), 0);
     cairo_surface_flush(mSurface->surface);
     const unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
     const int stride = cairo_image_surface_get_stride(mSurface->surface);
@@ -118,6 +120,7 @@ std::vector<uint32_t> GrafPort::CopyPixels() const {
 }
 
 void GrafPort::SetPixelsFromARGB(const uint8_t* argb, int32_t rowBytes, int32_t width, int32_t height) {
+    if (mSurface->vector) return;
     cairo_surface_flush(mSurface->surface);
     unsigned char* data = cairo_image_surface_get_data(mSurface->surface);
     const int stride = cairo_image_surface_get_stride(mSurface->surface);
@@ -143,6 +146,7 @@ void GrafPort::EraseToTransparent() {
 }
 
 OSErr GrafPort::WritePNG(const std::string& path) const {
+    if (mSurface->vector) return ioErr;
     cairo_surface_flush(mSurface->surface);
     return cairo_surface_write_to_png(mSurface->surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? noErr : ioErr;
 }
@@ -197,6 +201,7 @@ std::unique_ptr<GrafPort> GrafPort::ReadPNGBytes(std::string_view bytes) {
 cairo_t* BeginPortCairo(GrafPort& port) {
     cairo_t* cr = cairo_create(port.Surface().surface);
     const Rect& pr = port.PortRect();
+    if (port.Surface().scale != 1.0) cairo_scale(cr, port.Surface().scale, port.Surface().scale);
     cairo_translate(cr, -pr.left, -pr.top);
     // Only the part of the clip that falls on the surface matters.
     const Region visible = Intersect(port.clipRgn, Region(pr));
@@ -208,6 +213,7 @@ cairo_t* BeginPortCairo(GrafPort& port) {
 }
 
 uint32_t* PortPixels(GrafPort& port) {
+    if (port.Surface().vector) return nullptr;
     cairo_surface_flush(port.Surface().surface);
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(port.Surface().surface));
 }
@@ -217,5 +223,18 @@ int32_t PortStride(GrafPort& port) {
 }
 
 void PortPixelsChanged(GrafPort& port) {
+    if (port.Surface().vector) return;
     cairo_surface_mark_dirty(port.Surface().surface);
+}
+
+std::unique_ptr<GrafPort> NewVectorPort(cairo_surface_t* surface, int32_t width, int32_t height, double scale) {
+    // Made as a pixel port of the size (the one constructor sets the port's state), whose
+    // surface is then swapped for the page.
+    auto port = std::make_unique<GrafPort>(std::clamp(width, 1, GrafPort::kMaxSide), std::clamp(height, 1, GrafPort::kMaxSide));
+    PortSurface& own = port->Surface();
+    cairo_surface_destroy(own.surface);
+    own.surface = cairo_surface_reference(surface);
+    own.vector = true;
+    own.scale = scale > 0 ? scale : 1.0;
+    return port;
 }

@@ -37,6 +37,10 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
     if (visible.IsEmpty()) {
         return;
     }
+    if (IsVectorPort(port)) {
+        PaintRegionVector(port, visible, mode, pat, foreColor, backColor);
+        return;
+    }
     uint32_t* pixels = PortPixels(port);
     const int32_t stride = PortStride(port) / 4;
     const uint32_t fore = PixelOf(foreColor), back = PixelOf(backColor);
@@ -73,6 +77,56 @@ void PaintRegionPixels(GrafPort& port, const Region& shape, int16_t mode, const 
     }
     PortPixelsChanged(port);
 }
+
+}  // namespace
+
+void PaintRegionVector(GrafPort& port, const Region& visible, int16_t mode, const Pattern& pat,
+                       const RGBColor& foreColor, const RGBColor& backColor) {
+    if (mode == patXor || visible.IsEmpty()) return;
+    const bool solid = pat == kBlackPattern, blank = pat == kWhitePattern;
+    // Which colour the set bits and the clear bits take (none: left as it is).
+    const RGBColor* setColour = nullptr;
+    const RGBColor* clearColour = nullptr;
+    switch (mode) {
+        case notPatCopy: setColour = &backColor; clearColour = &foreColor; break;
+        case patOr: setColour = &foreColor; break;
+        case patBic: setColour = &backColor; break;
+        default: setColour = &foreColor; clearColour = &backColor; break;
+    }
+    cairo_t* cr = BeginPortCairo(port);
+    for (const Rect& r : visible.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    auto paint = [cr](const RGBColor& c) {
+        cairo_set_source_rgb(cr, ToCairoComponent(c.red), ToCairoComponent(c.green), ToCairoComponent(c.blue));
+        cairo_paint(cr);
+    };
+    if (solid || blank) {
+        const RGBColor* only = solid ? setColour : clearColour;
+        if (only) paint(*only);
+        cairo_destroy(cr);
+        return;
+    }
+    if (clearColour) paint(*clearColour);
+    // The set bits as an 8-by-8 tile anchored at the port's origin, as the pixel path does.
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(tile);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+    const int32_t stride = cairo_image_surface_get_stride(tile) / 4;
+    const uint32_t colour = PixelOf(*setColour);
+    for (int v = 0; v < 8; ++v)
+        for (int h = 0; h < 8; ++h) data[v * stride + h] = ((pat.pat[v] >> (7 - h)) & 1) ? colour : 0;
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(tile);
+    cairo_destroy(cr);
+}
+
+namespace {
 
 // When the current port records a picture, the call is recorded (with the port's state) and
 // not drawn.
@@ -454,7 +508,7 @@ void ScrollRect(const Rect* r, int32_t dh, int32_t dv, RgnHandle updateRgn) {
     moved.Offset(dh, dv);
     const Region target = Intersect(moved, area);
     const Rect& pr = port.PortRect();
-    if (!target.IsEmpty()) {
+    if (!target.IsEmpty() && !IsVectorPort(port)) {
         cairo_surface_t* s = port.Surface().surface;
         // Copy through a snapshot: the source and destination overlap in the same surface.
         const Rect b = area.Bounds();
