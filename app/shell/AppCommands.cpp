@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/print/CPrintPreviewDialog.h"
 #include "app/shell/CPPStarterApp.h"
 #include "browser/diagnostics/ConsoleWindow.h"
 #include "browser/dialogs/Dialog.h"
@@ -321,7 +322,18 @@ void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     if (index < windows.size()) windows[index]->Select();
 }
 
+void ObeyPrintPreview(CPPStarterApp& inApp, CommandT, void*) {
+    BrowserArea* tab = TopTab();
+    CPrintPreviewDialog::sPrintPreviewDocument = tab ? tab->GetDocument() : nullptr;
+    (void)CPrintPreviewDialog::Open(&inApp);
+}
+
+AppCommandStatus PrintPreviewStatus(CommandT) {
+    return {TopTab() != nullptr && !Kiosk::IsKioskMode(), false, 0};
+}
+
 const std::vector<AppCommandRow> kRows = {
+    {cmd_AppPrintPreview, cmd_AppPrintPreview, ObeyPrintPreview, PrintPreviewStatus},
     {cmd_About, cmd_About, ObeyAbout, Enabled},
     {cmd_AppNew, cmd_AppNew, ObeyNewWindow, Enabled},
     {cmd_AppQuit, cmd_AppQuit, ObeyQuit, Enabled},

@@ -1,5 +1,6 @@
 #include "app/shell/CPPStarterApp.h"
 
+#include "app/print/PrintCommands.h"
 #include "app/shell/AboutBox.h"
 #include "app/shell/AppInstance.h"
 #include "app/shell/AppDownloads.h"
@@ -188,6 +189,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     InstallPageScriptDialogs(true);
     InstallFormTextEditor(true);
     PageContextMenu::Install(true);
+    InstallPrinting(true);
     // Keys every window shares, seen by the application before (Tab, Return) or after the
     // target (Ctrl-Alt-W).
     AddAttachment(new TabKeyAttachment);
@@ -248,6 +250,7 @@ CPPStarterApp::~CPPStarterApp() {
     RemoveAttachment(mHelpMenu);
     delete mHelpMenu;  // takes the Help menu out of the bar while the bar is still there
     mMenuBar.reset();
+    InstallPrinting(false);
     InstallFormTextEditor(false);
     InstallPageScriptDialogs(false);
     ScriptBridge::Install(false);

@@ -31,6 +31,7 @@
 #include "platform/views/UCursor.h"
 #include "platform/views/UPortScroll.h"
 #include "scripting/diagnostics/JSDebuggerError.h"
+#include "prefs/Kiosk.h"
 #include "userdata/history/GlobalHistory.h"
 
 namespace {
@@ -384,9 +385,19 @@ bool BrowserArea::SendRequest(SInt32 number) {
             // Any process of the session could name any file to be written: not taken. Saving
             // is the user's command, with the file chosen in the save dialog.
             return false;
+        case kAreaRequestPrint:
+            Print(true);
+            return true;
         default:
-            return false;  // printing is not built
+            return false;
     }
+}
+
+void (*BrowserArea::sPrintPage)(BrowserArea&) = nullptr;
+
+void BrowserArea::Print(bool) {
+    if (Kiosk::IsKioskMode() || !mDocument || !sPrintPage) return;
+    sPrintPage(*this);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------

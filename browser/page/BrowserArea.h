@@ -91,6 +91,14 @@ public:
     std::u16string RunScript(const std::string& inText, const UniChar* inTarget, bool& outAnswered);
     void Stop();
     void Reload(bool fromServer);
+    // Asks for a print job (the print dialog with the browser's switches) and, confirmed,
+    // prints the top document; nothing in kiosk mode or while the application has installed
+    // no printer.
+    void Print(bool inFlag);
+    // What the application installs: the printer the window's print command, the page's
+    // window.print() and other processes' print requests reach.
+    static void (*sPrintPage)(BrowserArea& inArea);
+    void PrintPage() override { Print(true); }
 
     // ---- Back and forward ----
     // Entries before and after the current one.

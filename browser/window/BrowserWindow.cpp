@@ -603,14 +603,6 @@ WindowCommandState BrowserWindow::CommandState() {
 
 void BrowserWindow::FindCommandStatus(CommandT inCommand, bool& outEnabled, bool& outUsesMark, UInt16& outMark,
                                       Str255 outName) {
-    switch (inCommand) {
-        // Printing waits for the page view to offer it.
-        case cmd_PageSetup:
-        case cmd_PrintPage:
-            outEnabled = false;
-            return;
-        default: break;
-    }
     if (GetWindowCommandStatus(inCommand, CommandState(), outEnabled)) return;
     LWindow::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
 }
@@ -645,9 +637,9 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_SelectAll:
             if (BrowserArea* tab = GetCurrentTab()) tab->ObeyCommand(inCommand, ioParam);
             return true;
-        // Shown disabled; reached by a key all the same, it says so rather than do nothing.
-        case cmd_PageSetup:
-        case cmd_PrintPage: SetStatus("Printing is not available yet."); return true;
+        case cmd_PrintPage:
+            if (BrowserArea* tab = GetCurrentTab(); tab && !mKiosk) tab->Print(false);
+            return true;
         case cmd_FocusLocation:
             if (!IsFront()) Select();
             if (LEditField* field = FindLocationField(*this)) {

@@ -366,6 +366,7 @@ void Document::RemoveDocument() {
     // is being destroyed: nothing of it may be asked then).
     if ((mFlags & kAlive) && (mFlags & kLoadComplete) && mRoot != nullptr && !(mFlags & kBeingRemoved))
         CallWindowEventHandler(kAttrOnunload);
+    mPendingPrint.reset();
     if (mLayoutDue != 0) {
         mLayoutDue = 0;
         if (sDoLayout > 0) --sDoLayout;
@@ -761,4 +762,11 @@ void Document::GetViewSize(int32_t& width, int32_t& height) const {
     if (mView != nullptr) mView->GetViewSize(w, h);
     width = w;
     height = h;
+}
+
+int32_t Document::GetPrintPageHeight() const {
+    if (!(mFlags & kPrinting)) return 0;
+    int32_t width = 0, height = 0;
+    GetViewSize(width, height);
+    return height;
 }

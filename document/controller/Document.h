@@ -404,10 +404,23 @@ public:
     // The prefetcher that got (or gets) the links in turn n (0 to 2); null before its first.
     Prefetch* GetPrefetcher(int n) const { return n >= 0 && n < kPrefetchers ? mPrefetchers[n].get() : nullptr; }
 
+    // Printing (DocumentPrint.cpp). A copy of the page for printing in the view (a page of
+    // the paper): the vocabulary, URL, base, the page's enabled sheets, title, settings and a
+    // copy of the tree as it is now (script changes and form values included); frames and
+    // iframes print empty. Null without a tree.
+    std::unique_ptr<Document> Clone(DocumentView* view);
+    // Into print mode: scrolled to the top, styled again and laid out now (the frames too).
+    void BeginPrint();
+    void EndPrint();
+
     // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
     // after some seconds; the timer starts counting when the load completes.
     void SetRefreshTimer(const char* url, unsigned long seconds);
     RefreshTimeout* GetRefreshTimer() const { return mRefreshTimer.get(); }
+    // window.print(): the page view is asked to print once the script is done (a newer
+    // request replaces one still waiting).
+    void PrintDelayed();
+    bool HasPendingPrint() const { return mPendingPrint != nullptr; }
     void SuspendParser();
     void ResumeParser();
 
@@ -562,6 +575,8 @@ public:
     long GetViewChangeCount() const { return mViewChangeCount; }
     void CountViewChange() { ++mViewChangeCount; }
     void GetViewSize(int32_t& width, int32_t& height) const override;
+    // A printing copy's view is one page of the paper.
+    int32_t GetPrintPageHeight() const override;
     void GetMargins(int32_t& horizontal, int32_t& vertical) const override;
     bool IsStandardsMode() const override { return mDoctypeLevel > 3; }
     bool IsXHTMLDoctype() const override { return mDoctypeKind == kDoctypeKindXHTML; }
@@ -904,6 +919,7 @@ private:
     SInt32 mDocumentWidth = 0;
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;
+    std::unique_ptr<class PrintDocumentDelayed> mPendingPrint;
     unsigned char mDoctypeKind = 0;
     long mDoctypeLevel = 0;
     SInt8 mLastBusyState = -1;

@@ -4,6 +4,7 @@
 #include "document/controller/DocumentRefresh.h"
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/tree/MetaRefresh.h"
 #include "foundation/UnicodeText.h"
@@ -35,6 +36,21 @@ void RefreshTimeout::TimeoutAction() {
         mDocument->Open(mURL, referrer.empty() ? nullptr : referrer.c_str(), nullptr, mDocument->GetWebArchive(),
                         kOpenDocFromPage);
     }
+}
+
+PrintDocumentDelayed::PrintDocumentDelayed(Document* document) : Timeout(0, false), mDocument(document) {
+    StartIdling();
+}
+
+void PrintDocumentDelayed::TimeoutAction() {
+    if (mDocument != nullptr && mDocument->GetBrowser() != nullptr) mDocument->GetBrowser()->PrintPage();
+}
+
+void Document::PrintDelayed() {
+    // The page is printed as the script left it: its changes are laid out first.
+    ScheduleLayout(true, nullptr);
+    DoLayout(0, true);
+    mPendingPrint = std::make_unique<PrintDocumentDelayed>(this);
 }
 
 void Document::SetHTTPRefresh(const char* value) {

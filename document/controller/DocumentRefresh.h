@@ -26,3 +26,16 @@ private:
     bool mReload;
     CURL mURL;
 };
+
+// PrintDocumentDelayed: a page's script asked to print (window.print()). The request is taken
+// up by the event loop once the script has finished, and asks the page view to print, which
+// asks the user with the print dialog first.
+class PrintDocumentDelayed final : public Timeout {
+public:
+    explicit PrintDocumentDelayed(Document* document);
+
+    void TimeoutAction() override;
+
+private:
+    Document* mDocument;  // the owner
+};

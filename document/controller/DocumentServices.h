@@ -102,6 +102,9 @@ public:
     virtual void ScriptHistoryStep(SInt16 step) { (void)step; }
     virtual SInt32 CountHistoryEntries() { return 1; }
     virtual void ScriptCloseWindow() {}
+    // A page's script asked to print it (window.print()): the view asks the user with the
+    // print dialog and prints. The base view prints nothing.
+    virtual void PrintPage() {}
     virtual void ScriptSetStatus(const std::string& text, bool isDefault) {
         (void)text;
         (void)isDefault;

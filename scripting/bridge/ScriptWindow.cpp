@@ -268,11 +268,14 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
             }
             return true;
         }
-        case kZephMsgStop:
         case kZephMsgPrint:
+            // The print dialog asks the user before anything prints.
+            document.PrintDelayed();
+            return true;
+        case kZephMsgStop:
         case kZephMsgFind:
         case kZephMsgAddFavorite:
-            // Printing, stopping, searching and bookmarking stay the user's commands.
+            // Stopping, searching and bookmarking stay the user's commands.
             return true;
         case kZephMsgFrameWindow: {
             auto* block = static_cast<ZephFrameWindowMessage*>(data);

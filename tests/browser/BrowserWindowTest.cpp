@@ -576,10 +576,8 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
         page->GetDocumentSize(width, narrowHeight);
         return narrowHeight > wideHeight && !page->IsLayoutPending();
     })) << wideHeight << " then " << narrowHeight;
-    // Printing is not built: the command is off and says so when reached anyway.
-    EXPECT_FALSE(Enabled(w, cmd_PrintPage));
-    EXPECT_TRUE(w->ObeyCommand(cmd_PrintPage));
-    EXPECT_EQ(w->GetStatusText(), "Printing is not available yet.");
+    // Printing is offered for the page in the tab.
+    EXPECT_TRUE(Enabled(w, cmd_PrintPage));
     // A tab made now gets the window's new size as well.
     w->ObeyCommand(cmd_NewTab);
     w->GetCurrentTab()->GetFrameSize(tab);

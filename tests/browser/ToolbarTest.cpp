@@ -378,7 +378,7 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
                  {831, msg_SmallerText, 0, 0},
                  {820, 0, 0, 0},  // disabled: nothing
                  {828, 0, 0, 0},
-                 {823, 0, 0, 0}};  // print, as its command, is not offered
+                 {823, msg_Print, 0, 0}};  // print, offered for the page in the tab
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         recorder.heard.clear();
@@ -397,27 +397,26 @@ TEST_F(ToolbarTest, ButtonsSendTheirMessagesAndFollowTheWindowsState) {
     Drag(w, Centre(t->FindButton(824)), Point{300, 400});
     RunPending();
     EXPECT_TRUE(recorder.heard.empty());
-    // Print follows its command: offered, the button comes alive and sends its message.
-    struct OfferPrinting : LAttachment {
-        OfferPrinting() : LAttachment(msg_CommandStatus) {}
+    // Print follows its command: withdrawn, the button greys and sends nothing.
+    struct WithdrawPrinting : LAttachment {
+        WithdrawPrinting() : LAttachment(msg_CommandStatus) {}
         void ExecuteSelf(MessageT, void* ioParam) override {
             auto* status = static_cast<SCommandStatus*>(ioParam);
             SetExecuteHost(status->command != cmd_PrintPage);
-            if (status->command == cmd_PrintPage) *status->enabled = true;
+            if (status->command == cmd_PrintPage) *status->enabled = false;
         }
     };
-    auto offer = std::make_unique<OfferPrinting>();
-    static_cast<LCommander*>(w)->AddAttachment(offer.get(), nullptr, false);
+    auto withdraw = std::make_unique<WithdrawPrinting>();
+    static_cast<LCommander*>(w)->AddAttachment(withdraw.get(), nullptr, false);
     w->ObeyCommand(cmd_NewTab);  // the buttons follow the window again
-    EXPECT_TRUE(t->FindButton(823)->IsEnabled());
+    EXPECT_FALSE(t->FindButton(823)->IsEnabled());
     recorder.heard.clear();
     Click(w, Centre(t->FindButton(823)).h, Centre(t->FindButton(823)).v);
     RunPending();
-    ASSERT_EQ(recorder.heard.size(), 1u);
-    EXPECT_EQ(recorder.heard[0].first, msg_Print);
-    offer.reset();  // leaves the window
+    EXPECT_TRUE(recorder.heard.empty());
+    withdraw.reset();  // leaves the window
     w->ObeyCommand(cmd_NewTab);
-    EXPECT_FALSE(t->FindButton(823)->IsEnabled());
+    EXPECT_TRUE(t->FindButton(823)->IsEnabled());
     for (SInt16 i = 1; i <= t->CountButtons(); ++i) t->GetButton(i)->RemoveListener(&recorder);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
 // What poppler's tools read in a PDF the program wrote: the page count and size (pdfinfo),
-// the text of the pages (pdftotext) and the box of every word on its page (pdftotext -bbox).
+// and the text of the pages (pdftotext).
 
 #include <cstdio>
 #include <regex>
 #include <string>
-#include <vector>
 
 // The standard output of a shell command (the paths given are the tests' own).
 inline std::string PdfCommandOutput(const std::string& command) {
@@ -43,29 +42,4 @@ inline std::string ReadPdfText(const std::string& path, int first = 0, int last 
     if (first > 0) range += " -f " + std::to_string(first);
     if (last > 0) range += " -l " + std::to_string(last);
     return PdfCommandOutput("pdftotext" + range + " '" + path + "' - 2>/dev/null");
-}
-
-struct PdfWord {
-    int page;  // from 1
-    double xMin, yMin, xMax, yMax;
-    std::string text;
-};
-
-inline std::vector<PdfWord> ReadPdfWords(const std::string& path) {
-    std::vector<PdfWord> words;
-    const std::string out = PdfCommandOutput("pdftotext -bbox '" + path + "' - 2>/dev/null");
-    const std::regex page("<page "), word(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    int current = 0;
-    size_t at = 0;
-    while (at < out.size()) {
-        const size_t next = out.find('\n', at);
-        const std::string line = out.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        at = next == std::string::npos ? out.size() : next + 1;
-        std::smatch m;
-        if (std::regex_search(line, page)) ++current;
-        else if (std::regex_search(line, m, word))
-            words.push_back({current, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
-    }
-    return words;
 }

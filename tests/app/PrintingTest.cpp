@@ -1,0 +1,372 @@
+// Printing pages to PDF: a real manual chapter on A4 and Letter (pages, text in order), the
+// scaling of the page's width, the pages and copies chosen, the header and footer switches,
+// kiosk mode, and the preview window. The PDFs are read back with poppler's tools.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/print/CPrintPreviewDialog.h"
+#include "app/print/Printer.h"
+#include "app/print/PrintoutPicture.h"
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "document/layout/PaintImage.h"
+#include "foundation/settings/Preferences.h"
+#include "media/codecs/PictureARGB.h"
+#include "net/url/CURL.h"
+#include "platform/files/FSSpec.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/print/PrintSession.h"
+#include "prefs/Kiosk.h"
+#include "browser/window/WindowTools.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/platform/PinnedFonts.h"
+#include "tests/support/PdfReader.h"
+#include "tests/support/TemporaryProfile.h"
+
+namespace {
+
+constexpr const char* kChapter = "/usr/share/debian-reference/ch08.en.html";
+
+std::string PrintFileURL(const std::string& path) {
+    CURL url;
+    CURL::MacPathToURL(FSSpec(path), url);
+    return url.GetURL() ? url.GetURL() : "";
+}
+
+// Words as runs of letters and digits, in order; the ligatures a PDF's text may hold
+// (ff, fi, fl, ffi, ffl) are spelt out.
+std::vector<std::string> PrintWords(const std::string& text) {
+    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xAC &&
+            static_cast<unsigned char>(text[i + 2]) >= 0x80 && static_cast<unsigned char>(text[i + 2]) <= 0x84) {
+            word += kLigatures[static_cast<unsigned char>(text[i + 2]) - 0x80];
+            i += 2;
+        } else if (std::isalnum(c)) {
+            word += char(c);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// How many words of a the sequence b holds in the same order (longest common subsequence).
+size_t WordsInOrder(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<size_t> previous(b.size() + 1, 0), current(b.size() + 1, 0);
+    for (const std::string& word : a) {
+        for (size_t j = 1; j <= b.size(); ++j)
+            current[j] = word == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+// The chapter's text as Python's HTML parser reads it (the body only; no scripts).
+std::string ChapterTextByPython(const std::string& folder, const std::string& path) {
+    const std::string script =
+        "import html.parser,sys\n"
+        "class P(html.parser.HTMLParser):\n"
+        "  skip=0; body=False; out=[]\n"
+        "  def handle_starttag(s,t,a):\n"
+        "    if t=='body': s.body=True\n"
+        "    if t in ('script','style','title'): s.skip+=1\n"
+        "  def handle_endtag(s,t):\n"
+        "    if t in ('script','style','title'): s.skip-=1\n"
+        "  def handle_data(s,d):\n"
+        "    if s.body and not s.skip: s.out.append(d)\n"
+        "p=P(); p.feed(open(sys.argv[1],encoding='utf-8').read()); sys.stdout.write(' '.join(p.out))\n";
+    const std::string file = folder + "/text.py";
+    std::ofstream(file) << script;
+    return PdfCommandOutput("python3 '" + file + "' '" + path + "'");
+}
+
+class Printing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PinTestFonts();
+        PaintImage::SetDecoder(DecodePictureARGB);
+        Preferences::SetDefaultFonts();
+        mSaved = Printer::Settings();
+        mHeader = {Preferences::sPrintHeaderTitle, Preferences::sPrintHeaderDate, Preferences::sPrintFooterURL,
+                   Preferences::sPrintFooterPage, Preferences::sPrintScaling};
+    }
+    void TearDown() override {
+        Printer::Settings() = mSaved;
+        Preferences::sPrintHeaderTitle = mHeader[0];
+        Preferences::sPrintHeaderDate = mHeader[1];
+        Preferences::sPrintFooterURL = mHeader[2];
+        Preferences::sPrintFooterPage = mHeader[3];
+        Preferences::sPrintScaling = mHeader[4];
+    }
+    static void HeaderAndFooter(bool on) {
+        Preferences::sPrintHeaderTitle = Preferences::sPrintHeaderDate = on;
+        Preferences::sPrintFooterURL = Preferences::sPrintFooterPage = on;
+    }
+    // Loads a page from HTML text written to the profile.
+    bool LoadPage(HeadlessPage& page, const std::string& html) {
+        const std::string path = mProfile.GetPath() + "/page.html";
+        std::ofstream(path) << html;
+        std::string error;
+        const bool loaded = page.Load(PrintFileURL(path).c_str(), 60, error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded;
+    }
+    bool Print(HeadlessPage& page, const std::string& path, std::string& error) {
+        PrintJobSettings& job = Printer::Settings();
+        job.printer.clear();
+        job.file = path;
+        return Printer::DoPrint(page.GetDocument(), &page, error);
+    }
+
+    TemporaryProfile mProfile;
+    PrintJobSettings mSaved;
+    std::vector<UInt8> mHeader;
+};
+
+// Three blocks as tall as an A4 page's content at 72 pixels an inch (729 pixels between
+// header and footer), each naming itself at its top.
+const char* const kThreePages =
+    "<html><head><title>Three blocks</title></head><body style='margin:0'>"
+    "<div style='height:729px'>alpha block</div><div style='height:729px'>bravo block</div>"
+    "<div style='height:729px'>charlie block</div></body></html>";
+
+}  // namespace
+
+TEST_F(Printing, AManualChapterPrintsOnA4AndLetterWithItsTextInOrder) {
+    ASSERT_TRUE(std::filesystem::exists(kChapter)) << "is debian-reference-en installed?";
+    HeadlessPage page(1000, 700);
+    std::string error;
+    ASSERT_TRUE(page.Load(PrintFileURL(kChapter).c_str(), 120, error)) << error;
+    const std::vector<std::string> expected = PrintWords(ChapterTextByPython(mProfile.GetPath(), kChapter));
+    ASSERT_GT(expected.size(), 2000u);
+    HeaderAndFooter(false);
+    Preferences::sPrintScaling = 5;
+    struct Paper {
+        const char* name;
+        int pages;
+    };
+    for (const Paper& paper : {Paper{"A4", 8}, Paper{"Letter", 9}}) {
+        SCOPED_TRACE(paper.name);
+        const std::string path = mProfile.GetPath() + "/" + paper.name + ".pdf";
+        Printer::Settings().paper = paper.name;
+        ASSERT_TRUE(Print(page, path, error)) << error;
+        const PdfPageInfo info = ReadPdfInfo(path);
+        EXPECT_EQ(info.pages, paper.pages);
+        EXPECT_NEAR(info.width, FindPaper(paper.name)->width, 0.01);
+        EXPECT_NEAR(info.height, FindPaper(paper.name)->height, 0.01);
+
+        // The chapter's words in their order: beside a few words of the printout's own
+        // (list numbers), nothing is missing or out of place.
+        const std::vector<std::string> printed = PrintWords(ReadPdfText(path));
+        const size_t inOrder = WordsInOrder(expected, printed);
+        EXPECT_GE(inOrder * 100, expected.size() * 97) << inOrder << " of " << expected.size();
+    }
+}
+
+TEST_F(Printing, TheScalingChoosesTheWidthThePageIsLaidOutFor) {
+    const PaperSize& a4 = *FindPaper("A4");
+    const int32_t frame = int32_t(a4.width - 2 * PrintGeometry::kMargin);
+    struct Case {
+        int scaling;
+        long minimum, maximum;
+        int32_t width;
+    } cases[] = {
+        {1, 500, 550, frame},  {2, 500, 550, 640},     {3, 500, 550, 800}, {4, 500, 550, 1024},
+        {5, 500, 550, 770},    {0, 500, 2000, 600},    {5, 2000, 2100, 2048},
+        {5, 100, 200, frame},  // a page narrower than the paper is not made larger
+        {5, -1, -1, frame},    // no body: no scaling
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scaling " << c.scaling << " " << c.minimum << "/" << c.maximum);
+        const PrintGeometry g = PrintGeometry::For(a4, false, c.scaling, c.minimum, c.maximum);
+        EXPECT_EQ(g.layoutWidth, c.width);
+        EXPECT_NEAR(g.pointsPerPixel * g.layoutWidth, frame, 1e-6);
+    }
+    const PrintGeometry turned = PrintGeometry::For(a4, true, 1, -1, -1);
+    EXPECT_EQ(turned.paperWidth, a4.height);
+    EXPECT_GT(turned.layoutWidth, frame);
+}
+
+TEST_F(Printing, PagesOfTheRangeAndTheListPrintInCopies) {
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, kThreePages));
+    HeaderAndFooter(false);
+    Preferences::sPrintScaling = 1;
+    Printer::Settings().paper = "A4";
+    std::unique_ptr<PrintoutPicture> pages = Printer::CreatePrinterPreview(page.GetDocument(), &page);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->GetGeometry().pageHeight, 729);
+    ASSERT_EQ(pages->CountPanels(), 3);
+    auto pageTexts = [&](const std::string& path) {
+        std::vector<std::string> found;
+        const int count = ReadPdfInfo(path).pages;
+        for (int n = 1; n <= count; ++n) {
+            const std::vector<std::string> words = PrintWords(ReadPdfText(path, n, n));
+            found.push_back(words.empty() ? "" : words.front());
+        }
+        return found;
+    };
+    const PrintHeaderFooter none;
+    std::string error;
+    const std::vector<UInt8> list{1, 0, 1};  // page 2 left out
+    struct Case {
+        const char* what;
+        int copies;
+        bool collate;
+        int first, last;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {"one of each", 1, true, 1, 0, {"alpha", "charlie"}},
+        {"collated", 2, true, 1, 0, {"alpha", "charlie", "alpha", "charlie"}},
+        {"not collated", 2, false, 1, 0, {"alpha", "alpha", "charlie", "charlie"}},
+        {"from page 2", 1, true, 2, 0, {"charlie"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintJobSettings job = Printer::Settings();
+        job.collate = c.collate;
+        job.firstPage = c.first;
+        job.lastPage = c.last;
+        const std::string path = mProfile.GetPath() + "/list.pdf";
+        ASSERT_TRUE(Printer::WritePDF(*pages, path, &list, none, job, c.copies, error)) << error;
+        EXPECT_EQ(pageTexts(path), c.pages);
+    }
+    // A range that holds no chosen page writes nothing and says so.
+    PrintJobSettings job = Printer::Settings();
+    job.firstPage = 2;
+    job.lastPage = 2;
+    const std::string never = mProfile.GetPath() + "/none.pdf";
+    EXPECT_FALSE(Printer::WritePDF(*pages, never, &list, none, job, 1, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(never));
+}
+
+TEST_F(Printing, HeaderAndFooterFollowTheirSwitches) {
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, kThreePages));
+    Preferences::sPrintScaling = 1;
+    Printer::Settings().paper = "Letter";
+    const std::string path = mProfile.GetPath() + "/header.pdf";
+    std::string error;
+    HeaderAndFooter(true);
+    ASSERT_TRUE(Print(page, path, error)) << error;
+    const std::string second = ReadPdfText(path, 2, 2);
+    EXPECT_NE(second.find("Three blocks"), std::string::npos);
+    EXPECT_NE(second.find("page.html"), std::string::npos);
+    EXPECT_NE(PrintWords(second).back(), "");
+    EXPECT_EQ(PrintWords(second).back(), "2") << second;
+    HeaderAndFooter(false);
+    Preferences::sPrintFooterPage = 1;
+    ASSERT_TRUE(Print(page, path, error)) << error;
+    const std::string plain = ReadPdfText(path, 2, 2);
+    EXPECT_EQ(plain.find("Three blocks"), std::string::npos);
+    EXPECT_EQ(plain.find("page.html"), std::string::npos);
+    EXPECT_EQ(PrintWords(plain).back(), "2");
+    // The page on screen is untouched by printing it.
+    EXPECT_FALSE(page.GetDocument().IsPrinting());
+}
+
+TEST_F(Printing, NothingPrintsInKioskModeOrWithoutAFile) {
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, kThreePages));
+    std::string error;
+    Printer::Settings().file.clear();
+    Printer::Settings().printer.clear();
+    EXPECT_FALSE(Printer::DoPrint(page.GetDocument(), &page, error));
+    EXPECT_FALSE(error.empty());
+    const std::string path = mProfile.GetPath() + "/kiosk.pdf";
+    Printer::Settings().file = path;
+    Kiosk::SetKioskMode(true);
+    EXPECT_FALSE(Printer::DoPrint(page.GetDocument(), &page, error));
+    EXPECT_FALSE(Printer::AskPrintJob(true));
+    Kiosk::SetKioskMode(false);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The preview window on the headless display: the pages, stepping through them, the page
+// list and the scaling, and printing the chosen pages.
+class PrintPreview : public HeadlessUITest {};
+
+TEST_F(PrintPreview, StepsThroughThePagesAndPrintsTheChosenOnes) {
+    TemporaryProfile profile;
+    PaintImage::SetDecoder(DecodePictureARGB);
+    Preferences::SetDefaultFonts();
+    const PrintJobSettings saved = Printer::Settings();
+    const UInt8 savedScaling = Preferences::sPrintScaling, savedPage = Preferences::sPrintFooterPage;
+    Preferences::sPrintScaling = 1;
+    Preferences::sPrintFooterPage = 1;
+    Printer::Settings().paper = "A4";
+    HeadlessPage page(800, 600);
+    const std::string html = profile.GetPath() + "/page.html";
+    std::ofstream(html) << kThreePages;
+    std::string error;
+    ASSERT_TRUE(page.Load(PrintFileURL(html).c_str(), 60, error)) << error;
+
+    RegisterPrintPreviewClasses();
+    CPrintPreviewDialog::sPrintPreviewDocument = &page.GetDocument();
+    CPrintPreviewDialog* preview = CPrintPreviewDialog::Open(mApp.get());
+    ASSERT_NE(preview, nullptr);
+    preview->Show();
+    preview->UpdatePort();
+    RunPending();
+    EXPECT_EQ(WindowTools::GetText(preview, 4), "1/3");
+    CPrintPreviewPict* view = preview->GetPageView();
+    ASSERT_NE(view, nullptr);
+    view->ShowPage(2);
+    EXPECT_EQ(WindowTools::GetText(preview, 4), "2/3");
+    EXPECT_EQ(WindowTools::GetValue(preview, 7), 1);
+    // Page 2 is left out; stepping on and back shows its choice again.
+    WindowTools::SetValue(preview, 7, 0);
+    view->ShowPage(3);
+    EXPECT_EQ(WindowTools::GetValue(preview, 7), 1);
+    view->ShowPage(2);
+    EXPECT_EQ(WindowTools::GetValue(preview, 7), 0);
+    EXPECT_EQ(preview->GetPageList(), (std::vector<UInt8>{1, 0, 1}));
+    // The page is drawn white on the view's grey, in the proportions of the sheet.
+    preview->UpdatePort();
+    preview->Draw(nullptr);
+    const std::string shot = std::string(getenv("TOLM_BINARY_DIR") ? getenv("TOLM_BINARY_DIR") : ".") + "/print-preview.png";
+    (void)preview->GetMacPort()->WritePNG(shot);
+    Rect frame;
+    view->CalcPortFrameRect(frame);
+    EXPECT_EQ(preview->GetMacPort()->GetPixel(frame.left + 2, frame.top + 2) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(preview->GetMacPort()->GetPixel((frame.left + frame.right) / 2, frame.top + 30) & 0xFFFFFF, 0xFFFFFFu);
+
+    // Another scaling lays the page out again: fewer, smaller pages, every one chosen.
+    WindowTools::SetValue(preview, 16, 1);
+    EXPECT_EQ(Preferences::sPrintScaling, 3);
+    EXPECT_EQ(WindowTools::GetText(preview, 4), "1/2");
+    EXPECT_EQ(preview->GetPageList(), (std::vector<UInt8>{1, 1}));
+    WindowTools::SetValue(preview, 7, 0);
+
+    // Print: the chosen pages go to the file, and the window closes.
+    Printer::Settings().printer.clear();
+    Printer::Settings().file = profile.GetPath() + "/preview.pdf";
+    preview->ListenToMessage(msg_OK, nullptr);
+    RunPending();
+    EXPECT_EQ(WindowTools::FindWindowByID(CPrintPreviewDialog::kViewID), nullptr);
+    EXPECT_EQ(CPrintPreviewDialog::sPrintPreviewDocument, nullptr);
+    // Only page 2 of 2 was chosen: it holds the third block and is numbered 2.
+    EXPECT_EQ(ReadPdfInfo(Printer::Settings().file).pages, 1);
+    const std::string printed = ReadPdfText(Printer::Settings().file);
+    EXPECT_NE(printed.find("charlie"), std::string::npos);
+    EXPECT_EQ(printed.find("alpha"), std::string::npos);
+    EXPECT_EQ(PrintWords(printed).back(), "2");
+
+    Printer::Settings() = saved;
+    Preferences::sPrintScaling = savedScaling;
+    Preferences::sPrintFooterPage = savedPage;
+}
