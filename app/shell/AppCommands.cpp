@@ -19,6 +19,9 @@
 #include "foundation/settings/Preferences.h"
 #include "prefs/Kiosk.h"
 #include "prefs/window/KioskMode.h"
+#include "prefs/window/PreferencesWindow.h"
+#include "foundation/UnicodeText.h"
+#include "foundation/settings/PrefsRecords.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -159,7 +162,14 @@ void ObeyCycle(CPPStarterApp&, CommandT inCommand, void*) {
 
 void ObeyArrange(CPPStarterApp&, CommandT inCommand, void*) { WindowTools::ArrangeWindows(inCommand); }
 
-AppCommandStatus AnyWindowStatus(CommandT) { return {!LWindow::GetWindowList().empty(), false, 0}; }
+// Arranging or cycling a single window changes nothing: the items are grey until there are two.
+AppCommandStatus TwoWindowsStatus(CommandT) { return {LWindow::GetWindowList().size() >= 2, false, 0}; }
+
+AppCommandStatus TwoBrowsersStatus(CommandT) {
+    size_t browsers = 0;
+    for (LWindow* window : LWindow::GetWindowList()) browsers += dynamic_cast<BrowserWindow*>(window) != nullptr;
+    return {browsers >= 2, false, 0};
+}
 
 void ObeyToolbarColor(CPPStarterApp&, CommandT inCommand, void*) {
     Preferences::sToolbarColor = UInt8(inCommand - cmd_AppToolbarColorFirst);
@@ -167,13 +177,135 @@ void ObeyToolbarColor(CPPStarterApp&, CommandT inCommand, void*) {
     CPPStarterApp::SendMessage(cmd_RedrawWindow);
 }
 
+// --- Text size, encodings and identities of the front browser window's tab ---
+
+BrowserArea* TopTab() {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    return browser ? browser->GetCurrentTab() : nullptr;
+}
+
+void ObeyTextSize(CPPStarterApp&, CommandT inCommand, void*) {
+    BrowserArea* tab = TopTab();
+    if (!tab) return;
+    switch (inCommand) {
+        case cmd_AppSmallerText: tab->DecreaseTextSize(); break;
+        case cmd_AppLargerText: tab->IncreaseTextSize(); break;
+        case cmd_AppStandardText: tab->StandardTextSize(); break;
+        default: tab->SetFontSize(short(inCommand - cmd_AppTextSizeDialog)); break;
+    }
+}
+
+AppCommandStatus TextSizeStatus(CommandT inCommand) {
+    BrowserArea* tab = TopTab();
+    // The standard size (no enlarging or reducing) is offered when the text is enlarged or reduced.
+    if (inCommand == cmd_AppStandardText) return {tab && tab->GetFontScalingFactor() != 1.0f, false, 0};
+    if (inCommand <= cmd_AppStandardText) return {tab != nullptr, false, 0};
+    return Marked(tab != nullptr, tab && tab->GetFontSize() == inCommand - cmd_AppTextSizeDialog);
+}
+
+// An item whose piece is not built yet: grey.
+AppCommandStatus NotAvailable(CommandT) { return {false, false, 0}; }
+
 AppCommandStatus ToolbarColorStatus(CommandT inCommand) {
     // The last colour has no mark of its own.
     if (inCommand == cmd_AppToolbarColorLast) return Enabled(inCommand);
     return Marked(true, Preferences::sToolbarColor == inCommand - cmd_AppToolbarColorFirst);
 }
 
+void ObeyEncoding(CPPStarterApp&, CommandT inCommand, void*) {
+    const SInt16 encoding = SInt16(inCommand - cmd_AppEncodingFirst);
+    Preferences::sFontDefaultEncoding = UInt8(encoding);
+    UnicodeText::SetDefaultEncoding(encoding);
+    SaveSettings();
+    if (BrowserArea* tab = TopTab()) tab->SetEncoding(encoding);
+}
+
+AppCommandStatus EncodingStatus(CommandT inCommand) {
+    BrowserArea* tab = TopTab();
+    const SInt16 shown = tab ? tab->GetEncoding() : SInt16(Preferences::sFontDefaultEncoding);
+    return Marked(true, shown == inCommand - cmd_AppEncodingFirst);
+}
+
+constexpr SInt32 kIdentityPanel = 10;  // the preferences window's identity panel
+
+// The browser identities the program can take: the User-Agent's and the script engine's.
+struct IdentityPreset {
+    UInt8 agent, script;
+    UInt32 PrefsScript::*version;
+    UInt8 engineFlag0, engineFlag1;
+};
+
+const IdentityPreset kIdentities[] = {
+    {0, 0, &PrefsScript::mVersion, 0, 1},       {10, 3, &PrefsScript::mVersionThird, 1, 0},
+    {7, 1, &PrefsScript::mVersionSecond, 0, 0}, {8, 1, &PrefsScript::mVersionSecond, 0, 1},
+    {6, 2, &PrefsScript::mVersionThird, 1, 0},  {43, 1, &PrefsScript::mVersionSecond, 0, 1},
+};
+constexpr UInt32 kIdentityVersions[] = {kPackedVersion50, kPackedVersion60, kPackedVersion50,
+                                        kPackedVersion50, kPackedVersion60, kPackedVersion50};
+
+bool IdentityIs(size_t inPreset) {
+    const IdentityPreset& p = kIdentities[inPreset];
+    const PrefsScript& s = Preferences::sScript;
+    // The first identity is known by its four values; the others by the version word too.
+    return Preferences::sNetwork.mIdentity == p.agent && s.mIdentity == p.script && s.mEngineFlag0 == p.engineFlag0 &&
+           s.mEngineFlag1 == p.engineFlag1 && (inPreset == 0 || s.*p.version == kIdentityVersions[inPreset]);
+}
+
+void ObeyIdentity(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand == cmd_AppIdentityCustom) {
+        if (WindowTools::TopWindowIsModal()) return;
+        Preferences::OpenPreferences(kIdentityPanel);
+        return;
+    }
+    const size_t preset = size_t(inCommand - cmd_AppIdentityFirst);
+    const IdentityPreset& p = kIdentities[preset];
+    Preferences::sNetwork.mIdentity = p.agent;
+    Preferences::sScript.mIdentity = p.script;
+    Preferences::sScript.*p.version = kIdentityVersions[preset];
+    Preferences::sScript.mEngineFlag0 = p.engineFlag0;
+    Preferences::sScript.mEngineFlag1 = p.engineFlag1;
+    SaveSettings();
+    PreferencesWindow::UpdateID();
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser()) browser->Reload(false);
+}
+
+AppCommandStatus IdentityStatus(CommandT inCommand) {
+    bool on = false;
+    if (inCommand == cmd_AppIdentityCustom) {
+        on = true;
+        for (size_t i = 0; i < std::size(kIdentities); ++i) on = on && !IdentityIs(i);
+    } else {
+        on = IdentityIs(size_t(inCommand - cmd_AppIdentityFirst));
+    }
+    return Marked(true, on);
+}
+
+// --- Help ---
+
+// Help pages open in one window of their own name: the front browser window's, or a new one.
+void OpenHelpWindowPage(const char* inURL) {
+    CURL url(inURL);
+    const std::u16string target = u"Tolm-Help-Window";
+    url.SetTarget(reinterpret_cast<const UniChar*>(target.c_str()));
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser()) browser->Open(url, nullptr, nullptr, nullptr);
+    else BrowserWindow::Open(url, true);
+}
+
+void ObeyHelp(CPPStarterApp&, CommandT inCommand, void*) {
+    if (CPPStarterApp::sNavServicesOpen || inCommand != cmd_AppHelpPage) return;
+    const char* page = Preferences::HelpPage();
+    OpenHelpWindowPage(page && *page ? page : "help:introduction");
+}
+
+// Only the help page is there: this build has no product site, support address or update
+// checker to go to, so those items are grey.
+AppCommandStatus HelpStatus(CommandT inCommand) {
+    return {inCommand == cmd_AppHelpPage && !CPPStarterApp::sNavServicesOpen, false, 0};
+}
+
 void ObeyBroadcast(CPPStarterApp&, CommandT inCommand, void*) { CPPStarterApp::SendMessage(inCommand); }
+
+void ObeyNothing(CPPStarterApp&, CommandT, void*) {}
 
 void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
     if (!ioParam) return;
@@ -234,8 +366,14 @@ AppCommandStatus BookmarkChecksStatus(CommandT inCommand) {
     return {GlobalHotlist::Count(nullptr) > 0, false, 0};
 }
 
-// Another browser's bookmarks, chosen in the import dialog, land in a new folder.
+// Another browser's bookmarks, chosen in the import dialog, land in a new folder. Without
+// another browser's bookmarks the user is asked for a bookmark file instead.
 void ObeyImportBookmarks(CPPStarterApp&, CommandT, void*) {
+    if (GlobalHotlist::FindImportSources().empty()) {
+        FSSpec file;
+        if (GetFile(&file, false) && GlobalHotlist::Import(file)) GlobalHotlist::RefreshWindow();
+        return;
+    }
     if (GlobalHotlist::Import()) GlobalHotlist::RefreshWindow();
 }
 
@@ -269,11 +407,6 @@ void ObeyPageForms(CPPStarterApp&, CommandT inCommand, void*) {
 
 void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
-}
-
-BrowserArea* TopTab() {
-    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
-    return browser ? browser->GetCurrentTab() : nullptr;
 }
 
 void ObeyShowErrors(CPPStarterApp&, CommandT, void*) {
@@ -316,6 +449,9 @@ void ObeyTextSizeDialog(CPPStarterApp&, CommandT, void*) {
     if (Dialog::FontSize(size, nullptr) == msg_OK) tab->SetFontSize(size);
 }
 
+// The front window's item is the checked one: choosing it leaves it in front.
+AppCommandStatus WindowMenuStatus(CommandT inCommand) { return Marked(true, inCommand == cmd_AppWindowMenuFirst); }
+
 void ObeyWindowMenu(CPPStarterApp&, CommandT inCommand, void*) {
     const std::vector<LWindow*>& windows = LWindow::GetWindowList();
     const size_t index = size_t(inCommand - cmd_AppWindowMenuFirst);
@@ -352,16 +488,22 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppFavoritesToolbar, cmd_AppLinksToolbar, ObeyToggle, ToggleStatus},
     {cmd_AppRunScripts, cmd_AppRunScripts, ObeyRunScripts, RunScriptsStatus},
     {cmd_AppStatusBar, cmd_AppStatusBar, ObeyToggle, ToggleStatus},
-    {cmd_AppArrangeCascade, cmd_AppArrangeCascade, ObeyArrange, HasBrowserStatus},
-    {cmd_AppArrangeSideBySide, cmd_AppArrangeStacked, ObeyArrange, HasBrowserStatus},
-    {cmd_AppCycleWindows, cmd_AppCycleWindows, ObeyCycle, AnyWindowStatus},
-    {cmd_AppCycleWindowsBack, cmd_AppCycleWindowsBack, ObeyCycle, AnyWindowStatus},
+    {cmd_AppArrangeCascade, cmd_AppArrangeCascade, ObeyArrange, TwoBrowsersStatus},
+    {cmd_AppArrangeSideBySide, cmd_AppArrangeStacked, ObeyArrange, TwoBrowsersStatus},
+    {cmd_AppCycleWindows, cmd_AppCycleWindows, ObeyCycle, TwoWindowsStatus},
+    {cmd_AppCycleWindowsBack, cmd_AppCycleWindowsBack, ObeyCycle, TwoWindowsStatus},
     {cmd_AppToolbarColorFirst, cmd_AppToolbarColorLast, ObeyToolbarColor, ToolbarColorStatus},
+    {cmd_AppIdentityFirst, cmd_AppIdentityCustom, ObeyIdentity, IdentityStatus},
+    {cmd_AppSmallerText, cmd_AppTextSizeLast, ObeyTextSize, TextSizeStatus},  // after the rows within
+    {cmd_AppEncodingFirst, cmd_AppEncodingLast, ObeyEncoding, EncodingStatus},
+    {cmd_AppHelpFirst, cmd_AppHelpLast, ObeyHelp, HelpStatus},
+    // The style-sheet menu is not built yet: its items are grey.
+    {cmd_AppStyleSheetNone, cmd_AppAlternateStyleSheetLast, ObeyNothing, NotAvailable},
     {cmd_AppScriptsChanged, cmd_AppScriptsChanged, ObeyBroadcast, nullptr},
     {cmd_StandardTextSize, cmd_StandardTextSize, ObeyBroadcast, nullptr},
     {cmd_AppOpenBlock, cmd_AppOpenBlockText, ObeyOpen, nullptr},
     {cmd_AppOpenCURL, cmd_AppOpenTextHere, ObeyOpen, nullptr},
-    {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, Enabled},
+    {cmd_AppWindowMenuFirst, cmd_AppWindowMenuLast, ObeyWindowMenu, WindowMenuStatus},
     {cmd_AppShowHistory, cmd_AppShowHistory, ObeyListWindow, Enabled},
     {cmd_AppShowBookmarks, cmd_AppShowBookmarks, ObeyListWindow, Enabled},
     {cmd_AppShowCookies, cmd_AppShowCookies, ObeyListWindow, Enabled},

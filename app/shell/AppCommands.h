@@ -3,8 +3,8 @@
 // The commands the application answers when no window, field or page took them: what each
 // does and when its menu item is enabled and check-marked. One row per number or range; the
 // application walks the rows (CPPStarterApp::ObeyCommand and FindCommandStatus), and numbers
-// without a row go to the framework. Rows whose store or window is not built yet are absent:
-// their menu items stay disabled.
+// without a row go to the framework. Rows whose store or window is not built yet are absent
+// (their menu items stay disabled) or answer disabled.
 
 #include <vector>
 
@@ -62,9 +62,31 @@ enum : CommandT {
     cmd_AppArrangeStacked = 6003,
     cmd_AppCycleWindows = 6004,
     cmd_AppCycleWindowsBack = 6007,
+    cmd_AppStyleSheetNone = 5099,
+    cmd_AppDefaultStyleSheetFirst = 5100,
+    cmd_AppDefaultStyleSheetLast = 5299,
+    cmd_AppAlternateStyleSheetFirst = 5300,
+    cmd_AppAlternateStyleSheetLast = 5499,
     cmd_AppTextSizeDialog = 9000,
+    cmd_AppSmallerText = 9001,
+    cmd_AppLargerText = 9002,
+    cmd_AppStandardText = 9003,
+    cmd_AppTextSizeFirst = 9004,  // size command - 9000, but for the colours and identities within
+    cmd_AppTextSizeLast = 9249,
     cmd_AppToolbarColorFirst = 9101,
     cmd_AppToolbarColorLast = 9109,
+    cmd_AppIdentityFirst = 9201,
+    cmd_AppIdentityCustom = 9207,
+    cmd_AppEncodingFirst = 9300,  // default text encoding command - 9300
+    cmd_AppEncodingLast = 9379,
+    cmd_AppHelpFirst = 9500,
+    cmd_AppHelpPage = 9600,
+    cmd_AppHelpStartPage = 9698,
+    cmd_AppHelpNews = 9699,
+    cmd_AppHelpMailSupport = 9700,
+    cmd_AppHelpCheckUpdate = 9701,
+    cmd_AppHelpProductPage = 9800,
+    cmd_AppHelpLast = 9800,
     cmd_AppScriptsChanged = 9988,
     cmd_AppOpenBlock = 9992,
     cmd_AppOpenBlockText = 9993,

@@ -56,6 +56,13 @@ std::unique_ptr<LMenuBar> BuildMenuBar() {
     // The Help menu is put in by the application's help-menu attachment.
     for (const MenuBarEntry& entry : MenuBarEntries())
         if (entry.menuID != kHelpMenu) bar->InstallMenu(std::make_unique<LMenu>(entry.menuID));
+    // The submenus the menus name (text size, encodings, style sheets, identities).
+    for (const MenuBarEntry& entry : MenuBarEntries()) {
+        LMenu* menu = bar->FetchMenu(entry.menuID);
+        for (SInt16 i = 1; menu && i <= menu->CountItems(); ++i)
+            if (const ResIDT sub = menu->GetItem(i)->submenuID; sub != 0 && !bar->FetchMenu(sub))
+                bar->InstallSubMenu(std::make_unique<LMenu>(sub));
+    }
     for (const MenuKey& key : MenuKeyTable()) {
         LMenu* menu = bar->FetchMenu(key.menuID);
         const SInt16 index = menu ? menu->IndexFromCommand(key.command) : 0;
@@ -101,7 +108,8 @@ void RebuildWindowMenu(LMenuBar& ioBar) {
     menu->InsertItem(SMenuItem{"-"}, menu->CountItems());
     for (size_t i = 0; i < windows.size() && i < size_t(cmd_AppWindowMenuLast - cmd_AppWindowMenuFirst); ++i) {
         SMenuItem item;
-        item.text = windows[i]->GetDescriptor().empty() ? "Untitled" : windows[i]->GetDescriptor();
+        // A window without a title is named by the program and its place in the list.
+        item.text = windows[i]->GetDescriptor().empty() ? "Tolm " + std::to_string(i + 1) : windows[i]->GetDescriptor();
         item.command = cmd_AppWindowMenuFirst + CommandT(i);
         if (i == 0) item.mark = kCheckMarkChar;
         menu->InsertItem(item, menu->CountItems());

@@ -16,6 +16,7 @@
 #include "browser/dialogs/StoreAlerts.h"
 #include "browser/dialogs/PageScriptDialogs.h"
 #include "browser/fields/FormTextEditor.h"
+#include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
@@ -34,6 +35,7 @@
 #include "platform/services/Watchdog.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/DisplayEventSource.h"
+#include "userdata/listwindows/StoreMenus.h"
 #include "prefs/Kiosk.h"
 #include "prefs/window/KioskMode.h"
 #include "prefs/window/PreferencesWindow.h"
@@ -198,6 +200,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
     Document::sSaveWindowSession = &SaveSessionAfterLoad;
     Document::sFillInForms = [](Document& inDocument) { (void)FillInOwnForms(inDocument); };
     BrowserWindow::sLastWindowClosing = &SaveSessionBeforeLastWindowCloses;
+    FavoritesToolbar::sOpenItem = &OpenBookmarkItem;
     // Going on- or offline, by command or from a dialog, is told to the browser windows.
     Preferences::sOnlineChangedHook = [] { CPPStarterApp::SendMessage(cmd_OnlineChanged); };
     Preferences::sCmdWShortcutHook = &SetupCmdWShortcut;
@@ -211,6 +214,7 @@ CPPStarterApp::~CPPStarterApp() {
     PageContextMenu::Install(false);
     ScriptBridge::SetStopCheck({});
     DisplayEventSource::SetInterruptTest(nullptr);
+    FavoritesToolbar::sOpenItem = nullptr;
     SiteSettingsUI::Install(false);
     KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);

@@ -118,13 +118,21 @@ ABalloon* ABalloonHelper::FindCandidate(Point inGlobal) {
     if (!window || !window->IsActive() || !window->IsEnabled() || !sBalloonAttachments) return nullptr;
     Point port = inGlobal;
     window->GlobalToPortPoint(port);
+    // Only the pane the mouse is over and the views around it: a pane covered by another
+    // (the tab bar under the address completion list) shows no tag.
+    const LPane* under = window->FindDeepSubPaneContaining(port.h, port.v);
+    auto isUnderMouse = [under](const LPane* inPane) {
+        for (const LPane* p = under; p; p = p->GetSuperView())
+            if (p == inPane) return true;
+        return false;
+    };
     ABalloon* candidate = nullptr;
     Rect candidateFrame{};
     for (ABalloon* balloon : *sBalloonAttachments) {
         LPane* pane = balloon->GetOwnerPane();
         Rect frame;
         if (!pane || pane->GetWindow() != window || !pane->IsVisible() || !pane->CalcPortFrameRect(frame) ||
-            !PtInRect(port, &frame))
+            !PtInRect(port, &frame) || !isUnderMouse(pane))
             continue;
         if (candidate) {
             // Only a pane inside the candidate's frame takes over: the innermost wins.

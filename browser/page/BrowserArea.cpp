@@ -96,7 +96,8 @@ BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, 
     : LView(inID, inFrame, inSuperView),
       LCommander(inSuperCommander),
       mScriptErrors(std::make_unique<JSDebuggerError>()),
-      mBaseFontSize(Preferences::sFontSize) {
+      mBaseFontSize(Preferences::sFontSize),
+      mUserEncoding(SInt16(Preferences::sFontDefaultEncoding)) {
     SetFrameBinding(SBooleanRect{true, true, true, true});
     Rect frame;
     CalcLocalFrameRect(frame);
@@ -362,6 +363,13 @@ void BrowserArea::SetFontSize(short size) {
     mBaseFontSize = size;
     mScaling = 1.0f;
     ApplyTextSize();
+}
+
+void BrowserArea::SetEncoding(SInt16 inEncoding) {
+    mUserEncoding = inEncoding;
+    if (!mDocument) return;
+    mDocument->SetUserChosenEncoding(true);
+    mDocument->Reload(false);
 }
 
 void BrowserArea::ApplyChangedSettings() {
@@ -880,7 +888,7 @@ void BrowserArea::ListenToMessage(MessageT inMessage, void* ioParam) {
             break;
         case msg_DocumentURLChanged: BroadcastMessage(msg_AreaAddressChanged, this); break;
         case msg_DocumentAskEncoding:
-            if (ioParam != nullptr) *static_cast<SInt16*>(ioParam) = SInt16(Preferences::sFontDefaultEncoding);
+            if (ioParam != nullptr) *static_cast<SInt16*>(ioParam) = mUserEncoding;
             break;
         case msg_DocumentBusy: SetBusyStatus(ioParam != nullptr && *static_cast<long*>(ioParam) != 0); break;
         case msg_DocumentFormFocus: BroadcastMessage(msg_AreaFormFocus, nullptr); break;

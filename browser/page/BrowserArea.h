@@ -144,6 +144,11 @@ public:
     void DecreaseTextSize();
     void StandardTextSize();
     void SetFontSize(short size);
+    // ---- Text encoding (an index of the default-encoding menu) ----
+    // What the tab's pages are read in when they name no charset; a choice of the user's also
+    // overrides the charset the page names, until the page is parsed.
+    SInt16 GetEncoding() const { return mUserEncoding; }
+    void SetEncoding(SInt16 inEncoding);
     // The user changed the settings: the page takes the new default font size, colours and
     // display switches (the text size the user chose for this page stays) and is redrawn.
     void ApplyChangedSettings();
@@ -287,6 +292,7 @@ private:
     bool mLinkStatusShown = false;
     bool mSecure = false;
     short mBaseFontSize;
+    SInt16 mUserEncoding;
     float mScaling = 1.0f;
     std::u16string mName;
     bool mHasName = false;

@@ -7,6 +7,8 @@
 
 #include "browser/controls/CContextualMenu.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/FavoritesToolbar.h"
+#include "browser/toolbars/LinkButtons.h"
 #include "browser/toolbars/TabPreview.h"
 #include "browser/toolbars/WindowToolbars.h"
 #include "foundation/OnlineTools.h"
@@ -909,4 +911,6 @@ void RegisterToolbarClasses() {
     URegistrar::RegisterClass("NvEB", &NavigationErrorButton::Create);
     URegistrar::RegisterClass("NvDB", &NavigationDefaultButtons::Create);
     URegistrar::RegisterClass("UsDv", &URLSearchDivider::Create);
+    RegisterFavoritesToolbar();
+    RegisterLinkButtons();
 }

@@ -403,7 +403,8 @@ void WindowToolbars::SetButtonStatus(const WindowCommandState& inState) {
         AdjustErrorIcon();
     }
     // Buttons that stand for a window command are enabled as the command is.
-    for (const auto& [id, command] : {std::pair<PaneIDT, CommandT>{kPrintButton, cmd_PrintPage}}) {
+    for (const auto& [id, command] : {std::pair<PaneIDT, CommandT>{kPrintButton, cmd_PrintPage},
+                                      std::pair<PaneIDT, CommandT>{kSourceButton, cmd_ViewSource}}) {
         NavigationButton* button = toolbar->FindButton(id);
         if (!button) continue;
         bool enabled = false, usesMark = false;

@@ -120,8 +120,8 @@ public:
                              kStatusBar = 100, kLocationArea = 320, kDivider = 321, kSearchArea = 322,
                              kLocationField = 301, kSearchField = 302, kNavLocationField = 203,
                              kNavSearchField = 202;
-    // The navigation toolbar's print button.
-    static constexpr PaneIDT kPrintButton = 823;
+    // The navigation toolbar's print and source buttons.
+    static constexpr PaneIDT kPrintButton = 823, kSourceButton = 826;
     // The page-error buttons of the location toolbar and of the navigation toolbar.
     static constexpr PaneIDT kErrorButton = 311, kNavErrorButton = 834;
     // The room the content pane leaves for the status bar.

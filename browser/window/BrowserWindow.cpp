@@ -12,6 +12,8 @@
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/FavoritesToolbar.h"
+#include "browser/toolbars/LinkButtons.h"
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/toolbars/NavigationToolbar.h"
 #include "browser/toolbars/WindowToolbars.h"
@@ -31,6 +33,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/display/Display.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LCaption.h"
 #include "platform/views/LEditField.h"
@@ -273,7 +276,7 @@ void BrowserWindow::DeleteTab(int inIndex) {
     if (mTabs.Count() > 0) return;
     if (mKiosk) {
         // The kiosk keeps its one window, empty.
-        SetDescriptor("Tolm");
+        SetDescriptor(kUntitledWindowName);
         mTitle.clear();
         Refresh();
         return;
@@ -534,6 +537,9 @@ void BrowserWindow::SetTitle(const std::u16string& inTitle) {
     if (title == mTitle) return;
     mTitle = title;
     SetDescriptor(UTF16ToUTF8(title));
+    // A page without a title (a new tab's) leaves the window named by the program, not blank
+    // in the window manager's lists; the Window menu numbers such windows itself.
+    if (title.empty()) GetDisplay().SetWindowTitle(GetDisplayWindow(), kUntitledWindowName);
 }
 
 void BrowserWindow::SetBusy(bool inBusy) {
@@ -549,6 +555,28 @@ void BrowserWindow::SetButtonStatus() {
     SetBusy(IsBusy());
     SetTitle(GetCurrentTitle());
     UpdateStatusButtons();
+    InitStdLinksToolbar();
+}
+
+void BrowserWindow::InitStdLinksToolbar() {
+    std::vector<StdLinkButton*> buttons;
+    for (PaneIDT id = StdLinkButton::kFirstButton; id <= StdLinkButton::kAllLinksButton; ++id) {
+        auto* button = dynamic_cast<StdLinkButton*>(FindPaneByID(id));
+        if (!button) continue;
+        if (!button->HasListener(this)) button->AddListener(this);
+        button->RemoveContent();
+        buttons.push_back(button);
+    }
+    BrowserArea* area = GetCurrentTab();
+    Document* document = area ? area->GetDocument() : nullptr;
+    if (buttons.empty() || !document) return;
+    for (const Document::PageLink& link : document->GetStdLinks()) {
+        const SInt16 kind = StdLinkKind(link.relation);
+        for (StdLinkButton* button : buttons)
+            if (button->GetPaneID() == StdLinkButton::kAllLinksButton ||
+                (kind < 13 && button->GetPaneID() == StdLinkButton::kFirstButton - 1 + kind))
+                button->AddContent(link.url.c_str(), &link.name, SInt8(link.direction));
+    }
 }
 
 void BrowserWindow::RefreshFromTab(BrowserArea* inArea) {
@@ -703,9 +731,10 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
             // Commands carry a 32-bit value: here the modifier keys (none: those held now).
             if (mToolbars) mToolbars->ToggleToolbar(ioParam ? UInt16(param) : WindowTools::kCurrentModifiers);
             return true;
-        // The favourites and links have no bars yet: nothing to refresh.
         case cmd_RefreshIcons: AdjustStatusIcons(); return true;
-        case cmd_RefreshFavorites: return true;
+        case cmd_RefreshFavorites:
+            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID))) bar->RefreshFavoritesSoon();
+            return true;
         case cmd_OnlineChanged: AdjustOnlineIcon(); return true;
         default: return LWindow::ObeyCommand(inCommand, ioParam);
     }
@@ -864,6 +893,9 @@ void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
 
 void BrowserWindow::ProcessSheetValue(SInt16 inSheetID, const std::string& inText) {
     switch (inSheetID) {
+        case kFavoriteSheet:
+            if (auto* bar = dynamic_cast<FavoritesToolbar*>(FindPaneByID(FavoritesToolbar::kPaneID))) bar->SetFavTitle(inText);
+            break;
         case kLocationSheet:
             // Without a location field the address opens directly.
             if (!inText.empty()) {
@@ -983,6 +1015,7 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_FeedMenu: OpenRSSFeed(); break;
         case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
         case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
+        case msg_AreaStdLinksChanged: InitStdLinksToolbar(); break;
         case msg_AreaAddressChanged: ShowAddress(*this, GetCurrentURL()); break;
         case msg_StartLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))

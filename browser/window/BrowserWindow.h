@@ -39,6 +39,7 @@ public:
     static constexpr PaneIDT kLocationField = 301, kNavLocationField = 203;
     static constexpr PaneIDT kSearchField = 302, kNavSearchField = 202;
     static constexpr int kWindowNumbers = 50;
+    static constexpr const char* kUntitledWindowName = "Tolm";  // a window without a page title
     // The sheets: a favourite's title, open an address, search the web, confirm closing.
     static constexpr SInt16 kFavoriteSheet = 225, kLocationSheet = 226, kSearchSheet = 227, kCloseSheet = 228;
     // Replace a file of the chosen name (Save As)?
@@ -120,6 +121,8 @@ public:
     void SetStatus(const std::string& inText);
     void SetTitle(const std::u16string& inTitle);
     void SetBusy(bool inBusy);
+    // The links toolbar's buttons emptied and filled with the current page's links.
+    void InitStdLinksToolbar();
     std::string GetStatusText();
 
     // --- The status bar's buttons (WindowStatusBar.cpp) ---

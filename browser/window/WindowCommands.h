@@ -15,6 +15,7 @@ enum : CommandT {
     cmd_PrintPage = 9,
     cmd_ConsumedOnly = 2004,
     cmd_FocusLocation = 1000,
+    cmd_ViewSource = 1001,  // the application's: the source button is enabled as it is
     cmd_NewTab = 1010,
     cmd_CloseTabAt = 1011,
     cmd_TabIntoWindow = 1012,

@@ -212,6 +212,10 @@ void Document::SetNewURL(CURL& url) {
         const char* asker = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : nullptr;
         if (mOpenSource == kOpenDocHistoryMove && mHistoryEntry != nullptr) {
             SetReferer(asker);
+        } else if (mOpenSource == kOpenDocNoReferrer && mHistoryEntry != nullptr) {
+            // What the user typed, bookmarked or took from the history came from no page:
+            // the page shown before is not handed to the new site as its referrer.
+            SetReferer(nullptr);
         } else if (asker != nullptr && *asker != 0 && CURL::TakesOpenerOrigin(url.GetURL())) {
             // A page without an origin of its own stands for the page that asked for it, which
             // need not be the one shown here before (a frame another frame sent it to).

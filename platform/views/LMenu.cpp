@@ -23,6 +23,7 @@ LMenu::LMenu(ResIDT inMenuID) : mMenuID(inMenuID) {
         if (key.size() == 1) m.cmdKey = char(std::toupper(static_cast<unsigned char>(key[0])));
         m.cmdShift = item->GetBool("shift", false);
         m.cmdOption = item->GetBool("option", false);
+        m.submenuID = ResIDT(item->GetInt("submenu", 0));
         m.enabled = !m.IsSeparator() && item->GetBool("enabled", true);
         mItems.push_back(std::move(m));
     }
@@ -87,6 +88,17 @@ void LMenu::UpdateCommandStatus() {
             continue;
         }
         if (!target) continue;
+        // An item that only leads to a submenu is enabled when the submenu has an enabled item.
+        if (item.command == cmd_Nothing && item.submenuID != 0) {
+            LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+            LMenu* submenu = bar ? bar->FetchMenu(item.submenuID) : nullptr;
+            item.enabled = false;
+            if (submenu && submenu != this) {
+                submenu->UpdateCommandStatus();
+                for (SInt16 k = 1; k <= submenu->CountItems(); ++k) item.enabled = item.enabled || submenu->GetItem(k)->enabled;
+            }
+            continue;
+        }
         bool enabled = false, usesMark = false;
         UInt16 mark = noMark;
         Str255 name = {0};

@@ -323,6 +323,10 @@ TEST_F(AppCommandsTest, ScriptTimersOfTheWindowsKeepTheEventLoopAwake) {
 TEST_F(AppCommandsTest, MenusOpenByMouseAndByKeyInTheBrowserWindow) {
     BrowserWindow* window = BrowserWindow::OpenNewWindow(false);
     ASSERT_NE(window, nullptr);
+    // Tall enough for the View menu to open below its title.
+    Rect bounds = window->GetGlobalBounds();
+    bounds.bottom = SInt16(bounds.top + 760);
+    window->DoSetBounds(bounds);
     Preferences::sTBStatus = 1;
     // A click on View opens it; a click on its fifth item (Status Bar) chooses it.
     const Point view = TitleOf(*window, kViewMenu);

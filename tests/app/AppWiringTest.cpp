@@ -36,6 +36,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "platform/framework/LCommander.h"
+#include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "net/store/Cookie.h"
@@ -390,6 +391,40 @@ TEST_F(AppWiringTest, AVisitedLinkIsStyledAsVisitedAfterARestart) {
     RunProgram(base + "/links", [](LWindow&) {}, [] { return Loaded(FrontPage(), "Links"); },
                [&] { visitedAfter = LinkIsVisited(); });
     EXPECT_TRUE(visitedAfter) << "the link is not styled as visited";
+}
+
+// A page that names no charset is read in the user's default encoding. The encoding menu
+// reads the shown page again in the encoding chosen and keeps it as the default for the next
+// start.
+TEST_F(AppWiringTest, APageWithoutACharsetIsReadInTheDefaultEncodingTheUserChose) {
+    const UInt8 savedEncoding = Preferences::sFontDefaultEncoding;
+    PageServer server([](const std::string&) {
+        return PageServer::Answer(200, "<html><head><title>Caf\xC3\xA9</title></head><body>x</body></html>");
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/plain";
+    auto titled = [](const std::u16string& inTitle) {
+        Document* page = FrontPage();
+        return page && page->IsLoadComplete() && page->GetTitle() == inTitle;
+    };
+    const std::u16string latin1 = u"Caf\u00C3\u00A9", utf8 = u"Caf\u00E9";
+    Preferences::sFontDefaultEncoding = 0;  // Western (ISO-8859-1), the setting's default
+    UnicodeText::SetDefaultEncoding(0);
+    bool readAsLatin1 = false;
+    RunProgram(url, [](LWindow&) {}, [&] {
+        if (!readAsLatin1 && titled(latin1)) {
+            readAsLatin1 = true;
+            EXPECT_TRUE(CPPStarterApp::self->ObeyCommand(cmd_AppEncodingFirst + 19, nullptr));  // Unicode (UTF-8)
+        }
+        return readAsLatin1 && titled(utf8);
+    });
+    EXPECT_TRUE(readAsLatin1) << "the page was not read in the default encoding";
+    EXPECT_EQ(Preferences::sFontDefaultEncoding, 19);
+
+    Preferences::sFontDefaultEncoding = 0;  // the settings file has the choice
+    RunProgram(url, [](LWindow&) {}, [&] { return titled(utf8); });
+    EXPECT_EQ(Preferences::sFontDefaultEncoding, 19);
+    Preferences::sFontDefaultEncoding = savedEncoding;
+    UnicodeText::SetDefaultEncoding(savedEncoding);
 }
 
 // A page with a picture and a style sheet, which sets a cookie.

@@ -1,7 +1,7 @@
 // What a user meets in a real browser window on an X server of its own, driven by xdotool:
 // the window's title with characters beyond Latin-1, selecting page text by a quick drag and
 // by double and triple clicks, the location field across new tabs, Escape and typing (with
-// its completion list), typed file: addresses after web pages, and the menu bar's arrow keys.
+// its completion list), typed addresses that come from no page, and the menu bar's arrow keys.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/XvfbBrowser.h"
@@ -134,34 +136,59 @@ TEST(WindowFaultsXvfb, TheLocationFieldFollowsTabsEscapeAndTyping) {
               nullptr)
         << "Escape did not put the page's address back";
 
-    // A new tab has no page: its field is empty, not the last tab's address.
+    // A new tab has no page: its field is empty, not the last tab's address, and the window
+    // is named by the program, not left blank.
     ASSERT_EQ(browser.Keys(w, "ctrl+t"), 0);
     const auto empty = browser.WaitForShot(w, [&](const GrafPort& shot) { return fieldText(shot) == 0; });
     ASSERT_NE(empty, nullptr) << "the new tab's field still shows an address";
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return browser.Title(w) == "Tolm"; }))
+        << "the new tab's window is titled \"" << browser.Title(w) << "\"";
 
-    // Typing the start of an address visited in this run lists it under the field.
+    // Typing the start of an address visited in this run lists it under the field, in a
+    // grey frame, over the bars below (the tab bar shows now: two tabs).
     ASSERT_EQ(browser.Type(w, "file"), 0);
-    EXPECT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) {
-                  return CountPixels(shot, 20, kFieldBottom + 8, 640, kFieldBottom + 40, IsDark) > 100;
-              }),
-              nullptr)
-        << "no completion list came";
+    const auto listed = browser.WaitForShot(w, [&](const GrafPort& shot) {
+        return CountPixels(shot, 20, kFieldBottom + 8, 640, kFieldBottom + 40, IsDark) > 100;
+    });
+    ASSERT_NE(listed, nullptr) << "no completion list came";
+    auto isFrame = [](uint32_t pixel) {
+        const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return r == g && g == b && r >= 150 && r <= 215;
+    };
+    EXPECT_GT(CountPixels(*listed, kFieldLeft - 24, kFieldBottom + 6, kFieldLeft - 12, kFieldBottom + 40, isFrame), 20)
+        << "the list has no frame at its left";
+    // The mouse resting on the list, over the tab bar, brings up no tab's preview below it.
+    ASSERT_EQ(browser.Output("xdotool mousemove --window " + w + " 100 " + std::to_string(kFieldBottom + 34) +
+                             " && echo moved"),
+              "moved\n");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto rested = browser.Shot(w);
+    ASSERT_NE(rested, nullptr);
+    EXPECT_EQ(CountPixels(*rested, 0, kFieldBottom + 60, 800, 300, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; }),
+              0)
+        << "something of the tab bar under the list showed below it";
 }
 
-TEST(WindowFaultsXvfb, ATypedFileAddressOpensAfterWebPages) {
+// What the user types comes from no page: the page shown before is neither sent as the
+// Referer nor given to the new page as document.referrer, and a typed file: address opens
+// after web pages.
+TEST(WindowFaultsXvfb, TypedAddressesComeFromNoPage) {
     const TempPage local("local.html", "<html><head><title>Local Page</title></head><body>here</body></html>");
-    LoopbackPageServer server({{"/one.html", "<html><head><title>Web One</title></head><body>one</body></html>"},
-                               {"/two.html", "<html><head><title>Web Two</title></head><body>two</body></html>"}});
+    LoopbackPageServer server(
+        {{"/one.html", "<html><head><title>Web One</title></head><body>one</body></html>"},
+         {"/two.html", "<html><head><title>Web Two</title></head><body>two<script>document.title = 'Web Two from ' + "
+                       "(document.referrer || 'nowhere');</script></body></html>"}});
     XvfbBrowser browser({server.URL("/one.html")});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     std::string w = browser.WaitForTitle("Web One");
     ASSERT_NE(w, "") << "the first web page was not shown";
-    // The second web page has the first as its referrer; the file the user types has none.
     ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
     ASSERT_EQ(browser.Type(w, server.URL("/two.html")), 0);
     ASSERT_EQ(browser.Keys(w, "Return"), 0);
-    w = browser.WaitForTitle("Web Two");
-    ASSERT_NE(w, "") << "the second web page was not shown";
+    EXPECT_NE(browser.WaitForTitle("Web Two from nowhere"), "") << "the window is titled \"" << browser.Title(w) << "\"";
+    const std::string request = server.RequestFor("/two.html");
+    ASSERT_NE(request, "");
+    EXPECT_EQ(request.find("Referer:"), std::string::npos) << request;
     ASSERT_EQ(browser.Keys(w, "ctrl+l"), 0);
     ASSERT_EQ(browser.Type(w, "file://" + local.Path()), 0);
     ASSERT_EQ(browser.Keys(w, "Return"), 0);

@@ -1,6 +1,6 @@
 // Help tags on the headless display: the innermost pane's tag after the delay, once per resting
 // place; listeners that veto, move or hurry a tag; the state texts; any key or click takes the
-// tag down; an inactive window shows none. And a background tab's preview through its tag.
+// tag down; a covered pane and an inactive window show none. And a background tab's preview through its tag.
 
 #include "browser/dialogs/ABalloon.h"
 
@@ -139,6 +139,17 @@ TEST_F(HelpTagsTest, TheTextFollowsThePanesStateAndAnEmptyTextShowsNothing) {
     empty->DoBalloon();
     EXPECT_FALSE(UHelpTag::IsShowing());
     EXPECT_EQ(ABalloon::ComputeTip(Rect{10, 20, 31, 61}), (Point{20, 40}));
+}
+
+TEST_F(HelpTagsTest, APaneCoveredByAnotherShowsNoTag) {
+    // A view over the button (as the address completion list lies over the tab bar).
+    auto* cover = new LView(3, Rect{30, 30, 80, 80}, mWindow);
+    cover->Show();
+    Point covered{45, 45}, beside{25, 25};
+    mWindow->PortToGlobalPoint(covered);
+    mWindow->PortToGlobalPoint(beside);
+    EXPECT_EQ(ABalloonHelper::FindCandidate(covered), nullptr);
+    EXPECT_EQ(ABalloonHelper::FindCandidate(beside), mInnerTag);
 }
 
 TEST_F(HelpTagsTest, AnInactiveWindowShowsNoTags) {

@@ -211,6 +211,14 @@ public:
         std::lock_guard<std::mutex> hold(mLock);
         mTypes[inPath] = inType;
     }
+    // The last request for the path, headers and all ("" while none came).
+    std::string RequestFor(const std::string& inPath) {
+        std::lock_guard<std::mutex> hold(mLock);
+        // One path and one whole request are kept for each connection, in the same order.
+        for (size_t i = mRequested.size(); i-- > 0;)
+            if (mRequested[i] == inPath && i < mRequests.size()) return mRequests[i];
+        return std::string();
+    }
     // Whether a request came whose path (with its query) begins so.
     bool Requested(const std::string& inStart) {
         std::lock_guard<std::mutex> hold(mLock);

@@ -91,7 +91,10 @@ void SetupBookmarkMenu(LMenuBar& ioBar) {
 }
 
 bool OpenBookmarkCommand(CommandT inCommand, UInt16 inModifiers) {
-    HotlistEntry* item = FindByCommand(inCommand);
+    return OpenBookmarkItem(FindByCommand(inCommand), inModifiers);
+}
+
+bool OpenBookmarkItem(HotlistEntry* item, UInt16 inModifiers) {
     if (!item) return false;
     bool newPage = false, background = false, alternate = false;
     WindowTools::GetDestination(inModifiers, newPage, background, alternate);

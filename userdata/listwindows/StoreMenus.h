@@ -13,10 +13,14 @@ class LMenuBar;
 void SetupBookmarkMenu(LMenuBar& ioBar);
 void SetupHistoryMenu(LMenuBar& ioBar);
 
+struct HotlistEntry;
+
 // Opens what a bookmark command names (a bookmark, or every bookmark of a folder or tab
 // group) with the destination the modifier keys choose (65535: the keys held now). False
 // when no item has that command.
 bool OpenBookmarkCommand(CommandT inCommand, UInt16 inModifiers);
+// The same for the item itself (the favourites bar's folders and tab groups).
+bool OpenBookmarkItem(HotlistEntry* inItem, UInt16 inModifiers);
 // Opens the page of a History menu command; false outside 20000-29899 or for a missing entry.
 bool OpenHistoryCommand(CommandT inCommand, UInt16 inModifiers);
 

@@ -1,0 +1,293 @@
+// Every command a user can reach in a browser window, walked one at a time on a fresh window
+// showing a page: each item of the menu bar's menus and their submenus, and each button of the
+// navigation toolbar's palette. An enabled item must change something the user can see (the
+// windows, the front window, the focus, a setting, the page shown or its state, the status
+// line, the state of another command, a question asked); a grey one is fine. A few items do
+// nothing on purpose where they are; the table below says which and why.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/AppMenus.h"
+#include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/toolbars/NavigationToolbar.h"
+#include "browser/toolbars/WindowToolbars.h"
+#include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowManager.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+#include "platform/services/FileChooser.h"
+#include "platform/text/UTF.h"
+#include "platform/views/LDialogBox.h"
+#include "platform/views/LMenu.h"
+#include "platform/views/LWindow.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+#include "userdata/bookmarks/GlobalHotlist.h"
+#include "userdata/bookmarks/HotlistSaver.h"
+
+namespace command_walk_test {
+
+constexpr PaneIDT kPalette = 810;  // the configure panel's buttons
+
+// Items that may do nothing where the walk reaches them, with the reason.
+const std::map<CommandT, const char*> kQuietOnPurpose = {
+    {5029, "Fill In Forms fills only the fields saved data names; the walk's page has none"},
+    {5030, "Save Forms keeps the page's forms in the form store, which the window does not show"},
+};
+
+// Commands the walk does not run, with the reason.
+const std::map<CommandT, const char*> kNotRun = {
+    {10, "Quit ends the program the walk runs in (AppCommandsTest quits)"},
+};
+
+// Answers every file dialog as cancelled and closes every modal dialog, counting both.
+class UserWhoCancels : public FileChooser, public LPeriodical {
+public:
+    UserWhoCancels() {
+        SetFileChooser(this);
+        StartRepeating();
+    }
+    ~UserWhoCancels() override { SetFileChooser(nullptr); }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>&) override { return Asked(); }
+    bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer&) override { return Asked(); }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return Asked(); }
+    void SpendTime(const EventRecord&) override {
+        auto* dialog = dynamic_cast<LDialogBox*>(LWindow::GetFrontWindow());
+        if (!dialog) return;
+        if (dialog != mLastDialog) ++asked;
+        mLastDialog = dialog;
+        dialog->AttemptClose();
+    }
+    int asked = 0;
+
+private:
+    bool Asked() {
+        ++asked;
+        return false;
+    }
+    LWindow* mLastDialog = nullptr;
+};
+
+class CommandWalkTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();
+        mLoading = std::make_unique<PageLoadingScope>();
+        WindowManager::Clear();
+        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
+        mOriginalSettings = Preferences::SaveToBytes();
+        // A page titled anew at each load (so that a reload shows), with text, a link and a
+        // link for the links bar.
+        mPage = mProfile.GetPath() + "/walk.html";
+        std::ofstream(mPage) << "<html><head><title>Walk</title><link rel=\"next\" href=\"walk.html\">"
+                                "<script type=\"text/javascript\">document.title = 'Walk ' + Math.random();</script>"
+                                "</head><body><p>Some words of the page.</p><a href=\"walk.html\">again</a></body></html>";
+        // Home and the search page are the walk's page too: no command reaches the network.
+        const std::string url = "file://" + mPage;
+        for (char** page : {&Preferences::sHomePage, &Preferences::sSearchPage}) {
+            std::free(*page);
+            *page = strdup(url.c_str());
+        }
+        mSettings = Preferences::SaveToBytes();
+    }
+    void TearDown() override {
+        CloseAll();
+        Preferences::LoadFromBytes(mOriginalSettings);
+        mAppObject.reset();
+        mLoading.reset();
+        HeadlessUITest::TearDown();
+        ResetBookmarks();
+    }
+    static void ResetBookmarks() {
+        GlobalHotlist::Finalize();
+        GlobalHotlist::sFavorites = nullptr;
+        GlobalHotlist::sDirty = 0;
+        GlobalHotlist::sSaver.StopIdling();
+    }
+    static void CloseAll() {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    }
+    // Events and idle time until the pages settle (loads, layouts, scripts).
+    void Settle() {
+        for (int i = 0; i < 3000; ++i) {
+            for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
+            EventRecord idle{};
+            LPeriodical::DevoteTimeToRepeaters(idle);
+            LPeriodical::DevoteTimeToIdlers(idle);
+            LThread::Yield();
+            BrowserWindow* top = BrowserWindow::GetTopBrowser();
+            const bool busy = (top && top->IsBusy()) || Document::sDoLayout > 0;
+            if (!busy && i > 20) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A fresh window showing the page, in front and loaded.
+    BrowserWindow* OpenWalkWindow() {
+        CloseAll();
+        Preferences::LoadFromBytes(mSettings);
+        ResetBookmarks();
+        BrowserWindow* window = BrowserWindow::Open(CURL(("file://" + mPage).c_str()), true);
+        if (!window) return nullptr;
+        window->Select();
+        Settle();
+        return window;
+    }
+
+    // What the user sees, as text to compare.
+    std::string Seen(const std::vector<CommandT>& inCommands) {
+        std::ostringstream seen;
+        for (LWindow* window : LWindow::GetWindowList())
+            seen << "window " << window << " " << window->GetPaneID() << " " << window->GetDescriptor() << " "
+                 << window->IsVisible() << "\n";
+        seen << "front " << LWindow::GetFrontWindow() << " target " << LCommander::GetTarget() << "\n";
+        seen << "settings " << std::hash<std::string>{}(Preferences::SaveToBytes()) << "\n";
+        seen << "bookmarks " << GlobalHotlist::Count(nullptr) << "\n";
+        if (BrowserWindow* top = BrowserWindow::GetTopBrowser()) {
+            seen << "tabs " << top->CountTabs() << " at " << top->GetCurrentIndex() << " status " << top->GetStatusText()
+                 << "\n";
+            if (BrowserArea* tab = top->GetCurrentTab()) {
+                seen << "size " << tab->GetFontSize() << " scale " << tab->GetFontScalingFactor() << " encoding "
+                     << tab->GetEncoding() << "\n";
+                if (Document* page = tab->GetDocument())
+                    seen << "page " << top->GetCurrentURL() << " " << UTF16ToUTF8(page->GetTitle()) << "\n";
+            }
+            if (WindowToolbars* bars = top->GetToolbars()) seen << "configuring " << bars->IsConfiguring() << "\n";
+        }
+        for (CommandT command : inCommands) {
+            bool enabled = false, usesMark = false;
+            UInt16 mark = 0;
+            Str255 name = {0};
+            if (LCommander* target = LCommander::GetTarget())
+                target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+            seen << command << (enabled ? "+" : "-") << mark << " ";
+        }
+        seen << "\nasked " << mUser.asked << "\n";
+        return seen.str();
+    }
+
+    // The commands of the menu bar's menus and of the submenus their items lead to.
+    std::vector<CommandT> MenuCommands() {
+        std::vector<CommandT> commands;
+        LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+        if (!bar) return commands;
+        RebuildMenusBeforeOpening(*bar);
+        std::set<ResIDT> seenMenus;
+        std::vector<ResIDT> menus;
+        for (const MenuBarEntry& entry : MenuBarEntries()) menus.push_back(entry.menuID);
+        for (size_t m = 0; m < menus.size(); ++m) {
+            LMenu* menu = bar->FetchMenu(menus[m]);
+            if (!menu || !seenMenus.insert(menus[m]).second) continue;
+            for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
+                const SMenuItem* item = menu->GetItem(i);
+                // An item leading to a submenu opens it: its submenu's items are walked.
+                if (item->submenuID != 0) menus.push_back(item->submenuID);
+                else if (item->command > 0) commands.push_back(item->command);
+            }
+        }
+        return commands;
+    }
+
+    TemporaryProfile mProfile;
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::unique_ptr<CPPStarterApp> mAppObject;
+    UserWhoCancels mUser;
+    std::string mOriginalSettings, mSettings, mPage;
+};
+
+TEST_F(CommandWalkTest, EveryEnabledMenuItemDoesSomething) {
+    BrowserWindow* first = OpenWalkWindow();
+    ASSERT_NE(first, nullptr);
+    const std::vector<CommandT> commands = MenuCommands();
+    ASSERT_GT(commands.size(), 50u) << "the menu bar is not there";
+    int enabledCount = 0;
+    for (CommandT command : commands) {
+        SCOPED_TRACE("command " + std::to_string(command));
+        if (kNotRun.count(command)) continue;
+        BrowserWindow* window = OpenWalkWindow();
+        ASSERT_NE(window, nullptr);
+        LCommander* target = LCommander::GetTarget();
+        ASSERT_NE(target, nullptr);
+        bool enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name = {0};
+        target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+        if (!enabled) continue;
+        ++enabledCount;
+        const std::string before = Seen(commands);
+        target->ProcessCommand(command);
+        Settle();
+        const std::string after = Seen(commands);
+        // Choosing the option already chosen of a group (a checked item) may change nothing.
+        if (before == after && !kQuietOnPurpose.count(command) && !(usesMark && mark != 0))
+            ADD_FAILURE() << "command " << command << " is enabled and does nothing";
+    }
+    EXPECT_GT(enabledCount, 40);
+}
+
+TEST_F(CommandWalkTest, EveryEnabledPaletteButtonDoesSomething) {
+    BrowserWindow* first = OpenWalkWindow();
+    ASSERT_NE(first, nullptr);
+    const std::vector<CommandT> commands = MenuCommands();
+    // The palette's buttons the user sees, by pane id and message, from the configure panel:
+    // the buttons that stand for a command (spaces and separators stand for none; the buttons
+    // of the address group and the kiosk's own are not offered there).
+    std::vector<std::pair<PaneIDT, MessageT>> palette;
+    ASSERT_NE(first->GetToolbars(), nullptr);
+    auto* panel = dynamic_cast<LView*>(first->FindPaneByID(kPalette));
+    ASSERT_NE(panel, nullptr);
+    for (LPane* pane : panel->GetSubPanes()) {
+        auto* button = dynamic_cast<NavigationButton*>(pane);
+        if (!button || !button->IsShownSelf() || button->GetMessage() == 0 || dynamic_cast<NavigationSpaceButton*>(pane) ||
+            dynamic_cast<NavigationSepButton*>(pane) || dynamic_cast<NavigationDefaultButtons*>(pane))
+            continue;
+        palette.emplace_back(button->GetPaneID(), MessageT(button->GetMessage()));
+    }
+    ASSERT_GT(palette.size(), 12u);
+    for (const auto& [id, message] : palette) {
+        SCOPED_TRACE("palette button " + std::to_string(id) + ", message " + std::to_string(message));
+        BrowserWindow* window = OpenWalkWindow();
+        ASSERT_NE(window, nullptr);
+        // The button put into the toolbar, where the window enables it as it enables its own.
+        NavigationToolbar* toolbar = window->GetToolbars()->GetNavigationToolbar();
+        ASSERT_NE(toolbar, nullptr);
+        if (!toolbar->FindButton(id)) {
+            auto* template_ = dynamic_cast<PrefsButton*>(window->FindPaneByID(id));
+            ASSERT_NE(template_, nullptr);
+            toolbar->AddButton(template_, -1, false, true);
+        }
+        window->ObeyCommand(cmd_ToolbarsChanged);
+        window->ListenToMessage(msg_AreaHistoryChanged, window->GetCurrentTab());  // the buttons' states again
+        Settle();
+        NavigationButton* button = toolbar->FindButton(id);
+        ASSERT_NE(button, nullptr);
+        if (!button->IsEnabled()) continue;
+        const std::string before = Seen(commands);
+        SInt32 value = message == 40020 || message == 40021 ? 1 : 0;  // steps back or forward, else no keys
+        window->ListenToMessage(message, &value);
+        Settle();
+        if (before == Seen(commands)) ADD_FAILURE() << "the button is enabled and does nothing";
+    }
+}
+
+}  // namespace command_walk_test
