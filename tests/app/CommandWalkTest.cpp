@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,10 @@ public:
         if (dialog != mLastDialog) ++asked;
         mLastDialog = dialog;
         dialog->AttemptClose();
+        // A dialog that closed is forgotten: the next one may be made at the same address and
+        // is another question all the same.
+        const std::vector<LWindow*>& windows = LWindow::GetWindowList();
+        if (std::find(windows.begin(), windows.end(), dialog) == windows.end()) mLastDialog = nullptr;
     }
     int asked = 0;
 
@@ -128,19 +133,34 @@ protected:
     static void CloseAll() {
         while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
     }
-    // Events and idle time until the pages settle (loads, layouts, scripts).
+    // Events and idle time until the pages settle (loads, layouts, scripts, the events they
+    // post) or, on a machine too loaded for that, a minute has passed.
     void Settle() {
-        for (int i = 0; i < 3000; ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; std::chrono::steady_clock::now() < limit; ++i) {
             for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
             EventRecord idle{};
             LPeriodical::DevoteTimeToRepeaters(idle);
             LPeriodical::DevoteTimeToIdlers(idle);
             LThread::Yield();
             BrowserWindow* top = BrowserWindow::GetTopBrowser();
-            const bool busy = (top && top->IsBusy()) || Document::sDoLayout > 0;
+            const bool busy = (top && top->IsBusy()) || Document::sDoLayout > 0 || mDisplay->PendingEvents() > 0;
             if (!busy && i > 20) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // Settles until what the user sees differs from inBefore, for a command whose effect comes
+    // after the pages settled (a thread's or a timer's); a minute at most. What is seen last.
+    std::string SeenAfter(const std::string& inBefore, const std::vector<CommandT>& inCommands, bool inMayStay) {
+        Settle();
+        std::string seen = Seen(inCommands);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(inMayStay ? 0 : 60);
+        while (seen == inBefore && std::chrono::steady_clock::now() < limit) {
+            Settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seen = Seen(inCommands);
+        }
+        return seen;
     }
     // A fresh window showing the page, in front and loaded.
     BrowserWindow* OpenWalkWindow() {
@@ -234,12 +254,11 @@ TEST_F(CommandWalkTest, EveryEnabledMenuItemDoesSomething) {
         target->ProcessCommandStatus(command, enabled, usesMark, mark, name);
         if (!enabled) continue;
         ++enabledCount;
+        // Choosing the option already chosen of a group (a checked item) may change nothing.
+        const bool mayStay = kQuietOnPurpose.count(command) || (usesMark && mark != 0);
         const std::string before = Seen(commands);
         target->ProcessCommand(command);
-        Settle();
-        const std::string after = Seen(commands);
-        // Choosing the option already chosen of a group (a checked item) may change nothing.
-        if (before == after && !kQuietOnPurpose.count(command) && !(usesMark && mark != 0))
+        if (SeenAfter(before, commands, mayStay) == before && !mayStay)
             ADD_FAILURE() << "command " << command << " is enabled and does nothing";
     }
     EXPECT_GT(enabledCount, 40);
@@ -285,8 +304,7 @@ TEST_F(CommandWalkTest, EveryEnabledPaletteButtonDoesSomething) {
         const std::string before = Seen(commands);
         SInt32 value = message == 40020 || message == 40021 ? 1 : 0;  // steps back or forward, else no keys
         window->ListenToMessage(message, &value);
-        Settle();
-        if (before == Seen(commands)) ADD_FAILURE() << "the button is enabled and does nothing";
+        if (SeenAfter(before, commands, false) == before) ADD_FAILURE() << "the button is enabled and does nothing";
     }
 }
 
