@@ -1077,6 +1077,7 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
                 }
             }
             break;
+        case msg_Print: ObeyCommand(cmd_PrintPage); break;  // the toolbar's button prints as File > Print does
         case msg_ViewSource:
             if (BrowserArea* tab = GetCurrentTab(); tab && tab->GetDocument())
                 (void)ShowDocumentSource(*tab->GetDocument(), 0, 0);
