@@ -233,6 +233,18 @@ void CPrintPreviewDialog::Render() {
     mPages.reset();
     mPageList.clear();
     Document* document = sPrintPreviewDocument;
+    if (document && PrintoutPicture::IsFramesetPage(*document)) {
+        // Frames are not fitted to their width: that choice shows as no scaling.
+        const size_t shown = Preferences::sPrintScaling >= 1 && Preferences::sPrintScaling <= 4
+                                 ? size_t(Preferences::sPrintScaling - 1) : 0;
+        mShowingScaling = true;
+        for (size_t i = 0; i < std::size(kScalingButtons); ++i)
+            WindowTools::SetValue(this, kScalingButtons[i], i == shown ? 1 : 0);
+        mShowingScaling = false;
+        WindowTools::SetEnabled(this, kFitScaling, false);
+    } else {
+        WindowTools::SetEnabled(this, kFitScaling, true);
+    }
     if (document) {
         mPages = Printer::CreatePrinterPreview(*document, document->GetBrowser());
         if (mPages) mPageList.assign(size_t(mPages->CountPanels()), 1);
@@ -340,6 +352,7 @@ void CPrintPreviewDialog::ListenToMessage(MessageT inMessage, void* ioParam) {
         default: break;
     }
     for (size_t i = 0; i < std::size(kScalingButtons); ++i) {
+        if (mShowingScaling) return;
         if (inMessage != kScalingButtons[i] || WindowTools::GetValue(this, kScalingButtons[i]) == 0) continue;
         const UInt8 scaling = UInt8(i + 1);
         if (scaling == Preferences::sPrintScaling) return;

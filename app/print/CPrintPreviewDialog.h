@@ -84,6 +84,7 @@ private:
     std::unique_ptr<PrintoutPicture> mPages;
     std::vector<UInt8> mPageList;
     int mPageShown = 1;
+    bool mShowingScaling = false;  // the scaling buttons are set to show, not chosen
 };
 
 void RegisterPrintPreviewClasses();

@@ -41,25 +41,60 @@ PrintGeometry PrintGeometry::For(const PaperSize& paper, bool landscape, int sca
     return g;
 }
 
+namespace {
+
+// The documents a page prints: itself, or for a frameset page the pages of its frames in
+// the frameset's order, a nested frameset's in their place.
+void PrintedDocuments(Document& document, std::vector<Document*>& out, int depth = 0) {
+    if (document.GetRootNode() == nullptr) return;
+    std::vector<Document*> frames;
+    if (document.GetFrameNode() != nullptr && depth < 16) {
+        for (short n = 1; n <= document.CountFrames(); ++n)
+            if (Document* frame = document.GetFrame(n)) frames.push_back(frame);
+    }
+    if (frames.empty()) {
+        out.push_back(&document);
+        return;
+    }
+    for (Document* frame : frames) PrintedDocuments(*frame, out, depth + 1);
+}
+
+}  // namespace
+
+bool PrintoutPicture::IsFramesetPage(Document& document) {
+    std::vector<Document*> documents;
+    PrintedDocuments(document, documents);
+    return documents.size() != 1 || documents.front() != &document;
+}
+
 PrintoutPicture::PrintoutPicture(Document& document, DocumentView* shownIn, const PrintGeometry& geometry)
-    : mGeometry(geometry),
-      mView(std::make_unique<PrintView>(shownIn, geometry.layoutWidth, geometry.pageHeight)) {
-    mCopy = document.Clone(mView.get());
-    if (!mCopy) return;
-    mView->SetDocument(mCopy.get());
-    mCopy->BeginPrint();
+    : mGeometry(geometry) {
+    std::vector<Document*> documents;
+    PrintedDocuments(document, documents);
+    for (Document* printed : documents) AddSection(*printed, shownIn);
+}
+
+void PrintoutPicture::AddSection(Document& document, DocumentView* shownIn) {
+    Section section;
+    section.view = std::make_unique<PrintView>(shownIn, mGeometry.layoutWidth, mGeometry.pageHeight);
+    section.copy = document.Clone(section.view.get());
+    if (!section.copy) return;
+    section.view->SetDocument(section.copy.get());
+    section.copy->BeginPrint();
+    section.pageStarts = section.copy->GetPageStarts(mGeometry.pageHeight);
+    mSections.push_back(std::move(section));
 }
 
 PrintoutPicture::~PrintoutPicture() {
-    if (mCopy) mCopy->EndPrint();
-    mCopy.reset();
+    for (Section& section : mSections) section.copy->EndPrint();
+    // Each copy goes before the view it was laid out in.
+    for (Section& section : mSections) section.copy.reset();
 }
 
 int PrintoutPicture::CountPanels() const {
-    if (!mCopy) return 0;
-    SInt32 width = 0, height = 0;
-    mCopy->GetDocumentSize(width, height);
-    return std::max<int>(1, int((int64_t(height) + mGeometry.pageHeight - 1) / mGeometry.pageHeight));
+    size_t count = 0;
+    for (const Section& section : mSections) count += section.pageStarts.size();
+    return std::max<int>(mSections.empty() ? 0 : 1, int(count));
 }
 
 namespace {
@@ -76,21 +111,34 @@ void DrawBandText(const std::u16string& text, const Rect& box, SInt16 justificat
 }  // namespace
 
 void PrintoutPicture::PrintPanel(int page, const PrintHeaderFooter* texts) {
-    if (!mCopy || page < 1) return;
-    Node* root = mCopy->GetRootNode();
+    if (page < 1) return;
+    // The section the page belongs to, and the page's number in it.
+    size_t index = size_t(page - 1);
+    const Section* section = nullptr;
+    for (const Section& each : mSections) {
+        if (index < each.pageStarts.size()) {
+            section = &each;
+            break;
+        }
+        index -= each.pageStarts.size();
+    }
+    Node* root = section ? section->copy->GetRootNode() : nullptr;
     GrafPort* port = GetPort();
     if (!root || !port) return;
     const PrintGeometry& g = mGeometry;
     const int32_t left = int32_t(std::lround(g.ContentLeft())), top = int32_t(std::lround(g.ContentTop()));
     {
         // The page's content: the copy scrolled to the page, drawn at the content's corner and
-        // clipped to one page, so that what belongs to the next page is not drawn twice.
+        // clipped where the next page starts, so that nothing is drawn twice.
+        const std::vector<int32_t>& starts = section->pageStarts;
+        const int32_t start = starts[index];
+        const int32_t height = index + 1 < starts.size() ? std::min(starts[index + 1] - start, g.pageHeight) : g.pageHeight;
         const Rect saved = port->PortRect();
         StClipRgnState clip;
         port->SetOrigin(saved.left - left, saved.top - top);
-        Rect area{0, 0, g.pageHeight, g.layoutWidth};
+        Rect area{0, 0, height, g.layoutWidth};
         ClipRect(&area);
-        mCopy->SetScrollPosition(0, int32_t(int64_t(page - 1) * g.pageHeight));
+        section->copy->SetScrollPosition(0, start);
         PaintSettings::SetPrinting(true);
         root->Draw(area);
         PaintSettings::SetPrinting(false);

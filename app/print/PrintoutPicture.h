@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/print/PrintSession.h"
 #include "platform/toolbox/Types.h"
@@ -57,23 +58,33 @@ struct PrintHeaderFooter {
 class PrintoutPicture {
 public:
     // Lays the document out for the geometry (a printing copy; the document is untouched).
-    // Check IsValid: a document without content gives no pages.
+    // A frameset page prints the pages of its frames one after the other, each starting on
+    // a page of its own. Check IsValid: a document without content gives no pages.
     PrintoutPicture(Document& document, DocumentView* shownIn, const PrintGeometry& geometry);
     ~PrintoutPicture();
     PrintoutPicture(const PrintoutPicture&) = delete;
     PrintoutPicture& operator=(const PrintoutPicture&) = delete;
 
-    bool IsValid() const { return mCopy != nullptr; }
+    bool IsValid() const { return !mSections.empty(); }
+    // A page made of frames (a frameset and no body).
+    static bool IsFramesetPage(Document& document);
     const PrintGeometry& GetGeometry() const { return mGeometry; }
-    // 1 across; down as many as the page is tall (at least 1).
+    // 1 across; down as many pages as the copy needs (at least 1): a page ends where it
+    // cuts no line of text, so a page may hold less than a page's height.
     int CountPanels() const;
     // Draws page n (from 1) into the current port, whose pixels are the layout's pixels
     // (the sheet's top-left at the port's origin), and the header and footer when given.
     void PrintPanel(int page, const PrintHeaderFooter* texts);
-    Document* GetCopy() const { return mCopy.get(); }
 
 private:
+    // One document printed: the page, or each frame of a frameset page in turn.
+    struct Section {
+        std::unique_ptr<PrintView> view;
+        std::unique_ptr<Document> copy;
+        std::vector<int32_t> pageStarts;  // where each page starts in the copy, in layout pixels
+    };
+    void AddSection(Document& document, DocumentView* shownIn);
+
     PrintGeometry mGeometry;
-    std::unique_ptr<PrintView> mView;
-    std::unique_ptr<Document> mCopy;
+    std::vector<Section> mSections;
 };

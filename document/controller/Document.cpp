@@ -767,10 +767,3 @@ void Document::GetViewSize(int32_t& width, int32_t& height) const {
     width = w;
     height = h;
 }
-
-int32_t Document::GetPrintPageHeight() const {
-    if (!(mFlags & kPrinting)) return 0;
-    int32_t width = 0, height = 0;
-    GetViewSize(width, height);
-    return height;
-}

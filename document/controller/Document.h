@@ -406,12 +406,17 @@ public:
 
     // Printing (DocumentPrint.cpp). A copy of the page for printing in the view (a page of
     // the paper): the vocabulary, URL, base, the page's enabled sheets, title, settings and a
-    // copy of the tree as it is now (script changes and form values included); frames and
-    // iframes print empty. Null without a tree.
-    std::unique_ptr<Document> Clone(DocumentView* view);
-    // Into print mode: scrolled to the top, styled again and laid out now (the frames too).
+    // copy of the tree as it is now (script changes and form values included), its iframes
+    // holding copies of their pages (parent: the copy an iframe's copy belongs to). A copy
+    // loads nothing. Null without a tree.
+    std::unique_ptr<Document> Clone(DocumentView* view, Document* parent = nullptr);
+    // Into print mode: scrolled to the top, styled again and laid out now (the iframes too).
     void BeginPrint();
     void EndPrint();
+    // Where each printed page of the laid-out copy starts, in document pixels, for pages of
+    // that height (the first at 0): a page ends early rather than cut a line of text, or a
+    // picture or iframe, shorter than a page; what is taller is cut where the page is full.
+    std::vector<int32_t> GetPageStarts(int32_t pageHeight);
 
     // Refresh (DocumentRefresh.cpp): the page asks to go on to another URL, or to reload,
     // after some seconds; the timer starts counting when the load completes.
@@ -575,8 +580,6 @@ public:
     long GetViewChangeCount() const { return mViewChangeCount; }
     void CountViewChange() { ++mViewChangeCount; }
     void GetViewSize(int32_t& width, int32_t& height) const override;
-    // A printing copy's view is one page of the paper.
-    int32_t GetPrintPageHeight() const override;
     void GetMargins(int32_t& horizontal, int32_t& vertical) const override;
     bool IsStandardsMode() const override { return mDoctypeLevel > 3; }
     bool IsXHTMLDoctype() const override { return mDoctypeKind == kDoctypeKindXHTML; }

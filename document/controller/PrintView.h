@@ -1,9 +1,8 @@
 #pragma once
 
 // PrintView: the view of a page's printing copy. It is as wide as the page is laid out for
-// printing and one printed page high (the layout moves lines that would cross a page end to
-// the next page by that height); its text size is that of the page view the page was shown
-// in. Nothing is shown in it: the printer draws the copy page by page.
+// printing and one printed page high; its text size is that of the page view the page was
+// shown in. Nothing is shown in it: the printer draws the copy page by page.
 
 #include "document/controller/DocumentServices.h"
 

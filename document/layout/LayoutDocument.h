@@ -27,9 +27,6 @@ public:
     // The page's scroll position and the size of its view, in document pixels.
     virtual void GetScrollPosition(int32_t& horizontal, int32_t& vertical) const = 0;
     virtual void GetViewSize(int32_t& width, int32_t& height) const = 0;
-    // The height of a printed page in document pixels while the page is laid out for
-    // printing (lines that would cross a page end move to the next page); 0 otherwise.
-    virtual int32_t GetPrintPageHeight() const { return 0; }
 
     // The page's margins from the body or frame margin attributes (-1: none given).
     virtual void GetMargins(int32_t& horizontal, int32_t& vertical) const = 0;

@@ -1610,19 +1610,6 @@ void TextLayoutObject::CalcLineDimensions(TextLayoutLine* line) {
         topExtra = mMarkerBaseline - line->textAscent;  // a taller marker beside it
     line->topExtra = topExtra;
     line->bottomExtra = bottomExtra;
-    MoveLineToNextPage(line);
-}
-
-void TextLayoutObject::MoveLineToNextPage(TextLayoutLine* line) {
-    LayoutDocument* document = LayoutDocument::Of(mContainer);
-    const int32_t page = document ? document->GetPrintPageHeight() : 0;
-    if (page <= 0) return;
-    const int32_t height = line->GetLineHeight();
-    // A line as tall as a page or taller is cut wherever it stands.
-    if (height >= page) return;
-    const int64_t top = int64_t(ContentTop()) + line->top;
-    const int32_t offset = int32_t(((top % page) + page) % page);
-    if (offset + height > page) line->top += page - offset;
 }
 
 void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift, int32_t& H, int32_t& above,

@@ -345,8 +345,6 @@ private:
     void PositionInlineBlocks(TextLayoutLine* line);
 
     // Container geometry (document coordinates).
-    // While printing: a line that would cross a page end starts the next page instead.
-    void MoveLineToNextPage(TextLayoutLine* line);
     int32_t ContentTop() const;
     int32_t ContentLeft() const;
     int32_t ContentRight() const;

@@ -37,11 +37,27 @@ bool HTMLObjectData::AcceptData(const char* mimeType, const char* url) {
            MIMEType::IsCSS(mimeType) || MIMEType::IsXML(mimeType);
 }
 
+void HTMLObjectData::GetDataFrom(ObjectData* other) {
+    ObjectData::GetDataFrom(other);
+    if (!other || !other->IsHTMLData() || !mDocument || !mElement || !mDocument->IsPrinting() || mChild) return;
+    auto* from = static_cast<HTMLObjectData*>(other);
+    if (!from->mChild) return;
+    auto view = std::make_unique<NestedDocumentView>(*mDocument, *mElement);
+    std::unique_ptr<Document> copy = from->mChild->Clone(view.get(), mDocument);
+    if (!copy) return;
+    mView = std::move(view);
+    mChild.reset(copy.release());
+}
+
 bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*) {
     if (!mDocument || !mElement || !mDocument->IsAlive()) return noFilter;
+    if (mDocument->IsPrinting()) {
+        SetLoaded(mChild != nullptr);
+        return mChild != nullptr;
+    }
     if (!mChild) {
         mView = std::make_unique<NestedDocumentView>(*mDocument, *mElement);
-        mChild.reset(new Document(mView.get(), mDocument, mDocument->IsPrinting(), false));
+        mChild.reset(new Document(mView.get(), mDocument, false, false));
         mChild->SetMargins(mMarginWidth, mMarginHeight);
         // The scrolling attribute: no, yes or (anything else) automatic.
         if (NodeAttr* scrolling = mElement->GetAttribute(int16_t(kAttrScrolling))) {

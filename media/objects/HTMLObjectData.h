@@ -30,8 +30,10 @@ public:
     static bool AcceptData(const char* mimeType, const char* url);
 
     // Makes the nested document on the first call and opens the URL in it ("about:blank"
-    // when null or empty).
+    // when null or empty). A page being printed loads nothing: its copy of the element
+    // shows a copy of the nested page as it is (GetDataFrom).
     bool Load(const char* url, bool noFilter, Download* download, const char* extra) override;
+    void GetDataFrom(ObjectData* other) override;
     using ObjectData::Draw;
     // The nested page over the page's background colour, clipped to the box.
     void Draw(long x, long y, long width, long height, RGBColor* textColour) override;

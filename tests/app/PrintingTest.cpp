@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/print/CPrintPreviewDialog.h"
 #include "app/print/Printer.h"
 #include "app/print/PrintoutPicture.h"
+#include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/PaintImage.h"
@@ -25,6 +28,7 @@
 #include "platform/print/PrintSession.h"
 #include "prefs/Kiosk.h"
 #include "browser/window/WindowTools.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/PdfReader.h"
@@ -279,6 +283,102 @@ TEST_F(Printing, HeaderAndFooterFollowTheirSwitches) {
     EXPECT_FALSE(page.GetDocument().IsPrinting());
 }
 
+// A page whose words are numbered in reading order, in what moves lines after they were
+// placed: margins that collapse through nested blocks, headings of other sizes, table cells,
+// list items, preformatted lines and a picture between the paragraphs.
+std::string NumberedWordsPage(const std::string& picture, std::vector<std::string>& words) {
+    auto text = [&](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            char word[16];
+            std::snprintf(word, sizeof word, "w%04zu", words.size());
+            words.push_back(word);
+            out += std::string(word) + (i % 9 == 8 ? "\n" : " ");
+        }
+        return out;
+    };
+    std::string html = "<html><head><title>Numbered</title></head><body style='margin:0;line-height:19px'>";
+    // One piece at a time: the words are numbered in the order they are added.
+    auto add = [&](const std::string& before, int count, const std::string& after) {
+        html += before;
+        html += text(count);
+        html += after;
+    };
+    for (int part = 0; part < 7; ++part) {
+        add("<h2 style='margin:17px 0;line-height:normal'>", 3, "</h2>");
+        add("<div style='margin:11px 0'><div style='margin:9px 0'><p style='margin:13px 0'>", 60, "</p></div></div>");
+        add("<table style='margin:5px 0'><tr><td style='padding:3px'>", 25, "</td></tr>");
+        add("<tr><td style='padding:7px'>", 25, "</td></tr></table>");
+        add("<ul style='margin:8px 0'><li>", 20, "</li>");
+        add("<li>", 20, "</li></ul>");
+        add("<pre style='margin:6px 0'>", 27, "</pre>");
+        html += "<img src='" + picture + "' style='display:block;width:100px;height:" + std::to_string(90 + part * 37) +
+                "px'>";
+    }
+    return html + "</body></html>";
+}
+
+TEST_F(Printing, PageEndsCutNoLineOfText) {
+    // A one-pixel picture of the profile's, drawn as large as its style says.
+    const std::string picture = mProfile.GetPath() + "/dot.gif";
+    static const unsigned char kDot[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+                                         0xFF, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(kDot), sizeof kDot);
+    std::vector<std::string> expected;
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, NumberedWordsPage(PrintFileURL(picture), expected)));
+    HeaderAndFooter(false);
+    Preferences::sPrintScaling = 1;
+    for (const char* paper : {"A4", "Letter"}) {
+        SCOPED_TRACE(paper);
+        Printer::Settings().paper = paper;
+        const std::string path = mProfile.GetPath() + "/lines.pdf";
+        std::string error;
+        ASSERT_TRUE(Print(page, path, error)) << error;
+        const PdfPageInfo info = ReadPdfInfo(path);
+        ASSERT_GE(info.pages, 4);
+        // Every word once, in order down each page and along each line: a cut line would
+        // print on both pages it crosses.
+        std::vector<PdfWord> words = ReadPdfWords(path);
+        std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::tie(a.page, a.yMin, a.xMin) < std::tie(b.page, b.yMin, b.xMin);
+        });
+        std::vector<std::string> printed;
+        const double top = PrintGeometry::kMargin + PrintGeometry::kBand;
+        const double bottom = info.height - top;
+        for (const PdfWord& word : words) {
+            if (word.text.empty() || word.text[0] != 'w') continue;
+            printed.push_back(word.text);
+            // Nor does any word reach past the page's content into the margins.
+            EXPECT_GE(word.yMin, top - 1) << word.text << " on page " << word.page;
+            EXPECT_LE(word.yMax, bottom + 1) << word.text << " on page " << word.page;
+        }
+        const auto differ = std::mismatch(printed.begin(), printed.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(differ.first == printed.end() && differ.second == expected.end())
+            << "printed " << printed.size() << " words of " << expected.size() << "; from word "
+            << (differ.first - printed.begin()) << " on: "
+            << (differ.first != printed.end() ? *differ.first : "(end)") << " for "
+            << (differ.second != expected.end() ? *differ.second : "(end)");
+    }
+}
+
+TEST_F(Printing, AnIframePrintsThePageItShows) {
+    const std::string inner = mProfile.GetPath() + "/inner.html";
+    std::ofstream(inner) << "<html><body><p>nested kestrel words</p></body></html>";
+    HeadlessPage page(800, 600);
+    ASSERT_TRUE(LoadPage(page, "<html><body><p>outer heron words</p><iframe src='" + PrintFileURL(inner) +
+                                   "' style='width:400px;height:150px'></iframe><p>after the frame</p></body></html>"));
+    HeaderAndFooter(false);
+    Printer::Settings().paper = "A4";
+    const std::string path = mProfile.GetPath() + "/iframe.pdf";
+    std::string error;
+    ASSERT_TRUE(Print(page, path, error)) << error;
+    const std::vector<std::string> words = PrintWords(ReadPdfText(path));
+    const std::vector<std::string> wanted{"outer", "heron", "words", "nested", "kestrel", "words",
+                                          "after", "the",   "frame"};
+    EXPECT_EQ(words, wanted);
+}
+
 TEST_F(Printing, NothingPrintsInKioskModeOrWithoutAFile) {
     HeadlessPage page(800, 600);
     ASSERT_TRUE(LoadPage(page, kThreePages));
@@ -369,4 +469,79 @@ TEST_F(PrintPreview, StepsThroughThePagesAndPrintsTheChosenOnes) {
     Printer::Settings() = saved;
     Preferences::sPrintScaling = savedScaling;
     Preferences::sPrintFooterPage = savedPage;
+}
+
+// A frameset page in a page view: its frames' pages print one after the other, and the
+// preview offers no fitting to the width for it.
+class PrintFrames : public PageAreaTest<> {
+protected:
+    void SetUp() override {
+        PageAreaTest::SetUp();
+        Preferences::SetDefaultFonts();
+        mSaved = Printer::Settings();
+        mScaling = Preferences::sPrintScaling;
+        mHeader = {Preferences::sPrintHeaderTitle, Preferences::sPrintHeaderDate, Preferences::sPrintFooterURL,
+                   Preferences::sPrintFooterPage};
+        Preferences::sPrintHeaderTitle = Preferences::sPrintHeaderDate = 0;
+        Preferences::sPrintFooterURL = Preferences::sPrintFooterPage = 0;
+        OpenArea(600, 400);
+    }
+    void TearDown() override {
+        Printer::Settings() = mSaved;
+        Preferences::sPrintScaling = mScaling;
+        Preferences::sPrintHeaderTitle = mHeader[0];
+        Preferences::sPrintHeaderDate = mHeader[1];
+        Preferences::sPrintFooterURL = mHeader[2];
+        Preferences::sPrintFooterPage = mHeader[3];
+        PageAreaTest::TearDown();
+    }
+    PrintJobSettings mSaved;
+    UInt8 mScaling = 0;
+    std::vector<UInt8> mHeader;
+};
+
+TEST_F(PrintFrames, EachFramePrintsInTurnAndTheWidthIsNotFitted) {
+    Write("left.html", "<html><body><p>left osprey</p></body></html>");
+    Write("right.html", "<html><body><p>right plover</p><iframe src='inner.html'></iframe></body></html>");
+    Write("inner.html", "<html><body>inner wren</body></html>");
+    mArea->Open(CURL(Write("frames.html", "<html><frameset cols='50%,*'><frame src='left.html'>"
+                                          "<frame src='right.html'></frameset></html>")
+                         .c_str()));
+    Document& page = *mArea->GetDocument();
+    ASSERT_TRUE(WaitUntil([&] {
+        if (page.CountFrames() < 2 || !page.IsLoadComplete()) return false;
+        for (short n = 1; n <= page.CountFrames(); ++n) {
+            Document* frame = page.GetFrame(n);
+            if (frame == nullptr || !frame->IsLoadComplete() || frame->IsLayoutPending()) return false;
+            for (Document* nested : frame->GetChildDocuments())
+                if (!nested->IsLoadComplete()) return false;
+        }
+        return true;
+    }));
+    Preferences::sPrintScaling = 5;
+    Printer::Settings().paper = "A4";
+    Printer::Settings().printer.clear();
+    Printer::Settings().file = (mDir / "frames.pdf").string();
+    std::string error;
+    ASSERT_TRUE(Printer::DoPrint(page, mArea, error)) << error;
+    ASSERT_EQ(ReadPdfInfo(Printer::Settings().file).pages, 2);
+    EXPECT_EQ(PrintWords(ReadPdfText(Printer::Settings().file, 1, 1)), (std::vector<std::string>{"left", "osprey"}));
+    EXPECT_EQ(PrintWords(ReadPdfText(Printer::Settings().file, 2, 2)),
+              (std::vector<std::string>{"right", "plover", "inner", "wren"}));
+
+    // The preview shows the stored fitting as no scaling, the fitting button disabled, and
+    // keeps the setting.
+    RegisterPrintPreviewClasses();
+    CPrintPreviewDialog::sPrintPreviewDocument = &page;
+    CPrintPreviewDialog* preview = CPrintPreviewDialog::Open(mApp.get());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(WindowTools::GetText(preview, 4), "1/2");
+    EXPECT_EQ(WindowTools::GetValue(preview, 14), 1);
+    EXPECT_EQ(WindowTools::GetValue(preview, 22), 0);
+    LPane* fit = preview->FindPaneByID(22);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_FALSE(fit->IsEnabled());
+    EXPECT_EQ(Preferences::sPrintScaling, 5);
+    preview->ListenToMessage(msg_Cancel, nullptr);
+    mApp->ProcessNextEvent();
 }

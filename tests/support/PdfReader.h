@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 // The standard output of a shell command (the paths given are the tests' own).
 inline std::string PdfCommandOutput(const std::string& command) {
@@ -42,4 +43,28 @@ inline std::string ReadPdfText(const std::string& path, int first = 0, int last 
     if (first > 0) range += " -f " + std::to_string(first);
     if (last > 0) range += " -l " + std::to_string(last);
     return PdfCommandOutput("pdftotext" + range + " '" + path + "' - 2>/dev/null");
+}
+
+// The words pdftotext finds on each page, with their boxes in points from the page's top-left.
+struct PdfWord {
+    int page = 0;  // from 1
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+inline std::vector<PdfWord> ReadPdfWords(const std::string& path) {
+    std::vector<PdfWord> words;
+    const std::string out = PdfCommandOutput("pdftotext -bbox '" + path + "' - 2>/dev/null");
+    static const std::regex kItem(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    int page = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), kItem); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+    return words;
 }
