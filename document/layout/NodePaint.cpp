@@ -261,6 +261,9 @@ void Node::DrawSelf(Rect& update) {
             if (TextLayoutObject* text = box->GetTextLayout(0)) text->Draw(update);
         return;
     }
+    // A nesting correction is the anonymous block around a block nested in an inline element:
+    // the element's background and borders belong to its inline pieces, not to this box.
+    if (IsNestingContainer()) return;
     switch (GetDisplayComputedType()) {
     case kCSSValueBlock:
     case kCSSValueCompact:

@@ -59,6 +59,9 @@ bool KindOf(int16_t display, LayoutBoxKind& kind, bool& inlineFlag) {
 }  // namespace
 
 int16_t NodeElement::CorrectedDisplay(int16_t display, int16_t position, int16_t floating) {
+    // A nesting correction carries an inline element's formatting around the block nested in
+    // it, and holds that block: it is a block itself, whatever the element's own display.
+    if (IsNestingContainer() && display != kCSSValueNone) return kCSSValueBlock;
     const bool outOfFlow = position == kCSSValueAbsolute || position == kCSSValueFixed;
     if (floating == kCSSValueLeft || floating == kCSSValueRight || outOfFlow) {
         if (display == kCSSValueListItem || display == kCSSValueInline || display == kCSSValueInlineBlock ||
