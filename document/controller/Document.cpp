@@ -2,6 +2,7 @@
 
 #include "foundation/StringList.h"
 #include "net/load/Prefetch.h"
+#include "document/controller/DelayedActions.h"
 #include "document/controller/DocumentRefresh.h"
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
@@ -407,6 +408,7 @@ void Document::RemoveDocument() {
     DeleteTree();
     mDecoder.reset();
     mDelayedOpen.reset();
+    mPendingStop.reset();
     ClearScriptTimers();
     mObjectContentTypes.clear();
     mImageLoads.clear();
@@ -456,6 +458,7 @@ void Document::DeleteTree() {
     // its lists, a walk of the list for every listed node of a big page.
     mNodeLists.clear();
     mNodeListMembers.clear();
+    UpdateBlinkTimer();
     mActiveFormElement = -1;
     mNestingCorrections.clear();
     Node* root = mRoot;
@@ -555,6 +558,7 @@ void Document::RemoveNode(Node* node) {
         for (auto& [list, members] : mNodeListMembers) {
             if (members.erase(node) != 0) std::erase(mNodeLists[list], node);
         }
+        UpdateBlinkTimer();
     }
     ForgetNode(node);
     std::erase_if(mNestingCorrections, [node](const auto& pair) { return pair.first == node || pair.second == node; });
@@ -621,12 +625,14 @@ void Document::AddNodeToList(Node* node, DocumentNodeList list) {
         InsertFormControlInTabOrder(node);
     else
         mNodeLists[list].push_back(node);
+    if (list == DocumentNodeList::kBlinking) UpdateBlinkTimer();
 }
 
 void Document::RemoveFromNodeList(Node* node, DocumentNodeList list) {
     const auto members = mNodeListMembers.find(list);
     if (members == mNodeListMembers.end() || members->second.erase(node) == 0) return;
     std::erase(mNodeLists[list], node);
+    if (list == DocumentNodeList::kBlinking) UpdateBlinkTimer();
 }
 
 const std::vector<Node*>* Document::GetNodeList(DocumentNodeList list) {

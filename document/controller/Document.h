@@ -45,7 +45,9 @@
 
 class CHandleStream;
 class DocumentView;
+class BlinkTimer;
 class RefreshTimeout;
+class StopDocumentDelayed;
 class TextLayoutObject;
 class Download;
 class FSSpec;
@@ -426,6 +428,14 @@ public:
     // request replaces one still waiting).
     void PrintDelayed();
     bool HasPendingPrint() const { return mPendingPrint != nullptr; }
+    // Blinking text (DocumentBlink.cpp): the blink timer runs while the page has blinking
+    // elements and turns the phase every 50 ticks; in the hidden phase, blinking text is not
+    // drawn where the site settings let text blink.
+    void Blink(bool hidden);
+    bool IsBlinkHidden() const override { return mBlinkHidden && mDisplay.mBlink != 0; }
+    BlinkTimer* GetBlinkTimer() const { return mBlinkTimer.get(); }
+    // A script's window.stop(): the page's loads stop once the script is over.
+    void StopDelayed();
     void SuspendParser();
     void ResumeParser();
 
@@ -788,6 +798,8 @@ private:
     void ForgetNode(Node* node);
     void TakeNextDocumentID();
     void RemoveDocument();
+    // The blink timer made for the first blinking element, deleted with the last.
+    void UpdateBlinkTimer();
     void StartDownload();
     void ApplyDefaultStyleHeader(const char* text);
     void BroadcastText(MessageT message, const char* text);
@@ -923,6 +935,9 @@ private:
     SInt32 mDocumentHeight = 0;
     std::unique_ptr<RefreshTimeout> mRefreshTimer;
     std::unique_ptr<class PrintDocumentDelayed> mPendingPrint;
+    std::unique_ptr<BlinkTimer> mBlinkTimer;  // while the blinking list is not empty
+    std::unique_ptr<StopDocumentDelayed> mPendingStop;
+    bool mBlinkHidden = false;
     unsigned char mDoctypeKind = 0;
     long mDoctypeLevel = 0;
     SInt8 mLastBusyState = -1;

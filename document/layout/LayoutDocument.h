@@ -48,6 +48,9 @@ public:
     // with the content, and the element's scroll event is due.
     virtual void ElementScrolled(Node*) {}
 
+    // Blinking text is in its hidden phase (and the site settings let text blink).
+    virtual bool IsBlinkHidden() const { return false; }
+
     // The layout side of a node's document, or null.
     static LayoutDocument* Of(Node* node);
 };

@@ -3,6 +3,7 @@
 // decorations. Lines that lie wholly above or below the update rectangle (with 8 pixels of
 // slack) are skipped.
 
+#include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintSettings.h"
 #include "document/layout/TextLayoutObject.h"
@@ -23,9 +24,22 @@ namespace {
 
 constexpr int32_t kSlack = 8;
 
+// In the hidden phase of blinking, the nearest element that sets a text decoration decides
+// whether its text blinks.
+bool BlinkHides(Node* node) {
+    LayoutDocument* document = LayoutDocument::Of(node);
+    if (document == nullptr || !document->IsBlinkHidden()) return false;
+    for (Node* n = node; n != nullptr && n->IsElement(); n = n->GetParent()) {
+        const LayoutProperties* style = n->GetLayoutPropertiesIfAny();
+        if (style != nullptr && style->IsSet(StyleBit::TextDecoration))
+            return (style->GetTextDecoration() & kDecorationBlink) != 0;
+    }
+    return false;
+}
+
 bool IsTextVisible(Node* node) {
     const LayoutProperties* style = node ? node->GetLayoutPropertiesIfAny() : nullptr;
-    return node && (!style || style->GetVisibility() == kCSSValueVisible);
+    return node && (!style || style->GetVisibility() == kCSSValueVisible) && !BlinkHides(node);
 }
 
 // An inline element's border widths and paddings from its style (inline boxes keep no
@@ -480,6 +494,7 @@ private:
             const LayoutProperties* s = n->GetLayoutPropertiesIfAny();
             if (!s || !IsTextVisible(n)) continue;
             const int16_t decoration = s->GetTextDecoration();
+            if ((decoration & kDecorationBlink) && BlinkHides(n)) continue;
             if (!(decoration & (kDecorationUnderline | kDecorationLineThrough | kDecorationOverline))) continue;
             RGBColor colour = PaintSettings::TextColor(n);
             if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) colour = RGBColor{0, 0, 0};

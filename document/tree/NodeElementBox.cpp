@@ -158,13 +158,14 @@ void NodeElement::RenderLayoutProperties(bool firstTime) {
         }
         if (position == kCSSValueFixed || !style->GetBackgroundScrolling())
             SetHasPositionedElements(true, position == kCSSValueFixed);
-        // Blinking text is listed with the document once, for its timer.
+        // Blinking text is listed with the document once, for its timer; a restyle that takes
+        // the blink away takes it off the list.
         if (style->GetTextDecoration() & kDecorationBlink) {
             if (!HasElementFlag(kElementFlagBlinking)) {
                 SetElementFlag(kElementFlagBlinking, true);
                 if (mDocument) mDocument->AddToNodeList(this, DocumentNodeList::kBlinking);
             }
-        } else if (!firstTime && HasElementFlag(kElementFlagBlinking)) {
+        } else if (HasElementFlag(kElementFlagBlinking)) {
             SetElementFlag(kElementFlagBlinking, false);
             if (mDocument) mDocument->RemoveFromNodeList(this, DocumentNodeList::kBlinking);
         }

@@ -268,14 +268,17 @@ bool ScriptWindow::ProcessUngated(Document& document, MessageT message, void* da
             }
             return true;
         }
+        case kZephMsgStop:
+            // The page's loads stop once the script is over, as the Stop button stops them.
+            document.StopDelayed();
+            return true;
         case kZephMsgPrint:
             // The print dialog asks the user before anything prints.
             document.PrintDelayed();
             return true;
-        case kZephMsgStop:
         case kZephMsgFind:
         case kZephMsgAddFavorite:
-            // Stopping, searching and bookmarking stay the user's commands.
+            // Searching and bookmarking stay the user's commands.
             return true;
         case kZephMsgFrameWindow: {
             auto* block = static_cast<ZephFrameWindowMessage*>(data);

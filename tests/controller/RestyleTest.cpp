@@ -2,7 +2,7 @@
 // decorations repaints without layout (and the text is drawn in the new colour), one that
 // changes geometry lays out from the nearest layout root, one that changes the display
 // rebuilds the boxes; sibling selectors see the change; the reader's link underlining wins
-// over the page's sheets.
+// over the page's sheets; blinking text blinks while the page has any.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/controller/DelayedActions.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/controller/Restyle.h"
@@ -192,6 +193,37 @@ TEST_F(RestyleTest, TheReaderChoosesWhetherLinksAreUnderlined) {
         if (c.mode == 1) EXPECT_EQ(ById("n")->GetLayoutProperties()->GetTextDecoration() & kDecorationUnderline, 0);
     }
     Preferences::sDisplay.mUnderlineLinks = saved;
+}
+
+// The blink timer turns the phase every 50 ticks; hidden, the blinking text is not drawn (nor
+// its underline), the rest is. A restyle that takes the blink away deletes the timer.
+TEST_F(RestyleTest, BlinkingTextBlinksWhileThePageHasAny) {
+    Load("p{margin:0;color:#00f} #b{text-decoration:blink underline} #b:hover{text-decoration:none}",
+         "<p id=b>Blinking text</p><p id=s>Steady text</p>");
+    ASSERT_NE(Doc().GetBlinkTimer(), nullptr);
+    const Rect blinking = BoxOf(ById("b")), steady = BoxOf(ById("s"));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Doc().IsBlinkHidden(); }, 60));
+    EXPECT_EQ(CountPixels(blinking, false), 0);
+    EXPECT_GT(CountPixels(steady, false), 20);
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return !Doc().IsBlinkHidden(); }, 60));
+    EXPECT_GT(CountPixels(blinking, false), 20);
+
+    // Where the site settings keep text from blinking, the hidden phase hides nothing.
+    const UInt8 saved = Preferences::sDisplay.mBlink;
+    Preferences::sDisplay.mBlink = 0;
+    Load("p{margin:0;color:#00f;text-decoration:blink}", "<p id=b>Blinking text</p>");
+    Doc().Blink(true);
+    EXPECT_FALSE(Doc().IsBlinkHidden());
+    EXPECT_GT(CountPixels(BoxOf(ById("b")), false), 20);
+    Preferences::sDisplay.mBlink = saved;
+
+    Load("p{margin:0;color:#00f} #b{text-decoration:blink} #b:hover{text-decoration:none}",
+         "<p id=b>Blinking text</p>");
+    Doc().Blink(true);
+    ASSERT_EQ(CountPixels(BoxOf(ById("b")), false), 0);
+    Restyle::Hover(Doc(), nullptr, ById("b"));
+    EXPECT_EQ(Doc().GetBlinkTimer(), nullptr);
+    EXPECT_GT(CountPixels(BoxOf(ById("b")), false), 20);
 }
 
 }  // namespace

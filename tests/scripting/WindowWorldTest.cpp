@@ -10,6 +10,7 @@
 #include "platform/toolbox/Clock.h"
 #include "scripting/bridge/ScriptWindow.h"
 #include "tests/scripting/ScriptSupport.h"
+#include "tests/support/LoopbackTCP.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
@@ -218,6 +219,25 @@ TEST_F(WindowTimers, TimersRunWhenDueAnIntervalSurvivesAThrowAndATimerClearsItse
     EXPECT_EQ(Evaluate(engine, "setTimeout('x') === undefined"), "true");
     EXPECT_EQ(Evaluate(engine, "setTimeout('1', 0) > firstID"), "true");
     EXPECT_TRUE(document.HasFastScriptTimer()) << "0 ms is due at once";
+}
+
+// window.stop() stops the page's loads once the script is over, as the Stop button does.
+TEST_F(WindowWorld, WindowStopEndsThePagesLoads) {
+    // A server that never answers: the picture holds the page's load for good.
+    LoopbackTCPServer server(nullptr);
+    const std::string picture = "http://127.0.0.1:" + std::to_string(server.Port()) + "/never.png";
+    const std::string html = "<html><body><img src='" + picture + "' width=10 height=10><script>var x = 1</script>";
+    HeadlessPage page(400, 300);
+    std::string failure;
+    EXPECT_FALSE(page.LoadBytes("http://example.test/stop.html", "text/html", "utf-8",
+                                std::vector<char>(html.begin(), html.end()), 1, failure));
+    Document& document = page.GetDocument();
+    ASSERT_NE(document.GetEngine(), nullptr);
+    ASSERT_GT(document.GetLoadCount(), 0);
+    document.GetEngine()->Call("window.stop()", 0, 0, nullptr);
+    EXPECT_FALSE(document.IsStoppedByUser()) << "not while the script runs";
+    EXPECT_TRUE(HeadlessPage::PumpUntil([&] { return document.GetLoadCount() == 0; }, 60));
+    EXPECT_TRUE(document.IsStoppedByUser());
 }
 
 TEST_F(WindowWorld, ARebuiltWorldStandsOnItsNewObjectPrototype) {
