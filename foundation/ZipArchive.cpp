@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -15,6 +16,24 @@ struct Closer {
     }
 };
 
+OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
+    zip_source_t* source = zip_source_buffer(inArchive, inEntry.data.data(), inEntry.data.size(), 0);
+    if (!source)
+        return ioErr;
+    const zip_int64_t index = zip_file_add(inArchive, inEntry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return ioErr;
+    }
+    if (inEntry.modified)
+        zip_file_set_mtime(inArchive, zip_uint64_t(index), inEntry.modified, 0);
+    if (!inEntry.comment.empty() &&
+        zip_file_set_comment(inArchive, zip_uint64_t(index), inEntry.comment.data(), zip_uint16_t(inEntry.comment.size()),
+                             ZIP_FL_ENC_UTF_8) != 0)
+        return ioErr;
+    return noErr;
+}
+
 }  // namespace
 
 OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entries) {
@@ -25,18 +44,9 @@ OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entr
     Closer zip{zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
     if (!zip.archive)
         return ioErr;
-    for (const Entry& entry : entries) {
-        zip_source_t* source = zip_source_buffer(zip.archive, entry.data.data(), entry.data.size(), 0);
-        if (!source)
+    for (const Entry& entry : entries)
+        if (AddEntry(zip.archive, entry) != noErr)
             return ioErr;
-        const zip_int64_t index = zip_file_add(zip.archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return ioErr;
-        }
-        if (entry.modified)
-            zip_file_set_mtime(zip.archive, zip_uint64_t(index), entry.modified, 0);
-    }
     zip_t* archive = zip.archive;
     zip.archive = nullptr;
     if (zip_close(archive) != 0) {
@@ -46,6 +56,33 @@ OSErr ZipArchive::Create(const std::string& path, const std::vector<Entry>& entr
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
+        return ioErr;
+    }
+    return noErr;
+}
+
+OSErr ZipArchive::Add(const std::string& path, const Entry& entry) {
+    int error = 0;
+    Closer zip{zip_open(path.c_str(), 0, &error)};
+    if (!zip.archive)
+        return error == ZIP_ER_NOENT ? fnfErr : ioErr;
+    // An entry of the same name and comment is there already: the archive stays as it is.
+    const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip.archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        zip_uint32_t length = 0;
+        const char* comment = zip_file_get_comment(zip.archive, zip_uint64_t(i), &length, ZIP_FL_ENC_GUESS);
+        if (name && entry.name == name && std::string_view(comment ? comment : "", comment ? length : 0) == entry.comment)
+            return dupFNErr;
+    }
+    if (AddEntry(zip.archive, entry) != noErr)
+        return ioErr;
+    // libzip writes the whole archive beside the old one and moves it over it: the file is a
+    // complete archive before and after.
+    zip_t* archive = zip.archive;
+    zip.archive = nullptr;
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
         return ioErr;
     }
     return noErr;

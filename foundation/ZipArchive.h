@@ -1,8 +1,8 @@
 #pragma once
 
-// The narrow ZIP container the stores need (site-settings exports today), over libzip: an
-// archive made from named entries, and the entries of an existing archive by name and
-// position. Nothing else of ZIP is used here.
+// The narrow ZIP container the stores need (site-settings exports, session recordings), over
+// libzip: an archive made from named entries, entries added to it one at a time, and the
+// entries of an existing archive by name and position. Nothing else of ZIP is used here.
 
 #include "platform/toolbox/Types.h"
 
@@ -18,11 +18,16 @@ public:
         std::string name;
         std::string data;
         std::time_t modified = 0;
+        std::string comment;  // none when empty
     };
 
     // Writes the entries, in order, to a new archive at path (replacing what was there only
     // once the archive is complete). noErr or an error.
     static OSErr Create(const std::string& path, const std::vector<Entry>& entries);
+    // Adds one entry to an existing archive, which is a complete archive before and after.
+    // dupFNErr when an entry of that name and comment is there already; fnfErr without an
+    // archive; ioErr when writing fails.
+    static OSErr Add(const std::string& path, const Entry& entry);
     // The names of the entries in order; nullopt when the file is not a readable archive.
     static std::optional<std::vector<std::string>> List(const std::string& path);
     // The data of the named entry; nullopt when there is none or it cannot be read. Entries

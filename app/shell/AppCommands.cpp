@@ -409,6 +409,20 @@ void ObeyPageFiles(CPPStarterApp&, CommandT, void*) {
     if (Document* page = TopPage()) (void)CFilesWindow::OpenFor(*page);
 }
 
+// Session recording of the front tab: on asks where to keep it; the window comes to the front.
+void ObeySessionRecording(CPPStarterApp&, CommandT, void*) {
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    BrowserArea* tab = TopTab();
+    if (!tab) return;
+    const bool on = !tab->SessionProtocolActive();
+    if (tab->ActivateSessionProtocol(on) == noErr && on && browser) browser->Select();
+}
+
+AppCommandStatus SessionRecordingStatus(CommandT) {
+    BrowserArea* tab = TopTab();
+    return Marked(tab != nullptr, tab != nullptr && tab->SessionProtocolActive());
+}
+
 void ObeyShowErrors(CPPStarterApp&, CommandT, void*) {
     if (BrowserArea* tab = TopTab()) tab->ShowErrors();
 }
@@ -520,6 +534,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppScriptDebugger, cmd_AppScriptDebugger, ObeyScriptDebugger, ScriptDebuggerStatus},
     {cmd_AppFillInForms, cmd_AppSaveForms, ObeyPageForms, HasPageStatus},
     {cmd_AppShowPageFiles, cmd_AppShowPageFiles, ObeyPageFiles, HasPageStatus},
+    {cmd_AppSessionRecording, cmd_AppSessionRecording, ObeySessionRecording, SessionRecordingStatus},
     {cmd_AppViewSource, cmd_AppViewSource, ObeyViewSource, HasPageStatus},
     {cmd_AppBookmarkPage, cmd_AppBookmarkPage, ObeyBookmarkPage, HasBrowserStatus},
     {cmd_AppBookmarkPageAsked, cmd_AppBookmarkPageAsked, ObeyBookmarkPage, HasBrowserStatus},

@@ -28,6 +28,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "net/http/ProtocolFile.h"
+#include "net/store/SessionProtocol.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/framework/LThread.h"
@@ -242,6 +243,7 @@ CPPStarterApp::~CPPStarterApp() {
     }
     mInstancePoller.reset();
     Find::Finalize();  // the result pages of this run
+    SessionProtocol::Finalize();  // recordings end; their archives keep what was written
     if (gSessionApp == this) {
         gSessionApp = nullptr;
         Document::sSaveWindowSession = nullptr;

@@ -201,6 +201,16 @@ void BrowserArea::ShowErrors() {
     if (mErrorReporter) mErrorReporter->Open();
 }
 
+bool BrowserArea::SessionProtocolActive() {
+    Document* page = GetDocument();
+    return page != nullptr && page->SessionProtocolActive();
+}
+
+OSErr BrowserArea::ActivateSessionProtocol(bool inOn) {
+    Document* page = GetDocument();
+    return page != nullptr ? page->ActivateSessionProtocol(inOn) : noErr;
+}
+
 void BrowserArea::SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
                                  const std::string& source, long documentID) {
     if (!mDebugger && !Preferences::sJScriptDebugger) return;

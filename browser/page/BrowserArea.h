@@ -222,6 +222,9 @@ public:
     SInt16 GetErrorStatus(bool hintsFlag) const;
     // Opens the error window when the page has a report.
     void ShowErrors();
+    // The page's session recording (its top document's).
+    bool SessionProtocolActive();
+    OSErr ActivateSessionProtocol(bool inOn);
     ErrorReporter* GetErrorReporter() const { return mErrorReporter.get(); }
     // The page's script errors for its debugger window: recorded while the window is open or
     // Preferences::sJScriptDebugger is on.

@@ -22,6 +22,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/NetworkError.h"
+#include "net/store/SessionProtocol.h"
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/Region.h"
 #include "platform/text/UTF.h"
@@ -113,7 +114,21 @@ Document::~Document() {
     if (mParent != nullptr) std::erase(mParent->mChildren, this);
     FreePrefsNetwork(mNetwork);
     mRefreshTimer.reset();
+    // A page that goes ends its recording; the archive keeps what was written.
+    (void)SessionProtocol::Close(this);
 }
+
+long Document::GetSessionID() { return SessionProtocol::CheckSessionID(GetTopDocument()); }
+
+OSErr Document::ActivateSessionProtocol(bool inOn) {
+    if (!inOn) {
+        (void)SessionProtocol::Close(this);  // a page not being recorded is off already
+        return noErr;
+    }
+    return SessionProtocol::New(this);
+}
+
+bool Document::SessionProtocolActive() const { return SessionProtocol::CheckSessionID(this) != 0; }
 
 void Document::Delete(Document* document) {
     if (document == nullptr) return;

@@ -730,7 +730,12 @@ public:
     // ExternalFileDocument
     bool IsReloading() override { return mReloadMode != 0; }
     FSSpec* GetWebArchive() override { return mWebArchive.get(); }
-    long GetSessionID() override { return 0; }
+    // The number of the session recording of the page this document belongs to; 0 when none.
+    long GetSessionID() override;
+    // Session recording of this page: switched on it asks where to keep the recording
+    // (SessionProtocol::New), whose error leaves it off; switched off it ends it.
+    OSErr ActivateSessionProtocol(bool inOn);
+    bool SessionProtocolActive() const;
 
     // The network error collector every document reports to (made at program start).
     static class NetworkError* sNetworkError;

@@ -184,7 +184,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         *static_cast<const char**>(data) = mHistoryEntry != nullptr ? mHistoryEntry->GetReferer() : GetReferer();
         return true;
     case msg_DownloadSessionID:
-        *static_cast<long*>(data) = 0;
+        *static_cast<long*>(data) = GetSessionID();
         return true;
     case msg_DownloadAskingDocument:
         *static_cast<void**>(data) = static_cast<Document*>(this);

@@ -11,6 +11,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/LoadServices.h"
 #include "net/mail/MailTo.h"
+#include "net/store/SessionProtocol.h"
 #include "net/load/RequestHelper.h"
 #include "net/url/MIMEType.h"
 #include "net/url/URLOnlineTools.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr UInt32 kFirstSampleDelay = 120;
 constexpr UInt32 kSampleInterval = 60;
 constexpr UInt32 kStalledTicks = 900;
+// A recorded session keeps answers up to this size; a larger one is left out of its archive.
+constexpr size_t kMaxSessionData = size_t(64) << 20;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -172,6 +175,15 @@ void* Download::Run() {
 }
 
 bool Download::RunPass() {
+    // A recorded session learns its first page, or where that page's request was sent on to.
+    if (mSessionID != 0) {
+        const std::string url = mURL.GetURL() != nullptr ? mURL.GetURL() : "";
+        if (mSessionURL.empty())
+            (void)SessionProtocol::Start(mSessionID, url.c_str());
+        else
+            SessionProtocol::Redirected(mSessionID, mSessionURL.c_str(), url.c_str());
+        mSessionURL = url;
+    }
     InitConnection();
     if (GetFromArchive())
         return true;
@@ -288,6 +300,8 @@ void Download::BeginSendData(char* inSample) {
     CheckForListener(inSample);
     std::free(inSample);
     mSending = true;
+    mSessionData.clear();
+    mSessionDataTooLarge = false;
     BroadcastStatus(mStatusCode);
     BroadcastLong(msg_DownloadSecure, mSecure ? 1 : 0);
     BroadcastMessage(msg_DownloadBeginData, &mURL);
@@ -312,6 +326,14 @@ void Download::BeginSendData(char* inSample) {
 
 void Download::DoSendData(DownloadBuffer& ioBuffer, bool inMayYield) {
     if (ioBuffer.length != 0) {
+        if (mSessionID != 0 && !mSessionDataTooLarge) {
+            if (mSessionData.size() + size_t(ioBuffer.length) > kMaxSessionData) {
+                mSessionDataTooLarge = true;
+                mSessionData = std::string();
+            } else {
+                mSessionData.append(ioBuffer.data, size_t(ioBuffer.length));
+            }
+        }
         BroadcastMessage(msg_DownloadData, &ioBuffer);
         ioBuffer.offset += ioBuffer.length;
         mBytesDone = ioBuffer.offset;
@@ -372,6 +394,11 @@ void Download::EndSendData() {
     if (!mSending)
         return;
     mSending = false;
+    // A complete answer of a recorded session goes into its archive.
+    if (mSessionID != 0 && !mAborted && mStatusCode == 200 && !mSessionDataTooLarge)
+        (void)SessionProtocol::AddData(mSessionID, mURL, mSessionData,
+                                       mLastModified != 0 ? PlatformSecondsToUnixTime(mLastModified) : 0);
+    mSessionData = std::string();
     BroadcastLong(msg_DownloadEndData, mAborted ? 1 : 0);
 }
 

@@ -163,6 +163,9 @@ private:
     std::string mAuthPassword;
     bool mAuthSave = false;
     long mSessionID = 0;
+    std::string mSessionURL;      // the URL of this pass, for a session being recorded
+    std::string mSessionData;     // what this answer delivered, for the session's archive
+    bool mSessionDataTooLarge = false;
     SInt64 mLastModified = 0;
     std::unique_ptr<FSSpec> mArchive;
     SInt8 mReloadLevel = 0;
