@@ -14,6 +14,7 @@
 #include "document/controller/HistoryDocument.h"
 #include "browser/window/WindowCommands.h"
 #include "browser/window/WindowTools.h"
+#include "foundation/FSSpecList.h"
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
@@ -203,9 +204,6 @@ AppCommandStatus TextSizeStatus(CommandT inCommand) {
     return Marked(tab != nullptr, tab && tab->GetFontSize() == inCommand - cmd_AppTextSizeDialog);
 }
 
-// An item whose piece is not built yet: grey.
-AppCommandStatus NotAvailable(CommandT) { return {false, false, 0}; }
-
 AppCommandStatus ToolbarColorStatus(CommandT inCommand) {
     // The last colour has no mark of its own.
     if (inCommand == cmd_AppToolbarColorLast) return Enabled(inCommand);
@@ -304,8 +302,6 @@ AppCommandStatus HelpStatus(CommandT inCommand) {
 }
 
 void ObeyBroadcast(CPPStarterApp&, CommandT inCommand, void*) { CPPStarterApp::SendMessage(inCommand); }
-
-void ObeyNothing(CPPStarterApp&, CommandT, void*) {}
 
 void ObeyOpen(CPPStarterApp&, CommandT inCommand, void* ioParam) {
     if (!ioParam) return;
@@ -455,6 +451,40 @@ AppCommandStatus FindStatus(CommandT inCommand) {
     return {inCommand == cmd_AppFind || FindTargets::IsFindAgainValid(), false, 0};
 }
 
+// --- The style-sheet menu: the user's sheet and the front page's alternate sheets ---
+
+// Either choice shows the page again, read anew with the sheets chosen.
+void ReRenderTopBrowser() {
+    if (BrowserWindow* browser = BrowserWindow::GetTopBrowser()) browser->ReRender(true);
+}
+
+void ObeyUserStyleSheet(CPPStarterApp&, CommandT inCommand, void*) {
+    Preferences::sDefaultCSS = SInt16(inCommand - cmd_AppDefaultStyleSheetFirst);
+    SaveSettings();
+    ReRenderTopBrowser();
+}
+
+AppCommandStatus UserStyleSheetStatus(CommandT inCommand) {
+    const UInt16 n = UInt16(inCommand - cmd_AppDefaultStyleSheetFirst);
+    const bool offered = n == 0 || Preferences::sCSSPaths.Get(n) != nullptr;
+    return Marked(offered, Preferences::sDefaultCSS == n);
+}
+
+void ObeyAlternateStyleSheet(CPPStarterApp&, CommandT inCommand, void*) {
+    Document* page = TopPage();
+    if (!page) return;
+    page->ActivateAlternateStyleSheet(long(inCommand - cmd_AppAlternateStyleSheetFirst));
+    ReRenderTopBrowser();
+}
+
+AppCommandStatus AlternateStyleSheetStatus(CommandT inCommand) {
+    const long n = inCommand - cmd_AppAlternateStyleSheetFirst;
+    Document* page = TopPage();
+    // Without a page the basic page style is what any page starts with.
+    if (!page) return Marked(false, n == 0);
+    return Marked(n <= page->AlternativeStyleSheetCount(), page->ActivateAlternateStyleSheetIndex() == n);
+}
+
 // The text size of the front page, asked for in the font-size dialog.
 void ObeyTextSizeDialog(CPPStarterApp&, CommandT, void*) {
     BrowserArea* tab = TopTab();
@@ -511,8 +541,9 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppSmallerText, cmd_AppTextSizeLast, ObeyTextSize, TextSizeStatus},  // after the rows within
     {cmd_AppEncodingFirst, cmd_AppEncodingLast, ObeyEncoding, EncodingStatus},
     {cmd_AppHelpFirst, cmd_AppHelpLast, ObeyHelp, HelpStatus},
-    // The style-sheet menu is not built yet: its items are grey.
-    {cmd_AppStyleSheetNone, cmd_AppAlternateStyleSheetLast, ObeyNothing, NotAvailable},
+    {cmd_AppDefaultStyleSheetFirst, cmd_AppDefaultStyleSheetLast, ObeyUserStyleSheet, UserStyleSheetStatus},
+    {cmd_AppAlternateStyleSheetFirst, cmd_AppAlternateStyleSheetLast, ObeyAlternateStyleSheet,
+     AlternateStyleSheetStatus},
     {cmd_AppScriptsChanged, cmd_AppScriptsChanged, ObeyBroadcast, nullptr},
     {cmd_StandardTextSize, cmd_StandardTextSize, ObeyBroadcast, nullptr},
     {cmd_AppOpenBlock, cmd_AppOpenBlockText, ObeyOpen, nullptr},

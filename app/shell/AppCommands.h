@@ -63,7 +63,6 @@ enum : CommandT {
     cmd_AppArrangeStacked = 6003,
     cmd_AppCycleWindows = 6004,
     cmd_AppCycleWindowsBack = 6007,
-    cmd_AppStyleSheetNone = 5099,
     cmd_AppDefaultStyleSheetFirst = 5100,
     cmd_AppDefaultStyleSheetLast = 5299,
     cmd_AppAlternateStyleSheetFirst = 5300,

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "app/shell/AppCommands.h"
+#include "browser/page/BrowserArea.h"
 #include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
+#include "document/style/StyleSheet.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LCommander.h"
 #include "platform/display/Display.h"
@@ -97,6 +100,14 @@ void RebuildMenusBeforeOpening(LMenuBar& ioBar) {
     RebuildWindowMenu(ioBar);
     SetupHistoryMenu(ioBar);
     SetupBookmarkMenu(ioBar);
+    // The style sheets offered are the front page's.
+    std::vector<std::u16string> titles;
+    BrowserWindow* browser = BrowserWindow::GetTopBrowser();
+    BrowserArea* tab = browser ? browser->GetCurrentTab() : nullptr;
+    if (Document* page = tab ? tab->GetDocument() : nullptr)
+        for (long n = 1; n <= page->AlternativeStyleSheetCount(); ++n)
+            titles.push_back(ToU16String(page->AlternativeStyleSheetTitle(n)));
+    StyleSheet::SetupCSSMenu(ioBar, titles);
 }
 
 void RebuildWindowMenu(LMenuBar& ioBar) {

@@ -42,7 +42,8 @@ void SetupCmdWShortcut(unsigned char inForce);
 // Before a menu opens: the Window menu lists the open windows, front first, after its fixed
 // items (commands 30001 and on).
 void RebuildWindowMenu(LMenuBar& ioBar);
-// Before a menu opens: the Window menu, and the History and Bookmarks menus from their stores.
+// Before a menu opens: the Window menu, the History and Bookmarks menus from their stores, and
+// the style-sheet menu from the settings and the front page.
 void RebuildMenusBeforeOpening(LMenuBar& ioBar);
 
 // F10 or Alt with a menu's letter (without Ctrl): opens the menu in the front window's menu

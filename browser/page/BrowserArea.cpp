@@ -382,6 +382,10 @@ void BrowserArea::SetEncoding(SInt16 inEncoding) {
     mDocument->Reload(false);
 }
 
+void BrowserArea::ReRender(bool inReload) {
+    if (mDocument) mDocument->Reflow(true, inReload);
+}
+
 void BrowserArea::ApplyChangedSettings() {
     mBaseFontSize = Preferences::sFontSize;
     if (mDocument) mDocument->ApplyChangedSettings();

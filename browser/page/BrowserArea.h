@@ -91,6 +91,9 @@ public:
     std::u16string RunScript(const std::string& inText, const UniChar* inTarget, bool& outAnswered);
     void Stop();
     void Reload(bool fromServer);
+    // Styles the top document's page again and lays it out; with inReload (a style-sheet
+    // choice of the user's) the page is read again, keeping the sheet chosen.
+    void ReRender(bool inReload);
     // Asks for a print job (the print dialog with the browser's switches) and, confirmed,
     // prints the top document; nothing in kiosk mode or while the application has installed
     // no printer.

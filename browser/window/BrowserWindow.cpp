@@ -491,6 +491,10 @@ void BrowserWindow::Reload(bool inFromServer) {
     if (BrowserArea* area = GetCurrentTab()) area->Reload(inFromServer);
 }
 
+void BrowserWindow::ReRender(bool inReload) {
+    if (BrowserArea* area = GetCurrentTab()) area->ReRender(inReload);
+}
+
 bool BrowserWindow::HasHistory(int inDirection) {
     BrowserArea* area = GetCurrentTab();
     if (!area) return false;

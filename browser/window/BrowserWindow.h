@@ -110,6 +110,7 @@ public:
     bool IsSecure();
     void StopLoading();
     void Reload(bool inFromServer);
+    void ReRender(bool inReload);
     // Whether the current tab has entries before (negative direction) or after the current one.
     bool HasHistory(int inDirection);
     // Steps back (negative) or forward; a load under way is stopped and kept first.

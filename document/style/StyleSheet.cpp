@@ -1,13 +1,19 @@
 #include "document/style/StyleSheet.h"
 
+#include <algorithm>
+
 #include "document/style/CSS2Parser.h"
 #include "document/style/CSS2Ruleset.h"
 #include "document/style/CSS2Selector.h"
 #include "document/style/StyleDocument.h"
 #include "foundation/CHandleStream.h"
+#include "foundation/FSSpecList.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/text/UTF.h"
+#include "platform/views/LMenu.h"
 
 namespace {
 
@@ -123,4 +129,35 @@ CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* no
     }
     if (cursor) *cursor = nullptr;
     return nullptr;
+}
+
+void StyleSheet::SetupCSSMenu(LMenuBar& bar, const std::vector<std::u16string>& alternateTitles) {
+    LMenu* menu = bar.FetchMenu(kMenuID);
+    if (!menu) return;
+    // The entries of the last build go; the menu's own items (headings, "None", the basic
+    // page style) stay.
+    for (SInt16 i = menu->CountItems(); i >= 1; --i) {
+        const CommandT command = menu->GetItem(i)->command;
+        if ((command > kUserSheetCommand && command <= kUserSheetCommand + kMaxMenuSheets) ||
+            (command > kAlternateSheetCommand && command <= kAlternateSheetCommand + kMaxMenuSheets))
+            menu->RemoveItem(i);
+    }
+    if (SInt16 after = menu->IndexFromCommand(CommandT(kUserSheetCommand))) {
+        const long count = std::min<long>(Preferences::sCSSPaths.Count(), kMaxMenuSheets);
+        for (long n = 1; n <= count; ++n) {
+            const FSSpec* file = Preferences::sCSSPaths.Get(UInt16(n));
+            if (!file) continue;
+            SMenuItem item;
+            item.text = "  " + file->GetName();
+            item.command = CommandT(kUserSheetCommand + n);
+            after = menu->InsertItem(item, after);
+        }
+    }
+    const long count = std::min<long>(long(alternateTitles.size()), kMaxMenuSheets);
+    for (long n = 1; n <= count; ++n) {
+        SMenuItem item;
+        item.text = "  " + UTF16ToUTF8(alternateTitles[size_t(n - 1)]);
+        item.command = CommandT(kAlternateSheetCommand + n);
+        menu->InsertItem(item, menu->CountItems());
+    }
 }

@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CSS2Parser;
 class CSS2Ruleset;
 class CSS2SelectorScope;
 class FSSpec;
+class LMenuBar;
 class Node;
 class StyleDocument;
 
@@ -72,6 +75,14 @@ public:
     // chain to try next inside `previous` (null: go on with the next ruleset).
     CSS2Ruleset* FindNextMatchingRuleset(CSS2Ruleset* previous, Node* node, StyleSheetType origin, long& specificity,
                                          short& pseudoFlags, short media, CSS2SelectorScope** cursor) const;
+
+    // The style-sheet menu (kMenuID) of the bar, rebuilt: after its "None" item (command
+    // kUserSheetCommand) one item per user style-sheet file of the settings (command
+    // kUserSheetCommand + n), and after its fixed items the alternate sheet titles of the
+    // front page (command kAlternateSheetCommand + n). Nothing without the menu.
+    static constexpr short kMenuID = 137;
+    static constexpr long kUserSheetCommand = 5100, kAlternateSheetCommand = 5300, kMaxMenuSheets = 199;
+    static void SetupCSSMenu(LMenuBar& bar, const std::vector<std::u16string>& alternateTitles);
 
 private:
     CSS2Parser* mOwnerParser = nullptr;  // not owned: the importing sheet's parser

@@ -516,8 +516,8 @@ void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
     Preferences::SetupCmdWShortcut(0);
     Preferences::SetDNSCache(Preferences::sDNSCache);
-    // FIXME: no component takes these yet: the kiosk shortcut, the style-sheet menu, the
-    // printing records' validation, the traffic log reset (sProtocolFileReset) and the mouse-wheel
+    // FIXME: no component takes these yet: the kiosk shortcut, the printing records'
+    // validation, the traffic log reset (sProtocolFileReset) and the mouse-wheel
     // speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
     // so a change reaches it at the next start; the script engine reads its same-origin bit at
     // each check.
