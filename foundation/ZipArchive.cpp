@@ -3,10 +3,19 @@
 
 #include <zip.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string_view>
 
 namespace {
+
+// Pictures that are compressed already gain nothing from deflating; empty entries neither.
+bool ShouldStore(std::string_view data) {
+    return data.empty() || data.starts_with("GIF87a") || data.starts_with("GIF89a") ||
+           data.starts_with("\xFF\xD8\xFF") || data.starts_with("\x89PNG");
+}
 
 struct Closer {
     zip_t* archive;
@@ -25,6 +34,8 @@ OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
         zip_source_free(source);
         return ioErr;
     }
+    if (ShouldStore(inEntry.data) && zip_set_file_compression(inArchive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
+        return ioErr;
     if (inEntry.modified)
         zip_file_set_mtime(inArchive, zip_uint64_t(index), inEntry.modified, 0);
     if (!inEntry.comment.empty() &&
@@ -32,6 +43,43 @@ OSErr AddEntry(zip_t* inArchive, const ZipArchive::Entry& inEntry) {
                              ZIP_FL_ENC_UTF_8) != 0)
         return ioErr;
     return noErr;
+}
+
+// The ZIP format's CRC-32 (reflected polynomial EDB88320, all ones in and out).
+UInt32 ZipChecksum(std::string_view inData) {
+    static const auto table = [] {
+        std::array<UInt32, 256> made{};
+        for (UInt32 n = 0; n < 256; ++n) {
+            UInt32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            made[n] = c;
+        }
+        return made;
+    }();
+    UInt32 crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : inData) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The data of the entry at index, checked against the checksum its directory entry gives:
+// libzip does not compare it when the reader stops at the entry's size.
+std::optional<std::string> ReadEntry(zip_t* inArchive, zip_uint64_t inIndex, size_t inLimit) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(inArchive, inIndex, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > inLimit)
+        return std::nullopt;
+    zip_file_t* file = zip_fopen_index(inArchive, inIndex, 0);
+    if (!file)
+        return std::nullopt;
+    std::string data(size_t(stat.size) + 1, '\0');
+    const zip_int64_t got = zip_fread(file, data.data(), data.size());
+    zip_fclose(file);
+    if (got < 0 || zip_uint64_t(got) != stat.size)
+        return std::nullopt;
+    data.resize(size_t(stat.size));
+    if ((stat.valid & ZIP_STAT_CRC) && ZipChecksum(data) != stat.crc)
+        return std::nullopt;
+    return data;
 }
 
 }  // namespace
@@ -107,19 +155,64 @@ std::optional<std::string> ZipArchive::Read(const std::string& path, std::string
     Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
     if (!zip.archive)
         return std::nullopt;
-    const std::string entryName(name);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(zip.archive, entryName.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        stat.size > limit)
+    const zip_int64_t index = zip_name_locate(zip.archive, std::string(name).c_str(), 0);
+    if (index < 0)
         return std::nullopt;
-    zip_file_t* file = zip_fopen(zip.archive, entryName.c_str(), 0);
-    if (!file)
+    return ReadEntry(zip.archive, zip_uint64_t(index), limit);
+}
+
+std::optional<std::string> ZipArchive::ReadAt(const std::string& path, size_t index, size_t limit) {
+    int error = 0;
+    Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
+    if (!zip.archive || zip_int64_t(index) >= zip_get_num_entries(zip.archive, 0))
         return std::nullopt;
-    std::string data(size_t(stat.size), '\0');
-    const zip_int64_t got = data.empty() ? 0 : zip_fread(file, data.data(), data.size());
-    zip_fclose(file);
-    if (got < 0 || zip_uint64_t(got) != stat.size)
+    return ReadEntry(zip.archive, zip_uint64_t(index), limit);
+}
+
+std::optional<std::vector<ZipArchive::Info>> ZipArchive::Directory(const std::string& path) {
+    int error = 0;
+    Closer zip{zip_open(path.c_str(), ZIP_RDONLY, &error)};
+    if (!zip.archive)
         return std::nullopt;
-    return data;
+    std::vector<Info> entries;
+    const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip.archive, zip_uint64_t(i), 0, &stat) != 0)
+            return std::nullopt;
+        Info info;
+        info.name = stat.name ? stat.name : "";
+        zip_uint32_t length = 0;
+        if (const char* comment = zip_file_get_comment(zip.archive, zip_uint64_t(i), &length, ZIP_FL_ENC_GUESS))
+            info.comment.assign(comment, length);
+        info.modified = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : 0;
+        info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        entries.push_back(std::move(info));
+    }
+    return entries;
+}
+
+bool ZipArchive::StartsAsWebArchive(const void* data, size_t length) {
+    // The local header: method at 8, compressed and uncompressed sizes at 18 and 22, the
+    // name's length at 26 and the name at 30, all little-endian.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const size_t nameLength = sizeof kWebArchiveKind - 1;
+    if (bytes == nullptr || length < 30 + nameLength)
+        return false;
+    auto number = [&](size_t at, size_t size) {
+        UInt32 value = 0;
+        for (size_t i = size; i-- > 0;)
+            value = (value << 8) | bytes[at + i];
+        return value;
+    };
+    return number(8, 2) == 0 && number(18, 4) == 0 && number(22, 4) == 0 && number(26, 2) == nameLength &&
+           std::memcmp(bytes + 30, kWebArchiveKind, nameLength) == 0;
+}
+
+bool ZipArchive::StartsAsWebArchive(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char start[64] = {};
+    in.read(start, sizeof start);
+    return StartsAsWebArchive(start, size_t(in.gcount()));
 }

@@ -208,6 +208,8 @@ int main(int argc, char** argv) {
             });
         }
         app.ListenForLaterStarts(std::move(channel));
+        // Other programs drive the browser over the session bus; the tool runs stay to themselves.
+        if (!toolRun) (void)app.OfferBusInterface();
         if (quitAfter >= 0) {
             timer = std::make_unique<QuitTimer>(app, UInt32(quitAfter), screenshot);
             timer->StartRepeating();

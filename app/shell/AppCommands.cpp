@@ -4,6 +4,7 @@
 
 #include "app/print/CPrintPreviewDialog.h"
 #include "app/shell/CPPStarterApp.h"
+#include "app/shell/Speak.h"
 #include "browser/diagnostics/ConsoleWindow.h"
 #include "browser/dialogs/Dialog.h"
 #include "browser/find/FindTargets.h"
@@ -81,9 +82,8 @@ void ObeyToggle(CPPStarterApp&, CommandT inCommand, void*) {
 }
 
 AppCommandStatus ToggleStatus(CommandT inCommand) {
-    // FIXME: Watch Local Files stays grey until pages shown from local files get a watcher
-    // that reloads them when they change; the switch is kept for that watcher.
-    const bool enabled = inCommand == cmd_AppPrefetch ? Preferences::sCacheSize > 0 : inCommand != cmd_AppWatchFiles;
+    // Prefetching fills the disk cache: without one it has nothing to do.
+    const bool enabled = inCommand != cmd_AppPrefetch || Preferences::sCacheSize > 0;
     return Marked(enabled, *FindToggle(inCommand)->flag != 0);
 }
 
@@ -202,6 +202,18 @@ AppCommandStatus TextSizeStatus(CommandT inCommand) {
     if (inCommand == cmd_AppStandardText) return {tab && tab->GetFontScalingFactor() != 1.0f, false, 0};
     if (inCommand <= cmd_AppStandardText) return {tab != nullptr, false, 0};
     return Marked(tab != nullptr, tab && tab->GetFontSize() == inCommand - cmd_AppTextSizeDialog);
+}
+
+void ObeyReadAloud(CPPStarterApp&, CommandT inCommand, void*) {
+    if (inCommand == cmd_AppStopReading)
+        Speak::Stop();
+    else
+        (void)Speak::Start(static_cast<Document*>(nullptr));
+}
+
+AppCommandStatus ReadAloudStatus(CommandT inCommand) {
+    if (inCommand == cmd_AppStopReading) return {Speak::IsReading(), false, 0};
+    return {Speak::SpeechAvailable() && BrowserWindow::GetTopBrowser() != nullptr, false, 0};
 }
 
 AppCommandStatus ToolbarColorStatus(CommandT inCommand) {
@@ -529,6 +541,7 @@ const std::vector<AppCommandRow> kRows = {
     {cmd_AppLocationToolbar, cmd_AppLocationToolbar, ObeyToggle, ToggleStatus},
     {cmd_AppShowImages, cmd_AppSiteSettings, ObeyToggle, ToggleStatus},
     {cmd_AppWatchFiles, cmd_AppWatchFiles, ObeyToggle, ToggleStatus},
+    {cmd_AppReadAloud, cmd_AppStopReading, ObeyReadAloud, ReadAloudStatus},
     {cmd_AppFavoritesToolbar, cmd_AppLinksToolbar, ObeyToggle, ToggleStatus},
     {cmd_AppRunScripts, cmd_AppRunScripts, ObeyRunScripts, RunScriptsStatus},
     {cmd_AppStatusBar, cmd_AppStatusBar, ObeyToggle, ToggleStatus},

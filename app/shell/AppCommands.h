@@ -46,6 +46,8 @@ enum : CommandT {
     cmd_AppFavoritesToolbar = 5012,
     cmd_AppLinksToolbar = 5013,
     cmd_AppKioskMode = 5014,
+    cmd_AppReadAloud = 5015,
+    cmd_AppStopReading = 5016,
     cmd_AppRunScripts = 5019,
     cmd_AppScriptDebugger = 5020,
     cmd_AppShowCookies = 5021,

@@ -13,6 +13,7 @@
 #include "platform/views/LWindow.h"
 #include "foundation/settings/Preferences.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -80,9 +81,11 @@ namespace {
 constexpr SInt16 kImportRefusedAlert = 272;
 constexpr SInt16 kImportRefusedText = 73;  // of string list 129
 
-// An archive (a ZIP file by its first bytes) that is none of the kinds above is damaged or
-// not one of the program's: it is not opened as a page.
+// An archive (a ZIP file by its first bytes) that is none of the kinds above, nor a web archive
+// (which opens as the page it keeps), is damaged or not one of the program's: it is not opened
+// as a page.
 bool LooksLikeArchive(const FSSpec& inFile) {
+    if (WebArchive::IsWebArchive(inFile)) return false;
     std::ifstream in(inFile.GetPath(), std::ios::binary);
     char magic[4] = {0};
     return in.read(magic, sizeof magic) && std::memcmp(magic, "PK\x03\x04", 4) == 0;

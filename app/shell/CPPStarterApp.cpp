@@ -2,7 +2,9 @@
 
 #include "app/print/PrintCommands.h"
 #include "app/shell/AboutBox.h"
+#include "app/shell/AppBus.h"
 #include "app/shell/AppInstance.h"
+#include "app/shell/Speak.h"
 #include "app/shell/AppDownloads.h"
 #include "app/shell/AppLoadServices.h"
 #include "app/shell/AppMenus.h"
@@ -219,6 +221,7 @@ CPPStarterApp::~CPPStarterApp() {
     SiteSettingsUI::Install(false);
     KioskMode::Uninstall();
     SetFurtherFileHandler(nullptr);
+    Speak::Stop();
     // Windows go without asking, by kind in the fixed order, then whatever is left.
     for (const PaneIDT id : kCloseOrder) {
         for (bool found = true; found;) {

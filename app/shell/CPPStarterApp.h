@@ -78,6 +78,10 @@ public:
     // idle pass: "file PATH", "url URL", or no words for a new window.
     void ListenForLaterStarts(std::unique_ptr<InstanceChannel> inChannel);
     void OpenRequest(const std::vector<std::string>& inWords);
+    // Offers the browser's interface on the session bus (app/shell/AppBus.cpp) for as long as
+    // the application lives; false (noted on the console) without a bus or when another
+    // browser holds the name.
+    bool OfferBusInterface();
     void UseIdleTime(const EventRecord& inNullEvent) override;
 
     void SetupIdleTime();
@@ -116,6 +120,7 @@ private:
     class WatchdogRepeater;
     class InstancePoller;
     class NavServices;
+    class BusInterface;
 
     std::unique_ptr<Dialog> mDialog;
     std::unique_ptr<StoreAlerts> mStoreAlerts;
@@ -131,4 +136,5 @@ private:
     std::unique_ptr<NavServices> mNavServices;  // the file dialogs, installed while the application lives
     std::vector<std::string> mStoreLog;
     bool mStoresLoaded = false;
+    std::unique_ptr<BusInterface> mBusInterface;  // goes first, telling listeners that the browser closes
 };

@@ -1,5 +1,7 @@
 #include "app/shell/PageContextMenu.h"
 
+#include "app/shell/Speak.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -301,6 +303,7 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
         SetEnabled(main, kForward, area != nullptr && area->CountNextHistory() >= 1);
     }
     keep(main, kCopy, node && target.onSelection);
+    keep(main, kSpeakSelection, node && target.onSelection && Preferences::sCMSpeak != 0 && Speak::SpeechAvailable());
     keep(main, kOpenLinkTab, node && tabs && open && hasLink);
     keep(main, kOpenLinkWindow, node && open && hasLink);
     keep(main, kOpenLinkBackground, node && open && hasLink);
@@ -412,6 +415,7 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
 
     switch (command) {
     case kCopy: document.ScrapCopy(); break;
+    case kSpeakSelection: (void)Speak::Start(document.GetSelectionText()); break;
     case kPageScriptRule: (void)NewScriptRuleDialog(pageURL, LCommander::GetTopCommander()); break;
     case kFrameScriptRule: (void)NewScriptRuleDialog(url, LCommander::GetTopCommander()); break;
     case kImageRule:

@@ -9,9 +9,9 @@
 // downloading, saving, reloading, finding, the home and search pages, images.
 //
 // The page and frame menus make a site-settings script rule for their address, the image
-// menu an image rule from the image (the site-settings dialogs). Items whose feature the
-// program does not have (speech, validation, the link manager, applets) are not in the menus;
-// nor are the print items yet, as the page prints from the File menu.
+// menu an image rule from the image (the site-settings dialogs); the selection is read aloud.
+// Items whose feature the program does not have (validation, the link manager, applets) are
+// not in the menus; nor are the print items yet, as the page prints from the File menu.
 //
 // A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
 // copy, paste, clear and select all as the field allows them, and remembering the field's text
@@ -33,6 +33,7 @@ namespace PageContextMenu {
 // Commands of the menus.
 enum : CommandT {
     kCopy = 13,
+    kSpeakSelection = 497,
     kOpenLinkBackground = 432,
     kFrameScriptRule = 433,
     kPageScriptRule = 434,

@@ -891,7 +891,7 @@ void BrowserWindow::CloseSheetDialog(SInt16 inSheetID) {
         ProcessSheetValue(inSheetID, WindowTools::GetText(mSheet, 3));
     if (inSheetID == kReplaceSheet) {
         std::unique_ptr<FSSpec> file = std::move(mPendingSave);
-        if (file && mSheet->GetResult() == msg_OK) SavePage(*file);
+        if (file && mSheet->GetResult() == msg_OK) SavePage(*file, mPendingSaveFormat);
     }
 }
 

@@ -171,12 +171,16 @@ public:
     bool Search(bool inAgain) override;
 
     // --- Save As (WindowSaveAs.cpp) ---
-    // Asks where to save the current page under a name made from its title; a file that
-    // exists already is replaced only when the user says so in a sheet.
+    // Asks where to save the current page under a name made from its title, and in which
+    // format (the page's text, its source, or a web archive, remembered as the save-page
+    // setting); a file that exists already is replaced only when the user says so in a sheet.
     void SaveAs();
-    // Writes the current page's source as it was loaded (the local file, or the cache's copy)
-    // into the file, replacing it in one step; false with the reason in the status line.
-    bool SavePage(const FSSpec& inFile);
+    enum : UInt8 { kSaveText = 0, kSaveSource = 1, kSaveWebArchive = 2 };
+    // Writes the current page into the file in the format, replacing it in one step: its text,
+    // its source as it was loaded (the local file, else the bytes that came), or a web archive
+    // with its frames, pictures, style sheets and scripts; false with the reason in the status
+    // line.
+    bool SavePage(const FSSpec& inFile, UInt8 inFormat = kSaveSource);
 
     // --- Sheets ---
     void OpenSheetDialog(SInt16 inSheetID, const std::string& inText);
@@ -263,6 +267,7 @@ private:
     std::vector<BrowserArea*> mClosing;
     std::u16string mTitle;
     std::unique_ptr<FSSpec> mPendingSave;  // the file the replace sheet asks about
+    UInt8 mPendingSaveFormat = kSaveSource;
     std::unique_ptr<WindowToolbars> mToolbars;
 };
 

@@ -6,6 +6,7 @@
 #include "document/controller/DocumentRefresh.h"
 #include "document/controller/DocumentScripting.h"
 #include "document/controller/DocumentServices.h"
+#include "document/controller/FileUpdateCheck.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/style/StyleSheet.h"
 #include "document/layout/LayoutObject.h"
@@ -410,6 +411,8 @@ void Document::RemoveDocument() {
     BroadcastMessage(msg_DocumentRemoved, this);
     mFlags &= ~kStoppedByUser;
     mExternalFileURLs.clear();
+    mExternalFileBytes.clear();
+    mFileChecker.reset();
     if (sNetworkError != nullptr) sNetworkError->Remove(mDocumentID);
     mElementList.reset();
     mBaseURL.reset();

@@ -27,6 +27,7 @@
 #include "document/tree/parser/ParserDocument.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "net/load/ExternalFileLoader.h"
+#include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
@@ -737,6 +738,22 @@ public:
     OSErr ActivateSessionProtocol(bool inOn);
     bool SessionProtocolActive() const;
 
+    // Web archives (DocumentArchive.cpp). The page saved with everything it shows into a new
+    // archive in the file: its source, its frames' and iframes' pages, pictures, style sheets
+    // and scripts, and its frame tree. noErr; fnfErr when the page keeps no source (nothing is
+    // written); the archive's error when it cannot be written.
+    OSErr SaveAsWebArchive(const FSSpec& inFile);
+    // Adds this page and its frames to an archive being written; false when the page keeps no
+    // source.
+    bool SaveToWebArchive(WebArchive::Writer& ioArchive);
+    // The archive the page is read from (null: none). With inReadLayout, a top-level page that
+    // the archive shows takes its frames from the frame tree the archive keeps.
+    void SetWebArchive(const FSSpec* inArchive, bool inReadLayout);
+
+    // A page shown from a local file gets a watcher of its file and of the local style sheets
+    // and scripts it uses (FileUpdateCheck.cpp); any other page has none.
+    void ConfigureFileChecker();
+
     // The network error collector every document reports to (made at program start).
     static class NetworkError* sNetworkError;
 
@@ -979,6 +996,9 @@ private:
     long mExternalAnswers = 0;
     std::vector<DeferredScript> mDeferredScripts;
     std::vector<std::string> mExternalFileURLs;
+    // The bytes of every style sheet and script of the page as they came, for saving it.
+    std::unordered_map<std::string, std::string> mExternalFileBytes;
+    std::unique_ptr<class FileUpdateCheck> mFileChecker;
     // The URLs the page's @import rules loaded: each sheet is imported once per page.
     std::unordered_set<std::string> mImportedSheetURLs;
     // Loaders whose batch was applied while they were still delivering it: freed on the next tick.

@@ -55,7 +55,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         StartIdling();
         return true;
     case msg_DownloadFromArchive:
-        if (data != nullptr) mWebArchive = std::make_unique<FSSpec>(*static_cast<FSSpec*>(data));
+        if (data != nullptr) SetWebArchive(static_cast<FSSpec*>(data), true);
         return true;
     case msg_DownloadURLChanged:
         if (data != nullptr) UpdatePreferences(*static_cast<CURL*>(data));
@@ -572,6 +572,7 @@ void Document::OnLoad() {
         // A refresh the page asked for counts from its due time, or fires right after the load.
         if (mRefreshTimer != nullptr) mRefreshTimer->StartIdling();
         mFlags &= ~kUserChoseStyleSheet;
+        ConfigureFileChecker();
     }
     mCountedForChild = false;
     if (!IsTopLevel()) {
@@ -730,6 +731,13 @@ void Document::ApplyExternalFilesIfComplete() {
     mExternalAnswers = 0;
     bool sheets = false;
     for (ExternalFile& record : batch) {
+        if (record.kind != kExternalObjectType && record.data != nullptr && !record.failed) {
+            // Kept as they came, for a page saved with its files.
+            std::string& bytes = mExternalFileBytes[record.url];
+            bytes.resize(size_t(record.data->GetLength()));
+            record.data->SetMarker(0, streamFrom_Start);
+            if (!bytes.empty()) record.data->ReadData(bytes.data(), SInt64(bytes.size()));
+        }
         if (record.kind == kExternalObjectType) {
             SetContentType(record.failed ? "invalid" : record.contentType.c_str(), record.node);
         } else if (record.kind == kExternalScript) {

@@ -52,6 +52,7 @@ public:
 
     // Both take ownership; null does nothing.
     void AddChild(std::unique_ptr<HistoryDocument> child);
+    void RemoveChildren() { mChildren.clear(); }
     void AddForm(std::unique_ptr<HistoryForm> form);
     SInt16 CountChildren() const { return SInt16(mChildren.size()); }
     SInt16 CountForms() const { return SInt16(mForms.size()); }

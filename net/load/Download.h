@@ -148,6 +148,8 @@ private:
     void EndReadingStatus(bool inAnswered);
     bool DeliverFile(const FSSpec& inFile);
     bool FailWithErrorPage();
+    // A web archive opened as a file: the page it keeps, served from it on the next pass.
+    bool OpenWebArchive(const FSSpec& inArchive);
     bool SendBuiltin(std::unique_ptr<LStream> inPage);
     bool GetAboutPage(const char* inWhat);
     bool GetHelpPage(const char* inWhat);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/HTMLText.h"
 #include "net/load/LoadServices.h"
+#include "net/store/WebArchive.h"
 #include "net/url/MIMEType.h"
 #include "net/url/URLOnlineTools.h"
 #include "platform/framework/LException.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr SInt16 kNetErrorStrings = 144;
 constexpr SInt16 kOKButton = 900;
 constexpr SInt16 kLaunchDialog = 161;
+constexpr SInt16 kDamagedArchiveItem = 45;  // of the progress strings
 constexpr OSType kApplicationType = FOUR_CHAR_CODE("APPL");
 
 // A data: URL larger than this is refused: its text is already in memory once, and the
@@ -218,6 +221,8 @@ bool Download::ReadFILE() {
     SInt64 size = 0;
     if (FSpGetFileSize(file, &size) != noErr)
         return FailWithErrorPage();
+    if (GetLoadServices().IsWebArchive(file))
+        return OpenWebArchive(file);
     if (RunExternal(file) || OpenInFinder(file)) {
         mStatusCode = 0;
         return true;
@@ -264,6 +269,30 @@ bool Download::FailWithErrorPage() {
     if (GetFromInternal(nullptr))
         BroadcastStatus(mStatusCode);
     return true;
+}
+
+bool Download::OpenWebArchive(const FSSpec& inArchive) {
+    const std::optional<std::string> start = WebArchive::StartURL(inArchive);
+    CURL page(start ? start->c_str() : "");
+    SInt64 modified = 0;
+    // The page itself must read: an archive cut short or with a damaged page says so at once
+    // instead of reaching for the network.
+    if (!start || GetLoadServices().GetArchiveEntry(inArchive, page, modified) == nullptr) {
+        mStatusCode = 404;
+        EndReadingStatus(true);
+        const std::string message = EscapeHTML(ReplaceAt(IndexedString(kProgressStrings, kDamagedArchiveItem),
+                                                         inArchive.GetName(), ""));
+        const std::string text = "<title>" + message + "</title><h2>" + message + "</h2>";
+        SetContentType(mt_texthtml);
+        SendData(text.data(), long(text.size()));
+        BroadcastStatus(mStatusCode);
+        return true;
+    }
+    mArchive = std::make_unique<FSSpec>(inArchive);
+    BroadcastMessage(msg_DownloadFromArchive, mArchive.get());
+    mURL.SetURL(page);
+    BroadcastMessage(msg_DownloadURLChanged, &mURL);
+    return false;
 }
 
 bool Download::CheckFILE() {

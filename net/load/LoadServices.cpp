@@ -8,10 +8,13 @@
 #include "net/http/HTTPStores.h"
 #include "net/mail/MailTo.h"
 
+#include <optional>
 #include <string>
 
+#include "foundation/CHandleStream.h"
 #include "foundation/OnlineTools.h"
 #include "net/load/Download.h"
+#include "net/store/WebArchive.h"
 #include "platform/framework/LStream.h"
 #include "platform/toolbox/DebugOutput.h"
 
@@ -86,9 +89,16 @@ bool LoadServices::ResolveScriptURL(void* inDocument, bool inZephScheme, const c
 
 void SetScriptURLResolver(ScriptURLResolver inResolver) { sScriptURLResolver = inResolver; }
 
-bool LoadServices::IsWebArchive(const FSSpec&) { return false; }
+bool LoadServices::IsWebArchive(const FSSpec& inFile) { return WebArchive::IsWebArchive(inFile); }
 
-std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec&, CURL&, SInt64&) { return nullptr; }
+std::unique_ptr<LStream> LoadServices::GetArchiveEntry(const FSSpec& inArchive, CURL& inURL, SInt64& outModified) {
+    std::optional<std::string> data = WebArchive::Read(inArchive, inURL, &outModified);
+    if (!data) return nullptr;
+    auto stream = std::make_unique<CHandleStream>();
+    if (!data->empty()) stream->WriteData(data->data(), SInt64(data->size()));
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
 
 bool LoadServices::GetFromHTTP(Download& ioDownload) {
     return FetchHTTP(ioDownload);

@@ -8,6 +8,7 @@
 #include "foundation/DateTools.h"
 #include "foundation/FileTools.h"
 #include "foundation/ZipArchive.h"
+#include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/services/FileChooser.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr SInt16 kSessionStrings = 129;
 constexpr SInt16 kSessionPromptItem = 76, kSessionNameItem = 77;
-constexpr char kWebArchiveKindEntry[] = "TolmWebArchive";
-constexpr OSType kWebArchiveType = 0x5A4950A5;  // "ZIP" and a bullet
-constexpr size_t kMaxEntryPath = 1500;
 
 struct SessionHeldItem {
     CURL url;
@@ -68,17 +66,7 @@ OSErr WriteSessionEntry(RecordedSession& ioSession, CURL& inURL, std::string_vie
 
 }  // namespace
 
-std::string SessionProtocol::URLToPath(CURL& inURL) {
-    std::string path = inURL.GetHost() != nullptr ? inURL.GetHost() : "";
-    if (inURL.GetPort() != 0) path += ":" + std::to_string(inURL.GetPort());
-    if (const char* own = inURL.GetPath()) path += own;
-    if (path.empty() && inURL.GetSchemePart() != nullptr) path = inURL.GetSchemePart();
-    if (!inURL.GetFragment().empty() && path.size() < kMaxEntryPath - 5) path += "#" + inURL.GetFragment();
-    if (const char* search = inURL.GetSearchPart(); search != nullptr && *search && path.size() < kMaxEntryPath - 5)
-        path += std::string("?") + search;
-    if (path.size() > kMaxEntryPath) path.resize(kMaxEntryPath);
-    return path;
-}
+std::string SessionProtocol::URLToPath(CURL& inURL) { return WebArchive::EntryPath(inURL); }
 
 OSErr SessionProtocol::New(const void* inDocument) {
     if (inDocument == nullptr) return kNoPage;
@@ -97,8 +85,8 @@ OSErr SessionProtocol::New(const void* inDocument) {
     auto session = std::make_unique<RecordedSession>();
     session->document = inDocument;
     session->archive = FSSpec(answer.folder.GetPath() + "/" + answer.name);
-    if (ZipArchive::Create(session->archive.GetPath(), {{kWebArchiveKindEntry, "", std::time(nullptr)}}) != noErr) return ioErr;
-    (void)SetFileType(session->archive, kWebArchiveType);
+    if (ZipArchive::Create(session->archive.GetPath(), {{ZipArchive::kWebArchiveKind, "", std::time(nullptr)}}) != noErr) return ioErr;
+    (void)SetFileTypeCreator(session->archive, WebArchive::kFileType, FOUR_CHAR_CODE("TOLM"));
     session->id = ++sLastSessionID;
     sRecordedSessions.push_back(std::move(session));
     return noErr;

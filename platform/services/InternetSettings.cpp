@@ -13,7 +13,7 @@ std::string Environment(const char* lower, const char* upper) {
     return {};
 }
 
-std::string Lower(std::string_view text) {
+std::string LowerSettingText(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z')
@@ -67,7 +67,7 @@ InternetProxySettings GetInternetProxySettings() {
     settings.https = ParseProxyAddress(Environment("https_proxy", "HTTPS_PROXY"));
     settings.ftp = ParseProxyAddress(Environment("ftp_proxy", "FTP_PROXY"));
     const std::string all = Environment("all_proxy", "ALL_PROXY");
-    if (Lower(all).rfind("socks", 0) == 0)
+    if (LowerSettingText(all).rfind("socks", 0) == 0)
         settings.socks = ParseProxyAddress(all);
     const std::string bypass = Environment("no_proxy", "NO_PROXY");
     std::string_view list = bypass;
@@ -80,13 +80,13 @@ InternetProxySettings GetInternetProxySettings() {
         // "host:port" entries: the port is not told apart here.
         if (entry.front() != '[' && entry.find(':') == entry.rfind(':'))
             entry = entry.substr(0, entry.find(':'));
-        settings.bypass.push_back(Lower(entry));
+        settings.bypass.push_back(LowerSettingText(entry));
     }
     return settings;
 }
 
 bool BypassesProxy(const InternetProxySettings& settings, std::string_view hostText) {
-    const std::string host = Lower(hostText);
+    const std::string host = LowerSettingText(hostText);
     for (const std::string& entry : settings.bypass) {
         if (entry == "*")
             return true;

@@ -133,8 +133,7 @@ TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {
     EXPECT_FALSE(Status(1009).enabled);
     Preferences::sCacheSize = cacheSize;
     EXPECT_TRUE(Status(1009).enabled);
-    // No page is watched for changes: the switch is shown, grey.
-    EXPECT_FALSE(Status(5009).enabled);
+    EXPECT_TRUE(Status(5009).enabled);
 }
 
 TEST_F(AppCommandsTest, NavigationToolbarAndToolbarColours) {

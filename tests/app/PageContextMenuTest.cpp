@@ -109,9 +109,9 @@ TEST_F(ContextMenuTest, WhatAClickOffersDependsOnWhatLiesUnderIt) {
     };
     const Case cases[] = {
         // Plain text of a top-level page: back, forward, the page's items and submenus; no copy
-        // without a selection, no frame items.
+        // and no speaking without a selection, no frame items.
         {u"text", false, 1, "454|453|-|503|466|-|[152]|[147]|[146]"},
-        {u"text", true, 1, "454|453|-|13|-|503|466|-|[152]|[147]|[146]"},
+        {u"text", true, 1, "454|453|-|13|497|-|503|466|-|[152]|[147]|[146]"},
         // A link: its items, and its submenu while the link switch is on.
         {u"link", false, 1, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[150]|[147]|[146]"},
         {u"link", false, 0, "454|453|-|504|456|432|458|461|-|503|466|-|[152]|[147]|[146]"},
