@@ -28,7 +28,7 @@
 
 namespace {
 
-// The save dialog answered with a file of a folder, in a format.
+// The save dialog answered with a file of a folder, in a format; the open dialog with that file.
 class ArchiveSaveChooser final : public FileChooser {
 public:
     ArchiveSaveChooser(std::string inFolder, std::string inName, UInt8 inFormat)
@@ -36,7 +36,10 @@ public:
         SetFileChooser(this);
     }
     ~ArchiveSaveChooser() override { SetFileChooser(nullptr); }
-    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>&) override { return false; }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>& outFiles) override {
+        outFiles = {FSSpec(mFolder + "/" + mName)};
+        return true;
+    }
     bool ChooseFileToSave(const SaveFileRequest& inRequest, SaveFileAnswer& outAnswer) override {
         offered = inRequest.offerFormats;
         outAnswer.folder = FSSpec(mFolder);
@@ -157,7 +160,49 @@ TEST_F(WebArchiveSaveTest, APageSavedAsAWebArchiveOpensOfflineAndDrawsTheSame) {
     EXPECT_EQ(page->GetWebArchive()->GetPath(), archive.string());
 }
 
-TEST_F(WebArchiveSaveTest, ADamagedArchiveIsRefusedWithAMessage) {
+TEST_F(WebArchiveSaveTest, AFramedPageKeepsItsFramesAndTheirTree) {
+    BrowserWindow* w = OpenBrowserWindow();
+    const std::filesystem::path archive = mDir / "framed.zip";
+    std::string top;
+    {
+        LoopbackPageServer server({{"/top.html", "<title>Framed</title><frameset cols=\"50%,50%\"><frame src=\"left.html\">"
+                                                 "<frame src=\"right.html\"></frameset>"},
+                                   {"/left.html", "<title>Left</title><p>left frame"},
+                                   {"/right.html", "<title>Right</title><p>right frame"},
+                                   {"/other.html", "<title>Other</title><p>followed in the frame"}});
+        top = server.URL("/top.html");
+        w->Open(CURL(top.c_str()), "", nullptr, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return TitleOf(w->GetCurrentTab()) == "Framed" && Settled(w); }));
+        Document* page = w->GetCurrentTab()->GetDocument();
+        ASSERT_EQ(page->GetChildDocuments().size(), 2u);
+        // The right frame went on to another page: the archive keeps the page it shows now.
+        Document* right = page->GetChildDocuments()[1];
+        CURL other(server.URL("/other.html").c_str());
+        right->Open(other, nullptr, nullptr, nullptr, kOpenDocFromPage);
+        ASSERT_TRUE(WaitFor([&] { return right->GetTitle() == u"Other" && Settled(w); }));
+        ArchiveSaveChooser dialog(mDir.string(), "framed.zip", BrowserWindow::kSaveWebArchive);
+        w->ObeyCommand(cmd_SaveAs);
+        ASSERT_TRUE(std::filesystem::exists(archive)) << w->GetStatusText();
+    }
+    const auto names = ZipArchive::List(archive.string());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->back(), "TolmFrameContent");
+    const std::string host = top.substr(7, top.find("/top.html") - 7);
+    const std::string tree = ZipArchive::Read(archive.string(), "TolmFrameContent").value_or("");
+    EXPECT_EQ(tree, "0\nhttp://" + host + "/top.html\n1\nhttp://" + host + "/left.html\n1\nhttp://" + host +
+                        "/other.html\n");
+
+    // Offline, the frames show what they showed.
+    w->Open(CURL(FSSpec(archive.string())), "", nullptr, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        Document* page = w->GetCurrentTab()->GetDocument();
+        return Settled(w) && page->GetChildDocuments().size() == 2 &&
+               page->GetChildDocuments()[1]->GetTitle() == u"Other";
+    }));
+    EXPECT_EQ(w->GetCurrentTab()->GetDocument()->GetChildDocuments()[0]->GetTitle(), u"Left");
+}
+
+TEST_F(WebArchiveSaveTest, FileOpenShowsAnArchiveAndADamagedOneIsRefusedWithAMessage) {
     WebArchive::Writer writer;
     CURL address("http://127.0.0.1:9/page.html");
     writer.Add(address, "<title>Kept</title><p>kept", 0);
@@ -168,8 +213,13 @@ TEST_F(WebArchiveSaveTest, ADamagedArchiveIsRefusedWithAMessage) {
     std::ofstream((mDir / "cut.zip").string(), std::ios::binary) << bytes.substr(0, bytes.size() - 30);
 
     BrowserWindow* w = OpenBrowserWindow();
-    w->Open(CURL(good), "", nullptr, nullptr);
+    {
+        // File > Open.
+        ArchiveSaveChooser dialog(mDir.string(), "good.zip", 0);
+        w->ObeyCommand(cmd_OpenFile);
+    }
     ASSERT_TRUE(WaitFor([&] { return Settled(w) && TitleOf(w->GetCurrentTab()) == "Kept"; }));
+    EXPECT_EQ(w->GetCurrentURL(), "http://127.0.0.1:9/page.html");
     w->Open(CURL(FSSpec((mDir / "cut.zip").string())), "", nullptr, nullptr);
     ASSERT_TRUE(WaitFor([&] { return Settled(w) && TitleOf(w->GetCurrentTab()).find("damaged") != std::string::npos; }))
         << TitleOf(w->GetCurrentTab());
