@@ -11,11 +11,10 @@
 #include <string>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/app/PageInWindow.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace find_xvfb_test {
-
-constexpr int32_t kPageTop = 104;
 
 // The text selection's colour.
 bool IsSelected(uint32_t pixel) {
@@ -40,7 +39,7 @@ TEST(FindXvfb, TheFindDialogFindsInThePageAndInTheDiskCache) {
     const std::string w = browser.WaitForTitle("Cached Needle Page");
     ASSERT_NE(w, "") << "the page was not shown";
     const auto selectedPixels = [](const GrafPort& shot) {
-        return CountPixels(shot, 0, kPageTop, shot.Width(), shot.Height(), IsSelected);
+        return CountPixels(shot, 0, MeasurePageInWindow().top, shot.Width(), shot.Height(), IsSelected);
     };
     auto before = browser.Shot(w);
     ASSERT_NE(before, nullptr);

@@ -24,16 +24,18 @@
 
 #include "foundation/settings/Preferences.h"
 #include "platform/graphics/GrafPort.h"
+#include "tests/app/PageInWindow.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
 
 namespace page_events_test {
 
-// The tab's page view in the browser window (see the window tests): its content starts below
-// the menu bar and the two toolbars, and is 784 by 503 pixels.
-constexpr int32_t kTabTop = 82 + 22;
-constexpr int32_t kContentWidth = 800 - 16, kContentHeight = 503;
+// The tab's page view in the browser window (800 by 622, see the window tests): its content
+// starts below the menu bar and the toolbars, and is 784 pixels wide, less its scroll bar.
+constexpr int32_t kWindowHeight = 622, kContentWidth = 800 - 16;
+int32_t TabTop() { return MeasurePageInWindow().top; }
+int32_t ContentHeight() { return kWindowHeight - MeasurePageInWindow().belowPage - TabTop(); }
 
 std::string BinaryDir() {
     const char* dir = std::getenv("TOLM_BINARY_DIR");
@@ -59,7 +61,7 @@ std::string Page(const std::string& style, const std::string& body) {
 std::unique_ptr<GrafPort> Render(const std::string& page) {
     const std::string out = TempPath("rendered.png");
     if (RunProgram({BinaryDir() + "/tools/tolm-render", "--width", std::to_string(kContentWidth), "--height",
-                    std::to_string(kContentHeight), page, out},
+                    std::to_string(ContentHeight()), page, out},
                    {"TOLM_DISPLAY=headless"}) != 0)
         return nullptr;
     auto image = GrafPort::ReadPNG(out);
@@ -69,9 +71,9 @@ std::unique_ptr<GrafPort> Render(const std::string& page) {
 
 long Differences(const GrafPort& window, const GrafPort& rendered) {
     long differ = 0;
-    for (int32_t v = 0; v < std::min(kContentHeight, rendered.Height()); ++v) {
+    for (int32_t v = 0; v < std::min(ContentHeight(), rendered.Height()); ++v) {
         for (int32_t h = 0; h < std::min(kContentWidth, rendered.Width()); ++h)
-            differ += window.GetPixel(h, kTabTop + v) != rendered.GetPixel(h, v);
+            differ += window.GetPixel(h, TabTop() + v) != rendered.GetPixel(h, v);
     }
     return differ;
 }
@@ -117,7 +119,7 @@ public:
             {"sh", "-c", "w=$(xdotool search --name '^Events' | head -1); [ -n \"$w\" ] && xdotool " + commands}, mEnv);
     }
     std::string PointAt(int32_t h, int32_t v) const {
-        return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(kTabTop + v);
+        return "mousemove --window \"$w\" " + std::to_string(h) + " " + std::to_string(TabTop() + v);
     }
 
     // Pictures of the window until its page shows the expected picture or 60 seconds passed;
@@ -133,7 +135,7 @@ public:
                             "\"$w\" png:" + shot + " 2>/dev/null"},
                            mEnv) != 0)
                 continue;
-            if (auto image = GrafPort::ReadPNG(shot); image && image->Height() >= kTabTop + kContentHeight)
+            if (auto image = GrafPort::ReadPNG(shot); image && image->Height() >= TabTop() + ContentHeight())
                 differ = Differences(*image, expected);
         }
         return differ;
@@ -282,7 +284,7 @@ TEST(PageEvents, TheContextMenuOfALinkOpensItInANewTab) {
     // The menu opens just below the press: the help item, a separator, back, forward, a
     // separator, then the link's "Open Link in New Tab" (rows of 20 pixels, separators of 9,
     // 4 pixels of margin above the first).
-    const int32_t press = kTabTop + 10;
+    const int32_t press = TabTop() + 10;
     const int32_t newTabRow = press + 1 + 4 + 20 + 9 + 20 + 20 + 9 + 10;
     EXPECT_EQ(shown.Do(shown.PointAt(30, 10) + " sleep 0.2 click 3 sleep 1 mousemove --window \"$w\" 60 " +
                        std::to_string(newTabRow) + " sleep 0.3 click 1"),

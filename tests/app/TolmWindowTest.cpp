@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/app/PageInWindow.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/Xvfb.h"
@@ -50,21 +51,23 @@ std::string WriteLongPage() {
     return path;
 }
 
-// The browser window (800 by 622) holds its tab's page view one pixel inside its content pane,
-// which spans the window's width below the menu bar (22 pixels), the navigation toolbar (55,
-// its top 3 hidden) and the location toolbar (31), each bar sharing an edge with the next, and
-// above the 16-pixel status line; the page's content is that less the 16-pixel scroll bar.
+// The browser window (800 by 622) holds its tab's page view below the menu bar (22 pixels) and
+// the toolbars and above the status line, where a window built from the same views puts it; the
+// page's content is that less the 16-pixel scroll bar.
 constexpr int32_t kMenuBar = 22;
 constexpr int32_t kWindowWidth = 800, kWindowHeight = 600 + kMenuBar;
-constexpr int32_t kTabLeft = 0, kTabTop = 82 + kMenuBar, kContentWidth = 800 - 16, kContentHeight = 503;
+constexpr int32_t kContentWidth = 800 - 16;
+int32_t TabLeft() { return MeasurePageInWindow().left; }
+int32_t TabTop() { return MeasurePageInWindow().top; }
+int32_t ContentHeight() { return kWindowHeight - MeasurePageInWindow().belowPage - TabTop(); }
 
 // How many pixels differ between a window picture, from the tab's corner, and a rendering of
 // the page's content.
 long CountDifferences(const GrafPort& window, const GrafPort& rendered) {
     long differ = 0;
-    for (int32_t v = 0; v < std::min(kContentHeight, rendered.Height()); ++v) {
+    for (int32_t v = 0; v < std::min(ContentHeight(), rendered.Height()); ++v) {
         for (int32_t h = 0; h < std::min(kContentWidth, rendered.Width()); ++h)
-            differ += window.GetPixel(kTabLeft + h, kTabTop + v) != rendered.GetPixel(h, v);
+            differ += window.GetPixel(TabLeft() + h, TabTop() + v) != rendered.GetPixel(h, v);
     }
     return differ;
 }
@@ -73,7 +76,7 @@ long CountDifferences(const GrafPort& window, const GrafPort& rendered) {
 std::unique_ptr<GrafPort> Rendered(const std::string& page, long y) {
     const std::string out = Temp("rendered.png");
     const std::string render = Env("TOLM_BINARY_DIR", "build") + "/tools/tolm-render";
-    if (RunProgram({render, "--width", std::to_string(kContentWidth), "--height", std::to_string(kContentHeight),
+    if (RunProgram({render, "--width", std::to_string(kContentWidth), "--height", std::to_string(ContentHeight()),
                     "--scroll", std::to_string(y), page, out},
                    {"TOLM_DISPLAY=headless"}) != 0)
         return nullptr;
@@ -119,8 +122,8 @@ TEST(Tolm, StartsWithABrowserWindowAndItsMenuBarUnderX) {
     std::set<uint32_t> bar, page;
     for (int32_t v = 0; v < kMenuBar; ++v)
         for (int32_t h = 0; h < 300; ++h) bar.insert(image->GetPixel(h, v));
-    for (int32_t v = kTabTop + 10; v < kTabTop + 300; ++v)
-        for (int32_t h = kTabLeft + 10; h < 400; ++h) page.insert(image->GetPixel(h, v));
+    for (int32_t v = TabTop() + 10; v < TabTop() + 300; ++v)
+        for (int32_t h = TabLeft() + 10; h < 400; ++h) page.insert(image->GetPixel(h, v));
     EXPECT_GT(bar.size(), 3u);
     EXPECT_EQ(page.size(), 1u);
 }
@@ -136,7 +139,7 @@ TEST(Tolm, OpensAPageInABrowserWindowUnderX) {
     EXPECT_EQ(image->Width(), kWindowWidth);
     EXPECT_EQ(image->Height(), kWindowHeight);
     EXPECT_EQ(image->GetPixel(400, 300), 0xFF2A7F4Fu);
-    EXPECT_EQ(image->GetPixel(10, kTabTop + 10), 0xFF2A7F4Fu);
+    EXPECT_EQ(image->GetPixel(10, TabTop() + 10), 0xFF2A7F4Fu);
     EXPECT_NE(image->GetPixel(10, 10), 0xFF2A7F4Fu);                    // the menu bar is not the page
     EXPECT_NE(image->GetPixel(10, kMenuBar + 10), 0xFF2A7F4Fu);         // nor are the toolbars
     EXPECT_NE(image->GetPixel(400, kWindowHeight - 5), 0xFF2A7F4Fu);  // nor is the status line
@@ -231,7 +234,7 @@ TEST(Tolm, ShowsThePageGivenToItAsTheHeadlessRenderingDoes) {
     // The content beside the vertical scroll bar, which the page needs.
     EXPECT_EQ(image->Width(), kWindowWidth);
     EXPECT_EQ(CountDifferences(*image, *expected), 0);
-    EXPECT_NE(image->GetPixel(kTabLeft + kContentWidth + 8, 240), 0xFFFFDDDDu);
+    EXPECT_NE(image->GetPixel(TabLeft() + kContentWidth + 8, 240), 0xFFFFDDDDu);
 }
 
 TEST(Tolm, WheelScrollsThePageInARealWindow) {
@@ -306,7 +309,7 @@ TEST(Tolm, ClickOnALinkFollowsItInARealWindow) {
     const int clicked = RunProgram(
         {"sh", "-c",
          "w=$(xdotool search --name '^Start$' | head -1); [ -n \"$w\" ] && xdotool mousemove --window \"$w\" 200 " +
-             std::to_string(kTabTop + 100) + " sleep 0.2 click 1"},
+             std::to_string(TabTop() + 100) + " sleep 0.2 click 1"},
         env);
     EXPECT_EQ(clicked, 0) << "xdotool (scripts/install-deps installs it) could not click";
     EXPECT_TRUE(waitForWindow("Arrived")) << "the link was not followed";

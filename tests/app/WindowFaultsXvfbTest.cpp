@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "platform/graphics/GrafPort.h"
+#include "tests/app/PageInWindow.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace window_faults_xvfb_test {
@@ -23,7 +24,6 @@ namespace window_faults_xvfb_test {
 // The browser window (800 by 622): the menu bar's titles in its top 22 pixels, the location
 // field's text box across the location toolbar, the page below the toolbars.
 constexpr int32_t kFieldLeft = 32, kFieldRight = 630, kFieldTop = 81, kFieldBottom = 96;
-constexpr int32_t kPageTop = 104;
 
 // The text selection's colour, and the menu bar's lit title.
 bool IsHighlight(uint32_t pixel) {
@@ -79,35 +79,38 @@ TEST(WindowFaultsXvfb, DragsAndMultipleClicksSelectPageText) {
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     const std::string w = browser.WaitForTitle(kTextTitle);
     ASSERT_NE(w, "") << "the page was not shown";
+    // Window rows from the page's top: the first paragraph's line from 16 to 46, the second's
+    // from 59 to 84.
+    const int32_t top = MeasurePageInWindow().top;
     auto selected = [&](int32_t left, int32_t right) {
-        return [=](const GrafPort& shot) { return CountPixels(shot, left, kPageTop, right, 300, IsHighlight) > 200; };
+        return [=](const GrafPort& shot) { return CountPixels(shot, left, top, right, top + 196, IsHighlight) > 200; };
     };
-    auto nothingSelected = [](const GrafPort& shot) { return CountPixels(shot, 0, kPageTop, 800, 300, IsHighlight) == 0; };
+    auto nothingSelected = [&](const GrafPort& shot) { return CountPixels(shot, 0, top, 800, top + 196, IsHighlight) == 0; };
 
     // The title comes before the page is laid out: the text must be there to be selected.
-    ASSERT_NE(browser.WaitForShot(w, [](const GrafPort& shot) { return CountPixels(shot, 8, 163, 400, 188, IsDark) > 200; }),
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return CountPixels(shot, 8, top + 59, 400, top + 84, IsDark) > 200; }),
               nullptr)
         << "the page's text was not drawn";
     // A drag from the first paragraph into the second.
-    ASSERT_EQ(browser.Drag(w, 100, 135, 300, 175), 0) << "xdotool (scripts/install-deps installs it) could not drag";
+    ASSERT_EQ(browser.Drag(w, 100, top + 31, 300, top + 71), 0) << "xdotool (scripts/install-deps installs it) could not drag";
     auto shot = browser.WaitForShot(w, selected(100, 700));
     ASSERT_NE(shot, nullptr);
-    EXPECT_GT(CountPixels(*shot, 100, 120, 700, 150, IsHighlight), 200) << "the first paragraph was not selected";
-    EXPECT_GT(CountPixels(*shot, 8, 163, 290, 188, IsHighlight), 200) << "the second paragraph was not selected";
+    EXPECT_GT(CountPixels(*shot, 100, top + 16, 700, top + 46, IsHighlight), 200) << "the first paragraph was not selected";
+    EXPECT_GT(CountPixels(*shot, 8, top + 59, 290, top + 84, IsHighlight), 200) << "the second paragraph was not selected";
 
     // A click elsewhere ends it; a double click selects one word; a triple click the paragraph.
-    ASSERT_EQ(browser.Click(w, 400, 400), 0);
+    ASSERT_EQ(browser.Click(w, 400, top + 296), 0);
     EXPECT_NE(browser.WaitForShot(w, nothingSelected), nullptr);
-    ASSERT_EQ(browser.Click(w, 100, 135, 2), 0);
+    ASSERT_EQ(browser.Click(w, 100, top + 31, 2), 0);
     shot = browser.WaitForShot(w, selected(60, 140));
     ASSERT_NE(shot, nullptr);
-    EXPECT_GT(CountPixels(*shot, 60, 120, 140, 150, IsHighlight), 200) << "the word was not selected";
-    EXPECT_EQ(CountPixels(*shot, 160, kPageTop, 800, 300, IsHighlight), 0) << "more than the word was selected";
-    ASSERT_EQ(browser.Click(w, 60, 175, 3), 0);
+    EXPECT_GT(CountPixels(*shot, 60, top + 16, 140, top + 46, IsHighlight), 200) << "the word was not selected";
+    EXPECT_EQ(CountPixels(*shot, 160, top, 800, top + 196, IsHighlight), 0) << "more than the word was selected";
+    ASSERT_EQ(browser.Click(w, 60, top + 71, 3), 0);
     shot = browser.WaitForShot(w, selected(300, 420));
     ASSERT_NE(shot, nullptr);
-    EXPECT_GT(CountPixels(*shot, 8, 163, 400, 188, IsHighlight), 2000) << "the paragraph was not selected";
-    EXPECT_EQ(CountPixels(*shot, 0, kPageTop, 800, 155, IsHighlight), 0) << "the first paragraph was selected too";
+    EXPECT_GT(CountPixels(*shot, 8, top + 59, 400, top + 84, IsHighlight), 2000) << "the paragraph was not selected";
+    EXPECT_EQ(CountPixels(*shot, 0, top, 800, top + 51, IsHighlight), 0) << "the first paragraph was selected too";
 }
 
 TEST(WindowFaultsXvfb, TheLocationFieldFollowsTabsEscapeAndTyping) {

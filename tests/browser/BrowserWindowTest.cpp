@@ -561,7 +561,10 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
         page->GetDocumentSize(width, wideHeight);
         return wideHeight > 0 && !page->IsLayoutPending();
     }));
-    // The user drags the window narrower: the display reports the new size.
+    // The user drags the window narrower and shorter: the display reports the new size.
+    SDimension32 window, before;
+    w->GetFrameSize(window);
+    w->GetCurrentTab()->GetFrameSize(before);
     DisplayEvent resized{DisplayEventKind::Resized, w->GetDisplayWindow(), Point{}, 0};
     resized.width = 300;
     resized.height = 500;
@@ -570,7 +573,8 @@ TEST_F(BrowserWindowTest, ResizingTheWindowLaysThePageOutAgainAndItsPlaceIsRemem
     SDimension32 tab;
     w->GetCurrentTab()->GetFrameSize(tab);
     EXPECT_EQ(tab.width, 300);
-    EXPECT_EQ(tab.height, 403 - 22);  // the menu bar and toolbars stay above, the status bar below
+    // The menu bar and toolbars stay above, the status bar below: the page loses what the window lost.
+    EXPECT_EQ(tab.height, before.height - (window.height - 500));
     SInt32 narrowHeight = 0;
     EXPECT_TRUE(PumpUntil([&] {
         page->GetDocumentSize(width, narrowHeight);

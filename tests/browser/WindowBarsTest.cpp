@@ -1,5 +1,7 @@
-// The links bar of the browser window: the page's navigation links on the link buttons, and the
-// window with the bar drawn by the real display against its golden.
+// The favourites and links bars of the browser window: the favourites folder as buttons, a
+// click that opens a favourite, a dropped link that becomes one where it fell, a button moved
+// along the bar; the page's navigation links on the link buttons; and the window with both bars
+// drawn by the real display against its golden.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/controls/CDragAndDrop.h"
+#include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowCommands.h"
@@ -23,9 +27,9 @@
 namespace window_bars_test {
 
 // The bookmark store emptied around each test, the bars' settings kept.
-struct BarSettingsScope {
-    BarSettingsScope() { Reset(); }
-    ~BarSettingsScope() {
+struct FavouritesScope {
+    FavouritesScope() { Reset(); }
+    ~FavouritesScope() {
         Reset();
         Preferences::sTBFavorites = favourites;
         Preferences::sTBLINK = links;
@@ -41,15 +45,158 @@ struct BarSettingsScope {
           askTitle = Preferences::sShowAddFavoriteDialog;
 };
 
+// A favourites folder: a bookmark whose title starts with hyphens, a separator, a folder, a
+// tab group and a local file.
+HotlistEntry* MakeFavourites() {
+    HotlistEntry* folder = GlobalHotlist::Add(nullptr, -1, nullptr, u"Favourites", nullptr, false);
+    GlobalHotlist::SetFavorites(nullptr, 1);
+    GlobalHotlist::Add(folder, -1, "http://daily.example/", u"--Daily News", nullptr, false);
+    GlobalHotlist::Add(folder, -1, nullptr, u"", nullptr, false);
+    HotlistEntry* work = GlobalHotlist::Add(folder, -1, nullptr, u"Work", nullptr, false);
+    GlobalHotlist::Add(work, -1, "http://intranet.example/", u"Intranet", nullptr, false);
+    HotlistEntry* group = GlobalHotlist::Add(folder, -1, nullptr, u"Morning", nullptr, false);
+    GlobalHotlist::SetTabGroup(group, true);
+    GlobalHotlist::Add(group, -1, "http://mail.example/", u"Mail", nullptr, false);
+    GlobalHotlist::Add(folder, -1, "file:///home/user/notes.html", u"My Notes", nullptr, false);
+    return folder;
+}
+
+std::vector<std::string> FolderURLs(HotlistEntry* inFolder) {
+    std::vector<std::string> urls;
+    for (HotlistEntry* item = inFolder->firstChild; item; item = item->next) urls.push_back(item->url);
+    return urls;
+}
+
 class WindowBarsTest : public BrowserUITest {
 protected:
     void SetUp() override {
         BrowserUITest::SetUp();
+        Preferences::sTBFavorites = 1;
         Preferences::sTBLINK = 1;
     }
-    BarSettingsScope mScope;
+    // The window's favourites bar, rebuilt as the program does after the folder changed.
+    FavoritesToolbar* Bar(BrowserWindow* inWindow) {
+        auto* bar = dynamic_cast<FavoritesToolbar*>(inWindow->FindPaneByID(FavoritesToolbar::kPaneID));
+        EXPECT_NE(bar, nullptr);
+        return bar;
+    }
+    void Refresh(BrowserWindow* inWindow) {
+        inWindow->ObeyCommand(cmd_RefreshFavorites);
+        PumpUntil([] { return false; }, 20);
+    }
+
+    FavouritesScope mScope;
     TemporaryProfile mProfile;
 };
+
+TEST_F(WindowBarsTest, TheFavouritesBarShowsTheFolderAsButtons) {
+    HotlistEntry* folder = MakeFavourites();
+    // A title too long for a label.
+    GlobalHotlist::Add(folder, -1, "http://long.example/", u"A very long title of a page that goes on and on and on",
+                       nullptr, false);
+    BrowserWindow* w = OpenBrowserWindow();
+    FavoritesToolbar* bar = Bar(w);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->CountButtons(), 6);
+    EXPECT_TRUE(bar->IsVisible());
+    auto label = [&](SInt16 i) { return bar->GetButton(i)->GetDescriptor(); };
+    EXPECT_EQ(label(1), "Daily News");
+    EXPECT_EQ(bar->GetButton(2)->GetText(), nullptr) << "a separator has no label";
+    EXPECT_EQ(bar->GetSlotWidth(2), 16);
+    EXPECT_EQ(label(3), "Work");
+    EXPECT_EQ(label(5), "My Notes");
+    const TextStyle style = UTextDrawing::ThemeStyle(kThemeSmallSystemFont);
+    EXPECT_LE(UTextDrawing::MeasureText(UTF8ToUTF16(label(6)), style), FavoritesToolbar::kMaxLabelWidth);
+    EXPECT_TRUE(std::string("A very long title of a page that goes on and on and on").starts_with(label(6)));
+    EXPECT_GT(label(6).size(), 10u);
+    for (SInt16 i = 1; i <= bar->CountButtons(); ++i) EXPECT_EQ(bar->GetButton(i)->GetPaneID(), 400 + i);
+
+    // No more than 49 buttons.
+    for (int i = 0; i < 60; ++i)
+        GlobalHotlist::Add(folder, -1, ("http://site" + std::to_string(i) + ".example/").c_str(), u"Site", nullptr,
+                           false);
+    Refresh(w);
+    EXPECT_EQ(bar->CountButtons(), FavoritesToolbar::kMaxButtons);
+    // Without the setting the bar is not shown.
+    Preferences::sTBFavorites = 0;
+    w->ObeyCommand(cmd_ToolbarsChanged);
+    EXPECT_FALSE(bar->IsVisible());
+}
+
+TEST_F(WindowBarsTest, AFavouriteOpensItsPageAndADroppedLinkBecomesOneWhereItFell) {
+    HotlistEntry* folder = MakeFavourites();
+    const std::string page = TitledPage("favourite", "Favourite Page");
+    GlobalHotlist::SetURL(folder->firstChild, page.c_str());
+    BrowserWindow* w = OpenBrowserWindow();
+    FavoritesToolbar* bar = Bar(w);
+    ASSERT_NE(bar, nullptr);
+    auto* first = dynamic_cast<FavoriteButton*>(bar->GetButton(1));
+    ASSERT_NE(first, nullptr);
+    Rect frame{};
+    first->CalcPortFrameRect(frame);
+    Click(w, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    EXPECT_TRUE(PumpUntil([&] { return TitleOf(w->GetCurrentTab()) == "Favourite Page"; }));
+
+    // A link dropped just before the third button, without the title sheet, goes there, under
+    // its host's name.
+    Preferences::sShowAddFavoriteDialog = 0;
+    Rect third{};
+    bar->GetButton(3)->CalcPortFrameRect(third);
+    Point drop{SInt16((third.top + third.bottom) / 2), SInt16(third.left - 1)};
+    w->PortToGlobalPoint(drop);
+    EventRecord down{};
+    down.what = mouseDown;
+    down.where = drop;
+    LDragTask link(down);
+    const std::string dropped = "http://dropped.example/page.html";
+    link.AddFlavor(1, kFlavorTypeText, dropped.data(), Size(dropped.size()));
+    ASSERT_TRUE(bar->ItemIsAcceptable(&link, 1));
+    Rect bounds{};
+    bar->ReceiveDragItem(&link, 0, 1, bounds);
+    PumpUntil([] { return false; }, 20);
+    Refresh(w);
+    const std::vector<std::string> urls = FolderURLs(folder);
+    ASSERT_EQ(urls.size(), 6u);
+    EXPECT_EQ(urls[2], dropped) << "the link was added elsewhere";
+    EXPECT_EQ(GlobalHotlist::Get(folder, 3)->title, u"dropped.example");
+    ASSERT_EQ(bar->CountButtons(), 6) << "the bar was not rebuilt";
+    EXPECT_EQ(bar->GetButton(3)->GetDescriptor(), "dropped.example");
+
+    // With the sheet, the title the user confirms names it.
+    Preferences::sShowAddFavoriteDialog = 1;
+    const std::string other = "http://other.example/";
+    LDragTask second(down);
+    second.AddFlavor(1, kFlavorTypeText, other.data(), Size(other.size()));
+    bar->ReceiveDragItem(&second, 0, 1, bounds);
+    ASSERT_TRUE(PumpUntil([&] { return w->GetSheet() != nullptr; }));
+    EXPECT_EQ(w->GetSheet()->GetPaneID(), BrowserWindow::kFavoriteSheet);
+    EXPECT_EQ(WindowTools::GetText(w->GetSheet(), 3), "other.example");
+    WindowTools::SetText(w->GetSheet(), 3, "Other Site");
+    Key(w->GetSheet(), kKeyReturn);
+    RunPending();
+    Refresh(w);
+    EXPECT_EQ(GlobalHotlist::Get(folder, 3)->url, other);
+    EXPECT_EQ(GlobalHotlist::Get(folder, 3)->title, u"Other Site");
+}
+
+TEST_F(WindowBarsTest, AFavouriteDraggedAlongTheBarMovesInItsFolder) {
+    HotlistEntry* folder = MakeFavourites();
+    BrowserWindow* w = OpenBrowserWindow();
+    FavoritesToolbar* bar = Bar(w);
+    ASSERT_NE(bar, nullptr);
+    const std::vector<std::string> before = FolderURLs(folder);
+    // The last favourite dragged to the front of the bar.
+    Rect last{}, first{};
+    bar->GetButton(bar->CountButtons())->CalcPortFrameRect(last);
+    bar->GetButton(1)->CalcPortFrameRect(first);
+    Drag(w, Point{SInt16((last.top + last.bottom) / 2), SInt16((last.left + last.right) / 2)},
+         Point{SInt16((first.top + first.bottom) / 2), SInt16(first.left + 1)});
+    PumpUntil([] { return false; }, 40);
+    const std::vector<std::string> after = FolderURLs(folder);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front(), before.back());
+    EXPECT_EQ(after[1], before.front());
+}
 
 TEST_F(WindowBarsTest, TheLinkButtonsOfferThePagesNavigationLinks) {
     const std::filesystem::path path = mDir / "chapter.html";
@@ -82,13 +229,15 @@ TEST_F(WindowBarsTest, TheLinkButtonsOfferThePagesNavigationLinks) {
     EXPECT_FALSE(button(505)->IsEnabled()) << "the next page's links replace the last page's";
 }
 
-// The links bar with a page's links, drawn by the real display.
+// Both bars with the favourites and a page's links, drawn by the real display.
 class WindowBarsDrawing : public RealDisplayDrawing {};
 
-TEST_F(WindowBarsDrawing, TheWindowWithItsLinksBar) {
-    BarSettingsScope scope;
+TEST_F(WindowBarsDrawing, TheWindowWithBothBars) {
+    FavouritesScope scope;
     TemporaryProfile profile;
+    Preferences::sTBFavorites = 1;
     Preferences::sTBLINK = 1;
+    MakeFavourites();
     const std::filesystem::path page = std::filesystem::path(profile.GetPath()) / "bars.html";
     std::ofstream(page) << "<html><head><title>Bars</title><link rel=\"next\" href=\"n.html\"><link rel=\"prev\" "
                            "href=\"p.html\"><link rel=\"help\" href=\"h.html\"></head><body><p>The page.</p></body></html>";
@@ -117,7 +266,7 @@ TEST_F(WindowBarsDrawing, TheWindowWithItsLinksBar) {
 class WindowBarsShot : public ShotsUnderX {};
 
 TEST_F(WindowBarsShot, UnderXMatchesItsGolden) {
-    Draw("WindowBarsDrawing.TheWindowWithItsLinksBar");
+    Draw("WindowBarsDrawing.TheWindowWithBothBars");
     ExpectMatchesGolden("window-bars");
 }
 

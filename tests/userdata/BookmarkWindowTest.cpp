@@ -1,6 +1,7 @@
 // The bookmark window driven by a scripted user on the headless display: it opens on the
 // store, folders open and close, columns sort, titles are renamed in place, rows are deleted
-// (two at once after a confirmation), found by the search field and dragged into folders.
+// (two at once after a confirmation), found by the search field, dragged into folders and onto
+// a browser window's favourites bar.
 
 #include "userdata/listwindows/HotlistWindow.h"
 
@@ -13,6 +14,9 @@
 #include "browser/controls/ControlClasses.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/toolbars/CStatusPanel.h"
+#include "browser/toolbars/FavoritesToolbar.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/URLText.h"
 #include "platform/views/LControl.h"
@@ -258,6 +262,45 @@ TEST_F(BookmarkWindowTest, ARowDraggedOntoAFolderMovesIntoIt) {
     EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(mNews, 3)), "Zebra");
     // A URL dropped from elsewhere becomes a bookmark where it lands.
     EXPECT_EQ(Column(1), (std::vector<std::string>{"News", "----------", "Apple"}));
+}
+
+// A bookmark row dragged out of the window onto a browser window's favourites bar becomes a
+// favourite where it lands, under its own title; the row stays where it was.
+TEST_F(BookmarkWindowTest, ARowDroppedOnTheFavouritesBarBecomesAFavourite) {
+    const UInt8 savedBar = Preferences::sTBFavorites, savedAsk = Preferences::sShowAddFavoriteDialog;
+    Preferences::sTBFavorites = 1;
+    Preferences::sShowAddFavoriteDialog = 0;
+    GlobalHotlist::SetFavorites(nullptr, 1);  // News
+    RegisterBrowserWindowClasses();
+    PageLoadingScope loading;
+    BrowserWindow* browser = BrowserWindow::OpenNewWindow(false);
+    ASSERT_NE(browser, nullptr);
+    browser->UpdatePort();
+    auto* bar = dynamic_cast<FavoritesToolbar*>(browser->FindPaneByID(FavoritesToolbar::kPaneID));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->CountButtons(), 2);
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    // Below the browser window's bars, so that the bar is what lies under the drop.
+    window->DoSetBounds(Rect{300, 60, 700, 660});
+    window->Select();
+    window->UpdatePort();
+    // Zebra (row 3) onto the front of the bar's second button.
+    Rect second{};
+    bar->GetButton(2)->CalcPortFrameRect(second);
+    Point drop{SInt16((second.top + second.bottom) / 2), SInt16(second.left - 1)};
+    browser->PortToGlobalPoint(drop);
+    window->GlobalToPortPoint(drop);
+    Drag(window, At(3, 1, 50), drop);
+    RunPending();
+    for (int i = 0; i < 20; ++i) mApp->ProcessNextEvent();
+    ASSERT_EQ(GlobalHotlist::Count(mNews), 3);
+    EXPECT_EQ(BookmarkTitle(GlobalHotlist::Get(mNews, 2)), "Zebra");
+    EXPECT_EQ(GlobalHotlist::Get(mNews, 2)->url, "http://zebra.example/");
+    EXPECT_EQ(GlobalHotlist::Count(nullptr), 4) << "the row left its place";
+    delete browser;
+    Preferences::sTBFavorites = savedBar;
+    Preferences::sShowAddFavoriteDialog = savedAsk;
 }
 
 TEST_F(BookmarkWindowTest, ColumnSettingsGoBackToTheSettingsInTheSharedForm) {
