@@ -15,6 +15,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeObject.h"
 #include "document/tree/forms/NodeForm.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -33,6 +34,14 @@
 #include "platform/views/UHelpTag.h"
 
 namespace {
+
+// What a click focuses: the area of an image map under the point, so that its outline shows
+// where the user clicked, else the node clicked.
+Node* FocusedPart(Node* node, Point where) {
+    auto* image = dynamic_cast<NodeObject*>(node);
+    Node* area = image != nullptr ? image->GetArea(where.h, where.v, false) : nullptr;
+    return area != nullptr ? area : node;
+}
 
 // Event codes: rows of the attribute table.
 enum : int {
@@ -485,7 +494,7 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
     mClickHandled = false;
     if (keyEvent) mPressed = NodeRef();
     SetActive(node, true);
-    SetFocus(node);
+    SetFocus(FocusedPart(node, event.whereLocal));
 
     auto finish = [&](bool handled) {
         Node* clicked = mClicked.Resolve();

@@ -7,6 +7,8 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeObject.h"
+#include "document/tree/TreeDocument.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,6 +73,19 @@ Node* PaintedBox(Node* node) {
     return node;
 }
 
+// A map's area has no box: its outline shows on the images that use its map, which are
+// repainted too.
+void RefreshImagesOfArea(Document& document, Node* area) {
+    if (!NodeObject::IsMapArea(area)) return;
+    if (const std::vector<Node*>* images = document.GetNodeList(DocumentNodeList::kImages)) {
+        for (Node* node : *images) {
+            auto* image = dynamic_cast<NodeObject*>(node);
+            Node* map = image != nullptr && image->GetMapName() ? image->FindMapNode() : nullptr;
+            if (map != nullptr && IsAncestorOrSelf(map, area)) document.RefreshNode(image, false);
+        }
+    }
+}
+
 // The inline formatting context the node's text belongs to: its own when it is an inline
 // container, else that of the nearest inline container above it.
 TextLayoutObject* ContextAbove(Node* node) {
@@ -133,8 +148,12 @@ void Restyle::CollectOne(Node* node) {
         changeClass = before->DifferenceCausesReflow(after);
         if (changeClass == 2 && after != nullptr && MovesContent(*before, *after)) changeClass = 3;
     }
-    // A hidden node has nothing to show or lay out until it is shown.
-    if (changeClass > 0 && changeClass < 4 && node->IsHidden()) return;
+    // A hidden node has nothing to show or lay out until it is shown; but an area's outline
+    // shows on its images.
+    if (changeClass > 0 && changeClass < 4 && node->IsHidden()) {
+        if (NodeObject::IsMapArea(node)) Record(1, node);
+        return;
+    }
     if (changeClass > 0) Record(changeClass, node);
 }
 
@@ -202,7 +221,8 @@ void Restyle::Apply() {
         }
         if (change.changeClass <= 2) {
             change.node->InitBackgroundImage();
-            mDocument.RefreshNode(PaintedBox(change.node), false);
+            RefreshImagesOfArea(mDocument, change.node);
+            if (!change.node->IsHidden()) mDocument.RefreshNode(PaintedBox(change.node), false);
             ++sCounts.repainted;
         } else {
             layOut(change.node);

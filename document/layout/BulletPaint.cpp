@@ -1,17 +1,23 @@
 // The replaced boxes' own painting: a list bullet's mark (a disc, circle or square two thirds
 // of the bullet's size, a third of it in from the box's top-left corner, in the bullet's
 // colour), and an embedded object's content, drawn by its data into the content box; a
-// generated image that did not come draws the bullet of its list-style-type instead.
+// generated image that did not come draws the bullet of its list-style-type instead. An
+// image map's areas whose style gives them an outline (the focused one, by the reader's
+// sheet) have it drawn along the inside of their shapes over the picture.
 
 #include "document/layout/LayoutObject.h"
 #include "document/layout/PaintSettings.h"
 #include "document/style/CSSIdentifiers.h"
+#include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeBullet.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/PresentationalStyle.h"
 #include "media/objects/ObjectData.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/graphics/Region.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +57,29 @@ bool Outside(const Rect& update, long top, long left, long bottom, long right) {
     return top >= update.bottom || bottom <= update.top || left >= update.right || right <= update.left;
 }
 
+// Wider than any outline an area could show; beyond it the width is a fault of the page.
+constexpr long kMaxAreaOutline = 1024;
+
+void DrawAreaOutlines(NodeObject& image) {
+    Node* map = image.GetKind() == NodeObject::kKindImage && image.GetMapName() ? image.FindMapNode() : nullptr;
+    if (!map) return;
+    for (Node* area = NodeObject::GetNextArea(map, nullptr); area; area = NodeObject::GetNextArea(map, area)) {
+        const LayoutProperties* style = area->GetLayoutPropertiesIfAny();
+        const int16_t outline = style ? style->GetOutlineStyle() : int16_t(0);
+        if (outline == kCSSValueNone || outline == kCSSValueHidden || outline == 0) continue;
+        const CSS2Unit* widthValue = style->GetOutlineWidth();
+        const long w = std::min<long>(widthValue ? area->GetPixels(*widthValue, 0) : 1, kMaxAreaOutline);
+        if (w < 1) continue;
+        Region shape = image.GetAreaRegion(area);
+        if (shape.IsEmpty()) continue;
+        Region inside = shape;
+        inside.Inset(int32_t(w), int32_t(w));
+        Region edge = Difference(shape, inside);
+        const CSS2Color* set = style->GetOutlineColor();
+        PaintSettings::PaintOutlineRegion(area, set ? *set : CSS2Color{kCSSValueInvert, 0, 0, 0}, &edge);
+    }
+}
+
 }  // namespace
 
 void NodeBullet::DrawSelf(Rect& update) {
@@ -87,4 +116,5 @@ void NodeObject::DrawSelf(Rect& update) {
         return;
     }
     GetData()->Draw(left, top, width, height, &color);
+    DrawAreaOutlines(*this);
 }

@@ -226,22 +226,7 @@ void Node::DrawOutline(Rect& update) {
         RgnHandle inner = NewRgn();
         if (text->GetRegion(this, outer, w) && text->GetRegion(this, inner, 0)) {
             DiffRgn(outer, inner, inner);
-            RGBColor rgb{0, 0, 0};
-            const PaintSettings::ColorKind kind = PaintSettings::ResolveColor(this, colour, rgb);
-            if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresColors()) {
-                rgb = RGBColor{0, 0, 0};
-                PenMode(patCopy);
-            } else if (kind == PaintSettings::kColorInvert || kind == PaintSettings::kColorNone) {
-                rgb = PaintSettings::InvertColor();
-                PenMode(patXor);
-            } else {
-                PenMode(patCopy);
-            }
-            if (kind != PaintSettings::kColorTransparent) {
-                RGBForeColor(&rgb);
-                PaintRgn(inner);
-            }
-            PenMode(patCopy);
+            PaintSettings::PaintOutlineRegion(this, colour, inner);
         }
         DisposeRgn(outer);
         DisposeRgn(inner);

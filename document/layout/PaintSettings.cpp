@@ -5,6 +5,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/PresentationalStyle.h"
 #include "foundation/settings/Preferences.h"
+#include "platform/graphics/QuickDraw.h"
 
 namespace {
 bool sPrinting = false;
@@ -41,5 +42,24 @@ ColorKind ResolveColor(Node* node, const CSS2Color& color, RGBColor& out) {
 }
 
 RGBColor InvertColor() { return RGBColor{0x8888, 0x8888, 0x8888}; }
+
+void PaintOutlineRegion(Node* node, const CSS2Color& color, RgnHandle region) {
+    RGBColor rgb{0, 0, 0};
+    const ColorKind kind = ResolveColor(node, color, rgb);
+    if (IsPrinting() && PrintIgnoresColors()) {
+        rgb = RGBColor{0, 0, 0};
+        PenMode(patCopy);
+    } else if (kind == kColorInvert || kind == kColorNone) {
+        rgb = InvertColor();
+        PenMode(patXor);
+    } else {
+        PenMode(patCopy);
+    }
+    if (kind != kColorTransparent) {
+        RGBForeColor(&rgb);
+        PaintRgn(region);
+    }
+    PenMode(patCopy);
+}
 
 }  // namespace PaintSettings

@@ -5,6 +5,7 @@
 // colour codes of the style system become RGB colours.
 
 #include "document/tree/Forward.h"
+#include "platform/graphics/Region.h"
 #include "platform/toolbox/Types.h"
 
 namespace PaintSettings {
@@ -25,5 +26,8 @@ ColorKind ResolveColor(Node* node, const CSS2Color& color, RGBColor& out);
 RGBColor TextColor(Node* node);
 // The shade the invert colour draws with, in the XOR pen mode.
 RGBColor InvertColor();
+// Fills a region in an outline's colour: invert and no colour in the invert shade with the XOR
+// pen, black when printing without colours, nothing for transparent. The pen is left in copy mode.
+void PaintOutlineRegion(Node* node, const CSS2Color& color, RgnHandle region);
 
 }  // namespace PaintSettings

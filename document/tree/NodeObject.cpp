@@ -20,9 +20,11 @@
 #include "foundation/settings/PrefsRecords.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "foundation/cstringtools.h"
 
 using namespace PresentationalStyle;
@@ -599,12 +601,12 @@ int16_t NodeObject::GetDisplayType() { return IsReplaced() ? NodeElement::GetDis
 // cut the image into link regions) and a server-side map (ismap inside a link: the click
 // position goes with the link's URL). Points are relative to the image's content box.
 
-namespace {
-
-bool IsMapArea(Node* node) {
+bool NodeObject::IsMapArea(Node* node) {
     return node->IsElement() &&
            (node->GetTag() == kTagArea || (node->GetTag() == kTagA && node->GetAttribute(int16_t(kAttrShape))));
 }
+
+namespace {
 
 enum class AreaShape { Rect, Circle, Poly, Default };
 
@@ -744,6 +746,55 @@ bool NodeObject::HitsArea(Node* area, long x, long y) {
     case AreaShape::Default: break;
     }
     return true;
+}
+
+Region NodeObject::GetAreaRegion(Node* area) {
+    long left = 0, top = 0, width = 0, height = 0;
+    if (!GetContentBox(left, top, width, height)) return Region();
+    const AreaShape shape = AreaShapeOf(area);
+    const UniChar* coords = MapAttributeText(area, int16_t(kAttrCoords));
+    if (shape != AreaShape::Default && !coords) return Region();
+    // Coordinates are whole pixels of the image, their right and bottom ones included (as the
+    // hit tests take them); the region is placed at the content box.
+    const auto at = [&](long x, long y) {
+        return Point{int32_t(std::clamp<long>(top + y, INT32_MIN / 2, INT32_MAX / 2)),
+                     int32_t(std::clamp<long>(left + x, INT32_MIN / 2, INT32_MAX / 2))};
+    };
+    long index = 0;
+    switch (shape) {
+    case AreaShape::Default: {
+        const Point a = at(0, 0), b = at(width, height);
+        return Region(Rect{a.v, a.h, b.v, b.h});
+    }
+    case AreaShape::Rect: {
+        const long x1 = GetCoordinateValue(coords, index, true, false);
+        const long y1 = GetCoordinateValue(coords, index, false, false);
+        const long x2 = GetCoordinateValue(coords, index, true, false);
+        const long y2 = GetCoordinateValue(coords, index, false, false);
+        if (x2 < x1 || y2 < y1) return Region();  // never hit either
+        const Point a = at(x1, y1), b = at(x2 + 1, y2 + 1);
+        return Region(Rect{a.v, a.h, b.v, b.h});
+    }
+    case AreaShape::Circle: {
+        const long cx = GetCoordinateValue(coords, index, true, false);
+        const long cy = GetCoordinateValue(coords, index, false, false);
+        const long r = GetCoordinateValue(coords, index, true, true);
+        const Point a = at(cx - r, cy - r), b = at(cx + r + 1, cy + r + 1);
+        return Region::FromOval(Rect{a.v, a.h, b.v, b.h});
+    }
+    case AreaShape::Poly: {
+        std::vector<Point> points;
+        while (true) {
+            const long x = GetCoordinateValue(coords, index, true, false);
+            const long y = GetCoordinateValue(coords, index, false, false);
+            if (index < 0) break;
+            points.push_back(at(x, y));
+        }
+        if (points.size() < 3) return Region();
+        return Region::FromPolygon(points);
+    }
+    }
+    return Region();
 }
 
 const char* NodeObject::GetUrlFromArea(Node* area, long x, long y, const UniChar** target, bool* hit,

@@ -11,6 +11,7 @@
 // shown as replaced content and its fallback children show.
 
 #include "document/tree/NodeElement.h"
+#include "platform/graphics/Region.h"
 
 #include <memory>
 #include <optional>
@@ -101,6 +102,12 @@ public:
     Node* FindMapNode();
     // The next area of the map after current (from the start with null), in document order.
     static Node* GetNextArea(Node* map, Node* current);
+    // Whether the node is one of a map's areas: an area element, or a link with a shape.
+    static bool IsMapArea(Node* node);
+    // The pixels an area's shape covers on this image, in document coordinates (a default
+    // area covers the whole image); empty for an area without coordinates or an image not laid
+    // out. An area's outline is drawn along the inside of this region's edge.
+    Region GetAreaRegion(Node* area);
     // The area of an image with a map at a point of the document: the first hit that answers
     // (a link, or a nohref area), else the last (lastHit) or first area hit without answering.
     Node* GetArea(long x, long y, bool lastHit);

@@ -1,6 +1,8 @@
-// Forms in a real window on an X server of its own (Xvfb), driven by xdotool: a click on a
-// file input opens the file dialog, the path typed there and Return choose the file, and the
-// form sends the file's bytes to a loopback server.
+// Forms and image maps in a real window on an X server of its own (Xvfb), driven by xdotool:
+// a click on a file input opens the file dialog, the path typed there and Return choose the
+// file, and the form sends the file's bytes to a loopback server; a click on an area of a
+// client-side image map follows the area's link, and one on a server-side map sends the
+// point clicked in the picture.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@
 
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/XvfbBrowser.h"
+
+#include <cstdlib>
+#include <sstream>
 
 namespace forms_xvfb_test {
 
@@ -82,6 +87,77 @@ TEST(FormsXvfb, AFileChosenInTheFileDialogIsSentWithItsBytes) {
         << upload;
     EXPECT_NE(upload.find("\r\n\r\n" + bytes + "\r\n--"), std::string::npos) << "the file's bytes are not in the form";
     std::filesystem::remove(file);
+}
+
+// A 4 by 4 picture of red, green, blue and white quarters, drawn at 200 by 100.
+std::string QuadrantsPNG() {
+    const char* source = std::getenv("TOLM_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/tests/fixtures/images/quadrants.png", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Once the page's picture (200 by 100) is drawn, where its top left is in a picture of the
+// window: the first pure red pixel, its red quarter's corner.
+bool WaitForPicture(XvfbBrowser& browser, const std::string& window, int32_t& outLeft, int32_t& outTop) {
+    return browser.WaitForShot(window, [&](const GrafPort& shot) {
+        for (int32_t v = 22; v < shot.Height(); ++v)
+            for (int32_t h = 0; h < shot.Width(); ++h)
+                if ((shot.GetPixel(h, v) & 0xFFFFFF) == 0xFF0000 && h + 199 < shot.Width() && v + 99 < shot.Height() &&
+                    (shot.GetPixel(h + 199, v + 99) & 0xFFFFFF) == 0xFFFFFF) {
+                    outLeft = h;
+                    outTop = v;
+                    return true;
+                }
+        return false;
+    }) != nullptr;
+}
+
+TEST(FormsXvfb, AClickOnAnImageMapAreaFollowsItsLink) {
+    LoopbackPageServer server(
+        {{"/map.html",
+          "<html><head><title>Map Page</title></head><body style='margin:0; background:#00c000'>"
+          "<img src='/q.png' width=200 height=100 usemap='#m' style='display:block; margin:20px'>"
+          "<map name=m><area shape=rect coords='0,0,99,99' href='/left.html'>"
+          "<area shape=circle coords='150,50,40' href='/right.html'></map></body></html>"},
+         {"/q.png", QuadrantsPNG()},
+         {"/left.html", "<html><head><title>Left</title></head><body>left</body></html>"},
+         {"/right.html", "<html><head><title>Right</title></head><body>right</body></html>"}});
+    server.SetType("/q.png", "image/png");
+    XvfbBrowser browser({server.URL("/map.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Map Page");
+    ASSERT_NE(w, "") << "the map page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_TRUE(WaitForPicture(browser, w, left, top)) << "the picture did not show";
+    // Inside the circle on the picture's right half.
+    ASSERT_EQ(browser.Click(w, left + 160, top + 60), 0) << "xdotool could not click";
+    EXPECT_NE(browser.WaitForTitle("Right"), "") << "the circle's link was not followed";
+    EXPECT_TRUE(server.Requested("/right.html"));
+    EXPECT_FALSE(server.Requested("/left.html"));
+}
+
+TEST(FormsXvfb, AClickOnAServerSideMapSendsThePointClicked) {
+    LoopbackPageServer server(
+        {{"/ismap.html",
+          "<html><head><title>Server Map</title></head><body style='margin:0; background:#00c000'>"
+          "<a href='/where'><img src='/q.png' width=200 height=100 ismap border=0 "
+          "style='display:block; margin:20px'></a></body></html>"},
+         {"/q.png", QuadrantsPNG()},
+         {"/where", "<html><head><title>Point Taken</title></head><body>taken</body></html>"}});
+    server.SetType("/q.png", "image/png");
+    XvfbBrowser browser({server.URL("/ismap.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Server Map");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_TRUE(WaitForPicture(browser, w, left, top)) << "the picture did not show";
+    ASSERT_EQ(browser.Click(w, left + 37, top + 61), 0) << "xdotool could not click";
+    EXPECT_NE(browser.WaitForTitle("Point Taken"), "") << "the link was not followed";
+    std::string asked;
+    for (const std::string& request : server.Requests()) asked += request.substr(0, request.find('\r')) + "\n";
+    EXPECT_TRUE(server.Requested("/where?37,61")) << "the point in the picture did not come with the link:\n" << asked;
 }
 
 }  // namespace forms_xvfb_test

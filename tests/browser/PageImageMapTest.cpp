@@ -1,6 +1,7 @@
 // Client-side image maps in a page on the headless display: a click on an area follows the
 // area's link, an area's onclick that answers false keeps the page, the mouse coming onto an
-// area runs its onmouseover, and the area's title is the image's tooltip there.
+// area runs its onmouseover, and the area's title is the image's tooltip there; the clicked
+// area keeps the focus and its outline shows along its shape until the focus goes.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/tree/NodeObject.h"
+#include "platform/graphics/GrafPort.h"
 #include "foundation/UnicodeText.h"
 #include "platform/display/Display.h"
 #include "platform/text/UTF.h"
@@ -151,6 +153,44 @@ TEST_F(PageImageMapTest, HitTestsOfTheShapes) {
         const std::string text = link;
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::strlen(c.link))), c.link);
     }
+}
+
+// The pixels of the window at the points, the window drawn afresh.
+std::vector<uint32_t> PixelsAt(LWindow* window, const std::vector<Point>& points) {
+    window->Refresh();
+    window->UpdatePort();
+    std::vector<uint32_t> pixels;
+    if (GrafPort* port = window->GetWindowPort())
+        for (const Point& p : points) pixels.push_back(port->GetPixel(p.h, p.v));
+    return pixels;
+}
+
+TEST_F(PageImageMapTest, TheFocusedAreaShowsItsOutlineAlongItsShape) {
+    const std::string url = Write("page.html", kMapPage);
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Shown(UrlOf("page.html")); })) << Address();
+    // On the left rectangle's edge (its left and right columns, its top row), inside it, and
+    // on the circle's edge; none where the tooltip of the click may show.
+    const std::vector<Point> edge{{30, 0}, {30, 99}, {0, 40}}, inside{{20, 80}}, circle{{10, 150}};
+    auto all = [&] {
+        std::vector<Point> points = edge;
+        points.insert(points.end(), inside.begin(), inside.end());
+        points.insert(points.end(), circle.begin(), circle.end());
+        return points;
+    };
+    const std::vector<uint32_t> before = PixelsAt(mWindow, all());
+    ASSERT_EQ(before.size(), 5u);
+
+    Click(Point{90, 90});  // the left area, whose onclick keeps the page; it has the focus
+    ASSERT_EQ(Address(), UrlOf("page.html"));
+    const std::vector<uint32_t> focused = PixelsAt(mWindow, all());
+    ASSERT_EQ(focused.size(), 5u);
+    for (size_t i = 0; i < edge.size(); ++i) EXPECT_NE(focused[i], before[i]) << "edge point " << i;
+    EXPECT_EQ(focused[3], before[3]) << "the outline is drawn inside the area";
+    EXPECT_EQ(focused[4], before[4]) << "the circle has no focus";
+
+    Click(Point{250, 300});  // the page below the picture takes the focus: the outline goes
+    EXPECT_EQ(PixelsAt(mWindow, all()), before);
 }
 
 }  // namespace
