@@ -124,6 +124,10 @@ void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
     BroadcastMessage(msg_OpenURL, &message);
 }
 
+void FavoriteButton::RefreshIcon() {
+    if (mIcon) mIcon->MoveToIconSet(SInt16(Preferences::sIconSet));
+}
+
 SInt16 FavoriteButton::GetButtonFlavorCount() {
     const HotlistEntry* item = GetFavoriteItem();
     return item && !GlobalHotlist::HasChilds(item) && !GlobalHotlist::IsSeparator(item) ? 3 : 1;
@@ -232,6 +236,11 @@ void FavoritesToolbar::RefreshFavorites() {
     for (SInt32 i = 1; i <= count; ++i)
         if (const HotlistEntry* item = GlobalHotlist::Get(favorites, i)) AddFavoriteButton(*item, i);
     Refresh();
+}
+
+void FavoritesToolbar::RefreshIcons() {
+    for (SInt16 i = 1; i <= mCount; ++i)
+        if (auto* button = dynamic_cast<FavoriteButton*>(mButtons[i])) button->RefreshIcon();
 }
 
 void FavoritesToolbar::RefreshFavoritesSoon() {

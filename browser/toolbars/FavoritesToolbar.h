@@ -24,6 +24,8 @@ public:
     // Opens the item where the modifier keys say (a folder from a click pops up its menu).
     void Open(UInt16 inModifiers, bool inFromClick);
     bool IsHovered() const { return mHovered; }
+    // The icon follows the chosen icon set.
+    void RefreshIcon();
 
     // A bookmark offers itself as a toolbar button, its address as 'url ' and 'TEXT'.
     SInt16 GetButtonFlavorCount() override;
@@ -55,7 +57,9 @@ public:
 
     // The buttons made again from the favourites folder.
     void RefreshFavorites();
-    // The same at the next idle pass: the folder changed, maybe from inside a button's click
+    // Every button's icon moved to the chosen icon set.
+    void RefreshIcons();
+    // The buttons made again at the next idle pass: the folder changed, maybe from inside a button's click
     // or a drag on the bar, whose buttons must live until they return.
     void RefreshFavoritesSoon();
     // Adds the favourite that waits since a drop, under the title given (UTF-8); the waiting

@@ -52,13 +52,12 @@ LPane* StdLinkButton::Create(const ViewData& inData, LView* inSuperView, LComman
 
 void StdLinkButton::FinishCreateSelf() {
     PrefsButton::FinishCreateSelf();
-    // The icons follow the chosen icon set.
-    if (PrefsButtonIcon* icon = GetIcon()) {
-        const SInt16 set = SInt16(Preferences::sIconSet);
-        icon->SetCicns(IconInSet(icon->GetNormalID(), set), IconInSet(icon->GetPushedID(), set),
-                       icon->GetDisabledID() ? IconInSet(icon->GetDisabledID(), set) : SInt16(0));
-    }
+    RefreshIcon();
     Disable();
+}
+
+void StdLinkButton::RefreshIcon() {
+    if (mIcon) mIcon->MoveToIconSet(SInt16(Preferences::sIconSet));
 }
 
 void StdLinkButton::AddContent(const char* inURL, const std::u16string* inTitle, SInt8 inDirection) {

@@ -35,6 +35,9 @@ public:
     FlavorType GetButtonFlavorType(SInt16 inIndex) override;
     std::string GetButtonFlavorData(SInt16 inIndex) override;
 
+    // The icon follows the chosen icon set.
+    void RefreshIcon();
+
     void Click(SMouseDownEvent& inMouseDown) override;
     void MouseEnter(Point inPortPt, const EventRecord& inMacEvent) override;
     void MouseLeave() override;

@@ -78,6 +78,12 @@ void PrefsButtonIcon::SetCicns(SInt16 inNormal, SInt16 inPushed, SInt16 inDisabl
     Refresh();
 }
 
+void PrefsButtonIcon::MoveToIconSet(SInt16 inIconSet) {
+    auto moved = [&](SInt16 inID) { return inID != 0 ? IconInSet(inID, inIconSet) : SInt16(0); };
+    const SInt16 pushed = mValue != 0 ? mNormalID : mPushedID;
+    SetCicns(moved(mEnabledID), moved(pushed), moved(mDisabledID));
+}
+
 void PrefsButtonIcon::EnableSelf() {
     if (mValue == 0) mNormalID = mEnabledID;
     Refresh();

@@ -54,6 +54,8 @@ public:
     SInt32 GetValue() const { return mValue; }
     void SetCicns(SInt16 inNormal, SInt16 inPushed);
     void SetCicns(SInt16 inNormal, SInt16 inPushed, SInt16 inDisabled);
+    // The three numbers moved to an icon set, the pushed look kept; none (0) stays none.
+    void MoveToIconSet(SInt16 inIconSet);
     SInt16 GetNormalID() const { return mNormalID; }
     SInt16 GetPushedID() const { return mPushedID; }
     SInt16 GetDisabledID() const { return mDisabledID; }

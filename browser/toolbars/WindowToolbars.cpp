@@ -8,6 +8,8 @@
 
 #include "browser/search/INSearchList.h"
 #include "browser/search/SearchField.h"
+#include "browser/toolbars/FavoritesToolbar.h"
+#include "browser/toolbars/LinkButtons.h"
 #include "browser/toolbars/NavigationToolbar.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowMessages.h"
@@ -349,6 +351,11 @@ void WindowToolbars::ToggleToolbar(UInt16 inModifiers) {
 }
 
 void WindowToolbars::AdjustIcons() {
+    // The favourites and links bars' buttons are made in code: their icons move here.
+    if (auto* favorites = dynamic_cast<FavoritesToolbar*>(mWindow.FindPaneByID(FavoritesToolbar::kPaneID)))
+        favorites->RefreshIcons();
+    for (PaneIDT id = StdLinkButton::kFirstButton; id <= StdLinkButton::kAllLinksButton; ++id)
+        if (auto* button = dynamic_cast<StdLinkButton*>(mWindow.FindPaneByID(id))) button->RefreshIcon();
     AdjustErrorIcon();
     NavigationToolbar* toolbar = GetNavigationToolbar();
     if (!toolbar) return;

@@ -715,6 +715,7 @@ bool BrowserWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
         case cmd_RedrawWindow: Refresh(); return true;
         case cmd_RefreshToolbarIcons:
             if (mToolbars) mToolbars->AdjustIcons();
+            AdjustStatusIcons();
             return true;
         case cmd_ToolbarsChanged:
             if (mToolbars) mToolbars->AdjustToolbars(true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/controls/CCicnButton.h"
 #include "browser/controls/CDragAndDrop.h"
 #include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
@@ -196,6 +197,33 @@ TEST_F(WindowBarsTest, AFavouriteDraggedAlongTheBarMovesInItsFolder) {
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after.front(), before.back());
     EXPECT_EQ(after[1], before.front());
+}
+
+TEST_F(WindowBarsTest, ANewIconSetMovesTheFavouriteAndStatusIconsAtOnce) {
+    const SInt16 savedSet = Preferences::sIconSet;
+    Preferences::sIconSet = 3;
+    MakeFavourites();
+    BrowserWindow* w = OpenBrowserWindow();
+    FavoritesToolbar* bar = Bar(w);
+    ASSERT_NE(bar, nullptr);
+    PrefsButtonIcon* folder = bar->GetButton(3)->GetIcon();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetEnabledID(), 3243);
+    auto* online = dynamic_cast<COnlineButton*>(w->FindPaneByID(102));  // the status line's online switch
+    ASSERT_NE(online, nullptr);
+    // The favourite is held down while the set changes: it stays pushed, in the new set.
+    bar->GetButton(1)->SetPushed(1);
+    Preferences::sIconSet = 1;
+    w->ObeyCommand(cmd_RefreshToolbarIcons);  // what the configure panel sends every window
+    EXPECT_EQ(folder->GetEnabledID(), 1243);
+    EXPECT_EQ(folder->GetPushedID(), 1242);
+    EXPECT_EQ(folder->GetDisabledID(), 0) << "no disabled icon is still none";
+    PrefsButtonIcon* held = bar->GetButton(1)->GetIcon();
+    EXPECT_EQ(held->GetNormalID(), 1235) << "the held button shows its pushed icon";
+    bar->GetButton(1)->SetPushed(0);
+    EXPECT_EQ(held->GetNormalID(), 1231);
+    EXPECT_EQ(online->GetNormalIcon() / 1000, 1);
+    Preferences::sIconSet = savedSet;
 }
 
 TEST_F(WindowBarsTest, TheLinkButtonsOfferThePagesNavigationLinks) {
