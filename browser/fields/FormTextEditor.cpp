@@ -40,6 +40,10 @@ public:
     bool CanUndo() const override { return mEdit.CanUndo(); }
     bool CanPaste() const override { return mEdit.CanPaste(); }
     bool HasSelection() const override { return mEdit.HasSelection(); }
+    SInt32 CountLines() const override { return mEdit.CountLines(); }
+    SInt32 LineHeight() const override { return mEdit.LineHeight(); }
+    SInt32 GetScrollOffset() const override { return mEdit.GetScrollOffset(); }
+    void ScrollVertical(SInt32 inPixels) override { mEdit.ScrollVertical(inPixels); }
 
     // MLTextEditOwner
     void ContentChanged(bool inChanged) override { mOwner->ContentChanged(inChanged); }

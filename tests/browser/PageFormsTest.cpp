@@ -28,6 +28,7 @@
 #include "platform/services/FileChooser.h"
 #include "platform/text/UTF.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/net/StoreTestSupport.h"
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
@@ -373,6 +374,87 @@ TEST_F(PageFormsTest, AFileChosenInTheDialogIsSentWithItsBytes) {
     EXPECT_NE(header, std::string::npos) << request;
     EXPECT_NE(body, std::string::npos) << request;
     EXPECT_LT(header, body);
+}
+
+// An image button shows its picture at the size given (a missing one its alternative text on
+// a button), and a click on it sends the form with the point clicked in the picture as
+// name.x and name.y.
+TEST_F(PageFormsTest, AnImageButtonShowsItsPictureAndSendsThePointClicked) {
+    ScriptedServer server({kFormsAnswer}, true);
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/quadrants.png", mDir / "q.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    LoadPage("<html><body style='margin:0'><form style='margin:0' action='http://127.0.0.1:" +
+             std::to_string(server.Port()) + "/s'><input type=hidden name=h value=1>"
+             "<input type=image name=go src='q.png' width=200 height=100 style='display:block'>"
+             "<input type=image name=gone src='nowhere.png' alt='Send it' style='display:block'>"
+             "</form></body></html>");
+    GrafPort* port = nullptr;
+    const auto drawn = [&] {
+        mWindow->Refresh();
+        mWindow->UpdatePort();
+        port = mWindow->GetWindowPort();
+        return port != nullptr && (port->GetPixel(20, 20) & 0xFFFFFF) == 0xFF0000u;
+    };
+    // The picture's quarters: red at the top left, blue at the bottom left, white at the
+    // bottom right.
+    ASSERT_TRUE(WaitFor(drawn)) << "the picture did not show";
+    EXPECT_EQ(port->GetPixel(20, 80) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(port->GetPixel(180, 80) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(WaitFor([&] { return Input("gone")->IsMissing(); })) << "a picture that is not there is missing";
+
+    Click(Point{61, 137});
+    const std::string sent = "/s?h=1&go.x=137&go.y=61";
+    EXPECT_TRUE(WaitFor([&] { return Shown("http://127.0.0.1:" + std::to_string(server.Port()) + sent); }))
+        << Address();
+    EXPECT_EQ(server.Request().rfind("GET " + sent + " HTTP/1.", 0), 0u);
+}
+
+// A text area has a scroll bar of its own: typing past its last row scrolls the text to the
+// caret and the thumb follows, the arrows step 12 pixels, the track pages, the arrow keys
+// bring the text back; the text never runs under the bar.
+TEST_F(PageFormsTest, ATextAreaScrollsWithItsOwnBarAndItsKeys) {
+    LoadPage("<html><body style='margin:0'><form style='margin:0'>"
+             "<textarea name=t rows=5 cols=20></textarea></form></body></html>");
+    auto* area = Control("t");
+    ASSERT_NE(area, nullptr);
+    Rect box;
+    ASSERT_TRUE(area->GetContentBox(box));
+    Click(Point{box.top + 5, box.left + 5});
+    ASSERT_TRUE(area->IsTarget());
+    Type(mWindow, "one\rtwo\rthree\rfour\rfive\rsix\rseven\reight");
+    RunPending();
+    FormTextEdit* text = area->GetTextField();
+    ASSERT_NE(text, nullptr);
+    const SInt32 line = text->LineHeight(), visible = box.bottom - box.top - 4;
+    ASSERT_EQ(text->CountLines(), 8);
+    const SInt32 end = text->GetScrollOffset();
+    EXPECT_GT(end, 0) << "the caret's line was scrolled into the box";
+    EXPECT_GE(end + visible, 8 * line) << "the last line shows";
+
+    // The bar's column, top to bottom: its thumb stands at the bottom of the track now.
+    const int32_t barColumn = box.right - 6;
+    auto bar = [&] {
+        mWindow->Refresh();
+        mWindow->UpdatePort();
+        std::vector<uint32_t> column;
+        if (GrafPort* port = mWindow->GetWindowPort())
+            for (int32_t v = box.top + 1; v < box.bottom - 1; ++v) column.push_back(port->GetPixel(barColumn, v));
+        return column;
+    };
+    const std::vector<uint32_t> atEnd = bar();
+
+    Click(Point{box.top + 5, barColumn});  // the up arrow
+    EXPECT_EQ(text->GetScrollOffset(), end - 12);
+    Click(Point{box.top + 18, barColumn});  // the track above the thumb: a page up
+    EXPECT_EQ(text->GetScrollOffset(), std::max<SInt32>(0, end - 12 - (visible - 1)));
+    EXPECT_TRUE(area->IsTarget()) << "the keys still go to the text area";
+
+    // The caret is still on the last line: the up arrow walks it to the first, and the text
+    // follows it to the top.
+    for (int i = 0; i < 7; ++i) Key(mWindow, kKeyUpArrow);
+    RunPending();
+    EXPECT_EQ(text->GetScrollOffset(), 0);
+    EXPECT_NE(bar(), atEnd) << "the thumb moved with the text";
 }
 
 // A click on a label is a click on its control: the check box its for attribute names

@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeFormTextEdit.h"
 
+#include <algorithm>
+
 void FakeFormTextEdit::SetText(const UniChar* text, SInt32 length) {
     mText.clear();
     if (!text) return;
@@ -24,6 +26,13 @@ bool FakeFormTextEdit::ProcessKeyPress(const EventRecord& event) {
     }
     mOwner->ContentChanged(true);
     return true;
+}
+
+SInt32 FakeFormTextEdit::CountLines() const { return SInt32(std::count(mText.begin(), mText.end(), u'\r')) + 1; }
+
+void FakeFormTextEdit::ScrollVertical(SInt32 pixels) {
+    const SInt32 visible = std::max<SInt32>(0, mBounds.bottom - mBounds.top - 4);
+    mScroll = std::clamp<SInt32>(mScroll + pixels, 0, std::max<SInt32>(0, CountLines() * LineHeight() - visible));
 }
 
 std::unique_ptr<FormTextEdit> FakeFormTextEditMaker::Create(LView*, const Rect&, const Rect&,

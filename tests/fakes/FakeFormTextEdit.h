@@ -3,7 +3,8 @@
 // A form text editor as the browser's contract describes it, for tests below the browser:
 // printable keys insert at the end (within the maximum length, not when read-only),
 // Backspace deletes the last character, line feeds become carriage returns, and nothing is
-// drawn. Installed as the maker for the life of the object; the editors it made are listed.
+// drawn. A line of text is 12 pixels high and lines break only at carriage returns; the
+// scroll offset stays between 0 and the text's height less the box's. Installed as the maker for the life of the object; the editors it made are listed.
 
 #include "document/tree/forms/FormTextEdit.h"
 
@@ -34,6 +35,10 @@ public:
     bool CanUndo() const override { return false; }
     bool CanPaste() const override { return false; }
     bool HasSelection() const override { return false; }
+    SInt32 CountLines() const override;
+    SInt32 LineHeight() const override { return 12; }
+    SInt32 GetScrollOffset() const override { return mScroll; }
+    void ScrollVertical(SInt32 pixels) override;
 
     const FormTextEditOptions& Options() const { return mOptions; }
     const Rect& Bounds() const { return mBounds; }
@@ -47,6 +52,7 @@ private:
     Rect mBounds{};
     bool mFocus = false;
     int mDraws = 0;
+    SInt32 mScroll = 0;
 };
 
 class FakeFormTextEditMaker : public FormTextEditMaker {

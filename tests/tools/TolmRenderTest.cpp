@@ -67,7 +67,7 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // width, float, one border side, margin, display none), a table a script sorts through its
 // rows and cells and adds a row to, and a list box and a pop-up a script fills with options
 // (one chosen) beside a checkbox it checks; form controls showing their values in their own
-// boxes (a text field, a text area's two lines), a button element's face around its content,
+// boxes (a text field, a text area's two lines beside its scroll bar), a button element's face around its content,
 // a list box with more options than rows beside its scroll bar, and a fieldset whose top
 // border opens where its legend stands; a page with an iframe showing another page; the
 // outlines of an image map's areas along their shapes (rectangle, circle, polygon, a

@@ -70,6 +70,14 @@ public:
     virtual bool CanUndo() const = 0;
     virtual bool CanPaste() const = 0;
     virtual bool HasSelection() const = 0;
+
+    // A text area's vertical scrolling: its lines (as broken to the box's width), their
+    // height in pixels, how many pixels of the text are scrolled above the box, and a scroll
+    // by pixels (down when positive), kept between the top and the last line's showing.
+    virtual SInt32 CountLines() const = 0;
+    virtual SInt32 LineHeight() const = 0;
+    virtual SInt32 GetScrollOffset() const = 0;
+    virtual void ScrollVertical(SInt32 pixels) = 0;
 };
 
 class FormTextEditMaker {

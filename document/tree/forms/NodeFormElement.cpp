@@ -470,9 +470,18 @@ void NodeFormElement::DrawSunkenField(const Rect& field) {
     LineTo(field.left, field.bottom - 1);
 }
 
+Rect NodeFormElement::TextBox(const Rect& box) const {
+    Rect text = box;
+    if (!mTextOptions.singleLine) text.right = std::max(text.left, text.right - kScrollbarRoom);
+    return text;
+}
+
+long NodeFormElement::StaticLineHeight() { return ControlFontSize() + 3; }
+
 void NodeFormElement::PlaceTextField(FormTextEdit* field) {
     Rect box;
     if (!field || !GetContentBox(box)) return;
+    box = TextBox(box);
     if (LView* view = GetPageView()) {
         Point topLeft{box.top, box.left}, bottomRight{box.bottom, box.right};
         view->LocalToPortPoint(topLeft);
@@ -482,9 +491,10 @@ void NodeFormElement::PlaceTextField(FormTextEdit* field) {
     field->SetBounds(box);
 }
 
-void NodeFormElement::DrawTextField(const Rect& box) {
+void NodeFormElement::DrawTextField(const Rect& content) {
     GrafPort* port = GetPort();
     if (!port) return;
+    const Rect box = TextBox(content);
     if (!mTextField) {
         // Without an editor (a page drawn by a tool) the value shows as plain text, a line
         // of the control font a line of the text, a password as bullets.
@@ -493,7 +503,7 @@ void NodeFormElement::DrawTextField(const Rect& box) {
         std::u16string text(reinterpret_cast<const char16_t*>(value));
         if (mTextOptions.password) text.assign(text.size(), u'\u2022');
         const RGBColor black{0, 0, 0};
-        const long lineHeight = ControlFontSize() + 3;
+        const long lineHeight = StaticLineHeight();
         Rect line{box.top, box.left, mTextOptions.singleLine ? box.bottom : int32_t(box.top + 2 + lineHeight), box.right};
         for (size_t start = 0; start <= text.size() && line.top < box.bottom;) {
             size_t end = mTextOptions.singleLine ? text.size() : text.find_first_of(u"\r\n", start);
@@ -583,7 +593,7 @@ void NodeFormElement::DrawPushButton(const Rect& box, const UniChar* label, bool
 // ---- The control's scroll bar ----
 
 Rect NodeFormElement::ScrollbarRect(const Rect& box) {
-    return Rect{box.top + 1, box.right - 12, box.bottom - 1, box.right - 1};
+    return Rect{box.top + 1, box.right - kScrollbarRoom, box.bottom - 1, box.right - 1};
 }
 
 void NodeFormElement::GetScrollInfo(const Rect& box, ThemeTrackDrawInfo& info) {

@@ -171,8 +171,13 @@ protected:
     static void ApplyTextBoxStyle(LayoutProperties* style);
     // A white field with a sunken edge.
     static void DrawSunkenField(const Rect& field);
-    // The editor to the content box, in port coordinates.
+    // The editor to the content box (a text area's less its scroll bar), in port coordinates.
     void PlaceTextField(FormTextEdit* field);
+    // Where the text of a text control shows in its content box: a text area keeps the right
+    // of its box for its scroll bar.
+    Rect TextBox(const Rect& box) const;
+    // The height of a line of a value drawn without an editor.
+    static long StaticLineHeight();
     // Draws the editable text in the content box `box` (view coordinates, where the page draws)
     // of the current port, clipped to the box and to the port's clip, whatever port and origin
     // the page draws with (the window, a buffer).
@@ -200,8 +205,9 @@ protected:
     virtual void SetFirstVisibleLine(long) {}
     // Whether the bar shows: there are more lines than fit.
     bool HasScrollbar() { return GetTotalLineCount() > GetVisibleLineCount(); }
-    // The bar along the right of the content box (view coordinates).
+    // The bar along the right of the content box (view coordinates), and the room it takes.
     static Rect ScrollbarRect(const Rect& box);
+    static constexpr int32_t kScrollbarRoom = 12;
     void GetScrollInfo(const Rect& box, ThemeTrackDrawInfo& info);
     void DrawScrollbar(const Rect& box);
     // A press in the bar at a point (view coordinates): an arrow moves by `step` lines at once,

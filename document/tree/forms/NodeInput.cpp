@@ -1,5 +1,6 @@
 #include "document/tree/forms/NodeInput.h"
 
+#include "document/controller/Document.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -19,6 +20,7 @@
 #include "platform/views/LView.h"
 #include "platform/text/UTF.h"
 #include "foundation/FileTools.h"
+#include "media/objects/ImageObjectData.h"
 #include "net/url/MIMEType.h"
 
 #include <fstream>
@@ -69,6 +71,64 @@ Node* TreeTop(Node* node) {
 NodeInput::NodeInput(TreeDocument* document, NodeForm* form) : NodeFormElement(document, kTagInput, form) {}
 
 NodeInput::~NodeInput() = default;
+
+// ---- An image button's picture ----
+
+void NodeInput::LoadImage() {
+    if (!mImage) {
+        Document* page = dynamic_cast<Document*>(GetDocument());
+        if (!page) return;
+        mImage = std::make_unique<ImageObjectData>(page, this);
+    }
+    NodeAttr* source = GetAttribute(int16_t(kAttrSrc));
+    const char* url = nullptr;
+    if (!source || !source->GetValue(&url, mDocument ? mDocument->GetBaseURL() : nullptr, true, nullptr) || !url)
+        url = "";
+    if (url == mImageURL) return;
+    mImageURL = url;
+    mImage->Load(url, false, nullptr, nullptr);
+}
+
+long NodeInput::StartLoading(void* id) {
+    if (!mImage || mImageLoading) return 0;
+    mImageLoading = true;
+    mImage->StartLoading(id);
+    return 1;
+}
+
+long NodeInput::FinishLoading(void* id, short status) {
+    if (!mImage) return 0;
+    const bool counted = mImageLoading;
+    mImageLoading = false;
+    mImage->FinishLoading(id, status);
+    return counted ? 1 : 0;
+}
+
+void NodeInput::SetDataID(void* id) {
+    if (mImage) mImage->SetDataID(id);
+}
+
+bool NodeInput::IsMissing() { return NodeFormElement::IsMissing() || (mImage && mImage->IsMissing()); }
+
+void NodeInput::LoadMissing() {
+    NodeFormElement::LoadMissing();
+    if (mImage) mImage->LoadMissing();
+}
+
+void NodeInput::Reload() {
+    NodeFormElement::Reload();
+    if (mImage) mImage->Reload();
+}
+
+void NodeInput::SetIntrinsicDimensions(long width, long height, bool natural) {
+    if (mControlType != kTypeImage) return;
+    mDefaultWidth = int16_t(std::clamp<long>(width, 0, INT16_MAX));
+    mDefaultHeight = int16_t(std::clamp<long>(height, 0, INT16_MAX));
+    if (natural) {
+        mImageWidth = mDefaultWidth;
+        mImageHeight = mDefaultHeight;
+    }
+}
 
 DOMType NodeInput::GetDOMType() {
     NodeAttr* type = GetAttribute(int16_t(kAttrType));
@@ -135,6 +195,13 @@ void NodeInput::GetHTMLLayoutProperties() {
     case kValueBottom: SetVerticalAlign(style, kCSSValueBottom); break;
     default: break;
     }
+    if (mControlType == kTypeImage) {
+        // The picture's box: the width and height given, else the picture's own size.
+        ApplyWidthAndHeight(this, style);
+        mSizeStale = true;
+        LoadImage();
+        return;
+    }
     mSizeStale = true;
     const CSS2Unit margin = Pixels(1);
     style->SetMarginTop(&margin);
@@ -161,10 +228,16 @@ void NodeInput::ComputeDefaultSize() {
         width = 18;
         height = 13;
         break;
+    case kTypeImage:
+        if (mImageWidth >= 0 && mImageHeight >= 0) {
+            width = mImageWidth;
+            height = mImageHeight;
+            break;
+        }
+        [[fallthrough]];
     case kTypeSubmit:
     case kTypeReset:
     case kTypeButton:
-    case kTypeImage:
         GetControlLabelDimension(GetLabel(), width, height);
         width += 21;
         height += 8;
@@ -412,6 +485,15 @@ void NodeInput::DrawSelf(Rect& update) {
         DrawTextField(box);
         break;
     }
+    case kTypeImage:
+        // The picture, or the replacement of one missing, with the alternative text.
+        if (mImage && !mImageURL.empty()) {
+            RGBColor text = PresentationalStyle::TextColor(this);
+            mImage->Draw(box.left, box.top, box.right - box.left, box.bottom - box.top, &text);
+            break;
+        }
+        DrawPushButton(box, GetLabel(), pressed);
+        break;
     default: DrawPushButton(box, GetLabel(), pressed); break;
     }
 }
@@ -425,7 +507,7 @@ bool NodeInput::ClickSelf(const SMouseDownEvent& event) {
     return ClickTextField(event);
 }
 
-void NodeInput::ClickInside(long, long) {
+void NodeInput::ClickInside(long x, long y) {
     if (IsDisabled()) return;
     switch (mControlType) {
     case kTypeCheckbox:
@@ -434,6 +516,9 @@ void NodeInput::ClickInside(long, long) {
         break;
     case kTypeRadio: ClickRadio(); break;
     case kTypeImage:
+        // The point clicked in the picture goes with the form.
+        if (NodeForm* form = GetForm()) form->Submit(this, x, y);
+        break;
     case kTypeSubmit:
         if (NodeForm* form = GetForm()) form->Submit(this, -1, -1);
         break;

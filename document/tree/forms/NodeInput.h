@@ -2,17 +2,21 @@
 
 // NodeInput: the input element in all its types: single-line text and password fields (with
 // a FormTextEdit), check boxes, radio buttons, submit, reset and plain push buttons, image
-// buttons (shown as submit buttons with their alt text until images of their own are built),
-// file choosers and hidden fields. A file chooser sends the bytes of the file the user picked
+// buttons (their picture, through the image cache as an img's; a submit button with the alt
+// text until the picture's size is known), file choosers and hidden fields. A click on an
+// image button sends its form with the point clicked in the picture. A file chooser sends the bytes of the file the user picked
 // in the file dialog, and only of that file: nothing a page sets chooses one.
 
 #include "document/tree/NodeRef.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "platform/files/FSSpec.h"
 
+#include <memory>
 #include <optional>
-
+#include <string>
 #include <vector>
+
+class ObjectData;
 
 class NodeInput : public NodeFormElement {
 public:
@@ -26,6 +30,15 @@ public:
     bool ClickSelf(const SMouseDownEvent& event) override;
     void UpdateControl() override;
     const UniChar* GetAltText() override;
+    // An image button's picture: its load counts as the page's, and its size, once told,
+    // becomes the button's own.
+    long StartLoading(void* id) override;
+    long FinishLoading(void* id, short status) override;
+    void SetDataID(void* id) override;
+    bool IsMissing() override;
+    void LoadMissing() override;
+    void Reload() override;
+    void SetIntrinsicDimensions(long width, long height, bool natural) override;
 
     // ---- Control ----
     const UniChar* GetValue(Node* option) override;
@@ -66,10 +79,17 @@ private:
 
     // A file input's part of multipart data: the chosen file's name, type and bytes.
     std::string GetFileSubmitData();
+    // An image button's picture: made once, and pointed at the src when that changed.
+    void LoadImage();
 
     std::optional<FSSpec> mChosenFile;  // a file input's choice
     std::u16string mFileName;           // its name, as the value and the field show it
     std::u16string mAltText;
+    std::unique_ptr<ObjectData> mImage;  // an image button's picture
+    std::string mImageURL;               // the URL it was pointed at
+    long mImageWidth = -1;               // its size once the picture told it
+    long mImageHeight = -1;
+    bool mImageLoading = false;          // a load of it is counted as the page's
     long mMaxLength = 0x70000000;
     bool mChecked = false;
     bool mDefaultChecked = false;

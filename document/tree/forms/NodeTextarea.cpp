@@ -123,9 +123,44 @@ void NodeTextarea::DrawSelf(Rect& update) {
     Rect visible;
     if (!SectRect(&box, &update, &visible)) return;
     DrawTextField(box);
+    DrawScrollbar(box);
 }
 
 bool NodeTextarea::ClickSelf(const SMouseDownEvent& event) {
     if ((event.macEvent.modifiers & controlKey) || IsDisabled()) return false;
+    Rect box;
+    if (mTextField && GetContentBox(box) && event.whereLocal.h >= box.right - kScrollbarRoom &&
+        ::PtInRect(event.whereLocal, &box)) {
+        // The keys then go on scrolling it.
+        TakeFocus();
+        ScrollList(box, event.whereLocal, 12);
+        return true;
+    }
     return ClickTextField(event);
+}
+
+// ---- The scroll bar, in pixels of the text ----
+
+long NodeTextarea::GetTotalLineCount() {
+    if (mTextField) return long(mTextField->CountLines()) * mTextField->LineHeight();
+    // Drawn without an editor, the value's lines.
+    const UniChar* value = GetValue(nullptr);
+    long lines = 1;
+    for (const UniChar* c = value; c && *c; ++c)
+        if (*c == '\n') ++lines;
+    return lines * StaticLineHeight();
+}
+
+long NodeTextarea::GetVisibleLineCount() {
+    Rect box;
+    if (!GetContentBox(box)) return 1;
+    return std::max<long>(1, box.bottom - box.top - 4);
+}
+
+long NodeTextarea::GetFirstVisibleLine() { return mTextField ? mTextField->GetScrollOffset() + 1 : 1; }
+
+void NodeTextarea::SetFirstVisibleLine(long line) {
+    if (!mTextField) return;
+    const long offset = mTextField->GetScrollOffset();
+    if (line - 1 != offset) mTextField->ScrollVertical(SInt32(line - 1 - offset));
 }

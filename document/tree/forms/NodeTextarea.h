@@ -1,7 +1,9 @@
 #pragma once
 
 // NodeTextarea: the textarea element: a multi-line text field whose default text is its text
-// content in the markup and whose editable text is a FormTextEdit.
+// content in the markup and whose editable text is a FormTextEdit. It has a vertical scroll
+// bar of its own along its right side, counting in pixels of the text: the arrows step 12
+// pixels, the track pages, the thumb drags, and the bar follows what the keys scroll.
 
 #include "document/tree/forms/NodeFormElement.h"
 
@@ -25,6 +27,12 @@ public:
     void SetHistoryValue(std::u16string_view value) override;
     std::string GetSubmitData(NodeFormElement** submitter, long x, long y, char method, bool last) override;
     void Reset() override;
+
+protected:
+    long GetTotalLineCount() override;
+    long GetVisibleLineCount() override;
+    long GetFirstVisibleLine() override;
+    void SetFirstVisibleLine(long line) override;
 
 private:
     void ComputeDefaultSize() override;
