@@ -1,3 +1,4 @@
+// The page setup dialog (view 4240): the paper, with its size, and its orientation.
 // The print dialog (view 4242): the printer (a queue of the print system, or a PDF file),
 // the paper and its orientation, copies and the range of pages, and, when the job prints a
 // page, the browser's own switches (colours and backgrounds, small fonts, the printer style
@@ -7,8 +8,10 @@
 #include "app/print/PrintDialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/print/Printer.h"
@@ -25,6 +28,12 @@
 namespace {
 
 constexpr SInt16 kPrintDialogView = 4242;
+constexpr SInt16 kPageSetupView = 4240;
+enum : PaneIDT {
+    kSetupPaperPopup = 3,
+    kSetupPortrait = 4,
+    kSetupPaperSize = 6,
+};
 enum : PaneIDT {
     kPrinterPopup = 3,
     kPaperPopup = 4,
@@ -64,6 +73,35 @@ void FillPopup(LWindow* inWindow, PaneIDT inID, const std::vector<std::string>& 
     popup->SetValue(std::clamp<SInt32>(inChosen, 1, SInt32(inItems.size())));
 }
 
+// The papers' names, and the item of the one the job prints on.
+std::vector<std::string> PaperItems(const PrintJobSettings& inJob, SInt32& outChosen) {
+    std::vector<std::string> items;
+    outChosen = 1;
+    for (const PaperSize& paper : KnownPapers()) {
+        items.push_back(paper.name);
+        if (&paper == &inJob.Paper()) outChosen = SInt32(items.size());
+    }
+    return items;
+}
+
+// The paper of a pop-up's item (none for an item past the list).
+const PaperSize* PaperOfItem(SInt32 inItem) {
+    return inItem >= 1 && size_t(inItem) <= KnownPapers().size() ? &KnownPapers()[size_t(inItem - 1)] : nullptr;
+}
+
+// A paper's size as a user reads it: millimetres, and inches for the American papers.
+std::string PaperSizeText(const PaperSize& inPaper) {
+    constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+    char text[96];
+    const double w = inPaper.width / kPointsPerMillimetre, h = inPaper.height / kPointsPerMillimetre;
+    if (std::string_view(inPaper.media).rfind("na_", 0) == 0)
+        std::snprintf(text, sizeof text, "%g \u00D7 %g in (%.0f \u00D7 %.0f mm)", inPaper.width / 72.0,
+                      inPaper.height / 72.0, w, h);
+    else
+        std::snprintf(text, sizeof text, "%.0f \u00D7 %.0f mm", w, h);
+    return text;
+}
+
 int PageNumber(const std::string& inText) {
     int value = 0;
     for (char c : inText) {
@@ -101,28 +139,29 @@ bool PrintDialog::Run(bool inExtensions) {
     if (!window) return false;
     std::unique_ptr<StDialogHandler> handler = WindowTools::StartDialog(window, LCommander::GetTopCommander());
 
-    // The queues first (the default one chosen unless the last job chose another), the file last.
+    // The queues first (the one chosen last while it is there, else the default one), the file last.
     const std::vector<PrinterInfo> printers = ListPrinters();
     std::vector<std::string> printerItems;
-    SInt32 chosenPrinter = SInt32(printers.size()) + 1;
+    SInt32 chosenPrinter = SInt32(printers.size()) + 1, defaultPrinter = chosenPrinter;
+    bool lastFound = false;
     for (size_t i = 0; i < printers.size(); ++i) {
         printerItems.push_back(printers[i].description);
-        if (printers[i].name == job.printer || (job.printer.empty() && job.file.empty() && printers[i].isDefault))
+        if (printers[i].name == job.printer && !job.toFile) {
             chosenPrinter = SInt32(i) + 1;
+            lastFound = true;
+        }
+        if (printers[i].isDefault) defaultPrinter = SInt32(i) + 1;
     }
+    if (!lastFound && !job.toFile) chosenPrinter = defaultPrinter;
     printerItems.push_back("PDF File");
     FillPopup(window, kPrinterPopup, printerItems, chosenPrinter);
-    std::vector<std::string> paperItems;
     SInt32 chosenPaper = 1;
-    for (const PaperSize& paper : KnownPapers()) {
-        paperItems.push_back(paper.name);
-        if (&paper == &job.Paper()) chosenPaper = SInt32(paperItems.size());
-    }
+    const std::vector<std::string> paperItems = PaperItems(job, chosenPaper);
     FillPopup(window, kPaperPopup, paperItems, chosenPaper);
-    WindowTools::SetRadioGroup(window, kPortrait, 2, job.landscape ? 2 : 1);
+    WindowTools::SetRadioGroup(window, kPortrait, 2, job.landscape ? 1 : 0);
     WindowTools::SetText(window, kCopies, std::to_string(job.copies));
     WindowTools::SetValue(window, kCollate, job.collate ? 1 : 0);
-    WindowTools::SetRadioGroup(window, kAllPages, 2, 1);
+    WindowTools::SetRadioGroup(window, kAllPages, 2, 0);
     for (const PrintSwitch& s : kPrintSwitches) WindowTools::SetValue(window, s.pane, *s.setting ? 1 : 0);
     const SInt32 scaling = Preferences::sPrintScaling >= 1 && Preferences::sPrintScaling <= 5 ? Preferences::sPrintScaling : 0;
     for (SInt32 i = 0; i < 5; ++i) WindowTools::SetValue(window, kFirstScalingButton + i, scaling == i + 1 ? 1 : 0);
@@ -133,18 +172,18 @@ bool PrintDialog::Run(bool inExtensions) {
     while (message != msg_OK && message != msg_Cancel) {
         message = WindowTools::DoDialog(*handler);
         // Typing a page number chooses the range.
-        if (message == kFromPage || message == kToPage) WindowTools::SetRadioGroup(window, kAllPages, 2, 2);
+        if (message == kFromPage || message == kToPage) WindowTools::SetRadioGroup(window, kAllPages, 2, 1);
     }
     const bool confirmed = message == msg_OK;
     if (confirmed) {
         const SInt32 printer = WindowTools::GetValue(window, kPrinterPopup);
         job.printer = printer >= 1 && size_t(printer) <= printers.size() ? printers[size_t(printer - 1)].name : "";
-        const SInt32 paper = WindowTools::GetValue(window, kPaperPopup);
-        if (paper >= 1 && size_t(paper) <= KnownPapers().size()) job.paper = KnownPapers()[size_t(paper - 1)].name;
-        job.landscape = WindowTools::GetRadioGroup(window, kPortrait, 2) == 2;
+        job.toFile = job.printer.empty();
+        if (const PaperSize* paper = PaperOfItem(WindowTools::GetValue(window, kPaperPopup))) job.paper = paper->name;
+        job.landscape = WindowTools::GetRadioGroup(window, kPortrait, 2) == 1;
         job.copies = std::clamp(PageNumber(WindowTools::GetText(window, kCopies)), 1, 999);
         job.collate = WindowTools::GetValue(window, kCollate) != 0;
-        if (WindowTools::GetRadioGroup(window, kAllPages, 2) == 2) {
+        if (WindowTools::GetRadioGroup(window, kAllPages, 2) == 1) {
             job.firstPage = std::max(1, PageNumber(WindowTools::GetText(window, kFromPage)));
             job.lastPage = PageNumber(WindowTools::GetText(window, kToPage));
         }
@@ -158,5 +197,30 @@ bool PrintDialog::Run(bool inExtensions) {
     }
     WindowTools::EndDialog(std::move(handler));
     if (confirmed && job.printer.empty()) return ChoosePDFFile(job, sDocumentTitle);
+    return confirmed;
+}
+
+bool PrintDialog::RunPageSetup() {
+    PrintJobSettings& job = Printer::Settings();
+    LWindow* window = WindowTools::Open(kPageSetupView, LCommander::GetTopCommander());
+    if (!window) return false;
+    std::unique_ptr<StDialogHandler> handler = WindowTools::StartDialog(window, LCommander::GetTopCommander());
+    SInt32 chosenPaper = 1;
+    FillPopup(window, kSetupPaperPopup, PaperItems(job, chosenPaper), chosenPaper);
+    WindowTools::SetText(window, kSetupPaperSize, PaperSizeText(job.Paper()));
+    WindowTools::SetRadioGroup(window, kSetupPortrait, 2, job.landscape ? 1 : 0);
+    MessageT message = msg_Nothing;
+    while (message != msg_OK && message != msg_Cancel) {
+        message = WindowTools::DoDialog(*handler);
+        if (message == kSetupPaperPopup)
+            if (const PaperSize* paper = PaperOfItem(WindowTools::GetValue(window, kSetupPaperPopup)))
+                WindowTools::SetText(window, kSetupPaperSize, PaperSizeText(*paper));
+    }
+    const bool confirmed = message == msg_OK;
+    if (confirmed) {
+        if (const PaperSize* paper = PaperOfItem(WindowTools::GetValue(window, kSetupPaperPopup))) job.paper = paper->name;
+        job.landscape = WindowTools::GetRadioGroup(window, kSetupPortrait, 2) == 1;
+    }
+    WindowTools::EndDialog(std::move(handler));
     return confirmed;
 }

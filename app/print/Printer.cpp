@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 
 #include "app/print/PrintoutPicture.h"
 #include "document/controller/Document.h"
@@ -12,6 +13,7 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/print/PrintSession.h"
 #include "platform/text/UTF.h"
+#include "platform/toolbox/Memory.h"
 #include "prefs/Kiosk.h"
 
 bool (*Printer::sPrintDialog)(bool) = nullptr;
@@ -27,6 +29,77 @@ PrintJobSettings& Printer::Settings() {
     return settings;
 }
 
+namespace {
+
+// The two print records hold lines of "name=value" under a first line naming the record, so
+// that a record another program wrote is told apart and replaced.
+constexpr const char* kPageFormatTag = "tolm page format 1";
+constexpr const char* kPrintSettingsTag = "tolm print settings 1";
+
+// The record's values by name; false when it is none of ours.
+bool ReadRecord(Handle inRecord, const char* inTag, std::vector<std::pair<std::string, std::string>>& outValues) {
+    if (!inRecord || !*inRecord) return false;
+    std::istringstream lines(std::string(*inRecord, size_t(GetHandleSize(inRecord))));
+    std::string line;
+    if (!std::getline(lines, line) || line != inTag) return false;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) outValues.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return true;
+}
+
+void WriteRecord(Handle& ioRecord, const char* inTag, const std::vector<std::pair<std::string, std::string>>& inValues) {
+    std::string text = std::string(inTag) + "\n";
+    for (const auto& [name, value] : inValues) {
+        // A value is one line: a queue's name never holds a line break, a damaged one loses it.
+        std::string oneLine = value;
+        oneLine.erase(std::remove(oneLine.begin(), oneLine.end(), '\n'), oneLine.end());
+        text += name + "=" + oneLine + "\n";
+    }
+    Handle made = nullptr;
+    if (PtrToHand(text.data(), &made, Size(text.size())) != noErr) return;  // the old record stays
+    DisposeHandle(ioRecord);
+    ioRecord = made;
+}
+
+}  // namespace
+
+void Printer::RestoreSettings() {
+    PrintJobSettings& job = Settings();
+    std::vector<std::pair<std::string, std::string>> values;
+    job.paper.clear();
+    job.landscape = false;
+    if (ReadRecord(Preferences::sPageFormatRecord, kPageFormatTag, values)) {
+        for (const auto& [name, value] : values) {
+            if (name == "paper" && FindPaper(value)) job.paper = value;
+            if (name == "orientation") job.landscape = value == "landscape";
+        }
+    }
+    values.clear();
+    job.printer.clear();
+    job.toFile = false;
+    job.collate = true;
+    if (ReadRecord(Preferences::sPrintSettingsRecord, kPrintSettingsTag, values)) {
+        for (const auto& [name, value] : values) {
+            if (name == "printer") job.printer = value;
+            if (name == "destination") job.toFile = value == "file";
+            if (name == "collate") job.collate = value != "0";
+        }
+    }
+    StoreSettings();  // the corrected form
+}
+
+void Printer::StoreSettings() {
+    const PrintJobSettings& job = Settings();
+    // No paper chosen stays none: the job prints on the locale's paper, whichever it is then.
+    WriteRecord(Preferences::sPageFormatRecord, kPageFormatTag,
+                {{"paper", job.paper}, {"orientation", job.landscape ? "landscape" : "portrait"}});
+    WriteRecord(Preferences::sPrintSettingsRecord, kPrintSettingsTag,
+                {{"destination", job.toFile ? "file" : "printer"}, {"printer", job.printer},
+                 {"collate", job.collate ? "1" : "0"}});
+}
+
 bool Printer::AskPrintJob(bool extensions) {
     if (Kiosk::IsKioskMode()) return false;
     PrintJobSettings& job = Settings();
@@ -34,6 +107,7 @@ bool Printer::AskPrintJob(bool extensions) {
     job.firstPage = 1;
     job.lastPage = 0;
     const bool confirmed = sPrintDialog ? sPrintDialog(extensions) : true;
+    StoreSettings();  // what the dialog chose (a cancelled one changed nothing)
     // A failed save keeps the settings dirty: the application saves them again at quit.
     (void)Preferences::Save();
     return confirmed;
@@ -42,6 +116,7 @@ bool Printer::AskPrintJob(bool extensions) {
 void Printer::SetupPage() {
     if (Kiosk::IsKioskMode()) return;
     if (sPageSetupDialog) sPageSetupDialog();
+    StoreSettings();
     (void)Preferences::Save();
 }
 

@@ -28,6 +28,7 @@ struct PrintJobSettings {
     bool landscape = false;
     std::string printer;      // the queue; empty: print to a PDF file
     std::string file;         // the PDF's path when printing to a file
+    bool toFile = false;      // the last dialog chose a PDF file (else: that queue, or the default one)
     int copies = 1;
     bool collate = true;
     int firstPage = 1;        // the range printed, from 1; lastPage 0: to the end
@@ -40,6 +41,12 @@ class Printer {
 public:
     // The settings of the next job (copies and the range start over with each dialog).
     static PrintJobSettings& Settings();
+    // The settings' page format record (paper, orientation) and print settings record (the
+    // queue or a PDF file, collation) read into Settings(): a record that is missing or not
+    // understood (an older program's) is made from the defaults and put back corrected.
+    static void RestoreSettings();
+    // Settings() written into the two records, which the settings file keeps.
+    static void StoreSettings();
 
     // The print dialog and the page setup dialog, as the application installs them (none:
     // the job goes as the settings stand). AskPrintJob answers false at once in kiosk mode

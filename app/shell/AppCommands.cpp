@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/print/CPrintPreviewDialog.h"
+#include "app/print/Printer.h"
 #include "app/shell/CPPStarterApp.h"
 #include "app/shell/Speak.h"
 #include "browser/diagnostics/ConsoleWindow.h"
@@ -524,7 +525,16 @@ AppCommandStatus PrintPreviewStatus(CommandT) {
     return {TopTab() != nullptr && !Kiosk::IsKioskMode(), false, 0};
 }
 
+void ObeyPageSetup(CPPStarterApp&, CommandT, void*) {
+    Printer::SetupPage();
+}
+
+AppCommandStatus PageSetupStatus(CommandT) {
+    return {!Kiosk::IsKioskMode(), false, 0};
+}
+
 const std::vector<AppCommandRow> kRows = {
+    {cmd_AppPageSetup, cmd_AppPageSetup, ObeyPageSetup, PageSetupStatus},
     {cmd_AppPrintPreview, cmd_AppPrintPreview, ObeyPrintPreview, PrintPreviewStatus},
     {cmd_About, cmd_About, ObeyAbout, Enabled},
     {cmd_AppNew, cmd_AppNew, ObeyNewWindow, Enabled},

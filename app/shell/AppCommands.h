@@ -19,6 +19,7 @@ enum : CommandT {
     cmd_AppViewSource = 1001,
     cmd_AppOffline = 1003,
     cmd_AppImport = 1006,
+    cmd_AppPageSetup = 8,
     cmd_AppPrintPreview = 1007,
     cmd_AppPrefetch = 1009,
     cmd_AppNewTab = 1010,

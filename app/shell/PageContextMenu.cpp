@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/print/PrintCommands.h"
 #include "browser/controls/CContextualMenu.h"
 #include "browser/dialogs/SiteSettingsDialogs.h"
 #include "browser/page/BrowserArea.h"
@@ -38,6 +39,7 @@
 #include "platform/toolbox/PString.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LPane.h"
+#include "prefs/Kiosk.h"
 #include "userdata/listwindows/BookmarkDialogs.h"
 #include "userdata/listwindows/FormWindow.h"
 
@@ -343,6 +345,9 @@ std::vector<std::unique_ptr<LMenu>> Build(const Target& target) {
     keep(page, kPageSource, Preferences::sCMSource != 0);
     keep(frame, kFrameSource, Preferences::sCMSource != 0);
     keep(page, kFindInPage, Preferences::sCMFind != 0);
+    // Nothing prints in kiosk mode.
+    keep(page, kPrintPage, Preferences::sCMPrint != 0 && !Kiosk::IsKioskMode());
+    keep(frame, kPrintFrame, Preferences::sCMPrint != 0 && !Kiosk::IsKioskMode());
     keep(page, kPageScriptRule, Preferences::sCMScript != 0);
     keep(frame, kFrameScriptRule, Preferences::sCMScript != 0);
 
@@ -446,6 +451,8 @@ void Obey(const Target& target, SInt16 menuID, SInt16 item, CommandT command) {
     case kPageSource: (void)ShowDocumentSource(page, 0, 0); break;
     case kFrameSource: (void)ShowDocumentSource(document, 0, 0); break;
     case kFindInPage: WindowCommand(page, kAreaFind); break;
+    case kPrintPage: PrintDocument(page); break;
+    case kPrintFrame: PrintDocument(document); break;
     case kDownloadPage: Download(pageURL, referrer); break;
 
     case kBookmarkFrame: Bookmark(document, url, document.GetTitle()); break;

@@ -11,7 +11,7 @@
 // The page and frame menus make a site-settings script rule for their address, the image
 // menu an image rule from the image (the site-settings dialogs); the selection is read aloud.
 // Items whose feature the program does not have (validation, the link manager, applets) are
-// not in the menus; nor are the print items yet, as the page prints from the File menu.
+// not in the menus. The page and frame menus print the page or the frame as File > Print does.
 //
 // A click in a text field or a text area shows the edit-field menu (139) instead: undo, cut,
 // copy, paste, clear and select all as the field allows them, and remembering the field's text
@@ -65,6 +65,7 @@ enum : CommandT {
     kReloadPage = 467,
     kPageSource = 468,
     kSavePage = 469,
+    kPrintPage = 470,
     kFindInPage = 471,
     kLoadImage = 472,
     kOpenImage = 473,
@@ -78,6 +79,7 @@ enum : CommandT {
     kOpenFrameWindow = 485,
     kReloadFrame = 486,
     kFrameSource = 487,
+    kPrintFrame = 489,
     kFindInFrame = 490,
     kDownloadFrame = 492,
     kDownloadPage = 493,

@@ -412,6 +412,13 @@ void ReadHandleRecord(LStream* stream, Handle& record) {
 
 void ReadPageFormatRecord(LStream* stream) { ReadHandleRecord(stream, Preferences::sPageFormatRecord); }
 void ReadPrintSettingsRecord(LStream* stream) { ReadHandleRecord(stream, Preferences::sPrintSettingsRecord); }
+void WriteHandleRecord(LStream* stream, OSType key, Handle record) {
+    if (record && *record) Preferences::Write(stream, key, *record, SInt32(GetHandleSize(record)));
+}
+void WritePageFormatRecord(LStream* stream, OSType key) { WriteHandleRecord(stream, key, Preferences::sPageFormatRecord); }
+void WritePrintSettingsRecord(LStream* stream, OSType key) {
+    WriteHandleRecord(stream, key, Preferences::sPrintSettingsRecord);
+}
 
 void ReadOldScriptSwitches(LStream* stream) {
     Preferences::Read(stream, Preferences::sScript.mSwitches);
@@ -516,9 +523,8 @@ void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
     Preferences::SetupCmdWShortcut(0);
     Preferences::SetDNSCache(Preferences::sDNSCache);
-    // FIXME: no component takes these yet: the kiosk shortcut, the printing records'
-    // validation, the traffic log reset (sProtocolFileReset) and the mouse-wheel
-    // speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
+    // FIXME: no component takes these yet: the kiosk shortcut, the traffic log reset
+    // (sProtocolFileReset) and the mouse-wheel speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
     // so a change reaches it at the next start; the script engine reads its same-origin bit at
     // each check.
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no
@@ -528,6 +534,8 @@ void ApplyDependentSettings() {
     Preferences::CheckDownloadFolder();
     if (Preferences::sIconSet >= 1)
         Preferences::sLargeIcons = 1;
+    if (Preferences::sPrintRecordsHook)
+        Preferences::sPrintRecordsHook();
     Preferences::sToolbarColor = 0;
     if (!Preferences::sSecureLinkPrefetch)
         Preferences::sPrefetch = 0;

@@ -162,6 +162,10 @@ public:
     static void OpenPreferences(SInt32 pane);
     static void (*sOpenPreferencesHook)();
 
+    // Checks the two print records after a load: the printing side reads them and puts back
+    // their corrected form (null: nothing prints; the records stay as read).
+    static void (*sPrintRecordsHook)();
+
     // Whether Java applets can run: the argument forces it, else a plug-in must handle
     // "application/x-java-applet".
     static bool IsJavaEnabled(unsigned char force);

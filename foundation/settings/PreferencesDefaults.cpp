@@ -240,6 +240,7 @@ void Preferences::SetupCmdWShortcut(unsigned char force) {
 }
 
 void (*Preferences::sOpenPreferencesHook)() = nullptr;
+void (*Preferences::sPrintRecordsHook)() = nullptr;
 
 void Preferences::OpenPreferences(SInt32 pane) {
     if (pane != 0)

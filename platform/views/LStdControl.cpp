@@ -103,6 +103,7 @@ LPane* LRadioButton::Create(const ViewData& inData, LView* inSuperView, LCommand
     radio->ApplyControlData(inData);
     radio->SetMinValue(0);
     radio->SetMaxValue(1);
+    radio->SetClickTurnsOff(inData.GetBool("clickTurnsOff", false));
     URegistrar::ApplyPaneData(*radio, inData);
     return radio;
 }
@@ -125,5 +126,6 @@ void LRadioButton::DrawSelf() {
 }
 
 void LRadioButton::HotSpotResult(SInt16) {
-    SetValue(1);  // a click never switches a radio button off
+    // A click switches a radio button off only where its group may have none chosen.
+    SetValue(mClickTurnsOff && mValue != 0 ? 0 : 1);
 }

@@ -45,6 +45,8 @@ public:
 
     void SetValue(SInt32 inValue) override;
     SInt32 GetGroup() const { return mGroup; }
+    // A button that a click on it switches off again, leaving its group with none chosen.
+    void SetClickTurnsOff(bool inOn) { mClickTurnsOff = inOn; }
 
 protected:
     void DrawSelf() override;
@@ -52,4 +54,5 @@ protected:
 
 private:
     SInt32 mGroup;
+    bool mClickTurnsOff = false;
 };

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/print/CPrintPreviewDialog.h"
+#include "app/print/PrintCommands.h"
+#include "app/print/PrintDialog.h"
 #include "app/print/Printer.h"
 #include "app/print/PrintoutPicture.h"
+#include "app/shell/PageContextMenu.h"
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -24,8 +28,12 @@
 #include "media/codecs/PictureARGB.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/print/PrintSession.h"
+#include "platform/services/FileChooser.h"
+#include "platform/toolbox/Memory.h"
+#include "platform/views/LMenu.h"
 #include "prefs/Kiosk.h"
 #include "browser/window/WindowTools.h"
 #include "tests/browser/BrowserTestSupport.h"
@@ -495,29 +503,35 @@ protected:
         Preferences::sPrintFooterPage = mHeader[3];
         PageAreaTest::TearDown();
     }
+    // Two frames side by side, the right one holding an iframe; true once all are laid out.
+    bool LoadFrameset() {
+        Write("left.html", "<html><body><p>left osprey</p></body></html>");
+        Write("right.html", "<html><body><p>right plover</p><iframe src='inner.html'></iframe></body></html>");
+        Write("inner.html", "<html><body>inner wren</body></html>");
+        mArea->Open(CURL(Write("frames.html", "<html><frameset cols='50%,*'><frame src='left.html'>"
+                                              "<frame src='right.html'></frameset></html>")
+                             .c_str()));
+        Document& page = *mArea->GetDocument();
+        return WaitUntil([&] {
+            if (page.CountFrames() < 2 || !page.IsLoadComplete()) return false;
+            for (short n = 1; n <= page.CountFrames(); ++n) {
+                Document* frame = page.GetFrame(n);
+                if (frame == nullptr || !frame->IsLoadComplete() || frame->IsLayoutPending()) return false;
+                for (Document* nested : frame->GetChildDocuments())
+                    if (!nested->IsLoadComplete()) return false;
+            }
+            return true;
+        });
+    }
+
     PrintJobSettings mSaved;
     UInt8 mScaling = 0;
     std::vector<UInt8> mHeader;
 };
 
 TEST_F(PrintFrames, EachFramePrintsInTurnAndTheWidthIsNotFitted) {
-    Write("left.html", "<html><body><p>left osprey</p></body></html>");
-    Write("right.html", "<html><body><p>right plover</p><iframe src='inner.html'></iframe></body></html>");
-    Write("inner.html", "<html><body>inner wren</body></html>");
-    mArea->Open(CURL(Write("frames.html", "<html><frameset cols='50%,*'><frame src='left.html'>"
-                                          "<frame src='right.html'></frameset></html>")
-                         .c_str()));
+    ASSERT_TRUE(LoadFrameset());
     Document& page = *mArea->GetDocument();
-    ASSERT_TRUE(WaitUntil([&] {
-        if (page.CountFrames() < 2 || !page.IsLoadComplete()) return false;
-        for (short n = 1; n <= page.CountFrames(); ++n) {
-            Document* frame = page.GetFrame(n);
-            if (frame == nullptr || !frame->IsLoadComplete() || frame->IsLayoutPending()) return false;
-            for (Document* nested : frame->GetChildDocuments())
-                if (!nested->IsLoadComplete()) return false;
-        }
-        return true;
-    }));
     Preferences::sPrintScaling = 5;
     Printer::Settings().paper = "A4";
     Printer::Settings().printer.clear();
@@ -544,4 +558,287 @@ TEST_F(PrintFrames, EachFramePrintsInTurnAndTheWidthIsNotFitted) {
     EXPECT_EQ(Preferences::sPrintScaling, 5);
     preview->ListenToMessage(msg_Cancel, nullptr);
     mApp->ProcessNextEvent();
+}
+
+// Clicks the middle of a pane's left end, as a user clicks a button or a field.
+void ClickPane(HeadlessDisplay* inDisplay, LWindow* inWindow, PaneIDT inID) {
+    Rect frame{};
+    if (LPane* pane = inWindow->FindPaneByID(inID)) pane->CalcPortFrameRect(frame);
+    inDisplay->PostClick(inWindow->GetDisplayWindow(), Point{SInt16((frame.top + frame.bottom) / 2), SInt16(frame.left + 6)});
+}
+
+// The print dialog driven by a user: what the user does once it is in front, then OK; a PDF
+// file, when no queue was chosen, is answered in the profile.
+class PrintDialogUser : public LPeriodical, public FileChooser {
+public:
+    PrintDialogUser(HeadlessDisplay* inDisplay, std::function<void(LWindow*)> inActions, std::string inFolder)
+        : mDisplay(inDisplay), mActions(std::move(inActions)), mFolder(std::move(inFolder)) {
+        StartRepeating();
+        SetFileChooser(this);
+    }
+    ~PrintDialogUser() override { SetFileChooser(nullptr); }
+    bool sawDialog = false;
+    bool portraitShown = false, allPagesShown = false;
+
+    void SpendTime(const EventRecord&) override {
+        LWindow* front = LWindow::GetFrontWindow();
+        if (sawDialog || !front || front->GetPaneID() != 4242) return;
+        sawDialog = true;
+        portraitShown = WindowTools::GetValue(front, 5) == 1 && WindowTools::GetValue(front, 6) == 0;
+        allPagesShown = WindowTools::GetValue(front, 9) == 1 && WindowTools::GetValue(front, 10) == 0;
+        mActions(front);
+        ClickPane(mDisplay, front, 1);  // OK
+    }
+    bool ChooseFileToSave(const SaveFileRequest&, SaveFileAnswer& outAnswer) override {
+        outAnswer.folder = FSSpec(mFolder);
+        outAnswer.name = "dialog.pdf";
+        return true;
+    }
+    bool ChooseFilesToOpen(const OpenFileRequest&, std::vector<FSSpec>&) override { return false; }
+    bool ChooseFolder(const std::string&, FSSpec&) override { return false; }
+
+private:
+    HeadlessDisplay* mDisplay;
+    std::function<void(LWindow*)> mActions;
+    std::string mFolder;
+};
+
+// The dialog's scaling buttons: a click on the chosen one turns the scaling off (0, the
+// page's own width), another click chooses again.
+TEST_F(PrintPreview, TheChosenScalingButtonClickedAgainTurnsTheScalingOff) {
+    TemporaryProfile profile;
+    RegisterInterfaceClasses();
+    const UInt8 savedScaling = Preferences::sPrintScaling;
+    const PrintJobSettings saved = Printer::Settings();
+    // The dialog's buttons for scaling 2, 3 and 5.
+    constexpr PaneIDT k640 = 29, k800 = 30, kFit = 32;
+    struct Case {
+        UInt8 stored;
+        std::vector<PaneIDT> clicks;
+        UInt8 scaling;
+    } cases[] = {
+        {3, {k800}, 0},
+        {3, {k800, k800}, 3},
+        {3, {k640}, 2},
+        {3, {k640, k640}, 0},
+        {0, {kFit}, 5},
+        {5, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << int(c.stored) << ", " << c.clicks.size() << " clicks");
+        Preferences::sPrintScaling = c.stored;
+        PrintDialogUser user(mDisplay, [&](LWindow* w) {
+            for (PaneIDT id : c.clicks) ClickPane(mDisplay, w, id);
+        }, profile.GetPath());
+        EXPECT_TRUE(PrintDialog::Run(true));
+        EXPECT_TRUE(user.sawDialog);
+        EXPECT_EQ(Preferences::sPrintScaling, c.scaling);
+    }
+    Preferences::sPrintScaling = savedScaling;
+    Printer::Settings() = saved;
+}
+
+// The dialog opens on portrait and all pages; landscape and a range of pages are taken.
+TEST_F(PrintPreview, ThePrintDialogTakesTheOrientationAndTheRangeClicked) {
+    TemporaryProfile profile;
+    RegisterInterfaceClasses();
+    const PrintJobSettings saved = Printer::Settings();
+    Printer::Settings().landscape = false;
+    PrintDialogUser user(mDisplay, [&](LWindow* w) {
+        ClickPane(mDisplay, w, 6);   // landscape
+        ClickPane(mDisplay, w, 10);  // pages from … to …
+        ClickPane(mDisplay, w, 11);
+        mDisplay->PostText(w->GetDisplayWindow(), "2");
+        ClickPane(mDisplay, w, 12);
+        mDisplay->PostText(w->GetDisplayWindow(), "3");
+    }, profile.GetPath());
+    EXPECT_TRUE(PrintDialog::Run(true));
+    EXPECT_TRUE(user.sawDialog);
+    EXPECT_TRUE(user.portraitShown);
+    EXPECT_TRUE(user.allPagesShown);
+    EXPECT_TRUE(Printer::Settings().landscape);
+    EXPECT_EQ(Printer::Settings().firstPage, 2);
+    EXPECT_EQ(Printer::Settings().lastPage, 3);
+    EXPECT_EQ(Printer::Settings().file, profile.GetPath() + "/dialog.pdf");
+    Printer::Settings() = saved;
+}
+
+TEST_F(PrintPreview, PageSetupChoosesThePaperAndItsOrientation) {
+    TemporaryProfile profile;
+    RegisterInterfaceClasses();
+    const PrintJobSettings saved = Printer::Settings();
+    Printer::sPageSetupDialog = &PrintDialog::RunPageSetup;
+    // What the user does once the dialog is in front: landscape, the paper pop-up dragged down to an item (A4, Letter, Legal, ...: 20 pixels
+    // each), then OK or Cancel.
+    struct SetupUser : LPeriodical {
+        SetupUser(HeadlessUITest& inTest, SInt32 inItemsDown, PaneIDT inEnd) : test(inTest), down(inItemsDown), end(inEnd) {
+            StartRepeating();
+        }
+        void SpendTime(const EventRecord&) override {
+            LWindow* front = LWindow::GetFrontWindow();
+            if (saw || !front || front->GetPaneID() != 4240) return;
+            saw = true;
+            auto middle = [&](PaneIDT id, SInt32 below = 0) {
+                Rect frame{};
+                if (LPane* pane = front->FindPaneByID(id)) pane->CalcPortFrameRect(frame);
+                return Point{SInt16((frame.top + frame.bottom) / 2 + below), SInt16(frame.left + 10)};
+            };
+            test.Click(front, middle(5).h, middle(5).v);
+            test.Drag(front, middle(3), middle(3, down * 20));
+            test.Click(front, middle(end).h, middle(end).v);
+        }
+        HeadlessUITest& test;
+        SInt32 down;
+        PaneIDT end;
+        bool saw = false;
+    };
+    Printer::Settings().paper = "A4";
+    Printer::Settings().landscape = false;
+    {
+        SetupUser user(*this, 2, 2);  // Cancel: nothing changes
+        Printer::SetupPage();
+        EXPECT_TRUE(user.saw);
+        EXPECT_EQ(Printer::Settings().paper, "A4");
+        EXPECT_FALSE(Printer::Settings().landscape);
+    }
+    {
+        SetupUser user(*this, 2, 1);  // OK
+        Printer::SetupPage();
+        EXPECT_TRUE(user.saw);
+        EXPECT_EQ(Printer::Settings().paper, "Legal");
+        EXPECT_TRUE(Printer::Settings().landscape);
+    }
+    // The choice is in the settings' page format record, and the settings file was written.
+    const std::string record = Preferences::sPageFormatRecord && *Preferences::sPageFormatRecord
+                                   ? std::string(*Preferences::sPageFormatRecord,
+                                                 size_t(GetHandleSize(Preferences::sPageFormatRecord)))
+                                   : "";
+    EXPECT_NE(record.find("paper=Legal\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("orientation=landscape\n"), std::string::npos) << record;
+    EXPECT_TRUE(std::filesystem::exists(profile.GetPath() + "/config/tolm/settings"));
+    Printer::sPageSetupDialog = nullptr;
+    Printer::Settings() = saved;
+}
+
+// The text of a print record ("" for none).
+std::string PrintRecordText(Handle record) {
+    return record && *record ? std::string(*record, size_t(GetHandleSize(record))) : std::string();
+}
+
+TEST_F(Printing, ThePaperAndThePrinterChosenAreKeptAcrossARestart) {
+    InstallPrinting(true);
+    auto restart = [] {
+        ASSERT_EQ(Preferences::Save(), noErr);
+        Preferences::Finalize();
+        Printer::Settings() = PrintJobSettings();
+        Preferences::Initialize();
+        Preferences::Load();
+    };
+    // What a user chose in the print dialog, kept by the settings file.
+    Printer::sPrintDialog = [](bool) {
+        PrintJobSettings& job = Printer::Settings();
+        job.paper = "Letter";
+        job.landscape = true;
+        job.printer = "office-laser";
+        job.toFile = false;
+        job.collate = false;
+        job.copies = 3;
+        return true;
+    };
+    ASSERT_TRUE(Printer::AskPrintJob(true));
+    restart();
+    {
+        const PrintJobSettings& job = Printer::Settings();
+        EXPECT_EQ(job.paper, "Letter");
+        EXPECT_TRUE(job.landscape);
+        EXPECT_EQ(job.printer, "office-laser");
+        EXPECT_FALSE(job.toFile);
+        EXPECT_FALSE(job.collate);
+    }
+    // A PDF file chosen last is chosen again; the file itself is asked each time.
+    Printer::sPrintDialog = [](bool) {
+        PrintJobSettings& job = Printer::Settings();
+        job.paper = "A4";
+        job.landscape = false;
+        job.printer.clear();
+        job.toFile = true;
+        job.file = "/somewhere/page.pdf";
+        return true;
+    };
+    ASSERT_TRUE(Printer::AskPrintJob(false));
+    restart();
+    EXPECT_EQ(Printer::Settings().paper, "A4");
+    EXPECT_FALSE(Printer::Settings().landscape);
+    EXPECT_TRUE(Printer::Settings().toFile);
+    EXPECT_EQ(Printer::Settings().file, "");
+    // Records another program wrote (its printing service's own bytes) are replaced by the
+    // defaults, and those are what the file keeps from then on.
+    const char older[] = {'\x00', '\x03', 'P', 'M', '\x7f', '\x00'};
+    for (Handle* record : {&Preferences::sPageFormatRecord, &Preferences::sPrintSettingsRecord}) {
+        DisposeHandle(*record);
+        *record = nullptr;
+        ASSERT_EQ(PtrToHand(older, record, sizeof older), noErr);
+    }
+    restart();
+    EXPECT_EQ(Printer::Settings().paper, "");
+    EXPECT_EQ(&Printer::Settings().Paper(), &DefaultPaper());
+    EXPECT_FALSE(Printer::Settings().landscape);
+    EXPECT_FALSE(Printer::Settings().toFile);
+    EXPECT_EQ(Printer::Settings().printer, "");
+    EXPECT_EQ(PrintRecordText(Preferences::sPageFormatRecord).rfind("tolm page format 1\n", 0), 0u);
+    EXPECT_EQ(PrintRecordText(Preferences::sPrintSettingsRecord).rfind("tolm print settings 1\n", 0), 0u);
+    InstallPrinting(false);
+    Preferences::Finalize();
+    Preferences::Initialize();
+}
+
+// The file the print dialog of the context menu's test chooses.
+std::string gContextMenuPDF;
+
+TEST_F(PrintFrames, ThePageAndFrameMenusPrintThePageOrTheFrame) {
+    ASSERT_TRUE(LoadFrameset());
+    Document& page = *mArea->GetDocument();
+    Document* left = page.GetFrame(1);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(left->GetBodyNode(), nullptr);
+    gContextMenuPDF = (mDir / "menu.pdf").string();
+    // The dialog as a user confirms it, printing to the file.
+    Printer::sPrintDialog = [](bool extensions) {
+        EXPECT_TRUE(extensions);  // a page prints with the browser's switches offered
+        Printer::Settings().printer.clear();
+        Printer::Settings().file = gContextMenuPDF;
+        return true;
+    };
+    const UInt8 savedSwitch = Preferences::sCMPrint;
+    Preferences::sCMPrint = 1;
+    const PageContextMenu::Target target = PageContextMenu::Inspect(*left, left->GetBodyNode(), Point{5, 5});
+    auto offered = [&](SInt16 menuID, CommandT command) {
+        for (const auto& menu : PageContextMenu::Build(target))
+            if (menu->GetMenuID() == menuID)
+                for (SInt16 i = 1; i <= menu->CountItems(); ++i)
+                    if (menu->GetItem(i)->command == command) return true;
+        return false;
+    };
+    EXPECT_TRUE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
+    EXPECT_TRUE(offered(PageContextMenu::kFrameSubmenu, PageContextMenu::kPrintFrame));
+
+    // The frame's item prints the frame clicked, the page's item the whole frameset.
+    PageContextMenu::Obey(target, PageContextMenu::kFrameSubmenu, 0, PageContextMenu::kPrintFrame);
+    EXPECT_EQ(PrintWords(ReadPdfText(gContextMenuPDF)), (std::vector<std::string>{"left", "osprey"}));
+    std::filesystem::remove(gContextMenuPDF);
+    PageContextMenu::Obey(target, PageContextMenu::kPageSubmenu, 0, PageContextMenu::kPrintPage);
+    EXPECT_EQ(ReadPdfInfo(gContextMenuPDF).pages, 2);
+    EXPECT_EQ(PrintWords(ReadPdfText(gContextMenuPDF)),
+              (std::vector<std::string>{"left", "osprey", "right", "plover", "inner", "wren"}));
+
+    // The switch off, or kiosk mode: neither menu offers printing.
+    Preferences::sCMPrint = 0;
+    EXPECT_FALSE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
+    EXPECT_FALSE(offered(PageContextMenu::kFrameSubmenu, PageContextMenu::kPrintFrame));
+    Preferences::sCMPrint = 1;
+    Kiosk::SetKioskMode(true);
+    EXPECT_FALSE(offered(PageContextMenu::kPageSubmenu, PageContextMenu::kPrintPage));
+    Kiosk::SetKioskMode(false);
+    Preferences::sCMPrint = savedSwitch;
+    Printer::sPrintDialog = nullptr;
 }
