@@ -5,6 +5,8 @@
 
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeText.h"
+#include "document/tree/parser/HTMLVocabulary.h"
 #include "tests/tree/TreeBuilderCases.h"
 #include "tests/tree/TreeTestSupport.h"
 
@@ -241,4 +243,45 @@ TEST(TreeBuilderPlacement, ABlockEndsAParagraphUnlessTheSyntaxIsXML) {
     unclosed.Parse(std::string(kXHTMLProlog) + "<body><p>a<p>b</p></body>");
     EXPECT_EQ(unclosed.Reports(), "17 31 p 0\n");
     EXPECT_NE(unclosed.Elements().find("not well-formed"), std::string::npos) << unclosed.Elements();
+}
+
+// Blocks in inline elements: however the nesting corrections carry the inline element around
+// the blocks, the words stay in the order of the markup, and a link's words stay in the link.
+TEST(TreeBuilderPlacement, BlocksInInlineElementsKeepTheWordsInOrderAndInTheirLink) {
+    struct WordsCase {
+        const char* markup;
+        const char* words;  // every word, in tree order; a "*" before a word: it is in a link
+    };
+    const WordsCase cases[] = {
+        {"<span>A<div>B</div><div>C</div>D<div>E</div>F</span>G", "A B C D E F G"},
+        // An inner span closing inside the outer span's correction ends only itself.
+        {"<span><span>A</span><div>B</div><div>C</div><span>D</span><div>E</div><span>F</span><span>G</span></span>H",
+         "A B C D E F G H"},
+        {"<span>A<div>B</div><span>C<div>D</div>E</span>F<div>G</div></span>H", "A B C D E F G H"},
+        // Past its first block the link goes on in a correction, which takes the next block too.
+        {"<a href=x>A<div>B</div><div>C</div>D</a>E", "*A *B *C *D E"},
+        {"<a name=n>A</a><div>B</div>", "A B"},
+    };
+    for (const WordsCase& c : cases) {
+        std::string words;
+        ParseWithTreeBuilder(c.markup, kTransitionalProlog, kElementTypeHTML, [&](Node* html) {
+            Node* body = html ? html->GetFirstChild() : nullptr;
+            while (body && body->GetTag() != kTagBody) body = body->GetNextSibling();
+            ASSERT_NE(body, nullptr) << c.markup;
+            NodeIterator walk(body, nullptr);
+            for (Node* n = walk.GetNext(); n; n = walk.GetNext()) {
+                if (!n->IsTextNode()) continue;
+                auto* text = static_cast<NodeText*>(n);
+                std::string word;
+                for (long i = 0; i < text->GetLength(); ++i)
+                    if (text->GetText()[i] > ' ') word.push_back(char(text->GetText()[i]));
+                if (word.empty()) continue;
+                bool inLink = false;
+                for (Node* up = n; up && !inLink; up = up->GetRealParent()) inLink = up->IsLink();
+                if (!words.empty()) words += ' ';
+                words += (inLink ? "*" : "") + word;
+            }
+        });
+        EXPECT_EQ(words, c.words) << c.markup;
+    }
 }

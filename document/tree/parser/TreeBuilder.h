@@ -154,7 +154,9 @@ private:
     // passed over, so every node is finished once however many closings pass it.
     void EndTagFinished(Node* from, Node* until);
     Node* FindParentNode(short tag);
-    void LiftPastAnonymousLevels(short tag, Node* continued);
+    // closedElement: the end tag closed the current node, an element of the markup; its tag
+    // then names no correction of an outer element that has the same tag.
+    void LiftPastAnonymousLevels(short tag, Node* continued, bool closedElement);
 
     DocumentParser& mParser;
     TreeDocument* mDocument;      // the document the nodes belong to; null without one

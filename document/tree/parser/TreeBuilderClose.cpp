@@ -81,8 +81,10 @@ void TreeBuilder::CloseNode(short tag) {
         document->AddOpenTablesAndControls(tag == kTagTable && !mLargeDocument ? -1 : -4);
 
     Node* continued = nullptr;
+    bool closedElement = false;
     if (mCurrent->GetTag() == tag) {
         Node* closed = mCurrent;
+        closedElement = !closed->IsNestingContainer();
         mCurrent = closed->GetParent();
         if (tag == kTagForm && !closed->IsNestingContainer()) {
             if (auto* form = dynamic_cast<NodeForm*>(closed)) form->SetHadEndTag(true);
@@ -115,7 +117,7 @@ void TreeBuilder::CloseNode(short tag) {
     }
 
     mPendingEmptyTag = 0;
-    LiftPastAnonymousLevels(tag, continued);
+    LiftPastAnonymousLevels(tag, continued, closedElement);
 
     switch (tag) {
     case kTagMap:
@@ -151,7 +153,7 @@ void TreeBuilder::CloseNode(short tag) {
 // After a close, the insertion point leaves the anonymous levels nesting repair made around
 // the closed element: inline containers, the nesting corrections that carried the element on,
 // and anonymous tables and rows.
-void TreeBuilder::LiftPastAnonymousLevels(short tag, Node* continued) {
+void TreeBuilder::LiftPastAnonymousLevels(short tag, Node* continued, bool closedElement) {
     Node* c = mCurrent;
     if (!c) return;
     auto sameContinued = [](Node* a, Node* b) {
@@ -162,13 +164,18 @@ void TreeBuilder::LiftPastAnonymousLevels(short tag, Node* continued) {
         if (c->IsInlineContainer() && tag == kTagFont) return;
         if (sameContinued(c, c->GetParent())) return;
     }
+    // Corrections are closed by the tag of the element they continue only when the end tag was
+    // not the closed element's own: taken for a correction's, </span> of a span inside a
+    // correction of an outer span put what followed back in the outer span, before the blocks
+    // already parsed.
+    const bool tagClosesCorrections = mCorrectionCount > 0 && !closedElement;
     bool countedDown = false;
     while (c) {
         bool pass = false;
         if (c->IsInlineContainer()) {
             pass = true;
         } else if (c->IsNestingContainer() &&
-                   ((continued && ContinuedNode(c) == continued) || (c->GetTag() == tag && mCorrectionCount > 0)) &&
+                   ((continued && ContinuedNode(c) == continued) || (c->GetTag() == tag && tagClosesCorrections)) &&
                    c->GetPrevSibling() && c->GetPrevSibling()->IsInlineContainer()) {
             pass = true;
         } else if (sameContinued(c, c->GetParent())) {
@@ -178,7 +185,7 @@ void TreeBuilder::LiftPastAnonymousLevels(short tag, Node* continued) {
             pass = display == kDisplayTable || display == kDisplayInlineTable || display == kDisplayTableRow;
         }
         if (!pass) break;
-        if (continued || (c->GetTag() == tag && mCorrectionCount > 0)) {
+        if (continued || (c->GetTag() == tag && tagClosesCorrections)) {
             if (mCorrectionCount > 0) --mCorrectionCount;
             countedDown = true;
         }

@@ -139,10 +139,13 @@ TreeBuilder::Placement TreeBuilder::PlaceByParentRule(NodeElement* element, Node
     };
 
     switch (parentTag) {
-    case kTagA:
-        // A link may hold blocks (they nest); a plain anchor may not.
-        if ((tag == kTagDiv || tag == kTagP) && !mCurrent->IsLink()) return closeInline();
+    case kTagA: {
+        // A link may hold blocks (they nest); a plain anchor may not. Past its first block the
+        // link goes on in a nesting correction, which is a link when the element it continues is.
+        Node* anchor = mCurrent->IsNestingContainer() && mCurrent->GetRealParent() ? mCurrent->GetRealParent() : mCurrent;
+        if ((tag == kTagDiv || tag == kTagP) && !anchor->IsLink()) return closeInline();
         return {Outcome::kAppend, mCurrent};
+    }
     case kTagB:
     case kTagEm:
     case kTagI:
