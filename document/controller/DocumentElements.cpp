@@ -143,8 +143,9 @@ void Document::PrefetchAdd(const char* url, bool marked) {
         prefetcher->AddListener(this);
     }
     prefetcher->Add(url);
-    // A link found after the page's data ended is fetched as well.
-    if (!(mFlags & kLoading) && (mFlags & kFileStarted)) prefetcher->StartIdling();
+    // A link the parse reaches after the page's data ended is fetched as well (the end of the
+    // data started only the prefetchers that existed then).
+    if (!(mFlags & kLoading)) prefetcher->StartIdling();
     mPrefetchIndex = (mPrefetchIndex + 1) % kPrefetchers;
 }
 

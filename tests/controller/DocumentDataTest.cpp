@@ -248,6 +248,8 @@ TEST_F(DocumentTest, LinksGoToThreePrefetchersInTurnByTheSettings) {
     ASSERT_NE(page.GetPrefetcher(2), nullptr);
     EXPECT_EQ(page.GetPrefetcher(0)->CountWaiting(), 2) << "the fourth link goes to the first again";
     EXPECT_EQ(page.GetPrefetcher(1)->CountWaiting(), 1);
+    // The page's data is not coming (any more): links the parse reaches now are fetched at once.
+    EXPECT_TRUE(page.GetPrefetcher(0)->IsIdling());
     Preferences::sSecureLinkPrefetch = 0;
     page.PrefetchAdd("http://site.test/5.html", false);
     EXPECT_EQ(page.GetPrefetcher(1)->CountWaiting(), 2);
