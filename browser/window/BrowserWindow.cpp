@@ -1152,7 +1152,8 @@ void RegisterBrowserWindowClasses() {
 namespace {
 
 // What pages ask of the program: new windows and tabs (links with a target, modifier
-// clicks), the site settings of a URL, the global history behind visited links, and alerts.
+// clicks), the site settings of a URL, the global history behind visited links, alerts, and
+// whether to go online for a page the cache does not have.
 class BrowserWindowServices : public DocumentServices {
 public:
     void GetPreferences(const char* url, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
@@ -1168,6 +1169,7 @@ public:
         GlobalFilterManager::GetPreferences(url, compatibility);
     }
     void ShowAlert(SInt16 resourceID) override { Dialog::AddAlert(resourceID); }
+    MessageT AskToGoOnline() override { return Dialog::OfflineMode(BrowserWindow::GetTopBrowser()); }
     bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset, short line,
                           short column) override {
         CSourceWindow* window = CSourceWindow::OpenOnce(nullptr);

@@ -34,6 +34,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/views/LControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,9 +127,15 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
     case msg_DownloadRefresh:
         SetHTTPRefresh(static_cast<const char*>(data));
         return true;
-    case msg_DownloadOffline:
-        // The offline question belongs to the window, which hears it once it exists.
+    case msg_DownloadOffline: {
+        // Only the page itself asks: a frame's refusal would ask again for each frame.
+        if (!IsTopLevel() || data == nullptr) return true;
+        const MessageT answer = GetDocumentServices().AskToGoOnline();
+        // Staying offline with the page queued: the download manager fetches it once online.
+        if (answer == msg_OK && Preferences::sOfflineSetting == 1)
+            GetDocumentServices().DownloadURL(static_cast<CURL*>(data)->GetURL(), mURL.GetURL(), false);
         return true;
+    }
     case msg_DownloadChain: {
         // The chain lives only during the broadcast: the page keeps a copy for the viewer.
         const auto* chain = static_cast<const DownloadSSLChain*>(data);

@@ -12,6 +12,7 @@
 #include "net/load/GlobalDownloadManager.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
+#include "platform/views/LControl.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void DocumentServices::GetPreferences(const char*, PrefsDisplay& display, PrefsE
 bool DocumentServices::KioskContainsSite(CURL&) { return true; }
 
 void DocumentServices::ShowAlert(SInt16) {}
+
+MessageT DocumentServices::AskToGoOnline() { return msg_Cancel; }
 
 void DocumentServices::AddToGlobalHistory(const char*) {}
 

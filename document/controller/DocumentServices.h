@@ -138,6 +138,10 @@ public:
     // Kiosk mode: whether a URL's site may be shown; an alert by resource number.
     virtual bool KioskContainsSite(CURL& url);
     virtual void ShowAlert(SInt16 resourceID);
+    // A page was asked for while the program works offline and is not in the cache: asks the
+    // user whether to go online. Answers the question's ending message (900 go on, 901 not);
+    // by default nobody is asked and the page stays offline.
+    virtual MessageT AskToGoOnline();
 
     // Adds a visited URL (already without user name and password) to the global history.
     virtual void AddToGlobalHistory(const char* url);

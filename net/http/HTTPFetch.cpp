@@ -780,7 +780,13 @@ std::optional<bool> Offline(Download& ioDownload) {
         return true;
     if (ioDownload.IsInline() || ioDownload.IsSilent() || ioDownload.IsDownloadManager())
         return ioDownload.GetFromInternal(nullptr);
-    ioDownload.BroadcastMessage(msg_DownloadOffline, &ioDownload.GetURL());
+    // The listeners may ask the user, which only the main thread may do: from the download's
+    // own thread the question goes there and the thread waits for the answer.
+    if (!LThread::InMainThread() && ioDownload.AddRequest(nullptr, kRequestGoOnline, ioDownload.GetURL().GetURL(),
+                                                          nullptr, 0) != nullptr)
+        ioDownload.Suspend();
+    else
+        ioDownload.BroadcastMessage(msg_DownloadOffline, &ioDownload.GetURL());
     if (Preferences::sOfflineMode != 0)
         return false;  // stays offline: the pass ends without a status
     return std::nullopt;

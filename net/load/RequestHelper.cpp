@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/load/Download.h"
+#include "net/load/DownloadMessages.h"
 #include "net/load/LoadServices.h"
 #include "net/url/CURL.h"
 #include "platform/toolbox/DebugOutput.h"
@@ -36,6 +37,12 @@ void Serve(Request& ioRequest, const char* inText) {
                 Download::AbortAuthorisation(ioRequest.download);
             break;
         }
+        case kRequestGoOnline:
+            if (Download::IsLive(ioRequest.download)) {
+                CURL url(ioRequest.url.c_str());
+                ioRequest.download->BroadcastMessage(msg_DownloadOffline, &url);
+            }
+            break;
         default:
             break;
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Download threads never change shared stores or open dialogs themselves. A download that
-// needs such work (storing the cookies a response set, asking for credentials) queues a
+// needs such work (storing the cookies a response set, asking for credentials, offering to go
+// online for a page the cache does not have) queues a
 // Request in Download::sRequests and suspends its thread; the request helper, a main-thread
 // periodical, carries the requests out one at a time and resumes the waiting thread.
 
@@ -15,6 +16,7 @@ class Download;
 enum ERequestType : SInt16 {
     kRequestStoreCookies = 1,
     kRequestCredentials = 2,
+    kRequestGoOnline = 3,  // tells the download's listeners (msg_DownloadOffline) on the main thread
 };
 
 class Request {

@@ -1,7 +1,8 @@
 // The program as a user meets it, against a web server on loopback that the test starts: the
 // credentials dialog answers a 401 and the answer is kept across a restart, a refused
 // connection shows the network error alert once, visited links are drawn as visited after a
-// restart, and the site settings of one site reach its pages and no other site's.
+// restart, the site settings of one site reach its pages and no other site's, a page's next page
+// is fetched ahead into the cache, and working offline asks before a page goes to the network.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "net/load/Prefetch.h"
 #include "net/store/Cookie.h"
+#include "net/store/GlobalCache.h"
 #include "net/url/CURL.h"
 #include "platform/framework/LPeriodical.h"
 #include "platform/graphics/GrafPort.h"
@@ -941,4 +944,115 @@ TEST_F(AppWiringTest, ScriptPromptsAskTheUserAndATypedScriptURLRunsInThePage) {
         });
     EXPECT_EQ(dialogs, (std::vector<PaneIDT>{197, 197}));
     EXPECT_EQ(questions, (std::vector<std::string>{"Go on?", "Sure?"}));
+}
+
+// A page naming its next page: with prefetching off nothing is fetched ahead; with it on, the
+// next page is fetched while the user reads, and following the link shows the cache's copy.
+TEST_F(AppWiringTest, ThePrefetchedNextPageComesFromTheCacheAndNothingIsFetchedWithPrefetchingOff) {
+    PageServer server([](const std::string& request) {
+        if (request.starts_with("GET /next.html")) {
+            // The copy the cache holds is still good: the answer has no page.
+            if (request.find("If-Modified-Since:") != std::string::npos)
+                return std::string("HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
+            return PageServer::Answer(200, "<html><head><title>Next</title></head><body>Two</body></html>",
+                                      "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n");
+        }
+        const std::string path = request.substr(4, request.find(' ', 4) - 4);
+        return PageServer::Answer(200, "<html><head><title>" + path +
+                                           "</title><link rel=\"next\" href=\"/next.html\"></head><body>One</body></html>");
+    });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string next = site + "/next.html";
+    // The settings are read at the start: they are changed once the program runs. Prefetching
+    // stays on only for the links a page marks (next, prefetch).
+    const UInt8 saved = Preferences::sPrefetch, savedMarked = Preferences::sSecureLinkPrefetch;
+    const auto open = [](const std::string& inURL) {
+        BrowserWindow::GetTopBrowser()->GetCurrentTab()->Open(CURL(inURL.c_str()));
+    };
+    int stage = 0, passes = 0;
+    size_t fetchedWhileOff = 0;
+    std::string waiting;  // what the prefetch step last saw
+    RunProgram("about:blank", [](LWindow&) {}, [&] {
+        Document* page = FrontPage();
+        switch (stage) {
+        case 0:
+            if (!page || !page->IsLoadComplete()) return false;
+            Preferences::sPrefetch = 0;
+            open(site + "/off");
+            break;
+        case 1:
+            if (!Loaded(page, "/off") || ++passes < 300) return false;
+            fetchedWhileOff = server.CountRequests("/next.html");
+            Preferences::sPrefetch = 1;
+            Preferences::sSecureLinkPrefetch = 1;
+            open(site + "/on");
+            break;
+        case 2: {
+            // Followed only once the load ahead has ended and left its copy in the cache.
+            const Prefetch* ahead = page ? page->GetPrefetcher(0) : nullptr;
+            waiting = "prefetcher " + std::string(ahead ? "" : "none ") +
+                      std::to_string(ahead ? ahead->CountWaiting() : -1) + " waiting, " +
+                      std::to_string(ahead ? ahead->CountRunning() : -1) + " running; all running " +
+                      std::to_string(Prefetch::sNumDL) + " of " + std::to_string(Prefetch::Limit()) + "; asked " +
+                      std::to_string(server.CountRequests("/next.html")) + "; in the cache " +
+                      std::to_string(GlobalCache::Contains(next.c_str(), nullptr));
+            if (!Loaded(page, "/on") || !ahead || ahead->CountWaiting() > 0 || ahead->CountRunning() > 0 ||
+                server.CountRequests("/next.html") == 0 || !GlobalCache::Contains(next.c_str(), nullptr))
+                return false;
+            open(next);
+            break;
+        }
+        default:
+            return Loaded(page, "Next");
+        }
+        ++stage;
+        return false;
+    });
+    Preferences::sPrefetch = saved;
+    Preferences::sSecureLinkPrefetch = savedMarked;
+    EXPECT_EQ(fetchedWhileOff, 0u) << "fetched ahead with prefetching off";
+    ASSERT_EQ(stage, 3) << "the next page was not fetched ahead into the cache: " << waiting;
+    // Fetched ahead with the page as referrer; followed, only checked (the settings' default
+    // checks every visit) and shown from the cache, as the check's answer holds no page.
+    std::vector<std::string> asked;
+    for (const std::string& request : server.Requests())
+        if (request.starts_with("GET /next.html")) asked.push_back(request);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("Referer: " + site + "/on"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("If-Modified-Since: Tue, 01 Dec 2026 10:00:00 GMT"), std::string::npos) << asked[1];
+}
+
+// Working offline, a page not in the cache asks whether to go online: going online loads it from
+// the server; declining leaves the program offline and asks the server nothing.
+TEST_F(AppWiringTest, APageNotInTheCacheAsksToGoOnlineAndLoadsOnlyWhenTheUserAgrees) {
+    PageServer server([](const std::string&) {
+        return PageServer::Answer(200, "<html><head><title>Away</title></head><body>Far</body></html>");
+    });
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const UInt8 savedMode = Preferences::sOfflineMode, savedSetting = Preferences::sOfflineSetting;
+    Preferences::sOfflineSetting = 0;  // the question's choice: go online
+
+    Preferences::sOfflineMode = 1;
+    bool asked = false;
+    int passes = 0;
+    const std::vector<PaneIDT> declined = RunProgram(
+        site + "/declined",
+        [&](LWindow& dialog) {
+            asked = true;
+            mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyEscape);
+        },
+        [&] { return asked && FrontPage() && ++passes > 200; });
+    EXPECT_EQ(declined, std::vector<PaneIDT>{138});
+    EXPECT_NE(Preferences::sOfflineMode, 0) << "went online though the user declined";
+    EXPECT_EQ(server.CountRequests("/declined"), 0u);
+
+    const std::vector<PaneIDT> agreed =
+        RunProgram(site + "/agreed", [&](LWindow& dialog) { mDisplay->PostKey(dialog.GetDisplayWindow(), kKeyReturn); },
+                   [] { return Loaded(FrontPage(), "Away"); });
+    const UInt8 modeAfter = Preferences::sOfflineMode;
+    Preferences::sOfflineMode = savedMode;
+    Preferences::sOfflineSetting = savedSetting;
+    EXPECT_EQ(agreed, std::vector<PaneIDT>{138});
+    EXPECT_EQ(modeAfter, 0) << "still offline after the user chose to go online";
+    EXPECT_EQ(server.CountRequests("/agreed"), 1u);
 }
