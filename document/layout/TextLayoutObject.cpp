@@ -1435,16 +1435,6 @@ void AddLeading(int32_t ascent, int32_t descent, int32_t leading, int32_t* above
     *below = descent + (leading - top);
 }
 
-// Whether a node's line height is "normal", set or inherited (or set nowhere).
-bool HasNormalLineHeight(Node* node) {
-    for (Node* n = node; n; n = n->GetParent()) {
-        const LayoutProperties* style = StyleOf(n);
-        const CSS2Unit* value = style && style->IsSet(StyleBit::LineHeight) ? style->GetLineHeight() : nullptr;
-        if (value) return value->unit == kCSSUnitNormal;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TextLayoutObject::ContentExtents(Node* node, int32_t* ascent, int32_t* descent) {
@@ -1461,7 +1451,7 @@ void TextLayoutObject::LeadedExtents(Node* node, int32_t* above, int32_t* below)
     int32_t ascent = 0, descent = 0;
     ContentExtents(node, &ascent, &descent);
     // A "normal" line height is the height of the font's text: no leading.
-    const int32_t leading = HasNormalLineHeight(node) ? 0 : int32_t(node->GetLineHeight()) - (ascent + descent);
+    const int32_t leading = node->IsLineHeightNormal() ? 0 : int32_t(node->GetLineHeight()) - (ascent + descent);
     AddLeading(ascent, descent, leading, above, below);
 }
 

@@ -299,6 +299,12 @@ public:
     float CalcFontSize(const CSS2Length* value, float base, float parent);
     // The node's line height in pixels, computed once and cached.
     virtual float GetLineHeight();
+    // Whether that line height comes from "normal" (set so, inherited, or set nowhere): the
+    // text then takes no leading. Cached with the line height.
+    bool IsLineHeightNormal() {
+        GetLineHeight();
+        return mLineHeightNormal;
+    }
     int16_t CalcLineHeight(const CSS2Unit* value, float fontSize);
 
     // ---- Tree edits (none deletes anything) ----
@@ -401,6 +407,7 @@ protected:
     float mLineHeight = 0;                     // valid while kFlagLineHeightCached is set
     uint32_t mFlags = kInitialFlags;
     bool mIgnoredObjectTags = false;
+    bool mLineHeightNormal = true;             // valid while kFlagLineHeightCached is set
     int32_t mNodeReference = 0;                // the NodeRef slot, 0 until one is made
     ScrollingArea* mScrollArea = nullptr;      // owned; see CreateScroller
 

@@ -121,6 +121,7 @@ float Node::GetLineHeight() {
         const LayoutProperties* style = n->GetLayoutPropertiesIfAny();
         const CSS2Unit* value = style && style->IsSet(StyleBit::LineHeight) ? style->GetLineHeight() : nullptr;
         if (!value) continue;
+        mLineHeightNormal = value->unit == kCSSUnitNormal;
         // Percentages and ems are inherited as computed, numbers and lengths as specified.
         if (n != this && (value->unit == kCSSUnitPercent || value->unit == kCSSUnitEm))
             mLineHeight = n->GetLineHeight();
@@ -129,6 +130,7 @@ float Node::GetLineHeight() {
         return mLineHeight;
     }
     // No line height anywhere: every node inherits the root's, 1.12 times its font size.
+    mLineHeightNormal = true;
     if (top == this) {
         const CSS2Unit normal{1.12f, kCSSUnitNormal};
         mLineHeight = CalcLineHeight(&normal, GetFontSize());
