@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,9 +106,20 @@ public:
         return inTest();
     }
     // The window of that title once it shows, "" when none came.
+    // Without one, says on stderr what there was instead, for the failure it leads to.
     std::string WaitForTitle(const std::string& inTitle) {
         std::string window;
-        WaitFor([&] { return !(window = WindowTitled(inTitle)).empty(); });
+        if (WaitFor([&] { return !(window = WindowTitled(inTitle)).empty(); })) return window;
+        std::string seen;
+        for (const std::string& id : Windows()) seen += " \"" + Title(id) + "\"";
+        int status = 0;
+        const bool ended = mProgram > 0 && waitpid(mProgram, &status, WNOHANG) == mProgram;
+        if (ended) mProgram = 0;
+        fprintf(stderr, "no window titled \"%s\"; the program's windows:%s; the program %s\n", inTitle.c_str(),
+                seen.empty() ? " none" : seen.c_str(),
+                ended ? ("ended with " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)))
+                            .c_str()
+                      : "runs");
         return window;
     }
 
