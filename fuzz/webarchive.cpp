@@ -7,8 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "foundation/ZipArchive.h"
 #include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
@@ -21,8 +19,9 @@ const std::string& ArchiveFile() {
         const char* folder = std::getenv("TMPDIR");
         std::string name = std::string(folder != nullptr && *folder == '/' ? folder : "/tmp") + "/fuzz-webarchive-XXXXXX";
         const int file = mkstemp(name.data());
-        if (file < 0) std::abort();
-        close(file);
+        std::FILE* made = file >= 0 ? fdopen(file, "wb") : nullptr;
+        if (made == nullptr) std::abort();
+        std::fclose(made);
         std::atexit([] { std::remove(ArchiveFile().c_str()); });
         return name;
     }();
