@@ -8,6 +8,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/URegistrar.h"
 #include "prefs/Kiosk.h"
 
@@ -49,6 +50,11 @@ void CCicnButton::ClickSelf(const SMouseDownEvent& inMouseDown) {
     }
     LControl::ClickSelf(inMouseDown);
     Refresh();
+}
+
+void CCicnButton::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
+    if (GetUserCon() & 2) UCursor::Set(kHandCursor);
+    else LControl::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
 }
 
 void CCicnButton::HotSpotAction(SInt16, bool inCurrInside, bool inPrevInside) {

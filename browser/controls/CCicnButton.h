@@ -3,7 +3,8 @@
 // Colour-icon buttons of the browser window:
 // - CCicnButton ("Tcic"): a button drawn as one of two colour icons (normal, and pushed while
 //   the mouse holds it down); a click released on it broadcasts its value message. Bit 0 of
-//   the user constant makes it act on the mouse-down without tracking.
+//   the user constant makes it act on the mouse-down without tracking, bit 1 shows the hand
+//   cursor over it.
 // - COnlineButton ("OnOf"): the online switch of the status bar; its icon says whether the
 //   program is offline and a click switches (command 1003 to the application), except in a
 //   kiosk that is kept offline.
@@ -25,6 +26,8 @@ public:
 
 protected:
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;
+    // Bit 1 of the user constant: the hand cursor over the button.
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
     void HotSpotAction(SInt16 inHotSpot, bool inCurrInside, bool inPrevInside) override;
     void DrawSelf() override;
 
@@ -42,6 +45,10 @@ public:
 
 protected:
     void HotSpotResult(SInt16 inHotSpot) override;
+    // The arrow, whatever the user constant says.
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override {
+        LPane::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    }
 };
 
 // Registers "Tcic" and "OnOf".

@@ -16,6 +16,8 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Events.h"
 #include "platform/views/LMenu.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/UEventLoop.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UMenuTracking.h"
@@ -189,6 +191,16 @@ void FavoriteButton::MouseLeave() {
     BroadcastMessage(msg_StatusText, const_cast<char*>(""));
     mHovered = false;
     Refresh();
+}
+
+void FavoriteButton::AdjustMouseSelf(Point, const EventRecord& inEvent, RgnHandle) {
+    const HotlistEntry* item = GetFavoriteItem();
+    // A mouse move's event carries no keys: the keys held now.
+    const EventModifiers keys = inEvent.modifiers | DisplayEventSource::GetKeyModifiers();
+    if (keys & controlKey) UCursor::Set(kButtonMenuCursor);
+    else if (item && !GlobalHotlist::HasChilds(item) && !GlobalHotlist::IsSeparator(item))
+        UCursor::Set(keys & cmdKey ? kButtonOtherPlaceCursor : kButtonLinkCursor);
+    else UCursor::SetArrow();
 }
 
 void FavoriteButton::DrawSelf() {

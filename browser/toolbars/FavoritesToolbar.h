@@ -36,6 +36,7 @@ public:
     void Click(SMouseDownEvent& inMouseDown) override;
     void MouseEnter(Point inPortPt, const EventRecord& inMacEvent) override;
     void MouseLeave() override;
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
 
 protected:
     void DrawSelf() override;

@@ -12,6 +12,8 @@
 #include "platform/text/UTF.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/DisplayEventSource.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/UEventLoop.h"
 #include "platform/views/UMenuTracking.h"
 #include "platform/views/URegistrar.h"
@@ -123,6 +125,12 @@ void StdLinkButton::MouseEnter(Point, const EventRecord&) {
 
 void StdLinkButton::MouseLeave() {
     if (GetFlags() != 0) BroadcastMessage(msg_StatusText, const_cast<char*>(""));
+}
+
+void StdLinkButton::AdjustMouseSelf(Point, const EventRecord& inEvent, RgnHandle) {
+    // A mouse move's event carries no keys: the keys held now.
+    const EventModifiers keys = inEvent.modifiers | DisplayEventSource::GetKeyModifiers();
+    if (GetFlags() != 0) UCursor::Set(keys & cmdKey ? kButtonOtherPlaceCursor : kButtonLinkCursor);
 }
 
 void RegisterLinkButtons() { URegistrar::RegisterClass("LnBt", &StdLinkButton::Create); }

@@ -41,6 +41,8 @@ public:
     void Click(SMouseDownEvent& inMouseDown) override;
     void MouseEnter(Point inPortPt, const EventRecord& inMacEvent) override;
     void MouseLeave() override;
+    // A button that opens its first link shows the link cursor; one with a menu leaves the cursor.
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
 
 protected:
     void FinishCreateSelf() override;

@@ -78,6 +78,39 @@ void PrefsButtonIcon::SetCicns(SInt16 inNormal, SInt16 inPushed, SInt16 inDisabl
     Refresh();
 }
 
+namespace {
+
+// The button an icon or label belongs to; null for one elsewhere.
+PrefsButton* ButtonOf(const LPane& inPart) { return dynamic_cast<PrefsButton*>(inPart.GetSuperView()); }
+
+}  // namespace
+
+void PrefsButtonIcon::MouseEnter(Point inPortPt, const EventRecord& inEvent) {
+    if (PrefsButton* button = ButtonOf(*this)) button->MouseEnter(inPortPt, inEvent);
+}
+
+void PrefsButtonIcon::MouseLeave() {
+    if (PrefsButton* button = ButtonOf(*this)) button->MouseLeave();
+}
+
+void PrefsButtonIcon::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
+    if (PrefsButton* button = ButtonOf(*this)) button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    else LPane::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+}
+
+void PrefsButtonText::MouseEnter(Point inPortPt, const EventRecord& inEvent) {
+    if (PrefsButton* button = ButtonOf(*this)) button->MouseEnter(inPortPt, inEvent);
+}
+
+void PrefsButtonText::MouseLeave() {
+    if (PrefsButton* button = ButtonOf(*this)) button->MouseLeave();
+}
+
+void PrefsButtonText::AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) {
+    if (PrefsButton* button = ButtonOf(*this)) button->AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+    else LCaption::AdjustMouseSelf(inPortPt, inEvent, outMouseRgn);
+}
+
 void PrefsButtonIcon::MoveToIconSet(SInt16 inIconSet) {
     auto moved = [&](SInt16 inID) { return inID != 0 ? IconInSet(inID, inIconSet) : SInt16(0); };
     const SInt16 pushed = mValue != 0 ? mNormalID : mPushedID;

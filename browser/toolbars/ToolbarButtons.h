@@ -34,6 +34,10 @@ enum : MessageT {
 // The drag flavour of a toolbar button: the 8-byte token of the drag that carries it.
 inline constexpr FlavorType kToolbarButtonFlavor = 0xF5A97042u;
 
+// The cursors over the buttons of the favourites and links bars: the contextual menu's (Control
+// held), a link's, and a link's that opens elsewhere (Command held).
+inline constexpr SInt16 kButtonMenuCursor = 132, kButtonLinkCursor = 134, kButtonOtherPlaceCursor = 146;
+
 // The colour icon of a number in the program's resources; null when there is none.
 const GrafPort* GetToolbarIcon(SInt16 inIconID);
 // An icon number moved to an icon set: the last three digits stay, the thousands name the set.
@@ -61,6 +65,11 @@ public:
     SInt16 GetDisabledID() const { return mDisabledID; }
     SInt16 GetEnabledID() const { return mEnabledID; }
 
+    // Part of its button: the mouse over the icon is over the button.
+    void MouseEnter(Point inPortPt, const EventRecord& inEvent) override;
+    void MouseLeave() override;
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
+
 protected:
     void DrawSelf() override;
     void EnableSelf() override;
@@ -79,6 +88,11 @@ public:
 
     void SetValue(SInt32 inValue);
     SInt32 GetValue() const { return mValue; }
+
+    // Part of its button: the mouse over the label is over the button.
+    void MouseEnter(Point inPortPt, const EventRecord& inEvent) override;
+    void MouseLeave() override;
+    void AdjustMouseSelf(Point inPortPt, const EventRecord& inEvent, RgnHandle outMouseRgn) override;
 
 protected:
     void DrawSelf() override;

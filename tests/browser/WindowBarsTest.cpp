@@ -19,6 +19,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
 #include "platform/views/LEditField.h"
+#include "platform/views/UCursor.h"
 #include "platform/views/UTextDrawing.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TemporaryProfile.h"
@@ -224,6 +225,67 @@ TEST_F(WindowBarsTest, ANewIconSetMovesTheFavouriteAndStatusIconsAtOnce) {
     EXPECT_EQ(held->GetNormalID(), 1231);
     EXPECT_EQ(online->GetNormalIcon() / 1000, 1);
     Preferences::sIconSet = savedSet;
+}
+
+TEST_F(WindowBarsTest, OverAFavouriteOrALinkButtonItsAddressShowsWithItsCursor) {
+    MakeFavourites();
+    const std::filesystem::path path = mDir / "chapter.html";
+    std::ofstream(path) << "<html><head><title>Chapter</title><link rel=\"next\" href=\"http://next.example/\">"
+                           "<link rel=\"index\" href=\"http://index.example/\"></head><body>x</body></html>";
+    BrowserWindow* w = OpenBrowserWindow();
+    w->OpenPage(("file://" + path.string()).c_str());
+    auto link = [&](PaneIDT id) { return dynamic_cast<StdLinkButton*>(w->FindPaneByID(id)); };
+    ASSERT_TRUE(PumpUntil([&] { return link(505) && link(505)->IsEnabled(); }));
+    FavoritesToolbar* bar = Bar(w);
+    ASSERT_NE(bar, nullptr);
+    // The mouse over a button's label (or icon), with keys held.
+    auto moveOver = [&](LPane* inButton, bool inOnIcon, uint32_t inModifiers) {
+        Rect frame{};
+        inButton->CalcPortFrameRect(frame);
+        DisplayEvent moved;
+        moved.kind = DisplayEventKind::MouseMoved;
+        moved.window = w->GetDisplayWindow();
+        moved.where = Point{SInt16((frame.top + frame.bottom) / 2), SInt16(inOnIcon ? frame.left + 8 : frame.right - 12)};
+        moved.modifiers = inModifiers;
+        mDisplay->PostEvent(moved);
+        RunPending();
+    };
+    auto* daily = dynamic_cast<FavoriteButton*>(bar->GetButton(1));
+    ASSERT_NE(daily, nullptr);
+    moveOver(daily, false, 0);
+    EXPECT_TRUE(daily->IsHovered());
+    EXPECT_EQ(w->GetStatusText(), "http://daily.example/");
+    EXPECT_EQ(UCursor::GetCurrent(), kButtonLinkCursor);
+    struct Case {
+        const char* why;
+        SInt16 button;
+        bool onIcon;
+        uint32_t modifiers;
+        SInt16 cursor;
+    };
+    const Case cases[] = {
+        {"a bookmark's icon, Command held", 1, true, kCmdKeyMask, kButtonOtherPlaceCursor},
+        {"a bookmark, Control held", 5, false, kControlKeyMask, kButtonMenuCursor},
+        {"a folder", 3, false, 0, kArrowCursor},
+        {"a local file", 5, true, 0, kButtonLinkCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        moveOver(bar->GetButton(c.button), c.onIcon, c.modifiers);
+        EXPECT_EQ(UCursor::GetCurrent(), c.cursor);
+    }
+    EXPECT_FALSE(daily->IsHovered()) << "the mouse left it";
+    EXPECT_EQ(w->GetStatusText(), "file:///home/user/notes.html");
+
+    // Next opens its link at once: its address and the link cursor; Index offers a menu and
+    // leaves the cursor as it was.
+    moveOver(link(505), false, 0);
+    EXPECT_EQ(w->GetStatusText(), "http://next.example/");
+    EXPECT_EQ(UCursor::GetCurrent(), kButtonLinkCursor);
+    moveOver(link(505), false, kCmdKeyMask);
+    EXPECT_EQ(UCursor::GetCurrent(), kButtonOtherPlaceCursor);
+    moveOver(link(508), false, 0);
+    EXPECT_EQ(UCursor::GetCurrent(), kButtonOtherPlaceCursor);
 }
 
 TEST_F(WindowBarsTest, TheLinkButtonsOfferThePagesNavigationLinks) {
