@@ -276,11 +276,7 @@ bool LocationField::DecideAddress(std::u16string inText, CURL& outURL, std::u16s
 
 void LocationField::Start(UInt16 inModifiers) {
     OpenURLMessage message;
-    bool newWin = false, inBack = false, asTab = false;
-    WindowTools::GetDestination(inModifiers, newWin, inBack, asTab);
-    message.newWin = newWin;
-    message.inBack = inBack;
-    message.asTab = asTab;
+    WindowTools::GetDestination(inModifiers, message);
     const char* active = List() && !mList->IsEmpty() ? mList->GetActiveURL(false) : nullptr;
     if (active && *active) {
         const std::string address(active);

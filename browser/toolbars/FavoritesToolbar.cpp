@@ -117,11 +117,7 @@ void FavoriteButton::Open(UInt16 inModifiers, bool inFromClick) {
     }
     if (item->url.empty()) return;
     OpenURLMessage message;
-    bool newWin = false, inBack = false, asTab = false;
-    WindowTools::GetDestination(inModifiers, newWin, inBack, asTab);
-    message.newWin = newWin;
-    message.inBack = inBack;
-    message.asTab = asTab;
+    WindowTools::GetDestination(inModifiers, message);
     message.url = CURL(item->url.c_str());
     BroadcastMessage(msg_OpenURL, &message);
 }

@@ -86,11 +86,7 @@ std::string StdLinkButton::GetButtonFlavorData(SInt16) { return mURLs.empty() ? 
 
 void StdLinkButton::OpenLink(const std::string& inURL, UInt16 inModifiers) {
     OpenURLMessage message;
-    bool newWin = false, inBack = false, asTab = false;
-    WindowTools::GetDestination(inModifiers, newWin, inBack, asTab);
-    message.newWin = newWin;
-    message.inBack = inBack;
-    message.asTab = asTab;
+    WindowTools::GetDestination(inModifiers, message);
     message.url = CURL(inURL.c_str());
     BroadcastMessage(msg_OpenURL, &message);
 }

@@ -1,4 +1,5 @@
 #include "browser/window/WindowTools.h"
+#include "browser/window/WindowMessages.h"
 
 #include <algorithm>
 
@@ -159,6 +160,14 @@ void WindowTools::ResizeForScreen(LWindow* inWindow, SInt16 inLeft, SInt16 inTop
     const Rect limit = UScreens::GetAvailableBounds(UScreens::FindScreenFor(wanted));
     const Rect placed = PlaceOnScreen(current, limit, inLeft, inTop, width, height);
     if (placed != current) inWindow->DoSetBounds(placed);
+}
+
+void WindowTools::GetDestination(UInt16 inModifiers, OpenURLMessage& ioMessage) {
+    bool newWin = false, inBack = false, asTab = false;
+    GetDestination(inModifiers, newWin, inBack, asTab);
+    ioMessage.newWin = newWin;
+    ioMessage.inBack = inBack;
+    ioMessage.asTab = asTab;
 }
 
 void WindowTools::GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outInBack, bool& outAsTab) {

@@ -14,6 +14,7 @@
 
 class LWindow;
 class StDialogHandler;
+struct OpenURLMessage;
 
 class WindowTools {
 public:
@@ -82,4 +83,6 @@ public:
     // Option as a tab. kCurrentModifiers stands for the keys held now.
     static constexpr UInt16 kCurrentModifiers = 65535;
     static void GetDestination(UInt16 inModifiers, bool& outNewWin, bool& outInBack, bool& outAsTab);
+    // The same, into a message's switches.
+    static void GetDestination(UInt16 inModifiers, OpenURLMessage& ioMessage);
 };
