@@ -3,8 +3,8 @@
 // The commands the application answers when no window, field or page took them: what each
 // does and when its menu item is enabled and check-marked. One row per number or range; the
 // application walks the rows (CPPStarterApp::ObeyCommand and FindCommandStatus), and numbers
-// without a row go to the framework. Rows whose store or window is not built yet are absent
-// (their menu items stay disabled) or answer disabled.
+// without a row go to the framework (a menu item no one answers stays disabled). A row may
+// answer disabled where its command has nothing to act on.
 
 #include <vector>
 
