@@ -17,6 +17,9 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Region.h"
 
+// Made by X11Errors.cpp, apart from this file: Xlib's names clash with the platform's.
+void PassOverX11WakesToClosedWindows();
+
 namespace {
 
 uint32_t ModifiersOf(SDL_Keymod mod) {
@@ -391,6 +394,7 @@ std::unique_ptr<Display> MakeSDL2Display() {
         std::fprintf(stderr, "tolm: SDL: %s\n", SDL_GetError());
         return nullptr;
     }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) PassOverX11WakesToClosedWindows();
     SDL_StartTextInput();
     return std::make_unique<SDL2Display>();
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/display/Display.h"
@@ -79,6 +80,17 @@ TEST(DisplayWake, WaitOfTheRealDisplayEndsWhenWoken) {
     while (LThread::CountThreads() > 0)
         LThread::Yield();
     work.StopIdling();
+}
+
+bool OpenTheProgramsRealDisplay() { return std::strcmp(GetDisplay().Name(), "sdl2") == 0; }
+
+TEST(DisplayWake, UnderXAnEventSentToAClosedWindowEndsNothing) {
+    Xvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    const int status = RunProgram({"/proc/self/exe", "--gtest_filter=DisplayWake.AnEventSentToAClosedWindowEndsNothing"},
+                                  {"DISPLAY=" + x.Display(), "TOLM_DISPLAY=sdl2", "TOLM_WAKE_TEST=1",
+                                   "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(status, 0) << "an event sent to a closed window ended the program";
 }
 
 TEST(DisplayWake, UnderXTheWaitEndsWhenWorkComes) {

@@ -1,0 +1,31 @@
+// A program's event sent to one of its windows that has just closed (SDL's wake from another
+// thread can race a closing window) is passed over, not answered by Xlib's default of ending the
+// program. Xlib's names clash with the platform's: this file sees Xlib alone, and
+// DisplayWakeTest.cpp opens the program's display for it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// After the test library: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
+// DisplayWakeTest.cpp: the program's real display, as the browser opens it.
+bool OpenTheProgramsRealDisplay();
+
+TEST(DisplayWake, AnEventSentToAClosedWindowEndsNothing) {
+    if (!std::getenv("TOLM_WAKE_TEST")) GTEST_SKIP() << "run by DisplayWake.UnderXAnEventSentToAClosedWindowEndsNothing";
+    ASSERT_TRUE(OpenTheProgramsRealDisplay());
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gone;
+    event.xclient.format = 32;
+    XSendEvent(x, gone, False, NoEventMask, &event);
+    // The server's BadWindow arrives here.
+    XSync(x, False);
+    XCloseDisplay(x);
+}
