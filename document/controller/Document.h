@@ -860,6 +860,7 @@ private:
     Zeph* mEngine = nullptr;         // made and closed through DocumentServices
     std::unique_ptr<DocumentScriptState> mScriptState;  // the script half's, made on its demand
     long mDocumentID = 0;
+    bool mNetworkErrorForNextPage = false;  // a network error of the load whose file is still to start
     UInt32 mFlags = 0;
 
     CURL mURL;

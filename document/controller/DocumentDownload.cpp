@@ -114,6 +114,8 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         if (sNetworkError != nullptr) {
             const auto* error = static_cast<const DownloadNetworkError*>(data);
             sNetworkError->Add(mDocumentID, error->code, error->host, error->kind);
+            // Before its file starts, the download brings the next page (its error page).
+            if (!(mFlags & kFileStarted)) mNetworkErrorForNextPage = true;
         }
         return true;
     case msg_DownloadProgress: {
@@ -150,6 +152,7 @@ bool Document::ProcessDownloadMessage(MessageT message, void* data) {
         return true;
     case msg_DownloadQueued:
         mFlags &= ~(kFileStarted | kStoppedByUser);
+        mNetworkErrorForNextPage = false;
         mFlags |= kLoading;
         if (IncreaseDownloadCount()) mFlags |= kDownloadHoldsCount;
         return true;

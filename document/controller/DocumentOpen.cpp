@@ -17,6 +17,7 @@
 #include "foundation/cstringtools.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/load/LoadServices.h"
+#include "net/load/NetworkError.h"
 #include "platform/files/FSSpec.h"
 
 #include <cctype>
@@ -263,6 +264,10 @@ void Document::Open(std::unique_ptr<HistoryDocument> entry, OpenDocSource source
 
 void Document::StartFile(CURL* url) {
     if (url == nullptr || !(mFlags & kAlive) || (mFlags & kBeingRemoved)) return;
+    // The going page's reports are dropped, but not an error of the load that brings this file.
+    const bool carryNetworkError = mNetworkErrorForNextPage && sNetworkError != nullptr;
+    mNetworkErrorForNextPage = false;
+    if (carryNetworkError) sNetworkError->SetAside(mDocumentID);
     RemoveDocument();
     mFlags |= kLoading;
     SetNewURL(*url);
@@ -276,6 +281,7 @@ void Document::StartFile(CURL* url) {
         TakeNextDocumentID();
         GetDocumentServices().ChangeWindowContents(*this, mEngine, ParentEngine(), TopEngine(), ScriptFlags());
     }
+    if (carryNetworkError) sNetworkError->GiveSetAside(mDocumentID);
 
     // The charset is settled later (header, sniffer, meta); until then the view's choice.
     mDecoder = std::make_unique<UnicodeText>(false);

@@ -26,6 +26,12 @@ void NetworkError::Remove(long inOwner) {
     std::erase_if(mReports, [&](const Report& r) { return r.owner == inOwner; });
 }
 
+void NetworkError::MoveReports(long inFrom, long inTo) {
+    for (Report& report : mReports)
+        if (report.owner == inFrom) report.owner = inTo;
+    if (mReported.erase(inFrom) != 0) mReported.insert(inTo);
+}
+
 void NetworkError::SpendTime(const EventRecord&) {
     if (mBusy)
         return;

@@ -21,12 +21,19 @@ public:
     void Add(long inOwner, long inCode, const char* inText, SInt16 inKind);
     // Drops the waiting reports of a document (it stopped).
     void Remove(long inOwner);
+    // A document's reports that belong to the page replacing it (the error of the download that
+    // brings that page) are set aside while the old page goes, then given to the new page's id.
+    void SetAside(long inOwner) { MoveReports(inOwner, kSetAside); }
+    void GiveSetAside(long inOwner) { MoveReports(kSetAside, inOwner); }
     // Shows at most one report per call.
     void SpendTime(const EventRecord& inMacEvent) override;
 
     size_t CountWaiting() const { return mReports.size(); }
 
 private:
+    static constexpr long kSetAside = -1;  // document ids are positive
+    void MoveReports(long inFrom, long inTo);
+
     struct Report {
         long owner;
         long code;

@@ -10,6 +10,7 @@
 #include "document/tree/parser/ElementList.h"
 #include "foundation/UnicodeText.h"
 #include "net/load/DownloadMessages.h"
+#include "net/load/NetworkError.h"
 #include "tests/controller/DocumentTestSupport.h"
 #include <string>
 #include <vector>
@@ -274,4 +275,37 @@ TEST_F(DocumentTest, SetUpGivesTheURLCodeTheMarkupVocabulary) {
     EXPECT_FALSE(GetURLServices().IsMarkupTagName("table"));
     EXPECT_EQ(Document::sNetworkError, nullptr);
     EXPECT_EQ(GetLayoutBoxMaker(), nullptr);
+}
+
+// The error of the load that brings the next page (a refused connection, followed by its error
+// page) waits for the idle time that shows it, though the error page replaces the page; the report
+// of a page being replaced is dropped with it.
+TEST_F(DocumentTest, ALoadsNetworkErrorOutlivesThePageItsErrorPageReplaces) {
+    NetworkError reporter;
+    NetworkError* const saved = Document::sNetworkError;
+    Document::sNetworkError = &reporter;
+    Document page(&mView, nullptr);
+    CURL shown("http://site.test/from.html");
+    page.StartFile(&shown);
+    const EventRecord idle{};
+
+    page.ListenToMessage(msg_DownloadQueued, nullptr);
+    DownloadNetworkError refused;
+    refused.code = -3170;
+    refused.host = "127.0.0.1";
+    refused.kind = 1;
+    page.ListenToMessage(msg_DownloadNetworkError, &refused);
+    CURL errorPage("http://127.0.0.1:9/");
+    page.ListenToMessage(msg_DownloadBeginData, &errorPage);
+    page.SpendTime(idle);
+    EXPECT_STREQ(page.GetURL(), "http://127.0.0.1:9/");
+    EXPECT_EQ(reporter.CountWaiting(), 1u) << "the refused connection's report went with the page it replaced";
+
+    // Once its file started the report is the error page's own: the next page drops it.
+    page.ListenToMessage(msg_DownloadQueued, nullptr);
+    CURL next("http://site.test/next.html");
+    page.ListenToMessage(msg_DownloadBeginData, &next);
+    page.SpendTime(idle);
+    EXPECT_EQ(reporter.CountWaiting(), 0u);
+    Document::sNetworkError = saved;
 }
