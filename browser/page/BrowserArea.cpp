@@ -208,7 +208,10 @@ bool BrowserArea::SessionProtocolActive() {
 
 OSErr BrowserArea::ActivateSessionProtocol(bool inOn) {
     Document* page = GetDocument();
-    return page != nullptr ? page->ActivateSessionProtocol(inOn) : noErr;
+    const OSErr error = page != nullptr ? page->ActivateSessionProtocol(inOn) : OSErr(noErr);
+    // The recording border comes or goes.
+    if (error == noErr) Refresh();
+    return error;
 }
 
 void BrowserArea::SetScriptError(bool runtime, bool error, long column, long line, const std::string& message,
@@ -537,6 +540,18 @@ void BrowserArea::ScrollTo(SInt32 h, SInt32 v) {
     if (std::abs(dv) < height && std::abs(dh) < width && !mHasFixedContent && !EmptyRect(&area)) {
         // Move what stays in view; only the band that comes in is drawn again.
         ScrollPortArea(*window, *port, area, dh, dv);
+        // The recording border moved with the pixels: the 3 pixels along each edge, where it
+        // belongs and where it was carried to, are drawn again.
+        if (IsRecording())
+            for (const Rect& edge : {Rect{area.top, area.left, area.top + 3, area.right},
+                                     Rect{area.bottom - 3, area.left, area.bottom, area.right},
+                                     Rect{area.top, area.left, area.bottom, area.left + 3},
+                                     Rect{area.top, area.right - 3, area.bottom, area.right}})
+                for (const SInt32 moved : {0, 1}) {
+                    Rect strip = edge, inView;
+                    OffsetRect(&strip, -dh * moved, -dv * moved);
+                    if (SectRect(&strip, &area, &inView)) window->InvalPortRect(inView);
+                }
     } else {
         window->InvalPortRect(area);
     }
@@ -720,7 +735,24 @@ void BrowserArea::DrawSelf() {
             DrawArea(marked.Bounds());
         }
     }
+    if (IsRecording()) DrawRecordingBorder();
     mScroller->DrawSelf();
+}
+
+bool BrowserArea::IsRecording() const {
+    return mDocument && !mDocument->IsPrinting() && mDocument->SessionProtocolActive();
+}
+
+void BrowserArea::DrawRecordingBorder() {
+    // A red frame and a light red one inside it, as long as the page is being recorded.
+    static constexpr RGBColor kRed{65535, 0, 0}, kLightRed{65535, 49151, 49151}, kBlack{0, 0, 0};
+    Rect frame = GetContentRect();
+    RGBForeColor(&kRed);
+    FrameRect(&frame);
+    InsetRect(&frame, 1, 1);
+    RGBForeColor(&kLightRed);
+    FrameRect(&frame);
+    RGBForeColor(&kBlack);
 }
 
 void BrowserArea::DrawArea(const Rect& inArea) {

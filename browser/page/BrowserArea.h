@@ -253,6 +253,10 @@ protected:
 private:
     struct DelayedURL;
 
+    // While the page is recorded (not in a print copy) its content shows a two-pixel red frame.
+    bool IsRecording() const;
+    void DrawRecordingBorder();
+
     // Rebuilds the scroll bars for the document's size; asks for a new layout when the width
     // the page is laid out in changed.
     void SetScrollbars();

@@ -18,6 +18,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Theme.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/SaveAsChooser.h"
 
 namespace {
 
@@ -150,6 +151,39 @@ TEST_F(BrowserAreaTest, WheelMovesThePixelsAndRepaintsOnlyTheBandThatComesIn) {
     Wheel(-5);
     EXPECT_EQ(V(), 0);
     EXPECT_EQ(Pixel(300, 0), RowColour(0));
+}
+
+// While the page is recorded its content is framed in red and light red, and the frame stays
+// at the edges when the page scrolls (the moved pixels carried it inwards).
+TEST_F(BrowserAreaTest, ARecordedPageIsFramedInRedWhileItScrolls) {
+    Load(Write("long.html", LongPage()));
+    SaveAsChooser chooser(mDir.string(), "session.zip");
+    ASSERT_EQ(mArea->ActivateSessionProtocol(true), noErr);
+    mWindow->UpdatePort();
+    constexpr uint32_t kRed = 0xFFFF0000u, kLightRed = 0xFFFFBFBFu;
+    const SInt32 right = mArea->GetContentRect().right;
+    auto expectFramed = [&] {
+        for (SInt32 y : {0, kHeight - 1}) {
+            EXPECT_EQ(Pixel(200, y), kRed) << "at " << y;
+            EXPECT_EQ(Pixel(200, y == 0 ? 1 : y - 1), kLightRed) << "at " << y;
+        }
+        for (SInt32 x : {0, right - 1}) {
+            EXPECT_EQ(Pixel(x, 150), kRed) << "at " << x;
+            EXPECT_EQ(Pixel(x == 0 ? 1 : x - 1, 150), kLightRed) << "at " << x;
+        }
+        EXPECT_EQ(Pixel(200, 2), RowColour(V() + 2));
+    };
+    expectFramed();
+    Wheel(1);
+    ASSERT_EQ(V(), kWheelStepPixels);
+    expectFramed();
+    // Where the frame was before the move the page shows again.
+    EXPECT_EQ(Pixel(200, kHeight - 1 - kWheelStepPixels), RowColour(kHeight - 1));
+
+    ASSERT_EQ(mArea->ActivateSessionProtocol(false), noErr);
+    mWindow->UpdatePort();
+    EXPECT_EQ(Pixel(200, 0), RowColour(V()));
+    EXPECT_EQ(Pixel(0, 150), RowColour(V() + 150));
 }
 
 TEST_F(BrowserAreaTest, PageWithFixedContentIsRepaintedWholeWhenScrolled) {
