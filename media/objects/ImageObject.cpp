@@ -152,6 +152,10 @@ void ImageObject::Add(const char* referer, const char* linkURL, FSSpec* archive,
     std::free(mReferer);
     mReferer = CopyText(referer);
     mDownload = download;
+    // The recording of the asking page, which the page gives as it does for its own loads: the
+    // picture's download goes into it.
+    mSessionID = 0;
+    if (listener) listener->ListenToMessage(msg_DownloadSessionID, &mSessionID);
 
     ImageNode* node = FindUser(user);
     if (!node) {

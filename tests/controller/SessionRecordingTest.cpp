@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/SaveAsChooser.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/XvfbBrowser.h"
 
 namespace session_recording_test {
 
@@ -61,6 +67,44 @@ TEST(SessionRecording, APageLoadedWhileRecordingGoesIntoTheArchiveTheUserChose) 
     EXPECT_FALSE(document.SessionProtocolActive());
     load("<p>after", "/after.html");
     EXPECT_EQ(ZipArchive::List(archive), (std::vector<std::string>{"TolmWebArchive", recorded}));
+}
+
+// The pictures a recorded page shows go into the recording with it.
+TEST(SessionRecording, ThePicturesOfARecordedPageAreRecorded) {
+    PinTestFonts();
+    TemporaryProfile profile;
+    std::ifstream png(std::string(std::getenv("TOLM_SOURCE_DIR") ? std::getenv("TOLM_SOURCE_DIR") : ".") +
+                          "/tests/fixtures/images/quadrants.png",
+                      std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(picture.empty());
+    LoopbackPageServer server({{"/before.html", "<p>before"},
+                               {"/page.html", "<p>recorded <img src='/quadrants.png' width=8 height=8>"},
+                               {"/quadrants.png", picture}});
+    server.SetType("/quadrants.png", "image/png");
+    HeadlessPage page{400, 300};
+    Document& document = page.GetDocument();
+    auto load = [&](const char* path) {
+        CURL address(server.URL(path).c_str());
+        document.Open(address, nullptr, nullptr, nullptr, kOpenDocNoReferrer);
+        ASSERT_TRUE(HeadlessPage::PumpUntil([&] {
+            return !document.IsLoading() && document.IsLoadComplete() && document.GetPageURL() &&
+                   server.URL(path) == document.GetPageURL();
+        }, 60)) << path;
+    };
+    load("/before.html");
+    SaveAsChooser chooser(profile.GetPath(), "session.zip");
+    ASSERT_EQ(document.ActivateSessionProtocol(true), noErr);
+    load("/page.html");
+    const std::string archive = profile.GetPath() + "/session.zip";
+    const std::string host = server.URL("").substr(std::strlen("http://"));
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] {
+        const auto entries = ZipArchive::List(archive);
+        return entries && std::find(entries->begin(), entries->end(), host + "/quadrants.png") != entries->end();
+    }, 60)) << "the picture is not in the recording";
+    EXPECT_EQ(ZipArchive::Read(archive, host + "/quadrants.png"), picture);
+    EXPECT_EQ(ZipArchive::Read(archive, host + "/page.html"), "<p>recorded <img src='/quadrants.png' width=8 height=8>");
+    EXPECT_EQ(document.ActivateSessionProtocol(false), noErr);
 }
 
 }  // namespace session_recording_test
