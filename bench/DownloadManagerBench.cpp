@@ -130,6 +130,12 @@ void PumpItem(DLItem* inItem, const std::function<bool()>& inStop = {}) {
     }
 }
 
+// Each client starts with the disk idle: the bytes the last one left unwritten (or the server's
+// file) would otherwise be written out while the next one runs and slow it, whichever it is.
+void StartClean() {
+    sync();
+}
+
 // The whole file in one transfer, or (inStopAtHalf) stopped when half of it is there and
 // started again, going on with a range request from where the partial file ends.
 void DownloadManager(benchmark::State& state, bool inStopAtHalf) {
@@ -141,6 +147,7 @@ void DownloadManager(benchmark::State& state, bool inStopAtHalf) {
     const std::string folder = sDLServer->root + "/out";
     Preferences::sDownloadPath = FSSpec(folder);
     Preferences::sDownloadPostProcess = 0;
+    StartClean();
     for (auto _ : state) {
         std::filesystem::remove(folder + "/1g.bin");
         GlobalDownloadManager::Add(sDLServer->URL().c_str(), nullptr, false, true);
@@ -166,6 +173,7 @@ void DownloadManager(benchmark::State& state, bool inStopAtHalf) {
 
 void Curl(benchmark::State& state) {
     const std::string file = sDLServer->root + "/out/curl.bin";
+    StartClean();
     for (auto _ : state)
         if (std::system(("curl -s -o " + file + " " + sDLServer->URL()).c_str()) != 0)
             state.SkipWithError("curl failed");
