@@ -259,7 +259,9 @@ bool OpenFileOutput(DLItem* inItem, long inOffset) {
         SetURLasComment(partial, inItem->url.c_str());
         auto stream = std::make_unique<LFileStream>(partial);
         stream->OpenDataFork(fsRdWrPerm);
-        if (inOffset == 0)
+        // Only a file that has bytes is cut: cutting even an empty one makes ext4 write the
+        // whole download out to disk when it is closed (its guard for replaced files).
+        if (inOffset == 0 && stream->GetLength() > 0)
             stream->SetLength(0);
         inItem->file = std::move(stream);
     } catch (...) {
