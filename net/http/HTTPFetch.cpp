@@ -260,8 +260,14 @@ private:
         if (!mBegan)
             return;
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
-        const std::string bytes = body.GetBytes();
-        body.ResetBuffer();
+        // The bytes go on from where they lie (a fast download moves a gigabyte through here)
+        // and the buffer is emptied once they have, whether or not they were taken.
+        struct Emptied {
+            LDynamicBuffer& buffer;
+            ~Emptied() { buffer.ResetBuffer(); }
+        } emptied{body};
+        std::string spilled;
+        const std::string_view bytes = body.ViewBytes(spilled);
         if (bytes.empty())
             return;
         if (mEntry != nullptr && !mPartial)

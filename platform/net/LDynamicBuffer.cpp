@@ -3,6 +3,18 @@
 #include "platform/framework/LHandleStream.h"
 #include "platform/framework/LTempFileStream.h"
 
+namespace {
+
+// The bytes of the in-memory stream where they lie.
+std::string_view MemoryBytes(const LHandleStream& inStream) {
+    const Handle data = inStream.GetDataHandle();
+    if (data == nullptr || *data == nullptr)
+        return std::string_view();
+    return std::string_view(*data, size_t(inStream.GetLength()));
+}
+
+}  // namespace
+
 LDynamicBuffer::LDynamicBuffer(SInt64 inMemoryLimit)
     : mStream(std::make_unique<LHandleStream>()), mMemoryLimit(inMemoryLimit) {}
 
@@ -32,7 +44,16 @@ void LDynamicBuffer::Append(const void* inData, SInt64 inCount) {
     mStream->SetMarker(marker, streamFrom_Start);
 }
 
+std::string_view LDynamicBuffer::ViewBytes(std::string& ioSpill) const {
+    if (const auto* memory = dynamic_cast<const LHandleStream*>(mStream.get()))
+        return MemoryBytes(*memory);
+    ioSpill = GetBytes();
+    return ioSpill;
+}
+
 std::string LDynamicBuffer::GetBytes() const {
+    if (const auto* memory = dynamic_cast<const LHandleStream*>(mStream.get()))
+        return std::string(MemoryBytes(*memory));
     std::string bytes(size_t(mStream->GetLength()), '\0');
     const SInt64 marker = mStream->GetMarker();
     mStream->SetMarker(0, streamFrom_Start);

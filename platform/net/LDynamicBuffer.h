@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/toolbox/Types.h"
 
@@ -30,6 +31,9 @@ public:
     LStream* GetBufferStream() const { return mStream.get(); }
     // The whole content, from the start.
     std::string GetBytes() const;
+    // The whole content without a copy while it is in memory (valid until the buffer next
+    // changes); spilled to the temporary file, it is read into ioSpill, which the view shows.
+    std::string_view ViewBytes(std::string& ioSpill) const;
     // Drops everything and goes back to memory.
     void ResetBuffer();
 

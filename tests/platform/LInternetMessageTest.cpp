@@ -104,16 +104,25 @@ TEST(LDynamicBuffer, MovesToATemporaryFileBeyondItsLimit) {
     LDynamicBuffer buffer(64);
     const std::string first(40, 'a');
     const std::string second(40, 'b');
+    std::string spill;
+    EXPECT_EQ(buffer.ViewBytes(spill), "");
     buffer.Append(first.data(), SInt64(first.size()));
     EXPECT_TRUE(buffer.IsInMemory());
     char start[10];
     buffer.GetBufferStream()->ReadData(start, sizeof start);  // a reader's marker survives the move
+    EXPECT_EQ(buffer.GetBytes(), first);
+    EXPECT_EQ(buffer.ViewBytes(spill), first);
+    EXPECT_TRUE(spill.empty());  // seen in place
     buffer.Append(second.data(), SInt64(second.size()));
     EXPECT_FALSE(buffer.IsInMemory());
     EXPECT_EQ(buffer.GetBufferLength(), 80);
     EXPECT_EQ(buffer.GetBufferStream()->GetMarker(), 10);
     EXPECT_EQ(buffer.GetBytes(), first + second);
+    EXPECT_EQ(buffer.ViewBytes(spill), first + second);
+    EXPECT_EQ(spill, first + second);
+    EXPECT_EQ(buffer.GetBufferStream()->GetMarker(), 10);
     buffer.ResetBuffer();
     EXPECT_TRUE(buffer.IsInMemory());
     EXPECT_EQ(buffer.GetBufferLength(), 0);
+    EXPECT_EQ(buffer.ViewBytes(spill), "");
 }
