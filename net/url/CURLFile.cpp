@@ -11,7 +11,6 @@
 #include "net/url/URLServices.h"
 #include "net/url/URLText.h"
 #include "platform/files/FSSpec.h"
-#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -39,6 +38,60 @@ std::string EscapeForPrinting(std::string_view path) {
         }
     }
     return out;
+}
+
+enum class Found { kNothing, kFile, kFolder };
+
+// What is at a path, from one look at it: a link counts as what it points to, a dangling one
+// as a file.
+Found LookAt(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (!std::filesystem::exists(status))
+        return Found::kNothing;
+    if (std::filesystem::is_directory(status) ||
+        (std::filesystem::is_symlink(status) && std::filesystem::is_directory(path, error)))
+        return Found::kFolder;
+    return Found::kFile;
+}
+
+// ResolvePath, answering what was found.
+Found Resolve(const std::string& path, FSSpec& file, bool folder) {
+    if (path.empty() || path[0] != '/')
+        return Found::kNothing;
+    const FSSpec candidate(path);
+    const Found found = LookAt(candidate.GetPath());
+    if (found == Found::kNothing || (folder && found != Found::kFolder))
+        return Found::kNothing;
+    file = candidate;
+    return found;
+}
+
+// The local file of a file: URL: its own path, else under the search folders (first the whole
+// path under the folder, then the path without its first component: a file moved along with
+// its folder).
+Found FindLocal(CURL& url, FSSpec& file) {
+    std::string local;
+    const bool folder = CURL::URLtoMacPath(url, local);
+    if (const Found found = Resolve(local, file, folder); found != Found::kNothing)
+        return found;
+    const FSSpecList& folders = Preferences::sPaths;
+    for (UInt16 i = 1; i <= folders.Count(); ++i) {
+        const FSSpec* dir = folders.Get(i);
+        if (!dir)
+            continue;
+        std::string base = dir->GetPath();
+        while (!base.empty() && base.back() == '/')
+            base.pop_back();
+        if (const Found found = Resolve(base + local, file, folder); found != Found::kNothing)
+            return found;
+        const size_t second = local.find('/', 1);
+        if (second == std::string::npos)
+            continue;
+        if (const Found found = Resolve(base + local.substr(second), file, folder); found != Found::kNothing)
+            return found;
+    }
+    return Found::kNothing;
 }
 
 }  // namespace
@@ -134,11 +187,7 @@ bool CURL::URLtoMacPath(CURL& url, std::string& path) {
 }
 
 bool CURL::ResolvePath(const std::string& path, FSSpec& file, unsigned char folder) {
-    if (path.empty() || path[0] != '/') return false;
-    const FSSpec found(path);
-    if (!FSpExists(found) || (folder && !FSpIsFolder(found))) return false;
-    file = found;
-    return true;
+    return Resolve(path, file, folder != 0) != Found::kNothing;
 }
 
 bool CURL::GetFSSpec(FSSpec& file, unsigned char /*flag*/) {
@@ -149,32 +198,19 @@ bool CURL::GetFSSpec(FSSpec& file, unsigned char /*flag*/) {
         file = FSSpec(path);
         return true;
     }
-    std::string local;
-    const bool folder = URLtoMacPath(*this, local);
-    if (ResolvePath(local, file, folder)) return true;
-    // The search folders: first the whole path under the folder, then the path without its
-    // first component (a file moved along with its folder).
-    const FSSpecList& folders = Preferences::sPaths;
-    for (UInt16 i = 1; i <= folders.Count(); ++i) {
-        const FSSpec* dir = folders.Get(i);
-        if (!dir) continue;
-        std::string base = dir->GetPath();
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        if (ResolvePath(base + local, file, folder)) return true;
-        const size_t second = local.find('/', 1);
-        if (second != std::string::npos && ResolvePath(base + local.substr(second), file, folder)) return true;
-    }
-    return false;
+    return FindLocal(*this, file) != Found::kNothing;
 }
 
 void ConvertToMacOSXPath(std::string& text) {
     if (!text.starts_with("file://")) return;
     CURL url(text.c_str(), long(text.size()));
     FSSpec file;
-    if (!url.GetFSSpec(file, false)) return;
+    // The look that finds the file also tells a folder: every link of a local page comes here.
+    const Found found = FindLocal(url, file);
+    if (found == Found::kNothing) return;
     const std::string& path = file.GetPath();
     std::string printed = "file://localhost/" + EscapeForPrinting(std::string_view(path).substr(1));
-    if (FSpIsFolder(file) && !printed.ends_with("/")) printed += "/";
+    if (found == Found::kFolder && !printed.ends_with("/")) printed += "/";
     // A query the value carried stays with it.
     if (url.HasQuery() || *url.GetSearchPart()) printed += std::string("?") + url.GetSearchPart();
     text = printed;

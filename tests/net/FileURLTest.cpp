@@ -87,6 +87,16 @@ TEST_F(FileURL, FoldersPrintWithTheirTrailingSlash) {
     CURL fromFolder{FSSpec(mRoot + "/sub dir")};
     EXPECT_EQ(Text(fromFolder.GetURL()), "file://localhost" + mRoot + "/sub%20dir/");
 
+    // A link prints as what it points to: to a folder with the slash, dangling as a file.
+    std::filesystem::create_directory_symlink(mRoot + "/sub dir", mRoot + "/linked");
+    std::filesystem::create_symlink(mRoot + "/gone", mRoot + "/dangling");
+    const std::string linked = "file://" + mRoot + "/linked";
+    EXPECT_EQ(Text(CURL(linked.c_str()).GetURL()), "file://localhost" + mRoot + "/linked/");
+    const std::string dangling = "file://" + mRoot + "/dangling";
+    EXPECT_EQ(Text(CURL(dangling.c_str()).GetURL()), "file://localhost" + mRoot + "/dangling");
+    const std::string danglingFolder = dangling + "/";
+    EXPECT_FALSE(CURL(danglingFolder.c_str()).GetFSSpec(found, false));
+
     // A folder URL whose folder is a file finds nothing, and the text stays as set.
     Make("plain");
     const std::string notFolder = "file://" + mRoot + "/plain/";
