@@ -95,6 +95,7 @@ Zeph* BrowserArea::sCreatingOpener = nullptr;
 BrowserArea::BrowserArea(PaneIDT inID, const Rect& inFrame, LView* inSuperView, LCommander* inSuperCommander)
     : LView(inID, inFrame, inSuperView),
       LCommander(inSuperCommander),
+      CDragAndDrop(inSuperView ? inSuperView->GetWindow() : nullptr, this),
       mScriptErrors(std::make_unique<JSDebuggerError>()),
       mBaseFontSize(Preferences::sFontSize),
       mUserEncoding(SInt16(Preferences::sFontDefaultEncoding)) {

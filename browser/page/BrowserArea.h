@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/controls/CDragAndDrop.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/LocalHistory.h"
@@ -63,7 +64,8 @@ class BrowserArea : public LView,
                     public DocumentView,
                     public LBroadcaster,
                     public LPeriodical,
-                    public ErrorReporterHost {
+                    public ErrorReporterHost,
+                    public CDragAndDrop {
 public:
     // The frame in the superview's local coordinates; the area makes its top document. Keys
     // reach it when it is the target below inSuperCommander (its window).
@@ -246,6 +248,14 @@ public:
     // The view showing a frame element's document; null when none does.
     FrameView* GetFrameView(Node* frame) const;
 
+    // ---- Drops (BrowserAreaDrops.cpp) ----
+    // Text, files and URLs dragged onto the page open: the first item here, the others in new
+    // windows or tabs. A drag that started in this area is not opened.
+    bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
+    void DoDragReceive(DragReference inDrag) override;
+    void ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem,
+                         Rect& inItemBounds) override;
+
 protected:
     // Paints background and page clipped to a rectangle in view coordinates.
     virtual void DrawArea(const Rect& inArea);
@@ -256,6 +266,9 @@ private:
     // While the page is recorded (not in a print copy) its content shows a two-pixel red frame.
     bool IsRecording() const;
     void DrawRecordingBorder();
+
+    bool mDragAccepted = false;  // the drag over the area will be opened
+    bool mFirstDropItem = false;
 
     // Rebuilds the scroll bars for the document's size; asks for a new layout when the width
     // the page is laid out in changed.

@@ -650,6 +650,8 @@ public:
     // Removes the selection of every document of the page but the kept one.
     void RemoveSelection(Document* kept);
     bool HasSelection() const;
+    // Whether a point of the view lies on the selected text.
+    bool HitSelection(Point local);
     // The selected text, blocks, rows and cells parted by carriage returns and tabs; empty
     // without a selection. Kept until the selection goes.
     const std::u16string& GetSelection();

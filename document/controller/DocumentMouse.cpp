@@ -30,6 +30,7 @@
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UCursor.h"
+#include "platform/views/LDragAndDrop.h"
 #include "platform/views/UEventLoop.h"
 #include "platform/views/UHelpTag.h"
 
@@ -53,6 +54,8 @@ enum : int {
     kEventOnClick = 103,
     kEventOnContextMenu = 104,
     kEventOnDblClick = 105,
+    kEventOnDragEnd = 107,
+    kEventOnDragStart = 108,
     kEventOnMouseDown = 115,
     kEventOnMouseMove = 116,
     kEventOnMouseOut = 117,
@@ -576,7 +579,11 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 SetActive(node, false);
                 mClickHandled = true;
                 mPressed = NodeRef::For(node);
-                if (!hasLink && !mDocument.IsKioskMode()) {
+                if (!hasLink && !mDocument.IsKioskMode() && clicks < 2 && mDocument.HitSelection(event.whereLocal)) {
+                    // A press on the selection drags it.
+                    mPressed = NodeRef();
+                    DragSelection(node, event);
+                } else if (!hasLink && !mDocument.IsKioskMode()) {
                     if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
                     if (clicks >= 5) mDocument.SelectAll();
                     else mDocument.DefineSelection(event.whereLocal, int(clicks));
@@ -638,6 +645,26 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
         EventMouseUp(up);
     }
     return handled;
+}
+
+void DocumentMouse::DragSelection(Node* node, const SMouseDownEvent& event) {
+    const NodeRef source = NodeRef::For(node);
+    if (node != nullptr) {
+        const int start = Dispatch(node, kEventOnDragStart, nullptr, &event.macEvent);
+        if (start == 0 || start == 3 || !StillHasTree()) return;
+    }
+    const std::u16string text = mDocument.GetSelection();
+    if (text.empty()) return;
+    const std::string plain = mDocument.GetSelectionText();
+    LDragTask drag(event.macEvent);
+    constexpr ItemReference kItem = 1;
+    drag.AddFlavor(kItem, FOUR_CHAR_CODE("utxt"), text.data(), Size(text.size() * sizeof(char16_t)));
+    if (!plain.empty()) drag.AddFlavor(kItem, FOUR_CHAR_CODE("TEXT"), plain.data(), Size(plain.size()));
+    const Point at = event.macEvent.where;
+    drag.AddRectDragItem(kItem, Rect{at.v - 8, at.h - 8, at.v + 8, at.h + 8});
+    drag.DoDrag();
+    if (Node* still = source.Resolve(); still != nullptr && StillHasTree())
+        Dispatch(still, kEventOnDragEnd, nullptr, &event.macEvent);
 }
 
 void DocumentMouse::ContextClick(Node* node, const SMouseDownEvent& event) {

@@ -120,6 +120,9 @@ private:
     void ClearLinkStatus();
     // The event to the page's scripts (Document::CallEventHandler's answer: 4 nothing ran, 0
     // the default action is cancelled).
+    // Drags the selection out of the page (to another page, pane or program) from a press on
+    // it, with the drag events sent to the node pressed.
+    void DragSelection(Node* node, const SMouseDownEvent& event);
     int Dispatch(Node* node, int eventCode, Node* related, const EventRecord* event = nullptr);
     // :hover moves from the old node (and its ancestors) to the new one; the nodes whose
     // style depends on it are styled again and repainted or laid out as the change needs.

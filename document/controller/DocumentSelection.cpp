@@ -131,6 +131,15 @@ void Document::DefineSelection(long h1, long v1, long h2, long v2) {
     }
 }
 
+bool Document::HitSelection(Point local) {
+    if (!mHasSelection) return false;
+    bool hit = false;
+    WalkPage(*this, true, [&](Node*, TextLayoutObject* layout) {
+        if (!hit && layout != nullptr && layout->HasSelection()) hit = layout->HitSelection(local.h, local.v);
+    });
+    return hit;
+}
+
 void Document::DefineSelection(Point start, int clicks) {
     if (IsKioskMode()) return;
     // The press's click count holds for the whole drag (a double click drags by words) and for

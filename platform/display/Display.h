@@ -30,6 +30,12 @@ enum class DisplayEventKind : uint8_t {
     Activated,
     Deactivated,
     Quit,        // the session ends
+    // A drag from another program: over the window at `where` (answer with AnswerDrag), gone
+    // from it, dropped there (answer with FinishDrop). What it carries: `text` (UTF-8) and
+    // `uris`.
+    DragOver,
+    DragLeft,
+    DragDropped,
 };
 
 // Modifier bits of events.
@@ -50,7 +56,14 @@ struct DisplayEvent {
     int32_t button = 1;     // mouse: 1 left, 2 middle, 3 right
     int32_t clicks = 1;     // mouse down: 2 for a double click
     int32_t width = 0, height = 0;  // Resized; wheel deltas in width (h) and height (v)
-    std::string text;       // TextInput
+    std::string text;       // TextInput, drags
+    std::vector<std::string> uris;  // drags: the URIs offered
+};
+
+// Data an outgoing drag offers other programs: a MIME type and its bytes.
+struct DragOffer {
+    std::string type;
+    std::string data;
 };
 
 // Key codes for keys that have no character.
@@ -131,6 +144,18 @@ public:
     // Asks for the user's attention (the window's taskbar entry flashes); the default counts.
     virtual void RequestAttention(uint32_t window) { (void)window; ++mAttentionRequests; }
     int32_t CountAttentionRequests() const { return mAttentionRequests; }
+
+    // Drags with other programs. The answer to a DragOver event: whether a drop there would be
+    // taken; the answer to a DragDropped event: whether it was.
+    virtual void AnswerDrag(uint32_t window, bool accept) { (void)window, (void)accept; }
+    virtual void FinishDrop(uint32_t window, bool taken) { (void)window, (void)taken; }
+    // An outgoing drag that left the program's windows: BeginDragOut offers the data (false
+    // when no other program can be reached); DragOutTo follows the pointer (global) and answers
+    // whether a window of another program there takes it; EndDragOut drops there (drop) or
+    // gives up, answering whether the other program took the data.
+    virtual bool BeginDragOut(const std::vector<DragOffer>& offers) { (void)offers; return false; }
+    virtual bool DragOutTo(Point global) { (void)global; return false; }
+    virtual bool EndDragOut(bool drop) { (void)drop; return false; }
 
     // What the screen shows of a window, read back into `out` (a port of the window's size):
     // a screenshot. False when the backend cannot read it.

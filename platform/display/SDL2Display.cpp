@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/display/Display.h"
+#include "platform/display/X11DragDrop.h"
 #include "platform/graphics/CairoPort.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Region.h"
@@ -56,8 +57,16 @@ int32_t KeyCodeOf(SDL_Keycode key) {
 
 class SDL2Display final : public Display {
 public:
-    SDL2Display() : mWakeEvent(SDL_RegisterEvents(1)) {}
+    SDL2Display() : mWakeEvent(SDL_RegisterEvents(1)) {
+        // Drags with other programs go by the X protocol on a connection of their own; on other
+        // display systems there are none.
+        if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0) {
+            mDragDrop = X11DragDrop::Open();
+            if (mDragDrop) mDragDrop->SetWake([this] { Wake(); });
+        }
+    }
     ~SDL2Display() override {
+        mDragDrop.reset();
         mWindows.clear();
         for (auto& c : mCursors) SDL_FreeCursor(c.second);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -89,11 +98,15 @@ public:
         w->port->Resize(width, height);
         w->bounds = bounds;
         const uint32_t id = SDL_GetWindowID(w->sdl);
+        if (mDragDrop) mDragDrop->AcceptDropsOn(w->sdl, id);
         mWindows.emplace(id, std::move(w));
         return id;
     }
 
-    void DestroyWindow(uint32_t window) override { mWindows.erase(window); }
+    void DestroyWindow(uint32_t window) override {
+        if (mDragDrop) mDragDrop->Forget(window);
+        mWindows.erase(window);
+    }
 
     GrafPort* WindowPort(uint32_t window) override {
         Window* w = Find(window);
@@ -189,6 +202,7 @@ public:
     }
 
     bool NextEvent(DisplayEvent& event, uint32_t waitTicks) override {
+        if (TakeDragEvent(event)) return true;
         SDL_Event e;
         const int timeout = int(std::min<uint32_t>(waitTicks, 600) * 1000 / 60);
         const Uint32 until = SDL_GetTicks() + Uint32(timeout);
@@ -197,7 +211,7 @@ public:
             if (!SDL_WaitEventTimeout(&e, std::max(left, 0))) return false;
             if (e.type == mWakeEvent) {
                 mWakePending = false;
-                return false;
+                return TakeDragEvent(event);
             }
             if (Translate(e, event)) return true;
             if (int(until - SDL_GetTicks()) <= 0) return false;
@@ -211,6 +225,22 @@ public:
         e.type = mWakeEvent;
         if (SDL_PushEvent(&e) != 1) mWakePending = false;
     }
+
+    void AnswerDrag(uint32_t, bool accept) override {
+        if (mDragDrop) mDragDrop->AnswerDrag(accept);
+    }
+    void FinishDrop(uint32_t, bool taken) override {
+        if (mDragDrop) mDragDrop->FinishDrop(taken);
+    }
+    bool BeginDragOut(const std::vector<DragOffer>& offers) override {
+        if (!mDragDrop) return false;
+        std::vector<X11DragDrop::Offer> own;
+        for (const DragOffer& offer : offers) own.push_back({offer.type, offer.data});
+        mDragDrop->Begin(std::move(own));
+        return true;
+    }
+    bool DragOutTo(Point global) override { return mDragDrop && mDragDrop->MoveTo(global.h, global.v); }
+    bool EndDragOut(bool drop) override { return mDragDrop && mDragDrop->End(drop); }
 
     Point MouseLocation() const override {
         int x = 0, y = 0;
@@ -274,6 +304,32 @@ private:
             if (sdl) SDL_DestroyWindow(sdl);
         }
     };
+
+    // The next drag event of another program, read from the drag connection.
+    bool TakeDragEvent(DisplayEvent& out) {
+        if (mDragDrop && mDragEvents.empty()) {
+            std::vector<X11DragDrop::Event> got;
+            mDragDrop->Process(got);
+            for (X11DragDrop::Event& d : got) {
+                DisplayEvent e;
+                e.kind = d.kind == X11DragDrop::Event::Kind::Over   ? DisplayEventKind::DragOver
+                         : d.kind == X11DragDrop::Event::Kind::Left ? DisplayEventKind::DragLeft
+                                                                    : DisplayEventKind::DragDropped;
+                e.window = d.window;
+                int x = 0, y = 0;
+                if (Window* w = Find(d.window)) SDL_GetWindowPosition(w->sdl, &x, &y);
+                e.where = Point{d.rootY - y, d.rootX - x};
+                e.text = std::move(d.text);
+                e.uris = std::move(d.uris);
+                mDragEvents.push_back(std::move(e));
+            }
+        }
+        if (mDragEvents.empty()) return false;
+        out = std::move(mDragEvents.front());
+        mDragEvents.pop_front();
+        out.modifiers = ModifiersOf(SDL_GetModState());
+        return true;
+    }
 
     Window* Find(uint32_t id) const {
         auto it = mWindows.find(id);
@@ -379,6 +435,8 @@ private:
     // The event type that only ends a wait (SDL_RegisterEvents: (Uint32)-1 when none is left).
     const Uint32 mWakeEvent;
     std::atomic<bool> mWakePending{false};
+    std::unique_ptr<X11DragDrop> mDragDrop;
+    std::deque<DisplayEvent> mDragEvents;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/framework/StUnlockBaton.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/views/LDragAndDrop.h"
 #include "platform/views/LWindow.h"
 
 std::u16string DisplayEventSource::sKeyText;
@@ -141,6 +142,13 @@ bool DisplayEventSource::WaitNextEvent(UInt32 inSleepTicks, EventRecord& outEven
         }
         case DisplayEventKind::MouseWheel:
             LWindow::HandleDisplayEvent(e);
+            return false;
+        case DisplayEventKind::DragOver:
+        case DisplayEventKind::DragLeft:
+        case DisplayEventKind::DragDropped:
+            // A drag from another program: the drop areas answer it now, as the other program
+            // waits for the answer.
+            LDragTask::HandleDisplayDrag(e, Point{e.where.v + bounds.top, e.where.h + bounds.left});
             return false;
         case DisplayEventKind::MouseMoved:
             // The null event carries the new mouse location.

@@ -1,9 +1,11 @@
 #include "platform/views/LDragAndDrop.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/QuickDraw.h"
+#include "platform/text/UTF.h"
 #include "platform/views/LPane.h"
 #include "platform/views/LWindow.h"
 #include "platform/views/UEventLoop.h"
@@ -94,29 +96,208 @@ Rect LDragTask::GetItemBounds(ItemReference inItem) const {
     return item ? item->bounds : Rect{};
 }
 
+namespace {
+
+constexpr FlavorType kFlavorText = FOUR_CHAR_CODE("TEXT");
+constexpr FlavorType kFlavorUnicode = FOUR_CHAR_CODE("utxt");
+constexpr FlavorType kFlavorURL = FOUR_CHAR_CODE("url ");
+constexpr FlavorType kFlavorFile = FOUR_CHAR_CODE("hfs ");
+
+// The drop area under a moving drag, and whether it takes the drag.
+struct DropTracker {
+    LDragAndDrop* current = nullptr;
+    bool acceptable = false;
+
+    void MoveTo(LDragTask& inDrag, LDragAndDrop* inArea) {
+        if (inArea != current) {
+            Leave(inDrag);
+            current = inArea;
+            acceptable = current && current->DragIsAcceptable(&inDrag);
+            if (current && acceptable)
+                current->EnterDropArea(&inDrag, (inDrag.GetAttributes() & kDragHasLeftSenderWindow) != 0);
+        }
+        if (current && acceptable) current->InsideDropArea(&inDrag);
+    }
+    void Leave(LDragTask& inDrag) {
+        if (current && acceptable) current->LeaveDropArea(&inDrag);
+        current = nullptr;
+        acceptable = false;
+    }
+    // Drops on the area under the drag; false when there is none that takes it.
+    bool Drop(LDragTask& inDrag) {
+        if (!current || !acceptable) return false;
+        LDragAndDrop* area = current;
+        area->LeaveDropArea(&inDrag);
+        current = nullptr;
+        acceptable = false;
+        area->DoDragReceive(&inDrag);
+        return true;
+    }
+};
+
+int DragHexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a file: URI of this machine (percent escapes decoded); empty for any other URI.
+std::string DragLocalPath(const std::string& inURI) {
+    std::string rest;
+    if (inURI.rfind("file:///", 0) == 0) rest = inURI.substr(7);
+    else if (inURI.rfind("file://localhost/", 0) == 0) rest = inURI.substr(16);
+    else return {};
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && DragHexValue(rest[i + 1]) >= 0 && DragHexValue(rest[i + 2]) >= 0) {
+            path.push_back(char(DragHexValue(rest[i + 1]) * 16 + DragHexValue(rest[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(rest[i]);
+        }
+    }
+    // A NUL would cut the path short: such a URI names no file.
+    return path.find('\0') == std::string::npos ? path : std::string();
+}
+
+// A file: URI for a path, every byte outside the unreserved set and "/" escaped.
+std::string DragFileURI(const std::string& inPath) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : inPath) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(char(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        }
+    }
+    return uri;
+}
+
+std::string DragUTF16ToUTF8(const std::string& inBytes) {
+    std::u16string text(inBytes.size() / 2, u'\0');
+    std::copy(inBytes.data(), inBytes.data() + text.size() * 2, reinterpret_cast<char*>(text.data()));
+    return UTF16ToUTF8(text);
+}
+
+// The drag from another program under way, and where it is.
+std::unique_ptr<LDragTask> sOtherProgramDrag;
+DropTracker sOtherProgramTracker;
+
+}  // namespace
+
+std::vector<DragOffer> LDragTask::OffersForOtherPrograms() const {
+    std::string text;
+    std::string uris;
+    for (const Item& item : mItems) {
+        auto flavor = [&](FlavorType inType) -> const std::string* {
+            auto it = item.flavors.find(inType);
+            return it == item.flavors.end() ? nullptr : &it->second;
+        };
+        if (text.empty()) {
+            if (const std::string* unicode = flavor(kFlavorUnicode)) text = DragUTF16ToUTF8(*unicode);
+            else if (const std::string* plain = flavor(kFlavorText)) text = *plain;
+        }
+        if (const std::string* url = flavor(kFlavorURL)) uris += *url + "\r\n";
+        else if (const std::string* file = flavor(kFlavorFile); file && !file->empty()) uris += DragFileURI(*file) + "\r\n";
+    }
+    std::vector<DragOffer> offers;
+    if (!uris.empty()) offers.push_back({"text/uri-list", uris});
+    if (!text.empty()) {
+        for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"}) offers.push_back({type, text});
+    }
+    return offers;
+}
+
+std::unique_ptr<LDragTask> LDragTask::FromOtherProgram(const DisplayEvent& inEvent, Point inGlobal) {
+    std::unique_ptr<LDragTask> drag(new LDragTask());
+    drag->mMouse = inGlobal;
+    drag->mMouseDown.where = inGlobal;
+    drag->mAttributes = kDragHasLeftSenderWindow;
+    ItemReference ref = 0;
+    for (const std::string& uri : inEvent.uris) {
+        ++ref;
+        const std::string path = DragLocalPath(uri);
+        if (!path.empty()) {
+            drag->AddFlavor(ref, kFlavorFile, path.data(), Size(path.size()));
+        } else if (uri.rfind("file:", 0) != 0) {
+            drag->AddFlavor(ref, kFlavorURL, uri.data(), Size(uri.size()));
+            drag->AddFlavor(ref, kFlavorText, uri.data(), Size(uri.size()));
+        } else {
+            --ref;  // a file of another machine: nothing here can open it
+        }
+    }
+    if (ref == 0 && !inEvent.text.empty()) {
+        const std::u16string unicode = UTF8ToUTF16(inEvent.text);
+        drag->AddFlavor(1, kFlavorUnicode, unicode.data(), Size(unicode.size() * 2));
+        drag->AddFlavor(1, kFlavorText, inEvent.text.data(), Size(inEvent.text.size()));
+    }
+    for (Item& item : drag->mItems) item.bounds = Rect{inGlobal.v, inGlobal.h, inGlobal.v + 1, inGlobal.h + 1};
+    return drag;
+}
+
+void LDragTask::HandleDisplayDrag(const DisplayEvent& inEvent, Point inGlobal) {
+    Display& display = GetDisplay();
+    switch (inEvent.kind) {
+        case DisplayEventKind::DragOver: {
+            if (!sOtherProgramDrag) sOtherProgramDrag = FromOtherProgram(inEvent, inGlobal);
+            LDragTask& drag = *sOtherProgramDrag;
+            drag.mMouse = inGlobal;
+            drag.mModifiers = inEvent.modifiers;
+            sCurrentDrag = &drag;
+            sOtherProgramTracker.MoveTo(drag, LDragAndDrop::FindDropAreaAt(inGlobal));
+            sCurrentDrag = nullptr;
+            display.AnswerDrag(inEvent.window, sOtherProgramTracker.current && sOtherProgramTracker.acceptable);
+            break;
+        }
+        case DisplayEventKind::DragLeft:
+            if (sOtherProgramDrag) sOtherProgramTracker.Leave(*sOtherProgramDrag);
+            sOtherProgramDrag.reset();
+            break;
+        case DisplayEventKind::DragDropped: {
+            if (!sOtherProgramDrag) sOtherProgramDrag = FromOtherProgram(inEvent, inGlobal);
+            // The drag goes before its drop is handled: what the drop opens may start another.
+            std::unique_ptr<LDragTask> drag = std::move(sOtherProgramDrag);
+            drag->mMouse = inGlobal;
+            sCurrentDrag = drag.get();
+            sOtherProgramTracker.MoveTo(*drag, LDragAndDrop::FindDropAreaAt(inGlobal));
+            const bool taken = sOtherProgramTracker.Drop(*drag);
+            sCurrentDrag = nullptr;
+            display.FinishDrop(inEvent.window, taken);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 OSErr LDragTask::DoDrag() {
     sCurrentDrag = this;
+    mDroppedOutside = false;
     LWindow* window = mSourceWindow ? mSourceWindow : LWindow::GetFrontWindow();
     if (!window) {
         sCurrentDrag = nullptr;
         return userCanceledErr;
     }
-    LDragAndDrop* current = nullptr;
-    bool acceptable = false;
+    Display& display = GetDisplay();
+    DropTracker tracker;
+    // Outside the program's windows the drag is offered to other programs' windows.
+    bool outside = false, offered = false, takenOutside = false;
     auto moveTo = [&](Point inGlobal) {
         mMouse = inGlobal;
-        LDragAndDrop* area = LDragAndDrop::FindDropAreaAt(inGlobal);
         LWindow* over = LWindow::FindWindowAt(inGlobal);
         if (over != mSourceWindow) mAttributes |= kDragHasLeftSenderWindow;
         if (over == mSourceWindow) mAttributes |= kDragInsideSenderWindow;
         else mAttributes &= ~DragAttributes(kDragInsideSenderWindow);
-        if (area != current) {
-            if (current && acceptable) current->LeaveDropArea(this);
-            current = area;
-            acceptable = current && current->DragIsAcceptable(this);
-            if (current && acceptable) current->EnterDropArea(this, (mAttributes & kDragHasLeftSenderWindow) != 0);
+        if (!over && !offered) {
+            offered = true;
+            outside = display.BeginDragOut(OffersForOtherPrograms());
         }
-        if (current && acceptable) current->InsideDropArea(this);
+        takenOutside = outside && display.DragOutTo(inGlobal);
+        tracker.MoveTo(*this, LDragAndDrop::FindDropAreaAt(inGlobal));
     };
     Point start = mMouseDown.where;
     window->GlobalToPortPoint(start);
@@ -129,11 +310,11 @@ OSErr LDragTask::DoDrag() {
     window->PortToGlobalPoint(global);
     moveTo(global);
     OSErr result = userCanceledErr;
-    if (current && acceptable) {
-        current->LeaveDropArea(this);
-        current->DoDragReceive(this);
-        result = noErr;
+    if (outside) {
+        mDroppedOutside = display.EndDragOut(takenOutside && !tracker.current);
+        if (mDroppedOutside) result = noErr;
     }
+    if (tracker.Drop(*this)) result = noErr;
     sCurrentDrag = nullptr;
     return result;
 }

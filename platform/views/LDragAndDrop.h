@@ -4,14 +4,18 @@
 // flavours (typed data: 'TEXT', 'utxt', 'url ', 'hfs ' and the like) and a rectangle; it
 // follows the mouse from the click that starts it to the release. Drop areas (LDragAndDrop)
 // register themselves; the one under the mouse is asked whether it takes the drag, is lit
-// while the mouse is inside it, and receives each item on release. Dragging out to other
-// programs is not possible on this display layer.
+// while the mouse is inside it, and receives each item on release. A drag that leaves the
+// program's windows is offered to the other program's window under the mouse (through the
+// display); a drag from another program comes as display events and reaches the drop areas
+// as a drag of this kind whose items are its text or each of its URIs (a file: URI as a
+// file's path in 'hfs ').
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display/Display.h"
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
@@ -67,11 +71,23 @@ public:
     EventModifiers GetModifiers() const { return mModifiers; }
     DragAttributes GetAttributes() const { return mAttributes; }
     LWindow* GetSourceWindow() const { return mSourceWindow; }
+    // Where the drag began (global): the press that started it.
+    Point GetStartPoint() const { return mMouseDown.where; }
 
-    // Follows the mouse until the button is released: noErr when a drop area took the drop,
-    // userCanceledErr otherwise.
+    // Follows the mouse until the button is released: noErr when a drop area, or another
+    // program, took the drop; userCanceledErr otherwise.
     virtual OSErr DoDrag();
     static LDragTask* GetCurrentDrag() { return sCurrentDrag; }
+    // Whether the last DoDrag's drop went to another program.
+    bool DroppedOutside() const { return mDroppedOutside; }
+
+    // What the drag offers other programs: the first item's text as UTF-8 plain text, and the
+    // URLs and files of all items as a URI list.
+    std::vector<DragOffer> OffersForOtherPrograms() const;
+    // A drag from another program: its items made from what a display drag event carries.
+    static std::unique_ptr<LDragTask> FromOtherProgram(const DisplayEvent& inEvent, Point inGlobal);
+    // Takes a display drag event (global point): tracks the drop areas and answers the display.
+    static void HandleDisplayDrag(const DisplayEvent& inEvent, Point inGlobal);
 
 private:
     struct Item {
@@ -79,12 +95,13 @@ private:
         std::map<FlavorType, std::string> flavors;
         Rect bounds{};
     };
+    LDragTask() = default;
     Item* FindItem(ItemReference inItem);
     const Item* FindItem(ItemReference inItem) const;
 
     static LDragTask* sCurrentDrag;
 
-    EventRecord mMouseDown;
+    EventRecord mMouseDown{};
     std::vector<Item> mItems;
     std::vector<Rect> mRegion;
     std::unique_ptr<GrafPort> mImage;
@@ -93,6 +110,7 @@ private:
     EventModifiers mModifiers = 0;
     DragAttributes mAttributes = kDragInsideSenderApplication | kDragInsideSenderWindow;
     LWindow* mSourceWindow = nullptr;
+    bool mDroppedOutside = false;
 };
 
 // A drop area: a pane of a window that takes drags.
