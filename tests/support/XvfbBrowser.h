@@ -76,6 +76,20 @@ public:
         return text.str();
     }
 
+    // Runs another program on the X server (in the background when asked): its exit status.
+    int Run(const std::vector<std::string>& inArgv, pid_t* inBackground = nullptr) {
+        return RunProgram(inArgv, mEnv, inBackground);
+    }
+    // Where the window's top left is on the screen; false when that cannot be told.
+    bool WindowPlace(const std::string& inWindow, int& outLeft, int& outTop) {
+        const std::string shell = Output("xdotool getwindowgeometry --shell " + inWindow);
+        const size_t x = shell.find("X="), y = shell.find("Y=");
+        if (x == std::string::npos || y == std::string::npos) return false;
+        outLeft = std::atoi(shell.c_str() + x + 2);
+        outTop = std::atoi(shell.c_str() + y + 2);
+        return true;
+    }
+
     // The program's X windows, newest last.
     std::vector<std::string> Windows() {
         std::vector<std::string> ids;

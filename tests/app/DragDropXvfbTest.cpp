@@ -1,0 +1,218 @@
+// The page's context menu and drags between a page and another program, in a real window on
+// an X server of its own (Xvfb), driven by xdotool: a right click on a link opens the link's
+// menu and "Open Link in New Tab" opens it in a tab; "Save Image As…" from a picture's menu
+// saves the picture's bytes through the file dialog. Another program (xdnd-peer, a small X
+// client of the tests that speaks the drag-and-drop protocol) drops a file on the page, which
+// opens it, and is refused a drop of data the page cannot open; text selected in the page and
+// dragged into that program's window arrives there.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/graphics/GrafPort.h"
+#include "tests/support/XvfbBrowser.h"
+
+namespace drag_drop_xvfb_test {
+
+bool IsPageGreen(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x00C000; }
+
+// The page view's top left in a picture of the window: the first row below the menu bar with
+// the page's green in it, and the leftmost green pixel of the rows below.
+bool FindPageOrigin(const GrafPort& shot, int32_t& outLeft, int32_t& outTop) {
+    outTop = -1;
+    for (int32_t v = 22; v < shot.Height() && outTop < 0; ++v)
+        for (int32_t h = 0; h < shot.Width(); ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outTop = v;
+                break;
+            }
+    if (outTop < 0) return false;
+    outLeft = shot.Width();
+    for (int32_t v = outTop; v < std::min<int32_t>(shot.Height(), outTop + 200); ++v)
+        for (int32_t h = 0; h < outLeft; ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outLeft = h;
+                break;
+            }
+    return outLeft < shot.Width();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A 4 by 4 picture of red, green, blue and white quarters.
+std::string QuadrantsPNG() {
+    const char* source = std::getenv("TOLM_SOURCE_DIR");
+    return ReadFile(std::string(source ? source : ".") + "/tests/fixtures/images/quadrants.png");
+}
+
+std::string Peer() {
+    const char* peer = std::getenv("TOLM_XDND_PEER");
+    return peer != nullptr ? peer : "build/tests/xdnd-peer";
+}
+
+std::string ScratchPath(const std::string& inName) {
+    return (std::filesystem::temp_directory_path() / ("tolm-dnd-" + std::to_string(getpid()) + "-" + inName)).string();
+}
+
+// A menu item's centre below a right click at (h, v): the menu opens just below the click,
+// its items 20 pixels high after a 4-pixel margin, its separators 9.
+int ItemCentre(int v, int itemsAbove, int separatorsAbove) { return v + 1 + 4 + 20 * itemsAbove + 9 * separatorsAbove + 10; }
+
+// A right click: the menu opens at the press and stays open after the release.
+int RightClick(XvfbBrowser& browser, const std::string& w, int h, int v) {
+    return browser.Run({"xdotool", "mousemove", "--window", w, std::to_string(h), std::to_string(v), "sleep", "0.2",
+                        "click", "3"});
+}
+
+// Waits for the open menu to be drawn at the point (its light grey in place of the page's green).
+bool WaitForMenu(XvfbBrowser& browser, const std::string& w, int h, int v) {
+    return browser.WaitForShot(w, [&](const GrafPort& shot) {
+        return h + 30 < shot.Width() && v + 30 < shot.Height() && !IsPageGreen(shot.GetPixel(h + 30, v + 30)) &&
+               !IsPageGreen(shot.GetPixel(h + 20, v + 20));
+    }) != nullptr;
+}
+
+TEST(PageMenusXvfb, OpenLinkInNewTabFromTheLinksMenuOpensItInATab) {
+    LoopbackPageServer server(
+        {{"/menu.html",
+          "<html><head><title>Menu Page</title></head><body style='margin:0; background:#00c000'>"
+          "<p style='margin:0; font-size:30px'><a href='/next.html'>Next page</a></p></body></html>"},
+         {"/next.html", "<html><head><title>Next</title></head><body>next</body></html>"}});
+    XvfbBrowser browser({server.URL("/menu.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Menu Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return FindPageOrigin(shot, left, top); }), nullptr);
+    // On the link's first letters.
+    const int h = left + 15, v = top + 18;
+    ASSERT_EQ(RightClick(browser, w, h, v), 0) << "xdotool could not click";
+    ASSERT_TRUE(WaitForMenu(browser, w, h, v)) << "no menu opened";
+    // Help, a separator, Back and Forward, a separator, then the link's items.
+    ASSERT_EQ(browser.Click(w, h + 40, ItemCentre(v, 3, 2)), 0);
+    EXPECT_NE(browser.WaitForTitle("Next"), "") << "the link did not open";
+    EXPECT_TRUE(server.Requested("/next.html"));
+    // In a tab of the same window: the tab bar came where the page's top was, and the page is
+    // still in its first tab.
+    EXPECT_EQ(browser.Windows().size(), 1u);
+    ASSERT_EQ(browser.Click(w, left + 140, top + 14), 0);
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return browser.Title(w) == "Menu Page"; })) << browser.Title(w);
+}
+
+TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
+    const std::string png = QuadrantsPNG();
+    ASSERT_FALSE(png.empty());
+    LoopbackPageServer server(
+        {{"/image.html",
+          "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
+          "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
+         {"/q.png", png}});
+    server.SetType("/q.png", "image/png");
+    XvfbBrowser browser({server.URL("/image.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Image Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      return FindPageOrigin(shot, left, top) &&
+                                             (shot.GetPixel(left + 20, top + 20) & 0xFFFFFF) == 0xFF0000;
+                                  }),
+              nullptr)
+        << "the picture did not show";
+    const int h = left + 20, v = top + 20;
+    ASSERT_EQ(RightClick(browser, w, h, v), 0) << "xdotool could not click";
+    ASSERT_TRUE(WaitForMenu(browser, w, h, v)) << "no menu opened";
+    // Help | Back, Forward | Open Page in New Tab, in New Window | Page, Image: a click on
+    // Image opens its submenu, whose third item is Save Image As….
+    ASSERT_EQ(browser.Click(w, h + 40, ItemCentre(v, 6, 3)), 0);
+    ASSERT_EQ(browser.Keys(w, "Down Down Down Return"), 0);
+    const std::string dialog = browser.WaitForTitle("Save");
+    ASSERT_NE(dialog, "") << "Save Image As… did not ask where";
+    const std::string saved = ScratchPath("saved.png");
+    std::filesystem::remove(saved);
+    ASSERT_EQ(browser.Keys(dialog, "ctrl+a"), 0);
+    ASSERT_EQ(browser.Type(dialog, saved), 0);
+    ASSERT_EQ(browser.Keys(dialog, "Return"), 0);
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return ReadFile(saved) == png; })) << "the picture's bytes were not saved";
+    std::filesystem::remove(saved);
+}
+
+TEST(DragDropXvfb, AFileDroppedByAnotherProgramOpensInTheTab) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/start.html", "<html><head><title>Start Page</title></head>"
+                        "<body style='margin:0; background:#00c000'>start</body></html>"}});
+    const std::string file = ScratchPath("dropped.html");
+    std::ofstream(file) << "<html><head><title>Dropped File</title></head><body>dropped</body></html>";
+    XvfbBrowser browser({server.URL("/start.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Start Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0, windowLeft = 0, windowTop = 0;
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return FindPageOrigin(shot, left, top); }), nullptr);
+    ASSERT_TRUE(browser.WindowPlace(w, windowLeft, windowTop));
+    const std::string x = std::to_string(windowLeft + left + 200), y = std::to_string(windowTop + top + 150);
+    // Data the page cannot open is refused, and the page stays.
+    EXPECT_EQ(browser.Run({Peer(), "drop", x, y, "image/png", "not a page"}), 1);
+    EXPECT_EQ(browser.Title(w), "Start Page");
+    // A file, as file managers offer one.
+    EXPECT_EQ(browser.Run({Peer(), "drop", x, y, "text/uri-list", "file://" + file + "\r\n"}), 0)
+        << "the drop was not taken";
+    EXPECT_NE(browser.WaitForTitle("Dropped File"), "") << "the dropped file did not open";
+    EXPECT_EQ(browser.Windows().size(), 1u);
+    std::filesystem::remove(file);
+}
+
+TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/text.html", "<html><head><title>Text Page</title></head><body style='margin:0; background:#00c000'>"
+                       "<p style='margin:0; font-size:40px'>Dragged words</p></body></html>"}});
+    XvfbBrowser browser({server.URL("/text.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Text Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0, windowLeft = 0, windowTop = 0;
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return FindPageOrigin(shot, left, top); }), nullptr);
+    ASSERT_TRUE(browser.WindowPlace(w, windowLeft, windowTop));
+    // The other program's window, right of the browser's (Xvfb has no window manager: windows
+    // stay where they are put).
+    const std::string received = ScratchPath("received.txt");
+    std::filesystem::remove(received);
+    pid_t peer = 0;
+    ASSERT_EQ(browser.Run({Peer(), "field", "880", "100", "120", "100", received}, &peer), 0);
+    ASSERT_TRUE(XvfbBrowser::WaitFor([&] { return !browser.Output("xdotool search --name '^Peer Field$'").empty(); }))
+        << "the other program's window did not show";
+    // The words selected by a drag across them, then pressed on and dragged out.
+    const int v = top + 25;
+    ASSERT_EQ(browser.Drag(w, left + 1, v, left + 600, v), 0);
+    const std::string move = " mousemove --window " + w + " ";
+    ASSERT_EQ(browser.Run({"sh", "-c",
+                           "xdotool" + move + std::to_string(left + 80) + " " + std::to_string(v) +
+                               " sleep 0.3 mousedown 1 sleep 0.2" + move + std::to_string(left + 200) + " " +
+                               std::to_string(v + 3) + " sleep 0.2" + move + std::to_string(left + 600) + " " +
+                               std::to_string(v) + " sleep 0.2 mousemove 900 150 sleep 0.3 mousemove 940 150 "
+                               "sleep 0.5 mouseup 1"}),
+              0);
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return ReadFile(received) == "Dragged words"; }))
+        << "the other program got \"" << ReadFile(received) << "\"";
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+    std::filesystem::remove(received);
+}
+
+}  // namespace drag_drop_xvfb_test
