@@ -215,4 +215,34 @@ TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
     std::filesystem::remove(received);
 }
 
+TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceWithTagsAndCommentsColoured) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/latin.html", "<html><head><title>Caf\xe9 Page</title></head><body style='margin:0; background:#00c000'>"
+                        "caf\xe9 <!-- a comment that is long enough to be seen --></body></html>"}});
+    server.SetType("/latin.html", "text/html; charset=iso-8859-1");
+    XvfbBrowser browser({server.URL("/latin.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    // The title read in the page's charset.
+    const std::string w = browser.WaitForTitle("Caf\xc3\xa9 Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return FindPageOrigin(shot, left, top); }), nullptr);
+    ASSERT_EQ(browser.Click(w, left + 300, top + 200), 0);
+    ASSERT_EQ(browser.Keys(w, "ctrl+u"), 0);
+    const std::string source = browser.WaitForTitle("Source");
+    ASSERT_NE(source, "") << "no source window opened";
+    // Tags in the settings' dark blue, the comment in their dark red.
+    auto tag = [](uint32_t p) { return (p & 0xFF) > 0x60 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40; };
+    auto comment = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) > 0x60 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+    };
+    EXPECT_NE(browser.WaitForShot(source,
+                                  [&](const GrafPort& shot) {
+                                      return CountPixels(shot, 0, 0, shot.Width(), 60, tag) > 20 &&
+                                             CountPixels(shot, 0, 0, shot.Width(), 60, comment) > 20;
+                                  }),
+              nullptr)
+        << "the source is not coloured";
+}
+
 }  // namespace drag_drop_xvfb_test
