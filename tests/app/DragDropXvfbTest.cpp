@@ -24,42 +24,6 @@
 
 namespace drag_drop_xvfb_test {
 
-bool IsPageGreen(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x00C000; }
-
-// The page view's top left in a picture of the window: the first row below the menu bar with
-// the page's green in it, and the leftmost green pixel of the rows below.
-bool FindPageOrigin(const GrafPort& shot, int32_t& outLeft, int32_t& outTop) {
-    outTop = -1;
-    for (int32_t v = 22; v < shot.Height() && outTop < 0; ++v)
-        for (int32_t h = 0; h < shot.Width(); ++h)
-            if (IsPageGreen(shot.GetPixel(h, v))) {
-                outTop = v;
-                break;
-            }
-    if (outTop < 0) return false;
-    outLeft = shot.Width();
-    for (int32_t v = outTop; v < std::min<int32_t>(shot.Height(), outTop + 200); ++v)
-        for (int32_t h = 0; h < outLeft; ++h)
-            if (IsPageGreen(shot.GetPixel(h, v))) {
-                outLeft = h;
-                break;
-            }
-    return outLeft < shot.Width();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// A 4 by 4 picture of red, green, blue and white quarters.
-std::string QuadrantsPNG() {
-    const char* source = std::getenv("TOLM_SOURCE_DIR");
-    return ReadFile(std::string(source ? source : ".") + "/tests/fixtures/images/quadrants.png");
-}
-
 std::string Peer() {
     const char* peer = std::getenv("TOLM_XDND_PEER");
     return peer != nullptr ? peer : "build/tests/xdnd-peer";
@@ -115,7 +79,7 @@ TEST(PageMenusXvfb, OpenLinkInNewTabFromTheLinksMenuOpensItInATab) {
 }
 
 TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
-    const std::string png = QuadrantsPNG();
+    const std::string png = FileBytes("images/quadrants.png");
     ASSERT_FALSE(png.empty());
     LoopbackPageServer server(
         {{"/image.html",
@@ -149,7 +113,7 @@ TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
     ASSERT_EQ(browser.Keys(dialog, "ctrl+a"), 0);
     ASSERT_EQ(browser.Type(dialog, saved), 0);
     ASSERT_EQ(browser.Keys(dialog, "Return"), 0);
-    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return ReadFile(saved) == png; })) << "the picture's bytes were not saved";
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return FileBytes(saved) == png; })) << "the picture's bytes were not saved";
     std::filesystem::remove(saved);
 }
 
@@ -208,8 +172,8 @@ TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
                                std::to_string(v) + " sleep 0.2 mousemove 900 150 sleep 0.3 mousemove 940 150 "
                                "sleep 0.5 mouseup 1"}),
               0);
-    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return ReadFile(received) == "Dragged words"; }))
-        << "the other program got \"" << ReadFile(received) << "\"";
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return FileBytes(received) == "Dragged words"; }))
+        << "the other program got \"" << FileBytes(received) << "\"";
     kill(peer, SIGTERM);
     waitpid(peer, nullptr, 0);
     std::filesystem::remove(received);

@@ -21,30 +21,6 @@
 
 namespace forms_xvfb_test {
 
-bool IsPageGreen(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x00C000; }
-
-// The page view's top left in a picture of the window: the first row below the menu bar with
-// the page's background in it, and the leftmost pixel of that background in the rows below
-// (the input covers the first rows' left end).
-bool FindPageOrigin(const GrafPort& shot, int32_t& outLeft, int32_t& outTop) {
-    outTop = -1;
-    for (int32_t v = 22; v < shot.Height() && outTop < 0; ++v)
-        for (int32_t h = 0; h < shot.Width(); ++h)
-            if (IsPageGreen(shot.GetPixel(h, v))) {
-                outTop = v;
-                break;
-            }
-    if (outTop < 0) return false;
-    outLeft = shot.Width();
-    for (int32_t v = outTop; v < std::min<int32_t>(shot.Height(), outTop + 100); ++v)
-        for (int32_t h = 0; h < outLeft; ++h)
-            if (IsPageGreen(shot.GetPixel(h, v))) {
-                outLeft = h;
-                break;
-            }
-    return outLeft < shot.Width();
-}
-
 TEST(FormsXvfb, AFileChosenInTheFileDialogIsSentWithItsBytes) {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("tolm-upload-" + std::to_string(getpid()) + ".txt")).string();
@@ -90,13 +66,7 @@ TEST(FormsXvfb, AFileChosenInTheFileDialogIsSentWithItsBytes) {
 }
 
 // A 4 by 4 picture of red, green, blue and white quarters, drawn at 200 by 100.
-std::string QuadrantsPNG() {
-    const char* source = std::getenv("TOLM_SOURCE_DIR");
-    std::ifstream in(std::string(source ? source : ".") + "/tests/fixtures/images/quadrants.png", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string QuadrantsPNG() { return FileBytes("images/quadrants.png"); }
 
 // Once the page's picture (200 by 100) is drawn, where its top left is in a picture of the
 // window: the first pure red pixel, its red quarter's corner.

@@ -206,6 +206,42 @@ inline long CountPixels(const GrafPort& inImage, int32_t inLeft, int32_t inTop, 
     return count;
 }
 
+// The green the tests' pages are painted in (#00c000), so that the page view shows in pictures.
+inline bool IsPageGreen(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x00C000; }
+
+// The page view's top left in a picture of the window: the first row below the menu bar with
+// the page's green in it, and the leftmost pixel of that green in the rows below (what the
+// page shows at its top may cover the first rows' left end).
+inline bool FindPageOrigin(const GrafPort& shot, int32_t& outLeft, int32_t& outTop) {
+    outTop = -1;
+    for (int32_t v = 22; v < shot.Height() && outTop < 0; ++v)
+        for (int32_t h = 0; h < shot.Width(); ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outTop = v;
+                break;
+            }
+    if (outTop < 0) return false;
+    outLeft = shot.Width();
+    for (int32_t v = outTop; v < std::min<int32_t>(shot.Height(), outTop + 100); ++v)
+        for (int32_t h = 0; h < outLeft; ++h)
+            if (IsPageGreen(shot.GetPixel(h, v))) {
+                outLeft = h;
+                break;
+            }
+    return outLeft < shot.Width();
+}
+
+// A file's bytes ("" when it cannot be read); a relative path is one of the tests' fixtures.
+inline std::string FileBytes(const std::string& inPath) {
+    const char* source = std::getenv("TOLM_SOURCE_DIR");
+    const std::string path =
+        !inPath.empty() && inPath[0] == '/' ? inPath : std::string(source ? source : ".") + "/tests/fixtures/" + inPath;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 // Serves pages by path ("/a.html", a query after it ignored) as text/html, or as the type
 // set for the path, on a free port of 127.0.0.1 until it goes; any other path is a 404.
 // It remembers the paths asked for, queries included.
