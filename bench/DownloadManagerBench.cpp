@@ -3,8 +3,8 @@
 // when complete) beside curl -o writing the same URL to a file, checks that both files equal
 // the server's, and prints the ratio (above 1: the download manager is slower; the goal is at
 // most 1.2). A second run stops the download half-way and starts it again: it goes on with a
-// range request, and the file must still equal the server's. Needs nginx and curl
-// (scripts/install-deps).
+// range request that the server answers 206, and the file must still equal the server's.
+// Needs nginx and curl (scripts/install-deps).
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,8 @@ struct DLBenchServer {
         port = DLBenchPort();
         std::ofstream(root + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  log_format brief '$request_uri $status';\n"
+            << "  access_log " << root << "/access.log brief;\n  sendfile on;\n"
             << "  client_body_temp_path " << root << "/tmp/b;\n  proxy_temp_path " << root << "/tmp/p;\n"
             << "  fastcgi_temp_path " << root << "/tmp/f;\n  uwsgi_temp_path " << root << "/tmp/u;\n  scgi_temp_path "
             << root << "/tmp/s;\n  default_type application/octet-stream;\n"
@@ -114,6 +115,14 @@ struct DLBenchServer {
 };
 
 DLBenchServer* sDLServer = nullptr;
+
+// Whether the server answered a request for the file with part of it (206).
+bool ServedPartially() {
+    std::ifstream log(sDLServer->root + "/access.log");
+    for (std::string line; std::getline(log, line);)
+        if (line == "/1g.bin 206") return true;
+    return false;
+}
 
 class DLBenchServices : public LoadServices {
 public:
@@ -162,6 +171,8 @@ void DownloadManager(benchmark::State& state, bool inStopAtHalf) {
         PumpItem(item);
         if (item->statusCode != kDLStatusDone)
             state.SkipWithError(("the download ended with: " + item->statusText).c_str());
+        else if (inStopAtHalf && !ServedPartially())
+            state.SkipWithError("the stopped download did not go on with a range request (no 206)");
         GlobalDownloadManager::RemoveAll();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kDLBenchSize);

@@ -15,12 +15,12 @@
 
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
-#include "foundation/ZipArchive.h"
 #include "net/dlm/DLItem.h"
 #include "net/dlm/DownloadManagerHost.h"
 #include "net/dlm/DownloadManagerState.h"
 #include "net/load/DownloadMessages.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/store/WebArchive.h"
 #include "net/url/CURL.h"
 #include "net/url/MIMEType.h"
 #include "platform/files/Files.h"
@@ -29,9 +29,11 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PString.h"
 
+// A site downloaded into one web archive: each file an entry under its URL's entry path, the
+// start page first, so the browser opens the archive as that page.
 struct DLArchive {
     FSSpec file;
-    std::vector<ZipArchive::Entry> entries;
+    WebArchive::Writer writer;
 };
 
 namespace {
@@ -284,7 +286,8 @@ void CloseArchive(DLItem* inItem) {
     if (inItem->archive == nullptr)
         return;
     std::unique_ptr<DLArchive> archive = std::move(inItem->archive);
-    if (!archive->entries.empty() && ZipArchive::Create(archive->file.GetPath(), archive->entries) == noErr)
+    // The kind entry alone is no archive: nothing came.
+    if (archive->writer.CountEntries() > 1 && archive->writer.Write(archive->file) == noErr)
         SetURLasComment(archive->file, inItem->url.c_str());
 }
 
@@ -419,11 +422,9 @@ void GlobalDownloadManager::SetFileFinished(DLItem* inItem, bool inSuccess) {
     DownloadManagerState::AnnounceRow(inItem);
     const bool html = MIMEType::IsHTML(inItem->mimeType.c_str());
     if (inItem->archive != nullptr && inItem->memory != nullptr && inSuccess) {
-        ZipArchive::Entry entry;
-        entry.name = GetCurrURL(inItem);
-        entry.data = *inItem->memory;
-        entry.modified = std::time_t(PlatformSecondsToUnixTime(inItem->lastModified));
-        inItem->archive->entries.push_back(std::move(entry));
+        // A second file of the same entry path (the same file under another scheme) keeps the first.
+        CURL url(GetCurrURL(inItem));
+        (void)inItem->archive->writer.Add(url, *inItem->memory, inItem->lastModified);
     }
     if (inSuccess && html) {
         if (inItem->memory != nullptr) {

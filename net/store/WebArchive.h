@@ -48,7 +48,8 @@ public:
     class Writer {
     public:
         Writer();
-        // False when an entry of that path and scheme is there already (it stays as it is).
+        // False when an entry of that path is there already, whatever its scheme (a ZIP file
+        // holds one entry of a name); the first one stays as it is.
         bool Add(CURL& inURL, std::string inData, SInt64 inModified);
         bool Contains(CURL& inURL) const;
         void SetFrameLayout(const std::vector<FrameLine>& inLines);

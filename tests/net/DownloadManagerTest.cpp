@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -15,6 +16,8 @@
 #include "foundation/StoreFiles.h"
 #include "net/dlm/DLItem.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "net/store/WebArchive.h"
+#include "net/url/CURL.h"
 #include "platform/files/Files.h"
 #include "tests/net/LoadTestSupport.h"
 #include "tests/net/NginxServer.h"
@@ -54,16 +57,24 @@ public:
         for (int i = 0; i < 20; ++i)
             Make("slow/part" + std::to_string(i) + ".bin", mSmall);
         Make("docs/report.txt", "a report\n");
-        Make("site/index.html", "<a href='a.html'>a</a> <a href='../outside.html'>o</a> <img src='pic.png'>"
-                                "<!-- <a href='hidden.html'> -->");
-        Make("site/a.html", "<a href='b.html'>b</a> <a href='index.html'>back</a>");
-        Make("site/b.html", "too deep");
-        Make("site/pic.png", "not really a picture");
+        for (const auto& [path, content] : SiteFiles())
+            Make(path.substr(1), content);
         Make("outside.html", "outside");
         Make("docs/index.html", "<p>the folder's page</p>\n");
         for (const char* name : {"up", "device", "hidden"})
             Make(std::string("attach/") + name, std::string("attached ") + name + "\n");
         Start();
+    }
+    // A small site: its start page links one page below it (which links one more) and one
+    // outside it.
+    static const std::map<std::string, std::string>& SiteFiles() {
+        static const std::map<std::string, std::string> files = {
+            {"/site/index.html", "<a href='a.html'>a</a> <a href='../outside.html'>o</a> <img src='pic.png'>"
+                                 "<!-- <a href='hidden.html'> -->"},
+            {"/site/a.html", "<a href='b.html'>b</a> <a href='index.html'>back</a>"},
+            {"/site/b.html", "too deep"},
+            {"/site/pic.png", "not really a picture"}};
+        return files;
     }
     const std::string& File() const { return mFile; }
     const std::string& Small() const { return mSmall; }
@@ -204,6 +215,28 @@ TEST_F(DownloadManagerTest, ASiteDownloadFetchesTheLinkedPagesItsDepthAllows) {
     // Below the start folder only, two levels: the page, its linked page and its image.
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"127.0.0.1/site/a.html", "127.0.0.1/site/index.html",
                                                        "127.0.0.1/site/pic.png"}));
+}
+
+// A site downloaded into a web archive opens as its start page: the archive is typed by its
+// kind entry, the start page comes first, and every file is found under its URL.
+TEST_F(DownloadManagerTest, ASiteDownloadedIntoAWebArchiveOpensAsItsStartPage) {
+    const std::string start = sServer->Base() + "/site/index.html";
+    DLItem* item = GlobalDownloadManager::Add(-1, start.c_str(), nullptr, false);
+    ASSERT_NE(item, nullptr);
+    item->destination = kDLDestArchive;
+    GlobalDownloadManager::Start(GlobalDownloadManager::GetIndex(item), false);
+    ASSERT_TRUE(PumpFor([&] { return Done(item); }));
+    EXPECT_EQ(item->statusCode, kDLStatusDone) << item->statusText;
+    ASSERT_EQ(FolderNames(), std::vector<std::string>{"127.0.0.1.zip"});
+    const FSSpec archive(InFolder("127.0.0.1.zip"));
+    EXPECT_TRUE(WebArchive::IsWebArchive(archive));
+    EXPECT_EQ(WebArchive::StartURL(archive), std::optional<std::string>(start));
+    for (const char* file : {"/site/index.html", "/site/a.html", "/site/pic.png"}) {
+        CURL url((sServer->Base() + file).c_str());
+        EXPECT_EQ(WebArchive::Read(archive, url), std::optional<std::string>(DLNginx::SiteFiles().at(file))) << file;
+    }
+    CURL deep((sServer->Base() + "/site/b.html").c_str());
+    EXPECT_EQ(WebArchive::Read(archive, deep), std::nullopt) << "a page below the depth was kept";
 }
 
 TEST_F(DownloadManagerTest, TwentyDownloadsAtOnceKeepToTheManagersConnections) {
