@@ -1,6 +1,7 @@
 #include "platform/files/FSSpec.h"
 #include "foundation/ZipArchive.h"
 #include "tests/prefs/FilterTestSupport.h"
+#include "tests/prefs/SiteAnswers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -183,77 +184,10 @@ TEST_F(FilterTest, ArchivesWithoutTheEntryOrNotZipAtAllAreRefused) {
     EXPECT_TRUE(ui.shown.size() == 1 && !ui.shown[0].replaces);
 }
 
-namespace {
-
-// What the store answers for a site: images, pop-ups, cookies, referrer and the display's
-// style sheets, as one line.
-std::string Answers(const char* inURL) {
-    PrefsEmbed embed;
-    GFM::GetPreferences(inURL, embed);
-    PrefsScript script;
-    GFM::GetPreferences(inURL, script);
-    PrefsCookie cookie;
-    GFM::GetPreferences(inURL, cookie);
-    PrefsNetwork network;
-    GFM::GetPreferences(inURL, network);
-    PrefsDisplay display;
-    GFM::GetPreferences(inURL, display);
-    const bool rule = GFM::ShowObject(PrefsEmbed::kImage, inURL, "http://ads.example/banner.gif", nullptr, 468, 60, embed);
-    std::string line = std::string(inURL) + ": images " + std::to_string(embed.mShowImages) + ", banner " +
-                       std::to_string(rule) + ", pop-ups " + std::to_string(script.mOpenPopups) + ", cookies " +
-                       std::to_string(cookie.mAcceptMode) + ", referrer " + std::to_string(network.mReferrer) +
-                       ", agent " + (network.mUserAgent ? network.mUserAgent : "-") + ", sheets " +
-                       std::to_string(display.mStyleSheets);
-    GFM::FreePreferences(embed);
-    GFM::FreePreferences(network);
-    return line;
-}
-
-}  // namespace
-
 TEST_F(FilterTest, AConfigurationExportedAndImportedIntoAFreshProfileGivesTheSameAnswers) {
     Configuration* config = Config("Travel");
-    URLRef* images = GFM::AddURLRef(config, GFM::kEmbed, "http://*.photos.example/*", true);
-    PrefsEmbed embed;
-    GFM::GetPrefs(images, embed);
-    embed.mShowImages = 0;
-    embed.mSiteSwitch = 0;
-    ASSERT_TRUE(GFM::SetPrefs(images, embed));
-    // A rule that blocks the banner on the news site.
-    URLRef* ads = GFM::AddURLRef(config, GFM::kEmbed, "http://news.example/*", true);
-    PrefsEmbed rules;
-    GFM::GetPrefs(ads, rules);
-    auto* rule = new PrefsEmbedURLRule;
-    rule->mPattern = strdup("http://ads.example/*");
-    rules.mURLRules = rule;
-    ASSERT_TRUE(GFM::SetPrefs(ads, rules));
-    URLRef* popups = GFM::AddURLRef(config, GFM::kScript, "http://news.example/*", true);
-    PrefsScript script;
-    GFM::GetPrefs(popups, script);
-    script.mOpenPopups = 0;
-    ASSERT_TRUE(GFM::SetPrefs(popups, script));
-    URLRef* cookies = GFM::AddURLRef(config, GFM::kCookie, "http://*.shop.example/*", true);
-    PrefsCookie cookie;
-    GFM::GetPrefs(cookies, cookie);
-    cookie.mAcceptMode = 2;
-    ASSERT_TRUE(GFM::SetPrefs(cookies, cookie));
-    URLRef* network = GFM::AddURLRef(config, GFM::kNetwork, "http://old.example/*", true);
-    PrefsNetwork agent;
-    GFM::GetPrefs(network, agent);
-    agent.mReferrer = 2;
-    agent.mUserAgent = strdup("Old Agent/1.0");
-    ASSERT_TRUE(GFM::SetPrefs(network, agent));
-    URLRef* display = GFM::AddURLRef(config, GFM::kDisplay, "http://plain.example/*", true);
-    PrefsDisplay plain;
-    GFM::GetPrefs(display, plain);
-    plain.mStyleSheets = 0;
-    ASSERT_TRUE(GFM::SetPrefs(display, plain));
-
-    const char* const urls[] = {"http://www.photos.example/a.html", "http://news.example/today", "http://a.shop.example/",
-                                "http://old.example/x", "http://plain.example/", "http://elsewhere.example/",
-                                "https://news.example/today", "http://photos.example/"};
-    std::vector<std::string> before;
-    for (const char* url : urls) before.push_back(Answers(url));
+    ASSERT_TRUE(AddTravelPatterns(config));
+    const std::vector<std::string> before = TravelAnswers();
 
     const std::filesystem::path archive = std::filesystem::temp_directory_path() / ("tolm-travel-" + std::to_string(getpid()) + ".zip");
     ImportUI ui;
@@ -266,9 +200,7 @@ TEST_F(FilterTest, AConfigurationExportedAndImportedIntoAFreshProfileGivesTheSam
         GFM::Open();
         EXPECT_EQ(GFM::CountConfigs(), 0);
         ASSERT_EQ(GFM::Import(FSSpec(archive.string())), noErr);
-        std::vector<std::string> after;
-        for (const char* url : urls) after.push_back(Answers(url));
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(TravelAnswers(), before);
         GFM::Finalize();
     }
     std::filesystem::remove(archive);

@@ -244,7 +244,8 @@ inline std::string FileBytes(const std::string& inPath) {
 
 // Serves pages by path ("/a.html", a query after it ignored) as text/html, or as the type
 // set for the path, on a free port of 127.0.0.1 until it goes; any other path is a 404.
-// It remembers the paths asked for, queries included.
+// It remembers the paths asked for, queries included, and can add header lines to a path's
+// answer (a cookie).
 class LoopbackPageServer {
 public:
     explicit LoopbackPageServer(std::map<std::string, std::string> inPages) : mPages(std::move(inPages)) {
@@ -272,6 +273,11 @@ public:
     void SetType(const std::string& inPath, const std::string& inType) {
         std::lock_guard<std::mutex> hold(mLock);
         mTypes[inPath] = inType;
+    }
+    // The path's answer carries these header lines (each ending in CRLF) from now on.
+    void SetHeaders(const std::string& inPath, const std::string& inHeaders) {
+        std::lock_guard<std::mutex> hold(mLock);
+        mHeaders[inPath] = inHeaders;
     }
     // The last request for the path, headers and all ("" while none came).
     std::string RequestFor(const std::string& inPath) {
@@ -331,18 +337,19 @@ private:
                                          ? request.substr(space + 1, end - space - 1)
                                          : std::string();
             const std::string file = path.substr(0, path.find('?'));
-            std::string type = "text/html; charset=utf-8";
+            std::string type = "text/html; charset=utf-8", headers;
             {
                 std::lock_guard<std::mutex> hold(mLock);
                 mRequested.push_back(path);
                 if (const auto own = mTypes.find(file); own != mTypes.end()) type = own->second;
+                if (const auto own = mHeaders.find(file); own != mHeaders.end()) headers = own->second;
             }
             const auto page = mPages.find(file);
             const std::string body = page != mPages.end() ? page->second : "<html><body>Not here</body></html>";
             const std::string reply = std::string(page != mPages.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                                       "\r\nContent-Type: " + type +
                                       "\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                      std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
             send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(client);
         }
@@ -350,6 +357,7 @@ private:
 
     std::map<std::string, std::string> mPages;
     std::map<std::string, std::string> mTypes;
+    std::map<std::string, std::string> mHeaders;
     std::mutex mLock;
     std::vector<std::string> mRequested;  // paths with their queries
     std::vector<std::string> mRequests;   // whole requests
