@@ -94,12 +94,8 @@ int PointerPixels(XvfbBrowser& inBrowser, const std::string& inWindow) {
 
 // The program's only window, once it shows the page; its page corner.
 std::string WaitForPage(XvfbBrowser& inBrowser, int32_t& outH, int32_t& outV) {
-    std::string w;
-    if (!XvfbBrowser::WaitFor([&] {
-            const auto windows = inBrowser.Windows();
-            return !windows.empty() && !(w = windows[0]).empty();
-        }))
-        return "";
+    const std::string w = inBrowser.WaitForFirstWindow();
+    if (w.empty()) return "";
     if (!inBrowser.WaitForShot(w, [&](const GrafPort& shot) { return FindPage(shot, outH, outV); })) return "";
     return w;
 }

@@ -240,11 +240,8 @@ TEST(SiteSettingsXvfb, AnExportedConfigurationGivesTheSameAnswersInAFreshProfile
             });
         });
         ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
-        std::string w;
-        ASSERT_TRUE(XvfbBrowser::WaitFor([&] {
-            const auto windows = browser.Windows();
-            return !windows.empty() && !(w = windows[0]).empty();
-        })) << "no window came";
+        const std::string w = browser.WaitForFirstWindow();
+        ASSERT_NE(w, "") << "no window came";
         const std::string settings = OpenSiteSettings(browser, w);
         ASSERT_NE(settings, "") << "View > Site Settings did not open the window";
         ASSERT_TRUE(WaitForDrawing(browser, settings, 8, kListTop, 152, kListTop + kRowHeight))
@@ -279,11 +276,8 @@ TEST(SiteSettingsXvfb, AnExportedConfigurationGivesTheSameAnswersInAFreshProfile
 
     XvfbBrowser fresh({}, [&](const std::string&) { SaveProfile({}); });
     ASSERT_TRUE(fresh.Running());
-    std::string w;
-    ASSERT_TRUE(XvfbBrowser::WaitFor([&] {
-        const auto windows = fresh.Windows();
-        return !windows.empty() && !(w = windows[0]).empty();
-    })) << "no window came";
+    const std::string w = fresh.WaitForFirstWindow();
+    ASSERT_NE(w, "") << "no window came";
     const std::string settings = OpenSiteSettings(fresh, w);
     ASSERT_NE(settings, "") << "View > Site Settings did not open the window";
     ASSERT_TRUE(WaitForDrawing(fresh, settings, 368, 452, 440, 474)) << "the window was not drawn";

@@ -201,11 +201,8 @@ TEST(WindowFaultsXvfb, TypedAddressesComeFromNoPage) {
 TEST(WindowFaultsXvfb, LeftAndRightMoveBetweenTheOpenMenus) {
     XvfbBrowser browser({});
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
-    std::string w;
-    ASSERT_TRUE(XvfbBrowser::WaitFor([&] {
-        const auto windows = browser.Windows();
-        return !windows.empty() && !(w = windows[0]).empty();
-    })) << "no window came";
+    const std::string w = browser.WaitForFirstWindow();
+    ASSERT_NE(w, "") << "no window came";
     // The lit title's left end: where the open menu's title is.
     auto litFrom = [](const GrafPort& shot) {
         for (int32_t h = 0; h < 800; ++h)

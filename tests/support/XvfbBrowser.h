@@ -137,6 +137,16 @@ public:
         return window;
     }
 
+    // The program's first window once one shows, "" when none came.
+    std::string WaitForFirstWindow() {
+        std::string window;
+        WaitFor([&] {
+            const auto windows = Windows();
+            return !windows.empty() && !(window = windows[0]).empty();
+        });
+        return window;
+    }
+
     // Keys (xdotool's names: "ctrl+t", "Escape", "Right") and typing go to the window, which
     // is given the keyboard first.
     int Keys(const std::string& inWindow, const std::string& inKeys) {
