@@ -80,6 +80,12 @@ void UTF8_to_Unicode(DecodeStep& step) {
         pos = 3;
     }
     while (pos < end) {
+        // ASCII, most of a page's bytes, is taken as it is (a NUL dropped, as below).
+        if (in[pos] < 0x80) {
+            if (in[pos] != 0) *out++ = in[pos];
+            ++pos;
+            continue;
+        }
         const UTF8Char ch = ReadUTF8Char(in + pos, size_t(end - pos));
         if (ch.kind == UTF8Char::kIncomplete) {
             break;  // a sequence whole so far waits for the rest of it
