@@ -484,8 +484,10 @@ void Document::DeleteTree() {
     delete root;
     const std::vector<Node*> detached = std::move(mDetachedNodes);
     mDetachedNodes.clear();
+    mDetachedMembers.clear();
     for (Node* node : detached) delete node;
     mDetachedNodes.clear();
+    mDetachedMembers.clear();
     mDOMCache.clear();
     mNodeLists.clear();
     mNodeListMembers.clear();
@@ -554,22 +556,20 @@ void Document::AddRemovedNode(Node* node, bool keep, Node*, Node*) {
     }
     // Elements and nodes a script holds stay reachable until the page goes; the rest go now.
     if (keep || node->IsElement() || node->GetScriptWrapper() != nullptr) {
-        if (std::find(mDetachedNodes.begin(), mDetachedNodes.end(), node) == mDetachedNodes.end())
-            mDetachedNodes.push_back(node);
+        if (mDetachedMembers.insert(node).second) mDetachedNodes.push_back(node);
     } else {
         delete node;
     }
 }
 
 Node* Document::GetRemovedNode(Node* node) {
-    auto at = std::find(mDetachedNodes.begin(), mDetachedNodes.end(), node);
-    if (node == nullptr || at == mDetachedNodes.end()) return nullptr;
-    mDetachedNodes.erase(at);
+    if (node == nullptr || mDetachedMembers.erase(node) == 0) return nullptr;
+    std::erase(mDetachedNodes, node);
     return node;
 }
 
 void Document::RemoveNode(Node* node) {
-    std::erase(mDetachedNodes, node);
+    if (mDetachedMembers.erase(node) != 0) std::erase(mDetachedNodes, node);
     // Only a node that was ever put on a list can be on one: the others skip the lists, which a
     // big page's teardown would otherwise walk once for every node it deletes.
     if (node->HasFlag(Node::kFlagInNodeList)) {

@@ -991,6 +991,9 @@ private:
     std::unordered_map<std::u16string, int32_t> mIDIndex;
     bool mIDIndexMade = false;
     std::vector<Node*> mDetachedNodes;  // removed nodes kept while scripts may reach them
+    // The same nodes, to know one without a walk of them all: a script that takes thousands of
+    // elements off the page asks once per element.
+    std::unordered_set<const Node*> mDetachedMembers;
     std::vector<std::pair<Node*, Node*>> mNestingCorrections;
     std::map<Node*, std::string> mObjectContentTypes;
 
