@@ -12,6 +12,7 @@
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -322,29 +323,40 @@ ZephWorldFamily ZephArrayFunction::family()
     return ZephWorldFamily{"Array", kProtoArray, makePrototype, AddArrayMembers, addNames};
 }
 
-void ZephArrayFunction::AddArrayMembers(Zeph& e)
-{
-    ZephTypeObject* prototype = e.prototypes[kProtoArray];
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kMembers[] = {
-        {"toString", kToString, 0},    {"join", kJoin, 1},          {"reverse", kReverse, 0},
-        {"sort", kSort, 1},        {"toLocaleString", kToLocaleString, 0},
-        {"concat", kConcat, 1},    {"pop", kPop, 0},            {"push", kPush, 1},
-        {"shift", kShift, 0},      {"unshift", kUnshift, 1},    {"slice", kSlice, 2},
-        {"splice", kSplice, 2},    {"item", kItem, 2},          {"indexOf", kIndexOf, 2},
-        {"lastIndexOf", kLastIndexOf, 2}, {"every", kEvery, 2}, {"filter", kFilter, 2},
-        {"forEach", kForEach, 2},  {"map", kMap, 2},            {"some", kSome, 2},
-    };
-    for (const auto& m : kMembers)
-        prototype->Put(m.name, new ZephArrayFunction(&e, m.name, m.id, m.length), prDontEnum, false);
-}
-
 namespace {
 
 constexpr double kMaxLength = 4294967295.0;
+
+ZephArray* NewArray(Zeph* engine)
+{
+    auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
+    if (!array)
+        ZephErrors::messageRuntimeError(1);
+    return array;
+}
+
+ZephValue RangeError()
+{
+    ZephErrors::throwRuntimeError(21);
+    return nullptr;
+}
+
+// A relative position (slice, splice): ToInteger; negative counts from the end, raised to 0;
+// others lowered to length.
+bool RelativePosition(ZephValue value, double length, double& out)
+{
+    ZephValue integer = value->ToInteger(0);
+    if (!integer || ZephErrors::isError())
+        return false;
+    const double x = integer.getNumber();
+    out = x < 0 ? std::max(length + x, 0.0) : std::min(x, length);
+    return true;
+}
+
+std::u16string& Append(std::u16string& text, ZephTypeString* s)
+{
+    return text.append(s->getUnicode(), size_t(s->getLength()));
+}
 
 // The decimal name of an index.
 struct IndexName {
@@ -432,445 +444,117 @@ private:
     uint32_t mSteps = 0;
 };
 
-ZephArray* NewArray(Zeph* engine)
+// What every built-in works on: this object with its length, read once before the built-in
+// runs, and the arguments. A built-in answers its result, or empty with the error pending.
+struct ArrayCall {
+    Zeph* engine;
+    ZephTypeObject* thisObject;
+    ZephList* arguments;  // null when called without any
+    int32_t count;
+    double length;
+    Elements& elements;
+    Poll& poll;
+
+    // The argument at i; undefined past the last.
+    ZephValue argument(int32_t i) const
+    {
+        return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined;
+    }
+};
+
+using ArrayBuiltin = ZephValue (*)(ArrayCall&);
+
+enum class JoinKind { Join, ToString, ToLocaleString };
+
+ZephValue Join(ArrayCall& call, JoinKind kind)
 {
-    auto* array = new ZephArray(engine, engine->prototypes[kProtoArray]);
-    if (!array)
-        ZephErrors::messageRuntimeError(1);
-    return array;
-}
-
-ZephValue RangeError()
-{
-    ZephErrors::throwRuntimeError(21);
-    return nullptr;
-}
-
-// A relative position (slice, splice): ToInteger; negative counts from the end, raised to 0;
-// others lowered to length.
-bool RelativePosition(ZephValue value, double length, double& out)
-{
-    ZephValue integer = value->ToInteger(0);
-    if (!integer || ZephErrors::isError())
-        return false;
-    const double x = integer.getNumber();
-    out = x < 0 ? std::max(length + x, 0.0) : std::min(x, length);
-    return true;
-}
-
-std::u16string& Append(std::u16string& text, ZephTypeString* s)
-{
-    return text.append(s->getUnicode(), size_t(s->getLength()));
-}
-
-}  // namespace
-
-ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
-{
-    if (ZephErrors::isStackTooLow())
-        return nullptr;
-    Zeph* engine = getEngine();
-    if (!thisObject)
-        thisObject = engine->globalObject;
-    const int32_t count = arguments ? arguments->getCount() : 0;
-    auto argument = [&](int32_t i) { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; };
-    // toString and toLocaleString are not generic: they work on arrays only (and on the
-    // arguments object, which is built on the Array prototype).
-    if ((mFunctionId == kToString || mFunctionId == kToLocaleString) && thisObject->getClass() != zcArray &&
-        thisObject->getPrototype() != engine->prototypes[kProtoArray]) {
-        ZephErrors::throwRuntimeError(42, mFunctionId == kToString ? "Array.prototype.toString"
-                                                                   : "Array.prototype.toLocaleString");
-        return nullptr;
-    }
-    ZephValue lengthValue = thisObject->Get("length");
-    if (!lengthValue || ZephErrors::isError())
-        return nullptr;
-    const double length = lengthValue->ToUint32();
-    if (ZephErrors::isError())
-        return nullptr;
-    Elements elements(thisObject);
-    Poll poll(engine);
-
-    switch (mFunctionId) {
-    case kJoin:
-    case kToString:
-    case kToLocaleString: {
-        ZephTypeString* separator = ZephGlobals::globalCommaString;
-        if (mFunctionId == kToLocaleString) {
-            separator = ZephGlobals::getString(engine, ", ");
-        } else if (mFunctionId == kJoin && argument(0).getType() != zeUndefined) {
-            separator = arguments->getValue(0)->ToString();
-            if (!separator || ZephErrors::isError())
-                return nullptr;
-        }
-        std::u16string text;
-        for (double i = 0; i < length; ++i) {
-            if (poll.stop())
-                return nullptr;
-            if (i > 0)
-                Append(text, separator);
-            ZephValue element = elements.get(i);
-            if (!element)
-                return nullptr;
-            if (element.isUndefinedOrNull())
-                continue;
-            if (mFunctionId == kToLocaleString) {
-                ZephTypeObject* object = element->ToObject(engine);
-                if (!object || ZephErrors::isError())
-                    return nullptr;
-                ZephList none(engine);
-                ZephValue localized = object->invokeMethod("toLocaleString", &none);
-                if (ZephErrors::isError())
-                    return nullptr;
-                if (localized)
-                    element = localized;
-            }
-            ZephTypeString* s = element->ToString();
-            if (!s || ZephErrors::isError())
-                return nullptr;
-            Append(text, s);
-            if (text.size() > 0x7FFFFFFF) {
-                ZephErrors::messageRuntimeError(1);
-                return nullptr;
-            }
-        }
-        if (text.empty())
-            return ZephGlobals::globalEmptyString;
-        auto* result = new ZephTypeString(engine, text.data(), int32_t(text.size()), true);
-        if (!result)
-            ZephErrors::messageRuntimeError(1);
-        return result;
-    }
-    case kReverse: {
-        const double half = std::floor(length / 2);
-        for (double lower = 0; lower < half; ++lower) {
-            if (poll.stop())
-                return nullptr;
-            const double upper = length - 1 - lower;
-            bool lowerPresent = false;
-            bool upperPresent = false;
-            ZephValue lowerValue = elements.get(lower, &lowerPresent);
-            if (!lowerValue)
-                return nullptr;
-            ZephValue upperValue = elements.get(upper, &upperPresent);
-            if (!upperValue)
-                return nullptr;
-            if (!(upperPresent ? elements.put(lower, upperValue) : elements.remove(lower)))
-                return nullptr;
-            if (!(lowerPresent ? elements.put(upper, lowerValue) : elements.remove(upper)))
-                return nullptr;
-        }
-        return thisObject;
-    }
-    case kSort:
-        return sort(thisObject, length, argument(0));
-    case kConcat: {
-        ZephArray* result = NewArray(engine);
-        if (!result)
-            return nullptr;
-        double next = 0;
-        for (int32_t k = -1; k < count; ++k) {
-            ZephValue item = k < 0 ? ZephValue(thisObject) : arguments->getValue(k);
-            ZephTypeObject* object = item.asObject();
-            auto* array = object && object->getClass() == zcArray ? dynamic_cast<ZephArray*>(object) : nullptr;
-            if (!array) {
-                if (next >= kMaxLength)
-                    return RangeError();
-                result->putIndex(uint32_t(next++), item);
-                continue;
-            }
-            const double itemLength = array->getLength();
-            if (next + itemLength > kMaxLength)
-                return RangeError();
-            Elements source(array);
-            for (double i = 0; i < itemLength; ++i, ++next) {
-                if (poll.stop())
-                    return nullptr;
-                bool present = false;
-                ZephValue value = source.get(i, &present);
-                if (!value)
-                    return nullptr;
-                if (present)
-                    result->putIndex(uint32_t(next), value);
-            }
-            result->setLength(uint32_t(next));
-        }
-        return result;
-    }
-    case kPop: {
-        if (length == 0)
-            return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
-        ZephValue last = elements.get(length - 1);
-        if (!last || !elements.remove(length - 1) || !elements.setLength(length - 1))
-            return nullptr;
-        return last;
-    }
-    case kPush: {
-        double next = length;
-        for (int32_t i = 0; i < count; ++i, ++next) {
-            if (!elements.put(next, arguments->getValue(i)))
-                return nullptr;
-        }
-        if (next > kMaxLength)
-            return RangeError();
-        return elements.setLength(next) ? ZephValue::number(next) : ZephValue();
-    }
-    case kShift: {
-        if (length == 0)
-            return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
-        ZephValue first = elements.get(0);
-        if (!first)
-            return nullptr;
-        for (double k = 1; k < length; ++k) {
-            if (poll.stop() || !elements.move(k, k - 1))
-                return nullptr;
-        }
-        if (!elements.remove(length - 1) || !elements.setLength(length - 1))
-            return nullptr;
-        return first;
-    }
-    case kUnshift: {
-        if (length + count > kMaxLength)
-            return RangeError();
-        for (double k = length; k > 0; --k) {
-            if (poll.stop() || !elements.move(k - 1, k - 1 + count))
-                return nullptr;
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            if (!elements.put(i, arguments->getValue(i)))
-                return nullptr;
-        }
-        return elements.setLength(length + count) ? ZephValue::number(length + count) : ZephValue();
-    }
-    case kSlice: {
-        if (!arguments)
-            return thisObject;
-        double start = 0;
-        double end = length;
-        if (!RelativePosition(argument(0), length, start))
-            return nullptr;
-        if (argument(1).getType() != zeUndefined && !RelativePosition(argument(1), length, end))
-            return nullptr;
-        ZephArray* result = NewArray(engine);
-        if (!result)
-            return nullptr;
-        double next = 0;
-        for (double k = start; k < end; ++k, ++next) {
-            if (poll.stop())
-                return nullptr;
-            bool present = false;
-            ZephValue value = elements.get(k, &present);
-            if (!value)
-                return nullptr;
-            if (present)
-                result->putIndex(uint32_t(next), value);
-        }
-        result->setLength(uint32_t(next));
-        return result;
-    }
-    case kSplice: {
-        if (count == 0)
-            return ZephGlobals::globalUndefined;
-        double start = 0;
-        if (!RelativePosition(argument(0), length, start))
-            return nullptr;
-        double deleteCount = length - start;
-        if (count > 1) {
-            ZephValue integer = argument(1)->ToInteger(0);
-            if (!integer || ZephErrors::isError())
-                return nullptr;
-            deleteCount = std::min(std::max(integer.getNumber(), 0.0), length - start);
-        }
-        const double itemCount = std::max(count - 2, 0);
-        if (length - deleteCount + itemCount > kMaxLength)
-            return RangeError();
-        ZephArray* removed = NewArray(engine);
-        if (!removed)
-            return nullptr;
-        for (double k = 0; k < deleteCount; ++k) {
-            bool present = false;
-            ZephValue value = elements.get(start + k, &present);
-            if (!value)
-                return nullptr;
-            if (present)
-                removed->putIndex(uint32_t(k), value);
-        }
-        removed->setLength(uint32_t(deleteCount));
-        if (itemCount < deleteCount) {
-            for (double k = start; k < length - deleteCount; ++k) {
-                if (poll.stop() || !elements.move(k + deleteCount, k + itemCount))
-                    return nullptr;
-            }
-            for (double k = length; k > length - deleteCount + itemCount; --k) {
-                if (poll.stop() || !elements.remove(k - 1))
-                    return nullptr;
-            }
-        } else if (itemCount > deleteCount) {
-            for (double k = length - deleteCount; k > start; --k) {
-                if (poll.stop() || !elements.move(k + deleteCount - 1, k + itemCount - 1))
-                    return nullptr;
-            }
-        }
-        for (int32_t i = 0; i < itemCount; ++i) {
-            if (!elements.put(start + i, arguments->getValue(i + 2)))
-                return nullptr;
-        }
-        return elements.setLength(length - deleteCount + itemCount) ? ZephValue(removed) : ZephValue();
-    }
-    case kItem: {
-        if (count == 0)
-            return ZephGlobals::globalUndefined;
-        char* name = arguments->getValue(0)->toPropertyName();
-        if (!name || ZephErrors::isError()) {
-            ZephMemory::freeChar(name);
-            return nullptr;
-        }
-        ZephValue value = thisObject->Get(name);
-        ZephMemory::freeChar(name);
-        if (!value || ZephErrors::isError() || count == 1)
-            return ZephErrors::isError() ? ZephValue() : value;
-        ZephTypeObject* object = value->ToObject(engine);
-        if (!object || ZephErrors::isError())
-            return nullptr;
-        char* subname = arguments->getValue(1)->toPropertyName();
-        if (!subname || ZephErrors::isError()) {
-            ZephMemory::freeChar(subname);
-            return nullptr;
-        }
-        ZephValue result = object->Get(subname);
-        ZephMemory::freeChar(subname);
-        return ZephErrors::isError() ? ZephValue() : result;
-    }
-    case kIndexOf:
-    case kLastIndexOf: {
-        if (count == 0 || length == 0)
-            return ZephValue::number(-1);
-        const bool forward = mFunctionId == kIndexOf;
-        double from = forward ? 0 : length - 1;
-        if (count > 1) {
-            ZephValue integer = argument(1)->ToInteger(0);
-            if (!integer || ZephErrors::isError())
-                return nullptr;
-            const double x = integer.getNumber();
-            from = x < 0 ? length + x : x;
-            if (!forward)
-                from = std::min(from, length - 1);
-            else
-                from = std::max(from, 0.0);
-        }
-        ZephValue wanted = arguments->getValue(0);
-        for (double k = from; forward ? k < length : k >= 0; k += forward ? 1 : -1) {
-            if (poll.stop())
-                return nullptr;
-            bool present = false;
-            ZephValue value = elements.get(k, &present);
-            if (!value)
-                return nullptr;
-            if (present && ZephOperators::doesXstrictlyequalY(value, wanted))
-                return ZephValue::number(k);
-        }
-        return ZephValue::number(-1);
-    }
-    case kEvery:
-    case kFilter:
-    case kForEach:
-    case kMap:
-    case kSome:
-        return iterate(thisObject, length, arguments);
-    default:
-        ZephErrors::messageRuntimeWarning(7, "Unknown Array function");
-        return ZephGlobals::globalUndefined;
-    }
-}
-
-ZephValue ZephArrayFunction::iterate(ZephTypeObject* thisObject, double length, ZephList* arguments)
-{
-    Zeph* engine = getEngine();
-    const int32_t count = arguments ? arguments->getCount() : 0;
-    if (count == 0) {
-        switch (mFunctionId) {
-        case kForEach:
-            return ZephGlobals::globalUndefined;
-        case kMap:
-        case kFilter:
-            return NewArray(engine);
-        default:
-            return ZephGlobals::globalFalse;
-        }
-    }
-    ZephTypeObject* callback = arguments->getValue(0)->ToObject(engine);
-    if (!callback || ZephErrors::isError())
-        return nullptr;
-    ZephTypeObject* thisArgument = nullptr;
-    if (count > 1) {
-        thisArgument = arguments->getValue(1)->ToObject(engine);
-        if (!thisArgument || ZephErrors::isError())
+    Zeph* engine = call.engine;
+    ZephTypeString* separator = ZephGlobals::globalCommaString;
+    if (kind == JoinKind::ToLocaleString) {
+        separator = ZephGlobals::getString(engine, ", ");
+    } else if (kind == JoinKind::Join && call.argument(0).getType() != zeUndefined) {
+        separator = call.arguments->getValue(0)->ToString();
+        if (!separator || ZephErrors::isError())
             return nullptr;
     }
-    ZephArray* result = (mFunctionId == kMap || mFunctionId == kFilter) ? NewArray(engine) : nullptr;
-    if ((mFunctionId == kMap || mFunctionId == kFilter) && !result)
-        return nullptr;
-    Elements elements(thisObject);
-    Poll poll(engine);
-    for (double k = 0; k < length; ++k) {
-        if (poll.stop())
+    std::u16string text;
+    for (double i = 0; i < call.length; ++i) {
+        if (call.poll.stop())
             return nullptr;
-        ZephValue element = elements.get(k);
+        if (i > 0)
+            Append(text, separator);
+        ZephValue element = call.elements.get(i);
         if (!element)
             return nullptr;
-        ZephList callArguments(engine);
-        callArguments.addValue(element);
-        callArguments.addValue(ZephValue::number(k));
-        callArguments.addValue(thisObject);
-        ZephValue answer = callback->Call(&callArguments, thisArgument, nullptr);
-        if (!answer || ZephErrors::isError())
+        if (element.isUndefinedOrNull())
+            continue;
+        if (kind == JoinKind::ToLocaleString) {
+            ZephTypeObject* object = element->ToObject(engine);
+            if (!object || ZephErrors::isError())
+                return nullptr;
+            ZephList none(engine);
+            ZephValue localized = object->invokeMethod("toLocaleString", &none);
+            if (ZephErrors::isError())
+                return nullptr;
+            if (localized)
+                element = localized;
+        }
+        ZephTypeString* s = element->ToString();
+        if (!s || ZephErrors::isError())
             return nullptr;
-        switch (mFunctionId) {
-        case kMap:
-            result->addArrayElement(answer);
-            break;
-        case kFilter:
-            if (answer->toBoolValue())
-                result->addArrayElement(element);
-            break;
-        case kSome:
-            if (answer->toBoolValue())
-                return ZephGlobals::globalTrue;
-            break;
-        case kEvery:
-            if (!answer->toBoolValue())
-                return ZephGlobals::globalFalse;
-            break;
-        default:
-            break;
+        Append(text, s);
+        if (text.size() > 0x7FFFFFFF) {
+            ZephErrors::messageRuntimeError(1);
+            return nullptr;
         }
     }
-    switch (mFunctionId) {
-    case kMap:
-    case kFilter:
-        return result;
-    case kSome:
-        return ZephGlobals::globalFalse;
-    case kEvery:
-        return ZephGlobals::globalTrue;
-    default:
-        return ZephGlobals::globalUndefined;
+    if (text.empty())
+        return ZephGlobals::globalEmptyString;
+    auto* result = new ZephTypeString(engine, text.data(), int32_t(text.size()), true);
+    if (!result)
+        ZephErrors::messageRuntimeError(1);
+    return result;
+}
+
+ZephValue Reverse(ArrayCall& call)
+{
+    Elements& elements = call.elements;
+    const double half = std::floor(call.length / 2);
+    for (double lower = 0; lower < half; ++lower) {
+        if (call.poll.stop())
+            return nullptr;
+        const double upper = call.length - 1 - lower;
+        bool lowerPresent = false;
+        bool upperPresent = false;
+        ZephValue lowerValue = elements.get(lower, &lowerPresent);
+        if (!lowerValue)
+            return nullptr;
+        ZephValue upperValue = elements.get(upper, &upperPresent);
+        if (!upperValue)
+            return nullptr;
+        if (!(upperPresent ? elements.put(lower, upperValue) : elements.remove(lower)))
+            return nullptr;
+        if (!(lowerPresent ? elements.put(upper, lowerValue) : elements.remove(upper)))
+            return nullptr;
     }
+    return call.thisObject;
 }
 
 // A stable merge sort of the defined values; undefined values follow them and holes go last.
 // The values are held in an argument list, which the collector sees, while the order is
 // worked out on their positions.
-ZephValue ZephArrayFunction::sort(ZephTypeObject* thisObject, double length, ZephValue comparatorValue)
+ZephValue Sort(ArrayCall& call)
 {
-    Zeph* engine = getEngine();
+    Zeph* engine = call.engine;
+    ZephTypeObject* thisObject = call.thisObject;
+    const double length = call.length;
     if (length < 2)
         return thisObject;
-    ZephTypeObject* comparator = comparatorValue.asObject();
+    ZephTypeObject* comparator = call.argument(0).asObject();
     if (comparator && !(comparator->isFunction() && static_cast<ZephFunction*>(comparator)->isNative()))
         comparator = nullptr;
-    Elements elements(thisObject);
-    Poll poll(engine);
+    Elements& elements = call.elements;
+    Poll& poll = call.poll;
     ZephList values(engine);
     ZephList texts(engine);
     double undefinedCount = 0;
@@ -959,4 +643,396 @@ ZephValue ZephArrayFunction::sort(ZephTypeObject* thisObject, double length, Zep
             return nullptr;
     }
     return thisObject;
+}
+
+// Copies the elements from to end of source into result from index at on; a hole stays a
+// hole. False after an error.
+bool CopyElements(Elements& source, double from, double end, ZephArray* result, double at, Poll& poll)
+{
+    for (double k = from; k < end; ++k, ++at) {
+        if (poll.stop())
+            return false;
+        bool present = false;
+        ZephValue value = source.get(k, &present);
+        if (!value)
+            return false;
+        if (present)
+            result->putIndex(uint32_t(at), value);
+    }
+    return true;
+}
+
+ZephValue Concat(ArrayCall& call)
+{
+    ZephArray* result = NewArray(call.engine);
+    if (!result)
+        return nullptr;
+    double next = 0;
+    for (int32_t k = -1; k < call.count; ++k) {
+        ZephValue item = k < 0 ? ZephValue(call.thisObject) : call.arguments->getValue(k);
+        ZephTypeObject* object = item.asObject();
+        auto* array = object && object->getClass() == zcArray ? dynamic_cast<ZephArray*>(object) : nullptr;
+        if (!array) {
+            if (next >= kMaxLength)
+                return RangeError();
+            result->putIndex(uint32_t(next++), item);
+            continue;
+        }
+        const double itemLength = array->getLength();
+        if (next + itemLength > kMaxLength)
+            return RangeError();
+        Elements source(array);
+        if (!CopyElements(source, 0, itemLength, result, next, call.poll))
+            return nullptr;
+        next += itemLength;
+        result->setLength(uint32_t(next));
+    }
+    return result;
+}
+
+ZephValue Pop(ArrayCall& call)
+{
+    Elements& elements = call.elements;
+    const double length = call.length;
+    if (length == 0)
+        return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
+    ZephValue last = elements.get(length - 1);
+    if (!last || !elements.remove(length - 1) || !elements.setLength(length - 1))
+        return nullptr;
+    return last;
+}
+
+ZephValue Push(ArrayCall& call)
+{
+    double next = call.length;
+    for (int32_t i = 0; i < call.count; ++i, ++next) {
+        if (!call.elements.put(next, call.arguments->getValue(i)))
+            return nullptr;
+    }
+    if (next > kMaxLength)
+        return RangeError();
+    return call.elements.setLength(next) ? ZephValue::number(next) : ZephValue();
+}
+
+ZephValue Shift(ArrayCall& call)
+{
+    Elements& elements = call.elements;
+    const double length = call.length;
+    if (length == 0)
+        return elements.setLength(0) ? ZephGlobals::globalUndefined : ZephValue();
+    ZephValue first = elements.get(0);
+    if (!first)
+        return nullptr;
+    for (double k = 1; k < length; ++k) {
+        if (call.poll.stop() || !elements.move(k, k - 1))
+            return nullptr;
+    }
+    if (!elements.remove(length - 1) || !elements.setLength(length - 1))
+        return nullptr;
+    return first;
+}
+
+ZephValue Unshift(ArrayCall& call)
+{
+    Elements& elements = call.elements;
+    const double length = call.length;
+    const int32_t count = call.count;
+    if (length + count > kMaxLength)
+        return RangeError();
+    for (double k = length; k > 0; --k) {
+        if (call.poll.stop() || !elements.move(k - 1, k - 1 + count))
+            return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!elements.put(i, call.arguments->getValue(i)))
+            return nullptr;
+    }
+    return elements.setLength(length + count) ? ZephValue::number(length + count) : ZephValue();
+}
+
+ZephValue Slice(ArrayCall& call)
+{
+    if (!call.arguments)
+        return call.thisObject;
+    const double length = call.length;
+    double start = 0;
+    double end = length;
+    if (!RelativePosition(call.argument(0), length, start))
+        return nullptr;
+    if (call.argument(1).getType() != zeUndefined && !RelativePosition(call.argument(1), length, end))
+        return nullptr;
+    ZephArray* result = NewArray(call.engine);
+    if (!result)
+        return nullptr;
+    if (!CopyElements(call.elements, start, end, result, 0, call.poll))
+        return nullptr;
+    result->setLength(uint32_t(std::max(end - start, 0.0)));
+    return result;
+}
+
+ZephValue Splice(ArrayCall& call)
+{
+    Elements& elements = call.elements;
+    Poll& poll = call.poll;
+    const double length = call.length;
+    const int32_t count = call.count;
+    if (count == 0)
+        return ZephGlobals::globalUndefined;
+    double start = 0;
+    if (!RelativePosition(call.argument(0), length, start))
+        return nullptr;
+    double deleteCount = length - start;
+    if (count > 1) {
+        ZephValue integer = call.argument(1)->ToInteger(0);
+        if (!integer || ZephErrors::isError())
+            return nullptr;
+        deleteCount = std::min(std::max(integer.getNumber(), 0.0), length - start);
+    }
+    const double itemCount = std::max(count - 2, 0);
+    if (length - deleteCount + itemCount > kMaxLength)
+        return RangeError();
+    ZephArray* removed = NewArray(call.engine);
+    if (!removed)
+        return nullptr;
+    for (double k = 0; k < deleteCount; ++k) {
+        bool present = false;
+        ZephValue value = elements.get(start + k, &present);
+        if (!value)
+            return nullptr;
+        if (present)
+            removed->putIndex(uint32_t(k), value);
+    }
+    removed->setLength(uint32_t(deleteCount));
+    if (itemCount < deleteCount) {
+        for (double k = start; k < length - deleteCount; ++k) {
+            if (poll.stop() || !elements.move(k + deleteCount, k + itemCount))
+                return nullptr;
+        }
+        for (double k = length; k > length - deleteCount + itemCount; --k) {
+            if (poll.stop() || !elements.remove(k - 1))
+                return nullptr;
+        }
+    } else if (itemCount > deleteCount) {
+        for (double k = length - deleteCount; k > start; --k) {
+            if (poll.stop() || !elements.move(k + deleteCount - 1, k + itemCount - 1))
+                return nullptr;
+        }
+    }
+    for (int32_t i = 0; i < itemCount; ++i) {
+        if (!elements.put(start + i, call.arguments->getValue(i + 2)))
+            return nullptr;
+    }
+    return elements.setLength(length - deleteCount + itemCount) ? ZephValue(removed) : ZephValue();
+}
+
+// item(name) reads this[name]; item(name, subname) reads this[name][subname].
+ZephValue Item(ArrayCall& call)
+{
+    if (call.count == 0)
+        return ZephGlobals::globalUndefined;
+    char* name = call.arguments->getValue(0)->toPropertyName();
+    if (!name || ZephErrors::isError()) {
+        ZephMemory::freeChar(name);
+        return nullptr;
+    }
+    ZephValue value = call.thisObject->Get(name);
+    ZephMemory::freeChar(name);
+    if (!value || ZephErrors::isError() || call.count == 1)
+        return ZephErrors::isError() ? ZephValue() : value;
+    ZephTypeObject* object = value->ToObject(call.engine);
+    if (!object || ZephErrors::isError())
+        return nullptr;
+    char* subname = call.arguments->getValue(1)->toPropertyName();
+    if (!subname || ZephErrors::isError()) {
+        ZephMemory::freeChar(subname);
+        return nullptr;
+    }
+    ZephValue result = object->Get(subname);
+    ZephMemory::freeChar(subname);
+    return ZephErrors::isError() ? ZephValue() : result;
+}
+
+// indexOf (forward) and lastIndexOf: the position of the first strictly equal element.
+ZephValue Search(ArrayCall& call, bool forward)
+{
+    const double length = call.length;
+    if (call.count == 0 || length == 0)
+        return ZephValue::number(-1);
+    double from = forward ? 0 : length - 1;
+    if (call.count > 1) {
+        ZephValue integer = call.argument(1)->ToInteger(0);
+        if (!integer || ZephErrors::isError())
+            return nullptr;
+        const double x = integer.getNumber();
+        from = x < 0 ? length + x : x;
+        if (!forward)
+            from = std::min(from, length - 1);
+        else
+            from = std::max(from, 0.0);
+    }
+    ZephValue wanted = call.arguments->getValue(0);
+    for (double k = from; forward ? k < length : k >= 0; k += forward ? 1 : -1) {
+        if (call.poll.stop())
+            return nullptr;
+        bool present = false;
+        ZephValue value = call.elements.get(k, &present);
+        if (!value)
+            return nullptr;
+        if (present && ZephOperators::doesXstrictlyequalY(value, wanted))
+            return ZephValue::number(k);
+    }
+    return ZephValue::number(-1);
+}
+
+enum class Iteration { Every, Filter, ForEach, Map, Some };
+
+// The callback methods: the callback gets each element, its index and this, with the second
+// argument as its this.
+ZephValue Iterate(ArrayCall& call, Iteration kind)
+{
+    Zeph* engine = call.engine;
+    const bool collects = kind == Iteration::Map || kind == Iteration::Filter;
+    if (call.count == 0) {
+        if (kind == Iteration::ForEach)
+            return ZephGlobals::globalUndefined;
+        return collects ? ZephValue(NewArray(engine)) : ZephValue(ZephGlobals::globalFalse);
+    }
+    ZephTypeObject* callback = call.arguments->getValue(0)->ToObject(engine);
+    if (!callback || ZephErrors::isError())
+        return nullptr;
+    ZephTypeObject* thisArgument = nullptr;
+    if (call.count > 1) {
+        thisArgument = call.arguments->getValue(1)->ToObject(engine);
+        if (!thisArgument || ZephErrors::isError())
+            return nullptr;
+    }
+    ZephArray* result = collects ? NewArray(engine) : nullptr;
+    if (collects && !result)
+        return nullptr;
+    for (double k = 0; k < call.length; ++k) {
+        if (call.poll.stop())
+            return nullptr;
+        ZephValue element = call.elements.get(k);
+        if (!element)
+            return nullptr;
+        ZephList callArguments(engine);
+        callArguments.addValue(element);
+        callArguments.addValue(ZephValue::number(k));
+        callArguments.addValue(call.thisObject);
+        ZephValue answer = callback->Call(&callArguments, thisArgument, nullptr);
+        if (!answer || ZephErrors::isError())
+            return nullptr;
+        switch (kind) {
+        case Iteration::Map:
+            result->addArrayElement(answer);
+            break;
+        case Iteration::Filter:
+            if (answer->toBoolValue())
+                result->addArrayElement(element);
+            break;
+        case Iteration::Some:
+            if (answer->toBoolValue())
+                return ZephGlobals::globalTrue;
+            break;
+        case Iteration::Every:
+            if (!answer->toBoolValue())
+                return ZephGlobals::globalFalse;
+            break;
+        case Iteration::ForEach:
+            break;
+        }
+    }
+    switch (kind) {
+    case Iteration::Map:
+    case Iteration::Filter:
+        return result;
+    case Iteration::Some:
+        return ZephGlobals::globalFalse;
+    case Iteration::Every:
+        return ZephGlobals::globalTrue;
+    case Iteration::ForEach:
+        break;
+    }
+    return ZephGlobals::globalUndefined;
+}
+
+// One row per built-in: the member of Array.prototype and the code it runs.
+struct ArrayMember {
+    const char* name;
+    int32_t id;
+    int32_t length;
+    ArrayBuiltin run;
+};
+
+using F = ZephArrayFunction;
+constexpr ArrayMember kMembers[] = {
+    {"toString", F::kToString, 0, [](ArrayCall& c) { return Join(c, JoinKind::ToString); }},
+    {"join", F::kJoin, 1, [](ArrayCall& c) { return Join(c, JoinKind::Join); }},
+    {"reverse", F::kReverse, 0, Reverse},
+    {"sort", F::kSort, 1, Sort},
+    {"toLocaleString", F::kToLocaleString, 0, [](ArrayCall& c) { return Join(c, JoinKind::ToLocaleString); }},
+    {"concat", F::kConcat, 1, Concat},
+    {"pop", F::kPop, 0, Pop},
+    {"push", F::kPush, 1, Push},
+    {"shift", F::kShift, 0, Shift},
+    {"unshift", F::kUnshift, 1, Unshift},
+    {"slice", F::kSlice, 2, Slice},
+    {"splice", F::kSplice, 2, Splice},
+    {"item", F::kItem, 2, Item},
+    {"indexOf", F::kIndexOf, 2, [](ArrayCall& c) { return Search(c, true); }},
+    {"lastIndexOf", F::kLastIndexOf, 2, [](ArrayCall& c) { return Search(c, false); }},
+    {"every", F::kEvery, 2, [](ArrayCall& c) { return Iterate(c, Iteration::Every); }},
+    {"filter", F::kFilter, 2, [](ArrayCall& c) { return Iterate(c, Iteration::Filter); }},
+    {"forEach", F::kForEach, 2, [](ArrayCall& c) { return Iterate(c, Iteration::ForEach); }},
+    {"map", F::kMap, 2, [](ArrayCall& c) { return Iterate(c, Iteration::Map); }},
+    {"some", F::kSome, 2, [](ArrayCall& c) { return Iterate(c, Iteration::Some); }},
+};
+
+// The built-ins by id, for Call.
+constexpr auto kBuiltins = [] {
+    std::array<ArrayBuiltin, F::kIdCount> table{};
+    for (const ArrayMember& member : kMembers)
+        table[size_t(member.id)] = member.run;
+    return table;
+}();
+
+}  // namespace
+
+void ZephArrayFunction::AddArrayMembers(Zeph& e)
+{
+    ZephTypeObject* prototype = e.prototypes[kProtoArray];
+    for (const ArrayMember& m : kMembers)
+        prototype->Put(m.name, new ZephArrayFunction(&e, m.name, m.id, m.length), prDontEnum, false);
+}
+
+ZephValue ZephArrayFunction::Call(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeObject*)
+{
+    if (ZephErrors::isStackTooLow())
+        return nullptr;
+    Zeph* engine = getEngine();
+    if (!thisObject)
+        thisObject = engine->globalObject;
+    // toString and toLocaleString are not generic: they work on arrays only (and on the
+    // arguments object, which is built on the Array prototype).
+    if ((mFunctionId == kToString || mFunctionId == kToLocaleString) && thisObject->getClass() != zcArray &&
+        thisObject->getPrototype() != engine->prototypes[kProtoArray]) {
+        ZephErrors::throwRuntimeError(42, mFunctionId == kToString ? "Array.prototype.toString"
+                                                                   : "Array.prototype.toLocaleString");
+        return nullptr;
+    }
+    ZephValue lengthValue = thisObject->Get("length");
+    if (!lengthValue || ZephErrors::isError())
+        return nullptr;
+    const double length = lengthValue->ToUint32();
+    if (ZephErrors::isError())
+        return nullptr;
+    const ArrayBuiltin run = mFunctionId >= 0 && mFunctionId < kIdCount ? kBuiltins[size_t(mFunctionId)] : nullptr;
+    if (!run) {
+        ZephErrors::messageRuntimeWarning(7, "Unknown Array function");
+        return ZephGlobals::globalUndefined;
+    }
+    Elements elements(thisObject);
+    Poll poll(engine);
+    ArrayCall call{engine, thisObject, arguments, arguments ? arguments->getCount() : 0, length, elements, poll};
+    return run(call);
 }

@@ -82,6 +82,7 @@ public:
         kMap = 17,
         kSome = 18,
         kToString = 19,  // join with commas, for Array objects only
+        kIdCount
     };
 
     ZephArrayFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
@@ -91,11 +92,6 @@ public:
 
 private:
     static void AddArrayMembers(Zeph& engine);
-    ZephValue sort(ZephTypeObject* thisObject, double length, ZephValue comparator);
-    ZephValue iterate(ZephTypeObject* thisObject, double length, ZephList* arguments);
 
-public:
-
-private:
-    int32_t mFunctionId;
+    int32_t mFunctionId;  // which built-in: the row of the member table in ZephArray.cpp
 };

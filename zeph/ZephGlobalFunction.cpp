@@ -397,11 +397,7 @@ bool RunScriptText(Zeph* engine, ZephTypeString* code)
 
 void AddGlobalNames(Zeph& e, ZephTypeObject* holder)
 {
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kFunctions[] = {
+    constexpr ZephMethodRow kFunctions[] = {
         {"parseInt", ZephGlobalFunction::kParseInt, 2},
         {"parseFloat", ZephGlobalFunction::kParseFloat, 1},
         {"escape", ZephGlobalFunction::kEscape, 1},
@@ -413,8 +409,7 @@ void AddGlobalNames(Zeph& e, ZephTypeObject* holder)
         {"encodeURI", ZephGlobalFunction::kEncodeURI, 1},
         {"encodeURIComponent", ZephGlobalFunction::kEncodeURIComponent, 1},
     };
-    for (const auto& f : kFunctions)
-        holder->Put(f.name, new ZephGlobalFunction(&e, f.name, f.id, f.length), prDontEnum, false);
+    ZephWorld::putMethods<ZephGlobalFunction>(e, holder, kFunctions, prDontEnum);
     ZephMathFunction::createMathObject(&e, holder);
 }
 

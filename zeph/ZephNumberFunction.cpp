@@ -182,19 +182,14 @@ ZephValue MakeText(Zeph* engine, const std::string& text)
 void AddNumberMembers(Zeph& e)
 {
     ZephTypeObject* prototype = e.prototypes[kProtoNumber];
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kMembers[] = {
+    constexpr ZephMethodRow kMembers[] = {
         {"toString", ZephNumberFunction::kToString, 1},
         {"toLocaleString", ZephNumberFunction::kToString, 0},
         {"toFixed", ZephNumberFunction::kToFixed, 1},
         {"toExponential", ZephNumberFunction::kToExponential, 1},
         {"toPrecision", ZephNumberFunction::kToPrecision, 1},
     };
-    for (const auto& m : kMembers)
-        prototype->Put(m.name, new ZephNumberFunction(&e, m.name, m.id, m.length), prDontEnum, false);
+    ZephWorld::putMethods<ZephNumberFunction>(e, prototype, kMembers, prDontEnum);
     prototype->Put("valueOf", new ZephObjectFunction(&e, "valueOf", ZephObjectFunction::kNumberValueOf, 0),
                    prDontEnum, false);
 }
@@ -441,20 +436,14 @@ ZephMathFunction::ZephMathFunction(Zeph* engine, const char* name, int32_t funct
 
 void ZephMathFunction::addMathFunctions(ZephTypeObject* math)
 {
-    static const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kFunctions[] = {
+    static constexpr ZephMethodRow kFunctions[] = {
         {"abs", kAbs, 1},     {"acos", kAcos, 1},   {"asin", kAsin, 1},     {"atan", kAtan, 1},
         {"atan2", kAtan2, 2}, {"ceil", kCeil, 1},   {"cos", kCos, 1},       {"exp", kExp, 1},
         {"floor", kFloor, 1}, {"log", kLog, 1},     {"max", kMax, 2},       {"min", kMin, 2},
         {"pow", kPow, 2},     {"random", kRandom, 0}, {"round", kRound, 1}, {"sin", kSin, 1},
         {"sqrt", kSqrt, 1},   {"tan", kTan, 1},
     };
-    Zeph* engine = math->getEngine();
-    for (const auto& f : kFunctions)
-        math->Put(f.name, new ZephMathFunction(engine, f.name, f.id, f.length), prDontEnum, false);
+    ZephWorld::putMethods<ZephMathFunction>(*math->getEngine(), math, kFunctions, prDontEnum);
 }
 
 void ZephMathFunction::createMathObject(Zeph* engine, ZephTypeObject* holder)

@@ -41,11 +41,7 @@ void AddObjectMembers(Zeph& e)
 {
     ZephTypeObject* prototype = e.prototypes[kProtoObject];
     auto* toString = new ZephObjectFunction(&e, "toString", ZephObjectFunction::kToString, 0);
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kMembers[] = {
+    constexpr ZephMethodRow kMembers[] = {
         {"toLocaleString", ZephObjectFunction::kToLocaleString, 0},
         {"valueOf", ZephObjectFunction::kValueOf, 0},
         {"hasOwnProperty", ZephObjectFunction::kHasOwnProperty, 1},
@@ -57,9 +53,7 @@ void AddObjectMembers(Zeph& e)
         {"eval", ZephObjectFunction::kEval, 1},
     };
     prototype->Put("toString", toString, prDontEnum, false);
-    for (const auto& member : kMembers)
-        prototype->Put(member.name, new ZephObjectFunction(&e, member.name, member.id, member.length), prDontEnum,
-                       false);
+    ZephWorld::putMethods<ZephObjectFunction>(e, prototype, kMembers, prDontEnum);
 }
 
 void AddObjectNames(Zeph& e, ZephTypeObject* holder)

@@ -11,6 +11,7 @@
 #include "zeph/ZephTypeString.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -56,11 +57,7 @@ void AddStringMembers(Zeph& e)
     auto* valueOf = new ZephObjectFunction(&e, "toString", ZephObjectFunction::kStringValueOf, 0);
     prototype->Put("toString", valueOf, prDontEnum, false);
     prototype->Put("valueOf", valueOf, prDontEnum, false);
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t length;
-    } kMembers[] = {
+    constexpr ZephMethodRow kMembers[] = {
         {"charAt", ZephStringFunction::kCharAt, 1},
         {"charCodeAt", ZephStringFunction::kCharCodeAt, 1},
         {"indexOf", ZephStringFunction::kIndexOf, 1},
@@ -72,8 +69,7 @@ void AddStringMembers(Zeph& e)
         {"localeCompare", ZephStringFunction::kLocaleCompare, 1},
         {"quote", ZephStringFunction::kQuote, 0},
     };
-    for (const auto& m : kMembers)
-        prototype->Put(m.name, new ZephStringFunction(&e, m.name, m.id, m.length), prDontEnum, false);
+    ZephWorld::putMethods<ZephStringFunction>(e, prototype, kMembers, prDontEnum);
     auto* lower = new ZephStringFunction(&e, "toLowerCase", ZephStringFunction::kToLowerCase, 0);
     prototype->Put("toLowerCase", lower, prDontEnum, false);
     prototype->Put("toLocaleLowerCase", lower, prDontEnum, false);
@@ -102,6 +98,268 @@ char16_t AskCase(Zeph* engine, int32_t message, char16_t unit)
     if (engine)
         engine->BroadcastMessage(message, &block);
     return unit;
+}
+
+// What every built-in works on: the arguments and this as a string (converted once, before
+// the built-in runs). A built-in answers its result, or empty with the error pending.
+struct StringCall {
+    Zeph* engine;
+    ZephList* arguments;  // null when called without any
+    int32_t count;
+    ZephTypeString* self;  // null for a built-in that does not convert this
+    int32_t length;
+    const char16_t* s;
+
+    // The argument at i; undefined past the last.
+    ZephValue argument(int32_t i) const
+    {
+        return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined;
+    }
+};
+
+ZephValue FromCharCode(StringCall& call)
+{
+    std::u16string units;
+    for (int32_t i = 0; i < call.count; ++i) {
+        const uint16_t unit = call.argument(i)->ToUint16();
+        if (ZephErrors::isError())
+            return nullptr;
+        units += char16_t(unit);
+    }
+    if (units.size() == 1) {
+        ZephTypeString* single = ZephGlobals::getUnitString(call.engine, units[0]);
+        if (!single)
+            ZephErrors::messageRuntimeError(1);
+        return single;
+    }
+    return ZephGlobals::copyString(call.engine, units.data(), int32_t(units.size()));
+}
+
+ZephValue CharAt(StringCall& call)
+{
+    int32_t position = 0;
+    if (!Position(call.argument(0), 0, position))
+        return nullptr;
+    if (position < 0 || position >= call.length)
+        return ZephGlobals::globalEmptyString;
+    ZephTypeString* unit = ZephGlobals::getUnitString(call.engine, call.s[position]);
+    if (!unit)
+        ZephErrors::messageRuntimeError(1);
+    return unit;
+}
+
+ZephValue CharCodeAt(StringCall& call)
+{
+    int32_t position = 0;
+    if (!Position(call.argument(0), 0, position))
+        return nullptr;
+    const bool inside = position >= 0 && position < call.length;
+    return inside ? ZephValue::number(call.s[position]) : ZephGlobals::globalNAN;
+}
+
+// Whether the n units of t stand in s at at (at + n within s).
+bool MatchesAt(const char16_t* s, int32_t at, const char16_t* t, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        if (s[at + k] != t[k])
+            return false;
+    }
+    return true;
+}
+
+ZephValue IndexOf(StringCall& call)
+{
+    ZephTypeString* search = call.argument(0)->ToString();
+    if (!search || ZephErrors::isError())
+        return nullptr;
+    const int32_t n = search->getLength();
+    const int32_t length = call.length;
+    int32_t position = 0;
+    if (call.count > 1 && !Position(call.argument(1), 0, position))
+        return nullptr;
+    position = std::clamp(position, 0, length);
+    if (int64_t(position) + n > length)
+        return ZephValue::number(-1);
+    for (int32_t at = position; at + n <= length; ++at) {
+        if (MatchesAt(call.s, at, search->getUnicode(), n))
+            return ZephValue::number(at);
+    }
+    return ZephValue::number(-1);
+}
+
+ZephValue LastIndexOf(StringCall& call)
+{
+    ZephTypeString* search = call.argument(0)->ToString();
+    if (!search || ZephErrors::isError())
+        return nullptr;
+    const int32_t n = search->getLength();
+    const int32_t length = call.length;
+    int32_t position = length;
+    if (call.count > 1 && !Position(call.argument(1), length, position))
+        return nullptr;
+    const int32_t start = std::min(length - n, std::max(position, 0));
+    if (start < 0)
+        return ZephValue::number(-1);
+    for (int32_t at = start; at >= 0; --at) {
+        if (MatchesAt(call.s, at, search->getUnicode(), n))
+            return ZephValue::number(at);
+    }
+    return ZephValue::number(-1);
+}
+
+ZephValue Substring(StringCall& call)
+{
+    const int32_t length = call.length;
+    int32_t start = 0;
+    int32_t end = length;
+    if (call.count > 0 && !Position(call.argument(0), 0, start))
+        return nullptr;
+    if (call.count > 1 && call.argument(1).getType() != zeUndefined && !Position(call.argument(1), 0, end))
+        return nullptr;
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, 0, length);
+    if (start > end)
+        std::swap(start, end);
+    return ZephGlobals::copyString(call.engine, call.s + start, end - start);
+}
+
+ZephValue Substr(StringCall& call)
+{
+    const int32_t length = call.length;
+    int32_t start = 0;
+    if (!Position(call.argument(0), 0, start))
+        return nullptr;
+    if (start < 0)
+        start = std::max(int32_t(int64_t(start) + length < INT32_MIN ? INT32_MIN : start + int64_t(length)), 0);
+    int64_t wanted = length;
+    if (call.count > 1 && call.argument(1).getType() != zeUndefined) {
+        int32_t given = 0;
+        if (!Position(call.argument(1), 0, given))
+            return nullptr;
+        wanted = std::max(given, 0);
+    }
+    const int64_t take = std::min<int64_t>(int64_t(length) - start, wanted);
+    if (take < 1)
+        return ZephGlobals::globalEmptyString;
+    return ZephGlobals::copyString(call.engine, call.s + start, int32_t(take));
+}
+
+ZephValue Slice(StringCall& call)
+{
+    const int32_t length = call.length;
+    int32_t start = 0;
+    int32_t end = length;
+    if (!Position(call.argument(0), 0, start))
+        return nullptr;
+    if (call.count > 1 && call.argument(1).getType() != zeUndefined && !Position(call.argument(1), 0, end))
+        return nullptr;
+    auto clampPosition = [&](int32_t p) {
+        return p < 0 ? int32_t(std::max<int64_t>(int64_t(p) + length, 0)) : std::min(p, length);
+    };
+    start = clampPosition(start);
+    end = clampPosition(end);
+    if (end - start < 1)
+        return ZephGlobals::globalEmptyString;
+    return ZephGlobals::copyString(call.engine, call.s + start, end - start);
+}
+
+ZephValue ChangeCase(StringCall& call, char16_t (*map)(Zeph*, char16_t))
+{
+    if (call.length == 0)
+        return call.self;
+    std::u16string out(call.s, size_t(call.length));
+    for (char16_t& unit : out)
+        unit = map(call.engine, unit);
+    return ZephGlobals::copyString(call.engine, out.data(), call.length);
+}
+
+ZephValue Concat(StringCall& call)
+{
+    if (!call.arguments)
+        return call.self;
+    std::u16string out(call.s, size_t(call.length));
+    for (int32_t i = 0; i < call.count; ++i) {
+        ZephTypeString* part = call.argument(i)->ToString();
+        if (!part || ZephErrors::isError())
+            return nullptr;
+        out.append(part->getUnicode(), size_t(part->getLength()));
+        if (out.size() > 0x7FFFFFFF) {
+            ZephErrors::messageRuntimeError(1);
+            return nullptr;
+        }
+    }
+    return ZephGlobals::copyString(call.engine, out.data(), int32_t(out.size()));
+}
+
+// By code units: no collation is asked of the browser.
+ZephValue LocaleCompare(StringCall& call)
+{
+    ZephTypeString* that = call.argument(0)->ToString();
+    if (!that || ZephErrors::isError())
+        return nullptr;
+    const int32_t length = call.length;
+    const int32_t common = std::min(length, that->getLength());
+    const char16_t* t = that->getUnicode();
+    for (int32_t i = 0; i < common; ++i) {
+        if (call.s[i] != t[i])
+            return ZephValue::number(call.s[i] < t[i] ? -1 : 1);
+    }
+    return ZephValue::number(length == that->getLength() ? 0 : length < that->getLength() ? -1 : 1);
+}
+
+ZephValue Quote(StringCall& call)
+{
+    std::u16string out = u"\"";
+    for (int32_t i = 0; i < call.length; ++i) {
+        if (call.s[i] == '\\' || call.s[i] == '"')
+            out += u'\\';
+        out += call.s[i];
+    }
+    out += u'"';
+    return ZephGlobals::copyString(call.engine, out.data(), int32_t(out.size()));
+}
+
+// What a built-in answers when called without arguments, before this is converted: such a
+// call runs no toString of this.
+enum class WithoutArguments : uint8_t { Run, EmptyString, NaN, MinusOne, Undefined };
+
+struct StringBuiltin {
+    int32_t id;
+    ZephValue (*run)(StringCall&);
+    WithoutArguments withoutArguments;
+    bool convertsThis;
+};
+
+using F = ZephStringFunction;
+using W = WithoutArguments;
+// The pattern methods (split, replace, match, search) are the regular expressions' own.
+constexpr StringBuiltin kBuiltins[] = {
+    {F::kFromCharCode, FromCharCode, W::Run, false},
+    {F::kCharAt, CharAt, W::EmptyString, true},
+    {F::kCharCodeAt, CharCodeAt, W::NaN, true},
+    {F::kIndexOf, IndexOf, W::MinusOne, true},
+    {F::kLastIndexOf, LastIndexOf, W::MinusOne, true},
+    {F::kSubstring, Substring, W::Run, true},
+    {F::kSubstr, Substr, W::Undefined, true},
+    {F::kSlice, Slice, W::Undefined, true},
+    {F::kToLowerCase, [](StringCall& c) { return ChangeCase(c, F::toLowerCase); }, W::Run, true},
+    {F::kToUpperCase, [](StringCall& c) { return ChangeCase(c, F::toUpperCase); }, W::Run, true},
+    {F::kConcat, Concat, W::Run, true},
+    {F::kLocaleCompare, LocaleCompare, W::NaN, true},
+    {F::kQuote, Quote, W::Run, true},
+};
+
+// The built-ins by id; empty rows for ids without one.
+constexpr auto kBuiltinIndex = [] {
+    std::array<const StringBuiltin*, F::kIdCount> index{};
+    for (const StringBuiltin& builtin : kBuiltins)
+        index[size_t(builtin.id)] = &builtin;
+    return index;
+}();
+
+const StringBuiltin* BuiltinOf(int32_t id)
+{
+    return id >= 0 && id < F::kIdCount ? kBuiltinIndex[size_t(id)] : nullptr;
 }
 
 }  // namespace
@@ -168,41 +426,21 @@ ZephStringFunction* ZephStringFunction::plainMethod(Zeph* engine, ZephValue valu
 
 ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self)
 {
-    Zeph* engine = getEngine();
-    const int32_t count = arguments ? arguments->getCount() : 0;
-    auto argument = [&](int32_t i) { return i < count ? arguments->getValue(i) : ZephGlobals::globalUndefined; };
-
-    if (mFunctionId == kFromCharCode) {
-        std::u16string units;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint16_t unit = argument(i)->ToUint16();
-            if (ZephErrors::isError())
-                return nullptr;
-            units += char16_t(unit);
-        }
-        if (units.size() == 1) {
-            ZephTypeString* single = ZephGlobals::getUnitString(engine, units[0]);
-            if (!single)
-                ZephErrors::messageRuntimeError(1);
-            return single;
-        }
-        return ZephGlobals::copyString(engine, units.data(), int32_t(units.size()));
-    }
-    // Results for a missing argument that need no conversion of this.
-    if (count == 0) {
-        switch (mFunctionId) {
-        case kCharAt:
+    const StringBuiltin* builtin = BuiltinOf(mFunctionId);
+    StringCall call{getEngine(), arguments, arguments ? arguments->getCount() : 0, nullptr, 0, nullptr};
+    if (builtin && !builtin->convertsThis)
+        return builtin->run(call);
+    if (builtin && call.count == 0) {
+        switch (builtin->withoutArguments) {
+        case WithoutArguments::EmptyString:
             return ZephGlobals::globalEmptyString;
-        case kCharCodeAt:
-        case kLocaleCompare:
+        case WithoutArguments::NaN:
             return ZephGlobals::globalNAN;
-        case kIndexOf:
-        case kLastIndexOf:
+        case WithoutArguments::MinusOne:
             return ZephValue::number(-1);
-        case kSubstr:
-        case kSlice:
+        case WithoutArguments::Undefined:
             return ZephGlobals::globalUndefined;
-        default:
+        case WithoutArguments::Run:
             break;
         }
     }
@@ -210,162 +448,14 @@ ZephValue ZephStringFunction::run(ZephList* arguments, ZephTypeObject* thisObjec
         self = ZephValue(thisObject)->ToString();
     if (!self || ZephErrors::isError())
         return nullptr;
-    const int32_t length = self->getLength();
-    const char16_t* s = self->getUnicode();
-
-    switch (mFunctionId) {
-    case kCharAt:
-    case kCharCodeAt: {
-        int32_t position = 0;
-        if (!Position(argument(0), 0, position))
-            return nullptr;
-        const bool inside = position >= 0 && position < length;
-        if (mFunctionId == kCharCodeAt)
-            return inside ? ZephValue::number(s[position]) : ZephGlobals::globalNAN;
-        if (!inside)
-            return ZephGlobals::globalEmptyString;
-        ZephTypeString* unit = ZephGlobals::getUnitString(engine, s[position]);
-        if (!unit)
-            ZephErrors::messageRuntimeError(1);
-        return unit;
-    }
-    case kIndexOf:
-    case kLastIndexOf: {
-        ZephTypeString* search = argument(0)->ToString();
-        if (!search || ZephErrors::isError())
-            return nullptr;
-        const int32_t n = search->getLength();
-        const char16_t* t = search->getUnicode();
-        auto matchesAt = [&](int32_t at) {
-            for (int32_t k = 0; k < n; ++k) {
-                if (s[at + k] != t[k])
-                    return false;
-            }
-            return true;
-        };
-        if (mFunctionId == kIndexOf) {
-            int32_t position = 0;
-            if (count > 1 && !Position(argument(1), 0, position))
-                return nullptr;
-            position = std::clamp(position, 0, length);
-            if (int64_t(position) + n > length)
-                return ZephValue::number(-1);
-            for (int32_t at = position; at + n <= length; ++at) {
-                if (matchesAt(at))
-                    return ZephValue::number(at);
-            }
-            return ZephValue::number(-1);
-        }
-        int32_t position = length;
-        if (count > 1 && !Position(argument(1), length, position))
-            return nullptr;
-        int32_t start = std::min(length - n, std::max(position, 0));
-        if (start < 0)
-            return ZephValue::number(-1);
-        for (int32_t at = start; at >= 0; --at) {
-            if (matchesAt(at))
-                return ZephValue::number(at);
-        }
-        return ZephValue::number(-1);
-    }
-    case kSubstring: {
-        int32_t start = 0;
-        int32_t end = length;
-        if (count > 0 && !Position(argument(0), 0, start))
-            return nullptr;
-        if (count > 1 && argument(1).getType() != zeUndefined && !Position(argument(1), 0, end))
-            return nullptr;
-        start = std::clamp(start, 0, length);
-        end = std::clamp(end, 0, length);
-        if (start > end)
-            std::swap(start, end);
-        return ZephGlobals::copyString(engine, s + start, end - start);
-    }
-    case kSubstr: {
-        int32_t start = 0;
-        if (!Position(argument(0), 0, start))
-            return nullptr;
-        if (start < 0)
-            start = std::max(int32_t(int64_t(start) + length < INT32_MIN ? INT32_MIN : start + int64_t(length)), 0);
-        int64_t wanted = length;
-        if (count > 1 && argument(1).getType() != zeUndefined) {
-            int32_t given = 0;
-            if (!Position(argument(1), 0, given))
-                return nullptr;
-            wanted = std::max(given, 0);
-        }
-        const int64_t take = std::min<int64_t>(int64_t(length) - start, wanted);
-        if (take < 1)
-            return ZephGlobals::globalEmptyString;
-        return ZephGlobals::copyString(engine, s + start, int32_t(take));
-    }
-    case kSlice: {
-        int32_t start = 0;
-        int32_t end = length;
-        if (!Position(argument(0), 0, start))
-            return nullptr;
-        if (count > 1 && argument(1).getType() != zeUndefined && !Position(argument(1), 0, end))
-            return nullptr;
-        auto clampPosition = [&](int32_t p) {
-            return p < 0 ? int32_t(std::max<int64_t>(int64_t(p) + length, 0)) : std::min(p, length);
-        };
-        start = clampPosition(start);
-        end = clampPosition(end);
-        if (end - start < 1)
-            return ZephGlobals::globalEmptyString;
-        return ZephGlobals::copyString(engine, s + start, end - start);
-    }
-    case kToLowerCase:
-    case kToUpperCase: {
-        if (length == 0)
-            return self;
-        std::u16string out(s, size_t(length));
-        for (char16_t& unit : out)
-            unit = mFunctionId == kToUpperCase ? toUpperCase(engine, unit) : toLowerCase(engine, unit);
-        return ZephGlobals::copyString(engine, out.data(), length);
-    }
-    case kConcat: {
-        if (!arguments)
-            return self;
-        std::u16string out(s, size_t(length));
-        for (int32_t i = 0; i < count; ++i) {
-            ZephTypeString* part = argument(i)->ToString();
-            if (!part || ZephErrors::isError())
-                return nullptr;
-            out.append(part->getUnicode(), size_t(part->getLength()));
-            if (out.size() > 0x7FFFFFFF) {
-                ZephErrors::messageRuntimeError(1);
-                return nullptr;
-            }
-        }
-        return ZephGlobals::copyString(engine, out.data(), int32_t(out.size()));
-    }
-    case kLocaleCompare: {
-        ZephTypeString* that = argument(0)->ToString();
-        if (!that || ZephErrors::isError())
-            return nullptr;
-        const int32_t common = std::min(length, that->getLength());
-        const char16_t* t = that->getUnicode();
-        for (int32_t i = 0; i < common; ++i) {
-            if (s[i] != t[i])
-                return ZephValue::number(s[i] < t[i] ? -1 : 1);
-        }
-        return ZephValue::number(length == that->getLength() ? 0 : length < that->getLength() ? -1 : 1);
-    }
-    case kQuote: {
-        std::u16string out = u"\"";
-        for (int32_t i = 0; i < length; ++i) {
-            if (s[i] == '\\' || s[i] == '"')
-                out += u'\\';
-            out += s[i];
-        }
-        out += u'"';
-        return ZephGlobals::copyString(engine, out.data(), int32_t(out.size()));
-    }
-    default:
+    if (!builtin) {
         ZephErrors::messageRuntimeWarning(7, "Unknown String function");
         return ZephGlobals::globalUndefined;
     }
+    call.self = self;
+    call.length = self->getLength();
+    call.s = self->getUnicode();
+    return builtin->run(call);
 }
 
 ZephObjString::ZephObjString(Zeph* engine) : ZephFunction(engine, "String", nullptr, 1)

@@ -47,6 +47,7 @@ public:
         kMatch = 14,
         kSearch = 15,
         kQuote = 16,
+        kIdCount
     };
 
     ZephStringFunction(Zeph* engine, const char* name, int32_t functionId, int32_t arity);
@@ -65,7 +66,8 @@ public:
     static char16_t toLowerCase(Zeph* engine, char16_t unit);
 
 private:
-    // self is the string this stands for, or null to convert thisObject.
+    // Runs the built-in of mFunctionId. self is the string this stands for, or null to convert
+    // thisObject.
     ZephValue run(ZephList* arguments, ZephTypeObject* thisObject, ZephTypeString* self);
 
     int32_t mFunctionId;

@@ -207,6 +207,15 @@ ZephTypeObject* ZephWorld::makeScriptFunction(Zeph& e, const char* name, const c
     return new ZephNativeFunction(&e, name, {}, body, false, -1, 0, nullptr, nullptr, false);
 }
 
+void ZephWorld::putMethods(Zeph& engine, ZephTypeObject* target, std::span<const ZephMethodRow> rows,
+                           int32_t attributes, ZephTypeObject* (*make)(Zeph& engine, const ZephMethodRow& row))
+{
+    for (const ZephMethodRow& row : rows) {
+        if (ZephTypeObject* function = make(engine, row))
+            target->Put(row.name, function, attributes, false);
+    }
+}
+
 void ZephWorld::createGenericMethod(Zeph& e, ZephTypeObject* constructor, const char* constructorName,
                                     const char* name)
 {

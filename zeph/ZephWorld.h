@@ -12,9 +12,18 @@
 // ZephBrowserWorld (setBrowserWorld). Until it does, a window engine gets the library only.
 
 #include <cstdint>
+#include <span>
 
 class Zeph;
 class ZephTypeObject;
+
+// A built-in method in a table of them: its name, which built-in of its kind it runs, and its
+// length.
+struct ZephMethodRow {
+    const char* name;
+    int32_t id;
+    int32_t arity;
+};
 
 struct ZephWorldFamily {
     // The family's name; registering a family of a name already listed replaces that entry
@@ -82,6 +91,18 @@ public:
     // constructorName.prototype[name] to o with the other arguments.
     static void createGenericMethod(Zeph& engine, ZephTypeObject* constructor, const char* constructorName,
                                     const char* name);
+    // Puts a function of the built-in kind Function per row on target under the row's name,
+    // with the attributes (DontEnum for ordinary methods, which a script may replace).
+    template <class Function>
+    static void putMethods(Zeph& engine, ZephTypeObject* target, std::span<const ZephMethodRow> rows,
+                           int32_t attributes)
+    {
+        putMethods(engine, target, rows, attributes, [](Zeph& e, const ZephMethodRow& row) -> ZephTypeObject* {
+            return new Function(&e, row.name, row.id, row.arity);
+        });
+    }
+    static void putMethods(Zeph& engine, ZephTypeObject* target, std::span<const ZephMethodRow> rows,
+                           int32_t attributes, ZephTypeObject* (*make)(Zeph& engine, const ZephMethodRow& row));
     // A script-defined function with no parameters made from a body text "{...}".
     static ZephTypeObject* makeScriptFunction(Zeph& engine, const char* name, const char* body);
 

@@ -11,7 +11,7 @@
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
-#include "zeph/ZephHostProperties.h"
+#include "zeph/ZephWorld.h"
 #include "zeph/host/ZephBrowserObjects.h"
 #include "zeph/host/ZephDOM.h"
 #include "zeph/host/ZephEvent.h"
@@ -112,11 +112,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
     ZephXMLHttp::createConstructors(engine, holder);
     // The window is an event target too (load, unload and the events that bubble to it).
     ZephEvents::putTargetMethods(engine, holder);
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t arity;
-    } kMethods[] = {
+    constexpr ZephMethodRow kMethods[] = {
         {"alert", ZephWindowFunction::kAlert, 1},
         {"confirm", ZephWindowFunction::kConfirm, 1},
         {"prompt", ZephWindowFunction::kPrompt, 2},
@@ -142,10 +138,7 @@ void ZephHostWorld::createWindowProperties(Zeph& engine, ZephTypeObject* holder)
         {"print", ZephWindowFunction::kPrint, 0},
         {"stop", ZephWindowFunction::kStop, 0},
     };
-    for (const auto& method : kMethods) {
-        if (auto* function = new ZephWindowFunction(&engine, method.name, method.id, method.arity))
-            holder->Put(method.name, function, prDontEnum, false);
-    }
+    ZephWorld::putMethods<ZephWindowFunction>(engine, holder, kMethods, prDontEnum);
     if (auto* find = new ZephWindowFunction(&engine, "find", ZephWindowFunction::kFind, 3))
         holder->addProperty(new ZephSecureProperty(&engine, "find", find, prDontEnum));
     const struct {
@@ -169,11 +162,7 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
     ZephTypeObject* document = ZephDOM::createDocument(engine);
     if (!document || !location)
         return;
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t arity;
-    } kMethods[] = {
+    constexpr ZephMethodRow kMethods[] = {
         {"write", ZephDocumentFunction::kWrite, 0},
         {"writeln", ZephDocumentFunction::kWriteln, 0},
         {"open", ZephDocumentFunction::kOpen, 1},
@@ -190,10 +179,7 @@ void ZephHostWorld::createDocumentObjects(Zeph& engine, ZephTypeObject* holder)
         {"importNode", ZephDocumentFunction::kImportNode, 2},
     };
     // Ordinary properties: a script may replace them.
-    for (const auto& method : kMethods) {
-        if (auto* function = new ZephDocumentFunction(&engine, method.name, method.id, method.arity))
-            document->Put(method.name, function, prDontEnum, false);
-    }
+    ZephWorld::putMethods<ZephDocumentFunction>(engine, document, kMethods, prDontEnum);
     document->addProperty(
         new ZephHostCharProperty(&engine, "domain", prDontDelete, kZephMsgGetDomain, kZephMsgSetDomain));
     // document.location is the window's; assigning to either goes to a new address.

@@ -7,6 +7,7 @@
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephProperty.h"
 #include "zeph/ZephTypeString.h"
+#include "zeph/ZephWorld.h"
 #include "zeph/host/ZephDOM.h"
 #include "zeph/host/ZephDOMMessages.h"
 #include "zeph/host/ZephHTTPMessages.h"
@@ -388,11 +389,7 @@ void ZephXMLHttp::createConstructors(Zeph& engine, ZephTypeObject* holder)
     auto* prototype = new ZephTypeObject(&engine, engine.prototypes[kProtoObject]);
     if (!prototype)
         return;
-    const struct {
-        const char* name;
-        int32_t id;
-        int32_t arity;
-    } kMethods[] = {
+    constexpr ZephMethodRow kMethods[] = {
         {"open", kOpen, 5},
         {"setRequestHeader", kSetRequestHeader, 2},
         {"send", kSend, 1},
@@ -401,10 +398,7 @@ void ZephXMLHttp::createConstructors(Zeph& engine, ZephTypeObject* holder)
         {"getResponseHeader", kGetResponseHeader, 1},
         {"overrideMimeType", kOverrideMimeType, 1},
     };
-    for (const auto& method : kMethods) {
-        if (auto* function = new ZephXMLHttpReqFunction(&engine, method.name, method.id, method.arity))
-            prototype->Put(method.name, function, prDontEnum, false);
-    }
+    ZephWorld::putMethods<ZephXMLHttpReqFunction>(engine, prototype, kMethods, prDontEnum);
     auto* constructor = new ZephObjXMLHttpRequest(&engine, prototype);
     if (!constructor)
         return;
