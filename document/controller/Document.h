@@ -533,6 +533,7 @@ public:
     Node* GetElementByIDOnly(const UniChar* id);
     bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result, long& resultLength) override;
     bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) override;
+    std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
 
     // ParserDocument

@@ -14,3 +14,7 @@ void Document::InvokeDocumentHandler(const char* name) { GetDocumentScripting().
 bool Document::DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) {
     return GetDocumentScripting().DefineEventHandler(*this, node, eventID, text, length);
 }
+
+std::string Document::UnicodeToZeph(const UniChar* text, long length) {
+    return GetDocumentScripting().UnicodeToZeph(*this, text, length);
+}

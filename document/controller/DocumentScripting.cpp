@@ -1,5 +1,7 @@
 #include "document/controller/DocumentScripting.h"
 
+#include "document/controller/Document.h"
+
 namespace {
 
 DocumentScripting sNoScripts;
@@ -33,6 +35,10 @@ long DocumentScripting::CallEventHandler(Document&, Node*, int16_t, const EventR
 void DocumentScripting::CallWindowEventHandler(Document&, int16_t) {}
 
 bool DocumentScripting::DefineEventHandler(Document&, Node*, int16_t, const UniChar*, long) { return true; }
+
+std::string DocumentScripting::UnicodeToZeph(Document& document, const UniChar* text, long length) {
+    return document.TreeDocument::UnicodeToZeph(text, length);
+}
 
 void DocumentScripting::ResolveJavaScriptURL(Document&, const char*, std::u16string& result, bool) { result.clear(); }
 bool DocumentScripting::RunsScriptForNobody(Document&) { return false; }

@@ -60,6 +60,9 @@ public:
     virtual void CallWindowEventHandler(Document& document, int16_t eventID);
     virtual bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
                                     long length);
+    // Script text of the page (a javascript: URL's) in the engine's 8-bit form; without a
+    // script half, the tree document's narrowing.
+    virtual std::string UnicodeToZeph(Document& document, const UniChar* text, long length);
     // Evaluates a javascript: URL of the page (script: its text after the scheme, %-decoded,
     // UTF-8); result gets the text to show as the new page (empty: nothing to show). A URL a
     // script acting for nobody opened (fromPageView) does not run as the user's action.

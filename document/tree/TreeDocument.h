@@ -71,8 +71,9 @@ public:
     // UnicodeText::FreeUniCharString) when the script yields a string.
     virtual bool ResolveJavaScriptEntity(const UniChar* text, long length, UniChar** result,
                                          long& resultLength) = 0;
-    // The script engine's 8-bit form of a text: Latin-1 kept, other characters as \uXXXX. A
-    // negative length reads up to the terminating zero.
+    // The script engine's 8-bit form of a text (a javascript: URL's); a negative length reads
+    // up to the terminating zero. The script half converts it; a document without one has no
+    // engine to read it and narrows it to Latin-1, "?" for other characters.
     virtual std::string UnicodeToZeph(const UniChar* text, long length);
     // Makes the handler of an ON... attribute (eventID its attribute id) for the node's
     // scripts; false only for a node inside a fragment. A document without scripts ignores it.

@@ -10,9 +10,10 @@
 #include "document/tree/NodeElement.h"
 #include "zeph/host/ZephDOM.h"
 #include "document/tree/TreeDocument.h"
+#include "foundation/UnicodeText.h"
 #include "net/url/CURL.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -40,16 +41,9 @@ void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
 
 std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
-    std::string out;
-    for (long i = 0; text && (length < 0 ? text[i] != 0 : i < length); ++i) {
-        if (text[i] < 256) {
-            out.push_back(char(text[i]));
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(text[i]));
-            out += escape;
-        }
-    }
+    char* narrowed = UnicodeText::UnicodeToCString(text, length);
+    std::string out = narrowed ? narrowed : "";
+    std::free(narrowed);
     return out;
 }
 

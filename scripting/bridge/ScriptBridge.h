@@ -53,6 +53,9 @@ public:
     void CallWindowEventHandler(Document& document, int16_t eventID) override;
     bool DefineEventHandler(Document& document, Node* node, int16_t eventID, const UniChar* text,
                             long length) override;
+    std::string UnicodeToZeph(Document&, const UniChar* text, long length) override {
+        return UnicodeToZeph(text, length);
+    }
     void ResolveJavaScriptURL(Document& document, const char* script, std::u16string& result,
                               bool fromPageView = false) override;
     bool RunsScriptForNobody(Document& document) override;

@@ -1,9 +1,11 @@
 // The text of a page's scripts as the engine gets it: the line and paragraph separators end a
 // line in code and in comments, and stay characters of a string; characters beyond Latin-1
-// reach strings unchanged.
+// reach strings unchanged. A link's javascript: address is kept in the same form.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
 #include "tests/scripting/AnsweringDialogs.h"
 #include "tests/scripting/ScriptSupport.h"
 
@@ -36,4 +38,20 @@ TEST_F(PageScriptText, LineAndParagraphSeparatorsEndLinesOutsideStrings) {
         ASSERT_TRUE(LoadHTML(page, "<html><body><script>" + c.script + "</script></body></html>"));
         EXPECT_EQ(PageGlobal(page.GetDocument(), c.name.c_str()), c.expected);
     }
+}
+
+// The address a link's javascript: href gives is the text the engine will run: Latin-1 kept,
+// other characters escaped, a no-break space outside strings a space, and "match(" called on
+// the string form of anything but this.
+TEST_F(PageScriptText, ALinksScriptAddressIsInTheEnginesForm) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<a href=\"javascript:s.match(1);this.match(2);\xC2\xA0'\xC3\xA9\xC2\xA0\xE2\x82\xAC'\">x</a>"));
+    const char* url = nullptr;
+    NodeIterator walk(page.GetDocument().GetRootNode(), nullptr);
+    for (Node* node = walk.GetNext(); node && !url; node = walk.GetNext()) {
+        if (NodeAttr* href = node->IsElement() ? node->GetAttribute("href") : nullptr)
+            ASSERT_TRUE(href->GetValue(&url, nullptr, true, nullptr));
+    }
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url), "javascript:s.toString().match(1);this.match(2); '\xE9\xA0\\u20AC'");
 }

@@ -174,12 +174,14 @@ TEST_F(AttributeReader, ReadsURLsAgainstTheBase) {
         }
     }
 
-    // A script URL goes to the engine's 8-bit form: Latin-1 kept, the rest escaped.
+    // A script URL goes to the engine's 8-bit form as the document gives it; one without a
+    // script half keeps Latin-1 and has "?" for the rest (the script half's form is tested
+    // with the page's scripts).
     const char* url = nullptr;
     NodeAttr* script = Attribute(kAttrHref, nullptr, kTagA);
     script->SetSourceValue(U16("javascript:alert('\xc3\xa9\xe2\x82\xac')"), -1, false);
     ASSERT_TRUE(script->GetValue(&url, nullptr, true, nullptr));
-    EXPECT_EQ(std::string(url), "javascript:alert('\xe9\\u20AC')");
+    EXPECT_EQ(std::string(url), "javascript:alert('\xe9?')");
 
     // Without asURL the value is 8-bit text, low byte of each unit.
     NodeAttr* plain = Attribute(kAttrAlt, " text", kTagImg);
