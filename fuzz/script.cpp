@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/framework/LListener.h"
 #include "scripting/bridge/ScriptHelperGroup.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
@@ -16,13 +15,6 @@
 #include "zeph/ZephWorld.h"
 
 namespace {
-
-// Answers the engine's questions as the browser does without a window; errors are expected
-// and dropped, and a run past its time limit stops (the question's preset answer).
-class ScriptListener final : public LListener {
-public:
-    void ListenToMessage(MessageT message, void* data) override { ProcessZephMessageHelper(message, data); }
-};
 
 // A limit of 0 seconds stops a run at the first clock check (every few thousand statements)
 // once a tick has passed: enough for what a short input can do, and quick to replay.
@@ -37,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
 
-    static ScriptListener listener;
+    // Errors are expected and dropped.
+    static ScriptHelperListener listener;
     ZephControl::init(&listener);
     ZeEvaluator::Install();
     ZephMemory::setLimit(kHeapBytes);

@@ -8,7 +8,6 @@
 // browser hands script text over, and the line and paragraph separators as line feeds.
 
 #include "foundation/UnicodeText.h"
-#include "platform/framework/LListener.h"
 #include "scripting/bridge/ScriptHelperGroup.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
@@ -107,8 +106,8 @@ public:
     }
 };
 
-// Answers the engine's questions and reports its errors.
-class ShellListener final : public LListener {
+// Answers the engine's questions as the browser does and reports its errors.
+class ShellListener final : public ScriptHelperListener {
 public:
     void ListenToMessage(MessageT message, void* data) override
     {
@@ -118,7 +117,7 @@ public:
             const auto* block = static_cast<const ZephResourceStringMessage*>(data);
             mListID = block->listID;
             mIndex = block->index;
-            ProcessZephMessageHelper(message, data);
+            ScriptHelperListener::ListenToMessage(message, data);
             break;
         }
         case kZephMsgParseError:
@@ -126,9 +125,7 @@ public:
             Report(message, *static_cast<ZephErrorMessage*>(data));
             break;
         default:
-            // Resource texts, text conversion and case mapping as the browser answers them; a
-            // run past its time limit stops (the question's preset answer).
-            ProcessZephMessageHelper(message, data);
+            ScriptHelperListener::ListenToMessage(message, data);
             break;
         }
     }
