@@ -1,5 +1,5 @@
 // The download window and the properties dialog on the headless display: the list shows the
-// download manager's items, a hidden column stays hidden, a running download is removed only
+// download manager's items, takes a URL dropped on it, a hidden column stays hidden, a running download is removed only
 // after the user agreed, starting remote items offline asks once, and the dialog maps its
 // panes to the item.
 
@@ -17,8 +17,10 @@
 #include "net/dlm/DLItem.h"
 #include "net/dlm/DownloadManagerHost.h"
 #include "net/load/GlobalDownloadManager.h"
+#include "platform/display/Display.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LControl.h"
+#include "platform/views/LDragAndDrop.h"
 #include "platform/views/LEditField.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/HeadlessUI.h"
@@ -107,6 +109,29 @@ TEST_F(DownloadWindowTest, ListsTheItemsWithoutTheirLoginAndShowsNewOnesAtOnce) 
     SInt32 off = 0;
     mTable->GetListData()->ObeyCommand(nullptr, nullptr, CommandT(message), &off);
     EXPECT_EQ(mSecond->marked, 0);
+}
+
+// A URL another program drags onto the list (the desktop's file manager, another browser) is
+// taken in after the row it was dropped below.
+TEST_F(DownloadWindowTest, AURLDroppedOnTheListBecomesAnItemAfterTheRowBelowWhichItFell) {
+    CListWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Rect cell{};
+    mTable->GetLocalCellRect(STableCell{1, 1}, cell);
+    Point where{SInt16((cell.top + cell.bottom) / 2 + 4), SInt16(cell.left + 40)};
+    mTable->LocalToPortPoint(where);
+    window->PortToGlobalPoint(where);
+    DisplayEvent drag;
+    drag.window = window->GetDisplayWindow();
+    drag.uris = {"http://files.example/get/dropped.zip"};
+    for (DisplayEventKind kind : {DisplayEventKind::DragOver, DisplayEventKind::DragDropped}) {
+        drag.kind = kind;
+        LDragTask::HandleDisplayDrag(drag, where);
+    }
+    RunPending();
+    EXPECT_EQ(Column(5), (std::vector<std::string>{"http://files.example/get/report.pdf",
+                                                   "http://files.example/get/dropped.zip",
+                                                   "http://files.example/get/movie.ogv"}));
 }
 
 TEST_F(DownloadWindowTest, AHiddenColumnStaysHiddenAfterTheWindowCloses) {

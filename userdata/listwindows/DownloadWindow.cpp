@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "browser/controls/CDragAndDrop.h"
 #include "browser/controls/ScrapTools.h"
 #include "browser/dialogs/Dialog.h"
 #include "foundation/FileTools.h"
@@ -197,6 +198,10 @@ void CDLMListData::Push(void*, SInt32 inIndex) {
 bool CDLMListData::DoMove(void*, SInt32 inIndex) {
     GlobalDownloadManager::DoMove(SInt16(inIndex));
     return true;
+}
+
+bool CDLMListData::ItemIsAcceptable(DragReference inDrag, ItemReference inItem) {
+    return DragDropTools::AcceptTextURLFSSpec(inDrag, inItem);
 }
 
 void CDLMListData::Add(void*, SInt32 inIndex, const char* inURL, const char*) {

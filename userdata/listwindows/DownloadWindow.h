@@ -53,6 +53,8 @@ public:
     void Push(void* inParent, SInt32 inIndex) override;
     bool DoMove(void* inParent, SInt32 inIndex) override;
     bool OwnItemsAreAcceptable() override { return true; }
+    // A link, a URL's text or a file dragged from a page or another program becomes an item.
+    bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
     void Add(void* inParent, SInt32 inIndex, const char* inURL, const char* inTitle) override;
     bool FindCommandStatus(void* inRoot, bool inSelection, CommandT inCommand, bool& outEnabled, bool& outUsesMark,
                            UInt16& outMark, Str255 outName) override;
