@@ -3,8 +3,9 @@
 // one process; prints the ratios (above 1: the page's requests take longer than curl's).
 // "close" and "keepalive" turn the loop without ever waiting, with the connection setting's
 // two values; "eventloop" turns it as the program does: the application's loop waits for the
-// display's next event (an X server of the bench's own, Xvfb) for at most the tick the program
-// sleeps while downloads run. Needs nginx, curl and Xvfb (scripts/install-deps).
+// display's next event (an X server of the bench's own, Xvfb, with a window on it as the
+// program has) for at most the tick the program sleeps while downloads run. Needs nginx, curl
+// and Xvfb (scripts/install-deps).
 
 #include "bench/RatioReporter.h"
 #include "document/controller/Document.h"
@@ -152,6 +153,14 @@ void PageRequests(benchmark::State& state, UInt8 connection, bool eventLoop) {
         source = std::make_unique<DisplayEventSource>();
         application = std::make_unique<LoopApplication>(*source);
     }
+    // The program waits for events with its window on the screen: the display's wait for the
+    // next event (or for another thread's wake) then sleeps until one comes. Without a window
+    // it would look for events every millisecond instead.
+    uint32_t window = 0;
+    if (eventLoop) {
+        window = GetDisplay().CreateWindow(Rect{0, 0, 300, 400}, "XHR benchmark");
+        GetDisplay().ShowWindow(window, true);
+    }
     const UInt8 setting = Preferences::sHTTPConnection;
     Preferences::sHTTPConnection = connection;
     ScriptBridge::Install(true);
@@ -190,6 +199,7 @@ void PageRequests(benchmark::State& state, UInt8 connection, bool eventLoop) {
     }
     ScriptBridge::Install(false);
     Preferences::sHTTPConnection = setting;
+    if (window != 0) GetDisplay().DestroyWindow(window);
 }
 
 void Curl(benchmark::State& state) {
