@@ -216,6 +216,10 @@ int LayoutObject::IsCollapsingBlock(Node* node) {
             return 0;
         // Comments, white space and hidden content take no room.
         if (n != node && (n->GetNodeType() == kNodeTypeComment || Node::IsHidden(n, true))) continue;
+        // An inline container laid out without a line (an empty link or span before a block)
+        // is no first or last child of its parent's margins either: the margins that join
+        // the parent's pass it, so the block after it must not count them once more.
+        if (n->IsInlineContainer() && box && box->IsLayouted()) continue;
         if (n->IsTextNode() || n->GetNodeType() == kNodeTypeCDATA) {
             if (static_cast<NodeText*>(n)->ContainsOnlyWhiteSpace()) continue;
             return 0;
