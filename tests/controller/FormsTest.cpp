@@ -134,6 +134,32 @@ TEST_F(FormsTest, ControlsAreSizedByTheirKindAndAttributes) {
     EXPECT_FALSE(Select("popup")->IsListBox());
 }
 
+// An image button's align of left or right floats it to that side of the paragraph, the
+// text beside it; a text field keeps its place in the line whatever its align.
+TEST_F(FormsTest, AnImageButtonFloatsToTheSideItsAlignNames) {
+    Load("<p id=p>Words <input type=image id=right align=right width=50 height=40>"
+         "<input type=image id=left align=left width=30 height=20><input id=text align=right> more</p>");
+    const LayoutObject* paragraph = LayoutObject::Of(ById("p"));
+    ASSERT_NE(paragraph, nullptr);
+    const auto left = [](Node* node) {
+        LayoutObject* box = LayoutObject::Of(node);
+        return box ? box->GetHorizontalOffset(true) + box->GetLeft() : -1;
+    };
+    const auto right = [](Node* node) {
+        LayoutObject* box = LayoutObject::Of(node);
+        return box ? box->GetHorizontalOffset(true) + box->GetRight() : -1;
+    };
+    LayoutObject* rightBox = LayoutObject::Of(Input("right"));
+    LayoutObject* leftBox = LayoutObject::Of(Input("left"));
+    ASSERT_TRUE(rightBox && leftBox);
+    EXPECT_TRUE(rightBox->IsFloating());
+    EXPECT_TRUE(leftBox->IsFloating());
+    EXPECT_EQ(right(Input("right")), right(ById("p")));
+    EXPECT_EQ(left(Input("left")), left(ById("p")));
+    EXPECT_FALSE(LayoutObject::Of(Input("text"))->IsFloating());
+    EXPECT_GT(left(Input("text")), left(Input("left")) + 30) << "the line starts past the left picture";
+}
+
 TEST_F(FormsTest, TypedTextIsTheValueAndResetBringsBackTheMarkup) {
     Load("<form id=f><input id=t name=t value=start maxlength=8><input id=p type=password name=p>"
          "<input id=c type=checkbox name=c checked><input id=r1 type=radio name=r value=1>"

@@ -188,6 +188,13 @@ void NodeInput::GetHTMLLayoutProperties() {
             if (NodeForm* form = GetForm()) UncheckRadioGroup(form, this);
     }
     switch (ReadValueID(this, kAttrAlign)) {
+    // Only an image button floats: a text field or check box keeps its place in the line.
+    case kValueLeft:
+        if (mControlType == kTypeImage) style->SetFloat(kCSSValueLeft);
+        break;
+    case kValueRight:
+        if (mControlType == kTypeImage) style->SetFloat(kCSSValueRight);
+        break;
     case kValueTop: SetVerticalAlign(style, kCSSValueTop); break;
     case kValueMiddle:
     case kValueAbsmiddle: SetVerticalAlign(style, kCSSValueMiddle); break;
