@@ -21,6 +21,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
+#include "document/tree/NodeObject.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
@@ -495,7 +496,7 @@ bool BrowserArea::HandleScrollKey(const EventRecord& inKeyEvent) {
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
     const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
-    if (!PageViewTools::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) return false;
+    if (!ScrollingArea::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) return false;
     ScrollToDocPos(h, v);
     return true;
 }
@@ -587,6 +588,8 @@ bool BrowserArea::ScrollElementByWheel(Point local, SInt32 delta, bool vertical)
     if (root == nullptr || !::PtInRect(local, &content)) return false;
     for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
         ScrollingArea* area = node->GetScrollArea();
+        // A nested page scrolls in its element's box with bars of its own.
+        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr) area = object->GetNestedScrollArea();
         if (area == nullptr || !area->AreBarsVisible() || !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
             continue;
         const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();

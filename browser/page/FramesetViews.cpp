@@ -481,7 +481,7 @@ bool FrameView::HandleKeyPress(const EventRecord& inKeyEvent) {
     SInt32 h = 0, v = 0;
     GetScrollPosition(h, v);
     const bool scrolls = mScroller->HasHorizontalBar() || mScroller->HasVerticalBar();
-    if (PageViewTools::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) {
+    if (ScrollingArea::ScrollKeyTarget(inKeyEvent, GetContentRect(), scrolls, h, v)) {
         ScrollTo(h, v);
         return true;
     }

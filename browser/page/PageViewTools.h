@@ -1,7 +1,7 @@
 #pragma once
 
 // What the two kinds of page view share (the tab's page, BrowserArea, and one frame of a
-// frameset page, FrameView): the scroll keys, the content rectangle beside the scroll bars,
+// frameset page, FrameView): the content rectangle beside the scroll bars,
 // marking part of it for drawing, and answering the page scroll area's messages.
 
 #include <functional>
@@ -17,13 +17,6 @@ class ScrollingArea;
 struct ScrollMessage;
 
 namespace PageViewTools {
-// The scroll keys: arrows by 32 pixels, Option-arrows and the page keys by the view's height
-// less 16, space and Shift-space a page down and up, Home and End (and Command-Up and
-// Command-Down) to the ends. Moves (h, v), the scroll position in document pixels, as the key
-// asks; false for a key that does not scroll. `scrolls`: whether the view shows a scroll bar
-// at all. The caller keeps the result within the page.
-bool ScrollKeyTarget(const EventRecord& key, const Rect& content, bool scrolls, SInt32& h, SInt32& v);
-
 // The page's own keys, before scrolling: Command-Shift-R reloads the page; a key with Control
 // (and without Command) activates the element whose access key it is, as a click from the
 // keyboard. True when the key was taken.

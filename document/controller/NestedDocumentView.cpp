@@ -63,8 +63,8 @@ float NestedDocumentView::GetFontScalingFactor() {
 void NestedDocumentView::GetViewSize(SInt32& width, SInt32& height) {
     Rect box;
     if (GetContentBox(box)) {
-        width = std::max<SInt32>(0, box.right - box.left);
-        height = std::max<SInt32>(0, box.bottom - box.top);
+        width = std::max<SInt32>(0, box.right - box.left - mBarWidth);
+        height = std::max<SInt32>(0, box.bottom - box.top - mBarHeight);
         return;
     }
     long w = 0, h = 0;

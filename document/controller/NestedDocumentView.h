@@ -33,7 +33,12 @@ public:
     Document* GetMainDocument() override;
     short GetFontSize() override;
     float GetFontScalingFactor() override;
-    // The content box's size; before layout the size the element asks for.
+    // The room the nested page's own scroll bars take from the content box.
+    void SetBarRoom(SInt32 width, SInt32 height) {
+        mBarWidth = width;
+        mBarHeight = height;
+    }
+    // The content box's size less the bars; before layout the size the element asks for.
     void GetViewSize(SInt32& width, SInt32& height) override;
     bool IsViewActive() override;
     int CountWindowTabs() override;
@@ -60,4 +65,6 @@ private:
     Document* mPage;          // null once released
     NodeElement* mElement;    // null once released
     bool mOrphan = false;     // deletes itself when its document dies
+    SInt32 mBarWidth = 0;     // a shown vertical bar's thickness
+    SInt32 mBarHeight = 0;    // a shown horizontal bar's thickness
 };

@@ -1,6 +1,7 @@
 #include "document/controller/ScrollingArea.h"
 
 #include "document/controller/ScrollbarControl.h"
+#include "platform/display/Display.h"
 #include "platform/framework/LThread.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
@@ -8,6 +9,7 @@
 #include "platform/views/LWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -325,6 +327,39 @@ bool ScrollingArea::Click(const Point& where, unsigned short modifiers) {
     }
     pressed = kPressedNone;
     RefreshAll(false);
+    return true;
+}
+
+bool ScrollingArea::ScrollKeyTarget(const EventRecord& inKeyEvent, const Rect& content, bool scrolls, SInt32& h,
+                                    SInt32& v) {
+    const int key = int(inKeyEvent.message & charCodeMask);
+    const UInt16 mods = inKeyEvent.modifiers;
+    const bool command = (mods & cmdKey) != 0, option = (mods & optionKey) != 0, shift = (mods & shiftKey) != 0;
+    const SInt32 page = scrolls ? std::max<SInt32>(content.bottom - content.top - 16, 16) : 0;
+    const SInt32 across = !scrolls ? 0 : option ? std::max<SInt32>(content.right - content.left - 16, 16) : 32;
+    if (key == kKeyHome || (command && key == kKeyUpArrow)) {
+        h = 0;
+        v = 0;
+    } else if (key == kKeyEnd || (command && key == kKeyDownArrow)) {
+        h = 0;
+        v = INT_MAX;
+    } else if (key == kKeyPageUp || (option && key == kKeyUpArrow)) {
+        v -= page;
+    } else if (key == kKeyPageDown || (option && key == kKeyDownArrow)) {
+        v += page;
+    } else if (key == kKeyLeftArrow) {
+        h -= across;
+    } else if (key == kKeyRightArrow) {
+        h += across;
+    } else if (key == kKeyUpArrow) {
+        v -= 32;
+    } else if (key == kKeyDownArrow) {
+        v += 32;
+    } else if (key == ' ' && !command) {
+        v += shift ? -page : page;
+    } else {
+        return false;
+    }
     return true;
 }
 

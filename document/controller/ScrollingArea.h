@@ -13,6 +13,7 @@
 
 #include "platform/framework/LBroadcaster.h"
 #include "platform/framework/LListener.h"
+#include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
@@ -89,6 +90,12 @@ public:
     bool Hit(const Point& where) const;
     // A click on the bars; true when it was handled. modifiers: the event's.
     bool Click(const Point& where, unsigned short modifiers);
+    // The scroll keys of a page: arrows by 32 pixels, Option-arrows and the page keys by the
+    // visible height less 16, space and Shift-space a page down and up, Home and End (and
+    // Command-Up and Command-Down) to the ends. Moves (h, v), the scroll position in document
+    // pixels, as the key asks; false for a key that does not scroll. `scrolls`: whether the
+    // view shows a scroll bar at all. The caller keeps the result within the page.
+    static bool ScrollKeyTarget(const EventRecord& key, const Rect& content, bool scrolls, SInt32& h, SInt32& v);
     // A wheel step of `distance` pixels, only when the bar in that direction shows.
     void ScrollWheel(long distance, unsigned char vertical);
     // From the page area's controls: 1 horizontal, 2 vertical value (data: the new value).

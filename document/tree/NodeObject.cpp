@@ -323,6 +323,11 @@ void* NodeObject::GetHTMLDocument() {
                                                      : nullptr;
 }
 
+ScrollingArea* NodeObject::GetNestedScrollArea() {
+    return mKind == kKindHTML && mData->IsHTMLData() ? static_cast<HTMLObjectData*>(mData.get())->GetScrollArea()
+                                                     : nullptr;
+}
+
 ZephTypeObject* NodeObject::GetScriptReference() {
     if (mKind != kKindHTML) return NodeElement::GetScriptReference();
     if (ZephTypeObject* wrapper = GetScriptWrapper()) return wrapper;

@@ -19,6 +19,7 @@
 
 class Download;
 class ObjectData;
+class ScrollingArea;
 
 class NodeObject : public NodeElement {
 public:
@@ -62,6 +63,8 @@ public:
     DOMType GetDOMType() override;
     // The nested document of an iframe or object showing a page (a Document*); null otherwise.
     void* GetHTMLDocument() override;
+    // The scroll bars of the nested page it shows; null for other content or without bars.
+    ScrollingArea* GetNestedScrollArea();
     // A nested page's element is made with that page's script window as its content.
     ZephTypeObject* GetScriptReference() override;
     // A click on a nested page goes to that page.

@@ -4,6 +4,7 @@
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/NestedDocumentView.h"
+#include "document/controller/ScrollingArea.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
@@ -15,12 +16,16 @@
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Region.h"
 #include "platform/views/LPane.h"
+#include "platform/views/LView.h"
+
+#include <algorithm>
 
 HTMLObjectData::HTMLObjectData(Document* document, NodeElement* element, int16_t marginWidth, int16_t marginHeight)
     : ObjectData(document, element), mMarginWidth(marginWidth), mMarginHeight(marginHeight) {}
 
 HTMLObjectData::~HTMLObjectData() {
-    // The mouse holds the document; the document holds the view.
+    // The bars speak to this object; the mouse holds the document; the document holds the view.
+    mBars.reset();
     mMouse.reset();
     const long id = mChild ? mChild->GetDocumentID() : 0;
     mChild.reset();
@@ -87,6 +92,100 @@ void HTMLObjectData::Stop() {
     if (mChild && mChild->IsBusy()) mChild->Stop(false);
 }
 
+Rect HTMLObjectData::VisibleBox(const Rect& box) const {
+    if (!mBars) return box;
+    long left = 0, top = 0, width = 0, height = 0;
+    mBars->GetContentRect(left, top, width, height);
+    return Rect{box.top, box.left, int32_t(box.top + std::max<long>(0, height)),
+                int32_t(box.left + std::max<long>(0, width))};
+}
+
+void HTMLObjectData::UpdateBars(const Rect& box) {
+    mBox = box;
+    if (!mChild || !mView) return;
+    const SInt32 scrolling = mChild->GetScrolling();  // 0 no, 1 yes, 2 as needed
+    // Paper shows the nested page where it stands, without bars.
+    if (scrolling == 0 || mDocument->IsPrinting()) {
+        mBars.reset();
+        mView->SetBarRoom(0, 0);
+        return;
+    }
+    const long width = box.right - box.left, height = box.bottom - box.top;
+    if (!mBars) {
+        const unsigned char always = scrolling == 1 ? 1 : 0;
+        mBars = std::make_unique<ScrollingArea>(mDocument->GetScrollView(), mElement, box.left, box.top, width,
+                                                height, always, always, 1);
+        mBars->AddListener(this);
+    }
+    // Activation invalidates the bars: only when the page's view changed its state.
+    if (mDocument->IsScrollViewActive() != mBars->IsActive()) {
+        if (mBars->IsActive()) mBars->Deactivate();
+        else mBars->Activate();
+    }
+    SInt32 pageWidth = 0, pageHeight = 0;
+    mChild->GetDocumentSize(pageWidth, pageHeight);
+    int32_t h = 0, v = 0;
+    mChild->GetScrollPosition(h, v);
+    // Adjusting the bars marks them for drawing: only when the box or the page changed, not
+    // at every drawing.
+    if (box == mBarsBox && pageWidth == mBarsPageWidth && pageHeight == mBarsPageHeight) return;
+    mBarsBox = box;
+    mBarsPageWidth = pageWidth;
+    mBarsPageHeight = pageHeight;
+    mBars->SetFrame(box.left, box.top, width, height);
+    mBars->SetScroller(pageWidth, pageHeight, h, v);
+    // A nested page that once needed the vertical bar keeps its room, so that it is not laid
+    // out in two widths in turn.
+    if (mBars->HasVerticalBar()) mBars->SetVerticalAlways(true);
+    long left = 0, top = 0, shownWidth = 0, shownHeight = 0;
+    mBars->GetContentRect(left, top, shownWidth, shownHeight);
+    mView->SetBarRoom(SInt32(std::max<long>(0, width - shownWidth)), SInt32(std::max<long>(0, height - shownHeight)));
+    // A page that became shorter or wider than where it was scrolled to stays within itself.
+    ScrollNestedTo(h, v);
+}
+
+void HTMLObjectData::ScrollNestedTo(SInt32 h, SInt32 v) {
+    if (!mChild) return;
+    const Rect shown = VisibleBox(mBox);
+    SInt32 pageWidth = 0, pageHeight = 0;
+    mChild->GetDocumentSize(pageWidth, pageHeight);
+    h = std::clamp<SInt32>(h, 0, std::max<SInt32>(0, pageWidth - (shown.right - shown.left)));
+    v = std::clamp<SInt32>(v, 0, std::max<SInt32>(0, pageHeight - (shown.bottom - shown.top)));
+    int32_t oldH = 0, oldV = 0;
+    mChild->GetScrollPosition(oldH, oldV);
+    if (h == oldH && v == oldV) return;
+    mChild->SetScrollPosition(h, v);
+    mChild->UpdateElementControls();
+    if (mBars) mBars->SetScroller(h, v);
+    if (mView) mView->Refresh();
+}
+
+void HTMLObjectData::ListenToMessage(MessageT message, void* data) {
+    auto* scroll = static_cast<ScrollMessage*>(data);
+    if (!scroll || !mChild || message < msg_ScrollVertical || message > msg_ScrollAskHorizontal) return;
+    int32_t h = 0, v = 0;
+    mChild->GetScrollPosition(h, v);
+    if (message == msg_ScrollVertical) ScrollNestedTo(h, scroll->position);
+    else if (message == msg_ScrollHorizontal) ScrollNestedTo(scroll->position, v);
+    mChild->GetScrollPosition(h, v);
+    const bool vertical = message == msg_ScrollVertical || message == msg_ScrollAskVertical;
+    scroll->position = vertical ? v : h;
+}
+
+bool HTMLObjectData::HandleKeyPress(const EventRecord& key) {
+    if (mBars && mChild && (mBars->HasHorizontalBar() || mBars->HasVerticalBar())) {
+        int32_t h = 0, v = 0;
+        mChild->GetScrollPosition(h, v);
+        SInt32 toH = h, toV = v;
+        if (ScrollingArea::ScrollKeyTarget(key, VisibleBox(mBox), true, toH, toV)) {
+            ScrollNestedTo(toH, toV);
+            return true;
+        }
+    }
+    // A nested page that does not scroll leaves its keys to the page around it.
+    return LCommander::HandleKeyPress(key);
+}
+
 void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     GrafPort* port = GetPort();
     if (!port || width <= 0 || height <= 0) return;
@@ -100,18 +199,22 @@ void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     RGBForeColor(&black);
     Node* root = mChild ? mChild->GetRootNode() : nullptr;
     if (!root) return;
+    UpdateBars(box);
+    const Rect shown = VisibleBox(box);
     // A new size lays the nested page out again; it is drawn once that layout ran.
-    if (mLaidOutWidth != int32_t(width) || mLaidOutHeight != int32_t(height)) {
-        const bool first = mLaidOutWidth < 0;
-        mLaidOutWidth = int32_t(width);
-        mLaidOutHeight = int32_t(height);
+    const int32_t shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
+    if (mLaidOutWidth != shownWidth || mLaidOutHeight != shownHeight) {
+        // The first layout took the whole box: bars shown since leave it less.
+        const bool first = mLaidOutWidth < 0 && shown == box;
+        mLaidOutWidth = shownWidth;
+        mLaidOutHeight = shownHeight;
         if (!first) mChild->Reflow(false, false);
     }
     // The nested page draws in its own view coordinates: the origin moves to the box.
     const Rect bounds = port->PortRect();
     const Region savedClip = port->clipRgn;
     Region clip;
-    clip.SetRect(box);
+    clip.SetRect(shown);
     SectRgn(&clip, &port->clipRgn, &clip);
     clip.Offset(int32_t(-x), int32_t(-y));
     port->clipRgn = clip;
@@ -119,11 +222,26 @@ void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     Rect update = clip.Bounds();
     root->Draw(update);
     port->SetOrigin(bounds.left, bounds.top);
+    if (mBars) {
+        Region barsClip;
+        barsClip.SetRect(box);
+        Region outer = savedClip;
+        SectRgn(&barsClip, &outer, &barsClip);
+        port->clipRgn = barsClip;
+        mBars->DrawSelf();
+    }
     port->clipRgn = savedClip;
 }
 
 bool HTMLObjectData::Click(const SMouseDownEvent& event, const Rect& box) {
     if (!mMouse || !mChild || !mChild->GetRootNode()) return false;
+    UpdateBars(box);
+    if (mBars && mBars->Hit(event.whereLocal)) return mBars->Click(event.whereLocal, event.macEvent.modifiers);
+    // The nested page takes the keys; what it leaves goes on to the page's view.
+    if (auto* page = dynamic_cast<LCommander*>(mDocument ? mDocument->GetScrollView() : nullptr)) {
+        if (GetSuperCommander() != page) SetSuperCommander(page);
+        if (!IsTarget()) SwitchTarget(this);
+    }
     SMouseDownEvent inside = event;
     inside.whereLocal.h -= box.left;
     inside.whereLocal.v -= box.top;

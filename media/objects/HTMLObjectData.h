@@ -6,20 +6,28 @@
 // mouse handling. The page's scripts reach it as the frame's window and document, and it is
 // one of the page's frames (window.frames).
 //
+// Unless its element says scrolling=no, a nested page larger than the box scrolls in it with
+// bars of its own (always shown for scrolling=yes), drawn with the page over the box's right
+// and bottom edges. A click inside gives the nested page the keyboard: the scroll keys then
+// move it, and what it does not take goes on to the page's view.
+//
 // A page reached over the network never shows a file: page in it: the nested document stays
 // empty.
 
 #include "document/tree/FrameDocumentPtr.h"
 #include "media/objects/ObjectData.h"
+#include "platform/framework/LCommander.h"
+#include "platform/framework/LListener.h"
 
 #include <memory>
 #include <string>
 
 class DocumentMouse;
 class NestedDocumentView;
+class ScrollingArea;
 struct SMouseDownEvent;
 
-class HTMLObjectData : public ObjectData {
+class HTMLObjectData : public ObjectData, public LCommander, public LListener {
 public:
     // margins: the nested page's margins in pixels (from marginwidth and marginheight).
     HTMLObjectData(Document* document, NodeElement* element, int16_t marginWidth, int16_t marginHeight);
@@ -45,13 +53,31 @@ public:
     bool Click(const SMouseDownEvent& event, const Rect& box);
 
     Document* GetDocument() const { return mChild.get(); }
+    // The nested page's bars; null while it has none (scrolling=no, or not drawn yet).
+    ScrollingArea* GetScrollArea() const { return mBars.get(); }
+    // The scroll keys move the nested page; other keys go on to the page's view.
+    bool HandleKeyPress(const EventRecord& key) override;
+    // The bars' messages: the nested page moves to the position asked for, kept within it.
+    void ListenToMessage(MessageT message, void* data) override;
 
 private:
+    // The bars over the box (page view coordinates) for the nested page's size, and the room
+    // they leave it; a width that changed with them lays the nested page out again.
+    void UpdateBars(const Rect& box);
+    // The part of the box the nested page shows in: the box less the shown bars.
+    Rect VisibleBox(const Rect& box) const;
+    void ScrollNestedTo(SInt32 h, SInt32 v);
+
     int16_t mMarginWidth;
     int16_t mMarginHeight;
     std::unique_ptr<NestedDocumentView> mView;  // the nested document's view; outlives it
     FrameDocumentPtr mChild;                    // null until the first load
     std::unique_ptr<DocumentMouse> mMouse;      // the nested document's mouse handling
+    std::unique_ptr<ScrollingArea> mBars;       // listened to; goes before the document
+    Rect mBox{};                                // the content box at the last drawing
+    Rect mBarsBox{};                            // what the bars were last adjusted to
+    SInt32 mBarsPageWidth = -1;
+    SInt32 mBarsPageHeight = -1;
     int32_t mLaidOutWidth = -1;                 // the width the nested page was last laid out for
     int32_t mLaidOutHeight = -1;
 };

@@ -128,6 +128,88 @@ TEST_F(PageInlineFramesTest, AnIframeWithoutASizeIsThreeHundredByOneHundredFifty
     }
 }
 
+// A nested page taller than its box scrolls in it: a bar of its own at the box's right edge
+// (its arrows step 32 pixels), the wheel over the box, and the scroll keys once a click in
+// the box gave it the keyboard; keys it does not need go on to the page. An iframe with
+// scrolling=no has no bar and ignores the wheel.
+TEST_F(PageInlineFramesTest, ATallNestedPageScrollsWithItsOwnBarWheelAndKeys) {
+    // 700 pixels of bands: green 0-100, blue 100-600, red 600-700.
+    Write("tall.html", "<html><body style='margin:0'><div style='height:100px; background:#00ff00'></div>"
+                       "<div style='height:500px; background:#0000ff'></div>"
+                       "<div style='height:100px; background:#ff0000'></div></body></html>");
+    const std::string url = Write("outer.html", "<html><body style='margin:0'>"
+                                                "<iframe src='tall.html' width=200 height=150 frameborder=0></iframe>"
+                                                "<iframe src='tall.html' width=100 height=150 frameborder=0 "
+                                                "scrolling=no></iframe><div style='height:1000px'></div></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] {
+        Document& page = *mArea->GetDocument();
+        return Address() == UrlOf("outer.html") && page.IsLoadComplete() && page.GetChildDocuments().size() == 2 &&
+               page.GetChildDocuments()[0]->IsLoadComplete() && page.GetChildDocuments()[1]->IsLoadComplete();
+    })) << Address();
+    Document& nested = *mArea->GetDocument()->GetChildDocuments()[0];
+    const auto pixel = [&](SInt32 h, SInt32 v) {
+        mWindow->Refresh();
+        mWindow->UpdatePort();
+        return mWindow->GetWindowPort()->GetPixel(h, v) & 0xFFFFFF;
+    };
+    const auto scrolled = [&] {
+        int32_t h = 0, v = 0;
+        nested.GetScrollPosition(h, v);
+        return v;
+    };
+    const auto pageScrolled = [&] {
+        int32_t h = 0, v = 0;
+        mArea->GetDocument()->GetScrollPosition(h, v);
+        return v;
+    };
+    // Laid out again beside its bar, the nested page needs no horizontal one: the blue band
+    // shows down to the box's foot.
+    ASSERT_TRUE(WaitFor([&] { return pixel(50, 50) == 0x00FF00u && pixel(50, 145) == 0x0000FFu; }))
+        << std::hex << pixel(50, 50) << " " << pixel(50, 145);
+    // The bar stands over the box's last 15 pixels, the nested page beside it; the other
+    // iframe's page shows to its box's edge.
+    const uint32_t bar = pixel(193, 75);
+    EXPECT_NE(bar, 0x00FF00u);
+    EXPECT_NE(bar, 0xFFFFFFu);
+    EXPECT_EQ(pixel(180, 50), 0x00FF00u);
+    EXPECT_EQ(pixel(295, 50), 0x00FF00u) << "scrolling=no shows no bar";
+
+    Click(Point{145, 193});  // the down arrow at the bar's foot
+    EXPECT_EQ(scrolled(), 32);
+    EXPECT_EQ(pixel(50, 80), 0x0000FFu) << "the green band moved up by 32";
+
+    // The wheel over the box moves the nested page, not the page around it.
+    DisplayEvent wheel;
+    wheel.kind = DisplayEventKind::MouseWheel;
+    wheel.window = mWindow->GetDisplayWindow();
+    wheel.where = Point{50, 50};
+    wheel.height = 1;
+    mDisplay->PostEvent(wheel);
+    RunPending();
+    EXPECT_GT(scrolled(), 32);
+    EXPECT_EQ(pageScrolled(), 0);
+    wheel.where = Point{50, 250};  // over the box that does not scroll: the page moves
+    mDisplay->PostEvent(wheel);
+    RunPending();
+    EXPECT_GT(pageScrolled(), 0);
+    wheel.height = -20;
+    mDisplay->PostEvent(wheel);
+    RunPending();
+    ASSERT_EQ(pageScrolled(), 0);
+
+    Click(Point{120, 50});  // into the nested page: it takes the keys
+    Key(mWindow, kKeyEnd);
+    RunPending();
+    EXPECT_EQ(scrolled(), 700 - 150);
+    EXPECT_EQ(pixel(50, 140), 0xFF0000u) << "the red foot shows";
+    Key(mWindow, kKeyHome);
+    RunPending();
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(pageScrolled(), 0) << "the keys moved the nested page only";
+    EXPECT_EQ(pixel(50, 50), 0x00FF00u);
+}
+
 TEST_F(PageInlineFramesTest, APageFromTheNetworkShowsNoLocalFileInAnIframe) {
     const std::string local = Write("secret.html", "<html><head><title>Secret</title></head><body>x</body></html>");
     ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><iframe src='" + local +
