@@ -39,7 +39,6 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutPage.h"
-#include "document/layout/PaintImage.h"
 #include "document/style/CSSValue.h"
 #include "document/style/StyleDump.h"
 #include "document/style/StyleSheetSet.h"
@@ -56,7 +55,6 @@
 #include "document/tree/parser/ParserTreeDump.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
-#include "media/codecs/PictureARGB.h"
 #include "net/load/DownloadMessages.h"
 #include "platform/framework/LListener.h"
 #include "platform/framework/LPeriodical.h"
@@ -263,7 +261,6 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PaintImage::SetDecoder(DecodePictureARGB);
     bool tokens = false;
     bool tree = false;
     bool style = false;

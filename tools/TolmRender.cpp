@@ -17,11 +17,9 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
-#include "document/layout/PaintImage.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/settings/Preferences.h"
-#include "media/codecs/PictureARGB.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
@@ -49,7 +47,6 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PaintImage::SetDecoder(DecodePictureARGB);
     long width = 800, height = 600, scroll = 0;
     std::string input, output;
     bool colours = false;

@@ -26,9 +26,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
-#include "document/layout/PaintImage.h"
 #include "foundation/StoreFiles.h"
-#include "media/codecs/PictureARGB.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/display/Display.h"
@@ -188,7 +186,6 @@ int main(int argc, char** argv) {
     bool failed = false;
     Watchdog_Initialize();
     // Backgrounds of every picture kind the codecs read.
-    PaintImage::SetDecoder(DecodePictureARGB);
     try {
         // Page loading outlives the application, which closes the windows (and their pages).
         PageLoadingScope loading;

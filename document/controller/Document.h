@@ -576,6 +576,9 @@ public:
     void FinishImageLoading(Node* element, void* data, short status, bool cancelled);
     // An image element's data goes: a load the page counted for it is given back.
     void ForgetImageLoad(Node* element);
+    // Whether a background picture of the page is still on its way or being decoded (the
+    // page's load does not wait for them; a headless drawing does).
+    bool AreBackgroundsLoading() const;
     LListener* GetImageListener() { return static_cast<ExternalFileDocument*>(this); }
     PrefsEmbed& GetEmbedPrefs() { return mEmbed; }
     bool IsStoppedByUser() const { return mFlags & kStoppedByUser; }

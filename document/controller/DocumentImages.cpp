@@ -10,6 +10,7 @@
 #include "document/controller/Document.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/Node.h"
+#include "media/objects/GlobalImageCache.h"
 #include "media/objects/ImageObject.h"
 
 #include <algorithm>
@@ -67,12 +68,25 @@ void Document::StartImageLoading(Node* element, void* data) {
 void Document::FinishImageLoading(Node* element, void* data, short status, bool cancelled) {
     element->FinishLoading(data, cancelled ? 2 : status);
     // The image's onload or onerror (a stopped load is neither), before the page's own load
-    // that may follow from it.
-    if (!cancelled && element->IsElement() && (status == 0 || status == 1))
+    // that may follow from it. A background picture's load is no load of its element: a
+    // body's onload is the page's.
+    if (!cancelled && element->IsElement() && (status == 0 || status == 1) && data != element->GetBackgroundImage(0))
         CallEventHandler(element, status == 0 ? kAttrOnload : kAttrOnerror, nullptr, false);
     ForgetImageLoad(element);
     // The last load gone (the count a pending layout holds is not one): a timed layout runs now.
     if (mLoadCount <= (mLayoutHoldsCount ? 1 : 0) && mLayoutDue > 1) mLayoutDue = 1;
+}
+
+bool Document::AreBackgroundsLoading() const {
+    const auto found = mNodeLists.find(DocumentNodeList::kImages);
+    if (found == mNodeLists.end()) return false;
+    for (Node* node : found->second) {
+        ImageObject* image = GlobalImageCache::Find(node->GetBackgroundImage(0));
+        if (!image) continue;
+        const ImageObject::EState state = image->GetState();
+        if (state == ImageObject::kNew || state == ImageObject::kLoading || image->HasDecoder()) return true;
+    }
+    return false;
 }
 
 void Document::ForgetImageLoad(Node* element) {

@@ -71,6 +71,14 @@ bool LoadedWithNested(const Document& document) {
     return true;
 }
 
+// A background picture of the page or a frame in it is still coming.
+bool BackgroundsLoadingWithNested(const Document& document) {
+    if (document.AreBackgroundsLoading()) return true;
+    for (const Document* child : document.GetChildDocuments())
+        if (BackgroundsLoadingWithNested(*child)) return true;
+    return false;
+}
+
 // A layout is still owed to the page or a frame in it (an onload handler changed the tree).
 bool LayoutPendingWithNested(const Document& document) {
     if (document.IsLayoutPending()) return true;
@@ -95,6 +103,8 @@ bool HeadlessPage::WaitForLoad(double seconds, std::string& error) {
     // What the load's handlers changed is laid out before the page is looked at; a page that
     // keeps changing itself is taken as it stands after a while.
     PumpUntil([&] { return !LayoutPendingWithNested(page); }, 10);
+    // The page's load does not wait for background pictures: a drawing of it does.
+    PumpUntil([&] { return !BackgroundsLoadingWithNested(page) && !LayoutPendingWithNested(page); }, 10);
     return true;
 }
 

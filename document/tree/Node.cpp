@@ -16,6 +16,7 @@
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/cstringtools.h"
 #include "media/objects/GlobalImageCache.h"
+#include "net/url/CURL.h"
 
 #include <unordered_map>
 #include <vector>
@@ -42,15 +43,18 @@ LayoutProperties* Node::CreatePseudoElementProperties(short) { return nullptr; }
 
 namespace {
 
-// The image-cache handles of the elements' own background images that load through the cache
-// (those of http and https URLs; a local picture is read where it is drawn), by element.
+// The image-cache handles of the elements' own background images, by element.
 std::unordered_map<Node*, void*>& BackgroundImages() {
     static std::unordered_map<Node*, void*> handles;
     return handles;
 }
 
-bool IsCachedBackground(const char* url) {
-    return url && (strnicmp(url, "http:", 5) == 0 || strnicmp(url, "https:", 6) == 0);
+// Backgrounds load through the image cache from the network, and from local files for a page
+// that is not from the network itself (such a page is never even asked for one).
+bool IsCachedBackground(const char* url, const char* page) {
+    if (!url) return false;
+    if (strnicmp(url, "http:", 5) == 0 || strnicmp(url, "https:", 6) == 0) return true;
+    return strnicmp(url, "file:", 5) == 0 && !(page && CURL::IsRemote(page));
 }
 
 // A dying element lets go of its picture.
@@ -264,7 +268,8 @@ void Node::InitBackgroundImage() {
     LayoutProperties* style = GetLayoutPropertiesIfAny();
     const char* url = style ? style->GetBackgroundImage() : nullptr;
     // The page's embed settings may show no background images.
-    if (!page || !IsCachedBackground(url) || !page->GetEmbedPrefs().mShowBackgroundImages) url = nullptr;
+    if (!page || !IsCachedBackground(url, page->GetPageURL()) || !page->GetEmbedPrefs().mShowBackgroundImages)
+        url = nullptr;
     auto& handles = BackgroundImages();
     auto found = handles.find(this);
     if (!url && found == handles.end()) return;

@@ -306,8 +306,10 @@ BitmapBuf* ImageObject::GetBitmap(ImageNode* node, Rect& bounds) {
         frame = mFirstFrame;
         for (long i = 1; frame && i < wanted; ++i)
             frame = frame->next;
-        if (!frame) {
-            // A step beyond the last frame shows the first.
+        if (!frame && mFirstFrame) {
+            // A step beyond the last frame shows the first. Without any frame yet there is no
+            // step: a look before the first frame came must not start the animation by itself
+            // (its passes are counted from its start).
             if (node)
                 node->frame = node->frame < 0 ? -1 : 1;
             frame = mFirstFrame;

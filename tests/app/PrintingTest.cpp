@@ -23,9 +23,7 @@
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
-#include "document/layout/PaintImage.h"
 #include "foundation/settings/Preferences.h"
-#include "media/codecs/PictureARGB.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LPeriodical.h"
@@ -109,7 +107,6 @@ class Printing : public ::testing::Test {
 protected:
     void SetUp() override {
         PinTestFonts();
-        PaintImage::SetDecoder(DecodePictureARGB);
         Preferences::SetDefaultFonts();
         mSaved = Printer::Settings();
         mHeader = {Preferences::sPrintHeaderTitle, Preferences::sPrintHeaderDate, Preferences::sPrintFooterURL,
@@ -410,7 +407,6 @@ class PrintPreview : public HeadlessUITest {};
 
 TEST_F(PrintPreview, StepsThroughThePagesAndPrintsTheChosenOnes) {
     TemporaryProfile profile;
-    PaintImage::SetDecoder(DecodePictureARGB);
     Preferences::SetDefaultFonts();
     const PrintJobSettings saved = Printer::Settings();
     const UInt8 savedScaling = Preferences::sPrintScaling, savedPage = Preferences::sPrintFooterPage;

@@ -1,6 +1,7 @@
-// Background images of http URLs in a page on the headless display: the picture comes
-// through the image cache from a server and is drawn once it has come; a page whose settings
-// show no background images draws none.
+// Background images in a page on the headless display: the picture comes through the image
+// cache, from a server or (for a local page) a local file, and is drawn once it has come, an
+// animated one frame after frame; a page whose settings show no background images draws
+// none, and a change of that setting reaches the pages open.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 #include "foundation/settings/Preferences.h"
 #include "foundation/settings/PrefsRecords.h"
 #include "platform/graphics/GrafPort.h"
+#include "platform/text/UTF.h"
+#include "scripting/bridge/ScriptBridge.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/net/StoreTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
 
 namespace {
@@ -26,12 +30,19 @@ class PageBackgroundsTest : public PageAreaTest<> {
 protected:
     void SetUp() override {
         PageAreaTest::SetUp();
+        ScriptBridge::Install(true);
         OpenArea(300, 200);
     }
     void TearDown() override {
         CloseArea();
+        ScriptBridge::Install(false);
         Preferences::sEmbed.mShowBackgroundImages = 1;
         PageAreaTest::TearDown();
+    }
+    uint32_t Drawn(SInt32 h, SInt32 v) {
+        mWindow->Refresh();
+        mWindow->UpdatePort();
+        return Pixel(h, v);
     }
     uint32_t Pixel(SInt32 h, SInt32 v) const { return mWindow->GetWindowPort()->GetPixel(h, v) & 0xFFFFFF; }
     // An HTTP answer with a 4-by-4 PNG of one colour.
@@ -80,6 +91,54 @@ TEST_F(PageBackgroundsTest, NoBackgroundImageWhenTheSettingsShowNone) {
     mWindow->UpdatePort();
     EXPECT_EQ(Pixel(50, 25), 0xFFFFFFu);
     EXPECT_EQ(server.Request(), "");
+}
+
+// A local page's background comes from a local file through the image cache: an animated
+// GIF shows its frames in turn (red, then blue). Its load is no load of the element that
+// holds it: only the page's onload runs.
+TEST_F(PageBackgroundsTest, ALocalPagesAnimatedBackgroundStepsThroughItsFrames) {
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/anim.gif", mDir / "anim.gif",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string url =
+        Write("animated.html", "<html><head><title>t</title></head><body style='margin:0' onload='document.title += \"x\"'>"
+                               "<div style='height:50px; background: url(anim.gif)' onload='document.title += \"d\"'>"
+                               "</div></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("animated.html") && mArea->GetDocument()->IsLoadComplete(); }))
+        << Address();
+    // Time passes a tick a look: the frames come in turn, and after the last the first again
+    // (the file asks for endless passes).
+    const auto shows = [&](uint32_t colour) {
+        return WaitUntil([&] {
+            mClock.AdvanceTicks(1);
+            return Drawn(50, 25) == colour;
+        });
+    };
+    ASSERT_TRUE(shows(0xFF0000u)) << std::hex << Drawn(50, 25);
+    EXPECT_TRUE(shows(0x0000FFu)) << std::hex << Drawn(50, 25);
+    EXPECT_TRUE(shows(0xFF0000u)) << std::hex << Drawn(50, 25);
+    EXPECT_TRUE(shows(0x0000FFu)) << std::hex << Drawn(50, 25);
+    EXPECT_EQ(UTF16ToUTF8(mArea->GetDocument()->GetTitle()), "tx");
+}
+
+// Turning background images off in the settings takes them from the pages open, and turning
+// them on brings them back.
+TEST_F(PageBackgroundsTest, TheBackgroundSettingReachesThePagesOpen) {
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/images/quadrants.png", mDir / "q.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string url = Write("local.html", "<html><body style='margin:0'><div style='width:100px; height:50px; "
+                                                "background: url(q.png) no-repeat'></div></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return Address() == UrlOf("local.html") && mArea->GetDocument()->IsLoadComplete(); }))
+        << Address();
+    // The 4-by-4 picture's top-left quarter is red.
+    ASSERT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFF0000u; })) << std::hex << Drawn(1, 1);
+    Preferences::sEmbed.mShowBackgroundImages = 0;
+    mArea->ApplyChangedSettings();
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFFFFFFu; })) << std::hex << Drawn(1, 1);
+    Preferences::sEmbed.mShowBackgroundImages = 1;
+    mArea->ApplyChangedSettings();
+    EXPECT_TRUE(WaitUntil([&] { return Drawn(1, 1) == 0xFF0000u; })) << std::hex << Drawn(1, 1);
 }
 
 }  // namespace

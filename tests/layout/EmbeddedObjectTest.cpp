@@ -279,7 +279,6 @@ TEST_F(EmbeddedObjectTest, ARemotePageReachesNoLocalPictures) {
     const std::string markup = "<body style='margin: 0'><img id=i src='" + FixtureURL("gradient.jpg") +
                                "'><div id=d style='width: 20px; height: 20px; background: url(" +
                                FixtureURL("tile.png") + ")'></div>";
-    PaintImage::Flush();
     Load(markup);
     ASSERT_NE(Object("i"), nullptr);
     EXPECT_FALSE(Object("i")->IsMissing());
@@ -291,7 +290,6 @@ TEST_F(EmbeddedObjectTest, ARemotePageReachesNoLocalPictures) {
     EXPECT_TRUE(Object("i")->IsMissing());
     EXPECT_NE(ContentSize(Object("i")), "24x16");
     EXPECT_EQ(PaintImage::ForBackground(Element("d"), 0), nullptr);
-    PaintImage::Flush();
 }
 
 // Sizes past 16 bits: a picture 32,768 pixels wide lays out 32,768 pixels wide.
