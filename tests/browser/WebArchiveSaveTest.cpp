@@ -82,9 +82,12 @@ protected:
         while (!inDone() && std::chrono::steady_clock::now() < end) mApp->ProcessNextEvent();
         return inDone();
     }
+    // Loaded, and its background pictures too: the page's load does not wait for those, and
+    // an archive saved before one has come goes without it.
     static bool Settled(BrowserWindow* inWindow) {
         Document* page = inWindow->GetCurrentTab() ? inWindow->GetCurrentTab()->GetDocument() : nullptr;
-        return page != nullptr && page->IsLoadComplete() && !page->IsBusy() && !inWindow->IsBusy();
+        return page != nullptr && page->IsLoadComplete() && !page->IsBusy() && !inWindow->IsBusy() &&
+               !page->AreBackgroundsLoading();
     }
     UInt8 mFormat = Preferences::sSavePageFormat;
     void TearDown() override {
