@@ -9,8 +9,10 @@
 
 #include "app/print/PrintCommands.h"
 #include "browser/controls/CContextualMenu.h"
+#include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SiteSettingsDialogs.h"
 #include "browser/page/BrowserArea.h"
+#include "browser/search/INSearchList.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/DocumentServices.h"
@@ -18,15 +20,18 @@
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/NodeIterator.h"
 #include "document/tree/NodeObject.h"
 #include "document/tree/NodeRef.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/forms/FormTextEdit.h"
+#include "document/tree/forms/NodeForm.h"
 #include "document/tree/forms/NodeFormElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/FileTools.h"
 #include "foundation/UnicodeList.h"
 #include "foundation/UnicodeText.h"
+#include "foundation/cstringtools.h"
 #include "foundation/settings/Preferences.h"
 #include "media/objects/GlobalImageCache.h"
 #include "media/objects/ObjectData.h"
@@ -510,6 +515,42 @@ std::u16string FieldName(NodeFormElement& field) {
     return {};
 }
 
+// Whether a control of the form is a password field: its text would be kept in the request.
+bool HasPasswordField(Node& top, NodeForm& form) {
+    NodeIterator walk(&top, nullptr);
+    for (Node* n = &top; n != nullptr; n = walk.GetNext()) {
+        auto* control = dynamic_cast<NodeFormElement*>(n);
+        if (control != nullptr && control->GetForm() == &form &&
+            control->GetControlType() == NodeFormElement::kTypePassword)
+            return true;
+    }
+    return false;
+}
+
+// The field's form as a search engine: its submission with the field's piece last and
+// empty, so that an engine's query goes after it; named in the form-search dialog. The
+// engines are kept in the settings in the clear: a form with a password field is refused.
+void AddFormSearch(NodeFormElement& field) {
+    constexpr SInt16 kFormSearchAlert = 156;
+    NodeForm* form = field.GetForm();
+    auto* document = dynamic_cast<Document*>(field.GetDocument());
+    Node* root = document != nullptr ? document->GetRootNode() : nullptr;
+    CURL request;
+    if (form == nullptr || root == nullptr || HasPasswordField(*root, *form) ||
+        !form->GetSubmitData(request, nullptr, -1, -1, &field, false) || request.GetURL() == nullptr) {
+        (void)Dialog::Do(kFormSearchAlert);
+        return;
+    }
+    const std::string url = request.GetURL();
+    const std::string post = request.GetPostData() != nullptr ? request.GetPostData() : "";
+    const char* charset = document->GetCharset();
+    const bool utf8 = charset != nullptr && strnicmp(charset, "utf", 3) == 0;
+    Str255 name{};
+    if (Dialog::FormSearch(url.c_str(), post.c_str(), name, utf8, nullptr) != msg_OK) return;
+    if (!INSearchList().Add(SearchEngine{std::string(PStringView(name)), url, post})) return;
+    (void)Preferences::Save();
+}
+
 void ShowEditField(Document& document, NodeFormElement& field, const SMouseDownEvent& event) {
     std::unique_ptr<LMenu> menu = BuildEditField(field);
     if (menu == nullptr) return;
@@ -543,7 +584,9 @@ std::unique_ptr<LMenu> BuildEditField(Node& node) {
         const CommandT command = menu->GetItem(i)->command;
         if (command == 0) continue;
         bool enabled = false;
-        if (command == kRememberText) {
+        if (command == kAddFormSearch) {
+            enabled = field->GetForm() != nullptr;
+        } else if (command == kRememberText) {
             enabled = hasText;
         } else if (command == kRememberNamedText) {
             enabled = hasText && named;
@@ -562,6 +605,10 @@ std::unique_ptr<LMenu> BuildEditField(Node& node) {
 void ObeyEditField(Node& node, CommandT command) {
     auto* field = dynamic_cast<NodeFormElement*>(&node);
     if (field == nullptr || command == 0) return;
+    if (command == kAddFormSearch) {
+        AddFormSearch(*field);
+        return;
+    }
     const std::u16string text = FieldText(*field);
     const auto* units = reinterpret_cast<const UniChar*>(text.c_str());
     if (command == kRememberText || command == kRememberNamedText) {

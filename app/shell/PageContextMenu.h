@@ -88,7 +88,8 @@ enum : CommandT {
     kOpenPageTab = 503,
     kOpenLinkTab = 504,
     kOpenImageTab = 505,
-    kRememberText = 474,      // the edit-field menu's own
+    kAddFormSearch = 473,     // the edit-field menu's own
+    kRememberText = 474,
     kRememberNamedText = 507,
 };
 
