@@ -69,14 +69,17 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // (one chosen) beside a checkbox it checks; form controls showing their values in their own
 // boxes (a text field, a text area's two lines beside its scroll bar), a button element's face around its content,
 // a list box with more options than rows beside its scroll bar, and a fieldset whose top
-// border opens where its legend stands; a page with an iframe showing another page; the
+// border opens where its legend stands; list boxes with and without a scroll bar (several
+// options chosen in one), a fieldset opened around its legend and one closed above the legend
+// that comes after its first element, which stays in the flow; a page with an iframe showing
+// another page; the
 // outlines of an image map's areas along their shapes (rectangle, circle, polygon, a
 // rectangle in percentages, thin, thick and inverting), none for an area without one or a
 // rectangle given backwards.
 TEST(TolmRender, DrawsPagesAsTheirGoldenPictures) {
     for (const char* page : {"borders", "backgrounds", "order", "stacking", "tables", "shadow", "inline", "pictures",
                              "tables-out-of-flow", "lists", "first-line", "images", "scripts", "dom-table", "dom-style",
-                             "dom-sort", "dom-select", "forms", "iframe", "imagemap"}) {
+                             "dom-sort", "dom-select", "forms", "fieldsets", "iframe", "imagemap"}) {
         SCOPED_TRACE(page);
         const std::string out = ScratchFolder() + "/" + page + ".png";
         const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " +

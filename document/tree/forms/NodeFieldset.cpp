@@ -91,8 +91,11 @@ void NodeLegend::GetHTMLLayoutProperties() {
     const CSS2Length size{0, 1, kCSSUnitEm};
     style->SetFontSize(&size);
     style->SetPosition(kCSSValueRelative);
-    // Its line stands on the fieldset's top border, across the opening left for it: up by the
-    // fieldset's padding and half a line.
+    // The fieldset's legend (its first element) stands on the fieldset's top border, across the
+    // opening left for it: up by the fieldset's padding and half a line. A legend further down
+    // is no such legend and stays in the flow, below what comes before it.
+    auto* fieldset = dynamic_cast<NodeFieldset*>(parent);
+    if (!fieldset || fieldset->GetLegend() != this) return;
     const CSS2Unit up = Ems(-1);
     style->SetMarginTop(&up);
 }
