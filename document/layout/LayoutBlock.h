@@ -183,6 +183,10 @@ public:
     // grows to the box's height instead (false).
     bool AlignBoxToBaseline(Node* box, Node* reference, bool first, int32_t& extra);
 
+    // Whether an absolutely or fixedly positioned box took its top (vertical) or left from its
+    // static position: it then moves with the block it would have sat in.
+    bool FollowsStaticPosition(bool vertical) const { return (mStaticPlace & (vertical ? 2 : 1)) != 0; }
+
     int32_t GetVerticalOffset(bool withRelative) override;
     int32_t GetHorizontalOffset(bool withRelative) override;
     // The cached offset when it is valid for the document's present position generation.
@@ -226,5 +230,6 @@ private:
     uint8_t mScrollbars = 0;
     int8_t mCollapsing = -2;  // IsCollapsingBlock at the end of the last layout; -2 unknown
     bool mInline = false;  // an inline-block or inline-table
+    uint8_t mStaticPlace = 0;  // FollowsStaticPosition: 1 the left, 2 the top
     std::unique_ptr<TextLayoutObject> mTextLayout;
 };

@@ -180,6 +180,14 @@ void LayoutObject::MoveNodeBy(int32_t dx, int32_t dy) {
         // containing block is in what moves (an absolute box in a relative block whose
         // margins collapsed after the box was placed).
         const bool moves = box && (n == mNode || !box->IsPositioned() || ContainingBlockMoves(n, mNode));
+        if (!moves && box) {
+            // Its offsets are auto: it goes where its place in the flow goes.
+            if (LayoutBlock* block = box->AsBlock()) {
+                const int32_t sx = block->FollowsStaticPosition(false) ? dx : 0;
+                const int32_t sy = block->FollowsStaticPosition(true) ? dy : 0;
+                block->MoveNodeBy(sx, sy);
+            }
+        }
         if (moves) {
             box->SetLeft(box->GetLeft() + dx);
             box->SetTop(box->GetTop() + dy);
@@ -1102,6 +1110,7 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
     }
     SetLeft(left + pass.cbLeft);
     pass.right = right;
+    mStaticPlace = !leftValue && !rightValue ? 1 : 0;
 
     // ---- Height and top ----
     const int32_t vEdges = GetBorderTop() + GetPaddingTop() + GetPaddingBottom() + GetBorderBottom();
@@ -1147,6 +1156,7 @@ bool LayoutBlock::CalcPositioned(Pass& pass) {
         }
     }
     SetTop(y + pass.cbTop);
+    if (!top && !bottomValue) mStaticPlace |= 2;
     return delayed;
 }
 

@@ -199,6 +199,20 @@ const Golden kPlacedGoldens[] = {
       block div 0,10 20x30 absolute
       block div 0,0 400x50
 )"},
+    // The blocks holding them move once their margins collapse with their first child's: boxes
+    // at their static place move along, a box with a top of its own stays.
+    {"AbsoluteBoxesAtTheirStaticPlaceMoveWithTheirBlock", false,
+     R"(<body style="margin:0"><div style="margin-top:20px"><p style="margin:10px 0;height:10px"></p><div style="position:absolute;width:30px;height:10px"></div><div style="position:absolute;top:5px;width:30px;height:10px"></div></div><div style="width:200px;margin-left:auto"><div style="float:left;width:50px;height:10px"></div><div style="position:absolute;width:10px;height:10px"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,20 400x10
+    block div 0,20 400x10 margin=20,0,0,0
+      block p 0,20 400x10 margin=10,0,10,0
+      block div 0,40 30x10 absolute
+      block div 0,5 30x10 absolute
+    block div 200,40 200x0 margin=0,0,0,200
+      block div 200,40 50x10 float=left
+      block div 200,40 10x10 absolute
+)"},
     // Inside an inline element of a line: the float narrows the line it starts in and the
     // absolute box starts where the line has got to (not at the block's start).
     {"FloatsAndAbsoluteBoxesInsideAnInlineElementJoinItsLine", false,
