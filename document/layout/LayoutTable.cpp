@@ -97,6 +97,25 @@ void BorderOf(Node* node, int side, int16_t& style, int32_t& width, const CSS2Co
     width = w && box ? box->GetPixels(w, 0) : (w ? int32_t(w->value) : 0);
 }
 
+// A cell's padding and, when drawn, borders across its width or height, from its style (the
+// box's own edges are those of its last layout).
+int32_t CellEdges(const LayoutObject* cell, bool vertical, bool borders) {
+    const LayoutProperties* style = StyleOf(cell->GetNode());
+    if (!style) return 0;
+    const auto border = [&](int16_t kind, const CSS2Unit* width) {
+        return borders && kind != kCSSValueNone && kind != kCSSValueHidden ? std::max(0, cell->GetPixels(width, 0)) : 0;
+    };
+    if (vertical)
+        return std::max(0, cell->GetPixels(style->GetPaddingTop(), 0)) +
+               std::max(0, cell->GetPixels(style->GetPaddingBottom(), 0)) +
+               border(style->GetBorderStyleTop(), style->GetBorderWidthTop()) +
+               border(style->GetBorderStyleBottom(), style->GetBorderWidthBottom());
+    return std::max(0, cell->GetPixels(style->GetPaddingLeft(), 0)) +
+           std::max(0, cell->GetPixels(style->GetPaddingRight(), 0)) +
+           border(style->GetBorderStyleLeft(), style->GetBorderWidthLeft()) +
+           border(style->GetBorderStyleRight(), style->GetBorderWidthRight());
+}
+
 const PrefsCompatibility& Compatibility(Node* node) { return PresentationalStyle::CompatibilityPrefs(node); }
 
 }  // namespace
@@ -105,11 +124,7 @@ const PrefsCompatibility& Compatibility(Node* node) { return PresentationalStyle
 
 LayoutTable::LayoutTable(Node* node) : LayoutBlock(node) {
     mTableFlags = kShowEmptyCells | kCaptionOnTop | kLeftToRight;
-    if (!Compatibility(node).mComC) mTableFlags |= kNarrowBelowMinimum;
-    if (!IsTableDisplay(Display(node))) {
-        mTableFlags |= kMadeForOtherDisplay;
-        mTableFlags &= uint8_t(~kNarrowBelowMinimum);
-    }
+    if (!Compatibility(node).mComC && IsTableDisplay(Display(node))) mTableFlags |= kNarrowBelowMinimum;
 }
 
 int32_t LayoutTable::GetRowHeight(int32_t row) const {
@@ -216,7 +231,37 @@ bool LayoutTable::BuildGrid() {
     FindCaption();
     if (mTableFlags & kCollapse) CalcCollapsedBorders();
     InitCellProperties();
+    if (mTableFlags & kCollapse) CollapsedBordersInSizes();
     return true;
+}
+
+void LayoutTable::CollapsedBordersInSizes() {
+    const bool fixed = (mTableFlags & kFixedLayout) != 0;
+    for (int32_t r = 0; r < mGrid.RowCount(); ++r) {
+        for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+            const TableSlot& slot = mGrid.Slot(c, r);
+            LayoutTableCell* box = slot.IsOrigin() ? CellBox(slot.cell) : nullptr;
+            if (!box) continue;
+            float value = 0;
+            uint32_t unit = kTableUnitAuto;
+            TableColumn& column = mGrid.Column(c);
+            // Fixed layout sizes its columns from their col elements, else the first row.
+            const LayoutProperties* columnStyle = column.node ? StyleOf(column.node) : nullptr;
+            const bool columnGiven = columnStyle && columnStyle->GetWidth() && columnStyle->GetWidth()->unit != kCSSUnitAuto;
+            ToTableUnit(box, &slot.width, value, unit);
+            if (slot.colMarker == 1 && unit == kTableUnitPixels && column.widthUnit == kTableUnitPixels &&
+                !(fixed && (r != 0 || columnGiven))) {
+                value += float(CellEdges(box, false, false) + box->GetCollapsedBorder(1) + box->GetCollapsedBorder(3));
+                column.widthValue = std::max(column.widthValue, value);
+            }
+            ToTableUnit(box, &slot.height, value, unit);
+            TableRow& row = mGrid.Row(r);
+            if (slot.rowMarker == 1 && unit == kTableUnitPixels && row.heightUnit == kTableUnitPixels) {
+                value += float(CellEdges(box, true, false) + box->GetCollapsedBorder(0) + box->GetCollapsedBorder(2));
+                row.heightValue = std::max(row.heightValue, value);
+            }
+        }
+    }
 }
 
 void LayoutTable::CountColsAndRows(int32_t& columns, int32_t& rows, bool& sawColumns, Node*& header,
@@ -420,10 +465,13 @@ void LayoutTable::InitArrayRow(Node* rowNode, int32_t r, int32_t rowsLeftInGroup
         uint32_t heightUnit = kTableUnitAuto;
         ToTableUnit(box, styleWidth, widthValue, widthUnit);
         ToTableUnit(box, styleHeight, heightValue, heightUnit);
-        if ((mTableFlags & kMadeForOtherDisplay) && widthUnit == kTableUnitPixels && box && style) {
-            widthValue += float(box->GetPixels(style->GetPaddingLeft(), 0) + box->GetPixels(style->GetPaddingRight(), 0) +
-                                box->GetPixels(style->GetBorderWidthLeft(), 0) +
-                                box->GetPixels(style->GetBorderWidthRight(), 0));
+        // Width and height are of the cell's content, the columns and rows hold its border box.
+        // Collapsed borders are shared with the neighbours: they count once the table knows them
+        // (CollapsedBordersInSizes).
+        if (box && (widthUnit == kTableUnitPixels || heightUnit == kTableUnitPixels)) {
+            const bool borders = !(mTableFlags & kCollapse);
+            if (widthUnit == kTableUnitPixels) widthValue += float(CellEdges(box, false, borders));
+            if (heightUnit == kTableUnitPixels) heightValue += float(CellEdges(box, true, borders));
         }
         const int32_t leftmost = ltr ? position : position - span + 1;
         TableColumn& column = mGrid.Column(position);

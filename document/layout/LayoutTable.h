@@ -32,7 +32,6 @@ public:
         kHasCaption = 0x10,
         kLeftToRight = 0x20,
         kNarrowBelowMinimum = 0x40,  // columns may shrink to their cell minimums
-        kMadeForOtherDisplay = 0x80,
     };
 
     explicit LayoutTable(Node* node);
@@ -84,6 +83,9 @@ private:
     void InitRowGroup(Node* group, int32_t& rowIndex);
     void InitArrayRow(Node* row, int32_t rowIndex, int32_t rowsLeftInGroup);
     void CalcCollapsedBorders();
+    // Adds the cells' collapsed half borders to the column widths and row heights their
+    // widths and heights gave.
+    void CollapsedBordersInSizes();
     void InitCellProperties();
     void FindCaption();
     void VeryWideColumns();

@@ -187,33 +187,56 @@ const Golden kTableGoldens[] = {
           cell td 225,0 75x40
             block div 225,0 75x40
 )"},
+    // A cell's width and height are of its content: its column and row also hold its padding
+    // and borders (in the collapsing model the half borders it keeps).
+    {"CellWidthsAndHeightsLeaveOutPaddingAndBorders", false,
+     R"(<body style="margin:0"><table cellspacing=0><tr><td style="width:50px;height:20px;padding:5px;border:2px solid"></td><td style="padding:0"></td></tr></table><table style="border-collapse:collapse"><tr><td style="width:50px;height:20px;padding:5px;border:4px solid"></td></tr></table><div style="display:table"><div style="display:table-cell;width:30px;height:10px;border:1px solid"></div></div>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x84
+    table table 0,0 64x34
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 64x34
+          cell td 64,0 1x34
+    table table 0,34 64x38
+      border 62,34 62,71 4 solid currentcolor p=589
+      border -2,34 -2,71 4 solid currentcolor p=589
+      border -2,68 65,68 4 solid currentcolor p=589
+      border -2,34 65,34 4 solid currentcolor p=589
+      row-group tbody 0,36 0x0
+        row tr 0,36 0x0
+          cell td 0,36 64x34
+    table div 0,72 32x12
+      row #anonymous 0,72 0x0
+        cell div 0,72 32x12
+)"},
     {"CaptionsAboveAndBelow", false,
      R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x85
-    table table 0,0 200x30
+  block body 0,0 400x89
+    table table 0,0 200x32
       caption caption 0,0 200x20
       row-group tbody 0,20 0x0
         row tr 0,20 0x0
-          cell td 0,20 200x10
-    table table 0,30 200x40 margin=0,0,10,0
-      caption caption 0,40 200x20
-      row-group tbody 0,30 0x0
-        row tr 0,30 0x0
-          cell td 0,30 200x10
-    block div 0,80 400x5
+          cell td 0,20 200x12
+    table table 0,32 200x42 margin=0,0,10,0
+      caption caption 0,44 200x20
+      row-group tbody 0,32 0x0
+        row tr 0,32 0x0
+          cell td 0,32 200x12
+    block div 0,84 400x5
 )"},
     {"EmptyCellsAndMissingCells", false,
      R"(<body style="margin:0"><table cellspacing=2 cellpadding=3 border=1 width=100><tr><td></td><td height=20></td></tr><tr><td></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x36
-    table table 0,0 100x36
+  block body 0,0 400x44
+    table table 0,0 100x44
       row-group tbody 3,3 0x0
         row tr 3,3 0x0
-          cell td 3,3 46x20
-          cell td 51,3 46x20
-        row tr 3,25 0x0
-          cell td 3,25 46x8
+          cell td 3,3 46x28
+          cell td 51,3 46x28
+        row tr 3,33 0x0
+          cell td 3,33 46x8
 )"},
     {"AutoMarginsCentreATable", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0 width=300 style="margin:0 auto"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=300 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table><table cellspacing=0 cellpadding=0 width=500 style="margin-left:auto;margin-right:20px"><tr><td height=5></td></tr></table>)",
@@ -235,96 +258,96 @@ const Golden kTableGoldens[] = {
     {"CollapsedBordersByWidthStyleAndOrigin", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse;border:1px solid red" width=200><tr style="border:2px solid green"><td style="border:3px solid blue;height:10px"></td><td style="border:2px dotted;height:10px"></td><td style="border-right:2px hidden;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x13
-    table table 0,0 200x13
-      border 177,2 177,11 2 dotted currentcolor p=301
-      border 105,11 199,11 2 solid #008000 p=332
+  block body 0,0 400x18
+    table table 0,0 200x18
+      border 177,2 177,16 2 dotted currentcolor p=301
+      border 105,16 199,16 2 solid #008000 p=332
       border 105,1 199,1 2 solid #008000 p=332
-      border 103,0 103,12 3 solid #0000ff p=461
-      border -1,0 -1,12 3 solid #0000ff p=461
-      border -1,10 105,10 3 solid #0000ff p=461
+      border 103,0 103,17 3 solid #0000ff p=461
+      border -1,0 -1,17 3 solid #0000ff p=461
+      border -1,15 105,15 3 solid #0000ff p=461
       border -1,0 105,0 3 solid #0000ff p=461
       row-group tbody 0,2 0x0
         row tr 0,2 0x0
-          cell td 0,2 105x10
-          cell td 105,2 73x10
-          cell td 178,2 22x10
+          cell td 0,2 105x15
+          cell td 105,2 73x15
+          cell td 178,2 22x15
 )"},
     {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x22
-    table table 0,0 100x22
-      border 99,11 99,21 2 solid currentcolor p=333
-      border 99,0 99,10 2 solid #0000ff p=333
-      border -1,11 -1,21 2 solid currentcolor p=333
-      border -1,0 -1,10 2 solid #0000ff p=333
-      border -1,20 100,20 2 solid currentcolor p=333
+  block body 0,0 400x30
+    table table 0,0 100x30
+      border 99,15 99,29 2 solid currentcolor p=333
+      border 99,0 99,14 2 solid #0000ff p=333
+      border -1,15 -1,29 2 solid currentcolor p=333
+      border -1,0 -1,14 2 solid #0000ff p=333
+      border -1,28 100,28 2 solid currentcolor p=333
       border -1,0 100,0 2 solid #0000ff p=333
-      border 0,10 99,10 2 double #ff0000 p=341
+      border 0,14 99,14 2 double #ff0000 p=341
       row-group tbody 0,1 0x0
         row tr 0,1 0x0
-          cell td 0,1 100x10
-        row tr 0,11 0x0
-          cell td 0,11 100x10
+          cell td 0,1 100x14
+        row tr 0,15 0x0
+          cell td 0,15 100x14
 )"},
     // A column group after a column of no group has its edge there, and its wider border wins.
     {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><col width=50><colgroup style="border-left:4px solid red"><col></colgroup><tr><td style="border:1px solid;height:10px"></td><td style="border:1px solid;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x11
-    table table 0,0 100x11
-      border 99,0 99,10 1 solid currentcolor p=205
-      border 0,0 0,10 1 solid currentcolor p=205
-      border 0,10 99,10 1 solid currentcolor p=205
+  block body 0,0 400x14
+    table table 0,0 100x14
+      border 99,0 99,13 1 solid currentcolor p=205
+      border 0,0 0,13 1 solid currentcolor p=205
+      border 0,13 99,13 1 solid currentcolor p=205
       border 0,0 99,0 1 solid currentcolor p=205
-      border 48,1 48,10 4 solid #ff0000 p=585
+      border 48,1 48,13 4 solid #ff0000 p=585
       column col 0,1 0x0
       column colgroup 0,1 0x0
         column col 0,1 0x0
       row-group tbody 0,1 0x0
         row tr 0,1 0x0
-          cell td 0,1 50x10
-          cell td 50,1 50x10
+          cell td 0,1 50x13
+          cell td 50,1 50x13
 )"},
     // A hidden row or column group reaches the table's edges: beside it the cells' borders are
     // hidden on those sides too, and between two rows or columns as on its own edges.
     {"HiddenRowHidesTheCellBordersAtTheTableEdges", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border-style:hidden"><td style="border:2px solid red;height:10px"></td><td style="border:2px solid red;height:10px"></td></tr><tr><td style="border:2px solid blue;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x21
-    table table 0,0 100x21
-      border 99,10 99,20 2 solid #0000ff p=333
-      border 49,10 49,20 2 solid #0000ff p=333
-      border 49,0 49,9 2 solid #ff0000 p=333
-      border -1,10 -1,20 2 solid #0000ff p=333
-      border -1,19 100,19 2 solid #0000ff p=333
+  block body 0,0 400x26
+    table table 0,0 100x26
+      border 99,12 99,25 2 solid #0000ff p=333
+      border 49,12 49,25 2 solid #0000ff p=333
+      border 49,0 49,11 2 solid #ff0000 p=333
+      border -1,12 -1,25 2 solid #0000ff p=333
+      border -1,24 100,24 2 solid #0000ff p=333
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 50x10
-          cell td 50,0 50x10
-        row tr 0,10 0x0
-          cell td 0,10 50x10
-          cell td 50,10 50x10
+          cell td 0,0 50x12
+          cell td 50,0 50x12
+        row tr 0,12 0x0
+          cell td 0,12 50x13
+          cell td 50,12 50x13
 )"},
     {"HiddenColumnGroupHidesItsTopAndBottom", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><colgroup style="border-style:hidden"></colgroup><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid red;height:10px"></td><td style="border:2px solid blue;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x22
-    table table 0,0 100x22
-      border 99,0 99,21 2 solid #0000ff p=333
-      border 45,20 100,20 2 solid #0000ff p=333
-      border 45,10 100,10 2 solid #0000ff p=333
-      border 0,10 44,10 2 solid #ff0000 p=333
+  block body 0,0 400x30
+    table table 0,0 100x30
+      border 99,0 99,29 2 solid #0000ff p=333
+      border 45,28 100,28 2 solid #0000ff p=333
+      border 45,14 100,14 2 solid #0000ff p=333
+      border 0,14 44,14 2 solid #ff0000 p=333
       border 45,0 100,0 2 solid #0000ff p=333
       column colgroup 0,1 0x0
       row-group tbody 0,1 0x0
         row tr 0,1 0x0
-          cell td 0,1 45x10
-          cell td 45,1 55x10
-        row tr 0,11 0x0
-          cell td 0,11 45x10
-          cell td 45,11 55x10
+          cell td 0,1 45x14
+          cell td 45,1 55x14
+        row tr 0,15 0x0
+          cell td 0,15 45x14
+          cell td 45,15 55x14
 )"},
     // A column outside a table shows nothing and takes no room; the margin above it goes on to
     // the block after it.

@@ -91,22 +91,26 @@ TEST(TableLayout, SeventyThousandRowsLayOutFindTheirRowsAndDrawTheirBorders) {
     ASSERT_TRUE(box->IsLayouted());
     ASSERT_EQ(box->GetRowCount(), kRows);
     EXPECT_EQ(box->GetRow(kRows - 1), tall.lastRow);
-    EXPECT_EQ(box->GetRowHeight(kRows - 1), 2);
+    // A row is its cells' 2 pixels of height and half of the 2-pixel borders above and below
+    // it: 4 pixels, the last row 3 (no border below it). The collapsed top border puts the rows
+    // 1 lower.
+    constexpr int32_t kPitch = 4;
+    EXPECT_EQ(box->GetRowHeight(0), kPitch);
+    EXPECT_EQ(box->GetRowHeight(kRows - 1), kPitch - 1);
     EXPECT_EQ(box->GetRowHeight(kRows), 0);
-    // Each row is 2 high; the collapsed top border puts the rows 1 lower.
     const int32_t firstTop = LayoutObject::Of(box->GetRow(0))->GetTop();
-    EXPECT_EQ(LayoutObject::Of(tall.lastRow)->GetTop(), firstTop + 2 * (kRows - 1));
-    EXPECT_EQ(box->ContentHeight(), 1 + 2 * kRows);
+    EXPECT_EQ(LayoutObject::Of(tall.lastRow)->GetTop(), firstTop + kPitch * (kRows - 1));
+    EXPECT_EQ(box->ContentHeight(), 1 + kPitch * kRows - 1);
     // Its row span reaches past 16 bits: the cell covers every row.
     EXPECT_EQ(tall.spanning->GetRowSpan(), kRows);
     EXPECT_EQ(LayoutObject::Of(tall.spanning)->GetTop(), firstTop);
-    EXPECT_EQ(LayoutObject::Of(tall.spanning)->GetTotalHeight(), 2 * kRows);
+    EXPECT_EQ(LayoutObject::Of(tall.spanning)->GetTotalHeight(), kPitch * kRows - 1);
 
     // A band over the last rows finds them, not rows wrapped to the top, and reaches up to the
     // first row of the cell spanning into them.
     int32_t first = -1;
     int32_t last = -1;
-    const int32_t bottom = firstTop + 2 * kRows;
+    const int32_t bottom = firstTop + kPitch * kRows - 1;
     ASSERT_TRUE(box->GetRowsHit(bottom - 9, bottom - 1, first, last));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, kRows - 1);
@@ -117,7 +121,7 @@ TEST(TableLayout, SeventyThousandRowsLayOutFindTheirRowsAndDrawTheirBorders) {
     ASSERT_EQ(pieces.size(), size_t(kRows));
     int32_t lowest = 0;
     for (const TableBorderSection& piece : pieces) lowest = std::max(lowest, piece.y1);
-    EXPECT_EQ(lowest, box->GetTop() + 1 + 2 * (kRows - 1) - 1);
+    EXPECT_EQ(lowest, box->GetTop() + 1 + kPitch * (kRows - 1) - 1);
 }
 
 TEST(TableLayout, EmptyCellsShowUnlessTheTableHidesThem) {
