@@ -797,7 +797,7 @@ void LayoutTable::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     *minimum = std::max<long>(*minimum, long(specified + outside));
     *maximum = std::max<long>(*maximum, long(specified + outside));
     if (!BuildGrid()) return;
-    extra += int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
+    extra += int64_t(mSpacingH) * (mGrid.ColumnCount() + 1) + mHalfLeft + mHalfRight;
     int64_t tableWidth = specified + outside;
     if (mTableFlags & kFixedLayout) {
         int32_t content = Saturate(specified + outside - extra);
@@ -844,9 +844,14 @@ void LayoutTable::LayoutCaption(int32_t y, int32_t width) {
     mCaptionHeight = box->GetTotalHeight();
 }
 
+// The collapsed table's outer half border counts in its box, as its vertical halves do.
+int32_t LayoutTable::CellsLeft() const {
+    return GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH + mHalfLeft;
+}
+
 void LayoutTable::LayoutCells(int32_t y) {
     const bool fixedHeight = HasFixedHeight();
-    const int32_t x0 = GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH;
+    const int32_t x0 = CellsLeft();
     for (int32_t r = 0; r < mGrid.RowCount(); ++r) {
         int32_t x = x0;
         const TableRow& row = mGrid.Row(r);
@@ -1003,7 +1008,7 @@ int16_t VerticalAlignOf(Node* cell) {
 int32_t LayoutTable::AlignCells(int32_t y) {
     const int32_t rows = mGrid.RowCount();
     const int32_t columns = mGrid.ColumnCount();
-    const int32_t x0 = GetLeft() + GetMarginLeft() + GetBorderLeft() + GetPaddingLeft() + mSpacingH;
+    const int32_t x0 = CellsLeft();
     const int32_t start = y;
     // Row groups and columns get their places anew on every pass, as rows do: the table
     // later moves all its children by the change of its left margin, and a box only ever
@@ -1230,13 +1235,14 @@ void LayoutTable::Layout(bool childrenOnly) {
     const bool grid = BuildGrid();
     int32_t y = GetTop() + GetMarginTop();
     if (grid) {
+        const int32_t halves = mHalfLeft + mHalfRight;
         if (mTableFlags & kFixedLayout) {
-            int32_t content = ContentWidth();
+            int32_t content = std::max(0, ContentWidth() - halves);
             TableWidths::FixedLayout(mGrid, content, mSpacingH, size.minWidth);
-            SetContentWidth(content);
+            SetContentWidth(content + halves);
         } else {
-            AutomaticLayout(ContentWidth());
-            int64_t total = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1);
+            AutomaticLayout(std::max(0, ContentWidth() - halves));
+            int64_t total = int64_t(mSpacingH) * (mGrid.ColumnCount() + 1) + halves;
             for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) total += mGrid.Column(c).width;
             SetContentWidth(Saturate(total));
         }
@@ -1474,8 +1480,9 @@ void LayoutTableCell::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     }
     if (floatSum > 0) cmax = std::max(cmax, floatSum);
     if (limit != 0) cmax = long(std::min<int64_t>(cmax, std::max<int64_t>(limit, cmin)));
-    *minimum = std::max<long>(*minimum, long(cmin + extra));
-    *maximum = std::max<long>(*maximum, long(cmax + extra));
+    // An empty cell (no measure: -1) is as wide as its edges.
+    *minimum = std::max<long>(*minimum, long(std::max(0L, cmin) + extra));
+    *maximum = std::max<long>(*maximum, long(std::max(0L, cmax) + extra));
 }
 
 // The first line's baseline, measured from the cell's own top (line positions are page
@@ -1548,7 +1555,7 @@ void LayoutTableCell::Layout(bool childrenOnly) {
         SetPaddingBottom(GetPaddingBottom() + mCollapsed[2]);
         SetPaddingRight(GetPaddingRight() + mCollapsed[3]);
         const int64_t edges = GetBorderLeft() + GetBorderRight() + GetPaddingLeft() + GetPaddingRight();
-        SetContentWidth(Saturate(std::max<int64_t>(1, w - edges)));
+        SetContentWidth(Saturate(std::max<int64_t>(0, w - edges)));
         SetContentHeight(std::max(0, h));
         SetFlag(kFixedWidth, true);
         SetFlag(kFixedHeight, IsTableCaption() && h >= 0);
@@ -1742,7 +1749,8 @@ void ColumnLine(LayoutTable& table, ResolvedGrid& grid, Pieces& pieces, int32_t 
     const TableBorders::Side& lastBottom = grid.At(slotColumn, rows - 1).side[kBottom];
     const int32_t e = VerticalEnding(grid, columns, col, rows - 1, run.side.width, run.side.style, lastBottom.style,
                                      run.side.color, lastBottom.color, false);
-    const int32_t columnWidth = col < 0 ? 0 : table.GetColWidth(col);
+    // The table's left line keeps its larger half outside the grid, in the table's box.
+    const int32_t columnWidth = col < 0 ? 1 : table.GetColWidth(col);
     const int32_t lx = lineX - (run.side.width + (columnWidth >= 1 ? 1 : 0)) / 2;
     pieces.Add(run.side, run.start, lx, yr + e / 2 - 1, lx);
 }
@@ -1753,6 +1761,8 @@ std::vector<TableBorderSection> TableBorderSections(LayoutTable& table, int32_t 
     Pieces pieces;
     if (!table.IsCollapsing() || table.GetColumnCount() <= 0 || table.GetRowCount() <= 0) return pieces.list;
     ResolvedGrid grid(table);
+    // The grid lines, inside the table's box by its outer half borders.
+    left += table.GetHalfBorderLeft();
     int32_t y = top + table.GetHalfBorderTop();
     RowLine(table, grid, pieces, -1, y, left);
     for (int32_t r = 0; r < table.GetRowCount(); ++r) {

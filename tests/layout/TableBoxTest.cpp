@@ -188,7 +188,8 @@ const Golden kTableGoldens[] = {
             block div 225,0 75x40
 )"},
     // A cell's width and height are of its content: its column and row also hold its padding
-    // and borders (in the collapsing model the half borders it keeps).
+    // and borders (in the collapsing model the half borders it keeps). A collapsed table's box
+    // holds the outer halves of its borders.
     {"CellWidthsAndHeightsLeaveOutPaddingAndBorders", false,
      R"(<body style="margin:0"><table cellspacing=0><tr><td style="width:50px;height:20px;padding:5px;border:2px solid"></td><td style="padding:0"></td></tr></table><table style="border-collapse:collapse"><tr><td style="width:50px;height:20px;padding:5px;border:4px solid"></td></tr></table><div style="display:table"><div style="display:table-cell;width:30px;height:10px;border:1px solid"></div></div>)",
      R"(block html 0,0 400x300
@@ -197,18 +198,29 @@ const Golden kTableGoldens[] = {
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
           cell td 0,0 64x34
-          cell td 64,0 1x34
-    table table 0,34 64x38
-      border 62,34 62,71 4 solid currentcolor p=589
-      border -2,34 -2,71 4 solid currentcolor p=589
-      border -2,68 65,68 4 solid currentcolor p=589
-      border -2,34 65,34 4 solid currentcolor p=589
-      row-group tbody 0,36 0x0
-        row tr 0,36 0x0
-          cell td 0,36 64x34
+          cell td 64,0 0x34
+    table table 0,34 68x38
+      border 64,34 64,71 4 solid currentcolor p=589
+      border 0,34 0,71 4 solid currentcolor p=589
+      border 0,68 67,68 4 solid currentcolor p=589
+      border 0,34 67,34 4 solid currentcolor p=589
+      row-group tbody 2,36 0x0
+        row tr 2,36 0x0
+          cell td 2,36 64x34
     table div 0,72 32x12
       row #anonymous 0,72 0x0
         cell div 0,72 32x12
+)"},
+    // An empty cell is as wide as its padding and borders, and its neighbour starts there.
+    {"EmptyCellsAreAsWideAsTheirEdges", false,
+     R"(<body style="margin:0"><table cellspacing=0 style="float:left"><tr><td style="padding:4px;height:2px"></td><td style="padding:0 3px;border-left:2px solid;height:2px"></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x0
+    table table 0,0 16x10 float=left
+      row-group tbody 0,0 0x0
+        row tr 0,0 0x0
+          cell td 0,0 8x10
+          cell td 8,0 8x10
 )"},
     {"CaptionsAboveAndBelow", false,
      R"(<body style="margin:0"><table cellspacing=0 width=200><caption style="height:20px"></caption><tr><td height=10></td></tr></table><table cellspacing=0 width=200 style="caption-side:bottom;margin-bottom:10px"><caption style="height:20px"></caption><tr><td height=10></td></tr></table><div style="height:5px"></div>)",
@@ -260,36 +272,36 @@ const Golden kTableGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x18
     table table 0,0 200x18
-      border 177,2 177,16 2 dotted currentcolor p=301
-      border 105,16 199,16 2 solid #008000 p=332
-      border 105,1 199,1 2 solid #008000 p=332
-      border 103,0 103,17 3 solid #0000ff p=461
-      border -1,0 -1,17 3 solid #0000ff p=461
-      border -1,15 105,15 3 solid #0000ff p=461
-      border -1,0 105,0 3 solid #0000ff p=461
-      row-group tbody 0,2 0x0
-        row tr 0,2 0x0
-          cell td 0,2 105x15
-          cell td 105,2 73x15
-          cell td 178,2 22x15
+      border 172,2 172,16 2 dotted currentcolor p=301
+      border 101,16 199,16 2 solid #008000 p=332
+      border 101,1 199,1 2 solid #008000 p=332
+      border 99,0 99,17 3 solid #0000ff p=461
+      border 0,0 0,17 3 solid #0000ff p=461
+      border 1,15 101,15 3 solid #0000ff p=461
+      border 1,0 101,0 3 solid #0000ff p=461
+      row-group tbody 2,2 0x0
+        row tr 2,2 0x0
+          cell td 2,2 99x15
+          cell td 101,2 72x15
+          cell td 173,2 27x15
 )"},
     {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
      R"(block html 0,0 400x300
   block body 0,0 400x30
     table table 0,0 100x30
-      border 99,15 99,29 2 solid currentcolor p=333
-      border 99,0 99,14 2 solid #0000ff p=333
-      border -1,15 -1,29 2 solid currentcolor p=333
-      border -1,0 -1,14 2 solid #0000ff p=333
-      border -1,28 100,28 2 solid currentcolor p=333
-      border -1,0 100,0 2 solid #0000ff p=333
-      border 0,14 99,14 2 double #ff0000 p=341
-      row-group tbody 0,1 0x0
-        row tr 0,1 0x0
-          cell td 0,1 100x14
-        row tr 0,15 0x0
-          cell td 0,15 100x14
+      border 98,15 98,29 2 solid currentcolor p=333
+      border 98,0 98,14 2 solid #0000ff p=333
+      border 0,15 0,29 2 solid currentcolor p=333
+      border 0,0 0,14 2 solid #0000ff p=333
+      border 0,28 99,28 2 solid currentcolor p=333
+      border 0,0 99,0 2 solid #0000ff p=333
+      border 1,14 98,14 2 double #ff0000 p=341
+      row-group tbody 1,1 0x0
+        row tr 1,1 0x0
+          cell td 1,1 98x14
+        row tr 1,15 0x0
+          cell td 1,15 98x14
 )"},
     // A column group after a column of no group has its edge there, and its wider border wins.
     {"ColumnGroupEdgeBesideAnUngroupedColumn", false,
@@ -299,16 +311,16 @@ const Golden kTableGoldens[] = {
     table table 0,0 100x14
       border 99,0 99,13 1 solid currentcolor p=205
       border 0,0 0,13 1 solid currentcolor p=205
-      border 0,13 99,13 1 solid currentcolor p=205
-      border 0,0 99,0 1 solid currentcolor p=205
-      border 48,1 48,13 4 solid #ff0000 p=585
-      column col 0,1 0x0
-      column colgroup 0,1 0x0
-        column col 0,1 0x0
-      row-group tbody 0,1 0x0
-        row tr 0,1 0x0
-          cell td 0,1 50x13
-          cell td 50,1 50x13
+      border 1,13 99,13 1 solid currentcolor p=205
+      border 1,0 99,0 1 solid currentcolor p=205
+      border 49,1 49,13 4 solid #ff0000 p=585
+      column col 1,1 0x0
+      column colgroup 1,1 0x0
+        column col 1,1 0x0
+      row-group tbody 1,1 0x0
+        row tr 1,1 0x0
+          cell td 1,1 50x13
+          cell td 51,1 49x13
 )"},
     // A hidden row or column group reaches the table's edges: beside it the cells' borders are
     // hidden on those sides too, and between two rows or columns as on its own edges.
@@ -335,19 +347,19 @@ const Golden kTableGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x30
     table table 0,0 100x30
-      border 99,0 99,29 2 solid #0000ff p=333
-      border 45,28 100,28 2 solid #0000ff p=333
-      border 45,14 100,14 2 solid #0000ff p=333
+      border 98,0 98,29 2 solid #0000ff p=333
+      border 45,28 99,28 2 solid #0000ff p=333
+      border 45,14 99,14 2 solid #0000ff p=333
       border 0,14 44,14 2 solid #ff0000 p=333
-      border 45,0 100,0 2 solid #0000ff p=333
+      border 45,0 99,0 2 solid #0000ff p=333
       column colgroup 0,1 0x0
       row-group tbody 0,1 0x0
         row tr 0,1 0x0
           cell td 0,1 45x14
-          cell td 45,1 55x14
+          cell td 45,1 54x14
         row tr 0,15 0x0
           cell td 0,15 45x14
-          cell td 45,15 55x14
+          cell td 45,15 54x14
 )"},
     // A column outside a table shows nothing and takes no room; the margin above it goes on to
     // the block after it.
