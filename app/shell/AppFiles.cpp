@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/shell/CPPStarterApp.h"
+#include "app/shell/IEWebArchiveImporter.h"
 #include "browser/window/BrowserWindow.h"
 #include "browser/window/WindowTools.h"
 #include "platform/toolbox/Resources.h"
@@ -35,6 +36,7 @@ AppFileKind ClassifyAppFile(const FSSpec& inFile, bool inImporting) {
     if (inImporting) {
         if (Preferences::IsCertFile(inFile)) return AppFileKind::kCertificate;
         if (GlobalFilterManager::IsFilterFile(inFile)) return AppFileKind::kSiteSettings;
+        if (IEWebArchiveImporter::IsWebArchive(inFile)) return AppFileKind::kOtherWebArchive;
         if (GlobalHotlist::IsHotlist(inFile)) return AppFileKind::kBookmarks;
     }
     return AppFileKind::kPage;
@@ -121,6 +123,8 @@ bool CPPStarterApp::ImportDocument(const FSSpec& inFile) {
             imported = err == noErr;
             break;
         }
+        // Copied into the cache in the background; its window tells how it goes.
+        case AppFileKind::kOtherWebArchive: return IEWebArchiveImporter::Import(inFile);
         case AppFileKind::kBookmarks:
             imported = GlobalHotlist::Import(inFile);
             if (imported) GlobalHotlist::RefreshWindow();

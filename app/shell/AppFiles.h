@@ -15,6 +15,7 @@ enum class AppFileKind {
     kDownload,      // 'bzy0' to 'bzy5', 'abrt'
     kCertificate,   // importing only
     kSiteSettings,  // importing only
+    kOtherWebArchive,  // importing only: another browser's ".WAF" file
     kBookmarks,     // importing only
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/print/PrintCommands.h"
 #include "app/shell/AboutBox.h"
+#include "app/shell/IEWebArchiveImporter.h"
 #include "app/shell/AppBus.h"
 #include "app/shell/AppInstance.h"
 #include "app/shell/Speak.h"
@@ -178,6 +179,7 @@ CPPStarterApp::CPPStarterApp(EventSource& inEvents) : LApplication(inEvents) {
             (void)gSessionApp->OpenDocument(inFile);
     });
     RegisterAboutBox();
+    RegisterIEImporterWindow();
     mMenuBar = BuildMenuBar();
     mHelpMenu = new CHelpMenuAttachment(kHelpMenu);
     AddAttachment(mHelpMenu);

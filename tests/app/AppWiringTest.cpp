@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,7 @@
 
 #include "app/shell/AppCommands.h"
 #include "app/shell/CPPStarterApp.h"
+#include "app/shell/IEWebArchiveImporter.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
 #include "browser/window/WindowMessages.h"
@@ -908,6 +910,82 @@ TEST_F(AppWiringTest, PageFilesListsThePageSheetScriptAndImagesOnceWithWhatTheSe
     EXPECT_TRUE(rows[7].ends_with(" | " + std::to_string(png.size()) + " Bytes | 200 | 4*4")) << rows[7];
     EXPECT_TRUE(rows[8].starts_with(base + "/gone.png | ")) << rows[8];
     EXPECT_TRUE(rows[8].find(" | 404 | ") != std::string::npos) << rows[8];
+}
+
+// Another browser's archive record by record: "url " 0 0 <length> <URL>, and "data" 0 0 0 0
+// <bytes> "post" 0 0 0 4.
+std::string URLRecord(const std::string& inURL) {
+    return std::string("url \0\0", 6) + char(inURL.size() >> 8) + char(inURL.size() & 0xFF) + inURL;
+}
+std::string DataRecord(const std::string& inBytes) {
+    return std::string("data\0\0\0\0", 8) + inBytes + std::string("post\0\0\0\x04", 8);
+}
+
+// The bytes the disk cache keeps for a URL.
+std::string CachedBytes(const char* inURL) {
+    FSSpec file;
+    if (!GlobalCache::GetFSSpec(inURL, nullptr, file)) return "(not in the cache)";
+    std::ifstream in(file.GetPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Its resources go into the disk cache under their URLs, whatever lies between the records and
+// wherever the file's blocks end, and its page opens from there.
+TEST_F(AppWiringTest, AnotherBrowsersArchiveIsCopiedIntoTheCacheAndItsPageOpens) {
+    const std::string page = "<title>Kept</title><p>kept <img src=picture.png width=8 height=8>";
+    // Bytes that look like the end marker's start, and a last byte that begins it.
+    const std::string picture = "GIF89a post" + std::string(2, '\0') + " ppost" + std::string(3, '\0') + "\x05 p";
+    std::string file = std::string(".WAF\0\0\0\x02", 8) + "header bytes u ur url data";
+    // A resource of a URL that is not taken, before the page's: skipped, and not the page.
+    file += URLRecord("about:blank") + DataRecord("<p>blank");
+    file += URLRecord("http://127.0.0.1:9/kept.html") + "between" + DataRecord(page);
+    file += URLRecord("http://127.0.0.1:9/picture.png") + DataRecord(picture);
+    // A large resource whose end marker straddles the end of the first 64 KB block.
+    const std::string head = URLRecord("http://127.0.0.1:9/large.txt") + std::string("data\0\0\0\0", 8);
+    const std::string large(65536 - 3 - file.size() - head.size(), 'x');
+    file += head + large + std::string("post\0\0\0\x04", 8);
+    file += URLRecord("http://127.0.0.1:9/cut.txt") + std::string("data\0\0\0\0", 8) + "cut off";
+    const FSSpec archive(mProfile.GetPath() + "/page.waf");
+    std::ofstream(archive.GetPath(), std::ios::binary) << file;
+
+    const UInt8 offline = Preferences::sOfflineMode;
+    bool started = false, sawWindow = false, shown = false;
+    std::string url;
+    auto importing = [] {
+        for (LWindow* window : LWindow::GetWindowList())
+            if (window->GetPaneID() == 168) return true;
+        return false;
+    };
+    const std::vector<PaneIDT> dialogs = RunProgram(
+        "about:blank", [](LWindow&) {},
+        [&] {
+            if (!started) {
+                started = true;
+                Preferences::sOfflineMode = 1;  // the cache alone serves the page
+                EXPECT_TRUE(CPPStarterApp::self->ImportDocument(archive));
+                sawWindow = importing();
+                return false;
+            }
+            BrowserWindow* window = BrowserWindow::GetTopBrowser();
+            shown = window != nullptr && !window->IsBusy() && window->GetCurrentTitle() == u"Kept" && !importing();
+            if (!shown) return false;
+            url = window->GetCurrentURL();
+            return true;
+        },
+        [&] {
+            EXPECT_EQ(CachedBytes("http://127.0.0.1:9/kept.html"), page);
+            EXPECT_EQ(CachedBytes("http://127.0.0.1:9/picture.png"), picture);
+            EXPECT_TRUE(CachedBytes("http://127.0.0.1:9/large.txt") == large) << "the large resource differs";
+            EXPECT_EQ(GlobalCache::Find("about:blank", nullptr), nullptr);
+            void* cut = GlobalCache::Find("http://127.0.0.1:9/cut.txt", nullptr);
+            EXPECT_TRUE(cut == nullptr || GlobalCache::GetStatus(cut) != kCacheEntryComplete)
+                << "a cut-off resource kept as whole";
+        });
+    Preferences::sOfflineMode = offline;
+    EXPECT_TRUE(sawWindow) << "no import window";
+    ASSERT_TRUE(shown) << "the page did not open from the cache";
+    EXPECT_TRUE(dialogs.empty()) << "a question came: " << dialogs.front();
+    EXPECT_EQ(url, "http://127.0.0.1:9/kept.html");
 }
 
 }  // namespace
