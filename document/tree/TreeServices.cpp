@@ -55,8 +55,7 @@ NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {
 }
 
 // The container block and its ancestors have had text now: their ::first-line and
-// ::first-letter no longer reach the blocks that follow. (A floating first letter is not made:
-// the tree makes no first-letter boxes yet, so the letter stays in the line.)
+// ::first-letter no longer reach the blocks that follow.
 void TreeServices::FinishTextLayout(TextLayoutObject* layout, NodeText*) {
     if (layout) layout->Finalize();
 }
