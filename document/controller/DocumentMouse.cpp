@@ -325,6 +325,8 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
         mViewChangeCount = viewChanges;
         Node* old = hover;
         hover = StillHasTree() ? GetNodeAt(local.h, local.v, true) : nullptr;
+        // A nested page left clears its status before this page shows its own.
+        if (hover != mNestedHover.Resolve()) LeaveNested(nullptr);
         if (hover == old && hover != nullptr) {
             Dispatch(hover, kEventOnMouseMove, nullptr, &event);
         } else {
@@ -378,6 +380,14 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
         }
     }
 
+    // Over a page nested in an element (an iframe), that page's own mouse takes the point: its
+    // links, titles, status and cursor.
+    SInt16 nestedCursor = 0;
+    auto* nested = dynamic_cast<NodeObject*>(hover);
+    if (nested != nullptr && !nested->AdjustNestedCursor(local, event, nestedCursor)) nested = nullptr;
+    LeaveNested(nested);
+    if (nested != nullptr) return nestedCursor;
+
     if (hover != nullptr) {
         if (const LayoutProperties* style = hover->GetLayoutPropertiesIfAny())
             state.css = CursorForCSS(style->GetCursor());
@@ -393,7 +403,15 @@ SInt16 DocumentMouse::AdjustCursor(Point local, const EventRecord& event) {
     return cursor;
 }
 
+void DocumentMouse::LeaveNested(Node* now) {
+    Node* was = mNestedHover.Resolve();
+    if (was != nullptr && was != now)
+        if (auto* object = dynamic_cast<NodeObject*>(was)) object->NestedMouseLeave();
+    mNestedHover = NodeRef::For(now);
+}
+
 void DocumentMouse::MouseLeave() {
+    LeaveNested(nullptr);
     if (Node* hover = mHover.Resolve()) {
         Dispatch(hover, kEventOnMouseOut, nullptr);
         MoveHover(hover, nullptr);

@@ -130,12 +130,15 @@ private:
     void SetActive(Node* node, bool on);
     void SetFocus(Node* node);
     bool StillHasTree() const;
+    // The nested page the mouse was over hears that it left, unless it is `now`'s.
+    void LeaveNested(Node* now);
 
     Document& mDocument;
     NodeRef mHover;
     NodeRef mClicked;
     NodeRef mPressed;
     NodeRef mFocused;
+    NodeRef mNestedHover;  // the element whose nested page has the mouse, if any
     Point mLastPosition{-32768, -32768};
     std::string mLinkURL;
     std::u16string mTitle;

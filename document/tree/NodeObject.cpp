@@ -328,6 +328,18 @@ ScrollingArea* NodeObject::GetNestedScrollArea() {
                                                      : nullptr;
 }
 
+bool NodeObject::AdjustNestedCursor(Point local, const EventRecord& event, SInt16& cursor) {
+    long left = 0, top = 0, width = 0, height = 0;
+    if (mKind != kKindHTML || !mData->IsHTMLData() || !GetContentBox(left, top, width, height)) return false;
+    const Rect box{int32_t(top), int32_t(left), int32_t(top + height), int32_t(left + width)};
+    if (!::PtInRect(local, &box)) return false;
+    return static_cast<HTMLObjectData*>(mData.get())->AdjustCursor(local, box, event, cursor);
+}
+
+void NodeObject::NestedMouseLeave() {
+    if (mKind == kKindHTML && mData->IsHTMLData()) static_cast<HTMLObjectData*>(mData.get())->MouseLeave();
+}
+
 ZephTypeObject* NodeObject::GetScriptReference() {
     if (mKind != kKindHTML) return NodeElement::GetScriptReference();
     if (ZephTypeObject* wrapper = GetScriptWrapper()) return wrapper;

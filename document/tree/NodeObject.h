@@ -12,6 +12,7 @@
 
 #include "document/tree/NodeElement.h"
 #include "platform/graphics/Region.h"
+#include "platform/toolbox/Events.h"
 
 #include <memory>
 #include <optional>
@@ -65,6 +66,11 @@ public:
     void* GetHTMLDocument() override;
     // The scroll bars of the nested page it shows; null for other content or without bars.
     ScrollingArea* GetNestedScrollArea();
+    // The mouse at a point of the page's view over the nested page it shows: that page's mouse
+    // takes it and chooses the cursor (set, and answered in `cursor`). False over the nested
+    // page's bars, outside its box, or for other content.
+    bool AdjustNestedCursor(Point local, const EventRecord& event, SInt16& cursor);
+    void NestedMouseLeave();
     // A nested page's element is made with that page's script window as its content.
     ZephTypeObject* GetScriptReference() override;
     // A click on a nested page goes to that page.

@@ -233,6 +233,20 @@ void HTMLObjectData::Draw(long x, long y, long width, long height, RGBColor*) {
     port->clipRgn = savedClip;
 }
 
+bool HTMLObjectData::AdjustCursor(Point local, const Rect& box, const EventRecord& event, SInt16& cursor) {
+    if (!mMouse || !mChild || !mChild->GetRootNode()) return false;
+    if (mBars && mBars->Hit(local)) {
+        mMouse->MouseLeave();
+        return false;
+    }
+    cursor = mMouse->AdjustCursor(Point{local.v - box.top, local.h - box.left}, event);
+    return true;
+}
+
+void HTMLObjectData::MouseLeave() {
+    if (mMouse) mMouse->MouseLeave();
+}
+
 bool HTMLObjectData::Click(const SMouseDownEvent& event, const Rect& box) {
     if (!mMouse || !mChild || !mChild->GetRootNode()) return false;
     UpdateBars(box);

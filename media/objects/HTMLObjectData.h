@@ -51,6 +51,10 @@ public:
     // A mouse-down inside the content box (box: in the page's view coordinates); true when the
     // nested document took it.
     bool Click(const SMouseDownEvent& event, const Rect& box);
+    // The mouse at a point inside the content box (both in the page's view coordinates): the
+    // nested document's mouse takes it and sets the cursor; false over the bars.
+    bool AdjustCursor(Point local, const Rect& box, const EventRecord& event, SInt16& cursor);
+    void MouseLeave();
 
     Document* GetDocument() const { return mChild.get(); }
     // The nested page's bars; null while it has none (scrolling=no, or not drawn yet).

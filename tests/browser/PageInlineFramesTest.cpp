@@ -59,6 +59,15 @@ protected:
         mDisplay->PostEvent(up);
         RunPending();
     }
+    // Takes the move and nothing after it.
+    void MoveTo(Point where) {
+        DisplayEvent moved;
+        moved.kind = DisplayEventKind::MouseMoved;
+        moved.window = mWindow->GetDisplayWindow();
+        moved.where = where;
+        mDisplay->PostEvent(moved);
+        while (mDisplay->PendingEvents() > 0) mApp->ProcessNextEvent();
+    }
     std::string Evaluate(const char* script) {
         Zeph* engine = mArea->GetDocument()->GetEngine();
         if (engine == nullptr) return "(no engine)";
@@ -70,6 +79,7 @@ protected:
 };
 
 // The iframe's box at the page's top left, 200 by 100, without border; the inner page green.
+// The mouse over its link shows the link in the status line.
 TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksOpenInIt) {
     Write("inner.html", "<html><head><title>Inner</title></head><body style='margin:0; background: #00ff00'>"
                         "<a href='next.html' style='display:block; height:40px'>Next</a></body></html>");
@@ -87,6 +97,12 @@ TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksO
     EXPECT_EQ(Evaluate("frames.length"), "1");
     EXPECT_EQ(Evaluate("document.getElementsByTagName('iframe')[0].contentDocument.title"), "Inner");
     EXPECT_EQ(Evaluate("frames[0].document.title"), "Inner");
+
+    // Over the inner page's link the status names it; off the box it clears.
+    MoveTo(Point{10, 20});
+    EXPECT_EQ(mArea->GetStatus(), "Link: \"" + UrlOf("next.html") + "\"");
+    MoveTo(Point{150, 20});
+    EXPECT_EQ(mArea->GetStatus(), "");
 
     Click(Point{10, 20});  // the inner page's link: it opens in the iframe, the page stays
     EXPECT_TRUE(WaitFor([&] { return ChildAddress() == UrlOf("next.html"); })) << ChildAddress();
