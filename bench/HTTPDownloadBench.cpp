@@ -1,7 +1,8 @@
 // Downloads 1 GB from nginx on loopback over HTTP and HTTPS with the browser's HTTP connection,
 // beside curl -o /dev/null fetching the same URLs, and prints each pair's ratio (above 1: the
-// browser is faster). Needs nginx, curl and openssl (scripts/install-deps). Last run: HTTP 0.91 s
-// against curl 1.42 s (1.55), HTTPS 2.64 s against 2.95 s (1.12).
+// browser is faster). The server's certificate is trusted as a root the user added. Needs
+// nginx, curl and openssl (scripts/install-deps). Last runs (load ~15): HTTP 0.22-0.28 s against
+// curl's 0.19-0.22 s (median ratio 0.86), HTTPS 1.14-1.16 s against 1.13-1.24 s (1.01).
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +19,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include "net/http/CHTTPConnection.h"
+#include "platform/framework/LException.h"
 #include "platform/framework/LListener.h"
+#include "platform/net/LTLSSession.h"
 
 extern char** environ;
 
@@ -65,6 +69,12 @@ struct Server {
         }
         std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost "
                      "-keyout " + root + "/key.pem -out " + root + "/cert.pem 2>/dev/null").c_str());
+        // The client trusts the server's own certificate as a root the user added.
+        {
+            std::ifstream in(root + "/cert.pem");
+            const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            LTLSSession::AddCertificate(pem.data(), long(pem.size()));
+        }
         http = FreePort();
         https = FreePort();
         std::ofstream(root + "/nginx.conf")
@@ -103,7 +113,8 @@ public:
         if (inMessage != msg_HTTPReceiving)
             return;
         LDynamicBuffer& body = mResponse.GetReturnMessage().GetInternalMessageBody();
-        bytes += body.GetBytes().size();
+        std::string spilled;
+        bytes += body.ViewBytes(spilled).size();
         body.ResetBuffer();
     }
     long long bytes = 0;
@@ -123,8 +134,13 @@ void Tolm(benchmark::State& state, bool inTLS) {
         connection.AddListener(&drain);
         if (inTLS)
             connection.UseTLS("localhost");
-        connection.RequestResource("127.0.0.1", "/1g.bin", message, response, kHTTPGet,
-                                   inTLS ? sServer->https : sServer->http, true);
+        try {
+            connection.RequestResource("127.0.0.1", "/1g.bin", message, response, kHTTPGet,
+                                       inTLS ? sServer->https : sServer->http, true);
+        } catch (const LException& e) {
+            state.SkipWithError(("the request failed: " + std::to_string(e.GetErrorCode())).c_str());
+            return;
+        }
         if (drain.bytes != kSize)
             state.SkipWithError(("got " + std::to_string(drain.bytes) + " bytes").c_str());
         sSeconds[inTLS ? "tolm https" : "tolm http"] =
