@@ -20,6 +20,19 @@ public:
     }
 
     // FormTextEdit
+    void TrackDrop(Point inGlobal) override {
+        if (!mTrackingDrop) mFocusBeforeDrop = mEdit.HasFocus();
+        mTrackingDrop = true;
+        mEdit.InsideDropArea(inGlobal);
+    }
+    void EndDropTracking() override {
+        if (mTrackingDrop && !mFocusBeforeDrop) mEdit.SetFocus(false);
+        mTrackingDrop = false;
+    }
+    bool ReceiveDrop(LDragTask& inDrag, ItemReference inItem) override {
+        mTrackingDrop = false;
+        return mEdit.ReceiveDragItem(&inDrag, inDrag.GetAttributes(), inItem, inDrag.GetItemBounds(inItem));
+    }
     std::u16string GetText() const override { return mEdit.GetText(); }
     void SetText(const UniChar* inText, SInt32 inLength) override { mEdit.SetText(inText, inLength, true); }
     SInt32 GetLength() const override { return mEdit.GetLength(); }
@@ -61,6 +74,9 @@ private:
     LView* mView;                // not owned: the page view
     FormTextEditOwner* mOwner;   // not owned: the control owns this editor
     MLTextEdit mEdit;
+    // While a drag is over the text its caret shows; the focus it had comes back after.
+    bool mTrackingDrop = false;
+    bool mFocusBeforeDrop = false;
 };
 
 class FormTextEditorMaker : public FormTextEditMaker {

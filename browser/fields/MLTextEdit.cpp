@@ -360,25 +360,28 @@ void MLTextEdit::InsideDropArea(Point inGlobal) {
     Redraw();
 }
 
-void MLTextEdit::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemReference inItem, const Rect&) {
+bool MLTextEdit::ReceiveDragItem(DragReference inDrag, DragAttributes, ItemReference inItem, const Rect&) {
     std::u16string text;
-    if (!DragDropTools::GetDragUnicharString(inDrag, inItem, !mSingleLine, text)) return;
+    // A read-only field's text is the page's alone.
+    if (mReadOnly || !DragDropTools::GetDragUnicharString(inDrag, inItem, !mSingleLine, text)) return false;
     Point port = inDrag->GetMouse();
     if (mWindow) mWindow->GlobalToPortPoint(port);
     SInt32 offset = mEngine->PointToOffset(port);
     if (mOwnDrag && (inDrag->GetModifiers() & optionKey) == 0) {
         // A move within this editor: dropped on itself it stays; elsewhere the text leaves first.
-        if (offset >= mOwnDragStart && offset <= mOwnDragEnd) return;
+        if (offset >= mOwnDragStart && offset <= mOwnDragEnd) return false;
         mEngine->SetData(u"", mOwnDragStart, mOwnDragEnd);
         if (offset > mOwnDragEnd) offset -= mOwnDragEnd - mOwnDragStart;
     }
     if (TooManyCharacters(SInt32(text.size()))) {
         SysBeep(1);
-        return;
+        return false;
     }
     SetTextRange(reinterpret_cast<const UniChar*>(text.data()), SInt32(text.size()), offset, offset, true);
+    mEngine->SetSelection(offset + SInt32(text.size()), offset + SInt32(text.size()));
     if (mOwner) mOwner->ContentChanged(true);
     Redraw();
+    return true;
 }
 
 // --- Keys ---

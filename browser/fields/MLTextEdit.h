@@ -108,7 +108,9 @@ public:
     void ProcessMouseClick(const EventRecord& inEvent);
     bool DragSelection(const EventRecord& inEvent);
     void InsideDropArea(Point inGlobal);
-    void ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem, const Rect& inBounds);
+    // Inserts the item's text at the mouse; false when nothing went in (read-only, no text,
+    // too long, or a move onto itself).
+    bool ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem, const Rect& inBounds);
 
     // --- Keys and completion ---
     // A key-down or auto-key from the form control; true when handled.

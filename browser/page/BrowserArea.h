@@ -16,6 +16,7 @@
 
 #include "browser/controls/CDragAndDrop.h"
 #include "document/controller/DocumentServices.h"
+#include "document/tree/NodeRef.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/LocalHistory.h"
 #include "document/controller/ScrollingArea.h"
@@ -249,9 +250,13 @@ public:
     FrameView* GetFrameView(Node* frame) const;
 
     // ---- Drops (BrowserAreaDrops.cpp) ----
-    // Text, files and URLs dragged onto the page open: the first item here, the others in new
-    // windows or tabs. A drag that started in this area is not opened.
+    // Text dropped on a text field of the page goes into the field; elsewhere text, files and
+    // URLs dragged onto the page open: the first item here, the others in new windows or tabs.
+    // A drag that started in this area is not opened.
     bool ItemIsAcceptable(DragReference inDrag, ItemReference inItem) override;
+    void EnterDropArea(DragReference inDrag, bool inDragHasLeftSender) override;
+    void InsideDropArea(DragReference inDrag) override;
+    void LeaveDropArea(DragReference inDrag) override;
     void DoDragReceive(DragReference inDrag) override;
     void ReceiveDragItem(DragReference inDrag, DragAttributes inAttributes, ItemReference inItem,
                          Rect& inItemBounds) override;
@@ -267,8 +272,13 @@ private:
     bool IsRecording() const;
     void DrawRecordingBorder();
 
-    bool mDragAccepted = false;  // the drag over the area will be opened
+    // The page's text field under the mouse that would take the drag's text; null when none.
+    Node* DropFieldAt(DragReference inDrag) const;
+    void EndFieldDrop();
+
+    bool mDragAccepted = false;  // the drag over the area would be opened
     bool mFirstDropItem = false;
+    NodeRef mDropField;          // the text field showing where the drag's text would go
 
     // Rebuilds the scroll bars for the document's size; asks for a new layout when the width
     // the page is laid out in changed.

@@ -142,6 +142,35 @@ TEST(DragDropXvfb, AFileDroppedByAnotherProgramOpensInTheTab) {
     std::filesystem::remove(file);
 }
 
+TEST(DragDropXvfb, TextDroppedOnATextFieldGoesIntoIt) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/field.html", "<html><head><title>Field Page</title></head><body style='margin:0; background:#00c000'>"
+                        "<form action='/sent.html'><input name=q style='margin:20px; width:300px'></form></body></html>"},
+        {"/sent.html", "<html><head><title>Sent</title></head><body>sent</body></html>"}});
+    XvfbBrowser browser({server.URL("/field.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Field Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0, windowLeft = 0, windowTop = 0;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      return FindPageOrigin(shot, left, top) &&
+                                             !IsPageGreen(shot.GetPixel(left + 150, top + 30));
+                                  }),
+              nullptr)
+        << "the field did not show";
+    ASSERT_TRUE(browser.WindowPlace(w, windowLeft, windowTop));
+    // Into the field, 20 pixels in from the page's corner; the field then takes the keys, and
+    // Return sends its form.
+    EXPECT_EQ(browser.Run({Peer(), "drop", std::to_string(windowLeft + left + 150), std::to_string(windowTop + top + 30),
+                           "text/plain;charset=utf-8", "dropped words"}),
+              0)
+        << "the drop was not taken";
+    ASSERT_EQ(browser.Keys(w, "Return"), 0);
+    EXPECT_NE(browser.WaitForTitle("Sent"), "") << "the form was not sent";
+    EXPECT_TRUE(server.Requested("/sent.html?q=dropped+words"));
+}
+
 TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
     LoopbackPageServer server(std::map<std::string, std::string>{
         {"/text.html", "<html><head><title>Text Page</title></head><body style='margin:0; background:#00c000'>"

@@ -32,6 +32,7 @@
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
+#include "platform/views/LDragAndDrop.h"
 #include "platform/views/UMenuTracking.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "zeph/Zeph.h"
@@ -252,6 +253,27 @@ int FormLineInk(GrafPort* port, int top) {
         for (int h = 3; h < 120; ++h)
             if ((port->GetPixel(h, v) & 0xFF) < 0x80) ++dark;
     return dark;
+}
+
+TEST_F(PageFormsTest, TextDroppedOnATextFieldGoesIntoItWhereTheMouseIs) {
+    LoadPage("<html><body style='margin:0'><div style='height:30px'><input name=q value='ab'></div>"
+             "<div style='height:30px'><input name=r value='fixed' readonly></div></body></html>");
+    // The window's top left is at (100, 100) on the screen.
+    auto drop = [&](Point inGlobal, const std::string& inText) {
+        DisplayEvent event;
+        event.text = inText;
+        event.kind = DisplayEventKind::DragOver;
+        LDragTask::HandleDisplayDrag(event, inGlobal);
+        event.kind = DisplayEventKind::DragDropped;
+        LDragTask::HandleDisplayDrag(event, inGlobal);
+    };
+    // Right of the field's text: after it; the field then takes the keys.
+    drop(Point{100 + 10, 100 + 120}, "cd");
+    EXPECT_EQ(Value(Input("q")), "abcd");
+    EXPECT_EQ(LCommander::GetTarget(), Input("q"));
+    // A read-only field keeps its text.
+    drop(Point{100 + 40, 100 + 120}, "cd");
+    EXPECT_EQ(Value(Input("r")), "fixed");
 }
 
 TEST_F(PageFormsTest, APasswordIsDrawnAsDotsAndAClickedButtonIsSent) {

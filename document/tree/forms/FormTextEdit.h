@@ -10,6 +10,7 @@
 
 #include "platform/toolbox/Events.h"
 #include "platform/toolbox/Types.h"
+#include "platform/views/LDragAndDrop.h"
 
 #include <memory>
 #include <string>
@@ -42,6 +43,16 @@ struct FormTextEditOptions {
 class FormTextEdit {
 public:
     virtual ~FormTextEdit();
+
+    // A drag over the text (the mouse at a point of the screen): the caret shows where a drop
+    // would go; EndDropTracking when the drag leaves without dropping here.
+    virtual void TrackDrop(Point global) { (void)global; }
+    virtual void EndDropTracking() {}
+    // Inserts the item's text where the mouse is; false when nothing was inserted.
+    virtual bool ReceiveDrop(LDragTask& drag, ItemReference item) {
+        (void)drag, (void)item;
+        return false;
+    }
 
     // The whole text; line breaks are carriage returns.
     virtual std::u16string GetText() const = 0;
