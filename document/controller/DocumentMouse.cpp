@@ -560,7 +560,10 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
         }
         if (keys == optionKey && hasLink && !mDocument.IsKioskMode()) {
             const int action = GetMouseAction(event);
-            if (action != 1) {
+            if (action == 1) {
+                SetActive(node, false);
+                DragURL(nullptr, link, event);
+            } else {
                 const std::string referrer = Document::StripUserInfo(mDocument.GetDocumentURL());
                 GetDocumentServices().DownloadURL(link, referrer.empty() ? nullptr : referrer.c_str(), false);
             }
@@ -597,11 +600,23 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 SetActive(node, false);
                 mClickHandled = true;
                 mPressed = NodeRef::For(node);
-                if (!hasLink && !mDocument.IsKioskMode() && clicks < 2 && mDocument.HitSelection(event.whereLocal)) {
+                auto* object = dynamic_cast<NodeObject*>(node);
+                const char* picture = object != nullptr && object->GetKind() == NodeObject::kKindImage
+                                          ? object->GetDataURL()
+                                          : nullptr;
+                if (mDocument.IsKioskMode()) {
+                    // Nothing is dragged or selected.
+                } else if (keys == 0 && picture != nullptr && *picture != 0) {
+                    mPressed = NodeRef();
+                    DragURL(node, picture, event);
+                } else if (keys == cmdKey && hasLink) {
+                    mPressed = NodeRef();
+                    DragURL(nullptr, link, event);
+                } else if (!hasLink && clicks < 2 && mDocument.HitSelection(event.whereLocal)) {
                     // A press on the selection drags it.
                     mPressed = NodeRef();
                     DragSelection(node, event);
-                } else if (!hasLink && !mDocument.IsKioskMode()) {
+                } else if (!hasLink) {
                     if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
                     if (clicks >= 5) mDocument.SelectAll();
                     else mDocument.DefineSelection(event.whereLocal, int(clicks));
@@ -682,6 +697,26 @@ void DocumentMouse::DragSelection(Node* node, const SMouseDownEvent& event) {
     drag.AddRectDragItem(kItem, Rect{at.v - 8, at.h - 8, at.v + 8, at.h + 8});
     drag.DoDrag();
     if (Node* still = source.Resolve(); still != nullptr && StillHasTree())
+        Dispatch(still, kEventOnDragEnd, nullptr, &event.macEvent);
+}
+
+void DocumentMouse::DragURL(Node* source, const std::string& url, const SMouseDownEvent& event) {
+    if (Document* top = mDocument.GetTopDocument()) top->RemoveSelection(true);
+    if (url.empty()) return;
+    const NodeRef dragged = NodeRef::For(source);
+    if (source != nullptr) {
+        const int start = Dispatch(source, kEventOnDragStart, nullptr, &event.macEvent);
+        if (start == 0 || start == 3 || !StillHasTree()) return;
+    }
+    {
+        LDragTask drag(event.macEvent);
+        constexpr ItemReference kItem = 1;
+        drag.AddFlavor(kItem, FOUR_CHAR_CODE("TEXT"), url.data(), Size(url.size()));
+        const Point at = event.macEvent.where;
+        drag.AddRectDragItem(kItem, Rect{at.v - 8, at.h - 8, at.v + 8, at.h + 8});
+        drag.DoDrag();
+    }
+    if (Node* still = dragged.Resolve(); still != nullptr && StillHasTree())
         Dispatch(still, kEventOnDragEnd, nullptr, &event.macEvent);
 }
 

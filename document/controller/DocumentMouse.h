@@ -123,6 +123,9 @@ private:
     // Drags the selection out of the page (to another page, pane or program) from a press on
     // it, with the drag events sent to the node pressed.
     void DragSelection(Node* node, const SMouseDownEvent& event);
+    // Drags an address out of the page as text: a link, or a picture (its node gets the drag
+    // events); panes and other programs take it as the address.
+    void DragURL(Node* source, const std::string& url, const SMouseDownEvent& event);
     int Dispatch(Node* node, int eventCode, Node* related, const EventRecord* event = nullptr);
     // :hover moves from the old node (and its ancestors) to the new one; the nodes whose
     // style depends on it are styled again and repainted or laid out as the change needs.

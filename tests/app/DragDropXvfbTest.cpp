@@ -142,6 +142,49 @@ TEST(DragDropXvfb, AFileDroppedByAnotherProgramOpensInTheTab) {
     std::filesystem::remove(file);
 }
 
+// The other program's window that keeps the first text dropped on it, right of the browser's
+// (Xvfb has no window manager: windows stay where they are put); killed at the end.
+class PeerField {
+public:
+    explicit PeerField(XvfbBrowser& inBrowser) : mBrowser(inBrowser), mFile(ScratchPath("received.txt")) {
+        std::filesystem::remove(mFile);
+        mStarted = inBrowser.Run({Peer(), "field", "880", "100", "120", "100", mFile}, &mPid) == 0;
+    }
+    ~PeerField() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+        std::filesystem::remove(mFile);
+    }
+    bool Shown() {
+        return mStarted && XvfbBrowser::WaitFor([&] {
+                   return !mBrowser.Output("xdotool search --name '^Peer Field$'").empty();
+               });
+    }
+    // A drag from a point of the browser's window, at a hand's pace, released over the field.
+    int DragFrom(const std::string& inWindow, int inH, int inV) {
+        const std::string move = " mousemove --window " + inWindow + " ";
+        return mBrowser.Run({"sh", "-c",
+                             "xdotool" + move + std::to_string(inH) + " " + std::to_string(inV) +
+                                 " sleep 0.3 mousedown 1 sleep 0.2" + move + std::to_string(inH + 120) + " " +
+                                 std::to_string(inV + 3) + " sleep 0.2" + move + "600 " + std::to_string(inV) +
+                                 " sleep 0.2 mousemove 900 150 sleep 0.3 mousemove 940 150 sleep 0.5 mouseup 1"});
+    }
+    // What arrived, once something did ("" when nothing came in a minute).
+    std::string Received() {
+        std::string text;
+        XvfbBrowser::WaitFor([&] { return !(text = FileBytes(mFile)).empty(); });
+        return text;
+    }
+
+private:
+    XvfbBrowser& mBrowser;
+    std::string mFile;
+    pid_t mPid = 0;
+    bool mStarted = false;
+};
+
 TEST(DragDropXvfb, TextDroppedOnATextFieldGoesIntoIt) {
     LoopbackPageServer server(std::map<std::string, std::string>{
         {"/field.html", "<html><head><title>Field Page</title></head><body style='margin:0; background:#00c000'>"
@@ -179,33 +222,39 @@ TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     const std::string w = browser.WaitForTitle("Text Page");
     ASSERT_NE(w, "") << "the page was not shown";
-    int32_t left = 0, top = 0, windowLeft = 0, windowTop = 0;
+    int32_t left = 0, top = 0;
     ASSERT_NE(browser.WaitForShot(w, [&](const GrafPort& shot) { return FindPageOrigin(shot, left, top); }), nullptr);
-    ASSERT_TRUE(browser.WindowPlace(w, windowLeft, windowTop));
-    // The other program's window, right of the browser's (Xvfb has no window manager: windows
-    // stay where they are put).
-    const std::string received = ScratchPath("received.txt");
-    std::filesystem::remove(received);
-    pid_t peer = 0;
-    ASSERT_EQ(browser.Run({Peer(), "field", "880", "100", "120", "100", received}, &peer), 0);
-    ASSERT_TRUE(XvfbBrowser::WaitFor([&] { return !browser.Output("xdotool search --name '^Peer Field$'").empty(); }))
-        << "the other program's window did not show";
+    PeerField peer(browser);
+    ASSERT_TRUE(peer.Shown()) << "the other program's window did not show";
     // The words selected by a drag across them, then pressed on and dragged out.
     const int v = top + 25;
     ASSERT_EQ(browser.Drag(w, left + 1, v, left + 600, v), 0);
-    const std::string move = " mousemove --window " + w + " ";
-    ASSERT_EQ(browser.Run({"sh", "-c",
-                           "xdotool" + move + std::to_string(left + 80) + " " + std::to_string(v) +
-                               " sleep 0.3 mousedown 1 sleep 0.2" + move + std::to_string(left + 200) + " " +
-                               std::to_string(v + 3) + " sleep 0.2" + move + std::to_string(left + 600) + " " +
-                               std::to_string(v) + " sleep 0.2 mousemove 900 150 sleep 0.3 mousemove 940 150 "
-                               "sleep 0.5 mouseup 1"}),
-              0);
-    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return FileBytes(received) == "Dragged words"; }))
-        << "the other program got \"" << FileBytes(received) << "\"";
-    kill(peer, SIGTERM);
-    waitpid(peer, nullptr, 0);
-    std::filesystem::remove(received);
+    ASSERT_EQ(peer.DragFrom(w, left + 80, v), 0);
+    EXPECT_EQ(peer.Received(), "Dragged words");
+}
+
+TEST(DragDropXvfb, APictureDraggedOutGivesItsAddress) {
+    LoopbackPageServer server(std::map<std::string, std::string>{
+        {"/image.html", "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
+                        "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
+        {"/q.png", FileBytes("images/quadrants.png")}});
+    server.SetType("/q.png", "image/png");
+    XvfbBrowser browser({server.URL("/image.html")});
+    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
+    const std::string w = browser.WaitForTitle("Image Page");
+    ASSERT_NE(w, "") << "the page was not shown";
+    int32_t left = 0, top = 0;
+    ASSERT_NE(browser.WaitForShot(w,
+                                  [&](const GrafPort& shot) {
+                                      return FindPageOrigin(shot, left, top) &&
+                                             (shot.GetPixel(left + 20, top + 20) & 0xFFFFFF) == 0xFF0000;
+                                  }),
+              nullptr)
+        << "the picture did not show";
+    PeerField peer(browser);
+    ASSERT_TRUE(peer.Shown()) << "the other program's window did not show";
+    ASSERT_EQ(peer.DragFrom(w, left + 20, top + 20), 0);
+    EXPECT_EQ(peer.Received(), server.URL("/q.png"));
 }
 
 TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceWithTagsAndCommentsColoured) {
