@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -51,6 +52,30 @@ bool WaitForMenu(XvfbBrowser& browser, const std::string& w, int h, int v) {
     }) != nullptr;
 }
 
+// A page with a picture of red, green, blue and white quarters at 10, 10 from its corner, in a
+// browser; Shown says whether it was drawn (with the page's corner in the window).
+struct ImagePage {
+    std::string png = FileBytes("images/quadrants.png");
+    LoopbackPageServer server{std::map<std::string, std::string>{
+        {"/image.html", "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
+                        "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
+        {"/q.png", png}}};
+    std::unique_ptr<XvfbBrowser> browser;
+    std::string window;
+    int32_t left = 0, top = 0;
+
+    ImagePage() {
+        server.SetType("/q.png", "image/png");
+        browser = std::make_unique<XvfbBrowser>(std::vector<std::string>{server.URL("/image.html")});
+    }
+    bool Shown() {
+        if (png.empty() || !browser->Running() || (window = browser->WaitForTitle("Image Page")).empty()) return false;
+        return browser->WaitForShot(window, [&](const GrafPort& shot) {
+            return FindPageOrigin(shot, left, top) && (shot.GetPixel(left + 20, top + 20) & 0xFFFFFF) == 0xFF0000;
+        }) != nullptr;
+    }
+};
+
 TEST(PageMenusXvfb, OpenLinkInNewTabFromTheLinksMenuOpensItInATab) {
     LoopbackPageServer server(
         {{"/menu.html",
@@ -79,27 +104,11 @@ TEST(PageMenusXvfb, OpenLinkInNewTabFromTheLinksMenuOpensItInATab) {
 }
 
 TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
-    const std::string png = FileBytes("images/quadrants.png");
-    ASSERT_FALSE(png.empty());
-    LoopbackPageServer server(
-        {{"/image.html",
-          "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
-          "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
-         {"/q.png", png}});
-    server.SetType("/q.png", "image/png");
-    XvfbBrowser browser({server.URL("/image.html")});
-    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
-    const std::string w = browser.WaitForTitle("Image Page");
-    ASSERT_NE(w, "") << "the page was not shown";
-    int32_t left = 0, top = 0;
-    ASSERT_NE(browser.WaitForShot(w,
-                                  [&](const GrafPort& shot) {
-                                      return FindPageOrigin(shot, left, top) &&
-                                             (shot.GetPixel(left + 20, top + 20) & 0xFFFFFF) == 0xFF0000;
-                                  }),
-              nullptr)
-        << "the picture did not show";
-    const int h = left + 20, v = top + 20;
+    ImagePage page;
+    ASSERT_TRUE(page.Shown());
+    XvfbBrowser& browser = *page.browser;
+    const std::string& w = page.window;
+    const int h = page.left + 20, v = page.top + 20;
     ASSERT_EQ(RightClick(browser, w, h, v), 0) << "xdotool could not click";
     ASSERT_TRUE(WaitForMenu(browser, w, h, v)) << "no menu opened";
     // Help | Back, Forward | Open Page in New Tab, in New Window | Page, Image: a click on
@@ -113,7 +122,8 @@ TEST(PageMenusXvfb, SaveImageAsFromThePicturesMenuSavesItsBytes) {
     ASSERT_EQ(browser.Keys(dialog, "ctrl+a"), 0);
     ASSERT_EQ(browser.Type(dialog, saved), 0);
     ASSERT_EQ(browser.Keys(dialog, "Return"), 0);
-    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return FileBytes(saved) == png; })) << "the picture's bytes were not saved";
+    EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return FileBytes(saved) == page.png; }))
+        << "the picture's bytes were not saved";
     std::filesystem::remove(saved);
 }
 
@@ -234,27 +244,15 @@ TEST(DragDropXvfb, TextDraggedFromThePageArrivesInAnotherProgramsWindow) {
 }
 
 TEST(DragDropXvfb, APictureDraggedOutGivesItsAddress) {
-    LoopbackPageServer server(std::map<std::string, std::string>{
-        {"/image.html", "<html><head><title>Image Page</title></head><body style='margin:0; background:#00c000'>"
-                        "<img src='/q.png' width=200 height=100 style='display:block; margin:10px'></body></html>"},
-        {"/q.png", FileBytes("images/quadrants.png")}});
-    server.SetType("/q.png", "image/png");
-    XvfbBrowser browser({server.URL("/image.html")});
-    ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
-    const std::string w = browser.WaitForTitle("Image Page");
-    ASSERT_NE(w, "") << "the page was not shown";
-    int32_t left = 0, top = 0;
-    ASSERT_NE(browser.WaitForShot(w,
-                                  [&](const GrafPort& shot) {
-                                      return FindPageOrigin(shot, left, top) &&
-                                             (shot.GetPixel(left + 20, top + 20) & 0xFFFFFF) == 0xFF0000;
-                                  }),
-              nullptr)
-        << "the picture did not show";
+    ImagePage page;
+    ASSERT_TRUE(page.Shown());
+    XvfbBrowser& browser = *page.browser;
+    const int32_t left = page.left, top = page.top;
+    const std::string& w = page.window;
     PeerField peer(browser);
     ASSERT_TRUE(peer.Shown()) << "the other program's window did not show";
     ASSERT_EQ(peer.DragFrom(w, left + 20, top + 20), 0);
-    EXPECT_EQ(peer.Received(), server.URL("/q.png"));
+    EXPECT_EQ(peer.Received(), page.server.URL("/q.png"));
 }
 
 TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceWithTagsAndCommentsColoured) {
