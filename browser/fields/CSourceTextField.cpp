@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "browser/controls/CDragAndDrop.h"
 #include "browser/controls/ScrapTools.h"
 #include "document/controller/ScrollbarControl.h"
 #include "foundation/settings/Preferences.h"
@@ -394,11 +395,49 @@ void CSourceTextField::DrawSelf() {
 
 void CSourceTextField::ClickSelf(const SMouseDownEvent& inMouseDown) {
     SwitchTarget(this);
+    if (HitSelection(inMouseDown.whereLocal)) {
+        DragSelection(inMouseDown);
+        return;
+    }
     if (mSelectionEnd > mSelectionStart) {
         mSelectionStart = mSelectionEnd = 0;
         Refresh();
     }
     TrackSelection(inMouseDown);
+}
+
+bool CSourceTextField::HitSelection(Point inLocal) {
+    if (mSelectionEnd <= mSelectionStart || mText.empty() || inLocal.v < 0) return false;
+    const SInt32 line = inLocal.v / mLineHeight;
+    if (line >= CountDisplayLines()) return false;
+    const SInt32 start = LineStart(line);
+    const SInt32 from = std::max(mSelectionStart, start), to = std::min(mSelectionEnd, GetDisplayLineEnd(line));
+    if (from >= to || inLocal.h > LineWidthTo(line, to)) return false;
+    return from == start || inLocal.h >= LineWidthTo(line, from);
+}
+
+void CSourceTextField::DragSelection(const SMouseDownEvent& inMouseDown) {
+    if (mSelectionEnd <= mSelectionStart) return;
+    const std::u16string text = mText.substr(size_t(mSelectionStart), size_t(mSelectionEnd - mSelectionStart));
+    const std::string plain = UTF16ToUTF8(text);
+    // The outline: the lines the selection touches, as wide as their selected text.
+    const SInt32 firstLine = DisplayLineOf(mSelectionStart), lastLine = DisplayLineOf(mSelectionEnd - 1);
+    if (firstLine < 0 || lastLine < firstLine) return;
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    double left = 0, right = 0;
+    for (SInt32 line = firstLine; line <= lastLine; ++line) {
+        const double from = line == firstLine ? LineWidthTo(line, mSelectionStart) : 0;
+        const double to = LineWidthTo(line, std::min(mSelectionEnd, GetDisplayLineEnd(line)));
+        left = line == firstLine ? from : std::min(left, from);
+        right = std::max(right, to);
+    }
+    const Rect outline{firstLine * mLineHeight, SInt32(left), (lastLine + 1) * mLineHeight,
+                       std::min(SInt32(std::ceil(right)), frame.right)};
+    CDragTask drag(inMouseDown.macEvent);
+    drag.AddItem(*this, outline, 1, kFlavorTypeUnicode, text.data(), Size(text.size() * sizeof(char16_t)));
+    drag.AddFlavor(1, kFlavorTypeText, plain.data(), Size(plain.size()));
+    (void)drag.DoDrag();
 }
 
 void CSourceTextField::TrackSelection(const SMouseDownEvent& inMouseDown) {

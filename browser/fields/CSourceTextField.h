@@ -84,6 +84,10 @@ private:
     // The character of the display line under x (image coordinates).
     SInt32 OffsetAt(SInt32 inDisplayLine, SInt32 inX, bool inAfter);
     void TrackSelection(const SMouseDownEvent& inMouseDown);
+    // Whether a point (image coordinates) lies on the selected text of its line.
+    bool HitSelection(Point inLocal);
+    // Drags the selection to another pane or program (a press on it starts one).
+    void DragSelection(const SMouseDownEvent& inMouseDown);
 
     std::u16string mText;
     const UniChar* mSource = nullptr;  // the caller's text last shown, only to know it again

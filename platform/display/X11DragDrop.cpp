@@ -140,8 +140,12 @@ struct X11DragDrop::State {
         XFlush(x);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDataWaitMs);
         XEvent e;
+        // Other events that come meanwhile stay queued for later: only the answer is taken.
         while (!XCheckTypedWindowEvent(x, own, SelectionNotify, &e)) {
-            if (!WaitReadable(until)) return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd readable{fd, POLLIN, 0};
+            poll(&readable, 1, int(std::min<long long>(left.count(), 50)));
         }
         if (e.xselection.property == 0) return false;
         Atom actual = 0;
@@ -209,6 +213,8 @@ struct X11DragDrop::State {
     void HandleIncoming(const XClientMessageEvent& m, std::vector<Event>& outEvents) {
         const ::Window source = ::Window(m.data.l[0]);
         if (m.message_type == enter) {
+            // A drag whose end never came (its program went away) leaves the window first.
+            if (in.windowID != 0) outEvents.push_back(MakeEvent(Event::Kind::Left));
             in = Incoming{};
             in.source = source;
             in.target = m.window;

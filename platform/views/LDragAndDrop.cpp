@@ -294,7 +294,8 @@ OSErr LDragTask::DoDrag() {
         else mAttributes &= ~DragAttributes(kDragInsideSenderWindow);
         if (!over && !offered) {
             offered = true;
-            outside = display.BeginDragOut(OffersForOtherPrograms());
+            const std::vector<DragOffer> offers = OffersForOtherPrograms();
+            outside = !offers.empty() && display.BeginDragOut(offers);
         }
         takenOutside = outside && display.DragOutTo(inGlobal);
         tracker.MoveTo(*this, LDragAndDrop::FindDropAreaAt(inGlobal));

@@ -204,19 +204,19 @@ TEST(DragDropXvfb, TextDroppedOnATextFieldGoesIntoIt) {
     ASSERT_TRUE(browser.Running()) << "Xvfb (scripts/install-deps installs it) did not start";
     const std::string w = browser.WaitForTitle("Field Page");
     ASSERT_NE(w, "") << "the page was not shown";
-    int32_t left = 0, top = 0, windowLeft = 0, windowTop = 0;
-    ASSERT_NE(browser.WaitForShot(w,
-                                  [&](const GrafPort& shot) {
-                                      return FindPageOrigin(shot, left, top) &&
-                                             !IsPageGreen(shot.GetPixel(left + 150, top + 30));
-                                  }),
-              nullptr)
-        << "the field did not show";
+    // The field: the first row down from the page's top, 150 pixels in, that is not green.
+    int32_t left = 0, top = 0, field = 0, windowLeft = 0, windowTop = 0;
+    ASSERT_TRUE(XvfbBrowser::WaitFor([&] {
+        const std::unique_ptr<GrafPort> shot = browser.Shot(w);
+        if (!shot || !FindPageOrigin(*shot, left, top)) return false;
+        for (field = top; field < std::min(shot->Height(), top + 100); ++field)
+            if (!IsPageGreen(shot->GetPixel(left + 150, field))) return true;
+        return false;
+    })) << "the field did not show";
     ASSERT_TRUE(browser.WindowPlace(w, windowLeft, windowTop));
-    // Into the field, 20 pixels in from the page's corner; the field then takes the keys, and
-    // Return sends its form.
-    EXPECT_EQ(browser.Run({Peer(), "drop", std::to_string(windowLeft + left + 150), std::to_string(windowTop + top + 30),
-                           "text/plain;charset=utf-8", "dropped words"}),
+    // Into the field; the field then takes the keys, and Return sends its form.
+    EXPECT_EQ(browser.Run({Peer(), "drop", std::to_string(windowLeft + left + 150),
+                           std::to_string(windowTop + field + 8), "text/plain;charset=utf-8", "dropped words"}),
               0)
         << "the drop was not taken";
     ASSERT_EQ(browser.Keys(w, "Return"), 0);
@@ -255,7 +255,7 @@ TEST(DragDropXvfb, APictureDraggedOutGivesItsAddress) {
     EXPECT_EQ(peer.Received(), page.server.URL("/q.png"));
 }
 
-TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceWithTagsAndCommentsColoured) {
+TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceColouredAndItsTextDragsOut) {
     LoopbackPageServer server(std::map<std::string, std::string>{
         {"/latin.html", "<html><head><title>Caf\xe9 Page</title></head><body style='margin:0; background:#00c000'>"
                         "caf\xe9 <!-- a comment that is long enough to be seen --></body></html>"}});
@@ -283,6 +283,13 @@ TEST(ViewSourceXvfb, CtrlUShowsThePagesSourceWithTagsAndCommentsColoured) {
                                   }),
               nullptr)
         << "the source is not coloured";
+    // All of it selected and dragged out of the window: the page's text, as read in its charset.
+    PeerField peer(browser);
+    ASSERT_TRUE(peer.Shown()) << "the other program's window did not show";
+    ASSERT_EQ(browser.Keys(source, "ctrl+a"), 0);
+    ASSERT_EQ(peer.DragFrom(source, 30, 6), 0);
+    EXPECT_EQ(peer.Received(), "<html><head><title>Caf\xc3\xa9 Page</title></head><body style='margin:0; background:#00c000'>"
+                               "caf\xc3\xa9 <!-- a comment that is long enough to be seen --></body></html>");
 }
 
 }  // namespace drag_drop_xvfb_test
