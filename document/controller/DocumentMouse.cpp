@@ -595,8 +595,9 @@ bool DocumentMouse::ClickNode(Node* node, const SMouseDownEvent& event, bool key
                 action = 1;
             }
             if (runClick && action == 1) {
-                // A drag (or a double click) selects or drags; nothing is followed. Links are
-                // not dragged out of the page: a drag that starts on one selects nothing.
+                // A drag (or a double click) selects or drags; nothing is followed. A picture
+                // drags its address, a link with Command (the middle button) its own; a plain
+                // drag that starts on a link selects nothing.
                 SetActive(node, false);
                 mClickHandled = true;
                 mPressed = NodeRef::For(node);
