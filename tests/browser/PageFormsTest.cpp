@@ -106,6 +106,17 @@ protected:
         return value ? UTF16ToUTF8(reinterpret_cast<const char16_t*>(value)) : "(null)";
     }
 
+    // Text from another program dropped at a point of the screen (the window's top left is at
+    // (100, 100)).
+    static void DropText(Point inGlobal, const std::string& inText) {
+        DisplayEvent event;
+        event.text = inText;
+        event.kind = DisplayEventKind::DragOver;
+        LDragTask::HandleDisplayDrag(event, inGlobal);
+        event.kind = DisplayEventKind::DragDropped;
+        LDragTask::HandleDisplayDrag(event, inGlobal);
+    }
+
     // Submitted and saved forms go to this profile's keychain, never the user's own.
     TemporaryProfile mProfile;
     std::unique_ptr<RecordingDocumentServices> mServices;
@@ -258,21 +269,12 @@ int FormLineInk(GrafPort* port, int top) {
 TEST_F(PageFormsTest, TextDroppedOnATextFieldGoesIntoItWhereTheMouseIs) {
     LoadPage("<html><body style='margin:0'><div style='height:30px'><input name=q value='ab'></div>"
              "<div style='height:30px'><input name=r value='fixed' readonly></div></body></html>");
-    // The window's top left is at (100, 100) on the screen.
-    auto drop = [&](Point inGlobal, const std::string& inText) {
-        DisplayEvent event;
-        event.text = inText;
-        event.kind = DisplayEventKind::DragOver;
-        LDragTask::HandleDisplayDrag(event, inGlobal);
-        event.kind = DisplayEventKind::DragDropped;
-        LDragTask::HandleDisplayDrag(event, inGlobal);
-    };
     // Right of the field's text: after it; the field then takes the keys.
-    drop(Point{100 + 10, 100 + 120}, "cd");
+    DropText(Point{100 + 10, 100 + 120}, "cd");
     EXPECT_EQ(Value(Input("q")), "abcd");
     EXPECT_EQ(LCommander::GetTarget(), Input("q"));
     // A read-only field keeps its text.
-    drop(Point{100 + 40, 100 + 120}, "cd");
+    DropText(Point{100 + 40, 100 + 120}, "cd");
     EXPECT_EQ(Value(Input("r")), "fixed");
 }
 
