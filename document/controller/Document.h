@@ -567,6 +567,8 @@ public:
     // The page view the bars are tracked in, when the document is shown in one.
     LView* GetScrollView() override;
     bool IsScrollViewActive() const override;
+    LView* GetHostView() override;
+    Point GetHostOffset() override;
     void ElementScrolled(Node* node) override;
     // Images of the page (DocumentImages.cpp): the image cache tells the document, as the
     // listener of every image element, of redraws, load starts and ends, sizes and status

@@ -3,6 +3,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
+#include "document/controller/NestedDocumentView.h"
 #include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/Node.h"
@@ -17,6 +18,19 @@ void Document::ElementScrolled(Node*) {
 }
 
 LView* Document::GetScrollView() { return dynamic_cast<LView*>(mView); }
+
+LView* Document::GetHostView() {
+    if (LView* own = GetScrollView()) return own;
+    return mParent != nullptr && dynamic_cast<NestedDocumentView*>(mView) != nullptr ? mParent->GetHostView() : nullptr;
+}
+
+Point Document::GetHostOffset() {
+    auto* nested = GetScrollView() == nullptr ? dynamic_cast<NestedDocumentView*>(mView) : nullptr;
+    Rect box;
+    if (nested == nullptr || mParent == nullptr || !nested->GetContentBox(box)) return Point{};
+    const Point outer = mParent->GetHostOffset();
+    return Point{box.top + outer.v, box.left + outer.h};
+}
 
 bool Document::IsScrollViewActive() const {
     const LView* view = dynamic_cast<const LView*>(mView);

@@ -7,6 +7,7 @@
 
 #include "document/layout/Forward.h"
 #include "document/tree/Forward.h"
+#include "platform/toolbox/Types.h"
 
 #include <cstdint>
 
@@ -44,6 +45,11 @@ public:
     virtual LView* GetScrollView() { return nullptr; }
     virtual LListener* GetScrollListener() { return nullptr; }
     virtual bool IsScrollViewActive() const { return true; }
+    // The view the page is shown in for the controls that live in a view (text editors,
+    // pop-up menus): the scroll view, or for a page nested in an element of another page that
+    // page's; and where this page's origin lies in that view.
+    virtual LView* GetHostView() { return GetScrollView(); }
+    virtual Point GetHostOffset() { return Point{}; }
     // An element scrolled its content: cached offsets are stale, the scroll areas move
     // with the content, and the element's scroll event is due.
     virtual void ElementScrolled(Node*) {}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/fields/FormTextEditor.h"
 #include "browser/page/BrowserArea.h"
 #include "document/controller/Document.h"
 #include "platform/display/Display.h"
@@ -27,10 +28,12 @@ protected:
     void SetUp() override {
         PageAreaTest::SetUp();
         ScriptBridge::Install(true);
+        InstallFormTextEditor(true);
         OpenArea(400, 300);
     }
     void TearDown() override {
         CloseArea();
+        InstallFormTextEditor(false);
         ScriptBridge::Install(false);
         PageAreaTest::TearDown();
     }
@@ -224,6 +227,42 @@ TEST_F(PageInlineFramesTest, ATallNestedPageScrollsWithItsOwnBarWheelAndKeys) {
     EXPECT_EQ(scrolled(), 0);
     EXPECT_EQ(pageScrolled(), 0) << "the keys moved the nested page only";
     EXPECT_EQ(pixel(50, 50), 0x00FF00u);
+}
+
+// A text field of the nested page takes a click and the keys typed, shows them in its box,
+// which lies at the iframe's place in the page (here 40 pixels down and 100 across), and a
+// click in it moves its caret there.
+TEST_F(PageInlineFramesTest, ATextFieldInAnIframeTakesTheKeysAndShowsThemInItsBox) {
+    Write("field.html", "<html><body style='margin:0'><form style='margin:0'>"
+                        "<input name=q style='display:block; width:150px; font: 16px monospace'></form></body></html>");
+    const std::string url = Write("outer.html", "<html><body style='margin:0'><div style='height:40px'></div>"
+                                                "<iframe src='field.html' width=200 height=100 frameborder=0 style='margin-left:100px'>"
+                                                "</iframe></body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("outer.html")); })) << Address();
+    mWindow->Refresh();
+    mWindow->UpdatePort();
+    Click(Point{50, 120});
+    Type(mWindow, "WWWW");
+    RunPending();
+    EXPECT_EQ(Evaluate("frames[0].document.forms[0].q.value"), "WWWW");
+    // A click at the field's left end puts the caret before the text.
+    Click(Point{50, 102});
+    Type(mWindow, "X");
+    RunPending();
+    EXPECT_EQ(Evaluate("frames[0].document.forms[0].q.value"), "XWWWW");
+    // The typed letters are drawn inside the field's box: dark pixels there, none above it.
+    const auto darkIn = [&](SInt32 top, SInt32 bottom) {
+        mWindow->Refresh();
+        mWindow->UpdatePort();
+        int dark = 0;
+        for (SInt32 v = top; v < bottom; ++v)
+            for (SInt32 h = 104; h < 240; ++h)
+                if ((mWindow->GetWindowPort()->GetPixel(h, v) & 0xFF) < 0x80) ++dark;
+        return dark;
+    };
+    EXPECT_GT(darkIn(44, 60), 20);
+    EXPECT_EQ(darkIn(0, 38), 0);
 }
 
 TEST_F(PageInlineFramesTest, APageFromTheNetworkShowsNoLocalFileInAnIframe) {

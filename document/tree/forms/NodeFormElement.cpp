@@ -388,7 +388,25 @@ void NodeFormElement::DontBeTarget() {
 
 LView* NodeFormElement::GetPageView() {
     LayoutDocument* document = LayoutDocument::Of(this);
-    return document ? document->GetScrollView() : nullptr;
+    return document ? document->GetHostView() : nullptr;
+}
+
+void NodeFormElement::PageToPort(Point& point) {
+    LView* view = GetPageView();
+    if (!view) return;
+    const Point offset = LayoutDocument::Of(this)->GetHostOffset();
+    point.v += offset.v;
+    point.h += offset.h;
+    view->LocalToPortPoint(point);
+}
+
+void NodeFormElement::PortToPage(Point& point) {
+    LView* view = GetPageView();
+    if (!view) return;
+    view->PortToLocalPoint(point);
+    const Point offset = LayoutDocument::Of(this)->GetHostOffset();
+    point.v -= offset.v;
+    point.h -= offset.h;
 }
 
 bool NodeFormElement::TakeFocus() {
@@ -482,10 +500,10 @@ void NodeFormElement::PlaceTextField(FormTextEdit* field) {
     Rect box;
     if (!field || !GetContentBox(box)) return;
     box = TextBox(box);
-    if (LView* view = GetPageView()) {
+    if (GetPageView()) {
         Point topLeft{box.top, box.left}, bottomRight{box.bottom, box.right};
-        view->LocalToPortPoint(topLeft);
-        view->LocalToPortPoint(bottomRight);
+        PageToPort(topLeft);
+        PageToPort(bottomRight);
         box = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
     }
     field->SetBounds(box);
@@ -520,7 +538,7 @@ void NodeFormElement::DrawTextField(const Rect& content) {
     // The editor draws at its place in the window's port coordinates; the page draws in view
     // coordinates. The origin moves by the difference, so the text lands in the control's box.
     Point where{box.top, box.left};
-    if (LView* view = GetPageView()) view->LocalToPortPoint(where);
+    PageToPort(where);
     const int32_t dh = where.h - box.left, dv = where.v - box.top;
     const Rect bounds = port->PortRect();
     const Region savedClip = port->clipRgn;
@@ -651,8 +669,10 @@ bool NodeFormElement::ScrollList(const Rect& box, Point where, long step) {
         const long travel = (info.bounds.bottom - info.bounds.top) - (thumb.bottom - thumb.top) - 2 * kThemeScrollBarWidth;
         const long start = GetFirstVisibleLine();
         Refresh(true);
+        // The mouse comes in the view's coordinates, the press in the page's.
+        const SInt32 pageTop = LayoutDocument::Of(this)->GetHostOffset().v;
         while (travel > 0 && self.Resolve() == this && ScrollTracking::StillDown(*view, 0, mouse))
-            moveTo(start + long(double(mouse.v - where.v) * double(total - visible) / double(travel)));
+            moveTo(start + long(double(mouse.v - pageTop - where.v) * double(total - visible) / double(travel)));
     }
     if (self.Resolve() != this) return true;
     mPressedPart = 0;
@@ -688,7 +708,7 @@ bool NodeFormElement::ClickSelf(const SMouseDownEvent& event) {
         Refresh(true);
         Point port = UEventLoop::TrackMouse(*window, event.wherePort, [&](Point where) {
             if (gone()) return;
-            view->PortToLocalPoint(where);
+            PortToPage(where);
             const uint8_t part = ::PtInRect(where, &box) ? 1 : 0;
             if (part != mPressedPart) {
                 mPressedPart = part;
@@ -697,7 +717,7 @@ bool NodeFormElement::ClickSelf(const SMouseDownEvent& event) {
         });
         if (gone()) return true;
         moved = !(port == event.wherePort);
-        view->PortToLocalPoint(port);
+        PortToPage(port);
         release = port;
     }
     const bool inside = ::PtInRect(release, &box);

@@ -184,6 +184,10 @@ protected:
     void DrawTextField(const Rect& box);
     // The page view the control is shown in; null without one.
     LView* GetPageView();
+    // A point of the page (the field's document) to the page view's port and back: a page
+    // nested in an iframe lies at its element's place in the view of the page around it.
+    void PageToPort(Point& point);
+    void PortToPage(Point& point);
     // Width and height of a label in the control font.
     static void GetControlLabelDimension(const UniChar* text, long& width, long& height);
     // Draws a label in the control font, in the colour, clipped, vertically centred in the

@@ -382,7 +382,7 @@ bool NodeSelect::ClickSelf(const SMouseDownEvent& event) {
         menu.InsertItem(entry, menu.CountItems());
     }
     Point where{box.top + 1, box.left + 1};
-    view->LocalToPortPoint(where);
+    PageToPort(where);
     window->PortToGlobalPoint(where);
     mPressedPart = 1;
     const SInt32 chosen = UMenuTracking::PopUpMenuSelect(menu, where.v, where.h, SInt16(mCurrentItem));
