@@ -902,6 +902,10 @@ void BrowserArea::UpdateHistory(SInt16 index) {
     mHistory.SetAt(index, mDocument->GetHistory(false));
 }
 
+void* BrowserArea::GetFavIcon() const { return mDocument ? mDocument->GetFavIcon() : nullptr; }
+
+void* BrowserArea::GetFavIconNode() const { return mDocument ? mDocument->GetFavIconNode() : nullptr; }
+
 void BrowserArea::TitleChanged() { BroadcastMessage(msg_AreaTitleChanged, this); }
 
 void BrowserArea::SetBusyStatus(bool busy) {

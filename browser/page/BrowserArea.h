@@ -49,6 +49,7 @@ enum : MessageT {
     msg_AreaFormFocus = 40056,       // no data
     msg_AreaPopupsChanged = 40057,
     msg_AreaFeedsChanged = 40058,
+    msg_AreaSiteIconChanged = 40059,  // the page's site icon has come or gone
 };
 
 // Window commands the page view's key filter runs when the window has them enabled.
@@ -205,6 +206,14 @@ public:
     void Refresh() override;
     void InvalidateView(const Rect* viewRect, bool updateNow) override;
     void ScrollDocument(Document& document, SInt32 h, SInt32 v) override;
+    // A tab of a browser window shows its page's site icon (the window says so).
+    bool ShowsSiteIcon() override { return mShowsSiteIcon; }
+    void SetShowsSiteIcon(bool inOn) { mShowsSiteIcon = inOn; }
+    void SiteIconChanged() override { BroadcastMessage(msg_AreaSiteIconChanged, this); }
+    // The top page's site icon as an image-cache handle once it has loaded, else null; and
+    // the user it is drawn for.
+    void* GetFavIcon() const;
+    void* GetFavIconNode() const;
     void StartLoading(CURL& url) override;
     void FinishLoading() override;
     void TitleChanged() override;
@@ -324,6 +333,7 @@ private:
     std::string mDefaultStatus;
     bool mLinkStatusShown = false;
     bool mSecure = false;
+    bool mShowsSiteIcon = false;
     short mBaseFontSize;
     SInt16 mUserEncoding;
     float mScaling = 1.0f;

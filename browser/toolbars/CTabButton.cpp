@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "media/objects/GlobalImageCache.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
 #include "platform/views/URegistrar.h"
@@ -93,11 +94,22 @@ std::u16string CTabButton::FittedTitle(const Rect& inBody) const {
 }
 
 void CTabButton::DrawTitle(const Rect& inBody, const RGBColor& inColor) const {
-    if (mTabTitle.empty()) return;
     const TextStyle style =
         UTextDrawing::ThemeStyle(mTextTraits == kSmallTraits ? kThemeSmallSystemFont : kThemeSystemFont, inColor);
     const Rect text = TitleRect(inBody);
-    UTextDrawing::DrawWithJustification(FittedTitle(inBody), text, teCenter, style);
+    const std::u16string fitted = mTabTitle.empty() ? std::u16string() : FittedTitle(inBody);
+    if (!fitted.empty()) UTextDrawing::DrawWithJustification(fitted, text, teCenter, style);
+    if (!mIconImage || mIconWidth == 0) return;
+    // The icon stands just before the centred title (at the left without one), centred in
+    // a 16-pixel row.
+    const SInt32 drawn = fitted.empty() ? 0 : SInt32(UTextDrawing::MeasureText(fitted, style));
+    const SInt32 x = std::max<SInt32>((text.right - text.left - drawn) / 2, 0);
+    Rect icon;
+    icon.left = inBody.left + mInset + x;
+    icon.top = inBody.top + 2 + (mIconHeight < 16 ? (16 - mIconHeight) / 2 : 0);
+    icon.right = icon.left + mIconWidth;
+    icon.bottom = icon.top + mIconHeight;
+    GlobalImageCache::DrawIcon(mIconImage, mIconNode, icon);
 }
 
 void CTabButton::DrawSelf() {

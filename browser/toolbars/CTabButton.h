@@ -45,6 +45,13 @@ public:
         mIconWidth = inWidth;
         mIconHeight = inHeight;
     }
+    // The icon drawn before the title: an image-cache handle and the user it is drawn for
+    // (null: none), at most 16 pixels each way.
+    void SetIcon(void* inImage, void* inNode, UInt8 inWidth, UInt8 inHeight) {
+        mIconImage = inImage;
+        mIconNode = inNode;
+        SetIconSize(inImage ? inWidth : 0, inImage ? inHeight : 0);
+    }
     PaneIDT GetLinkedPaneID() const { return mLinkedPaneID; }
     bool IsDrawnPressed() const { return mPressed; }
 
@@ -67,6 +74,8 @@ protected:
     UInt8 mInset = 0;
     UInt8 mIconWidth = 0;
     UInt8 mIconHeight = 0;
+    void* mIconImage = nullptr;  // the image cache's handle, checked by the cache before use
+    void* mIconNode = nullptr;
 };
 
 // Tab buttons that turn each other off: when one reports that it was switched on (the

@@ -7,6 +7,7 @@
 
 #include "browser/controls/CContextualMenu.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/FavIcon.h"
 #include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
 #include "browser/toolbars/TabPreview.h"
@@ -31,6 +32,8 @@ constexpr PaneIDT kConfigurePanel = 800;
 constexpr PaneIDT kKioskHomeButton = 888;
 // The location field's completion list in a browser window.
 constexpr PaneIDT kCompletionList = 312;
+// The colour icon shown before the location field while the page has no site icon.
+constexpr SInt16 kDefaultSiteIcon = 709;
 
 SInt32 sNextSeparator = 2000;
 SInt32 sNextSpace = 4000;
@@ -466,9 +469,43 @@ PrefsButton* NavigationURLButton::Clone() {
 void NavigationURLButton::MakeField(LCommander* inCommander) {
     SDimension32 size;
     GetFrameSize(size);
-    auto* field = new LocationField(FieldID(), Rect{4, 2, 26, std::max<SInt32>(size.width - 2, 12)}, this, inCommander);
+    // The site icon, then the field.
+    auto* icon = new FavIcon(kFavIconID, Rect{5, 2, 25, 23}, this, kDefaultSiteIcon, FieldID());
+    icon->SetFrameBinding(SBooleanRect{true, true, false, false});
+    auto* field =
+        new LocationField(FieldID(), Rect{4, 24, 26, std::max<SInt32>(size.width - 2, 34)}, this, inCommander);
     field->SetFrameBinding(SBooleanRect{true, true, true, false});
     field->FinishCreate();
+}
+
+void NavigationURLButton::UpdateIconSize() {
+    NavigationSearchButton::UpdateIconSize();
+    LPane* field = GetField();
+    LPane* icon = nullptr;
+    for (LPane* pane : mSubPanes)
+        if (pane->GetPaneID() == kFavIconID) icon = pane;
+    if (!field || !icon) return;
+    if (!EditFieldIsVisible()) {
+        icon->Hide();
+        return;
+    }
+    // In the field's row.
+    const Rect frame = field->GetFrameInSuper(), at = icon->GetFrameInSuper();
+    icon->MoveBy(0, frame.top + 1 - at.top, ERedraw::No);
+    icon->Show();
+}
+
+void NavigationURLButton::Click(SMouseDownEvent& inMouseDown) {
+    if (IsEnabled() && !IsConfiguring() && EditFieldIsVisible()) {
+        for (LPane* pane : mSubPanes) {
+            if (pane->GetPaneID() == kFavIconID && pane->IsVisible() &&
+                pane->PointIsInFrame(inMouseDown.wherePort.h, inMouseDown.wherePort.v)) {
+                pane->Click(inMouseDown);
+                return;
+            }
+        }
+    }
+    NavigationSearchButton::Click(inMouseDown);
 }
 
 void NavigationURLButton::SetListener(LListener* inListener) {

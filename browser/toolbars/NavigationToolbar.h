@@ -113,6 +113,8 @@ protected:
 class NavigationURLButton : public NavigationSearchButton {
 public:
     static constexpr PaneIDT kFieldID = 203;
+    // The site icon before the field.
+    static constexpr PaneIDT kFavIconID = 204;
 
     using NavigationSearchButton::NavigationSearchButton;
     static LPane* Create(const ViewData& inData, LView* inSuperView, LCommander* inCommander);
@@ -121,6 +123,8 @@ public:
     bool HasFlexibleWidth() override { return true; }
     void ResizeFrameBy(SInt32 inWidthDelta, SInt32 inHeightDelta, ERedraw inRefresh) override;
     void SetListener(LListener* inListener) override;
+    void UpdateIconSize() override;
+    void Click(SMouseDownEvent& inMouseDown) override;
 
 protected:
     NavigationURLButton() = default;

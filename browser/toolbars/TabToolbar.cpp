@@ -1,5 +1,7 @@
 #include "browser/toolbars/TabToolbar.h"
 
+#include "media/objects/GlobalImageCache.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,6 +14,7 @@
 #include "browser/window/WindowCommands.h"
 #include "document/controller/Document.h"
 #include "foundation/settings/Preferences.h"
+#include "media/objects/GlobalImageCache.h"
 #include "platform/display/Display.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
@@ -295,7 +298,28 @@ void TabButton::DrawBusyRing() {
     SetForeBlack();
 }
 
+void TabButton::UpdateIcon() {
+    void* icon = mArea ? mArea->GetFavIcon() : nullptr;
+    if (!icon) {
+        SetIcon(nullptr, nullptr, 0, 0);
+        if (mIconAnimTicks != 0) {
+            mIconAnimTicks = 0;
+            if (!mBusy) StopIdling();
+        }
+        return;
+    }
+    int32_t width = 0, height = 0;
+    GlobalImageCache::GetDimensions(icon, width, height, nullptr);
+    SetIcon(icon, mArea->GetFavIconNode(), UInt8(std::clamp(width, 0, 16)), UInt8(std::clamp(height, 0, 16)));
+    // An animated icon is drawn anew every few ticks.
+    if (GlobalImageCache::IsAnimation(icon) && mIconAnimTicks == 0) {
+        mIconAnimTicks = 1;
+        StartIdling();
+    }
+}
+
 void TabButton::DrawSelf() {
+    UpdateIcon();
     CTabButton::DrawSelf();
     if (mBusy) DrawBusyRing();
 }

@@ -121,6 +121,8 @@ private:
     void BroadcastSelected();
     void CheckBusy();
     void DrawBusyRing();
+    // The tab's icon: its page's site icon once it has come.
+    void UpdateIcon();
 
     std::unique_ptr<ABalloon> mTooltip;  // the help tag with the title
     UInt32 mIconAnimTicks = 0;

@@ -12,6 +12,7 @@
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
+#include "browser/toolbars/FavIcon.h"
 #include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
 #include "browser/toolbars/TabToolbar.h"
@@ -210,6 +211,7 @@ BrowserArea* BrowserWindow::CreateTab(int inAfterIndex, bool inBackground, bool 
     mContentPane->GetFrameSize(size);
     auto* area = new BrowserArea(sNextAreaID++, Rect{1, 1, size.height - 1, size.width - 1}, mContentPane, this);
     area->SetFrameBinding(SBooleanRect{true, true, true, true});
+    area->SetShowsSiteIcon(true);
     area->Hide();
     area->AddListener(this);
     mTabs.Insert(area, inAfterIndex);
@@ -239,6 +241,7 @@ void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
     SetButtonStatus();
     if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
     ShowAddress(*this, GetCurrentURL());
+    UpdateFavIcon();
     inArea->Show();
     if (IsActive()) inArea->Activate();
     inArea->Refresh();
@@ -544,6 +547,14 @@ void BrowserWindow::SetTitle(const std::u16string& inTitle) {
     // A page without a title (a new tab's) leaves the window named by the program, not blank
     // in the window manager's lists; the Window menu numbers such windows itself.
     if (title.empty()) GetDisplay().SetWindowTitle(GetDisplayWindow(), kUntitledWindowName);
+}
+
+void BrowserWindow::UpdateFavIcon() {
+    // The location toolbar's area when it shows, else the navigation toolbar's location slot.
+    LPane* area = FindPaneByID(kLocationArea);
+    if (!area || !area->IsVisible()) area = FindPaneByID(kNavLocationSlot);
+    if (area && area->IsVisible()) area->Refresh();
+    if (LPane* bar = FindPaneByID(kTabBar); bar && bar->IsVisible()) bar->Refresh();
 }
 
 void BrowserWindow::SetBusy(bool inBusy) {
@@ -950,12 +961,19 @@ void BrowserWindow::DoClose() {
 
 void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
     auto* area = static_cast<BrowserArea*>(nullptr);
-    if (inMessage >= msg_AreaBusyChanged && inMessage <= msg_AreaStdLinksChanged) {
+    if ((inMessage >= msg_AreaBusyChanged && inMessage <= msg_AreaStdLinksChanged) ||
+        inMessage == msg_AreaSiteIconChanged) {
         for (BrowserArea* tab : mTabs.All())
             if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam || static_cast<void*>(tab) == ioParam)
                 area = tab;
-        // Only the current tab's state reaches the window's bars.
-        if (!area || area != mTabs.Get(mTabs.GetCurrentIndex())) return;
+        if (!area) return;
+        // Only the current tab's state reaches the window's bars; every tab has its icon in
+        // the tab bar.
+        if (area != mTabs.Get(mTabs.GetCurrentIndex())) {
+            if (inMessage == msg_AreaSiteIconChanged)
+                if (LPane* bar = FindPaneByID(kTabBar); bar && bar->IsVisible()) bar->Refresh();
+            return;
+        }
     }
     switch (inMessage) {
         case msg_OpenURL: {
@@ -1021,7 +1039,11 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
         case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
         case msg_AreaStdLinksChanged: InitStdLinksToolbar(); break;
-        case msg_AreaAddressChanged: ShowAddress(*this, GetCurrentURL()); break;
+        case msg_AreaAddressChanged:
+            ShowAddress(*this, GetCurrentURL());
+            UpdateFavIcon();
+            break;
+        case msg_AreaSiteIconChanged: UpdateFavIcon(); break;
         case msg_StartLocation:
             if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
                 field->Start(WindowTools::kCurrentModifiers);
@@ -1142,6 +1164,7 @@ void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
 void RegisterBrowserWindowClasses() {
     URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
     RegisterIconButtonClasses();
+    RegisterFavIconClass();
     RegisterTabBarClasses();
     RegisterToolbarClasses();
     RegisterConsoleWindowClasses();

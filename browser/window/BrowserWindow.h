@@ -37,6 +37,7 @@ public:
     static constexpr SInt16 kWindowID = 1200;
     static constexpr PaneIDT kStatusBar = 100, kStatusCaption = 110, kTabBar = 600, kContentPane = 700;
     static constexpr PaneIDT kLocationField = 301, kNavLocationField = 203;
+    static constexpr PaneIDT kLocationArea = 320, kNavLocationSlot = 835;
     static constexpr PaneIDT kSearchField = 302, kNavSearchField = 202;
     static constexpr int kWindowNumbers = 50;
     static constexpr const char* kUntitledWindowName = "Tolm";  // a window without a page title
@@ -122,6 +123,9 @@ public:
     void SetStatus(const std::string& inText);
     void SetTitle(const std::u16string& inTitle);
     void SetBusy(bool inBusy);
+    // The current page's site icon came or went: the icon before the location field and the
+    // tab bar are drawn again.
+    void UpdateFavIcon();
     // The links toolbar's buttons emptied and filled with the current page's links.
     void InitStdLinksToolbar();
     std::string GetStatusText();

@@ -437,7 +437,7 @@ void Document::RemoveDocument() {
     mFlags &= ~(kCharsetKnown | kStrict | kXHTMLDocument | kServedAsXHTML | kLoadComplete);
     ResetPageColors();
     mDefaultFontFamily.reset();
-    mFavIconURL.clear();
+    ReleaseFavIcon();
     if (!mFeeds.empty()) {
         mFeeds.clear();
         BroadcastMessage(msg_DocumentFeeds, nullptr);

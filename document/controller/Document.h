@@ -581,6 +581,9 @@ public:
     // Whether a background picture of the page is still on its way or being decoded (the
     // page's load does not wait for them; a headless drawing does).
     bool AreBackgroundsLoading() const;
+    // The page goes: its site icon is given up, and its download stops unless another page
+    // shows the same icon.
+    void ReleaseFavIcon();
     LListener* GetImageListener() { return static_cast<ExternalFileDocument*>(this); }
     PrefsEmbed& GetEmbedPrefs() { return mEmbed; }
     bool IsStoppedByUser() const { return mFlags & kStoppedByUser; }
@@ -684,7 +687,11 @@ public:
         std::u16string name;
         int8_t direction = 0;
     };
+    // The site icon: the URL asked for (empty while none), the image-cache handle once the
+    // icon has loaded (null before, or when it failed), and the user the cache draws it for.
     const std::string& GetFavIconURL() const { return mFavIconURL; }
+    void* GetFavIcon() const { return mFavIconLoaded ? mFavIcon : nullptr; }
+    void* GetFavIconNode() { return &mFavIconUser; }
     const std::vector<PageLink>& GetFeeds() const { return mFeeds; }
     const std::vector<PageLink>& GetStdLinks() const { return mStdLinks; }
 
@@ -1033,6 +1040,10 @@ private:
     RGBColor mActiveLinkColor{};
     std::unique_ptr<FontFamilyList> mDefaultFontFamily;
     std::string mFavIconURL;
+    void* mFavIcon = nullptr;  // the image cache's handle, checked by the cache before use
+    bool mFavIconLoaded = false;
+    bool mFavIconNamed = false;  // a link element named the icon: the site's default does not replace it
+    char mFavIconUser = 0;       // its address is the icon's user in the image cache
     std::unique_ptr<StringList> mCertificates;
     SInt32 mCertificateCount = 0;
     // The page's link prefetchers, made on first use; links go to them in turn.

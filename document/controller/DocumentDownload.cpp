@@ -641,6 +641,8 @@ bool Document::ProcessParserMessage(MessageT message) {
         return true;
     case msg_ParseBodyMade:
         mFlags |= kBodySeen | kHeadComplete;
+        // The head is over: the site's own icon unless a link element named one.
+        if (!mHasFrameset) SetFavIcon(nullptr);
         if (!(mFlags & kBeingRemoved) && mPreferredTitle) ActivateAlternateStyleSheet(AsUniChar(*mPreferredTitle));
         return true;
     case msg_ParseSuspendFailed:
@@ -650,6 +652,7 @@ bool Document::ProcessParserMessage(MessageT message) {
         ProcessPendingLink();
         return true;
     case msg_ParseFramesetStarted:
+        if (!mHasFrameset && !(mFlags & kBodySeen)) SetFavIcon(nullptr);
         mHasFrameset = true;
         return true;
     case 70003:

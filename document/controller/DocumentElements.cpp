@@ -149,12 +149,6 @@ void Document::PrefetchAdd(const char* url, bool marked) {
     mPrefetchIndex = (mPrefetchIndex + 1) % kPrefetchers;
 }
 
-void Document::SetFavIcon(const char* url) {
-    if (url == nullptr || *url == 0) return;
-    CURL resolved(GetBaseURL(), url);
-    mFavIconURL = resolved.GetURL() != nullptr ? resolved.GetURL() : "";
-}
-
 void Document::AddRSSFeed(const char* url, const UniChar* name) {
     if (url == nullptr || *url == 0) return;
     CURL resolved(GetBaseURL(), url);

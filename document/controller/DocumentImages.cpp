@@ -6,8 +6,15 @@
 // the page lists it as one of its image elements: a message for an element already gone, or
 // for a user that is not a node of this page, touches no node. A load the page counted is
 // given back however it ends, so a page whose image element goes mid-load still completes.
+//
+// The site icon is an image of the cache too, its user the document's own icon key. It counts
+// in no load of the page: a page is done without its icon, and a missing icon shows the
+// window's default one.
 
 #include "document/controller/Document.h"
+#include "document/controller/DocumentServices.h"
+#include "foundation/cstringtools.h"
+#include "media/objects/GlobalImageCache.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "document/tree/Node.h"
 #include "media/objects/GlobalImageCache.h"
@@ -31,11 +38,20 @@ Node* ListedElement(const std::map<DocumentNodeList, std::vector<Node*>>& lists,
 bool Document::ProcessImageMessage(MessageT message, void* data) {
     switch (message) {
     case msg_ImageRedraw:
+        // The icon's views draw its animation themselves.
+        if (data == &mFavIconUser) return true;
         if (Node* element = ListedElement(mNodeLists, data)) RefreshNode(element, false);
         return true;
     case msg_ImageLoadStatus: {
         const auto* status = static_cast<const ImageLoadStatus*>(data);
         if (!status) return true;
+        if (status->user == &mFavIconUser) {
+            if (status->start) return true;
+            const bool was = mFavIconLoaded;
+            mFavIconLoaded = status->status == 0 && status->gone == 0;
+            if ((mFavIconLoaded || was) && mView != nullptr) mView->SiteIconChanged();
+            return true;
+        }
         Node* element = ListedElement(mNodeLists, status->user);
         if (status->start) {
             if (element) StartImageLoading(element, status->handle);
@@ -48,6 +64,7 @@ bool Document::ProcessImageMessage(MessageT message, void* data) {
     }
     case msg_ImageSize: {
         const auto* size = static_cast<const ImageSizeInfo*>(data);
+        if (size && size->user == &mFavIconUser) return true;
         if (Node* element = size ? ListedElement(mNodeLists, size->user) : nullptr)
             element->ChangeSize(size->width, size->height, size->handle);
         return true;
@@ -94,4 +111,54 @@ void Document::ForgetImageLoad(Node* element) {
     if (it == mImageLoads.end()) return;
     mImageLoads.erase(it);
     DecreaseDownloadCount();
+}
+
+// The site icon -------------------------------------------------------------------------------------
+
+void Document::SetFavIcon(const char* url) {
+    // Only the top page of a tab has an icon: the pages of other views (previews, printing,
+    // the tools) ask for none.
+    if (!IsTopLevel() || mView == nullptr || !mView->ShowsSiteIcon()) return;
+    std::string address;
+    if (url == nullptr || *url == 0) {
+        // The site's icon, asked for when the body starts: not over one that has come or that
+        // a link element named (whose load may still run).
+        if (mFavIcon != nullptr && (mFavIconLoaded || mFavIconNamed)) return;
+        // A site is a host: local files and generated pages have no site icon.
+        if (!mURL.IsRemote()) return;
+        CURL resolved(mURL.GetURL(), "/favicon.ico");
+        if (resolved.GetURL() != nullptr) address = resolved.GetURL();
+    } else {
+        CURL resolved(GetBaseURL(), url);
+        if (resolved.GetURL() != nullptr) address = resolved.GetURL();
+        mFavIconNamed = true;
+    }
+    if (address.empty() || strnicmp(address.c_str(), "ftp://", 6) == 0 || strnicmp(address.c_str(), "about:", 6) == 0)
+        return;
+    if (mFavIcon != nullptr && address == mFavIconURL) return;
+    const bool named = mFavIconNamed;
+    ReleaseFavIcon();
+    mFavIconNamed = named;
+    mFavIconURL = address;
+    // The icon shows whatever the page's settings say of its images.
+    PrefsEmbed embed = mEmbed;
+    embed.mShowImages = 1;
+    mFavIcon = GlobalImageCache::Add(address.c_str(), mURL.GetURL(), nullptr, GetWebArchive(), 16, 16, embed,
+                                     &mFavIconUser, GetImageListener(), 0, true, nullptr);
+}
+
+void Document::ReleaseFavIcon() {
+    if (mFavIcon != nullptr) {
+        GlobalImageCache::Remove(mFavIcon, &mFavIconUser, GetImageListener(), false);
+        // Its download ends with the page, unless another page waits for the same icon.
+        if (ImageObject* image = GlobalImageCache::Find(mFavIcon); image != nullptr && !image->HasUsers())
+            image->StopDownload();
+    }
+    const bool shown = mFavIconLoaded && mFavIcon != nullptr;
+    mFavIcon = nullptr;
+    mFavIconLoaded = false;
+    mFavIconNamed = false;
+    mFavIconURL.clear();
+    // Not while the document itself goes: its view may be going too.
+    if (shown && (mFlags & kAlive) && mView != nullptr) mView->SiteIconChanged();
 }

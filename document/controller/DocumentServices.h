@@ -68,6 +68,11 @@ public:
     virtual bool IsViewActive() { return true; }
     virtual int CountWindowTabs() { return 0; }
 
+    // Whether the view shows its page's site icon (a tab of a browser window does): only then
+    // does the page ask for one. The view hears when the icon has come or gone.
+    virtual bool ShowsSiteIcon() { return false; }
+    virtual void SiteIconChanged() {}
+
     // The page was laid out: the whole view is to be drawn again.
     virtual void Refresh();
     // A part of the page changed: a rectangle in view coordinates (the document's position

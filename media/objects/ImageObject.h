@@ -107,6 +107,7 @@ public:
     void WillBeRemoved();
 
     bool IsUsed() const;
+    bool HasUsers() const { return mFirstUser != nullptr; }
     bool IsDeleted() const;
     long GetSize() const { return mMemory + 404; }
     const char* GetURL() const;
