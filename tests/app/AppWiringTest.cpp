@@ -806,6 +806,8 @@ TEST_F(AppWiringTest, ACookieDeletedInTheCookieWindowIsNotSentWithTheNextRequest
     PageServer server([](const std::string& request) {
         if (request.starts_with("GET /again"))
             return PageServer::Answer(200, "<html><head><title>Again</title></head><body>Again</body></html>");
+        // The pages' site icon: the site has none (and sets no cookie with it).
+        if (request.starts_with("GET /favicon.ico")) return PageServer::Answer(404, "");
         return PageServer::Answer(200, "<html><head><title>Set</title></head><body>Set</body></html>",
                                   "Set-Cookie: gone=1; Path=/\r\nSet-Cookie: kept=2; Path=/\r\n");
     });

@@ -260,7 +260,10 @@ TEST_F(CommandWalkTest, EveryEnabledMenuItemDoesSomething) {
         const bool mayStay = kQuietOnPurpose.count(command) || (usesMark && mark != 0);
         const std::string before = Seen(commands);
         target->ProcessCommand(command);
-        if (SeenAfter(before, commands, mayStay) == before && !mayStay)
+        // What shows at once counts too: reading aloud ends as soon as the speaker gives up
+        // (at once where there is no sound device), possibly before the pages settle.
+        const bool changedAtOnce = Seen(commands) != before;
+        if (!changedAtOnce && SeenAfter(before, commands, mayStay) == before && !mayStay)
             ADD_FAILURE() << "command " << command << " is enabled and does nothing";
     }
     EXPECT_GT(enabledCount, 40);
