@@ -3,8 +3,9 @@
 
 Numbers, each in the built-in set (0) and the default blue set (3000): 231 a web bookmark,
 232 a bookmark of a local file, 233 any other address, 243 a folder, with their pushed
-states 235, 236, 237 and 242 drawn darker. The shapes and the PNG writer are the toolbar
-icons' (make-toolbar-icons.py).
+states 235, 236, 237 and 242 drawn darker; and 709, the 16 x 16 site icon shown before the
+location field while a page has none of its own (a grey page with a blue globe). The shapes and
+the PNG writer are the toolbar icons' (make-toolbar-icons.py).
 
 Run it from the repository root: python3 tools/make-bookmark-icons.py
 """
@@ -43,7 +44,24 @@ COLOURS = {0: [(110, 110, 110, 255), (60, 60, 60, 255)], 3: [(46, 107, 200, 255)
 FOLDER_COLOURS = {0: [(150, 130, 80, 255), (100, 85, 45, 255)], 3: [(220, 170, 60, 255), (160, 115, 25, 255)]}
 
 
+def over(base, top):
+    """The top picture laid over the base, pixel by pixel where it covers."""
+    return [[t if t[3] > 127 else b for b, t in zip(brow, trow)] for brow, trow in zip(base, top)]
+
+
+def site_icon():
+    edge = icons.render(page(), 16, 16, 16 / 24, (110, 110, 120, 255))
+    paper = icons.render([[(6.5, 3.5), (14.4, 3.5), (18.5, 7.6), (18.5, 20.5), (6.5, 20.5)]], 16, 16, 16 / 24,
+                         (248, 248, 250, 255))
+    globe_pixels = icons.render(globe(), 16, 16, 8 / 24, (60, 110, 200, 255))
+    globe_pixels = icons.knock_out(globe_pixels, icons.render(globe_marks(), 16, 16, 8 / 24, (255, 255, 255, 255)))
+    # The globe a little low on the page, clear of the folded corner.
+    globe_pixels = [[(0, 0, 0, 0)] * 16] + globe_pixels[:-1]
+    return over(over(edge, paper), globe_pixels)
+
+
 def main():
+    icons.write_png(os.path.join(icons.OUT, "709.png"), site_icon())
     for s in COLOURS:
         for normal, pushed, shape, marks in KINDS:
             colours = FOLDER_COLOURS[s] if shape is folder else COLOURS[s]

@@ -167,6 +167,16 @@ std::unique_ptr<LStream> AppLoadServices::VolumesPage() {
     return InternalHTML::MacVolumes();
 }
 
+std::unique_ptr<LStream> AppLoadServices::WebCachePage(const char* inTextAfterAbout) {
+    return InternalHTML::WebCache(inTextAfterAbout);
+}
+
+std::unique_ptr<LStream> AppLoadServices::PluginsPage() { return InternalHTML::Plugins({}); }
+
+std::unique_ptr<LStream> AppLoadServices::FilteredFramePage(const char* inBlockedURL) {
+    return InternalHTML::IFRAMEFilter(inBlockedURL);
+}
+
 bool AppLoadServices::KioskContainsSite(CURL& inURL) { return Kiosk::ContainsSite(inURL.GetURL() ? inURL.GetURL() : ""); }
 
 bool AppLoadServices::KioskContainsForm(const UniChar* inText) {

@@ -32,6 +32,10 @@ public:
     void SetBookmarkCheckResults(const char* inURL, SInt64 inModified, long inStatus) override;
     std::unique_ptr<LStream> FolderPage(CURL& inFolderURL) override;
     std::unique_ptr<LStream> VolumesPage() override;
+    std::unique_ptr<LStream> WebCachePage(const char* inTextAfterAbout) override;
+    // The program has no browser plug-ins (navigator.plugins is empty too): the page lists none.
+    std::unique_ptr<LStream> PluginsPage() override;
+    std::unique_ptr<LStream> FilteredFramePage(const char* inBlockedURL) override;
 
     // Redirections in kiosk mode go only where the kiosk allows.
     bool KioskContainsSite(CURL& inURL) override;

@@ -13,12 +13,15 @@
 #include "platform/files/FSSpec.h"
 #include "platform/files/Files.h"
 #include "platform/services/FileSystemServices.h"
+#include "platform/toolbox/Resources.h"
 
 namespace {
 
 constexpr std::string_view kDocType =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\" \"http://www.w3.org/TR/REC-html40/loose.dtd\">\r";
 constexpr std::string_view kContentTypeUTF8 = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r";
+// The plug-ins page's title: an item of the document's string list.
+constexpr SInt16 kPluginsTitleList = 129, kPluginsTitleItem = 46;
 // Name and size text together fill this many characters, so the dates line up.
 constexpr size_t kListingColumn = 50;
 
@@ -192,6 +195,38 @@ std::unique_ptr<LStream> InternalHTML::ImageFile(CURL& inURL) {
     page += "' onclick='c(this)' src=\"" + src + "\"></body></html>";
     auto stream = std::make_unique<CHandleStream>();
     stream->WriteData(page.data(), long(page.size()));
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
+
+std::unique_ptr<LStream> InternalHTML::Plugins(const std::vector<PluginDescription>& inPlugins) {
+    std::string title;
+    (void)GetIndexedString(kPluginsTitleList, kPluginsTitleItem, title);
+    auto stream = std::make_unique<CHandleStream>();
+    WriteHeader(stream.get(), title);
+    Write(stream.get(), "<H1>" + EncodeSpecialChars(title) + "</H1>\r");
+    for (const PluginDescription& plugin : inPlugins) {
+        Write(stream.get(), "<HR>\r<H3>" + EncodeSpecialChars(plugin.name) + "</H3>\r");
+        if (!plugin.description.empty()) Write(stream.get(), EncodeSpecialChars(plugin.description) + "\r");
+        Write(stream.get(), "<TABLE BORDER WIDTH=\"100%\">\r<COL WIDTH=\"*\"><COL WIDTH=\"2*\"><COL WIDTH=\"2*\">\r"
+                            "<TR><TH>MIME type<TH>Suffixes<TH>Description\r");
+        for (const PluginMimeType& type : plugin.types)
+            Write(stream.get(), "<TR><TD>" + EncodeSpecialChars(type.type) + "<TD>" + EncodeSpecialChars(type.suffixes) +
+                                    "<TD>" + EncodeSpecialChars(type.description) + "\r");
+        Write(stream.get(), "</TABLE>\r");
+    }
+    stream->SetMarker(0, streamFrom_Start);
+    return stream;
+}
+
+std::unique_ptr<LStream> InternalHTML::IFRAMEFilter(const char* inBlockedURL) {
+    // The refused address is the page's own query: written as text, never as markup.
+    const std::string url = EncodeSpecialChars(inBlockedURL != nullptr ? inBlockedURL : "");
+    std::string page = "<head><title>-</title></head><body>";
+    if (!url.empty()) page += "<a href=\"" + url + "\"><img src=\"internal-icon-filter\">" + url + "</a>";
+    page += "</body>";
+    auto stream = std::make_unique<CHandleStream>();
+    Write(stream.get(), page);
     stream->SetMarker(0, streamFrom_Start);
     return stream;
 }

@@ -4,12 +4,14 @@
 // stream, set back to its start, which the caller owns; null when the page cannot be made.
 // Every text taken from outside (file names, URLs) is escaped, so it can never add markup.
 //
-// The local listings and the image wrapper page are here; the cache, plug-in, FTP,
-// link-manager, feed and history pages come with the subsystems they show.
+// The local listings, the web cache's pages, the plug-ins page, the placeholder of a filtered
+// frame and the image wrapper page are here; the FTP, link-manager, feed and history pages
+// come with the subsystems they show.
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CURL;
 class LStream;
@@ -23,6 +25,21 @@ public:
     // The page that shows an image opened by itself: the image fitted into the window (or at
     // its size, as the settings say), a click switching between the two.
     static std::unique_ptr<LStream> ImageFile(CURL& inURL);
+    // The web cache's entries, a page of them at a time, given the text after "about:" (the
+    // form's choices in its query: page, display mode, page size, sort order, file types;
+    // the last four are kept in the settings).
+    static std::unique_ptr<LStream> WebCache(const char* inWhat);
+    // The browser plug-ins the program has, each with the media types it shows.
+    struct PluginMimeType {
+        std::string type, suffixes, description;
+    };
+    struct PluginDescription {
+        std::string name, description;
+        std::vector<PluginMimeType> types;
+    };
+    static std::unique_ptr<LStream> Plugins(const std::vector<PluginDescription>& inPlugins);
+    // What a frame the filter refused shows: a link to the refused address.
+    static std::unique_ptr<LStream> IFRAMEFilter(const char* inBlockedURL);
 
     // The document type line, a marker comment, the encoding line and the title.
     static void WriteHeader(LStream* inStream, std::string_view inTitle);

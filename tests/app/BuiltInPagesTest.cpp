@@ -1,0 +1,212 @@
+// The pages the program makes itself, opened in a window as the user types their addresses:
+// the web cache's pages (a page of the cached files at a time, as the form's choices say, the
+// choices kept in the settings), the plug-ins page and the placeholder of a refused frame.
+// Each page's tree is read through the page's own scripts.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "browser/window/WindowManager.h"
+#include "document/controller/Document.h"
+#include "document/controller/DocumentSetup.h"
+#include "foundation/settings/Preferences.h"
+#include "net/http/HTTPStores.h"
+#include "net/store/GlobalCache.h"
+#include "net/store/NetStores.h"
+#include "net/url/CURL.h"
+#include "platform/framework/LPeriodical.h"
+#include "platform/framework/LThread.h"
+#include "platform/text/UTF.h"
+#include "tests/support/HeadlessUI.h"
+#include "tests/support/TemporaryProfile.h"
+#include "tests/support/XvfbBrowser.h"
+
+namespace {
+
+class BuiltInPagesTest : public HeadlessUITest {
+protected:
+    void SetUp() override {
+        HeadlessUITest::SetUp();
+        mApp.reset();
+        mLoading = std::make_unique<PageLoadingScope>();
+        WindowManager::Clear();
+        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
+        mSettings = Preferences::SaveToBytes();
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        Preferences::LoadFromBytes(mSettings);
+        mAppObject.reset();
+        mLoading.reset();
+        HeadlessUITest::TearDown();
+    }
+
+    // Events and idle time until the condition holds; a minute at most.
+    bool WaitFor(const std::function<bool()>& inDone) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!inDone() && std::chrono::steady_clock::now() < limit) {
+            for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
+            EventRecord idle{};
+            LPeriodical::DevoteTimeToRepeaters(idle);
+            LPeriodical::DevoteTimeToIdlers(idle);
+            LThread::Yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return inDone();
+    }
+    // Opens the address in the tab as the user does and waits for the page it makes.
+    ::testing::AssertionResult Show(const std::string& inURL) {
+        mTab->Open(CURL(inURL.c_str()));
+        const bool shown = WaitFor([&] {
+            Document* page = mTab->GetDocument();
+            return mTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
+                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
+        });
+        if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
+        return ::testing::AssertionSuccess();
+    }
+    // What a script of the page answers.
+    std::string Ask(const std::string& inScript) {
+        bool answered = false;
+        return UTF16ToUTF8(mTab->RunScript(inScript, nullptr, answered));
+    }
+    void OpenWindow(const std::string& inURL) {
+        BrowserWindow* window = BrowserWindow::Open(CURL(inURL.c_str()), true);
+        ASSERT_NE(window, nullptr);
+        window->Select();
+        mTab = window->GetCurrentTab();
+        ASSERT_TRUE(WaitFor([&] { return mTab->GetDocument() && mTab->GetDocument()->IsLoadComplete(); }));
+    }
+
+    TemporaryProfile mProfile;
+    std::unique_ptr<PageLoadingScope> mLoading;
+    std::unique_ptr<CPPStarterApp> mAppObject;
+    std::string mSettings;
+    BrowserArea* mTab = nullptr;
+};
+
+// The addresses the page's links go to, one a line.
+constexpr const char* kLinks =
+    "var t=''; for (var i=0; i<document.links.length; i++) t += document.links[i].href + '\\n'; t";
+
+TEST_F(BuiltInPagesTest, TheWebCachePageListsTheCachedFilesAPageAtATimeAndKeepsTheChoices) {
+    LoopbackPageServer server({
+        {"/site.html",
+         "<html><head><title>Site</title><link rel=stylesheet href=look.css></head><body><img src=pic.png></body></html>"},
+        {"/look.css", "body { color: #333 }"},
+        {"/pic.png", "not really a picture"},
+    });
+    server.SetType("/look.css", "text/css");
+    server.SetType("/pic.png", "image/png");
+    // The disk cache in the test's profile, open as the program opens it at its start.
+    NetStores stores;
+    GlobalCache::Initialize();
+    GlobalCache::Open();
+    SetHTTPStores(&stores);
+    GlobalCache::ClearAll();
+    // An entry whose address holds quotes and markup (the loader escapes them in what it
+    // fetches; an index may still hold one).
+    const std::string odd = "http://127.0.0.1:1/a'b\"<i>c.png";
+    unsigned char needsData = 0;
+    void* entry = GlobalCache::OpenFile(odd.c_str(), nullptr, true, needsData, false, true);
+    ASSERT_NE(entry, nullptr);
+    GlobalCache::SetContentType(entry, "image/png");
+    ASSERT_TRUE(GlobalCache::AddFileData(entry, "png", 3));
+    GlobalCache::SetStatus(entry, kCacheEntryComplete);
+    GlobalCache::CloseFile(entry, false);
+
+    OpenWindow(server.URL("/site.html"));
+    for (const char* path : {"/site.html", "/look.css", "/pic.png"})
+        ASSERT_TRUE(WaitFor([&] { return GlobalCache::Contains(server.URL(path).c_str(), nullptr); })) << path;
+
+    // The list of every type, by address, 25 a page.
+    ASSERT_TRUE(Show("about:cache?page=1&display=0&sort=url&pagesize=25&types=511"));
+    EXPECT_EQ(UTF16ToUTF8(mTab->GetDocument()->GetTitle()), "Web Cache");
+    EXPECT_EQ(Preferences::sCacheBrowserDisplay, 0);
+    EXPECT_EQ(Preferences::sCacheBrowserPageSize, 25);
+    EXPECT_EQ(Preferences::sCacheBrowserSortByURL, 1);
+    EXPECT_EQ(Preferences::sCacheBrowserTypes, 0);
+    EXPECT_EQ(Ask("document.getElementsByTagName('tr').length"), std::to_string(GlobalCache::Count(0) + 1));
+    // Each file once for itself and once for the download manager.
+    const std::string links = Ask(kLinks);
+    for (const char* path : {"/look.css", "/pic.png", "/site.html"}) {
+        const std::string line = server.URL(path) + "\n";
+        size_t count = 0;
+        for (size_t at = links.find(line); at != std::string::npos; at = links.find(line, at + 1)) ++count;
+        EXPECT_EQ(count, 2u) << path << " in\n" << links;
+    }
+    // The odd address is the first row's link, whole, and adds no element.
+    EXPECT_EQ(Ask("document.getElementsByTagName('tr')[1].getElementsByTagName('a')[0].getAttribute('href')"), odd);
+    EXPECT_EQ(Ask("document.getElementsByTagName('i').length"), "0");
+    // The form shows the choices in use: every type box checked.
+    EXPECT_EQ(Ask("document.forms.f.pagesize.value + ' ' + document.forms.f.sort.value"), "25 url");
+    EXPECT_EQ(Ask("var n=0; var b=document.getElementsByTagName('input'); for (var i=0;i<b.length;i++) "
+                  "if (b[i].type=='checkbox' && b[i].checked) n++; n"),
+              "9");
+
+    // The style sheets alone: the type boxes the form sends.
+    ASSERT_TRUE(Show("about:cache?page=1&display=0&sort=url&pagesize=25&showcss=on"));
+    EXPECT_EQ(Preferences::sCacheBrowserTypes, 2);
+    EXPECT_EQ(Ask("document.getElementsByTagName('tr').length"), "2");
+    EXPECT_NE(Ask(kLinks).find(server.URL("/look.css")), std::string::npos);
+
+    // The images display: pictures only, the choice kept for the next visit.
+    ASSERT_TRUE(Show("about:cache?display=1"));
+    EXPECT_EQ(Preferences::sCacheBrowserDisplay, 1);
+    // (A file cached for an image element keeps no content type, so only files whose type
+    // says image are shown.)
+    const std::string images =
+        Ask("var t=''; for (var i=0; i<document.images.length; i++) t += document.images[i].getAttribute('src') + '\\n'; t");
+    EXPECT_NE(images.find(odd + "\n"), std::string::npos) << images;
+    EXPECT_EQ(images.find("site.html"), std::string::npos) << images;
+    EXPECT_EQ(images.find("look.css"), std::string::npos) << images;
+    EXPECT_EQ(Ask("document.getElementsByTagName('table').length"), "0");
+
+    // One entry a page (by the address's query): the second page holds the second entry in
+    // the order of the addresses, and the page links lead to the others.
+    ASSERT_TRUE(Show("about:cache?display=0&pagesize=1&page=2&types=511"));
+    EXPECT_EQ(Ask("document.getElementsByTagName('tr').length"), "2");
+    EXPECT_EQ(Ask("document.getElementsByTagName('tr')[1].getElementsByTagName('a')[0].getAttribute('href')"),
+              GlobalCache::GetURL(GlobalCache::GetFileByIndex(1, true, 0)));
+    EXPECT_EQ(Ask("document.getElementsByTagName('span')[0].innerHTML"), "&nbsp;2&nbsp;");
+    EXPECT_NE(Ask(kLinks).find("about:cache?page=3"), std::string::npos);
+
+    // The settings keep the last choices.
+    Preferences::LoadFromBytes(mSettings);
+    Preferences::Load();
+    EXPECT_EQ(Preferences::sCacheBrowserPageSize, 1);
+    EXPECT_EQ(Preferences::sCacheBrowserDisplay, 0);
+    // The cache closes (its index written) while the profile is still there.
+    while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+    SetHTTPStores(nullptr);
+    GlobalCache::Finalize();
+}
+
+TEST_F(BuiltInPagesTest, ThePlugInsPageAndTheRefusedFramesPlaceholderShow) {
+    OpenWindow("about:blank");
+    ASSERT_TRUE(Show("about:plugins"));
+    EXPECT_EQ(UTF16ToUTF8(mTab->GetDocument()->GetTitle()), "Plug-ins");
+    EXPECT_EQ(Ask("document.getElementsByTagName('h1')[0].innerHTML"), "Plug-ins");
+    // The program has no plug-ins: none is listed (nor offered to scripts).
+    EXPECT_EQ(Ask("document.getElementsByTagName('h3').length"), "0");
+    EXPECT_EQ(Ask("navigator.plugins.length"), "0");
+
+    // The refused address is a link to itself, written as text: markup in it adds nothing.
+    const std::string refused = "http://ads.test/frame?a=1&b=\"><script>document.title='taken'</script>";
+    ASSERT_TRUE(Show("about:filtered?" + refused));
+    EXPECT_EQ(UTF16ToUTF8(mTab->GetDocument()->GetTitle()), "-");
+    EXPECT_EQ(Ask("document.getElementsByTagName('script').length"), "0");
+    EXPECT_EQ(Ask("document.links.length"), "1");
+    EXPECT_EQ(Ask("document.links[0].innerText || document.links[0].textContent"), refused);
+    EXPECT_EQ(Ask("document.images.length + ' ' + document.images[0].getAttribute('src')"), "1 internal-icon-filter");
+}
+
+}  // namespace
