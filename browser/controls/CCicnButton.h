@@ -12,6 +12,7 @@
 
 #include "platform/views/LControl.h"
 
+class LCommander;
 class ViewData;
 
 class CCicnButton : public LControl {
