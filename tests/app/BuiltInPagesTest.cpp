@@ -26,42 +26,14 @@
 #include "platform/framework/LThread.h"
 #include "platform/text/UTF.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace {
 
-class BuiltInPagesTest : public HeadlessUITest {
+class BuiltInPagesTest : public ProgramInProcessTest {
 protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-        mSettings = Preferences::SaveToBytes();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        Preferences::LoadFromBytes(mSettings);
-        mAppObject.reset();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
-    }
-
-    // Events and idle time until the condition holds; a minute at most.
-    bool WaitFor(const std::function<bool()>& inDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!inDone() && std::chrono::steady_clock::now() < limit) {
-            for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
-            EventRecord idle{};
-            LPeriodical::DevoteTimeToRepeaters(idle);
-            LPeriodical::DevoteTimeToIdlers(idle);
-            LThread::Yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return inDone();
-    }
     // Opens the address in the tab as the user does and waits for the page it makes.
     ::testing::AssertionResult Show(const std::string& inURL) {
         mTab->Open(CURL(inURL.c_str()));
@@ -86,10 +58,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return mTab->GetDocument() && mTab->GetDocument()->IsLoadComplete(); }));
     }
 
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
-    std::string mSettings;
     BrowserArea* mTab = nullptr;
 };
 

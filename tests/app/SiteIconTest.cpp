@@ -37,6 +37,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/text/UTF.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/LoopbackTCP.h"
 #include "tests/support/TemporaryProfile.h"
 #include "tests/support/XvfbBrowser.h"
@@ -64,37 +65,8 @@ bool Near(uint32_t inPixel, uint32_t inColor) {
     return true;
 }
 
-class SiteIconTest : public HeadlessUITest {
+class SiteIconTest : public ProgramInProcessTest {
 protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-        mSettings = Preferences::SaveToBytes();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        Preferences::LoadFromBytes(mSettings);
-        mAppObject.reset();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
-    }
-
-    // Events and idle time until the condition holds; a minute at most.
-    bool WaitFor(const std::function<bool()>& inDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!inDone() && std::chrono::steady_clock::now() < limit) {
-            for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
-            EventRecord idle{};
-            LPeriodical::DevoteTimeToRepeaters(idle);
-            LPeriodical::DevoteTimeToIdlers(idle);
-            LThread::Yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return inDone();
-    }
     static bool Loaded(BrowserArea* inTab, const std::string& inTitle) {
         Document* page = inTab ? inTab->GetDocument() : nullptr;
         return page && UTF16ToUTF8(page->GetTitle()) == inTitle && page->IsLoadComplete() && !page->IsLayoutPending();
@@ -126,10 +98,6 @@ protected:
         return *button;
     }
 
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
-    std::string mSettings;
 };
 
 TEST_F(SiteIconTest, ShowsTheSitesOrTheNamedIconBeforeTheLocationFieldAndInTheTab) {

@@ -32,47 +32,19 @@
 #include "platform/views/LMenu.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace {
 
 constexpr ResIDT kStyleSheetMenu = 137;
 
-class StyleSheetMenuTest : public HeadlessUITest {
+class StyleSheetMenuTest : public ProgramInProcessTest {
 protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-        mSettings = Preferences::SaveToBytes();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        Preferences::LoadFromBytes(mSettings);
-        mAppObject.reset();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
-    }
-
     std::string Write(const std::string& inName, const std::string& inText) {
         const std::string path = mProfile.GetPath() + "/" + inName;
         std::ofstream(path) << inText;
         return path;
-    }
-    // Events and idle time until the condition holds; a minute at most.
-    bool WaitFor(const std::function<bool()>& inDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!inDone() && std::chrono::steady_clock::now() < limit) {
-            for (int k = 0; k < 20 && mDisplay->PendingEvents() > 0; ++k) mAppObject->ProcessNextEvent();
-            EventRecord idle{};
-            LPeriodical::DevoteTimeToRepeaters(idle);
-            LPeriodical::DevoteTimeToIdlers(idle);
-            LThread::Yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return inDone();
     }
     static Document* Page() {
         BrowserWindow* window = BrowserWindow::GetTopBrowser();
@@ -126,10 +98,6 @@ protected:
         return MatchesGolden(part, inGolden);
     }
 
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
-    std::string mSettings;
 };
 
 TEST_F(StyleSheetMenuTest, OffersTheUserAndAlternateSheetsAndShowsThePageWithTheOneChosen) {
