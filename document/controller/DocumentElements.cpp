@@ -161,7 +161,13 @@ void Document::AddRSSFeed(const char* url, const UniChar* name) {
 
 void Document::AddStdLink(int16_t relation, const char* url, const UniChar* name, int8_t direction) {
     if (url == nullptr || *url == 0) return;
-    mStdLinks.push_back({relation, url, ToU16String(name), direction});
+    // The links bar shows and follows the address without the user name and password it may
+    // carry; a link named twice (same address, same title) is offered once.
+    const std::string address = CURL::WithoutCredentials(url);
+    const std::u16string title = ToU16String(name);
+    for (const PageLink& link : mStdLinks)
+        if (link.url == address && link.name == title) return;
+    mStdLinks.push_back({relation, address, title, direction});
 }
 
 // http-equiv headers --------------------------------------------------------------------------------
