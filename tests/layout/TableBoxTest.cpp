@@ -366,20 +366,20 @@ const Golden kTableGoldens[] = {
     {"AColumnOutsideATableTakesNoRoom", false,
      R"(<body style="margin:0"><p style="margin:0 0 10px">A</p><div><span style="display:table-column">X</span>B</div><div>C</div>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x61
-    block p 0,0 400x17 margin=0,0,10,0
-      block #inline 0,0 400x17
-        line x=0 y=0 width=11 height=17 baseline=14 bounds=0..400
+  block body 0,0 400x67
+    block p 0,0 400x19 margin=0,0,10,0
+      block #inline 0,0 400x19
+        line x=0 y=0 width=11 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "A"
-    block div 0,27 400x17
-      column span 0,27 0x0
+    block div 0,29 400x19
+      column span 0,29 0x0
         block #inline 0,0 0x0 unlaid
-      block #inline 0,27 400x17
-        line x=0 y=27 width=11 height=17 baseline=14 bounds=0..400
+      block #inline 0,29 400x19
+        line x=0 y=29 width=11 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "B"
-    block div 0,44 400x17
-      block #inline 0,44 400x17
-        line x=0 y=44 width=11 height=17 baseline=14 bounds=0..400
+    block div 0,48 400x19
+      block #inline 0,48 400x19
+        line x=0 y=48 width=11 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "C"
 )"},
     // Baseline-aligned cells line up their first lines whatever their top paddings; the row stays
@@ -387,21 +387,21 @@ const Golden kTableGoldens[] = {
     {"BaselineCellsWithDifferentPaddings", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline>A</td><td valign=baseline style="padding-top:10px">B</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x44
-    table table 0,0 53x44
+  block body 0,0 400x46
+    table table 0,0 53x46
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 12x44
-            block #inline 0,22 12x17
-              line x=0 y=22 width=11 height=17 baseline=14 bounds=0..12
+          cell td 0,0 12x46
+            block #inline 0,22 12x19
+              line x=0 y=22 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 12,0 12x44
-            block #inline 12,22 12x17
-              line x=12 y=22 width=11 height=17 baseline=14 bounds=12..24
+          cell td 12,0 12x46
+            block #inline 12,22 12x19
+              line x=12 y=22 width=11 height=19 baseline=15 bounds=12..24
                 run text x=12 size=16 "B"
-          cell td 24,0 29x44
-            block #inline 24,0 29x44
-              line x=24 y=0 width=28 height=44 baseline=36 bounds=24..53
+          cell td 24,0 29x46
+            block #inline 24,0 29x46
+              line x=24 y=0 width=28 height=46 baseline=37 bounds=24..53
                 run text x=24 size=40 "C"
 )"},
     // A moved cell that then reaches below the tallest one grows the row by what it overshoots:
@@ -409,29 +409,29 @@ const Golden kTableGoldens[] = {
     {"BaselineCellReachingBelowTheTallestGrowsTheRow", false,
      R"(<body style="margin:0"><table cellspacing=0 cellpadding=0><tr><td valign=baseline style="padding-bottom:40px">A</td><td valign=baseline style="font-size:40px">C</td></tr></table>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x79
-    table table 0,0 41x79
+  block body 0,0 400x81
+    table table 0,0 41x81
       row-group tbody 0,0 0x0
         row tr 0,0 0x0
-          cell td 0,0 12x79
-            block #inline 0,22 12x17
-              line x=0 y=22 width=11 height=17 baseline=14 bounds=0..12
+          cell td 0,0 12x81
+            block #inline 0,22 12x19
+              line x=0 y=22 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "A"
-          cell td 12,0 29x79
-            block #inline 12,0 29x44
-              line x=12 y=0 width=28 height=44 baseline=36 bounds=12..41
+          cell td 12,0 29x81
+            block #inline 12,0 29x46
+              line x=12 y=0 width=28 height=46 baseline=37 bounds=12..41
                 run text x=12 size=40 "C"
 )"},
     {"ARowInABlockGetsAnAnonymousTableAndItsContentACell", false,
      R"(<body style="margin:0"><div><span style="display:table-row">X</span></div>)",
      R"(block html 0,0 400x300
-  block body 0,0 400x17
-    block div 0,0 400x17
-      table #anonymous 0,0 12x17
+  block body 0,0 400x19
+    block div 0,0 400x19
+      table #anonymous 0,0 12x19
         row span 0,0 0x0
-          cell #anonymous 0,0 12x17
-            block #inline 0,0 12x17
-              line x=0 y=0 width=11 height=17 baseline=14 bounds=0..12
+          cell #anonymous 0,0 12x19
+            block #inline 0,0 12x19
+              line x=0 y=0 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "X"
 )"},
 };
@@ -439,23 +439,23 @@ const Golden kTableGoldens[] = {
 // Two cells between inline text: one anonymous table and row below the text before them, the
 // text after them in a block of its own.
 constexpr const char* kCellsBetweenText = R"(block html 0,0 400x300
-  block body 0,0 400x51
-    block div 0,0 400x51
-      block #inline 0,0 400x17
-        line x=0 y=0 width=11 height=17 baseline=14 bounds=0..400
+  block body 0,0 400x57
+    block div 0,0 400x57
+      block #inline 0,0 400x19
+        line x=0 y=0 width=11 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "A"
-      table #anonymous 0,17 24x17
-        row #anonymous 0,17 0x0
-          cell span 0,17 12x17
-            block #inline 0,17 12x17
-              line x=0 y=17 width=11 height=17 baseline=14 bounds=0..12
+      table #anonymous 0,19 24x19
+        row #anonymous 0,19 0x0
+          cell span 0,19 12x19
+            block #inline 0,19 12x19
+              line x=0 y=19 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "B"
-          cell span 12,17 12x17
-            block #inline 12,17 12x17
-              line x=12 y=17 width=11 height=17 baseline=14 bounds=12..24
+          cell span 12,19 12x19
+            block #inline 12,19 12x19
+              line x=12 y=19 width=11 height=19 baseline=15 bounds=12..24
                 run text x=12 size=16 "C"
-      block #inline 0,34 400x17
-        line x=0 y=34 width=12 height=17 baseline=14 bounds=0..400
+      block #inline 0,38 400x19
+        line x=0 y=38 width=12 height=19 baseline=15 bounds=0..400
           run text x=0 size=16 "D"
 )";
 

@@ -350,7 +350,7 @@ TEST_F(Cascade, ComputedValuesReadAsScriptsSeeThem) {
                           "margin-right: auto; text-indent: 1.25em; width: 50%; font-family: \"Lucida Grande\", Geneva, "
                           "sans-serif; -moz-border-top-colors: #f00 #00f; border: 3px solid #0f0; z-index: 7");
     const LayoutProperties* s = p->GetLayoutProperties();
-    EXPECT_EQ(Text(s, kCSSPropertyMargin), "1.120em auto 1.120em 0px");
+    EXPECT_EQ(Text(s, kCSSPropertyMargin), "1em auto 1em 0px");
     EXPECT_EQ(Text(s, kCSSPropertyTextIndent), "1.250em");
     EXPECT_EQ(Text(s, kCSSPropertyWidth), "50%");
     EXPECT_EQ(Text(s, kCSSPropertyFontFamily), "Lucida Grande,Geneva,sans-serif");
