@@ -21,28 +21,12 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/views/LControl.h"
 #include "prefs/window/PreferencesWindow.h"
-#include "tests/support/HeadlessUI.h"
-#include "tests/support/TemporaryProfile.h"
+#include "tests/support/ProgramInProcess.h"
 
 namespace {
 
-class PreferencesAppTest : public HeadlessUITest {
+class PreferencesAppTest : public ProgramInProcessTest {
 protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-        mSettings = Preferences::SaveToBytes();
-    }
-    void TearDown() override {
-        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
-        mAppObject.reset();
-        mLoading.reset();
-        Preferences::LoadFromBytes(mSettings);
-        HeadlessUITest::TearDown();
-    }
     bool PumpUntil(const std::function<bool()>& inDone) {
         for (int i = 0; i < 3000 && !inDone(); ++i) mAppObject->ProcessNextEvent();
         return inDone();
@@ -57,11 +41,6 @@ protected:
         for (uint32_t pixel : inWindow->GetWindowPort()->CopyPixels()) count += pixel == want;
         return count;
     }
-
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
-    std::string mSettings;
 };
 
 TEST_F(PreferencesAppTest, LeavingADisplayPanelRedrawsOpenPagesInTheNewFontAndColour) {
