@@ -235,12 +235,7 @@ void IEWebArchiveImporter::Finish(bool inOpenPage) {
 // ---- The window ---------------------------------------------------------------------------------
 
 LPane* IEImporterWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new IEImporterWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kImporterWindow));
-    return window;
+    return URegistrar::MakeWindow<IEImporterWindow>(inData, inCommander, kImporterWindow);
 }
 
 IEImporterWindow::~IEImporterWindow() { delete mImporter; }

@@ -86,12 +86,7 @@ void ConsoleTextView::DrawSelf() {
 // ConsoleWindow
 
 LPane* ConsoleWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new ConsoleWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kConsoleWindowID));
-    return window;
+    return URegistrar::MakeWindow<ConsoleWindow>(inData, inCommander, kConsoleWindowID);
 }
 
 ConsoleWindow* ConsoleWindow::Open() {

@@ -156,12 +156,7 @@ bool CJSDebuggerErrorList::HandleKeyPress(const EventRecord& inKeyEvent) {
 // CJSDebuggerWindow
 
 LPane* CJSDebuggerWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new CJSDebuggerWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kDebuggerWindowID));
-    return window;
+    return URegistrar::MakeWindow<CJSDebuggerWindow>(inData, inCommander, kDebuggerWindowID);
 }
 
 void CJSDebuggerWindow::FinishCreateSelf() {

@@ -24,12 +24,7 @@ SheetWindow::~SheetWindow() {
 }
 
 LPane* SheetWindow::CreateFromData(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* sheet = new SheetWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    sheet->SetPaneID(inData.GetInt("id", PaneIDT_Unspecified));
-    return sheet;
+    return URegistrar::MakeWindow<SheetWindow>(inData, inCommander, PaneIDT_Unspecified);
 }
 
 void SheetWindow::FinishCreateSelf() {

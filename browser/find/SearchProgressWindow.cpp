@@ -58,12 +58,7 @@ SearchProgressWindow::~SearchProgressWindow() {
 }
 
 LPane* SearchProgressWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new SearchProgressWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", 148));
-    return window;
+    return URegistrar::MakeWindow<SearchProgressWindow>(inData, inCommander, 148);
 }
 
 void SearchProgressWindow::FinishCreateSelf() {

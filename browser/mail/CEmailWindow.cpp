@@ -149,12 +149,7 @@ void CMailTextField::InsertAtStart(const std::u16string& inText) {
 // CEmailWindow
 
 LPane* CEmailWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new CEmailWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kMailWindowID));
-    return window;
+    return URegistrar::MakeWindow<CEmailWindow>(inData, inCommander, kMailWindowID);
 }
 
 CEmailWindow* CEmailWindow::SendMailTo(CURL& inURL) {

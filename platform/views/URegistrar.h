@@ -73,6 +73,17 @@ public:
     static Rect FrameOf(const ViewData& inData);
     // A window's "bounds" (paramErr when missing or empty) and "attributes".
     static void WindowDataOf(const ViewData& inData, Rect& outBounds, UInt32& outAttributes);
+    // The creator of a window class made as LWindow is, from its bounds, title, attributes and
+    // commander: the window takes the description's "id", else inDefaultID.
+    template <class WindowT>
+    static LPane* MakeWindow(const ViewData& inData, LCommander* inCommander, SInt32 inDefaultID) {
+        Rect bounds{};
+        UInt32 attributes = 0;
+        WindowDataOf(inData, bounds, attributes);
+        auto* window = new WindowT(bounds, inData.GetString("title"), attributes, inCommander);
+        window->SetPaneID(inData.GetInt("id", inDefaultID));
+        return window;
+    }
 };
 
 class UReanimator {

@@ -203,12 +203,7 @@ bool Covers(const Binding& inBinding, SInt16 inTab) { return inBinding.tab == 0 
 // Opening and closing
 
 LPane* PreferencesWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new PreferencesWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kWindowID));
-    return window;
+    return URegistrar::MakeWindow<PreferencesWindow>(inData, inCommander, kWindowID);
 }
 
 PreferencesWindow* PreferencesWindow::Find() {

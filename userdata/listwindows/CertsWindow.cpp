@@ -250,12 +250,7 @@ void CCertsView::DrawSelf() {
 // CCertsWindow
 
 LPane* CCertsWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new CCertsWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kCertsWindowID));
-    return window;
+    return URegistrar::MakeWindow<CCertsWindow>(inData, inCommander, kCertsWindowID);
 }
 
 CCertsWindow* CCertsWindow::Open(SInt32 inCount, const StringList& inTexts) {

@@ -267,12 +267,7 @@ bool IsPrefsLink(PaneIDT inID) {
 // ---------------------------------------------------------------------------------------
 
 LPane* CFilterWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new CFilterWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kFilterWindowID));
-    return window;
+    return URegistrar::MakeWindow<CFilterWindow>(inData, inCommander, kFilterWindowID);
 }
 
 CFilterWindow* CFilterWindow::Find() {

@@ -197,12 +197,7 @@ void CFormsSpecialTable::RemoveSelf(const STableCell& inCell) {
 // CFormWindow
 
 LPane* CFormWindow::Create(const ViewData& inData, LView*, LCommander* inCommander) {
-    Rect bounds{};
-    UInt32 attributes = 0;
-    URegistrar::WindowDataOf(inData, bounds, attributes);
-    auto* window = new CFormWindow(bounds, inData.GetString("title"), attributes, inCommander);
-    window->SetPaneID(inData.GetInt("id", kFormWindowID));
-    return window;
+    return URegistrar::MakeWindow<CFormWindow>(inData, inCommander, kFormWindowID);
 }
 
 CFormWindow* CFormWindow::Open() {
