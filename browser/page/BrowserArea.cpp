@@ -21,7 +21,6 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
-#include "document/tree/NodeObject.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/display/Display.h"
@@ -582,24 +581,6 @@ bool BrowserArea::ScrollWheel(SInt32 delta, bool vertical) {
     return nowH != h || nowV != v;
 }
 
-bool BrowserArea::ScrollElementByWheel(Point local, SInt32 delta, bool vertical) {
-    Node* root = mDocument ? mDocument->GetRootNode() : nullptr;
-    const Rect content = GetContentRect();
-    if (root == nullptr || !::PtInRect(local, &content)) return false;
-    for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
-        ScrollingArea* area = node->GetScrollArea();
-        // A nested page scrolls in its element's box with bars of its own.
-        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr) area = object->GetNestedScrollArea();
-        if (area == nullptr || !area->AreBarsVisible() || !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
-            continue;
-        const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();
-        area->ScrollWheel(delta, vertical);
-        // At its end the box passes the wheel on to what holds it.
-        if ((vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition()) != before) return true;
-    }
-    return false;
-}
-
 bool BrowserArea::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
     Point local = inPortPt;
     PortToLocalPoint(local);
@@ -607,7 +588,8 @@ bool BrowserArea::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
     for (const bool vertical : {true, false}) {
         const SInt32 delta = vertical ? inDeltaV : inDeltaH;
         if (delta == 0) continue;
-        moved |= ScrollElementByWheel(local, delta, vertical) || ScrollWheel(delta, vertical);
+        moved |= PageViewTools::ScrollElementByWheel(mDocument.get(), GetContentRect(), local, delta, vertical) ||
+                 ScrollWheel(delta, vertical);
     }
     return moved;
 }

@@ -293,9 +293,6 @@ private:
     // the page is laid out in changed.
     void SetScrollbars();
     void ScrollToDocPos(SInt32 h, SInt32 v);
-    // The wheel over an element whose box scrolls in that direction moves that box; false
-    // when no such element is under the point or it is already at its end.
-    bool ScrollElementByWheel(Point local, SInt32 delta, bool vertical);
     // The page area's messages 65000-65003 (owner null); element areas' go to the document.
     void ProcessScrollMessage(MessageT message, ScrollMessage* data);
     void ApplyTextSize();

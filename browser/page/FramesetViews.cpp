@@ -462,11 +462,18 @@ void FrameView::MouseLeave() {
     if (mMouse) mMouse->MouseLeave();
 }
 
-bool FrameView::WheelMoved(Point, SInt32 inDeltaH, SInt32 inDeltaV) {
+bool FrameView::WheelMoved(Point inPortPt, SInt32 inDeltaH, SInt32 inDeltaV) {
+    Point local = inPortPt;
+    PortToLocalPoint(local);
     bool moved = false;
     for (const bool vertical : {true, false}) {
         const SInt32 delta = vertical ? inDeltaV : inDeltaH;
-        if (delta == 0 || !(vertical ? mScroller->HasVerticalBar() : mScroller->HasHorizontalBar())) continue;
+        if (delta == 0) continue;
+        if (PageViewTools::ScrollElementByWheel(mDocument, GetContentRect(), local, delta, vertical)) {
+            moved = true;
+            continue;
+        }
+        if (!(vertical ? mScroller->HasVerticalBar() : mScroller->HasHorizontalBar())) continue;
         SInt32 h = 0, v = 0, nowH = 0, nowV = 0;
         GetScrollPosition(h, v);
         mScroller->ScrollWheel(delta, vertical);

@@ -6,6 +6,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/ScrollingArea.h"
+#include "document/tree/NodeObject.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
@@ -79,4 +80,22 @@ bool PageViewTools::HandlePageKey(Document& document, DocumentMouse* mouse, cons
     if (element == nullptr) return false;
     mouse->ClickByKey(element);
     return true;
+}
+
+bool PageViewTools::ScrollElementByWheel(Document* document, const Rect& content, Point local, SInt32 delta,
+                                         bool vertical) {
+    Node* root = document ? document->GetRootNode() : nullptr;
+    if (root == nullptr || !::PtInRect(local, &content)) return false;
+    for (Node* node = root->GetNodeAt(local.h, local.v); node != nullptr; node = node->GetParent()) {
+        ScrollingArea* area = node->GetScrollArea();
+        // A nested page scrolls in its element's box with bars of its own.
+        if (auto* object = area == nullptr ? dynamic_cast<NodeObject*>(node) : nullptr) area = object->GetNestedScrollArea();
+        if (area == nullptr || !area->AreBarsVisible() || !(vertical ? area->HasVerticalBar() : area->HasHorizontalBar()))
+            continue;
+        const SInt32 before = vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition();
+        area->ScrollWheel(delta, vertical);
+        // At its end the box passes the wheel on to what holds it.
+        if ((vertical ? area->GetVerticalPosition() : area->GetHorizontalPosition()) != before) return true;
+    }
+    return false;
 }

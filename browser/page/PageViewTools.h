@@ -35,6 +35,11 @@ bool MovePage(Document& document, ScrollingArea& bars, const Rect& content, SInt
 // once with updateNow.
 void InvalidateContent(LView& view, const Rect& content, const Rect* viewRect, bool updateNow);
 
+// The wheel over an element of the page whose box scrolls in that direction (an overflow box or
+// a nested page) moves that box; false when no such element is under the point (view
+// coordinates, inside content) or it is already at its end, so that the view scrolls instead.
+bool ScrollElementByWheel(Document* document, const Rect& content, Point local, SInt32 delta, bool vertical);
+
 // A page area's message 65000-65003: a moved bar scrolls by scrollTo and the position the
 // page took goes back in the message; a question is answered with (h, v).
 void AnswerScrollMessage(MessageT message, ScrollMessage& data, SInt32 h, SInt32 v,

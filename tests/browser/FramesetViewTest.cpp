@@ -12,7 +12,9 @@
 #include "browser/page/FramesetViews.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
+#include "document/controller/ScrollingArea.h"
 #include "document/tree/NodeFrame.h"
+#include "document/tree/NodeObject.h"
 #include "platform/graphics/GrafPort.h"
 #include "tests/browser/BrowserTestSupport.h"
 
@@ -199,4 +201,47 @@ TEST_F(FramesetViewTest, APageWithoutFramesetHidesTheFramesOfThePageBefore) {
     EXPECT_EQ(Pixel(300, 200), kBlue);
 }
 
+TEST_F(FramesetViewTest, TheWheelOverAScrollingBoxOrAnIframeInAFrameMovesThatFirst) {
+    Write("inner.html", Page("#0f0", "<div style=\"height:3000px\"></div>"));
+    Write("left.html", Page("#f00", "<div id=\"box\" style=\"overflow:auto;height:100px\"><div style=\"height:1000px\">"
+                                    "</div></div><iframe id=\"nested\" src=\"inner.html\" style=\"height:100px\">"
+                                    "</iframe><p style=\"height:2000px\">Tall</p>"));
+    Load("<html><frameset cols=\"200,*\"><frame name=\"left\" src=\"left.html\" marginwidth=\"0\" marginheight=\"0\">"
+         "<frame name=\"right\" src=\"right.html\"></frameset></html>");
+    Document& frame = *mArea->GetDocument()->GetFrame(1);
+    auto byID = [&](const char16_t* id) { return frame.GetElementByIDOnly(reinterpret_cast<const UniChar*>(id)); };
+    ASSERT_TRUE(WaitUntil([&] {
+        auto* iframe = dynamic_cast<NodeObject*>(byID(u"nested"));
+        auto* inner = iframe != nullptr ? static_cast<Document*>(iframe->GetHTMLDocument()) : nullptr;
+        return inner != nullptr && inner->IsLoadComplete() && !inner->IsLayoutPending() &&
+               iframe->GetNestedScrollArea() != nullptr;
+    }));
+    mWindow->UpdatePort();
+    ScrollingArea* box = byID(u"box")->GetScrollArea();
+    ScrollingArea* nested = dynamic_cast<NodeObject*>(byID(u"nested"))->GetNestedScrollArea();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(nested, nullptr);
+    auto frameTop = [&] {
+        SInt32 h = 0, v = 0;
+        View(1)->GetScrollPosition(h, v);
+        return v;
+    };
+    const Rect cell = PortFrame(1);
+    // Over the box: the box moves, the frame stays.
+    Wheel(mWindow, Point{cell.top + 50, cell.left + 50}, 1);
+    RunPending();
+    EXPECT_GT(box->GetVerticalPosition(), 0);
+    EXPECT_EQ(frameTop(), 0);
+    // Over the iframe: its page moves in its box.
+    Wheel(mWindow, Point{cell.top + 150, cell.left + 50}, 1);
+    RunPending();
+    EXPECT_GT(nested->GetVerticalPosition(), 0);
+    EXPECT_EQ(frameTop(), 0);
+    // Over the rest of the page: the frame scrolls.
+    Wheel(mWindow, Point{cell.top + 250, cell.left + 50}, 1);
+    RunPending();
+    EXPECT_GT(frameTop(), 0);
+}
+
 }  // namespace frameset_view_test
+

@@ -102,6 +102,16 @@ public:
                                       event(DisplayEventKind::MouseUp, to)})
             mDisplay->PostEvent(e);
     }
+    // The wheel turned over a point (window coordinates): positive steps scroll down or right.
+    void Wheel(LWindow* w, Point where, int32_t down, int32_t right = 0) {
+        DisplayEvent e;
+        e.kind = DisplayEventKind::MouseWheel;
+        e.window = w->GetDisplayWindow();
+        e.where = where;
+        e.width = right;
+        e.height = down;
+        mDisplay->PostEvent(e);
+    }
     void Type(LWindow* w, const std::string& utf8) { mDisplay->PostText(w->GetDisplayWindow(), utf8); }
     void Key(LWindow* w, int32_t key, uint32_t modifiers = 0) { mDisplay->PostKey(w->GetDisplayWindow(), key, modifiers); }
 
