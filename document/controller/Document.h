@@ -183,8 +183,12 @@ public:
     HistoryDocument* GetHistoryEntry() const { return mHistoryEntry.get(); }
     // A new back/forward entry for the page as it is: its URL with post data, the referrer
     // (unless it was opened without one), title, date, scroll position (none with noScroll)
-    // and web archive, then one child entry per frame and iframe, with their positions.
+    // and web archive, then one child entry per frame and one per iframe, with their positions.
     std::unique_ptr<HistoryDocument> GetHistory(bool noScroll);
+    // The entry an iframe's nested document (a child made for an iframe or object) reopens when
+    // this page comes back from the history or is reloaded: the matching child of this page's
+    // entry, or null when the page is a new visit or its entry has none.
+    std::unique_ptr<HistoryDocument> RememberedNestedEntry(const Document& nested) const;
     // The page view's index of this page in its back/forward list, for this document and its
     // frames; handed back to the view when a new download starts.
     void SetCurrentHistoryIndex(SInt16 index);

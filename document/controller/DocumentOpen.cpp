@@ -104,9 +104,26 @@ std::unique_ptr<HistoryDocument> Document::GetHistory(bool noScroll) {
     }
     entry->SetWebArchive(mWebArchive.get());
     AddFormsToHistory(*entry);
-    // Frames follow in the order they joined the page.
-    for (Document* child : mChildren) entry->AddChild(child->GetHistory(false));
+    // Frames first, then iframes, each in the order they joined the page.
+    for (const bool frames : {true, false})
+        for (Document* child : mChildren)
+            if ((child->mFrameElement != nullptr) == frames) entry->AddChild(child->GetHistory(false));
     return entry;
+}
+
+std::unique_ptr<HistoryDocument> Document::RememberedNestedEntry(const Document& nested) const {
+    // A new visit shows the iframes' own addresses; back, forward and reloads what they showed.
+    const bool visit = (mOpenSource == kOpenDocFromPage || mOpenSource == kOpenDocFormSubmit) && mReloadMode == kReloadNone;
+    if (mHistoryEntry == nullptr || visit || nested.mFrameElement != nullptr) return nullptr;
+    // Its place among the children as GetHistory orders them.
+    SInt16 n = 0;
+    for (const bool frames : {true, false})
+        for (const Document* child : mChildren) {
+            if ((child->mFrameElement != nullptr) != frames) continue;
+            ++n;
+            if (child == &nested) return mHistoryEntry->GetChild(n);
+        }
+    return nullptr;
 }
 
 void Document::SetCurrentHistoryIndex(SInt16 index) {

@@ -60,7 +60,8 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
         SetLoaded(mChild != nullptr);
         return mChild != nullptr;
     }
-    if (!mChild) {
+    const bool made = !mChild;
+    if (made) {
         mView = std::make_unique<NestedDocumentView>(*mDocument, *mElement);
         mChild.reset(new Document(mView.get(), mDocument, false, false));
         mChild->SetMargins(mMarginWidth, mMarginHeight);
@@ -77,7 +78,17 @@ bool HTMLObjectData::Load(const char* url, bool noFilter, Download*, const char*
     if (page && CURL::IsRemote(page) && strnicmp(target.c_str(), "file:", 5) == 0) target = "about:blank";
     // A page that already shows itself in a frame of its own shows the recursion page.
     if (!mDocument->CheckFrameRecursion(1)) target = "about:recursion";
-    auto entry = std::make_unique<HistoryDocument>();
+    // Coming back to the page (or reloading it) shows the page the iframe showed then, where
+    // it was scrolled to and with its forms as they were.
+    std::unique_ptr<HistoryDocument> entry;
+    if (made && !mDocument->IsLoadComplete() && target != "about:recursion")
+        entry = mDocument->RememberedNestedEntry(*mChild);
+    if (entry != nullptr && !(page && CURL::IsRemote(page) && strnicmp(entry->GetURL().GetURL(), "file:", 5) == 0)) {
+        mChild->Open(std::move(entry), mDocument->GetOpenSource(), false, false, false, kReloadNone);
+        SetLoaded(true);
+        return true;
+    }
+    entry = std::make_unique<HistoryDocument>();
     entry->SetURL(target.c_str(), long(target.size()));
     entry->SetReferer(page, page != nullptr ? -1 : 0);
     entry->SetWebArchive(mDocument->GetWebArchive());

@@ -112,6 +112,38 @@ TEST_F(PageInlineFramesTest, AnIframeShowsItsPageWhichScriptsReachAndWhoseLinksO
     EXPECT_EQ(Address(), UrlOf("page.html"));
 }
 
+// The page's back/forward entry keeps what its iframe shows: back to the page, and on reload, the
+// iframe shows the page it was left at, not its src; a new visit shows its src again.
+TEST_F(PageInlineFramesTest, BackAndReloadShowTheIframesPageAsItWasLeft) {
+    Write("inner.html", "<html><body style='margin:0'><a href='next.html' style='display:block; height:40px'>"
+                        "Next</a></body></html>");
+    Write("next.html", "<html><body>Next page</body></html>");
+    const std::string other = Write("other.html", "<html><body>Other</body></html>");
+    const std::string url = Write("page.html", "<html><body style='margin:0'>"
+                                               "<iframe src='inner.html' width=200 height=100 frameborder=0></iframe>"
+                                               "</body></html>");
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")); })) << Address();
+    mWindow->Refresh();
+    RunPending();
+    Click(Point{10, 20});
+    ASSERT_TRUE(WaitFor([&] { return ChildAddress() == UrlOf("next.html"); })) << ChildAddress();
+
+    mArea->Open(CURL(other.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Address() == UrlOf("other.html") && mArea->GetDocument()->IsLoadComplete(); }));
+    mArea->HistoryPrev(1);
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")); })) << Address();
+    EXPECT_EQ(ChildAddress(), UrlOf("next.html"));
+
+    mArea->GetDocument()->Reload(false);
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")) && !mArea->IsBusy(); })) << Address();
+    EXPECT_EQ(ChildAddress(), UrlOf("next.html"));
+
+    mArea->Open(CURL(url.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(UrlOf("page.html")) && ChildAddress() == UrlOf("inner.html"); }))
+        << ChildAddress();
+}
+
 // A nested page has no size of its own: its box is 300 by 150 pixels wherever the page leaves
 // a dimension automatic, and one dimension given never scales the other. A percentage height
 // the containing block cannot resolve is automatic.
