@@ -78,11 +78,6 @@ Binding ColourControl(SInt16 inTab, PaneIDT inPane, RGBColor* inSetting, std::op
     return Make(inTab, inPane, ControlKind::Colour, inSetting, std::move(inDefault));
 }
 
-Binding WithEnables(Binding inBinding, std::initializer_list<PaneIDT> inEnables) {
-    inBinding.enables = inEnables;
-    return inBinding;
-}
-
 // The system-derived defaults, computed without touching the settings they come from.
 SettingValue FontDefault(int inWhich) {
     SInt16* const members[5] = {&P::sFontSIndex, &P::sFontSSIndex, &P::sFontTTIndex, &P::sFontCIndex, &P::sFontFIndex};
