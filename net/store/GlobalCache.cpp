@@ -512,15 +512,14 @@ void GlobalCache::FreeAll() {
 void GlobalCache::Close(unsigned char keepAll) {
     if (!sOpen)
         return;
-    if (!sURLs.empty()) {
-        if (!keepAll) {
-            if (Preferences::sCacheDelete == 2)
-                ClearAll();
-            else if (Preferences::sCacheDelete == 1)
-                ClearAge();
-        }
-        Save();
+    if (!sURLs.empty() && !keepAll) {
+        if (Preferences::sCacheDelete == 2)
+            ClearAll();
+        else if (Preferences::sCacheDelete == 1)
+            ClearAge();
     }
+    // Also when it became empty: the index on disk still lists what was removed.
+    Save();
     const FSSpec lock = FolderItem(kLockName);
     (void)FSpDelete(&lock);
     if (sCacheHelper)

@@ -332,6 +332,16 @@ TEST_F(DiskCache, ClosingAppliesTheQuitSetting) {
     GlobalCache::Open();
     EXPECT_EQ(GlobalCache::Count(0), 0);
     EXPECT_EQ(GlobalCache::BytesUsed(), 0);
+
+    // Emptied while open (Clear Cache), the cache leaves an empty index: nothing comes back.
+    Preferences::sCacheDelete = 0;
+    Store("http://h/3", "three");
+    Restart();
+    ASSERT_EQ(GlobalCache::Count(0), 1);
+    GlobalCache::ClearAll();
+    Restart();
+    EXPECT_EQ(GlobalCache::Count(0), 0);
+    EXPECT_FALSE(GlobalCache::Contains("http://h/3", nullptr));
 }
 
 TEST_F(DiskCache, AppendsAndStreamsFillTheDataFile) {
