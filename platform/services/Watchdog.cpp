@@ -19,11 +19,33 @@ struct WatchdogState {
     Clock::time_point armedAt;
     Clock::time_point deadline;
     std::function<void(std::chrono::milliseconds)> notice;
+    std::function<Clock::time_point()> now;  // a test's clock; the steady clock when empty
 };
 
 WatchdogState& TheWatchdog() {
     static auto* state = new WatchdogState;  // used until exit, also from the watchdog's thread
     return *state;
+}
+
+Clock::time_point Now(const WatchdogState& inState) {
+    return inState.now ? inState.now() : Clock::now();
+}
+
+// Reports once when the time-out has passed without a re-arm; called with the lock held,
+// which it lets go while it reports.
+void CheckLocked(WatchdogState& ioState, std::unique_lock<std::mutex>& ioGuard) {
+    const Clock::time_point now = Now(ioState);
+    if (!ioState.armed || now < ioState.deadline)
+        return;
+    const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - ioState.armedAt);
+    ioState.deadline = now + ioState.timeout;  // report again after another time-out
+    auto notice = ioState.notice;
+    ioGuard.unlock();
+    std::fprintf(stderr, "tolm: the main thread has not answered for %lld seconds\n",
+                 static_cast<long long>(silent.count() / 1000));
+    if (notice)
+        notice(silent);
+    ioGuard.lock();
 }
 
 void Watch() {
@@ -36,17 +58,8 @@ void Watch() {
         }
         if (state.changed.wait_until(guard, state.deadline) != std::cv_status::timeout)
             continue;  // re-armed, disarmed or stopped: look again
-        if (!state.running || !state.armed || Clock::now() < state.deadline)
-            continue;
-        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.armedAt);
-        state.deadline = Clock::now() + state.timeout;  // report again after another time-out
-        auto notice = state.notice;
-        guard.unlock();
-        std::fprintf(stderr, "tolm: the main thread has not answered for %lld seconds\n",
-                     static_cast<long long>(silent.count() / 1000));
-        if (notice)
-            notice(silent);
-        guard.lock();
+        if (state.running)
+            CheckLocked(state, guard);
     }
 }
 
@@ -67,7 +80,7 @@ void Watchdog_SetTimeout(std::chrono::milliseconds inTimeout) {
         std::lock_guard<std::mutex> guard(state.lock);
         state.armed = inTimeout.count() > 0;
         state.timeout = inTimeout;
-        state.armedAt = Clock::now();
+        state.armedAt = Now(state);
         state.deadline = state.armedAt + inTimeout;
     }
     state.changed.notify_all();
@@ -81,6 +94,18 @@ void Watchdog_SetNotice(std::function<void(std::chrono::milliseconds)> inNotice)
     WatchdogState& state = TheWatchdog();
     std::lock_guard<std::mutex> guard(state.lock);
     state.notice = std::move(inNotice);
+}
+
+void Watchdog_SetClock(std::function<std::chrono::steady_clock::time_point()> inNow) {
+    WatchdogState& state = TheWatchdog();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.now = std::move(inNow);
+}
+
+void Watchdog_Check() {
+    WatchdogState& state = TheWatchdog();
+    std::unique_lock<std::mutex> guard(state.lock);
+    CheckLocked(state, guard);
 }
 
 void Watchdog_Finalize() {

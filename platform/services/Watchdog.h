@@ -18,5 +18,11 @@ void Watchdog_Set(UInt32 inSeconds);
 void Watchdog_SetTimeout(std::chrono::milliseconds inTimeout);
 // Called on the watchdog's own thread each time a time-out passes without a re-arm.
 void Watchdog_SetNotice(std::function<void(std::chrono::milliseconds inSilent)> inNotice);
+// The watchdog's time: a test's clock, or the steady clock again with nullptr. The thread waits
+// in real time, so a test with its own clock leaves the thread off and looks with Watchdog_Check.
+void Watchdog_SetClock(std::function<std::chrono::steady_clock::time_point()> inNow);
+// One look at the time: reports when the time-out has passed without a re-arm (then again
+// only after another time-out). The watchdog's thread makes it each time a time-out ends.
+void Watchdog_Check();
 // Stops the watchdog's thread (at exit; Watchdog_Initialize may start it again).
 void Watchdog_Finalize();

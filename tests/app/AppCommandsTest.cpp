@@ -27,7 +27,7 @@
 #include "platform/views/LStdPopupMenu.h"
 #include "tests/fakes/RecordingHotlistCheckService.h"
 #include "tests/support/DialogUser.h"
-#include "tests/support/HeadlessUI.h"
+#include "tests/support/ProgramInProcess.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
@@ -61,20 +61,8 @@ public:
     std::vector<CommandT> heard;
 };
 
-class AppCommandsTest : public HeadlessUITest {
+class AppCommandsTest : public ProgramInProcessTest {
 protected:
-    void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-    }
-    void TearDown() override {
-        mAppObject.reset();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
-    }
     AppCommandStatus Status(CommandT inCommand) {
         AppCommandStatus status;
         Str255 name = {0};
@@ -97,9 +85,6 @@ protected:
         return Point{};
     }
 
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
 };
 
 TEST_F(AppCommandsTest, SwitchesFlipTheirSettingAndShowItAsTheirMark) {

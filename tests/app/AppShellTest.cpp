@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "app/shell/AppStores.h"
 #include "app/shell/IdlePolicy.h"
@@ -247,23 +248,44 @@ TEST_F(AppShellTest, TheLoadingCodeShowsItsDialogsThroughTheDialogLibrary) {
     EXPECT_EQ(GetLoadServices().DialogDo(169), 901);
 }
 
-TEST(Watchdog, NoticesAMainThreadThatStopsAnswering) {
+TEST(Watchdog, ReportsOnlyATimeOutWithoutARearm) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    std::vector<std::chrono::milliseconds> notices;
+    Watchdog_SetClock([&] { return now; });
+    Watchdog_SetNotice([&](std::chrono::milliseconds silent) { notices.push_back(silent); });
+    // Re-armed in time: silent, however often.
+    for (int i = 0; i < 10; ++i) {
+        Watchdog_SetTimeout(200ms);
+        now += 199ms;
+        Watchdog_Check();
+    }
+    EXPECT_TRUE(notices.empty());
+    // Not re-armed: reported once with how long it has been silent, again after another time-out.
+    now += 1ms;
+    Watchdog_Check();
+    Watchdog_Check();
+    EXPECT_EQ(notices, std::vector<std::chrono::milliseconds>({200ms}));
+    now += 200ms;
+    Watchdog_Check();
+    EXPECT_EQ(notices, std::vector<std::chrono::milliseconds>({200ms, 400ms}));
+    // Disarmed: never.
+    Watchdog_SetTimeout(0ms);
+    now += 1h;
+    Watchdog_Check();
+    EXPECT_EQ(notices.size(), 2u);
+    Watchdog_SetClock(nullptr);
+    Watchdog_SetNotice(nullptr);
+}
+
+TEST(Watchdog, ItsThreadNoticesAMainThreadThatStopsAnswering) {
     std::atomic<int> notices{0};
     Watchdog_SetNotice([&](std::chrono::milliseconds) { ++notices; });
     Watchdog_Initialize();
-    // Re-armed in time: silent.
-    for (int i = 0; i < 10; ++i) {
-        Watchdog_SetTimeout(std::chrono::milliseconds(200));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(notices.load(), 0);
-    // Not re-armed: noticed.
-    for (int i = 0; i < 100 && notices.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Watchdog_SetTimeout(std::chrono::milliseconds(50));
+    for (int i = 0; i < 6000 && notices.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(notices.load(), 1);
-    Watchdog_SetTimeout(std::chrono::milliseconds(0));  // disarmed
-    const int seen = notices.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(notices.load(), seen);
+    Watchdog_SetTimeout(std::chrono::milliseconds(0));
     Watchdog_Finalize();
     Watchdog_SetNotice(nullptr);
 }

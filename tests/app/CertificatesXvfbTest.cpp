@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/graphics/GrafPort.h"
@@ -22,19 +24,6 @@
 namespace certificates_xvfb_test {
 
 namespace fs = std::filesystem;
-
-// A free port of 127.0.0.1 (asked of the system, then let go for the server to take).
-uint16_t FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 bool Accepts(uint16_t port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -61,12 +50,19 @@ public:
             "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out leaf.pem -days 30 "
             "-extfile leaf.ext";
         if (RunProgram({"sh", "-c", "(" + make + ") >/dev/null 2>&1"}, {}) != 0) return;
-        mPort = FreePort();
+        // It takes a port the system gives and names it in its first lines ("ACCEPT host:port").
         RunProgram({"sh", "-c",
-                    "cd '" + mDir.string() + "' && exec openssl s_server -quiet -accept 127.0.0.1:" +
-                        std::to_string(mPort) + " -cert leaf.pem -key leaf.key -WWW >/dev/null 2>&1"},
+                    "cd '" + mDir.string() + "' && exec openssl s_server -accept 127.0.0.1:0"
+                    " -cert leaf.pem -key leaf.key -WWW >server.out 2>/dev/null"},
                    {}, &mServer);
-        XvfbBrowser::WaitFor([&] { return Accepts(mPort); });
+        XvfbBrowser::WaitFor([&] {
+            std::ifstream out(mDir / "server.out");
+            const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+            const size_t at = text.find("ACCEPT 127.0.0.1:");
+            if (at == std::string::npos || text.find('\n', at) == std::string::npos) return false;
+            mPort = uint16_t(std::atoi(text.c_str() + at + 17));
+            return true;
+        });
     }
     ~OpenSSLServer() {
         if (mServer > 0) {

@@ -41,8 +41,7 @@
 #include "platform/views/LDialogBox.h"
 #include "platform/views/LMenu.h"
 #include "platform/views/LWindow.h"
-#include "tests/support/HeadlessUI.h"
-#include "tests/support/TemporaryProfile.h"
+#include "tests/support/ProgramInProcess.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 
@@ -95,15 +94,10 @@ private:
     LWindow* mLastDialog = nullptr;
 };
 
-class CommandWalkTest : public HeadlessUITest {
+class CommandWalkTest : public ProgramInProcessTest {
 protected:
     void SetUp() override {
-        HeadlessUITest::SetUp();
-        mApp.reset();
-        mLoading = std::make_unique<PageLoadingScope>();
-        WindowManager::Clear();
-        mAppObject = std::make_unique<CPPStarterApp>(*mEvents);
-        mOriginalSettings = Preferences::SaveToBytes();
+        ProgramInProcessTest::SetUp();
         // A page titled anew at each load (so that a reload shows), with text, a link and a
         // link for the links bar.
         mPage = mProfile.GetPath() + "/walk.html";
@@ -116,14 +110,11 @@ protected:
             std::free(*page);
             *page = strdup(url.c_str());
         }
-        mSettings = Preferences::SaveToBytes();
+        mWalkSettings = Preferences::SaveToBytes();
     }
     void TearDown() override {
         CloseAll();
-        Preferences::LoadFromBytes(mOriginalSettings);
-        mAppObject.reset();
-        mLoading.reset();
-        HeadlessUITest::TearDown();
+        ProgramInProcessTest::TearDown();
         ResetBookmarks();
     }
     static void ResetBookmarks() {
@@ -167,7 +158,7 @@ protected:
     // A fresh window showing the page, in front and loaded.
     BrowserWindow* OpenWalkWindow() {
         CloseAll();
-        Preferences::LoadFromBytes(mSettings);
+        Preferences::LoadFromBytes(mWalkSettings);
         ResetBookmarks();
         BrowserWindow* window = BrowserWindow::Open(CURL(("file://" + mPage).c_str()), true);
         if (!window) return nullptr;
@@ -230,11 +221,8 @@ protected:
         return commands;
     }
 
-    TemporaryProfile mProfile;
-    std::unique_ptr<PageLoadingScope> mLoading;
-    std::unique_ptr<CPPStarterApp> mAppObject;
     UserWhoCancels mUser;
-    std::string mOriginalSettings, mSettings, mPage;
+    std::string mWalkSettings, mPage;  // the settings each command begins with
 };
 
 TEST_F(CommandWalkTest, EveryEnabledMenuItemDoesSomething) {

@@ -19,7 +19,7 @@
 #include "platform/framework/LCommander.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LMenu.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/TemporaryProfile.h"
 

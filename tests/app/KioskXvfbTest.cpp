@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "foundation/settings/Preferences.h"
 #include "platform/files/FSSpec.h"
@@ -148,9 +147,9 @@ TEST(KioskXvfb, AKioskSavesNoDownloadHidesThePointerAndRefusesAListedForm) {
     // The file is fetched (the page cannot tell before) but not saved.
     ASSERT_EQ(browser.Click(w, h + kLinkH, v + kLinkV), 0);
     ASSERT_TRUE(XvfbBrowser::WaitFor([&] { return server.Requested("/file.zip"); })) << "the link was not followed";
-    std::this_thread::sleep_for(std::chrono::seconds(3));
 
-    // The other form is sent.
+    // The other form is sent. The server answers one request at a time, so the file had come
+    // whole before the form's request; once the form's answer shows, the file has been handled.
     ASSERT_EQ(browser.Click(w, h + kAllowedFormH, v + kFormsV), 0);
     EXPECT_TRUE(XvfbBrowser::WaitFor([&] { return server.Requested("/t?q=hello"); })) << "the allowed form was not sent";
     EXPECT_NE(browser.WaitForTitle("Sent"), "");

@@ -23,7 +23,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/print/PrintSession.h"
 #include "platform/views/UMenuTracking.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/Xvfb.h"
 
 namespace print_preview_shot {

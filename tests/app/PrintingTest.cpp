@@ -34,7 +34,7 @@
 #include "platform/views/LMenu.h"
 #include "prefs/Kiosk.h"
 #include "browser/window/WindowTools.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/HeadlessUI.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/support/PdfReader.h"

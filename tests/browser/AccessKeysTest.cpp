@@ -12,7 +12,7 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
 #include "document/tree/Node.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace access_keys_test {
 

@@ -26,7 +26,7 @@
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "net/url/CURL.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

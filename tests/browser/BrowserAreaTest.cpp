@@ -17,7 +17,7 @@
 #include "document/tree/NodeIterator.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/graphics/Theme.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/SaveAsChooser.h"
 
 namespace {

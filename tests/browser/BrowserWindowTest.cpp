@@ -20,7 +20,7 @@
 #include "foundation/OnlineTools.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "zeph/ZephControl.h"
 #include "platform/services/FileChooser.h"
 #include "document/controller/DocumentServices.h"

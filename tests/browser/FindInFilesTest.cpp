@@ -22,7 +22,7 @@
 #include "net/store/GlobalCache.h"
 #include "platform/files/Volumes.h"
 #include "platform/services/FileChooser.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace {

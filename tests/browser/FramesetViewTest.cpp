@@ -16,7 +16,7 @@
 #include "document/tree/NodeFrame.h"
 #include "document/tree/NodeObject.h"
 #include "platform/graphics/GrafPort.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace frameset_view_test {
 

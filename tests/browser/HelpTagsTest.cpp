@@ -14,7 +14,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/views/LControl.h"
 #include "platform/views/UHelpTag.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "platform/framework/LListener.h"
 #include "platform/text/TXNObject.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/history/GlobalHistory.h"

@@ -20,7 +20,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptBridge.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/support/LoopbackTCP.h"
 

@@ -14,7 +14,7 @@
 #include "platform/display/Display.h"
 #include "platform/text/UTF.h"
 #include "platform/views/LDragAndDrop.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace page_drop_test {
 

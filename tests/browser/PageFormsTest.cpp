@@ -27,7 +27,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "platform/services/FileChooser.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/net/StoreTestSupport.h"
 #include "tests/fakes/RecordingDocumentView.h"
 #include "tests/support/LoopbackTCP.h"

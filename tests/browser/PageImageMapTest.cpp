@@ -19,7 +19,7 @@
 #include "platform/display/Display.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptBridge.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/net/StoreTestSupport.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"

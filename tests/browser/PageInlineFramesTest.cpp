@@ -15,7 +15,7 @@
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
 #include "scripting/bridge/ScriptBridge.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/LoopbackTCP.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"

@@ -21,7 +21,7 @@
 #include "platform/text/UTF.h"
 #include "platform/views/UHelpTag.h"
 #include "tests/fakes/RecordingDocumentView.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

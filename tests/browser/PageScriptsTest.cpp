@@ -16,7 +16,7 @@
 #include "platform/framework/LCommander.h"
 #include "platform/text/UTF.h"
 #include "scripting/bridge/ScriptBridge.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/LoopbackTCP.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "platform/services/Scrap.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/DialogUser.h"
 #include "tests/support/TemporaryProfile.h"
 

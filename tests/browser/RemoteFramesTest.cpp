@@ -20,7 +20,7 @@
 #include "net/url/CURL.h"
 #include "scripting/bridge/ScriptBridge.h"
 #include "tests/net/StoreTestSupport.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/framework/LCommander.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/HeadlessUI.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "foundation/settings/Preferences.h"
 #include "net/load/DownloadMessages.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace status_bar_test {
 

@@ -20,7 +20,7 @@
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/views/DisplayEventSource.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/LoopbackTCP.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
 #include "platform/views/UMenuTracking.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "browser/toolbars/TabToolbar.h"
 #include "browser/window/BrowserWindow.h"
 #include "document/controller/DocumentSetup.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

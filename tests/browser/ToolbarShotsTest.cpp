@@ -19,7 +19,7 @@
 #include "platform/graphics/GWorld.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/views/DisplayEventSource.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

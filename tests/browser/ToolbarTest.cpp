@@ -32,7 +32,7 @@
 #include "platform/views/LControl.h"
 #include "platform/framework/LAttachment.h"
 #include "platform/framework/LListener.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/TemporaryProfile.h"
 
 namespace {

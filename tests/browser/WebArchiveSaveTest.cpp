@@ -23,7 +23,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
 #include "platform/services/FileChooser.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace {

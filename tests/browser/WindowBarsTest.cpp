@@ -21,7 +21,7 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/UCursor.h"
 #include "platform/views/UTextDrawing.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"

@@ -21,7 +21,7 @@
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/text/UTF.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 
 namespace {
 

@@ -38,33 +38,13 @@ public:
     std::string Path(const std::string& inName) const { return mFolder.Path() + "/html/" + inName; }
     std::string AccessLogPath() const { return mFolder.Path() + "/access.log"; }
 
+    // nginx takes its port from its configuration, so a free one is chosen first; another
+    // program may take it meanwhile (nginx then ends at once), and then the next one is tried.
     void Start() {
         if (access("/usr/sbin/nginx", X_OK) != 0 || mPid > 0)
             return;
-        mPort = FreePort();
-        const std::string root = mFolder.Path();
-        mFolder.Make("tmp/x", "");
-        mFolder.Make("html/.keep", "");
-        std::ofstream(root + "/nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\n"
-            << "error_log " << root << "/error.log;\nevents { worker_connections 256; }\nhttp {\n"
-            << "  log_format tolm '$uri $status';\n  access_log " << root << "/access.log tolm;\n"
-            << "  client_body_temp_path " << root << "/tmp/body;\n  proxy_temp_path " << root
-            << "/tmp/proxy;\n  fastcgi_temp_path " << root << "/tmp/fastcgi;\n  uwsgi_temp_path " << root
-            << "/tmp/uwsgi;\n  scgi_temp_path " << root << "/tmp/scgi;\n"
-            << "  types { text/html html; text/plain txt; }\n  default_type application/octet-stream;\n"
-            << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << root << "/html;\n"
-            << mLocations << "  }\n}\n";
-        const std::string conf = root + "/nginx.conf";
-        const std::string errorLog = root + "/error.log";
-        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", errorLog.c_str(), "-c", conf.c_str(), nullptr};
-        if (posix_spawn(&mPid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            mPid = 0;
-            return;
-        }
-        // A loaded machine may take long to start it: wait up to a minute, no longer than needed.
-        for (int i = 0; i < 6000 && !Accepts(mPort); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int attempt = 0; attempt < 5 && mPid == 0; ++attempt)
+            StartOnAFreePort();
     }
     void Stop() {
         if (mPid > 0) {
@@ -100,6 +80,42 @@ public:
     }
 
 private:
+    void StartOnAFreePort() {
+        mPort = FreePort();
+        const std::string root = mFolder.Path();
+        mFolder.Make("tmp/x", "");
+        mFolder.Make("html/.keep", "");
+        std::ofstream(root + "/nginx.conf")
+            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\n"
+            << "error_log " << root << "/error.log;\nevents { worker_connections 256; }\nhttp {\n"
+            << "  log_format tolm '$uri $status';\n  access_log " << root << "/access.log tolm;\n"
+            << "  client_body_temp_path " << root << "/tmp/body;\n  proxy_temp_path " << root
+            << "/tmp/proxy;\n  fastcgi_temp_path " << root << "/tmp/fastcgi;\n  uwsgi_temp_path " << root
+            << "/tmp/uwsgi;\n  scgi_temp_path " << root << "/tmp/scgi;\n"
+            << "  types { text/html html; text/plain txt; }\n  default_type application/octet-stream;\n"
+            << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << root << "/html;\n"
+            << mLocations << "  }\n}\n";
+        const std::string conf = root + "/nginx.conf";
+        const std::string errorLog = root + "/error.log";
+        const char* argv[] = {"nginx", "-p", root.c_str(), "-e", errorLog.c_str(), "-c", conf.c_str(), nullptr};
+        unlink((root + "/nginx.pid").c_str());
+        if (posix_spawn(&mPid, "/usr/sbin/nginx", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            mPid = 0;
+            return;
+        }
+        // It writes its pid file once it listens. A loaded machine may take long to start it:
+        // wait up to a minute, no longer than needed.
+        for (int i = 0; i < 6000; ++i) {
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
+                mPid = 0;  // it could not listen there
+                return;
+            }
+            if (access((root + "/nginx.pid").c_str(), F_OK) == 0 && Accepts(mPort))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     TempFolder mFolder;
     std::string mLocations;
     pid_t mPid = 0;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,13 +81,15 @@ TEST(LTCPEndpoint, LongLineFillsTheBufferWithoutItsEnd) {
 
 TEST(LTCPEndpoint, ResetByThePeerIsADroppedConnection) {
     LoopbackTCPServer server([](int client) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the client waits in its read
+        char ready;  // the client has connected and goes on to read
+        recv(client, &ready, 1, 0);
         const linger abortive{1, 0};  // close with a reset
         setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     });
     const long code = RunOnThread([&] {
         LTCPEndpoint endpoint;
         endpoint.Connect("127.0.0.1", server.Port(), 10);
+        endpoint.SendData("r", 1, 10);
         char block[16];
         endpoint.ReceiveData(block, sizeof block, 10);
     });
@@ -136,7 +139,11 @@ TEST(LTCPEndpoint, AbortFromTheMainThreadEndsAConnect) {
         connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(filler);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The queue is full once one of them has connected.
+    std::vector<pollfd> waits;
+    for (const int filler : fillers)
+        waits.push_back(pollfd{filler, POLLOUT, 0});
+    ASSERT_GT(poll(waits.data(), waits.size(), 60000), 0);
     LTCPEndpoint endpoint;
     const long code = RunOnThread([&] { endpoint.Connect("127.0.0.1", server.Port(), 30); },
                                   [&] { endpoint.AbortThreadOperation(); });

@@ -15,7 +15,7 @@
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
 #include "prefs/window/PreferencesWindow.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "tests/support/TemporaryProfile.h"
 #include "userdata/listwindows/ListWindows.h"
 

@@ -13,7 +13,7 @@
 #include "platform/display/Display.h"
 #include "platform/graphics/GrafPort.h"
 #include "prefs/GlobalFilterManager.h"
-#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/BrowserUI.h"
 #include "userdata/bookmarks/GlobalHotlist.h"
 #include "userdata/bookmarks/HotlistSaver.h"
 #include "userdata/history/GlobalHistory.h"
