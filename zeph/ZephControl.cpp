@@ -23,8 +23,6 @@ Zeph* ZephControl::ctrlList = nullptr;
 
 bool ZephControl::init(LListener* listener)
 {
-    // FIXME: the Date clock and the random generator are seeded here once the Date and Math
-    // libraries exist.
     if (!globalBroadcaster)
         globalBroadcaster = new LBroadcaster;
     if (globalBroadcaster && listener)

@@ -4,10 +4,9 @@
 // settings decide where and how the later stores work, and what one store saves may name
 // another's entries. The application runs these lists; a test reads them.
 //
-// Some stores take part through a hook their code sets: the window positions (set by the
-// application with the browser window's store) and those whose code is not part of the program
-// yet (kiosk lists, plug-ins); a step whose store has no hook does nothing (loading says so in a line
-// of the debug output).
+// Some stores take part through a hook their code sets: the window positions and the kiosk lists
+// (set by the application with their stores' code) and the plug-ins; a step whose store has no
+// hook does nothing (loading says so in a line of the debug output).
 
 #include <functional>
 #include <string>

@@ -1114,7 +1114,7 @@ void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
             break;
         default:
             if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);
-            break;  // the rest belong to bars and fields not built yet
+            break;  // the rest belong to the bars
     }
 }
 

@@ -8,8 +8,8 @@
 // of fifty window numbers that selects its remembered place, and closes with its last tab
 // (except in kiosk mode, where it stays, empty).
 //
-// Toolbars, the tab bar and the location and search fields are panes of the resource that
-// later work fills; until then the window finds no such pane and skips what would use it.
+// Toolbars, the tab bar and the location and search fields are panes of the resource; a
+// window made without one of them skips what would use it.
 
 #include <memory>
 #include <string>

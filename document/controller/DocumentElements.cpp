@@ -206,9 +206,10 @@ void Document::GetMargins(int16_t& horizontal, int16_t& vertical) {
     if (mMarginV >= 0) vertical = mMarginV;
 }
 
-// Frames are not built: a frameset that finished loading its frames changes nothing yet.
+// A frameset whose frames have loaded asks nothing more of the document: each frame's view
+// shows its own page as it loads.
 void Document::OnLoadFrameset(Node*) {}
 
-// A script-style write to an element's style needs the script bridge, which is not built; the
-// element's own computed style change (the only caller's) stands meanwhile.
+// The only caller (a cell's last paragraph losing its bottom margin) changes the element's
+// computed style itself; the document has nothing to add.
 void Document::SetCSSProperty(Node*, const char*, const char*) {}

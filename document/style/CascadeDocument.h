@@ -3,7 +3,7 @@
 // CascadeDocument: what an element's style application and its computed style ask of the
 // document: the sheets in cascade order, the display and compatibility settings that gate
 // them, the page's mode and its font sizes. The page document implements it beside
-// TreeDocument; until then StyleSheetSet (the driver that tools and tests share) does.
+// TreeDocument, and so does StyleSheetSet (the driver that tools and tests share).
 //
 // A node finds its cascade document through its tree document when that object is one too,
 // else through the process default (tools and tests that build trees without a document).

@@ -7,9 +7,9 @@
 //
 // The base class answers URLs with the URL value (CURL), colours and styles with the style
 // engine, script wrappers with the engine's DOM, and built-in image names by their prefix. For
-// subsystems not linked in yet it answers where the tree can go on without them (no layout
-// box); a service that needs a value it cannot give throws TreeServiceMissing, so a missing
-// subsystem shows as a clear error, never a wrong value.
+// subsystems a program leaves out (a test of the tree alone) it answers where the tree can go
+// on without them (no layout box); a service that needs a value it cannot give throws
+// TreeServiceMissing, so a missing subsystem shows as a clear error, never a wrong value.
 
 #include "document/tree/Forward.h"
 #include "document/tree/NodeLayoutBox.h"

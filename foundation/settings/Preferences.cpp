@@ -523,8 +523,9 @@ void ApplyDependentSettings() {
     UnicodeText::SetDefaultEncoding(Preferences::sFontDefaultEncoding);
     Preferences::SetupCmdWShortcut(0);
     Preferences::SetDNSCache(Preferences::sDNSCache);
-    // FIXME: no component takes these yet: the kiosk shortcut, the traffic log reset
-    // (sProtocolFileReset) and the mouse-wheel speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
+    // Read where they are used, so nothing to pass on: the kiosk shortcut (when its key is
+    // pressed), the traffic log reset (sProtocolFileReset, at the start). No part reads the
+    // mouse-wheel speed (sMouseWheel - 3). The history reads its maximum count (sHCacheSize) when it loads,
     // so a change reaches it at the next start; the script engine reads its same-origin bit at
     // each check.
     // A preset chosen since the last save becomes the tint colour. Preset 0 would give "no

@@ -1,9 +1,9 @@
 #pragma once
 
 // Two small outlets that the program's own warnings use: the system beep, and a developer
-// message (the script console shows them once it exists; until a handler is installed they
-// go to standard error). Handlers are plain function pointers so the display backend and
-// the console can plug in without this layer knowing them.
+// message (to standard error unless a handler is installed, as tests do). Handlers are plain
+// function pointers so that a display backend or a console can plug in without this layer
+// knowing them.
 
 using BeepHandler = void (*)();
 using DebugMessageHandler = void (*)(const char* inText);

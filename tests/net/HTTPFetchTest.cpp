@@ -508,7 +508,7 @@ TEST_F(HTTPFetchTest, EscapedSchemeLocationsAreFollowedAndKioskModeKeepsToItsSit
     {
         ScriptedServer origin({"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"}, false);
         RecordingListener listener;
-        mHTTP.kiosk = true;  // the kiosk list is not built: no site is allowed
+        mHTTP.kiosk = true;  // a kiosk that lists no site allows none
         Fetch(Base(origin) + "/old", listener);
         mHTTP.kiosk = false;
         EXPECT_EQ(listener.body, "");
