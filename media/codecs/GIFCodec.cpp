@@ -5,7 +5,7 @@
 #include "media/codecs/GIFCodecRef.h"
 #include "media/codecs/StaticCodecs.h"
 
-namespace gif {
+namespace gifcodec {
 
 // ---- stream and state
 
@@ -74,40 +74,40 @@ int32_t GIF_decompress_set_progress(CodecState inState, CodecProgressProc inCall
     return CI_OK;
 }
 
-}  // namespace gif
+}  // namespace gifcodec
 
 const CODEC_INTERFACE gif_interface = [] {
     CODEC_INTERFACE t{};
-    t.compress_open = gif::GIF_compress_open;
-    t.compress_close = gif::GIF_compress_close;
-    t.decompress_open = gif::GIF_decompress_open;
-    t.decompress_close = gif::GIF_decompress_close;
-    t.set_stream = gif::GIF_set_stream;
-    t.get_stream = gif::GIF_get_stream;
-    t.get_stream_offset_compress = gif::GIF_get_stream_offset;
-    t.get_stream_offset_decompress = gif::GIF_get_stream_offset;
-    t.decompress_identify = gif::GIF_decompress_identify;
-    t.set_private_data = gif::GIF_set_private_data;
-    t.get_private_data = gif::GIF_get_private_data;
-    t.compress_image_start = gif::GIF_compress_image_start;
-    t.compress_image_end = gif::GIF_compress_image_end;
-    t.compress_image_bm_start = gif::GIF_compress_image_bm_start;
-    t.compress_image_bm_end = gif::GIF_compress_image_bm_end;
-    t.compress_image_bm_write = gif::GIF_compress_image_bm_write;
-    t.set_color_profile = gif::GIF_set_color_profile;
-    t.set_transparent_color = gif::GIF_set_transparent_color;
-    t.set_background_color = gif::GIF_set_background_color;
-    t.compress_match_depth = gif::GIF_compress_match_depth;
-    t.decompress_image_start = gif::GIF_decompress_image_start;
-    t.decompress_image_end = gif::GIF_decompress_image_end;
-    t.decompress_image_bm_start = gif::GIF_decompress_image_bm_start;
-    t.decompress_image_bm_end = gif::GIF_decompress_image_bm_end;
-    t.decompress_image_bm_read = gif::GIF_decompress_image_bm_read;
-    t.decompress_image_bm_seek = gif::GIF_decompress_image_bm_seek;
-    t.decompress_set_progress = gif::GIF_decompress_set_progress;
-    t.get_color_profile = gif::GIF_get_color_profile;
-    t.get_transparent_color = gif::GIF_get_transparent_color;
-    t.get_background_color = gif::GIF_get_background_color;
-    t.get_best_bitmap_size = gif::GIF_get_best_bitmap_size;
+    t.compress_open = gifcodec::GIF_compress_open;
+    t.compress_close = gifcodec::GIF_compress_close;
+    t.decompress_open = gifcodec::GIF_decompress_open;
+    t.decompress_close = gifcodec::GIF_decompress_close;
+    t.set_stream = gifcodec::GIF_set_stream;
+    t.get_stream = gifcodec::GIF_get_stream;
+    t.get_stream_offset_compress = gifcodec::GIF_get_stream_offset;
+    t.get_stream_offset_decompress = gifcodec::GIF_get_stream_offset;
+    t.decompress_identify = gifcodec::GIF_decompress_identify;
+    t.set_private_data = gifcodec::GIF_set_private_data;
+    t.get_private_data = gifcodec::GIF_get_private_data;
+    t.compress_image_start = gifcodec::GIF_compress_image_start;
+    t.compress_image_end = gifcodec::GIF_compress_image_end;
+    t.compress_image_bm_start = gifcodec::GIF_compress_image_bm_start;
+    t.compress_image_bm_end = gifcodec::GIF_compress_image_bm_end;
+    t.compress_image_bm_write = gifcodec::GIF_compress_image_bm_write;
+    t.set_color_profile = gifcodec::GIF_set_color_profile;
+    t.set_transparent_color = gifcodec::GIF_set_transparent_color;
+    t.set_background_color = gifcodec::GIF_set_background_color;
+    t.compress_match_depth = gifcodec::GIF_compress_match_depth;
+    t.decompress_image_start = gifcodec::GIF_decompress_image_start;
+    t.decompress_image_end = gifcodec::GIF_decompress_image_end;
+    t.decompress_image_bm_start = gifcodec::GIF_decompress_image_bm_start;
+    t.decompress_image_bm_end = gifcodec::GIF_decompress_image_bm_end;
+    t.decompress_image_bm_read = gifcodec::GIF_decompress_image_bm_read;
+    t.decompress_image_bm_seek = gifcodec::GIF_decompress_image_bm_seek;
+    t.decompress_set_progress = gifcodec::GIF_decompress_set_progress;
+    t.get_color_profile = gifcodec::GIF_get_color_profile;
+    t.get_transparent_color = gifcodec::GIF_get_transparent_color;
+    t.get_background_color = gifcodec::GIF_get_background_color;
+    t.get_best_bitmap_size = gifcodec::GIF_get_best_bitmap_size;
     return t;
 }();

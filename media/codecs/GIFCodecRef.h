@@ -11,7 +11,7 @@
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 
-namespace gif {
+namespace gifcodec {
 
 constexpr uint32_t kGIFKey = CodecCode("gif ");
 constexpr int kMaxCodes = 4096;
@@ -166,4 +166,4 @@ int32_t GIF_compress_image_bm_write(CodecState inState, int32_t inRows, const ui
 int32_t GIF_compress_image_bm_end(CodecState inState);
 int32_t GIF_compress_image_end(CodecState inState);
 
-}  // namespace gif
+}  // namespace gifcodec

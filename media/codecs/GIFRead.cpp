@@ -6,7 +6,7 @@
 
 #include "media/codecs/GIFCodecRef.h"
 
-namespace gif {
+namespace gifcodec {
 
 int ReadByte(GIF_REF* ref)
 {
@@ -693,4 +693,4 @@ int32_t GIF_get_best_bitmap_size(CodecState, uint32_t, uint32_t)
     return 0;
 }
 
-}  // namespace gif
+}  // namespace gifcodec

@@ -6,7 +6,7 @@
 
 #include "media/codecs/GIFCodecRef.h"
 
-namespace gif {
+namespace gifcodec {
 
 CodecState GIF_compress_open(CODEC_HANDLE* inHandle, CODEC_STREAM* inStream, const CODEC_MEMORY* inMemory)
 {
@@ -380,4 +380,4 @@ int32_t GIF_compress_image_end(CodecState inState)
     return CIS_flush_data(ref->handle, &ref->stream) == CI_OK ? CI_OK : CI_ERR_WRITE;
 }
 
-}  // namespace gif
+}  // namespace gifcodec

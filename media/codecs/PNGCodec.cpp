@@ -13,7 +13,7 @@
 #include "media/codecs/PNGCodecRef.h"
 #include "media/codecs/StaticCodecs.h"
 
-namespace png {
+namespace pngcodec {
 
 // ---- libpng callbacks
 
@@ -254,39 +254,39 @@ int32_t PNG_decompress_set_progress(CodecState inState, CodecProgressProc inCall
     return CI_OK;
 }
 
-}  // namespace png
+}  // namespace pngcodec
 
 
 const CODEC_INTERFACE png_interface = [] {
     CODEC_INTERFACE t{};
-    t.compress_open = png::PNG_compress_open;
-    t.compress_close = png::PNG_close;
-    t.decompress_open = png::PNG_decompress_open;
-    t.decompress_close = png::PNG_close;
-    t.set_stream = png::PNG_set_stream;
-    t.get_stream = png::PNG_get_stream;
-    t.get_stream_offset_compress = png::PNG_get_stream_offset;
-    t.get_stream_offset_decompress = png::PNG_get_stream_offset;
-    t.decompress_identify = png::PNG_decompress_identify;
-    t.compress_image_start = png::PNG_compress_image_start;
-    t.compress_image_end = png::PNG_compress_image_end;
-    t.compress_image_bm_start = png::PNG_compress_image_bm_start;
-    t.compress_image_bm_end = png::PNG_compress_image_bm_end;
-    t.compress_image_bm_write = png::PNG_compress_image_bm_write;
-    t.set_color_profile = png::PNG_set_color_profile;
-    t.set_transparent_color = png::PNG_set_transparent_color;
-    t.set_background_color = png::PNG_set_background_color;
-    t.compress_match_depth = png::PNG_compress_match_depth;
-    t.decompress_image_start = png::PNG_decompress_image_start;
-    t.decompress_image_end = png::PNG_decompress_image_end;
-    t.decompress_image_bm_start = png::PNG_decompress_image_bm_start;
-    t.decompress_image_bm_end = png::PNG_decompress_image_bm_end;
-    t.decompress_image_bm_read = png::PNG_decompress_image_bm_read;
-    t.decompress_image_bm_seek = png::PNG_decompress_image_bm_seek;
-    t.decompress_set_progress = png::PNG_decompress_set_progress;
-    t.get_color_profile = png::PNG_get_color_profile;
-    t.get_transparent_color = png::PNG_get_transparent_color;
-    t.get_background_color = png::PNG_get_background_color;
-    t.get_best_bitmap_size = png::PNG_get_best_bitmap_size;
+    t.compress_open = pngcodec::PNG_compress_open;
+    t.compress_close = pngcodec::PNG_close;
+    t.decompress_open = pngcodec::PNG_decompress_open;
+    t.decompress_close = pngcodec::PNG_close;
+    t.set_stream = pngcodec::PNG_set_stream;
+    t.get_stream = pngcodec::PNG_get_stream;
+    t.get_stream_offset_compress = pngcodec::PNG_get_stream_offset;
+    t.get_stream_offset_decompress = pngcodec::PNG_get_stream_offset;
+    t.decompress_identify = pngcodec::PNG_decompress_identify;
+    t.compress_image_start = pngcodec::PNG_compress_image_start;
+    t.compress_image_end = pngcodec::PNG_compress_image_end;
+    t.compress_image_bm_start = pngcodec::PNG_compress_image_bm_start;
+    t.compress_image_bm_end = pngcodec::PNG_compress_image_bm_end;
+    t.compress_image_bm_write = pngcodec::PNG_compress_image_bm_write;
+    t.set_color_profile = pngcodec::PNG_set_color_profile;
+    t.set_transparent_color = pngcodec::PNG_set_transparent_color;
+    t.set_background_color = pngcodec::PNG_set_background_color;
+    t.compress_match_depth = pngcodec::PNG_compress_match_depth;
+    t.decompress_image_start = pngcodec::PNG_decompress_image_start;
+    t.decompress_image_end = pngcodec::PNG_decompress_image_end;
+    t.decompress_image_bm_start = pngcodec::PNG_decompress_image_bm_start;
+    t.decompress_image_bm_end = pngcodec::PNG_decompress_image_bm_end;
+    t.decompress_image_bm_read = pngcodec::PNG_decompress_image_bm_read;
+    t.decompress_image_bm_seek = pngcodec::PNG_decompress_image_bm_seek;
+    t.decompress_set_progress = pngcodec::PNG_decompress_set_progress;
+    t.get_color_profile = pngcodec::PNG_get_color_profile;
+    t.get_transparent_color = pngcodec::PNG_get_transparent_color;
+    t.get_background_color = pngcodec::PNG_get_background_color;
+    t.get_best_bitmap_size = pngcodec::PNG_get_best_bitmap_size;
     return t;
 }();

@@ -14,7 +14,7 @@
 #include "media/codecs/CodecStream.h"
 #include "media/codecs/PixelConvert.h"
 
-namespace png {
+namespace pngcodec {
 
 inline constexpr uint8_t png_signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -119,4 +119,4 @@ int32_t PNG_set_transparent_color(CodecState inState, const COLOR_ENTRY* inColor
 int32_t PNG_set_background_color(CodecState inState, const COLOR_ENTRY* inColor);
 int32_t PNG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inFormat, uint32_t* outSpace, uint32_t* outFormat);
 
-}  // namespace png
+}  // namespace pngcodec

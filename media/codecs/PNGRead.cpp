@@ -9,7 +9,7 @@
 
 #include "media/codecs/PNGCodecRef.h"
 
-namespace png {
+namespace pngcodec {
 
 int32_t PNG_decompress_image_start(CodecState inState, CODEC_IMAGE_INFO* outInfo)
 {
@@ -590,4 +590,4 @@ int32_t PNG_get_best_bitmap_size(CodecState, uint32_t, uint32_t)
     return 0;
 }
 
-}  // namespace png
+}  // namespace pngcodec

@@ -6,7 +6,7 @@
 
 #include "media/codecs/PNGCodecRef.h"
 
-namespace png {
+namespace pngcodec {
 
 int32_t PNG_compress_image_start(CodecState inState, CODEC_IMAGE_INFO* inInfo)
 {
@@ -299,4 +299,4 @@ int32_t PNG_compress_match_depth(CodecState, uint32_t inSpace, uint32_t inFormat
     return CI_OK;
 }
 
-}  // namespace png
+}  // namespace pngcodec
