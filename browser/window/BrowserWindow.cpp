@@ -3,79 +3,35 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browser/controls/CCicnButton.h"
-#include "browser/diagnostics/ConsoleWindow.h"
-#include "browser/fields/CSourceWindow.h"
-#include "browser/mail/CEmailWindow.h"
-#include "browser/diagnostics/JSDebuggerWindow.h"
-#include "browser/dialogs/Dialog.h"
 #include "browser/dialogs/SheetWindow.h"
 #include "browser/page/BrowserArea.h"
 #include "browser/search/LocationField.h"
-#include "browser/toolbars/FavIcon.h"
 #include "browser/toolbars/FavoritesToolbar.h"
 #include "browser/toolbars/LinkButtons.h"
-#include "browser/toolbars/TabToolbar.h"
-#include "browser/toolbars/NavigationToolbar.h"
 #include "browser/toolbars/WindowToolbars.h"
+#include "browser/window/BrowserWindowParts.h"
 #include "browser/window/WindowMessages.h"
-#include "browser/window/WindowOpening.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
 #include "document/tree/forms/NodeFormElement.h"
-#include "document/controller/DocumentServices.h"
-#include "document/controller/HistoryDocument.h"
 #include "foundation/FileTools.h"
 #include "foundation/OnlineTools.h"
-#include "foundation/ToolboxTools.h"
 #include "foundation/settings/Preferences.h"
-#include "platform/files/FSSpec.h"
-#include "platform/framework/LException.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/UTF.h"
-#include "platform/toolbox/Clock.h"
-#include "platform/display/Display.h"
 #include "platform/toolbox/DebugOutput.h"
-#include "platform/views/LCaption.h"
-#include "platform/views/LEditField.h"
-#include "platform/views/UScreens.h"
 #include "platform/views/URegistrar.h"
-#include "prefs/GlobalFilterManager.h"
-#include "prefs/Kiosk.h"
-#include "userdata/history/GlobalHistory.h"
+#include "platform/views/UScreens.h"
 
 UInt32 BrowserWindow::sUniqueWindowID = 1;
 BrowserWindow* BrowserWindow::sConfiguringToolbar = nullptr;
 SInt32 BrowserWindow::sWindowNo[kWindowNumbers];
 bool BrowserWindow::sWindowNoValid = false;
 
-namespace {
-
-// The busy watch looks again after this many ticks.
-constexpr UInt32 kBusyWatchTicks = 180;
-// Page views are numbered apart from every other pane.
-PaneIDT sNextAreaID = 0x40000000;
+namespace browser_window {
 
 bool IsKiosk() { return GetOnlineToolsHost().IsKioskMode(); }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool SameName(const UniChar* a, const UniChar* b) {
-    if (!a || !b) return false;
-    for (; *a && *a == *b; ++a, ++b) {}
-    return *a == *b;
-}
-
-bool IsShift(const void* ioParam) {
-    return ioParam && (*static_cast<const UInt16*>(ioParam) & shiftKey) != 0;
-}
-
-// The location field when the window has a visible one (the location toolbar's, else the
-// navigation toolbar's).
 LEditField* FindLocationField(LWindow& inWindow) {
     for (PaneIDT id : {BrowserWindow::kLocationField, BrowserWindow::kNavLocationField}) {
         auto* field = dynamic_cast<LEditField*>(inWindow.FindPaneByID(id));
@@ -84,8 +40,6 @@ LEditField* FindLocationField(LWindow& inWindow) {
     return nullptr;
 }
 
-// The search field when the window has a visible one (the location toolbar's, else the
-// navigation toolbar's).
 SearchField* FindSearchField(LWindow& inWindow) {
     for (PaneIDT id : {BrowserWindow::kSearchField, BrowserWindow::kNavSearchField}) {
         auto* field = dynamic_cast<SearchField*>(inWindow.FindPaneByID(id));
@@ -94,9 +48,20 @@ SearchField* FindSearchField(LWindow& inWindow) {
     return nullptr;
 }
 
-// The location field shows the current page's address (unless the user is typing in it).
 void ShowAddress(LWindow& inWindow, const std::string& inURL) {
     if (auto* field = dynamic_cast<LocationField*>(FindLocationField(inWindow))) field->SetURL(inURL.c_str());
+}
+
+}  // namespace browser_window
+
+using namespace browser_window;
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace
@@ -200,254 +165,6 @@ BrowserWindow* BrowserWindow::OpenNewWindow(bool inBehind) {
     auto* window = dynamic_cast<BrowserWindow*>(WindowTools::Open(kWindowID, nullptr));
     if (window && inBehind && front && front != window) front->Select();
     return window;
-}
-
-// --- Tabs ---
-
-BrowserArea* BrowserWindow::CreateTab(int inAfterIndex, bool inBackground, bool inForce) {
-    if (!mTabsAllowed && mTabs.Count() > 0 && !inForce) return nullptr;
-    if (!mContentPane) return nullptr;
-    SDimension32 size;
-    mContentPane->GetFrameSize(size);
-    auto* area = new BrowserArea(sNextAreaID++, Rect{1, 1, size.height - 1, size.width - 1}, mContentPane, this);
-    area->SetFrameBinding(SBooleanRect{true, true, true, true});
-    area->SetShowsSiteIcon(true);
-    area->Hide();
-    area->AddListener(this);
-    mTabs.Insert(area, inAfterIndex);
-    if (mTabs.BecomesCurrent(inBackground)) SetCurrentTab(area);
-    InitTabToolbar();
-    if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-    return area;
-}
-
-void BrowserWindow::SetCurrentTab(BrowserArea* inArea) {
-    BrowserArea* old = mTabs.Get(mTabs.GetCurrentIndex());
-    if (!inArea) {
-        if (old) old->Hide();
-        mTabs.SetCurrentIndex(0);
-        return;
-    }
-    if (inArea == old) return;
-    const int index = mTabs.IndexOf(inArea);
-    if (index == 0) return;
-    if (old) {
-        old->Deactivate();
-        old->Hide();
-    }
-    mTabs.SetCurrentIndex(index);
-    if (auto* bar = dynamic_cast<TabToolbar*>(FindPaneByID(kTabBar))) bar->Select(index);
-    SetStatus("");
-    SetButtonStatus();
-    if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
-    ShowAddress(*this, GetCurrentURL());
-    UpdateFavIcon();
-    inArea->Show();
-    if (IsActive()) inArea->Activate();
-    inArea->Refresh();
-    SetTabFocus(true);
-}
-
-void BrowserWindow::SetCurrentTab(int inIndex) {
-    if (BrowserArea* area = mTabs.Get(inIndex)) SetCurrentTab(area);
-}
-
-BrowserArea* BrowserWindow::GetCurrentTab() {
-    BrowserArea* area = mTabs.Get(mTabs.GetCurrentIndex());
-    if (!area && mTabs.Count() > 0) {
-        mTabs.SetCurrentIndex(0);
-        SetCurrentTab(1);
-        return nullptr;
-    }
-    return area;
-}
-
-void BrowserWindow::DeleteTab(int inIndex) {
-    BrowserArea* area = mTabs.Get(inIndex);
-    if (!area) return;
-    const bool wasCurrent = inIndex == mTabs.GetCurrentIndex();
-    const int current = mTabs.Remove(inIndex);
-    mClosing.erase(std::remove(mClosing.begin(), mClosing.end(), area), mClosing.end());
-    if (LCommander::GetTarget() == area) LCommander::SwitchTarget(this);
-    delete area;
-    if (wasCurrent && current > 0) {
-        mTabs.SetCurrentIndex(0);
-        SetCurrentTab(current);
-    }
-    InitTabToolbar();
-    if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-    if (mTabs.Count() > 0) return;
-    if (mKiosk) {
-        // The kiosk keeps its one window, empty.
-        SetDescriptor(kUntitledWindowName);
-        mTitle.clear();
-        Refresh();
-        return;
-    }
-    DoClose();
-}
-
-void BrowserWindow::InitTabToolbar() {
-    if (auto* bar = dynamic_cast<TabToolbar*>(FindPaneByID(kTabBar)))
-        bar->Rebuild(mTabs.All(), mTabs.GetCurrentIndex(), this);
-}
-
-BrowserArea* BrowserWindow::GetNamedBrowserArea(const UniChar* inName) const {
-    if (!inName) return nullptr;
-    for (BrowserArea* area : mTabs.All())
-        if (SameName(area->GetName(), inName)) return area;
-    return nullptr;
-}
-
-bool BrowserWindow::ContainsTarget(const UniChar* inTarget) const {
-    return std::any_of(mTabs.All().begin(), mTabs.All().end(),
-                       [inTarget](BrowserArea* area) { return area->ContainsTarget(inTarget); });
-}
-
-void BrowserWindow::CloseTabUnlessLastKiosk(int inIndex) {
-    if (mKiosk && mTabs.Count() < 2) return;
-    DeleteTab(inIndex);
-}
-
-void BrowserWindow::KeepOnlyTab(int inIndex) {
-    for (int index : mTabs.CloseOrderKeeping(inIndex)) DeleteTab(index);
-}
-
-// --- Opening ---
-
-BrowserWindow* BrowserWindow::Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile, bool inNewWin,
-                                   bool inAsTab, bool inInBack, BrowserWindow* inWindow,
-                                   std::unique_ptr<HistoryDocument> inHistory) {
-    const OpenDecision decision = DecideOpen(inNewWin, inAsTab, inInBack, TabSettings::Current(), IsKiosk());
-    BrowserWindow* window = inWindow ? inWindow : GetTopBrowser();
-    if (window && decision.place == OpenPlace::kThisWindow) {
-        window->Open(inURL, inReferrer, inFile, std::move(inHistory));
-        return window;
-    }
-    if (window && decision.place == OpenPlace::kNewTab) {
-        BrowserArea* current = window->GetCurrentTab();
-        std::string currentURL = window->GetCurrentURL();
-        BrowserArea* tab = current && IsReusableTab(window->CountTabs(), current->IsBusy(), currentURL.c_str())
-                               ? current
-                               : window->CreateTab(window->CountTabs(), decision.inBack);
-        if (tab) {
-            CURL url(inURL);
-            url.SetTarget(nullptr);
-            tab->Open(url, inReferrer, inFile, std::move(inHistory));
-            if (!decision.inBack) {
-                window->SetCurrentTab(tab);
-                window->SetTabFocus(true);
-            }
-            return window;
-        }
-    }
-    BrowserWindow* made = OpenNewWindow(decision.inBack);
-    if (!made) return nullptr;
-    CURL url(inURL);
-    if (const UniChar* target = url.GetTarget(); target && *target) {
-        if (BrowserArea* tab = made->GetCurrentTab()) tab->SetName(target);
-    }
-    url.SetTarget(nullptr);
-    made->Open(url, inReferrer, inFile, std::move(inHistory));
-    return made;
-}
-
-BrowserWindow* BrowserWindow::Open(const CURL& inURL, bool inNewWin) {
-    return Open(inURL, "", nullptr, inNewWin, false, false, nullptr, nullptr);
-}
-
-void BrowserWindow::Open(const CURL& inURL, const char* inReferrer, const FSSpec* inFile,
-                         std::unique_ptr<HistoryDocument> inHistory) {
-    CURL url(inURL);
-    const UniChar* target = url.GetTarget();
-    if (target && !*target) target = nullptr;
-    BrowserWindow* window = this;
-    if (target && !ContainsTarget(target)) {
-        for (LWindow* other : LWindow::GetWindowList()) {
-            auto* browser = dynamic_cast<BrowserWindow*>(other);
-            if (browser && browser != this && browser->ContainsTarget(target)) {
-                window = browser;
-                break;
-            }
-        }
-    }
-    if (window->CountTabs() == 0) window->CreateTab(-1, false, true);
-    BrowserArea* tab = window->GetCurrentTab();
-    if (target && (!tab || !tab->ContainsTarget(target))) {
-        for (BrowserArea* other : window->mTabs.All())
-            if (other->ContainsTarget(target)) {
-                tab = other;
-                break;
-            }
-    }
-    if (!tab) tab = window->GetCurrentTab();
-    if (!tab) return;  // the history entry goes with inHistory
-    const char* text = url.GetURL();
-    const bool blank = !text || std::strcmp(text, "about:blank") == 0;
-    if (target && !tab->ContainsTarget(target) && !blank) {
-        // A name no tab has: a new place for it.
-        BrowserArea* made = nullptr;
-        if (window->mTabsAllowed && (Preferences::sTabsInsteadWindows || window->mKiosk))
-            made = window->CreateTab(-1, Preferences::sOpenTabsInBG != 0);
-        else if (BrowserWindow* fresh = OpenNewWindow(false)) {
-            window = fresh;
-            made = fresh->GetCurrentTab();
-        }
-        if (made) tab = made;
-        tab->SetName(target);
-    }
-    url.SetTarget(nullptr);
-    tab->Open(url, inReferrer, inFile, std::move(inHistory));
-    if (!window->IsActive())
-        window->mFocusPageOnActivate = !blank;
-    else if (!blank)
-        window->SetTabFocus(true);
-}
-
-void BrowserWindow::OpenPage(const char* inURL) {
-    if (!inURL || !*inURL) return;
-    bool newWin = false, inBack = false, asTab = false;
-    WindowTools::GetDestination(WindowTools::kCurrentModifiers, newWin, inBack, asTab);
-    Open(CURL(inURL), "", nullptr, newWin, asTab, inBack, this, nullptr);
-}
-
-void BrowserWindow::TabIntoWindow(int inIndex, bool inBackground) {
-    BrowserArea* area = mTabs.Get(inIndex);
-    Document* document = area ? area->GetDocument() : nullptr;
-    const char* text = document ? document->GetURL() : nullptr;
-    if (!text || !*text) return;
-    const std::string url = text;
-    Open(CURL(url.c_str()), "", nullptr, true, Preferences::sTabsInsteadWindows != 0, inBackground, this, nullptr);
-}
-
-void BrowserWindow::SetJavaScriptWindowSize(SInt32 inWidth, SInt32 inHeight, SInt32 inOuterWidth,
-                                            SInt32 inOuterHeight, SInt32 inLeft, SInt32 inTop) {
-    if (UScreens::GetScreenCount() < 1) return;
-    ScriptWindowFrame frame;
-    frame.screen = UScreens::GetScreenBounds(0);
-    frame.content = GetGlobalBounds();
-    frame.structure = frame.content;  // the window manager draws the frame, outside the content
-    frame.menuBarHeight = UScreens::GetAvailableBounds(0).top - frame.screen.top;
-    frame.border = Preferences::sDefaultBorder;
-    if (BrowserArea* area = GetCurrentTab()) {
-        SDimension32 size;
-        area->GetFrameSize(size);
-        frame.chromeHeight = (frame.content.bottom - frame.content.top) - size.height;
-    }
-    const ScriptWindowPlacement place =
-        ::SetJavaScriptWindowSize(frame, inWidth, inHeight, inOuterWidth, inOuterHeight, inLeft, inTop);
-    Rect bounds = GetGlobalBounds();
-    if (place.move) {
-        bounds = Rect{place.top, place.left, place.top + (bounds.bottom - bounds.top),
-                      place.left + (bounds.right - bounds.left)};
-        mSizedByScript = true;
-    }
-    if (place.resize) {
-        bounds.right = bounds.left + place.width;
-        bounds.bottom = bounds.top + place.height;
-        mSizedByScript = true;
-    }
-    if (bounds != GetGlobalBounds()) DoSetBounds(bounds);
 }
 
 // --- The current page ---
@@ -955,272 +672,4 @@ void BrowserWindow::DoClose() {
         if (window != this && dynamic_cast<BrowserWindow*>(window)) last = false;
     if (last && sLastWindowClosing) sLastWindowClosing();
     LWindow::DoClose();
-}
-
-// --- Messages ---
-
-void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
-    auto* area = static_cast<BrowserArea*>(nullptr);
-    if ((inMessage >= msg_AreaBusyChanged && inMessage <= msg_AreaStdLinksChanged) ||
-        inMessage == msg_AreaSiteIconChanged) {
-        for (BrowserArea* tab : mTabs.All())
-            if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam || static_cast<void*>(tab) == ioParam)
-                area = tab;
-        if (!area) return;
-        // Only the current tab's state reaches the window's bars; every tab has its icon in
-        // the tab bar.
-        if (area != mTabs.Get(mTabs.GetCurrentIndex())) {
-            if (inMessage == msg_AreaSiteIconChanged)
-                if (LPane* bar = FindPaneByID(kTabBar); bar && bar->IsVisible()) bar->Refresh();
-            return;
-        }
-    }
-    switch (inMessage) {
-        case msg_OpenURL: {
-            auto* message = static_cast<OpenURLMessage*>(ioParam);
-            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
-            if (message)
-                Open(message->url, "", nullptr, message->newWin, message->asTab, message->inBack, this, nullptr);
-            break;
-        }
-        case msg_StatusText:
-            if (ioParam) SetStatus(static_cast<const char*>(ioParam));
-            break;
-        case msg_Stop: StopLoading(); break;
-        case msg_BackTitles:
-        case msg_ForwardTitles:
-            if (ioParam)
-                GetHistory(*static_cast<std::vector<std::u16string>*>(ioParam), inMessage == msg_BackTitles ? -1 : 1);
-            break;
-        case msg_GoBack:
-        case msg_GoForward: {
-            const int steps = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 1;
-            GoHistory(inMessage == msg_GoBack ? -steps : steps);
-            break;
-        }
-        case msg_AreaHistoryChanged:
-            // The bars follow at once; the menus ask again when they are next shown.
-            LCommander::SetUpdateCommandStatus(true);
-            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-            break;
-        case msg_Reload: Reload(IsShift(ioParam)); break;
-        case msg_Home: OpenPage(Preferences::HomePage()); break;
-        case msg_SearchPage: OpenPage(Preferences::SearchPage()); break;
-        case msg_OpenFile: ObeyCommand(cmd_OpenFile); break;
-        case msg_FocusLocation: ObeyCommand(cmd_FocusLocation); break;
-        case msg_LargerText:
-        case msg_SmallerText:
-            if (BrowserArea* tab = GetCurrentTab()) {
-                if (IsShift(ioParam)) tab->StandardTextSize();
-                else if (inMessage == msg_LargerText) tab->IncreaseTextSize();
-                else tab->DecreaseTextSize();
-            }
-            break;
-        case msg_GetDocumentInfo:
-            if (auto* info = static_cast<DocumentInfo*>(ioParam)) {
-                info->url = GetCurrentURL();
-                info->title = GetCurrentTitle();
-            }
-            break;
-        case msg_WebSearchSheet: OpenSheetDialog(kSearchSheet, ""); break;
-        case msg_OpenLocationSheet: {
-            LEditField* field = FindLocationField(*this);
-            std::string text = field ? field->GetDescriptor() : std::string();
-            if (text.empty()) text = GetCurrentURL().substr(0, 255);
-            OpenSheetDialog(kLocationSheet, text);
-            break;
-        }
-        case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
-        case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
-        case msg_AreaSecureChanged: SetSecure(IsSecure()); break;
-        case msg_ShowCertificate: OpenCertificate(); break;
-        case msg_BlockedPopupMenu: OpenBlockedPopup(); break;
-        case msg_FeedMenu: OpenRSSFeed(); break;
-        case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
-        case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
-        case msg_AreaStdLinksChanged: InitStdLinksToolbar(); break;
-        case msg_AreaAddressChanged:
-            ShowAddress(*this, GetCurrentURL());
-            UpdateFavIcon();
-            break;
-        case msg_AreaSiteIconChanged: UpdateFavIcon(); break;
-        case msg_StartLocation:
-            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
-                field->Start(WindowTools::kCurrentModifiers);
-            break;
-        case msg_StartSearch:
-            if (SearchField* field = FindSearchField(*this)) field->Start(WindowTools::kCurrentModifiers);
-            break;
-        case msg_RefreshLocation:
-            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->UpdateURL(true);
-            break;
-        case msg_AreaStatusChanged: SetStatus(area->GetStatus()); break;
-        case msg_SelectTab:
-            if (ioParam) SetCurrentTab(int(*static_cast<const SInt32*>(ioParam)));
-            break;
-        case msg_CloseTab:
-            if (ioParam) CloseTabUnlessLastKiosk(int(*static_cast<const SInt32*>(ioParam)));
-            break;
-        case msg_AreaClose: {
-            // A page's window.close: the tab goes on the next pass, outside the page's message.
-            auto* closing = static_cast<BrowserArea*>(ioParam);
-            if (GetIndex(closing) == 0) {
-                for (BrowserArea* tab : mTabs.All())
-                    if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam) closing = tab;
-            }
-            if (GetIndex(closing) == 0 || (mKiosk && mTabs.Count() < 2)) break;
-            mClosing.push_back(closing);
-            StartIdling();
-            break;
-        }
-        case msg_NewTab:
-            if (CreateTab(-1, false)) SetTabFocus(false);
-            break;
-        case msg_KioskHome:
-            if (sKioskHome) sKioskHome();
-            break;
-        case msg_FieldKey:
-            if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;
-            break;
-        case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); break;
-        case msg_LocationFocused: mFocusState = 1; break;
-        case msg_SearchFocused: mFocusState = 2; break;
-        case msg_FieldBlurred:
-            if (mTabs.Count() < 2) mFocusState = 0;
-            break;
-        case msg_AreaFormFocus: mFocusState = 4; break;
-        case msg_AreaErrorStatusChanged:
-            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
-            break;
-        case msg_ErrorButton:
-            if (BrowserArea* tab = GetCurrentTab()) {
-                const SInt16 level = tab->GetErrorStatus(true);
-                // With Shift the page's level is heard instead of seen.
-                if (IsShift(ioParam)) {
-                    const char* sounds[] = {"tolm-happy", "tolm-medium", "tolm-sad"};
-                    if (level >= 0 && level <= 2) PlaySound(sounds[level]);
-                } else if (level != 0) {
-                    tab->ShowErrors();
-                }
-            }
-            break;
-        case msg_Print: ObeyCommand(cmd_PrintPage); break;  // the toolbar's button prints as File > Print does
-        case msg_ViewSource:
-            if (BrowserArea* tab = GetCurrentTab(); tab && tab->GetDocument())
-                (void)ShowDocumentSource(*tab->GetDocument(), 0, 0);
-            break;
-        case SheetWindow::msg_Ended:
-            if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
-            break;
-        default:
-            if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);
-            break;  // the rest belong to the bars
-    }
-}
-
-void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
-    if (mSheet && mSheetClosed) {
-        mSheetClosed = false;
-        SheetWindow* sheet = mSheet;
-        mSheet = nullptr;
-        delete sheet;
-        LCommander::SetUpdateCommandStatus(true);
-    }
-    if (mCloseConfirmed) {
-        mCloseConfirmed = false;
-        LWindow::AttemptClose();  // may delete the window: nothing after this
-        return;
-    }
-    if (!mClosing.empty()) {
-        std::vector<BrowserArea*> closing;
-        closing.swap(mClosing);
-        // With a single tab the window goes, unless it is the kiosk's.
-        for (BrowserArea* tab : closing) {
-            const int index = GetIndex(tab);
-            if (index == 0) continue;
-            if (mTabs.Count() < 2) {
-                if (!mKiosk) DoClose();  // the window is gone
-                return;
-            }
-            DeleteTab(index);
-        }
-    }
-    if (mBusyDeadline == 1) {
-        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
-        return;
-    }
-    if (mBusyDeadline > inMacEvent.when && IsBusy()) {
-        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
-        return;
-    }
-    if (mBusyDeadline > inMacEvent.when) {
-        mBusyDeadline = 0;
-        SetBusy(false);
-        SetTitle(GetCurrentTitle());
-    }
-    if (!mSheetClosed && mClosing.empty()) StopIdling();
-}
-
-void RegisterBrowserWindowClasses() {
-    URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
-    RegisterIconButtonClasses();
-    RegisterFavIconClass();
-    RegisterTabBarClasses();
-    RegisterToolbarClasses();
-    RegisterConsoleWindowClasses();
-    RegisterMailWindowClasses();
-    RegisterDebuggerWindowClasses();
-}
-
-namespace {
-
-// What pages ask of the program: new windows and tabs (links with a target, modifier
-// clicks), the site settings of a URL, the global history behind visited links, alerts, and
-// whether to go online for a page the cache does not have.
-class BrowserWindowServices : public DocumentServices {
-public:
-    void GetPreferences(const char* url, PrefsDisplay& display, PrefsEmbed& embed, PrefsScript& script,
-                        PrefsNetwork& network, PrefsCookie& cookie, PrefsCompatibility& compatibility) override {
-        GlobalFilterManager::GetPreferences(url, display);
-        GlobalFilterManager::GetPreferences(url, embed);
-        // A page keeps its records without freeing rule chains; embedded objects are judged
-        // by the site settings' own rules when they load (GlobalFilterManager::ShowObject).
-        GlobalFilterManager::FreePreferences(embed);
-        GlobalFilterManager::GetPreferences(url, script);
-        GlobalFilterManager::GetPreferences(url, network);
-        GlobalFilterManager::GetPreferences(url, cookie);
-        GlobalFilterManager::GetPreferences(url, compatibility);
-    }
-    void ShowAlert(SInt16 resourceID) override { Dialog::AddAlert(resourceID); }
-    MessageT AskToGoOnline() override { return Dialog::OfflineMode(BrowserWindow::GetTopBrowser()); }
-    bool ShowSourceWindow(const UniChar* text, long length, const FSSpec* file, const char* charset, short line,
-                          short column) override {
-        CSourceWindow* window = CSourceWindow::OpenOnce(nullptr);
-        if (file) return window->SetContent(*file, charset, line, column);
-        window->SetContent(text, SInt32(length), line, column);
-        return true;
-    }
-    bool KioskContainsSite(CURL& url) override { return Kiosk::ContainsSite(url.GetURL() ? url.GetURL() : ""); }
-    void AddToGlobalHistory(const char* url) override {
-        if (url != nullptr) GlobalHistory::Add(url, {}, 0, true);
-    }
-    bool IsInGlobalHistory(const char* url) override {
-        return url != nullptr && *url != 0 && GlobalHistory::Contains(UTF8ToUTF16(url));
-    }
-    bool OpenBrowserWindow(CURL& url, const char* referrer, const FSSpec* archive, bool newWindow, bool chooseTab,
-                           bool background) override {
-        return BrowserWindow::Open(url, referrer, archive, newWindow, chooseTab, background, nullptr, nullptr) != nullptr;
-    }
-    Zeph* OpenWindowForPage(Document* requester, const char* url, const UniChar* target, const char* features,
-                            bool force) override {
-        return BrowserWindow::Open(requester, url, target, features, force);
-    }
-};
-
-BrowserWindowServices sServices;
-
-}  // namespace
-
-void InstallBrowserWindowServices(bool inInstall) {
-    SetDocumentServices(inInstall ? &sServices : nullptr);
 }

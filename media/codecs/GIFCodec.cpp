@@ -2,6 +2,8 @@
 // local and global tables, the graphic control (transparency, delay, disposal), the loop
 // count and an ICC profile extension; and a writer with its own LZW encoder.
 
+#include <cstring>
+
 #include "media/codecs/GIFCodecRef.h"
 #include "media/codecs/StaticCodecs.h"
 

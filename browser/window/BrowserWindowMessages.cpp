@@ -1,0 +1,253 @@
+#include "browser/window/BrowserWindow.h"
+
+// What the browser window hears from its tabs, toolbars and fields, its idle time, and the
+// registration of its classes.
+
+#include <algorithm>
+#include <cstring>
+
+#include "browser/controls/CCicnButton.h"
+#include "browser/diagnostics/ConsoleWindow.h"
+#include "browser/diagnostics/JSDebuggerWindow.h"
+#include "browser/dialogs/SheetWindow.h"
+#include "browser/mail/CEmailWindow.h"
+#include "browser/page/BrowserArea.h"
+#include "browser/search/LocationField.h"
+#include "browser/toolbars/FavIcon.h"
+#include "browser/toolbars/LinkButtons.h"
+#include "browser/toolbars/TabToolbar.h"
+#include "browser/toolbars/WindowToolbars.h"
+#include "browser/window/BrowserWindowParts.h"
+#include "browser/window/WindowMessages.h"
+#include "browser/window/WindowTools.h"
+#include "foundation/ToolboxTools.h"
+#include "foundation/settings/Preferences.h"
+#include "platform/views/URegistrar.h"
+
+using namespace browser_window;
+
+namespace {
+
+// The busy watch looks again after this many ticks.
+constexpr UInt32 kBusyWatchTicks = 180;
+
+bool IsShift(const void* ioParam) {
+    return ioParam && (*static_cast<const UInt16*>(ioParam) & shiftKey) != 0;
+}
+
+}  // namespace
+
+// --- Messages ---
+
+void BrowserWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
+    auto* area = static_cast<BrowserArea*>(nullptr);
+    if ((inMessage >= msg_AreaBusyChanged && inMessage <= msg_AreaStdLinksChanged) ||
+        inMessage == msg_AreaSiteIconChanged) {
+        for (BrowserArea* tab : mTabs.All())
+            if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam || static_cast<void*>(tab) == ioParam)
+                area = tab;
+        if (!area) return;
+        // Only the current tab's state reaches the window's bars; every tab has its icon in
+        // the tab bar.
+        if (area != mTabs.Get(mTabs.GetCurrentIndex())) {
+            if (inMessage == msg_AreaSiteIconChanged)
+                if (LPane* bar = FindPaneByID(kTabBar); bar && bar->IsVisible()) bar->Refresh();
+            return;
+        }
+    }
+    switch (inMessage) {
+        case msg_OpenURL: {
+            auto* message = static_cast<OpenURLMessage*>(ioParam);
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->SetDirtyFlag(false);
+            if (message)
+                Open(message->url, "", nullptr, message->newWin, message->asTab, message->inBack, this, nullptr);
+            break;
+        }
+        case msg_StatusText:
+            if (ioParam) SetStatus(static_cast<const char*>(ioParam));
+            break;
+        case msg_Stop: StopLoading(); break;
+        case msg_BackTitles:
+        case msg_ForwardTitles:
+            if (ioParam)
+                GetHistory(*static_cast<std::vector<std::u16string>*>(ioParam), inMessage == msg_BackTitles ? -1 : 1);
+            break;
+        case msg_GoBack:
+        case msg_GoForward: {
+            const int steps = ioParam ? int(*static_cast<const SInt32*>(ioParam)) : 1;
+            GoHistory(inMessage == msg_GoBack ? -steps : steps);
+            break;
+        }
+        case msg_AreaHistoryChanged:
+            // The bars follow at once; the menus ask again when they are next shown.
+            LCommander::SetUpdateCommandStatus(true);
+            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
+            break;
+        case msg_Reload: Reload(IsShift(ioParam)); break;
+        case msg_Home: OpenPage(Preferences::HomePage()); break;
+        case msg_SearchPage: OpenPage(Preferences::SearchPage()); break;
+        case msg_OpenFile: ObeyCommand(cmd_OpenFile); break;
+        case msg_FocusLocation: ObeyCommand(cmd_FocusLocation); break;
+        case msg_LargerText:
+        case msg_SmallerText:
+            if (BrowserArea* tab = GetCurrentTab()) {
+                if (IsShift(ioParam)) tab->StandardTextSize();
+                else if (inMessage == msg_LargerText) tab->IncreaseTextSize();
+                else tab->DecreaseTextSize();
+            }
+            break;
+        case msg_GetDocumentInfo:
+            if (auto* info = static_cast<DocumentInfo*>(ioParam)) {
+                info->url = GetCurrentURL();
+                info->title = GetCurrentTitle();
+            }
+            break;
+        case msg_WebSearchSheet: OpenSheetDialog(kSearchSheet, ""); break;
+        case msg_OpenLocationSheet: {
+            LEditField* field = FindLocationField(*this);
+            std::string text = field ? field->GetDescriptor() : std::string();
+            if (text.empty()) text = GetCurrentURL().substr(0, 255);
+            OpenSheetDialog(kLocationSheet, text);
+            break;
+        }
+        case msg_AreaBusyChanged: SetBusy(area->IsBusy()); SetTitle(GetCurrentTitle()); break;
+        case msg_AreaTitleChanged: SetTitle(GetCurrentTitle()); break;
+        case msg_AreaSecureChanged: SetSecure(IsSecure()); break;
+        case msg_ShowCertificate: OpenCertificate(); break;
+        case msg_BlockedPopupMenu: OpenBlockedPopup(); break;
+        case msg_FeedMenu: OpenRSSFeed(); break;
+        case msg_AreaPopupsChanged: UpdatePopupBlockerStatus(); break;
+        case msg_AreaFeedsChanged: UpdateRSSFeedStatus(); break;
+        case msg_AreaStdLinksChanged: InitStdLinksToolbar(); break;
+        case msg_AreaAddressChanged:
+            ShowAddress(*this, GetCurrentURL());
+            UpdateFavIcon();
+            break;
+        case msg_AreaSiteIconChanged: UpdateFavIcon(); break;
+        case msg_StartLocation:
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this)))
+                field->Start(WindowTools::kCurrentModifiers);
+            break;
+        case msg_StartSearch:
+            if (SearchField* field = FindSearchField(*this)) field->Start(WindowTools::kCurrentModifiers);
+            break;
+        case msg_RefreshLocation:
+            if (auto* field = dynamic_cast<LocationField*>(FindLocationField(*this))) field->UpdateURL(true);
+            break;
+        case msg_AreaStatusChanged: SetStatus(area->GetStatus()); break;
+        case msg_SelectTab:
+            if (ioParam) SetCurrentTab(int(*static_cast<const SInt32*>(ioParam)));
+            break;
+        case msg_CloseTab:
+            if (ioParam) CloseTabUnlessLastKiosk(int(*static_cast<const SInt32*>(ioParam)));
+            break;
+        case msg_AreaClose: {
+            // A page's window.close: the tab goes on the next pass, outside the page's message.
+            auto* closing = static_cast<BrowserArea*>(ioParam);
+            if (GetIndex(closing) == 0) {
+                for (BrowserArea* tab : mTabs.All())
+                    if (static_cast<void*>(static_cast<LBroadcaster*>(tab)) == ioParam) closing = tab;
+            }
+            if (GetIndex(closing) == 0 || (mKiosk && mTabs.Count() < 2)) break;
+            mClosing.push_back(closing);
+            StartIdling();
+            break;
+        }
+        case msg_NewTab:
+            if (CreateTab(-1, false)) SetTabFocus(false);
+            break;
+        case msg_KioskHome:
+            if (sKioskHome) sKioskHome();
+            break;
+        case msg_FieldKey:
+            if (auto* event = static_cast<EventRecord*>(ioParam); event && KeyPress(*event)) event->what = nullEvent;
+            break;
+        case msg_CloseCurrentTab: CloseTabUnlessLastKiosk(mTabs.GetCurrentIndex()); break;
+        case msg_LocationFocused: mFocusState = 1; break;
+        case msg_SearchFocused: mFocusState = 2; break;
+        case msg_FieldBlurred:
+            if (mTabs.Count() < 2) mFocusState = 0;
+            break;
+        case msg_AreaFormFocus: mFocusState = 4; break;
+        case msg_AreaErrorStatusChanged:
+            if (mToolbars) mToolbars->SetButtonStatus(CommandState());
+            break;
+        case msg_ErrorButton:
+            if (BrowserArea* tab = GetCurrentTab()) {
+                const SInt16 level = tab->GetErrorStatus(true);
+                // With Shift the page's level is heard instead of seen.
+                if (IsShift(ioParam)) {
+                    const char* sounds[] = {"tolm-happy", "tolm-medium", "tolm-sad"};
+                    if (level >= 0 && level <= 2) PlaySound(sounds[level]);
+                } else if (level != 0) {
+                    tab->ShowErrors();
+                }
+            }
+            break;
+        case msg_Print: ObeyCommand(cmd_PrintPage); break;  // the toolbar's button prints as File > Print does
+        case msg_ViewSource:
+            if (BrowserArea* tab = GetCurrentTab(); tab && tab->GetDocument())
+                (void)ShowDocumentSource(*tab->GetDocument(), 0, 0);
+            break;
+        case SheetWindow::msg_Ended:
+            if (ioParam) CloseSheetDialog(SInt16(*static_cast<const SInt32*>(ioParam)));
+            break;
+        default:
+            if (mToolbars) mToolbars->ListenToMessage(inMessage, ioParam);
+            break;  // the rest belong to the bars
+    }
+}
+
+void BrowserWindow::SpendTime(const EventRecord& inMacEvent) {
+    if (mSheet && mSheetClosed) {
+        mSheetClosed = false;
+        SheetWindow* sheet = mSheet;
+        mSheet = nullptr;
+        delete sheet;
+        LCommander::SetUpdateCommandStatus(true);
+    }
+    if (mCloseConfirmed) {
+        mCloseConfirmed = false;
+        LWindow::AttemptClose();  // may delete the window: nothing after this
+        return;
+    }
+    if (!mClosing.empty()) {
+        std::vector<BrowserArea*> closing;
+        closing.swap(mClosing);
+        // With a single tab the window goes, unless it is the kiosk's.
+        for (BrowserArea* tab : closing) {
+            const int index = GetIndex(tab);
+            if (index == 0) continue;
+            if (mTabs.Count() < 2) {
+                if (!mKiosk) DoClose();  // the window is gone
+                return;
+            }
+            DeleteTab(index);
+        }
+    }
+    if (mBusyDeadline == 1) {
+        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
+        return;
+    }
+    if (mBusyDeadline > inMacEvent.when && IsBusy()) {
+        mBusyDeadline = inMacEvent.when + kBusyWatchTicks;
+        return;
+    }
+    if (mBusyDeadline > inMacEvent.when) {
+        mBusyDeadline = 0;
+        SetBusy(false);
+        SetTitle(GetCurrentTitle());
+    }
+    if (!mSheetClosed && mClosing.empty()) StopIdling();
+}
+
+void RegisterBrowserWindowClasses() {
+    URegistrar::RegisterClass("BrWn", &BrowserWindow::CreateFromData);
+    RegisterIconButtonClasses();
+    RegisterFavIconClass();
+    RegisterTabBarClasses();
+    RegisterToolbarClasses();
+    RegisterConsoleWindowClasses();
+    RegisterMailWindowClasses();
+    RegisterDebuggerWindowClasses();
+}
