@@ -202,7 +202,7 @@ void TextLayoutObject::ReadContainerProperties() {
     mLineHeight = -1;
     if (style && style->IsSet(StyleBit::LineHeight)) {
         const CSS2Unit* value = style->GetLineHeight();
-        if (value && (value->unit == kCSSUnitEm || value->unit == kCSSUnitPixels))
+        if (value && (value->unit == kCSSUnitEm || value->unit == kCSSUnitEx || value->unit == kCSSUnitPixels))
             mLineHeight = int32_t(block->GetLineHeight());
     }
 }
@@ -446,6 +446,18 @@ bool TextLayoutObject::ApplyStyles(Node* styleNode, StyleObject* style) {
     // Each getter answers the inherited or initial value where nothing is set here.
     for (StyleBit bit : kPseudoTextProperties) CopyTextProperty(bit, *props, styleNode, style);
     return props->GetTextShadow() != nullptr;
+}
+
+float TextLayoutObject::XHeightRatio(Node* styleNode) {
+    // Only what picks the face: letter spacing in ex would otherwise ask this again.
+    StyleObject style;
+    SetTextSize(&style, styleNode ? styleNode->GetFontSize() : 12);
+    if (const LayoutProperties* props = StyleOf(styleNode))
+        for (StyleBit bit : {StyleBit::FontFamily, StyleBit::FontStretch, StyleBit::FontStyle, StyleBit::FontWeight})
+            CopyTextProperty(bit, *props, styleNode, &style);
+    TextStyleRef text = style.GetStyleObject();
+    if (!text || text->size <= 0) return 0.5f;
+    return float(text->GetXHeight() / text->size);
 }
 
 namespace {
@@ -1420,6 +1432,7 @@ CSS2Length VerticalAlignOf(Node* node) {
 int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
     switch (value.unit) {
     case kCSSUnitEm: return int32_t(float(fontSize) * value.value);
+    case kCSSUnitEx: return int32_t(float(fontSize) * value.value * TextLayoutObject::XHeightRatio(node));
     case kCSSUnitPercent: return int32_t(node->GetLineHeight() * value.value / 100);
     default: return int32_t(value.value);
     }

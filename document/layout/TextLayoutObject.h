@@ -267,6 +267,9 @@ public:
     // Fills a text style from a node's computed style (font, transform, spacing, colour,
     // white-space); true when the node casts a text shadow.
     static bool ApplyStyles(Node* styleNode, StyleObject* style);
+    // The height of a lowercase x in the font a node's text is drawn in, per pixel of its
+    // font size: what the ex unit measures.
+    static float XHeightRatio(Node* styleNode);
     // Fills a text style for a node's text under a ::first-line or ::first-letter (`pseudo`) of
     // `owner`: the owner's computed style, then the properties the pseudo-element sets, then
     // those each element from the owner down to the text sets itself. True for a text shadow.

@@ -895,6 +895,13 @@ bool CSS2Declaration::CheckPair() {
     return mValues.size() == 2 && mValues[0].kind == kCSSTypeLength && mValues[1].kind == kCSSTypeLength;
 }
 
+bool CSS2Declaration::CheckNotNegative() const {
+    for (const CSSValue& v : mValues)
+        if ((v.kind == kCSSTypeLength || v.kind == kCSSTypePercentage || v.kind == kCSSTypeNumber) && v.unit.value < 0)
+            return false;
+    return true;
+}
+
 bool CSS2Declaration::CheckQuotes() {
     if (mValues.size() == 1)
         return mValues[0].kind == kCSSTypeKeyword;
@@ -990,8 +997,24 @@ bool CSS2Declaration::Finished() {
                              kCSSPropertyBorderBottomWidth, kCSSPropertyBorderLeftWidth);
         break;
     case kCSSPropertyBorderSpacing:
+        ok = CheckNotNegative() && CheckPair();
+        break;
     case kCSSPropertySize:
         ok = CheckPair();
+        break;
+    case kCSSPropertyWidth:
+    case kCSSPropertyHeight:
+    case kCSSPropertyMinWidth:
+    case kCSSPropertyMinHeight:
+    case kCSSPropertyMaxWidth:
+    case kCSSPropertyMaxHeight:
+    case kCSSPropertyPaddingTop:
+    case kCSSPropertyPaddingRight:
+    case kCSSPropertyPaddingBottom:
+    case kCSSPropertyPaddingLeft:
+    case kCSSPropertyLineHeight:
+    case kCSSPropertyFontSize:
+        ok = mValues.size() <= 1 && CheckNotNegative();
         break;
     case kCSSPropertyContent:
     case kCSSPropertyCursor:
@@ -1014,7 +1037,7 @@ bool CSS2Declaration::Finished() {
                              kCSSPropertyMarginLeft);
         break;
     case kCSSPropertyPadding:
-        ok = ResolveShortcut(kCSSTypeLength, kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
+        ok = CheckNotNegative() && ResolveShortcut(kCSSTypeLength, kCSSPropertyPaddingTop, kCSSPropertyPaddingRight,
                              kCSSPropertyPaddingBottom, kCSSPropertyPaddingLeft);
         break;
     case kCSSPropertyOutline:

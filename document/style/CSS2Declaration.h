@@ -105,6 +105,8 @@ private:
     bool CheckCounter();
     bool ResolveTextShadow();
     bool CheckPair();
+    // Sizes, paddings, line heights and spacings cannot be negative: such a value is invalid.
+    bool CheckNotNegative() const;
     bool CheckQuotes();
 
     CSSPropertyID mProperty = kCSSPropertyUnknown;

@@ -334,7 +334,7 @@ long CSS2Parser::ParseLength(long pos, CSS2Unit& out, bool& hasUnit) const {
     else if (a == 'e' && b == 'm')
         out = {n, kCSSUnitEm};
     else if (a == 'e' && b == 'x')
-        out = {float(n * 0.5), kCSSUnitEm};
+        out = {n, kCSSUnitEx};
     else
         hasUnit = false;
     return hasUnit ? pos + 2 : pos;

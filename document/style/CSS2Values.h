@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// Unit kinds used by the tree: 0 number, 1 percent, 2 em, 3 pixels, 9 points, 11 auto, 12 the
+// Unit kinds used by the tree: 0 number, 1 percent, 2 em, 3 pixels, 5 ex, 9 points, 11 auto, 12 the
 // line height "normal" (a number, 1.12, where a pixel size is wanted; layout gives lines of it
 // the height of their font).
 enum : int32_t {
@@ -13,6 +13,7 @@ enum : int32_t {
     kCSSUnitPercent = 1,
     kCSSUnitEm = 2,
     kCSSUnitPixels = 3,
+    kCSSUnitEx = 5,
     kCSSUnitPoints = 9,
     kCSSUnitAuto = 11,
     kCSSUnitNormal = 12,

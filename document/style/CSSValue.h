@@ -3,9 +3,9 @@
 // The value records of the style engine beside those the tree shares (CSS2Unit, CSS2Length,
 // CSS2Color), and CSSValue, one parsed value of a declaration.
 //
-// Units after parsing: 0 plain number, 1 percentage, 2 em ("ex" is stored as half an em),
-// 3 pixels (every absolute unit), 9 points (only the size of a system font from the font
-// shorthand, read as pixels by every consumer), 11 auto (inside rect() only).
+// Units after parsing: 0 plain number, 1 percentage, 2 em, 3 pixels (every absolute unit),
+// 5 ex (the font's x-height, known once its font is), 9 points (only the size of a system
+// font from the font shorthand, read as pixels by every consumer), 11 auto (inside rect() only).
 
 #include "document/style/CSS2Values.h"
 #include "document/style/CSSIdentifiers.h"

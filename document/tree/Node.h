@@ -287,15 +287,15 @@ public:
     virtual LayoutProperties* CreatePseudoElementProperties(short pseudo);
 
     // ---- Font size, line height and lengths (whole pixels, truncated toward zero) ----
-    // Percentages are of the reference, em of the node's font size, plain numbers times the
-    // reference; other units are pixels already. Results are clamped to kMaxPixels (PixelLimit.h).
+    // Percentages are of the reference, em of the node's font size, ex of its font's x-height,
+    // plain numbers times the reference; other units are pixels already. Results are clamped to kMaxPixels (PixelLimit.h).
     long GetPixels(const CSS2Length& length, long reference);
     long GetPixels(const CSS2Unit& unit, long reference);
     // The node's font size in pixels; the base form answers the parent's (the document's base
     // size at the root).
     virtual float GetFontSize();
     // A font size from a font-size value: keywords scale the base size, larger, smaller,
-    // percentages and em the parent size; never below the minimum font size setting.
+    // percentages, em and ex the parent size; never below the minimum font size setting.
     float CalcFontSize(const CSS2Length* value, float base, float parent);
     // The node's line height in pixels, computed once and cached.
     virtual float GetLineHeight();

@@ -8,6 +8,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/PixelLimit.h"
+#include "document/tree/TreeServices.h"
 #include "foundation/settings/Preferences.h"
 
 #include <cmath>
@@ -50,6 +51,7 @@ long Node::GetPixels(const CSS2Unit& unit, long reference) {
     switch (unit.unit) {
     case kCSSUnitPercent: return Truncate(double(reference) * unit.value / 100);
     case kCSSUnitEm: return Truncate(double(unit.value) * GetFontSize());
+    case kCSSUnitEx: return Truncate(double(unit.value) * GetFontSize() * GetTreeServices().XHeightRatio(this));
     case kCSSUnitNumber: return Truncate(double(reference) * unit.value);
     default: return Truncate(unit.value);
     }
@@ -74,6 +76,8 @@ float Node::CalcFontSize(const CSS2Length* value, float base, float parent) {
         if (value->value < 0) size = base;
         else if (value->unit == kCSSUnitPercent) size = parent * value->value / 100;
         else if (value->unit == kCSSUnitEm) size = parent * value->value;
+        else if (value->unit == kCSSUnitEx)
+            size = parent * value->value * GetTreeServices().XHeightRatio(GetParent() ? GetParent() : this);
         else size = float(GetPixels(CSS2Unit{value->value, value->unit}, 0)) * ScalingFactor(this);
     }
     // Nested percentages and ems can grow past any sensible size: keep it finite.
@@ -106,6 +110,8 @@ int16_t Node::CalcLineHeight(const CSS2Unit* value, float fontSize) {
     if (value) {
         if (value->unit == kCSSUnitPercent) height = Truncate(double(fontSize) * value->value / 100);
         else if (value->unit == kCSSUnitPixels) height = Truncate(double(value->value) * ScalingFactor(this));
+        else if (value->unit == kCSSUnitEx)
+            height = Truncate(double(value->value) * fontSize * GetTreeServices().XHeightRatio(this));
         else height = Truncate(double(value->value) * fontSize);
     }
     height = std::max(height, double(Preferences::sFontMinSize));
@@ -122,8 +128,8 @@ float Node::GetLineHeight() {
         const CSS2Unit* value = style && style->IsSet(StyleBit::LineHeight) ? style->GetLineHeight() : nullptr;
         if (!value) continue;
         mLineHeightNormal = value->unit == kCSSUnitNormal;
-        // Percentages and ems are inherited as computed, numbers and lengths as specified.
-        if (n != this && (value->unit == kCSSUnitPercent || value->unit == kCSSUnitEm))
+        // Percentages, ems and exes are inherited as computed, numbers and lengths as specified.
+        if (n != this && (value->unit == kCSSUnitPercent || value->unit == kCSSUnitEm || value->unit == kCSSUnitEx))
             mLineHeight = n->GetLineHeight();
         else
             mLineHeight = CalcLineHeight(value, GetFontSize());

@@ -54,6 +54,8 @@ NodeLayoutBox* TreeServices::CreateLayoutBox(Node* node, LayoutBoxKind kind) {
     return gLayoutBoxMaker ? gLayoutBoxMaker(node, kind) : nullptr;
 }
 
+float TreeServices::XHeightRatio(Node* node) { return TextLayoutObject::XHeightRatio(node); }
+
 // The container block and its ancestors have had text now: their ::first-line and
 // ::first-letter no longer reach the blocks that follow.
 void TreeServices::FinishTextLayout(TextLayoutObject* layout, NodeText*) {

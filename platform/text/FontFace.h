@@ -19,6 +19,7 @@ struct FontFace {
     int32_t unitsPerEm = 1000;
     double ascent = 0.8;                // per point of size
     double descent = 0.2;
+    double xHeight = 0.5;               // per point: what the ex unit measures
     bool syntheticItalic = false;       // the family has no italic: slant the plain face
     bool syntheticBold = false;
 };

@@ -253,6 +253,25 @@ uint8_t FontFaceOf(TextFontID id) {
     return id >= 1 && id <= r.fonts.size() ? r.fonts[id - 1].face : 0;
 }
 
+namespace {
+
+// The height of a lowercase x per unit of size: the font's own figure when it gives one,
+// else the top of its "x" glyph, else half an em.
+double XHeightOf(hb_font_t* font, int32_t unitsPerEm) {
+    if (unitsPerEm <= 0) return 0.5;
+    hb_position_t height = 0;
+    if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_X_HEIGHT, &height) && height > 0)
+        return double(height) / unitsPerEm;
+    hb_codepoint_t glyph = 0;
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_nominal_glyph(font, 'x', &glyph) && hb_font_get_glyph_extents(font, glyph, &extents) &&
+        extents.y_bearing > 0)
+        return double(extents.y_bearing) / unitsPerEm;
+    return 0.5;
+}
+
+}  // namespace
+
 FontFace& GetFontFace(TextFontID id) {
     Registry& r = TheRegistry();
     if (id < 1 || id > r.fonts.size() || !r.fonts[id - 1].installed) {
@@ -281,6 +300,7 @@ FontFace& GetFontFace(TextFontID id) {
             f->ascent = double(ext.ascender) / f->unitsPerEm;
             f->descent = double(-ext.descender) / f->unitsPerEm;
         }
+        f->xHeight = XHeightOf(f->hbFont, f->unitsPerEm);
         FT_Face ftFace = nullptr;
         if (FT_New_Face(r.ft, inst.file.c_str(), inst.index, &ftFace) == 0) {
             f->ftFace = ftFace;

@@ -89,6 +89,8 @@ void TextStyle::GetExtents(double* ascent, double* descent) const {
     *descent = face.descent * size;
 }
 
+double TextStyle::GetXHeight() const { return GetFontFace(ResolvedFont()).xHeight * size; }
+
 TextFontID TextStyle::ResolvedFont() const {
     TextFontID base = font == kTextInvalidFontID || font == 0 ? DefaultTextFont() : font;
     uint8_t face = FontFaceOf(base);

@@ -26,4 +26,6 @@ public:
     TextFontID ResolvedFont() const;
     // The height of the face's text above and below the baseline at this size, in pixels.
     void GetExtents(double* ascent, double* descent) const;
+    // The height of the face's lowercase x at this size, in pixels.
+    double GetXHeight() const;
 };

@@ -217,3 +217,29 @@ TEST(BoxDimensions, ReplacedElementsKeepTheirRatioAndNeverDivideByZero) {
 }
 
 }  // namespace
+
+// The ex unit is the x-height of the element's own font (Ahem's is 4/5 of its size), taken
+// for sizes, paddings, offsets, line heights and font sizes alike; in a font whose x-height
+// is smaller it is smaller, and letter spacing in ex measures the font without asking itself.
+TEST(BoxDimensions, ExIsTheXHeightOfTheElementsFont) {
+    LoadedPage page(
+        "<!DOCTYPE html><body style='margin:0'>"
+        "<div style='font:20px/1 Ahem;width:6ex;height:2ex;padding-left:1ex;letter-spacing:1ex'>x</div>"
+        "<div style='font:20px/1 Ahem'><div style='font-size:2.5ex;line-height:1ex;height:1ex;width:5ex'>x</div></div>"
+        "<div style='font:20px/1 serif;width:6ex;height:1px'></div>"
+        "</body>");
+    ASSERT_TRUE(page.Loaded());
+    const std::string boxes = page.Boxes();
+    // 6ex wide and 2ex high after 1ex of padding; the x and 1ex of spacing after it.
+    EXPECT_NE(boxes.find("block div 0,0 112x32"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("block #inline 16,0 96x20"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("line x=16 y=0 width=36 height=20"), std::string::npos) << boxes;
+    // 2.5ex of the parent's 20px is a 40px font, whose ex is 32px: line height, height, 5ex.
+    EXPECT_NE(boxes.find("block div 0,32 160x32"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("line x=0 y=32 width=40 height=32"), std::string::npos) << boxes;
+    const size_t serif = boxes.rfind("block div 0,64 ");
+    ASSERT_NE(serif, std::string::npos) << boxes;
+    const int width = std::stoi(boxes.substr(serif + 15));
+    EXPECT_GT(width, 40) << boxes;
+    EXPECT_LT(width, 96) << "a serif x is lower than Ahem's full box\n" << boxes;
+}

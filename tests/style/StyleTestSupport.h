@@ -66,7 +66,7 @@ inline std::string DumpValue(const CSSValue& v) {
     case kCSSTypePercentage:
         return Number(v.unit.value) + "%";
     case kCSSTypeLength:
-        return Number(v.unit.value) + (v.unit.unit == 2 ? "em" : v.unit.unit == 9 ? "pt" : v.unit.unit == 3 ? "px" : "?");
+        return Number(v.unit.value) + (v.unit.unit == 2 ? "em" : v.unit.unit == 5 ? "ex" : v.unit.unit == 9 ? "pt" : v.unit.unit == 3 ? "px" : "?");
     case kCSSTypeNumber:
         return Number(v.unit.value);
     case kCSSTypeString:
