@@ -648,6 +648,14 @@ void LayoutBlock::Layout(bool childrenOnly) {
                                                              last->GetMarginBottomMaxNegative()));
             height = bottom - contentTop;
         }
+        // Children at the end that margins collapse through: when those margins stay inside
+        // this box, the one margin they make with the last solid child's counts in its height.
+        if (!text && !pass.bottomWithLast && (lastSolid || !pass.topWithFirst))
+            if (const LayoutObject* last = Of(pass.lastChild); last && pass.lastChild != lastSolid) {
+                const int32_t top = lastSolid ? BorderBottom(Of(lastSolid)) : contentTop;
+                const int32_t margin = Collapsed(last->GetMarginBottomMaxPositive(), last->GetMarginBottomMaxNegative());
+                height = std::max(height, top + margin - contentTop);
+            }
         if (pass.size.maxHeight >= 0 && height > pass.size.maxHeight) {
             height = pass.size.maxHeight;
             SetFlag(kFixedHeight, true);
@@ -834,7 +842,8 @@ void LayoutBlock::CalcBlock(Pass& pass, int32_t cbLeft, int32_t, int32_t cbWidth
     const int32_t edges = GetBorderLeft() + GetPaddingLeft() + GetPaddingRight() + GetBorderRight();
     const bool leftDefinite = IsMarginDefinite(kDefiniteLeft);
     const bool rightDefinite = IsMarginDefinite(kDefiniteRight);
-    const bool ltr = mNode->HasFlag(Node::kFlagLeftToRight);
+    // Over-constrained, the margin at the end of the containing block's direction gives way.
+    const bool ltr = (pass.cb ? pass.cb : mNode)->HasFlag(Node::kFlagLeftToRight);
     // The free space to the auto margins; over-constrained, the end margin takes it.
     const auto distribute = [&](bool overConstrained) {
         const int32_t free = cbWidth - ContentWidth() - edges;
@@ -1006,6 +1015,14 @@ void LayoutBlock::PositionedContainingBlock(Pass& pass) {
     // A containing block of auto height knows it only once it has finished.
     pass.cbHasHeight = cbBox && (cbBox->HasFixedHeight() || cbBox->IsLayouted());
     pass.cbHeight = pass.cbHasHeight && cbBox ? cbBox->ContentHeight() : 0;
+    // A positioned ancestor contains by its padding box, not by its content.
+    if (cbBox) {
+        pass.cbLeft -= cbBox->GetPaddingLeft();
+        pass.cbTop -= cbBox->GetPaddingTop();
+        pass.cbWidth += cbBox->GetPaddingLeft() + cbBox->GetPaddingRight();
+        pass.cbRight = pass.cbLeft + pass.cbWidth;
+        if (pass.cbHasHeight) pass.cbHeight += cbBox->GetPaddingTop() + cbBox->GetPaddingBottom();
+    }
 }
 
 bool LayoutBlock::CalcPositioned(Pass& pass) {

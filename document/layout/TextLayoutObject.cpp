@@ -803,8 +803,9 @@ void TextLayoutObject::AddMarginBorderPadding(Node* node, int32_t width, bool st
     if (startEdge) flags |= TextLayoutNode::kLeftSpacer;
     if (endEdge) flags |= TextLayoutNode::kRightSpacer;
     if (!startEdge && !endEdge) flags |= TextLayoutNode::kLeftSpacer;
+    // An edge is no text: a space after it still collapses with one before it, or at the
+    // start of the line.
     AddText(&nbsp, 1, style, nullptr, node, flags);
-    Set(kAfterWhiteSpace, false);
 }
 
 // The bounds are asked for the container: asked for the float itself, the registry would
