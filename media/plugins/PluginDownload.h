@@ -1,0 +1,71 @@
+#pragma once
+
+// A stream into a plug-in instance: it requests the URL through the download manager (or
+// listens to the page's own request), keeps what arrives in memory, and from idle time opens
+// the stream in the plug-in, hands the data over in the amounts the plug-in is ready for,
+// ends it and reports the end of a notifying request. A seekable stream stays after its end
+// for byte-range requests.
+//
+// The download messages come on the request's thread: there the stream only records (data,
+// flags, texts); every call into the plug-in is made from idle time on the main thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/url/CURL.h"
+#include "platform/framework/LListener.h"
+#include "platform/framework/LPeriodical.h"
+
+class Document;
+class Download;
+class PluginObject;
+
+class PluginDownload final : public LListener, public LPeriodical {
+public:
+    explicit PluginDownload(PluginObject* inInstance);
+    ~PluginDownload() override;
+
+    // Starts the request (or joins inDownload, the page's own). False when it cannot start.
+    bool Start(const CURL& inURL, bool inNotifies, uint64_t inNotify, Document* inDocument, Download* inDownload);
+    void ListenToMessage(MessageT inMessage, void* ioParam) override;
+    void SpendTime(const EventRecord& inEvent) override;
+    // The plug-in's byte ranges of a seekable stream; an error of the plug-in interface.
+    int16_t RequestRead(const std::vector<std::pair<int32_t, uint32_t>>& inRanges);
+    // The plug-in ended the stream: a pending notification goes out (done) and the stream
+    // deletes itself at its next idle call.
+    void Destroy();
+    uint32_t GetID() const { return mID; }
+    // Whether the stream is still alive (the plug-in's number may name one that ended).
+    static PluginDownload* Find(uint32_t inID);
+    // Deletes the temporary files of as-file streams (when the last instance goes).
+    static void Finalize();
+
+    static std::vector<PluginDownload*> sDownloads;
+
+private:
+    enum : uint8_t { kPendingStart = 1, kPendingData = 2, kPendingEnd = 4 };
+    void RecordEnd(bool inSucceeded);
+    // Hands the plug-in one chunk of what it has not had; the bytes handed over.
+    size_t DeliverChunk();
+    void Finish();
+
+    uint32_t mID;
+    PluginObject* mInstance;
+    Document* mDocument = nullptr;
+    CURL mURL;
+    std::string mURLText;
+    std::string mData;
+    bool mHasData = false;
+    uint16_t mStreamType = 0;
+    std::string mMIMEType;
+    size_t mDelivered = 0;
+    uint8_t mPending = 0;
+    bool mStarted = false, mFinished = false, mNotFound = false, mDestroyed = false, mSucceeded = false;
+    bool mNotifies = false;
+    uint64_t mNotify = 0;
+    uint32_t mEnd = 0, mLastModified = 0;
+    bool mListening = false;  // a request reports to this stream
+
+    static uint32_t sNextID;
+};

@@ -1,0 +1,251 @@
+#include "platform/services/HelperProcess.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/framework/StUnlockBaton.h"
+
+extern char** environ;
+
+namespace {
+
+int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits until the descriptor can be read; false when the limit passed first.
+bool WaitReadable(int inDescriptor, int64_t inDeadline) {
+    for (;;) {
+        int wait = -1;
+        if (inDeadline >= 0) {
+            const int64_t left = inDeadline - NowMs();
+            if (left <= 0) return false;
+            wait = int(left);
+        }
+        pollfd entry{inDescriptor, POLLIN, 0};
+        int n = 0;
+        {
+            StUnlockBaton unlocked;
+            n = poll(&entry, 1, wait);
+        }
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // the read reports the error
+    }
+}
+
+}  // namespace
+
+MessageChannel::MessageChannel(int inDescriptor) : mDescriptor(inDescriptor) {}
+
+MessageChannel::~MessageChannel() { Close(); }
+
+void MessageChannel::Close() {
+    if (mDescriptor >= 0) close(mDescriptor);
+    mDescriptor = -1;
+}
+
+MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPassed) {
+    if (mDescriptor < 0 || inFrame.size() > kMaxFrame) return Status::kClosed;
+    const uint32_t length = uint32_t(inFrame.size());
+    unsigned char header[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(inFrame.data()), inFrame.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (inPassed >= 0) {
+        std::memset(control, 0, sizeof control);
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* entry = CMSG_FIRSTHDR(&message);
+        entry->cmsg_level = SOL_SOCKET;
+        entry->cmsg_type = SCM_RIGHTS;
+        entry->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(entry), &inPassed, sizeof(int));
+    }
+    size_t total = sizeof header + inFrame.size(), sent = 0;
+    while (sent < total) {
+        // MSG_NOSIGNAL: a peer that died must not end this process with SIGPIPE.
+        ssize_t n = 0;
+        {
+            StUnlockBaton unlocked;
+            n = sendmsg(mDescriptor, &message, MSG_NOSIGNAL);
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::kClosed;
+        }
+        sent += size_t(n);
+        // What is left of the parts after n bytes; the descriptor went with the first bytes.
+        message.msg_control = nullptr;
+        message.msg_controllen = 0;
+        size_t skip = size_t(n);
+        while (message.msg_iovlen > 0 && skip >= message.msg_iov[0].iov_len) {
+            skip -= message.msg_iov[0].iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov[0].iov_base = static_cast<char*>(message.msg_iov[0].iov_base) + skip;
+            message.msg_iov[0].iov_len -= skip;
+        }
+    }
+    return Status::kOK;
+}
+
+MessageChannel::Status MessageChannel::Receive(std::string& outFrame, int inLimitMs, int* outPassed) {
+    if (outPassed) *outPassed = -1;
+    if (mDescriptor < 0) return Status::kClosed;
+    auto deadline = [inLimitMs] { return inLimitMs < 0 ? int64_t(-1) : NowMs() + inLimitMs; };
+    int passed = -1;
+    // Reads exactly inSize bytes; the limit starts again whenever bytes arrive.
+    auto readAll = [&](char* inTo, size_t inSize) -> Status {
+        size_t got = 0;
+        while (got < inSize) {
+            if (!WaitReadable(mDescriptor, deadline())) return Status::kTimedOut;
+            iovec part{inTo + got, inSize - got};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = recvmsg(mDescriptor, &message, MSG_CMSG_CLOEXEC);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Status::kClosed;
+            for (cmsghdr* entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
+                if (entry->cmsg_level != SOL_SOCKET || entry->cmsg_type != SCM_RIGHTS) continue;
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(entry), sizeof(int));
+                if (passed >= 0) close(passed);
+                passed = fd;
+            }
+            got += size_t(n);
+        }
+        return Status::kOK;
+    };
+    unsigned char header[4];
+    Status status = readAll(reinterpret_cast<char*>(header), sizeof header);
+    if (status == Status::kOK) {
+        const size_t length = size_t(header[0]) << 24 | size_t(header[1]) << 16 | size_t(header[2]) << 8 | header[3];
+        if (length > kMaxFrame) {
+            status = Status::kClosed;
+        } else {
+            outFrame.resize(length);
+            status = readAll(outFrame.data(), length);
+        }
+    }
+    if (status != Status::kOK || !outPassed) {
+        if (passed >= 0) close(passed);
+        passed = -1;
+    }
+    // A frame cut short leaves the stream out of step: nothing more can be read from it.
+    if (status != Status::kOK) Close();
+    if (outPassed) *outPassed = passed;
+    return status;
+}
+
+std::unique_ptr<HelperProcess> HelperProcess::Start(const std::vector<std::string>& inArguments) {
+    if (inArguments.empty() || inArguments[0].empty()) return nullptr;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
+    // The child's end must not already be descriptor 3: dup2 onto itself would keep its
+    // close-on-exec flag.
+    if (pair[1] == 3) {
+        const int moved = fcntl(pair[1], F_DUPFD_CLOEXEC, 4);
+        close(pair[1]);
+        pair[1] = moved;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : inArguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+    pid_t id = 0;
+    const int err = pair[1] < 0 ? EBADF : posix_spawn(&id, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pair[1] >= 0) close(pair[1]);
+    if (err != 0) {
+        close(pair[0]);
+        return nullptr;
+    }
+    return std::unique_ptr<HelperProcess>(new HelperProcess(id, pair[0]));
+}
+
+HelperProcess::HelperProcess(pid_t inID, int inDescriptor) : mID(inID), mChannel(inDescriptor) {}
+
+HelperProcess::~HelperProcess() {
+    if (mID <= 0) return;
+    // The closed channel tells the helper to end; one that does not within a moment is ended.
+    mChannel.Close();
+    int status = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(mID, &status, WNOHANG) == mID) return;
+        timespec pause{0, 4 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    Kill();
+}
+
+void HelperProcess::Kill() {
+    mChannel.Close();
+    if (mID <= 0) return;
+    kill(mID, SIGKILL);
+    int status = 0;
+    while (waitpid(mID, &status, 0) < 0 && errno == EINTR) {
+    }
+    mID = 0;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Create(size_t inSize) {
+    if (inSize == 0) return nullptr;
+    const int fd = memfd_create("tolm-shared", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, off_t(inSize)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    return Map(fd, inSize);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Map(int inDescriptor, size_t inSize) {
+    if (inDescriptor < 0) return nullptr;
+    struct stat info{};
+    // The block must be as large as claimed, or touching its end would fault.
+    if (inSize == 0 || fstat(inDescriptor, &info) != 0 || size_t(info.st_size) < inSize) {
+        close(inDescriptor);
+        return nullptr;
+    }
+    void* data = mmap(nullptr, inSize, PROT_READ | PROT_WRITE, MAP_SHARED, inDescriptor, 0);
+    if (data == MAP_FAILED) {
+        close(inDescriptor);
+        return nullptr;
+    }
+    return std::unique_ptr<SharedMemory>(new SharedMemory(inDescriptor, data, inSize));
+}
+
+SharedMemory::SharedMemory(int inDescriptor, void* inData, size_t inSize)
+    : mDescriptor(inDescriptor), mData(inData), mSize(inSize) {}
+
+SharedMemory::~SharedMemory() {
+    munmap(mData, mSize);
+    close(mDescriptor);
+}
+
+void CloseDescriptor(int inDescriptor) {
+    if (inDescriptor >= 0) close(inDescriptor);
+}

@@ -1,0 +1,265 @@
+// The test plug-in: a shared library that answers application/x-tolm-test. It fills its area
+// with a colour read from its stream ("#RRGGBB" at the start; grey before data, blue when
+// the stream holds no colour), writes every call it receives as a line to the file named by
+// TOLM_TEST_PLUGIN_LOG, and offers a scripting object (add, bytes, evaluate, crash). The
+// parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
+// makes it stop answering there. The parameter geturl asks for that URL with a notification.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "media/plugins/PluginInterface.h"
+
+namespace {
+
+NPNetscapeFuncs* sBrowser = nullptr;
+
+struct Instance {
+    NPP npp = nullptr;
+    std::string crash, hang, geturl;
+    uint64_t bytes = 0;
+    uint32_t colour = 0xFF808080;  // grey until data comes
+    bool coloured = false;
+    std::string head;  // the first bytes, for the colour
+    NPTolmDrawable* drawable = nullptr;
+};
+
+void Log(const std::string& inLine) {
+    const char* path = std::getenv("TOLM_TEST_PLUGIN_LOG");
+    if (!path || !*path) return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", inLine.c_str());
+        std::fclose(file);
+    }
+}
+
+[[noreturn]] void Crash() {
+    std::fflush(nullptr);
+    std::raise(SIGSEGV);
+    std::abort();
+}
+
+[[noreturn]] void Hang() {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+Instance* Of(NPP inInstance) { return inInstance ? static_cast<Instance*>(inInstance->pdata) : nullptr; }
+
+void Redraw(Instance* inInstance) {
+    if (!inInstance->drawable) return;
+    NPRect all{0, 0, uint16_t(inInstance->drawable->height), uint16_t(inInstance->drawable->width)};
+    sBrowser->invalidaterect(inInstance->npp, &all);
+}
+
+NPError New(NPMIMEType inType, NPP inInstance, uint16_t inMode, int16_t inCount, char* inNames[], char* inValues[],
+            NPSavedData*) {
+    auto* instance = new Instance;
+    instance->npp = inInstance;
+    inInstance->pdata = instance;
+    std::string line = "new " + std::string(inType ? inType : "") + " mode=" + std::to_string(inMode);
+    for (int16_t i = 0; i < inCount; ++i) {
+        const std::string name = inNames[i] ? inNames[i] : "", value = inValues[i] ? inValues[i] : "";
+        line += " " + name + "=" + value;
+        if (name == "crash") instance->crash = value;
+        if (name == "hang") instance->hang = value;
+        if (name == "geturl") instance->geturl = value;
+    }
+    Log(line);
+    if (instance->crash == "new") Crash();
+    if (instance->hang == "new") Hang();
+    if (!instance->geturl.empty())
+        sBrowser->geturlnotify(inInstance, instance->geturl.c_str(), nullptr, reinterpret_cast<void*>(uintptr_t(7)));
+    return NPERR_NO_ERROR;
+}
+
+NPError Destroy(NPP inInstance, NPSavedData**) {
+    Instance* instance = Of(inInstance);
+    Log("destroy bytes=" + std::to_string(instance ? instance->bytes : 0));
+    delete instance;
+    inInstance->pdata = nullptr;
+    return NPERR_NO_ERROR;
+}
+
+NPError SetWindow(NPP inInstance, NPWindow* inWindow) {
+    Instance* instance = Of(inInstance);
+    if (!instance || !inWindow) return NPERR_INVALID_PARAM;
+    instance->drawable = static_cast<NPTolmDrawable*>(inWindow->window);
+    Log("setwindow " + std::to_string(inWindow->width) + "x" + std::to_string(inWindow->height));
+    return NPERR_NO_ERROR;
+}
+
+NPError NewStream(NPP inInstance, NPMIMEType inType, NPStream* inStream, NPBool, uint16_t* outType) {
+    Instance* instance = Of(inInstance);
+    Log("newstream " + std::string(inType ? inType : "") + " " + (inStream->url ? inStream->url : ""));
+    if (instance && instance->crash == "stream") Crash();
+    *outType = NP_NORMAL;
+    return NPERR_NO_ERROR;
+}
+
+int32_t WriteReady(NPP, NPStream*) { return 1 << 22; }
+
+int32_t Write(NPP inInstance, NPStream*, int32_t inOffset, int32_t inLength, void* inBuffer) {
+    Instance* instance = Of(inInstance);
+    if (!instance || inLength <= 0) return 0;
+    if (instance->crash == "write") Crash();
+    const bool first = instance->bytes == 0;
+    if (inOffset == int32_t(instance->bytes)) instance->bytes += uint64_t(inLength);
+    if (instance->head.size() < 7)
+        instance->head.append(static_cast<const char*>(inBuffer), size_t(std::min<int32_t>(inLength, 7)));
+    if (first) Redraw(instance);
+    return inLength;
+}
+
+NPError DestroyStream(NPP inInstance, NPStream*, NPReason inReason) {
+    Instance* instance = Of(inInstance);
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    Log("destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(instance->bytes));
+    instance->coloured = true;
+    instance->colour = 0xFF0000FF;
+    if (instance->head.size() >= 7 && instance->head[0] == '#') {
+        char* end = nullptr;
+        const unsigned long rgb = std::strtoul(instance->head.substr(1, 6).c_str(), &end, 16);
+        if (end && *end == 0) instance->colour = 0xFF000000 | uint32_t(rgb);
+    }
+    Redraw(instance);
+    return NPERR_NO_ERROR;
+}
+
+void URLNotify(NPP, const char* inURL, NPReason inReason, void* inNotify) {
+    Log("urlnotify " + std::string(inURL ? inURL : "") + " reason=" + std::to_string(inReason) +
+        " notify=" + std::to_string(uintptr_t(inNotify)));
+}
+
+int16_t HandleEvent(NPP inInstance, void* inEvent) {
+    Instance* instance = Of(inInstance);
+    auto* event = static_cast<NPEvent*>(inEvent);
+    if (!instance || !event || event->what != NPEventUpdate || !instance->drawable || !instance->drawable->pixels)
+        return 0;
+    if (instance->crash == "draw") Crash();
+    if (instance->hang == "draw") Hang();
+    NPTolmDrawable* drawable = instance->drawable;
+    for (int32_t y = 0; y < drawable->height; ++y) {
+        uint8_t* row = drawable->pixels + size_t(y) * size_t(drawable->rowBytes);
+        for (int32_t x = 0; x < drawable->width; ++x) {
+            row[4 * x] = uint8_t(instance->colour >> 24);
+            row[4 * x + 1] = uint8_t(instance->colour >> 16);
+            row[4 * x + 2] = uint8_t(instance->colour >> 8);
+            row[4 * x + 3] = uint8_t(instance->colour);
+        }
+    }
+    return 1;
+}
+
+// ---- The scripting object ----
+
+struct ScriptObject {
+    NPObject object;
+    NPP npp;
+};
+
+NPObject* Allocate(NPP inInstance, NPClass*) {
+    auto* object = new ScriptObject{};
+    object->npp = inInstance;
+    return &object->object;
+}
+
+void Deallocate(NPObject* inObject) { delete reinterpret_cast<ScriptObject*>(inObject); }
+
+std::string NameOf(NPIdentifier inName) {
+    char* name = sBrowser->utf8fromidentifier(inName);
+    std::string text = name ? name : "";
+    sBrowser->memfree(name);
+    return text;
+}
+
+bool HasMethod(NPObject*, NPIdentifier inName) {
+    const std::string name = NameOf(inName);
+    return name == "add" || name == "bytes" || name == "evaluate" || name == "crash";
+}
+
+double Number(const NPVariant& inValue) {
+    if (inValue.type == NPVariantType_Int32) return inValue.value.intValue;
+    if (inValue.type == NPVariantType_Double) return inValue.value.doubleValue;
+    return 0;
+}
+
+bool Invoke(NPObject* inObject, NPIdentifier inName, const NPVariant* inArgs, uint32_t inCount, NPVariant* outResult) {
+    auto* object = reinterpret_cast<ScriptObject*>(inObject);
+    const std::string name = NameOf(inName);
+    Log("invoke " + name + " args=" + std::to_string(inCount));
+    outResult->type = NPVariantType_Void;
+    if (name == "add") {
+        double sum = 0;
+        for (uint32_t i = 0; i < inCount; ++i) sum += Number(inArgs[i]);
+        outResult->type = NPVariantType_Double;
+        outResult->value.doubleValue = sum;
+        return true;
+    }
+    if (name == "bytes") {
+        Instance* instance = Of(object->npp);
+        outResult->type = NPVariantType_Double;
+        outResult->value.doubleValue = instance ? double(instance->bytes) : 0;
+        return true;
+    }
+    if (name == "evaluate" && inCount == 1 && inArgs[0].type == NPVariantType_String) {
+        // Back into the page: its window object evaluates the text.
+        NPObject* window = nullptr;
+        if (sBrowser->getvalue(object->npp, NPNVWindowNPObject, &window) != NPERR_NO_ERROR || !window) return false;
+        NPString script = inArgs[0].value.stringValue;
+        const bool done = sBrowser->evaluate(object->npp, window, &script, outResult);
+        sBrowser->releaseobject(window);
+        return done;
+    }
+    if (name == "crash") Crash();
+    return false;
+}
+
+NPClass sScriptClass = {1, Allocate, Deallocate, nullptr, HasMethod, Invoke, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+NPError GetValue(NPP inInstance, NPPVariable inVariable, void* outValue) {
+    if (inVariable != NPPVpluginScriptableNPObject) return NPERR_GENERIC_ERROR;
+    *static_cast<NPObject**>(outValue) = sBrowser->createobject(inInstance, &sScriptClass);
+    return NPERR_NO_ERROR;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) const char* NP_GetMIMEDescription() {
+    return "application/x-tolm-test:tolmtest,ttst:Tolm test content";
+}
+
+__attribute__((visibility("default"))) NPError NP_GetValue(void*, NPPVariable inVariable, void* outValue) {
+    if (inVariable == NPPVpluginNameString) *static_cast<const char**>(outValue) = "Tolm Test Plug-in";
+    else if (inVariable == NPPVpluginDescriptionString) *static_cast<const char**>(outValue) = "Draws its stream & reports its calls";
+    else return NPERR_GENERIC_ERROR;
+    return NPERR_NO_ERROR;
+}
+
+__attribute__((visibility("default"))) NPError NP_Initialize(NPNetscapeFuncs* inBrowser, NPPluginFuncs* outPlugin) {
+    if (!inBrowser || !outPlugin) return NPERR_INVALID_FUNCTABLE_ERROR;
+    sBrowser = inBrowser;
+    outPlugin->newp = New;
+    outPlugin->destroy = Destroy;
+    outPlugin->setwindow = SetWindow;
+    outPlugin->newstream = NewStream;
+    outPlugin->destroystream = DestroyStream;
+    outPlugin->writeready = WriteReady;
+    outPlugin->write = Write;
+    outPlugin->event = HandleEvent;
+    outPlugin->urlnotify = URLNotify;
+    outPlugin->getvalue = GetValue;
+    Log("initialize");
+    return NPERR_NO_ERROR;
+}
+
+__attribute__((visibility("default"))) NPError NP_Shutdown() {
+    Log("shutdown");
+    return NPERR_NO_ERROR;
+}
+}
