@@ -8,7 +8,8 @@
 // then drawn on a white canvas of that size in the painting order of the page, and the canvas
 // written as a PNG. The page's scripts run as they do in the browser.
 // --fonts pins the fonts to a fontconfig file (so the reference tests draw with the fonts they
-// expect); FONTCONFIG_FILE in the environment does the same. --minimum-font-size sets the reader's
+// expect); FONTCONFIG_FILE in the environment does the same. Plug-ins in the plug-in folders show
+// their content once their streams have ended. --minimum-font-size sets the reader's
 // minimum font size (the browser's setting, 9 unless given): 0 draws every size as the page asks. The file's type comes from its
 // name as a local load gives it (.xht and .xhtml are XHTML). --colours prints "colours: 1" when the whole
 // picture is one colour and "colours: many" otherwise (a reference test whose rendering drew
@@ -20,6 +21,8 @@
 #include "document/tree/Node.h"
 #include "document/tree/parser/Parser.h"
 #include "foundation/settings/Preferences.h"
+#include "media/plugins/PluginDownload.h"
+#include "media/plugins/Plugins.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/graphics/GrafPort.h"
@@ -129,12 +132,19 @@ int main(int argc, char** argv) {
         ScriptsOn() { ScriptBridge::Install(true); }
         ~ScriptsOn() { ScriptBridge::Install(false); }
     } scripts;
+    // The plug-ins of the plug-in folders show their content as in the browser.
+    Plugins::Init();
+    struct PluginsOff {
+        ~PluginsOff() { Plugins::RemoveAll(); }
+    } plugins;
     HeadlessPage page{int32_t(width), int32_t(height)};
     std::string failure;
     if (!page.Load(url.c_str(), 60, failure)) {
         std::fprintf(stderr, "tolm-render: cannot load %s: %s\n", input.c_str(), failure.c_str());
         return 1;
     }
+    // Plug-ins get their streams after the page has loaded.
+    (void)HeadlessPage::PumpUntil([] { return PluginDownload::sDownloads.empty(); }, 30);
     Node* root = page.GetDocument().GetRootNode();
     if (!root) {
         std::fprintf(stderr, "tolm-render: %s has no content\n", input.c_str());

@@ -7,6 +7,7 @@
 #include "browser/dialogs/Dialog.h"
 #include "foundation/StringTools.h"
 #include "foundation/settings/PrefsRecords.h"
+#include "media/plugins/Plugins.h"
 #include "net/store/Cookie.h"
 #include "net/url/CURL.h"
 #include "prefs/GlobalFilterManager.h"
@@ -171,7 +172,17 @@ std::unique_ptr<LStream> AppLoadServices::WebCachePage(const char* inTextAfterAb
     return InternalHTML::WebCache(inTextAfterAbout);
 }
 
-std::unique_ptr<LStream> AppLoadServices::PluginsPage() { return InternalHTML::Plugins({}); }
+std::unique_ptr<LStream> AppLoadServices::PluginsPage() {
+    std::vector<InternalHTML::PluginDescription> plugins;
+    for (const auto& plugin : Plugins::sPluginList) {
+        InternalHTML::PluginDescription& shown = plugins.emplace_back();
+        shown.name = plugin->name;
+        shown.description = plugin->description;
+        for (size_t i = 0; i < plugin->types.size(); ++i)
+            shown.types.push_back({plugin->types[i], plugin->extensions[i], plugin->typeDescriptions[i]});
+    }
+    return InternalHTML::Plugins(plugins);
+}
 
 std::unique_ptr<LStream> AppLoadServices::FilteredFramePage(const char* inBlockedURL) {
     return InternalHTML::IFRAMEFilter(inBlockedURL);

@@ -4,6 +4,7 @@
 
 #include "foundation/settings/Preferences.h"
 #include "media/objects/GlobalImageCache.h"
+#include "media/plugins/Plugins.h"
 #include "net/load/GlobalDownloadManager.h"
 #include "net/store/Cookie.h"
 #include "net/store/GlobalCache.h"
@@ -28,7 +29,6 @@ const char* NameOf(AppStore inStore) {
     switch (inStore) {
         case AppStore::kWindowPositions: return "window positions";
         case AppStore::kKioskLists: return "kiosk lists";
-        case AppStore::kPlugins: return "plug-ins";
     }
     return "store";
 }
@@ -59,6 +59,8 @@ std::vector<AppStoreStep> StartupStoreSteps() {
     return {
         {"load site settings", [] { GlobalFilterManager::Initialize(); GlobalFilterManager::Open(); }},
         {"load settings", [] { Preferences::Initialize(); Preferences::Load(); }},
+        // The stored choice of plug-in types comes with the settings.
+        {"find plug-ins", [] { Plugins::Init(); }},
         Hooked("load", AppStore::kWindowPositions, true),
         {"load cookies", [] { Cookie::Load(); }},
         Hooked("load", AppStore::kKioskLists, true),
@@ -78,6 +80,7 @@ std::vector<AppStoreStep> StartupStoreSteps() {
 std::vector<AppStoreStep> ShutdownStoreSteps() {
     return {
         {"save settings", [] {
+             Plugins::InitPrefs();
              (void)Preferences::Save();  // a failure is reported by the store
          }},
         {"close disk cache", [] {
@@ -104,7 +107,7 @@ std::vector<AppStoreStep> ShutdownStoreSteps() {
              (void)Cookie::Save();  // a failure is reported by the store
          }},
         Hooked("save", AppStore::kKioskLists, false),
-        Hooked("unload", AppStore::kPlugins, false),
+        {"unload plug-ins", [] { Plugins::RemoveAll(); }},
         {"save download list", [] {
              GlobalDownloadManager::StopAllItems();
              (void)GlobalDownloadManager::Save();  // a failure is reported by the store

@@ -21,6 +21,6 @@ struct AppStoreStep {
 std::vector<AppStoreStep> StartupStoreSteps();
 std::vector<AppStoreStep> ShutdownStoreSteps();
 
-enum class AppStore { kWindowPositions, kKioskLists, kPlugins };
+enum class AppStore { kWindowPositions, kKioskLists };
 // Sets (or, with empty functions, clears) what loading and saving the store does.
 void SetAppStoreHooks(AppStore inStore, std::function<void()> inLoad, std::function<void()> inSave);

@@ -15,6 +15,7 @@
 #include "net/url/CURL.h"
 #include "media/objects/GlobalImageCache.h"
 #include "media/objects/HTMLObjectData.h"
+#include "media/plugins/PluginObject.h"
 #include "media/objects/ImageObjectData.h"
 #include "media/objects/ObjectData.h"
 #include "foundation/settings/PrefsRecords.h"
@@ -146,8 +147,9 @@ bool NodeObject::AcceptDataObject(const char* type, const char* url) {
     const PrefsEmbed* settings = page ? &page->GetEmbedPrefs() : nullptr;
     if (ImageObjectData::AcceptData(type, url)) return !settings || settings->mShowImages;
     if (HTMLObjectData::AcceptData(type, url)) return !settings || settings->mShowFrames;
-    // Applets need Java and plug-ins an installed plug-in: neither accepts anything, so only
-    // an object without a type is taken (it shows its replacement).
+    if (PluginObjectData::AcceptData(type, url)) return !settings || settings->mShowPlugins;
+    // Applets need Java, which is not offered: only an object without a type is taken (it
+    // shows its replacement).
     return type == nullptr;
 }
 
@@ -158,9 +160,11 @@ void NodeObject::SetDataObject(const char* type, const char* url) {
         MakeData(kKindImage);
     } else if (mTag == kTagIframe || (mTag == kTagObject && HTMLObjectData::AcceptData(type, url))) {
         MakeData(kKindHTML);
+    } else if ((mTag == kTagEmbed || mTag == kTagObject) && PluginObjectData::AcceptData(type, url)) {
+        MakeData(kKindPlugin);
     } else if (mTag == 0) {
-        // Applet and plug-in data are not built: a generated box stays an image (the missing
-        // one draws its bullet).
+        // A generated box is never a plug-in's, and applets are not offered: it stays an
+        // image (the missing one draws its bullet).
         MakeData(kKindImage);
     } else {
         // Nothing here can show it: the kind, the data and the shown flag stay as they were.
@@ -170,12 +174,16 @@ void NodeObject::SetDataObject(const char* type, const char* url) {
 }
 
 void NodeObject::MakeData(uint8_t kind) {
-    const bool keep = kind == kKindImage ? mData->IsImageData() : kind == kKindHTML ? mData->IsHTMLData() : false;
+    const bool keep = kind == kKindImage    ? mData->IsImageData()
+                      : kind == kKindHTML   ? mData->IsHTMLData()
+                      : kind == kKindPlugin ? mData->IsPluginData()
+                                            : false;
     if (!keep) {
         mData->Stop();
         Document* page = PageDocument(this);
         if (kind == kKindImage) mData = std::make_unique<ImageObjectData>(page, this);
         else if (kind == kKindHTML) mData = std::make_unique<HTMLObjectData>(page, this, mMarginWidth, mMarginHeight);
+        else if (kind == kKindPlugin) mData = std::make_unique<PluginObjectData>(page, this);
         else mData = std::make_unique<ObjectData>(page, this);
     }
     mKind = kind;

@@ -348,8 +348,7 @@ void ReadPlugins(LStream* stream) {
 }
 
 void WritePlugins(LStream* stream, OSType key) {
-    // FIXME: the plug-in registry rewrites sPlugins before saving once it exists; until then
-    // the list read from the file is written back as it was.
+    // The plug-in registry rewrote the list from its flags just before the save.
     for (UInt16 i = 1; i <= Preferences::sPlugins.Count(); ++i)
         if (const char* entry = Preferences::sPlugins.Get(i))
             Preferences::Write(stream, key, entry);

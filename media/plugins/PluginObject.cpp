@@ -362,7 +362,7 @@ void PluginObjectData::Draw(long inX, long inY, long inWidth, long inHeight, RGB
     if (mElement && !mElement->GetParent()) return;
     if (mInstance && mInstance->IsStarted() && !mInstance->HasFailed()) {
         mInstance->Draw(inX, inY, inWidth, inHeight);
-        return;
+        if (!mInstance->HasFailed()) return;
     }
     // No plug-in could start, or it crashed or stopped answering: the placeholder.
     if (mTried) ObjectData::Draw(inX, inY, inWidth, inHeight, kMissingPicture, nullptr, 0);

@@ -17,6 +17,8 @@
 #include "zeph/host/ZephHostMessages.h"
 
 #include <algorithm>
+#include "media/plugins/Plugins.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -381,20 +383,52 @@ bool ScriptWindow::ProcessGated(Document& document, MessageT message, void* data
     }
 }
 
+// navigator.plugins and navigator.mimeTypes: the plug-in registry's lists.
+bool ScriptWindow::ProcessPlugins(MessageT message, void* data) {
+    auto lookUp = [data](SInt32 byIndex(SInt32), SInt32 byName(const char*)) {
+        auto* block = static_cast<ZephIDLookupMessage*>(data);
+        if (block->id) *block->id = block->name ? byName(block->name) : byIndex(block->index);
+    };
+    auto answerText = [data](const char* text) {
+        static_cast<ZephHostIDChar*>(data)->text = CopyForZeph(text ? text : "");
+    };
+    const SInt32 id = message >= 80062 && message <= 80072 ? static_cast<ZephHostIDChar*>(data)->objectID : 0;
+    switch (message) {
+        case kZephMsgMimeTypeCount: AnswerInt(data, Plugins::CountMIME()); return true;
+        case kZephMsgPluginCount: AnswerInt(data, Plugins::CountPlugins()); return true;
+        case kZephMsgMimeTypeByIndex:
+        case kZephMsgMimeTypeByName:
+            lookUp([](SInt32 n) { return Plugins::GetMIMEID(n); }, [](const char* name) { return Plugins::GetMIMEID(name); });
+            return true;
+        case kZephMsgPluginByIndex:
+        case kZephMsgPluginByName:
+            lookUp([](SInt32 n) { return Plugins::GetPluginID(n); }, [](const char* name) { return Plugins::GetPluginID(name); });
+            return true;
+        case kZephMsgPluginMimeType: {
+            auto* block = static_cast<ZephPluginMimeTypeMessage*>(data);
+            if (block->id) *block->id = Plugins::GetPluginMIMEType(block->pluginID, block->index);
+            return true;
+        }
+        case 80062: answerText(Plugins::GetMIMEDescription(id)); return true;
+        case 80063: answerText(Plugins::GetMIMEExtensions(id)); return true;
+        case 80064: answerText(Plugins::GetMIMEType(id)); return true;
+        case 80069: answerText(Plugins::GetPluginName(id)); return true;
+        case 80070: answerText(Plugins::GetPluginFileName(id).c_str()); return true;
+        case 80071: answerText(Plugins::GetPluginDescription(id)); return true;
+        case 80072: {
+            auto* block = static_cast<ZephHostIDInt32*>(data);
+            if (block->value) *block->value = Plugins::CountPluginMIMETypes(block->objectID);
+            return true;
+        }
+        // Plug-ins installed while the program runs are found at its next start.
+        case kZephMsgRefreshPlugins: return true;
+        default: return false;
+    }
+}
+
 bool ScriptWindow::ProcessGlobal(MessageT message, void* data) {
     if (message < kZephMsgScreenFirst || message > kZephMsgScreenLast) {
-        // No plug-ins: the lists are empty and nothing is found in them.
-        switch (message) {
-            case kZephMsgMimeTypeCount:
-            case kZephMsgPluginCount: AnswerInt(data, 0); return true;
-            case kZephMsgMimeTypeByIndex:
-            case kZephMsgMimeTypeByName:
-            case kZephMsgPluginByIndex:
-            case kZephMsgPluginByName:
-            case kZephMsgPluginMimeType:
-            case kZephMsgRefreshPlugins: return true;
-            default: return false;
-        }
+        return ProcessPlugins(message, data);
     }
     const bool any = UScreens::GetScreenCount() > 0;
     const Rect bounds = any ? UScreens::GetScreenBounds(0) : Rect{};

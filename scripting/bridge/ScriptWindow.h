@@ -21,8 +21,10 @@ namespace ScriptWindow {
 bool ProcessUngated(Document& document, MessageT message, void* data);
 // The groups behind the gate: location, history and timers.
 bool ProcessGated(Document& document, MessageT message, void* data);
-// The program's answers: the screen's values (asked by the shared engine).
+// The program's answers: the screen's values and the plug-in lists (asked by the shared engine).
 bool ProcessGlobal(MessageT message, void* data);
+// The plug-in and MIME-type lists of navigator.
+bool ProcessPlugins(MessageT message, void* data);
 
 // Writes one part of an address as location's part members do (message 80037 hash, 80038
 // host, 80039 hostname, 80040 pathname, 80041 port, 80042 protocol, 80043 search).

@@ -61,8 +61,9 @@ TEST_F(AppShellTest, StoresLoadAtStartAndSaveAtQuitInTheirOrderAndForReal) {
         startLog = app.GetStoreLog();
     }
     const std::vector<std::string> expectedStart = {
-        "load site settings", "load settings",  "load window positions", "load cookies",  "load kiosk lists",
-        "load download list", "load history",   "load bookmarks",        "open disk cache", "load image cache"};
+        "load site settings", "load settings",  "find plug-ins",  "load window positions", "load cookies",
+        "load kiosk lists",   "load download list", "load history", "load bookmarks", "open disk cache",
+        "load image cache"};
     EXPECT_EQ(startLog, expectedStart);
 
     // A new process starts with nothing in memory; the second run finds the lasting cookie

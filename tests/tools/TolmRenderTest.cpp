@@ -4,11 +4,13 @@
 
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/DumpRun.h"
+#include "tests/support/TemporaryProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -253,4 +255,26 @@ TEST(TolmRender, DrawsPagesOfPicturesLargerThanASurface) {
         else
             EXPECT_NE(picture->GetPixel(8, 8), 0xFF000000u);
     }
+}
+
+// The test plug-in installed in the profile shows its streams' colours in the page: an embed
+// by type, one by its source's extension; one that crashes while drawing leaves its
+// placeholder and the tool goes on, and an object whose type no plug-in handles shows its
+// fallback content.
+TEST(TolmRender, DrawsPluginContentAndThePlaceholderOfACrashedOne) {
+    const char* library = std::getenv("TOLM_TEST_PLUGIN");
+    if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
+    TemporaryProfile profile;
+    const std::filesystem::path folder = std::filesystem::path(profile.GetPath()) / "data/tolm/plugins";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(profile.GetPath() + "/data", std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(library, folder / "libtest_plugin.so");
+    const std::string out = ScratchFolder() + "/plugins.png";
+    const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " + Source() +
+                               "/tests/fixtures/paint/plugins.html " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unique_ptr<GrafPort> got = GrafPort::ReadPNG(out);
+    std::unique_ptr<GrafPort> want = GrafPort::ReadPNG(Source() + "/tests/fixtures/paint/plugins.png");
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(Difference(*got, *want), "");
 }
