@@ -83,8 +83,10 @@ TEST_F(WindowWorld, TheWindowIsItsOwnSelfFramesParentAndTop) {
         {"innerWidth + 'x' + innerHeight", "400x300"},
         {"(innerWidth = 20, Object.prototype.hasOwnProperty.call(window, 'innerWidth'))", "false"},
         {"(status = 7, status)", "7"},
+        // No plug-ins: the MIME types are the browser's own seven.
         {"navigator.plugins.length + ' ' + navigator.mimeTypes.length + ' ' + typeof navigator.plugins[0]",
-         "0 0 undefined"},
+         "0 7 undefined"},
+        {"navigator.mimeTypes[6].type + ' ' + navigator.mimeTypes['text/html'].suffixes", "text/css htm,html,shtml"},
         {"screen.width > 0 && screen.colorDepth === screen.pixelDepth", "true"},
         {"history.length >= 1", "true"},
         {"navigator.cookieEnabled", "true"},

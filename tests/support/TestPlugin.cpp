@@ -5,6 +5,7 @@
 // parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
 // makes it stop answering there. The parameter geturl asks for that URL with a notification.
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,6 @@ struct Instance {
     uint64_t bytes = 0;
     uint32_t colour = 0xFF808080;  // grey until data comes
     bool coloured = false;
-    std::string head;  // the first bytes, for the colour
     NPTolmDrawable* drawable = nullptr;
 };
 
@@ -47,6 +47,12 @@ void Log(const std::string& inLine) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+// What one stream brought.
+struct StreamData {
+    uint64_t bytes = 0;
+    std::string head;  // the first bytes, for the colour
+};
+
 Instance* Of(NPP inInstance) { return inInstance ? static_cast<Instance*>(inInstance->pdata) : nullptr; }
 
 void Redraw(Instance* inInstance) {
@@ -64,9 +70,12 @@ NPError New(NPMIMEType inType, NPP inInstance, uint16_t inMode, int16_t inCount,
     for (int16_t i = 0; i < inCount; ++i) {
         const std::string name = inNames[i] ? inNames[i] : "", value = inValues[i] ? inValues[i] : "";
         line += " " + name + "=" + value;
-        if (name == "crash") instance->crash = value;
-        if (name == "hang") instance->hang = value;
-        if (name == "geturl") instance->geturl = value;
+        // Embed attributes come in capitals, object parameters as the page wrote them.
+        std::string key = name;
+        for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "crash") instance->crash = value;
+        if (key == "hang") instance->hang = value;
+        if (key == "geturl") instance->geturl = value;
     }
     Log(line);
     if (instance->crash == "new") Crash();
@@ -96,35 +105,45 @@ NPError NewStream(NPP inInstance, NPMIMEType inType, NPStream* inStream, NPBool,
     Instance* instance = Of(inInstance);
     Log("newstream " + std::string(inType ? inType : "") + " " + (inStream->url ? inStream->url : ""));
     if (instance && instance->crash == "stream") Crash();
+    inStream->pdata = new StreamData;
     *outType = NP_NORMAL;
     return NPERR_NO_ERROR;
 }
 
 int32_t WriteReady(NPP, NPStream*) { return 1 << 22; }
 
-int32_t Write(NPP inInstance, NPStream*, int32_t inOffset, int32_t inLength, void* inBuffer) {
+int32_t Write(NPP inInstance, NPStream* inStream, int32_t inOffset, int32_t inLength, void* inBuffer) {
     Instance* instance = Of(inInstance);
-    if (!instance || inLength <= 0) return 0;
+    auto* data = static_cast<StreamData*>(inStream->pdata);
+    if (!instance || !data || inLength <= 0) return 0;
     if (instance->crash == "write") Crash();
     const bool first = instance->bytes == 0;
-    if (inOffset == int32_t(instance->bytes)) instance->bytes += uint64_t(inLength);
-    if (instance->head.size() < 7)
-        instance->head.append(static_cast<const char*>(inBuffer), size_t(std::min<int32_t>(inLength, 7)));
+    // Only bytes that follow what came are counted: a gap or a repeat would be the browser's fault.
+    if (uint64_t(inOffset) == data->bytes) {
+        data->bytes += uint64_t(inLength);
+        instance->bytes += uint64_t(inLength);
+    }
+    if (data->head.size() < 7)
+        data->head.append(static_cast<const char*>(inBuffer), size_t(std::min<int32_t>(inLength, 7)));
     if (first) Redraw(instance);
     return inLength;
 }
 
-NPError DestroyStream(NPP inInstance, NPStream*, NPReason inReason) {
+NPError DestroyStream(NPP inInstance, NPStream* inStream, NPReason inReason) {
     Instance* instance = Of(inInstance);
+    auto* data = static_cast<StreamData*>(inStream->pdata);
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    Log("destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(instance->bytes));
-    instance->coloured = true;
-    instance->colour = 0xFF0000FF;
-    if (instance->head.size() >= 7 && instance->head[0] == '#') {
+    Log("destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(data ? data->bytes : 0));
+    if (data && data->head.size() >= 7 && data->head[0] == '#') {
         char* end = nullptr;
-        const unsigned long rgb = std::strtoul(instance->head.substr(1, 6).c_str(), &end, 16);
+        const unsigned long rgb = std::strtoul(data->head.substr(1, 6).c_str(), &end, 16);
         if (end && *end == 0) instance->colour = 0xFF000000 | uint32_t(rgb);
+    } else if (!instance->coloured) {
+        instance->colour = 0xFF0000FF;
     }
+    instance->coloured = true;
+    delete data;
+    inStream->pdata = nullptr;
     Redraw(instance);
     return NPERR_NO_ERROR;
 }

@@ -42,7 +42,8 @@ int32_t LookUp(Zeph* engine, int32_t message, int32_t index, const char* name)
 void AddToString(Zeph* engine, ZephTypeObject* object)
 {
     if (auto* function = new ZephObjectFunction(engine, "toString", ZephObjectFunction::kToString, 0))
-        object->Put("toString", function, prDontEnum, false);
+        // The base's Put: read-only host objects refuse scripts' writes through their own.
+        object->ZephTypeObject::Put("toString", function, prDontEnum, false);
 }
 
 }  // namespace
@@ -139,12 +140,12 @@ ZephPluginArray::ZephPluginArray(Zeph* engine, bool mimeTypes) : ZephTypeObject(
                                      mimeTypes ? kZephMsgMimeTypeCount : kZephMsgPluginCount, 0));
     AddToString(engine, this);
     if (auto* item = new ZephArrayFunction(engine, "item", ZephArrayFunction::kItem, 2)) {
-        Put("item", item, prDontEnum, false);
-        Put("namedItem", item, prDontEnum, false);
+        ZephTypeObject::Put("item", item, prDontEnum, false);
+        ZephTypeObject::Put("namedItem", item, prDontEnum, false);
     }
     if (!mimeTypes) {
         if (auto* refresh = new ZephNavigatorFunction(engine, "refresh", ZephNavigatorFunction::kRefresh, 1))
-            Put("refresh", refresh, prDontEnum, false);
+            ZephTypeObject::Put("refresh", refresh, prDontEnum, false);
     }
 }
 

@@ -1,0 +1,145 @@
+// The test plug-in in the program: installed in the profile's plug-in folder, listed on the
+// plug-ins page and to scripts, shown in a page with its stream from a loopback server, calling
+// back into the page, and crashing on demand while the program goes on with a placeholder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "browser/page/BrowserArea.h"
+#include "browser/window/BrowserWindow.h"
+#include "document/controller/Document.h"
+#include "media/plugins/PluginHandler.h"
+#include "media/plugins/PluginObject.h"
+#include "media/plugins/Plugins.h"
+#include "net/url/CURL.h"
+#include "platform/text/UTF.h"
+#include "tests/support/ProgramInProcess.h"
+#include "tests/support/XvfbBrowser.h"
+
+namespace {
+
+class PluginsAppTest : public ProgramInProcessTest {
+protected:
+    void SetUp() override {
+        ProgramInProcessTest::SetUp();
+        const char* library = std::getenv("TOLM_TEST_PLUGIN");
+        if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
+        const std::filesystem::path folder = std::filesystem::path(mProfile.GetPath()) / "data/tolm/plugins";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(mProfile.GetPath() + "/data", std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(library, folder / "libtest_plugin.so");
+        mLog = mProfile.GetPath() + "/calls.log";
+        setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
+        Plugins::Init();
+    }
+    void TearDown() override {
+        while (!LWindow::GetWindowList().empty()) delete LWindow::GetWindowList().front();
+        Plugins::RemoveAll();
+        unsetenv("TOLM_TEST_PLUGIN_LOG");
+        ProgramInProcessTest::TearDown();
+    }
+    std::string Log() const {
+        std::ifstream file(mLog);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    ::testing::AssertionResult Show(const std::string& inURL) {
+        if (!mTab) {
+            BrowserWindow* window = BrowserWindow::Open(CURL(inURL.c_str()), true);
+            if (!window) return ::testing::AssertionFailure() << "no window";
+            window->Select();
+            mTab = window->GetCurrentTab();
+        } else {
+            mTab->Open(CURL(inURL.c_str()));
+        }
+        const bool shown = WaitFor([&] {
+            Document* page = mTab->GetDocument();
+            return mTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
+                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
+        });
+        if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
+        return ::testing::AssertionSuccess();
+    }
+    std::string Ask(const std::string& inScript) {
+        bool answered = false;
+        return UTF16ToUTF8(mTab->RunScript(inScript, nullptr, answered));
+    }
+    bool Logged(const std::string& inLine) {
+        return WaitFor([&] { return Log().find(inLine) != std::string::npos; });
+    }
+    // The page's first plug-in instance.
+    PluginObject* Instance() const {
+        return PluginHandler::sModules.empty() ? nullptr : PluginHandler::sModules.front()->FindInstance(1);
+    }
+
+    std::string mLog;
+    BrowserArea* mTab = nullptr;
+};
+
+TEST_F(PluginsAppTest, ThePlugInsPageAndScriptsListIt) {
+    ASSERT_TRUE(Show("about:plugins"));
+    EXPECT_EQ(Ask("document.getElementsByTagName('h3')[0].innerHTML"), "Tolm Test Plug-in");
+    EXPECT_NE(Ask("document.body.innerHTML").find("Draws its stream &amp; reports its calls"), std::string::npos);
+    EXPECT_EQ(Ask("document.getElementsByTagName('td')[0].innerHTML + ' ' + document.getElementsByTagName('td')[1].innerHTML"),
+              "application/x-tolm-test tolmtest,ttst");
+    EXPECT_EQ(Ask("navigator.plugins.length + ' ' + navigator.plugins[0].name + ' ' + navigator.plugins[0].filename"),
+              "1 Tolm Test Plug-in libtest_plugin.so");
+    EXPECT_EQ(Ask("navigator.mimeTypes['application/x-tolm-test'].suffixes + ' ' + navigator.plugins[0][0].type"),
+              "tolmtest,ttst application/x-tolm-test");
+}
+
+TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
+    std::string content = "#0000FF";
+    content.append(200000, 'x');
+    LoopbackPageServer server({
+        {"/page.html", "<html><head><title>Host page</title></head><body>"
+                       "<embed src=content.bin type=application/x-tolm-test width=80 height=40 geturl=more.bin>"
+                       "</body></html>"},
+        {"/content.bin", content},
+        {"/more.bin", "more"},
+    });
+    server.SetType("/content.bin", "application/x-tolm-test");
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_TRUE(Logged("destroystream reason=0 bytes=200007")) << Log();
+    // Its own request came back as a stream, then as the notification it asked for.
+    ASSERT_TRUE(Logged("urlnotify " + server.URL("/more.bin") + " reason=0 notify=7")) << Log();
+    EXPECT_NE(Log().find("newstream application/x-tolm-test " + server.URL("/content.bin")), std::string::npos);
+
+    PluginObject* instance = Instance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->IsStarted());
+    // The plug-in asks the page's window object to evaluate script and hands the answer back.
+    PluginProtocol::Value script, result;
+    script.kind = PluginProtocol::kString;
+    script.text = "document.title + \" \" + (1 + 2)";
+    ASSERT_TRUE(instance->GetModule()->Invoke(instance, "evaluate", {script}, result));
+    EXPECT_EQ(result.kind, PluginProtocol::kString);
+    EXPECT_EQ(result.text, "Host page 3");
+}
+
+TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
+    LoopbackPageServer server({
+        {"/page.html", "<html><body><p id=p>still here</p>"
+                       "<embed src=content.bin type=application/x-tolm-test width=80 height=40 crash=write>"
+                       "</body></html>"},
+        {"/content.bin", "#00FF00 and then some"},
+    });
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_TRUE(WaitFor([&] { return Instance() && Instance()->HasFailed(); })) << Log();
+    EXPECT_EQ(Ask("document.getElementById('p').innerHTML"), "still here");
+    // The page goes on: another page with the plug-in starts a new host.
+    LoopbackPageServer second({
+        {"/page.html", "<html><body><embed src=content.bin type=application/x-tolm-test width=8 height=8></body></html>"},
+        {"/content.bin", "#FF0000"},
+    });
+    ASSERT_TRUE(Show(second.URL("/page.html")));
+    ASSERT_TRUE(Logged("destroystream reason=0 bytes=7"));
+}
+
+}  // namespace
