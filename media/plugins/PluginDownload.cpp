@@ -139,7 +139,14 @@ void PluginDownload::ListenToMessage(MessageT inMessage, void* ioParam) {
             if (ioParam) mLastModified = uint32_t(std::clamp<SInt64>(*static_cast<SInt64*>(ioParam), 0, UINT32_MAX));
             break;
         case msg_DownloadExpectedLength:
-            if (ioParam) mEnd = uint32_t(std::clamp<long>(*static_cast<long*>(ioParam), 0, long(UINT32_MAX)));
+            if (ioParam) {
+                mEnd = uint32_t(std::clamp<long>(*static_cast<long*>(ioParam), 0, long(UINT32_MAX)));
+                // Room for the whole body at once spares copying it at every growth.
+                try {
+                    if (mEnd > mData.size()) mData.reserve(mEnd);
+                } catch (const std::bad_alloc&) {
+                }
+            }
             break;
         case msg_DownloadStatusCode:
             if (ioParam && *static_cast<long*>(ioParam) == 404) mNotFound = true;

@@ -35,16 +35,7 @@ namespace {
 class BuiltInPagesTest : public ProgramInProcessTest {
 protected:
     // Opens the address in the tab as the user does and waits for the page it makes.
-    ::testing::AssertionResult Show(const std::string& inURL) {
-        mTab->Open(CURL(inURL.c_str()));
-        const bool shown = WaitFor([&] {
-            Document* page = mTab->GetDocument();
-            return mTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
-                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
-        });
-        if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult Show(const std::string& inURL) { return ShowInTab(mTab, inURL); }
     // What a script of the page answers.
     std::string Ask(const std::string& inScript) {
         bool answered = false;

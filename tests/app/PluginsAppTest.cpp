@@ -19,6 +19,7 @@
 #include "net/url/CURL.h"
 #include "platform/text/UTF.h"
 #include "tests/support/ProgramInProcess.h"
+#include "tests/support/TestPluginFolder.h"
 #include "tests/support/XvfbBrowser.h"
 
 namespace {
@@ -29,10 +30,7 @@ protected:
         ProgramInProcessTest::SetUp();
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
         if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
-        const std::filesystem::path folder = std::filesystem::path(mProfile.GetPath()) / "data/tolm/plugins";
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(mProfile.GetPath() + "/data", std::filesystem::perms::owner_all);
-        std::filesystem::copy_file(library, folder / "libtest_plugin.so");
+        InstallTestPlugin(mProfile.GetPath(), library);
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);
         Plugins::Init();
@@ -51,20 +49,12 @@ protected:
     }
     ::testing::AssertionResult Show(const std::string& inURL) {
         if (!mTab) {
-            BrowserWindow* window = BrowserWindow::Open(CURL(inURL.c_str()), true);
+            BrowserWindow* window = BrowserWindow::Open(CURL("about:blank"), true);
             if (!window) return ::testing::AssertionFailure() << "no window";
             window->Select();
             mTab = window->GetCurrentTab();
-        } else {
-            mTab->Open(CURL(inURL.c_str()));
         }
-        const bool shown = WaitFor([&] {
-            Document* page = mTab->GetDocument();
-            return mTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
-                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
-        });
-        if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
-        return ::testing::AssertionSuccess();
+        return ShowInTab(mTab, inURL);
     }
     std::string Ask(const std::string& inScript) {
         bool answered = false;

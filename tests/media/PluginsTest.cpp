@@ -14,6 +14,7 @@
 #include "media/plugins/PluginObject.h"
 #include "media/plugins/Plugins.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/TestPluginFolder.h"
 
 namespace {
 
@@ -129,10 +130,7 @@ protected:
     void SetUp() override {
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
         if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
-        mFolder = std::filesystem::path(mProfile.GetPath()) / "data/tolm/plugins";
-        std::filesystem::create_directories(mFolder / "deeper");
-        std::filesystem::permissions(mProfile.GetPath() + "/data", std::filesystem::perms::owner_all);
-        std::filesystem::copy_file(library, mFolder / "deeper/libtest_plugin.so");
+        mFolder = InstallTestPlugin(mProfile.GetPath(), library, "deeper");
         // A library that is no browser plug-in is passed over.
         if (const char* codec = std::getenv("TOLM_TEST_CODEC_PLUGIN")) std::filesystem::copy_file(codec, mFolder / "codec.so");
         mLog = mProfile.GetPath() + "/calls.log";

@@ -4,6 +4,8 @@
 // drives it as a user would (commands, addresses, clicks) and waits for what it shows. Each
 // test gets a fresh profile and the settings it began with back at its end.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +13,9 @@
 #include <thread>
 
 #include "app/shell/CPPStarterApp.h"
+#include "browser/page/BrowserArea.h"
+#include "document/controller/Document.h"
+#include "net/url/CURL.h"
 #include "browser/window/WindowManager.h"
 #include "document/controller/DocumentSetup.h"
 #include "foundation/settings/Preferences.h"
@@ -51,6 +56,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return inDone();
+    }
+
+    // Opens the address in the tab as the user does and waits until its page has loaded and
+    // been laid out.
+    ::testing::AssertionResult ShowInTab(BrowserArea* inTab, const std::string& inURL) {
+        inTab->Open(CURL(inURL.c_str()));
+        const bool shown = WaitFor([&] {
+            Document* page = inTab->GetDocument();
+            return inTab->CountDelayedOpens() == 0 && page && page->GetURL() &&
+                   std::string(page->GetURL()) == inURL && page->IsLoadComplete() && !page->IsLayoutPending();
+        });
+        if (!shown) return ::testing::AssertionFailure() << inURL << " did not show";
+        return ::testing::AssertionSuccess();
     }
 
     TemporaryProfile mProfile;

@@ -5,6 +5,7 @@
 #include "platform/graphics/GrafPort.h"
 #include "tests/support/DumpRun.h"
 #include "tests/support/TemporaryProfile.h"
+#include "tests/support/TestPluginFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -265,10 +266,7 @@ TEST(TolmRender, DrawsPluginContentAndThePlaceholderOfACrashedOne) {
     const char* library = std::getenv("TOLM_TEST_PLUGIN");
     if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
     TemporaryProfile profile;
-    const std::filesystem::path folder = std::filesystem::path(profile.GetPath()) / "data/tolm/plugins";
-    std::filesystem::create_directories(folder);
-    std::filesystem::permissions(profile.GetPath() + "/data", std::filesystem::perms::owner_all);
-    std::filesystem::copy_file(library, folder / "libtest_plugin.so");
+    InstallTestPlugin(profile.GetPath(), library);
     const std::string out = ScratchFolder() + "/plugins.png";
     const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 200 --height 100 " + Source() +
                                "/tests/fixtures/paint/plugins.html " + out);
