@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ProgramInProcessTest::SetUp();
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
-        if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
+        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
         InstallTestPlugin(mProfile.GetPath(), library);
         mLog = mProfile.GetPath() + "/calls.log";
         setenv("TOLM_TEST_PLUGIN_LOG", mLog.c_str(), 1);

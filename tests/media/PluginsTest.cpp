@@ -129,7 +129,7 @@ class TestPluginInProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* library = std::getenv("TOLM_TEST_PLUGIN");
-        if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
+        ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
         mFolder = InstallTestPlugin(mProfile.GetPath(), library, "deeper");
         // A library that is no browser plug-in is passed over.
         if (const char* codec = std::getenv("TOLM_TEST_CODEC_PLUGIN")) std::filesystem::copy_file(codec, mFolder / "codec.so");

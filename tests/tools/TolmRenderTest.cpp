@@ -264,7 +264,7 @@ TEST(TolmRender, DrawsPagesOfPicturesLargerThanASurface) {
 // fallback content.
 TEST(TolmRender, DrawsPluginContentAndThePlaceholderOfACrashedOne) {
     const char* library = std::getenv("TOLM_TEST_PLUGIN");
-    if (!library || !std::getenv("TOLM_PLUGIN_HOST")) GTEST_SKIP() << "the test plug-in and its host are not built";
+    ASSERT_TRUE(library && std::getenv("TOLM_PLUGIN_HOST")) << "TOLM_TEST_PLUGIN and TOLM_PLUGIN_HOST name the test plug-in and the host";
     TemporaryProfile profile;
     InstallTestPlugin(profile.GetPath(), library);
     const std::string out = ScratchFolder() + "/plugins.png";
