@@ -324,7 +324,43 @@ LayoutProperties* NodeElement::CreatePseudoElementProperties(short pseudo) {
 
 StyleSheet* NodeElement::GetInlineStyleSheet() { return mInlineStyleSheet; }
 
-float NodeElement::ComputeFontSize(float parentSize) {
+namespace {
+
+// The multiple of the medium size a font-size value gives, from the parent's (0 when the
+// parent's size does not follow from a keyword): the absolute keywords start a new one, the
+// relative values and an unset size carry the parent's on, lengths end it.
+float KeywordScale(const CSS2Length* value, float parentScale) {
+    if (!value) return parentScale;
+    if (value->keyword) {
+        switch (value->keyword) {
+        case kCSSValueXxSmall: return 0.6f;
+        case kCSSValueXSmall: return 0.75f;
+        case kCSSValueSmall: return 0.89f;
+        case kCSSValueLarge: return 1.2f;
+        case kCSSValueXLarge: return 1.5f;
+        case kCSSValueXxLarge: return 2;
+        case kCSSValueXxxLarge: return 3;
+        case kCSSValueLarger: return parentScale * 1.2f;
+        case kCSSValueSmaller: return parentScale / 1.2f;
+        default: return 1;
+        }
+    }
+    if (value->value < 0) return 1;
+    if (value->unit == kCSSUnitPercent) return parentScale * value->value / 100;
+    if (value->unit == kCSSUnitEm) return parentScale * value->value;
+    return 0;
+}
+
+// Text set in the monospace family alone reads as large as proportional text at a smaller
+// size: its medium size is 13/16 of the reader's font size, as in other browsers.
+bool MonospaceOnly(const LayoutProperties* style) {
+    const FontFamilyList* family = style ? style->GetFontFamily() : nullptr;
+    return family && family->generic == kCSSValueMonospace && family->names.empty();
+}
+
+}  // namespace
+
+float NodeElement::ComputeFontSize(float parentSize, float& keywordScale) {
     SetFlag(kFlagFontSizeCached, true);
     CascadeDocument* document = GetCascadeDocument(this);
     const float base = std::max(document ? document->GetFontSize() : float(Preferences::sFontSize),
@@ -339,9 +375,20 @@ float NodeElement::ComputeFontSize(float parentSize) {
             const LayoutProperties* s = n->GetLayoutPropertiesIfAny();
             cellSetsSize = NodeDisplay::IsTableCell(n) && s && s->IsSet(StyleBit::FontSize);
         }
-        if (!cellSetsSize) parentSize = base;
+        if (!cellSetsSize) {
+            parentSize = base;
+            keywordScale = 1;
+        }
     }
-    mCachedFontSize = CalcFontSize(style->GetFontSize(), base, parentSize);
+    const CSS2Length* value = style->GetFontSize();
+    const float parentScale = keywordScale;
+    keywordScale = KeywordScale(value, parentScale);
+    const float medium = MonospaceOnly(style) ? base * 13 / 16 : base;
+    // A size that follows from a keyword follows this element's family, also where the
+    // parent's family differs.
+    if (keywordScale > 0 && parentScale > 0) parentSize = std::max(parentScale * medium, float(Preferences::sFontMinSize));
+    mCachedFontSize = CalcFontSize(value, keywordScale > 0 ? medium : base, parentSize);
+    mCachedKeywordScale = keywordScale;
     return mCachedFontSize;
 }
 

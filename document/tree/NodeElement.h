@@ -84,13 +84,16 @@ public:
     void SetComputedDisplay(int16_t display) { mComputedDisplay = display; }
 
     // ---- Font size (Node::GetFontSize walks the ancestors and calls these) ----
-    bool GetCachedFontSize(float& size) const {
+    bool GetCachedFontSize(float& size, float& keywordScale) const {
         if (!HasFlag(kFlagFontSizeCached)) return false;
         size = mCachedFontSize;
+        keywordScale = mCachedKeywordScale;
         return true;
     }
-    // The size from the element's style and its parent's size; cached.
-    float ComputeFontSize(float parentSize);
+    // The size from the element's style and its parent's size; cached. keywordScale comes in
+    // as the parent's and goes out as this element's: the multiple of the medium size when the
+    // size follows from a size keyword through inheritance, ems and percentages, else 0.
+    float ComputeFontSize(float parentSize, float& keywordScale);
 
     // ---- Life cycle ----
     void Initialize(bool load, bool handlers) override;
@@ -211,6 +214,7 @@ private:
     const UniChar* mCachedName = nullptr;
     int16_t mComputedDisplay = kDisplayInline;
     float mCachedFontSize = 0;
+    float mCachedKeywordScale = 0;
     long mMinWidth = 0;                        // intrinsic widths, valid with kFlagIntrinsicWidthsValid
     long mMaxWidth = 0;
     uint32_t mDefinedHandlers = 0;             // bit (attribute id & 31) per handler handed over

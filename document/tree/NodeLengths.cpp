@@ -90,18 +90,20 @@ float Node::CalcFontSize(const CSS2Length* value, float base, float parent) {
 float Node::GetFontSize() {
     std::vector<Node*> pending;
     float size = 0;
+    float keywordScale = 0;
     Node* n = this;
     while (true) {
         if (!n) {
             size = BaseFontSize(this);
+            keywordScale = 1;
             break;
         }
-        if (n->IsElement() && static_cast<NodeElement*>(n)->GetCachedFontSize(size)) break;
+        if (n->IsElement() && static_cast<NodeElement*>(n)->GetCachedFontSize(size, keywordScale)) break;
         pending.push_back(n);
         n = n->GetParent();
     }
     for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-        if ((*it)->IsElement()) size = static_cast<NodeElement*>(*it)->ComputeFontSize(size);
+        if ((*it)->IsElement()) size = static_cast<NodeElement*>(*it)->ComputeFontSize(size, keywordScale);
     return size;
 }
 

@@ -287,6 +287,30 @@ TEST(BoxTree, InlineContentFillsLinesBesideFloats) {
     EXPECT_NE(run.out.find("\"More text\""), std::string::npos) << run.out;
 }
 
+TEST(BoxTree, MonospaceAloneTakesASmallerMediumSize) {
+    // The monospace family alone makes the medium size 13 of 16 pixels wherever the size
+    // follows from a keyword (inherited, in ems or percentages, larger); a named family, a
+    // length and sizes that a length started keep theirs.
+    struct Case {
+        const char* markup;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"<pre>x</pre>", "size=13 "},
+        {"<div style=\"font-size:2em\"><code>x</code></div>", "size=26 "},
+        {"<div style=\"font-family:monospace;font-size:x-large\">x</div>", "size=19 "},
+        {"<div style=\"font-family:monospace\"><span style=\"font-family:serif\">x</span></div>", "size=16 "},
+        {"<div style=\"font-family:Courier, monospace\">x</div>", "size=16 "},
+        {"<div style=\"font-family:monospace;font-size:20px\">x</div>", "size=20 "},
+        {"<div style=\"font-size:20px\"><tt style=\"font-size:150%\">x</tt></div>", "size=30 "},
+    };
+    for (const Case& c : cases) {
+        const DumpRun run = Boxes(std::string(kStrict) + c.markup);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.size), std::string::npos) << c.markup << "\n" << run.out;
+    }
+}
+
 TEST(BoxTree, RefusesAViewSizeThatIsNotANumberOfPixels) {
     for (const char* arguments : {"--width -5", "--width 12px", "--height 99999999999"}) {
         const DumpRun run = Boxes("<body>", arguments);
