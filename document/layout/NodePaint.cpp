@@ -129,6 +129,62 @@ bool IsCellOrRowLevel(int16_t display) {
            display == kCSSValueTableHeaderGroup || display == kCSSValueTableFooterGroup;
 }
 
+// The table box a cell belongs to: the nearest table above it.
+LayoutTable* FindTable(Node* cell) {
+    for (Node* n = cell->GetParent(); n; n = n->GetParent()) {
+        const int16_t display = n->GetDisplayComputedType();
+        if (display == kCSSValueTable || display == kCSSValueInlineTable)
+            return dynamic_cast<LayoutTable*>(LayoutObject::Of(n));
+        if (!IsCellOrRowLevel(display)) return nullptr;
+    }
+    return nullptr;
+}
+
+// The box of a row, row group, column or column group around a cell: the rectangle its
+// cells fill together, with the layout offsets. Rows and groups hold no geometry of their
+// own beyond their top and left (the cells' first column); the table's rows and columns give
+// the rest. False when the level is none of those or the table has no such part.
+bool TablePartArea(LayoutTable* table, LayoutTableCell* cell, Node* level, Edges& area) {
+    const int32_t rows = table->GetRowCount(), columns = table->GetColumnCount();
+    const int32_t row = cell->GetRowIdx(), column = cell->GetColIdx();
+    if (row < 0 || row >= rows || column < 0 || column >= columns) return false;
+    const int16_t display = level->GetDisplayComputedType();
+    int32_t firstRow = 0, lastRow = rows - 1, firstColumn = 0, lastColumn = columns - 1;
+    if (display == kCSSValueTableRow) {
+        firstRow = lastRow = row;
+        if (table->GetRow(row) != level) return false;
+    } else if (IsCellOrRowLevel(display)) {
+        const auto inGroup = [&](int32_t r) {
+            Node* n = table->GetRow(r);
+            return n && n->GetParent() == level;
+        };
+        if (!inGroup(row)) return false;
+        for (firstRow = row; firstRow > 0 && inGroup(firstRow - 1);) --firstRow;
+        for (lastRow = row; lastRow + 1 < rows && inGroup(lastRow + 1);) ++lastRow;
+    } else if (display == kCSSValueTableColumn || display == kCSSValueTableColumnGroup) {
+        const auto inColumn = [&](int32_t c) {
+            Node* n = table->GetColNode(c);
+            return n && (n == level || n->GetParent() == level);
+        };
+        if (!inColumn(column)) return false;
+        for (firstColumn = column; firstColumn > 0 && inColumn(firstColumn - 1);) --firstColumn;
+        for (lastColumn = column; lastColumn + 1 < columns && inColumn(lastColumn + 1);) ++lastColumn;
+    } else {
+        return false;
+    }
+    LayoutObject* top = LayoutObject::Of(table->GetRow(firstRow));
+    LayoutObject* bottom = LayoutObject::Of(table->GetRow(lastRow));
+    if (!top || !bottom) return false;
+    const long spacing = table->GetHorizontalSpacing();
+    long x = top->GetLeft();
+    for (int32_t c = 0; c < firstColumn; ++c) x += table->GetColWidth(c) + spacing;
+    long width = spacing * (lastColumn - firstColumn);
+    for (int32_t c = firstColumn; c <= lastColumn; ++c) width += table->GetColWidth(c);
+    const long dv = top->GetVerticalOffset(true), dh = top->GetHorizontalOffset(true);
+    area = Edges{dv + top->GetTop(), dh + x, dv + bottom->GetTop() + table->GetRowHeight(lastRow), dh + x + width};
+    return true;
+}
+
 // A fixed background's area: the view.
 void ViewSize(Node* node, long& width, long& height) {
     int32_t w = 0, h = 0;
@@ -453,12 +509,36 @@ void Node::DrawTableCell(Rect& update) {
 // the cell's box, the images placed in the cell's area.
 void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, long left, long bottom, long right,
                               long areaWidth, long areaHeight) {
+    auto* cellBox = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(cell));
     auto paint = [&](Node* node, bool withColour) {
         LayoutProperties* style = node->GetLayoutPropertiesIfAny();
         if (!style) return;
         if (withColour) node->DrawBGColor(update, top, left, bottom, right, style->GetBackgroundColor());
-        if (void* image = PaintImage::ForBackground(node, 0))
-            cell->DrawBGImage(image, style, areaWidth, areaHeight, update, top, left, bottom, right);
+        void* image = PaintImage::ForBackground(node, 0);
+        if (!image) return;
+        // A row's, group's or column's image is placed in the box of that part and shows in
+        // each of its cells where the cell lies, as one picture across them.
+        Edges area;
+        auto* table = cellBox ? FindTable(cell) : nullptr;
+        if (node != cell && style->GetBackgroundScrolling() && table && TablePartArea(table, cellBox, node, area)) {
+            auto* picture = static_cast<PaintImage*>(image);
+            if (!Meets(update, top, left, bottom, right)) return;
+            if (PaintSettings::IsPrinting() && PaintSettings::PrintIgnoresBackgroundImages()) return;
+            const CSS2Unit zero{0, kCSSUnitPixels};
+            const auto origin = [node, &zero](const CSS2Unit* position, long areaSize, long imageSize) {
+                if (!position) position = &zero;
+                if (imageSize < areaSize || position->unit != kCSSUnitPercent)
+                    return node->GetPixels(*position, areaSize - imageSize);
+                if (position->value < 0) return node->GetPixels(*position, imageSize - areaSize);
+                return -node->GetPixels(*position, imageSize - areaSize);
+            };
+            const long originX = area.left - left + origin(style->GetBackgroundPositionX(), area.right - area.left, picture->Width());
+            const long originY = area.top - top + origin(style->GetBackgroundPositionY(), area.bottom - area.top, picture->Height());
+            picture->Draw(update, top, left, bottom, right, style->GetBackgroundRepeatX(), style->GetBackgroundRepeatY(),
+                          originX, originY);
+            return;
+        }
+        cell->DrawBGImage(image, style, areaWidth, areaHeight, update, top, left, bottom, right);
     };
     // Outwards through the cell, row and row groups until an opaque colour, without recursion.
     std::vector<Node*> levels;
@@ -481,7 +561,6 @@ void Node::DrawCellBackground(Node* cell, Node* start, Rect& update, long top, l
         // Through to the table: the cell's column (and its group) shows.
         const int16_t display = level->GetDisplayComputedType();
         auto* table = dynamic_cast<LayoutTable*>(LayoutObject::Of(level));
-        auto* cellBox = dynamic_cast<LayoutTableCell*>(LayoutObject::Of(cell));
         if ((display == kCSSValueTable || display == kCSSValueInlineTable) && table && cellBox) {
             Node* column = table->GetColNode(cellBox->GetColIdx());
             const int16_t kind = column ? column->GetDisplayComputedType() : int16_t(0);

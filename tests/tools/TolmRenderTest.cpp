@@ -51,8 +51,8 @@ std::string Difference(const GrafPort& got, const GrafPort& want) {
 // float over a block's background with the text above it, decorations, and a visible box
 // inside a hidden one; relatively positioned boxes by z-index (below zero, auto, above zero),
 // a box clipping its overflow, and a background fixed to the view; tables with separated
-// borders and the backgrounds of columns, column groups, row groups, rows (a row's image over
-// the cells that show it) and cells, a hidden empty cell, and collapsed borders of several
+// borders and the backgrounds of columns, column groups, row groups, rows (a row's image placed
+// in the row's box, showing in the cell under it) and cells, a hidden empty cell, and collapsed borders of several
 // widths, styles and colours where the stronger wins; text shadows (offset, blurred in rings,
 // in the text's own colour when none is given, two on one text, none on a span); the
 // ::first-line and ::first-letter backgrounds (the first line's as tall as the text area of its
@@ -177,6 +177,13 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
          "<div style=\"width:50px;height:20px;border:5px solid blue;background:green\"></div>"},
         {"inline-table-in-span", "<p><span>a <span style=\"display:table-cell\">b</span> c</span>",
          "<p><span>a <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span></span> c</span>"},
+        // A row group's image is placed in the group's box: one picture at its bottom right
+        // corner, as over a block of the same size.
+        {"row-group-image",
+         "<table style=\"border-spacing:0\"><tbody style=\"background:url(TILE) no-repeat 100% 100%\"><tr><td "
+         "style=\"padding:0;width:20px;height:20px\"></td><td style=\"padding:0;width:20px\"></td></tr><tr><td "
+         "style=\"padding:0;height:20px\"></td><td></td></tr></tbody></table>",
+         "<div style=\"width:40px;height:40px;background:url(TILE) no-repeat 100% 100%\"></div>", "--height 60 "},
         {"overflow-padding-edge",
          "<div style=\"width:30px;height:10px;border:6px solid white;overflow:hidden\">"
          "<div style=\"width:60px;height:30px;background:red\"></div></div>",
@@ -187,7 +194,10 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
         std::unique_ptr<GrafPort> pictures[2];
         for (int i = 0; i < 2; ++i) {
             const std::string base = ScratchFolder() + "/" + pair.name + std::to_string(i);
-            std::ofstream(base + ".html") << kStart << (i == 0 ? pair.page : pair.same);
+            std::string text = i == 0 ? pair.page : pair.same;
+            if (const size_t tile = text.find("TILE"); tile != std::string::npos)
+                text.replace(tile, 4, Source() + "/tests/fixtures/paint/tile.png");
+            std::ofstream(base + ".html") << kStart << text;
             const DumpRun run = Render("--fonts " + Binary() + "/fonts.conf --width 500 --height 40 " + pair.options +
                                        base + ".html " + base + ".png");
             ASSERT_EQ(run.status, 0) << run.err;
