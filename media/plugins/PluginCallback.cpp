@@ -111,6 +111,9 @@ bool PluginCallback::EvaluateInPage(PluginObject* inInstance, const std::string&
     outResult.clear();
     Document* document = inInstance ? inInstance->GetDocument() : nullptr;
     if (!document || !document->GetScriptEngine() || !ScriptsAllowed(document)) return false;
+    // The engine takes no second run while one is going (a page's script calling the plug-in
+    // that calls back): the answer is then nothing, and the running script goes on.
+    if (document->GetScriptNesting() > 0) return true;
     std::u16string value;
     GetDocumentScripting().ResolveJavaScriptURL(*document, inScript.c_str(), value);
     outResult = UTF16ToUTF8(value);

@@ -225,3 +225,8 @@ bool PluginHandler::Invoke(PluginObject* inInstance, const std::string& inMethod
     outResult = Value::Read(reader);
     return found && reader.Good();
 }
+
+bool PluginHandler::HasMethod(PluginObject* inInstance, const std::string& inMethod) {
+    const std::string answer = Call(Writer(kScriptHasMethod).U32(inInstance->GetID()).Text(inMethod));
+    return !answer.empty() && Reader(answer).U8() != 0;
+}

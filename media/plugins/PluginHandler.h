@@ -60,6 +60,8 @@ public:
     int32_t Write(PluginObject* inInstance, uint32_t inStream, int32_t inOffset, int32_t inLength, const void* inBuffer);
     int16_t HandleEvent(PluginObject* inInstance, uint16_t inWhat, uint32_t inMessage, int32_t inH, int32_t inV);
     void URLNotify(PluginObject* inInstance, const char* inURL, int16_t inReason, uint64_t inNotify);
+    // Whether the instance's scripting object has the method.
+    bool HasMethod(PluginObject* inInstance, const std::string& inMethod);
     // Calls a method of the instance's scripting object; false when it has none or no such method.
     bool Invoke(PluginObject* inInstance, const std::string& inMethod, const std::vector<PluginProtocol::Value>& inArgs,
                 PluginProtocol::Value& outResult);

@@ -33,6 +33,7 @@ enum Kind : uint8_t {
     kURLNotify = 12,     // instance, url, reason, notify -> nothing
     kHandleEvent = 13,   // instance, what, message, h, v -> handled
     kScriptInvoke = 14,  // instance, method, arguments -> found, result
+    kScriptHasMethod = 15, // instance, method -> found
     // Host to browser.
     kGetURL = 40,        // instance, url, target, has notify, notify -> error
     kPostURL = 41,       // instance, url, target, bytes, is file, has notify, notify -> error

@@ -101,6 +101,12 @@ TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
     ASSERT_TRUE(Logged("urlnotify " + server.URL("/more.bin") + " reason=0 notify=7")) << Log();
     EXPECT_NE(Log().find("newstream application/x-tolm-test " + server.URL("/content.bin")), std::string::npos);
 
+    // The page's script calls the plug-in's scripting object through the element.
+    EXPECT_EQ(Ask("document.embeds[0].add(1, 2.5, 'x') + ' ' + document.embeds[0].bytes()"), "3.5 200011");
+    EXPECT_EQ(Ask("typeof document.embeds[0].nothing + ' ' + typeof document.embeds[0].add"), "undefined function");
+    // While the page's script runs, the engine takes no second evaluation: nothing comes back.
+    EXPECT_EQ(Ask("var r = document.embeds[0].evaluate('document.title'); 'after ' + typeof r"), "after undefined");
+
     PluginObject* instance = Instance();
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(instance->IsStarted());
@@ -130,6 +136,10 @@ TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     });
     ASSERT_TRUE(Show(second.URL("/page.html")));
     ASSERT_TRUE(Logged("destroystream reason=0 bytes=7"));
+    // A crash inside a script's call of the plug-in: the call answers nothing, the script goes on.
+    EXPECT_EQ(Ask("var r = document.embeds[0].crash(); 'alive ' + typeof r"), "alive undefined");
+    EXPECT_TRUE(Instance() && Instance()->HasFailed());
+    EXPECT_EQ(Ask("typeof document.embeds[0].add"), "undefined");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zeph/ZephTypeString.h"
 #include "zeph/host/ZephDOMMessages.h"
 #include "zeph/host/ZephHTML.h"
+#include "zeph/host/ZephHostMessages.h"
 #include "zeph/host/ZephHostCalls.h"
 #include "zeph/host/ZephHostWorld.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include "foundation/cstringtools.h"
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -1138,6 +1140,66 @@ void ZephNode::makeMembers()
         ZephHTML::addElementMembers(*this);
 }
 
+namespace {
+
+// A method of the scripting object of the plug-in that an embed or object element shows: a
+// call goes to the plug-in with the arguments as plain values, and its answer comes back.
+class ZephPluginMethod final : public ZephFunction {
+public:
+    ZephPluginMethod(Zeph* engine, const char* name, int32_t documentID, int32_t nodeRef)
+        : ZephFunction(engine, name, nullptr, 0), mName(name), mDocumentID(documentID), mNodeRef(nodeRef)
+    {
+    }
+
+    ZephValue Call(ZephList* arguments, ZephTypeObject*, ZephTypeObject*) override
+    {
+        std::vector<ZephPluginValue> values;
+        for (int32_t i = 0; i < ZephList::countOf(arguments); ++i) {
+            const ZephValue argument = arguments->getValue(i);
+            ZephPluginValue& value = values.emplace_back();
+            switch (argument.getType()) {
+            case 1: value.kind = 1; break;
+            case 2: value.kind = 2, value.flag = argument.getBoolean(); break;
+            case 4: value.kind = 4, value.number = argument.getNumber(); break;
+            case 3: {
+                value.kind = 5;
+                char* text = argument.toCharArray();
+                if (text)
+                    value.text = text;
+                ZephMemory::freeChar(text);
+                break;
+            }
+            default: break;
+            }
+        }
+        uint8_t found = 0;
+        ZephPluginValue result;
+        ZephPluginCallMessage block{mDocumentID, mNodeRef, mName.c_str(), &values, &found, &result};
+        getEngine()->BroadcastMessage(kZephMsgPluginInvoke, &block);
+        switch (result.kind) {
+        case 1: return ZephValue::null();
+        case 2: return ZephValue::boolean(result.flag);
+        case 3: return ZephValue::number(result.integer);
+        case 4: return ZephValue::number(result.number);
+        case 5: {
+            ZephValue text = ZephGlobals::getString(getEngine(), result.text.c_str());
+            return text ? text : ZephGlobals::globalUndefined;
+        }
+        default: return ZephGlobals::globalUndefined;
+        }
+    }
+
+private:
+    std::string mName;
+    int32_t mDocumentID;
+    int32_t mNodeRef;
+};
+
+// The DOMTypes of embed and object elements a plug-in may show.
+bool MayShowPlugin(int32_t domType) { return domType == 15 || domType == 42; }
+
+}  // namespace
+
 ZephValue ZephNode::Get(const char* name)
 {
     if (!mMembersMade)
@@ -1151,6 +1213,15 @@ ZephValue ZephNode::Get(const char* name)
         ZephValue found = ZephHTML::namedItem(getEngine(), mDocumentID, mNodeRef, mDOMType, name);
         if (found || ZephErrors::isError())
             return found;
+    }
+    // A name the element lacks may be a method of its plug-in's scripting object.
+    if (MayShowPlugin(mDOMType) && name && !ZephEventTarget::HasProperty(name, false)) {
+        uint8_t found = 0;
+        ZephPluginCallMessage block{mDocumentID, mNodeRef, name, nullptr, &found, nullptr};
+        getEngine()->BroadcastMessage(kZephMsgPluginHasMethod, &block);
+        if (found)
+            if (auto* method = new ZephPluginMethod(getEngine(), name, mDocumentID, mNodeRef))
+                return method;
     }
     return ZephEventTarget::Get(name);
 }

@@ -4,6 +4,8 @@
 // frame and its rules: zeph/ZephMessages.h).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Zeph;
 
@@ -39,6 +41,8 @@ enum ZephHostMessageID : int32_t {
     kZephMsgPluginByIndex = 80067,      // ZephIDLookupMessage
     kZephMsgPluginByName = 80068,       // ZephIDLookupMessage
     kZephMsgPluginMimeType = 80073,     // ZephPluginMimeTypeMessage
+    kZephMsgPluginHasMethod = 80670,    // ZephPluginCallMessage
+    kZephMsgPluginInvoke = 80671,       // ZephPluginCallMessage
     kZephMsgOpenWindow = 80074,         // ZephOpenWindowMessage
     kZephMsgCloseWindow = 80075,        // ZephDocumentMessage
     kZephMsgFocusWindow = 80078,        // ZephDocumentMessage
@@ -145,6 +149,25 @@ struct ZephIDLookupMessage {
     int32_t index;       // -1 with a name
     const char* name;    // null with an index
     int32_t* id;         // out, -1 before: not found
+};
+
+// 80670, 80671: whether the scripting object of the plug-in an embed or object element shows
+// has a method of the name, and a call of it. The values are those that cross to a plug-in:
+// kinds 0 undefined, 1 null, 2 boolean, 3 integer, 4 number, 5 string.
+struct ZephPluginValue {
+    uint8_t kind = 0;
+    bool flag = false;
+    int32_t integer = 0;
+    double number = 0;
+    std::string text;
+};
+struct ZephPluginCallMessage {
+    int32_t documentID;
+    int32_t nodeRef;
+    const char* name;
+    const std::vector<ZephPluginValue>* arguments;  // null for 80670
+    uint8_t* found;                                  // out, 0 before
+    ZephPluginValue* result;                         // out for 80671
 };
 
 // 80073: the id of a plug-in's MIME type by index.

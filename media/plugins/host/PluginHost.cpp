@@ -690,6 +690,19 @@ void Serve(const std::string& inFrame, int inPassed) {
             Answer(answer);
             break;
         }
+        case kScriptHasMethod: {
+            Instance* instance = FindInstance(request.U32());
+            const std::string method(request.Text());
+            NPObject* object = nullptr;
+            bool found = false;
+            if (instance && sPlugin.getvalue &&
+                sPlugin.getvalue(&instance->npp, NPPVpluginScriptableNPObject, &object) == NPERR_NO_ERROR && object) {
+                found = HasMethod(&instance->npp, object, StringIdentifier(method.c_str()));
+                ReleaseObject(object);
+            }
+            Answer(Writer(kAnswer).U8(found ? 1 : 0));
+            break;
+        }
         default: Answer(Writer(kAnswer).I32(NPERR_GENERIC_ERROR)); break;
     }
     if (inPassed >= 0) CloseDescriptor(inPassed);
