@@ -5,7 +5,8 @@
 // screen drawn. The phases are then timed apart on the same pages, each by the code the load
 // runs for it: decoding the bytes, styling every element again, laying the whole page out
 // again and drawing the first screen; what the whole leaves over them is parsing with the
-// document's own work around it, printed at the end. The peer is libxml2's HTML parser
+// document's own work around it, printed at the end. The largest chapter is also laid out
+// again at a new width and torn down, each timed alone. The peer is libxml2's HTML parser
 // (xmllint --html, Debian package libxml2-utils) parsing the same pages, timed by itself.
 
 #include "document/controller/Document.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,47 @@ void BM_Phase_Draw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Phase_Draw)->Unit(benchmark::kMillisecond);
+
+// The largest chapter, by its bytes.
+RealPage* Largest() {
+    RealPage* largest = nullptr;
+    for (RealPage& real : Pages())
+        if (largest == nullptr || real.bytes.size() > largest->bytes.size()) largest = &real;
+    return largest;
+}
+
+// The largest chapter laid out again as its window is made wider and narrower by turns (800
+// and 1,000 pixels), as the browser does on a resize.
+void BM_Largest_RelayoutAtNewWidth(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    HeadlessPage page(kWidth, kHeight);
+    GrafPort canvas(kWidth, kHeight);
+    if (!LoadAndDraw(page, *Largest(), canvas, state)) return;
+    int32_t width = kWidth;
+    for (auto _ : state) {
+        width = width == kWidth ? 1000 : kWidth;
+        if (!page.Resize(width, kHeight, 60)) {
+            state.SkipWithError("the page was not laid out again in time");
+            return;
+        }
+    }
+    state.counters["layouts"] = double(page.CountLayouts());
+}
+BENCHMARK(BM_Largest_RelayoutAtNewWidth)->Unit(benchmark::kMillisecond);
+
+// The largest chapter's page torn down as the browser drops it: the load is outside the clock.
+void BM_Largest_Teardown(benchmark::State& state) {
+    if (!HavePages(state)) return;
+    GrafPort canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        auto page = std::make_unique<HeadlessPage>(kWidth, kHeight);
+        if (!LoadAndDraw(*page, *Largest(), canvas, state)) return;
+        const auto start = std::chrono::steady_clock::now();
+        page.reset();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_Largest_Teardown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // xmllint parses every page once per run and prints each page's parsing time in whole
 // milliseconds; their sum is the run's time.

@@ -108,6 +108,15 @@ bool HeadlessPage::WaitForLoad(double seconds, std::string& error) {
     return true;
 }
 
+bool HeadlessPage::Resize(SInt32 viewWidth, SInt32 viewHeight, double seconds) {
+    const bool widthChanged = viewWidth != mWidth;
+    mWidth = viewWidth;
+    mHeight = viewHeight;
+    if (!widthChanged) return true;
+    mDocument->Reflow(false, false);
+    return PumpUntil([&] { return !LayoutPendingWithNested(*mDocument); }, seconds);
+}
+
 void HeadlessPage::AddError(long, unsigned char kind, short line, short column, short, short, short code,
                             const char* text, long) {
     mReports.push_back(std::to_string(line) + ":" + std::to_string(column) + " " + std::to_string(unsigned(kind)) +

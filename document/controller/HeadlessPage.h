@@ -35,6 +35,10 @@ public:
     bool LoadBytes(const char* url, const char* contentType, const char* charset, const std::vector<char>& bytes,
                    double seconds, std::string& error);
 
+    // The view takes a new size, as a window resized by the user does: the page is laid out
+    // again at the new width before this returns (false when that takes past the limit).
+    bool Resize(SInt32 viewWidth, SInt32 viewHeight, double seconds);
+
     Document& GetDocument() { return *mDocument; }
     // The page's reports, one a line: "line:column kind code text".
     const std::vector<std::string>& GetReports() const { return mReports; }
