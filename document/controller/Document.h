@@ -539,6 +539,7 @@ public:
     bool DefineEventHandler(Node* node, int16_t eventID, const UniChar* text, long length) override;
     std::string UnicodeToZeph(const UniChar* text, long length) override;
     LayoutDocument* GetLayoutDocument() override { return this; }
+    CascadeDocument* GetCascadeDocument() override { return this; }
 
     // ParserDocument
     TreeDocument* GetTreeDocument() override { return this; }
@@ -1043,6 +1044,10 @@ private:
     RGBColor mVisitedLinkColor{};
     RGBColor mActiveLinkColor{};
     std::unique_ptr<FontFamilyList> mDefaultFontFamily;
+    // Link addresses as written and as resolved against the base URL and charset named here,
+    // for the visited test of every link styled (a page's links repeat; each restyle asks again).
+    std::string mResolvedLinksBase;
+    std::unordered_map<std::u16string, std::string> mResolvedLinks;
     std::string mFavIconURL;
     void* mFavIcon = nullptr;  // the image cache's handle, checked by the cache before use
     bool mFavIconLoaded = false;

@@ -18,6 +18,8 @@
 #include "net/store/Cookie.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -188,9 +190,26 @@ bool Document::IsKioskMode() { return GetLoadServices().IsKioskMode(); }
 
 long Document::GetLinkVisitedState(const UniChar* url) {
     if (url == nullptr || *url == 0) return 0;
-    CURL resolved(GetBaseURL(), url, GetCharset());
-    const char* text = resolved.GetURL();
-    return text != nullptr && GetDocumentServices().IsInGlobalHistory(text) ? 1 : 0;
+    const char* base = GetBaseURL();
+    const char* charset = GetCharset();
+    const std::string_view baseText = base != nullptr ? base : "";
+    const std::string_view charsetText = charset != nullptr ? charset : "";
+    const std::string_view kept = mResolvedLinksBase;
+    if (kept.size() != baseText.size() + 1 + charsetText.size() || !kept.starts_with(baseText) ||
+        kept[baseText.size()] != '\n' || !kept.ends_with(charsetText)) {
+        mResolvedLinks.clear();
+        mResolvedLinksBase.assign(baseText);
+        mResolvedLinksBase += '\n';
+        mResolvedLinksBase += charsetText;
+    }
+    auto [entry, added] =
+        mResolvedLinks.try_emplace(std::u16string(reinterpret_cast<const char16_t*>(url)), std::string());
+    if (added) {
+        CURL resolved(base, url, charset);
+        if (const char* text = resolved.GetURL()) entry->second = text;
+    }
+    // The history is asked every time: a link becomes visited while the page is shown.
+    return !entry->second.empty() && GetDocumentServices().IsInGlobalHistory(entry->second.c_str()) ? 1 : 0;
 }
 
 void Document::SetDefaultFontFamily(const FontFamilyList* family) {

@@ -926,6 +926,10 @@ void CSS2Parser::AddRuleset(CSS2Ruleset* ruleset) {
         return;
     }
     AppendLink(mFirstRuleset, mLastRuleset, ruleset);
+    ruleset->mFirstSubject = mSubjects.size();
+    for (CSS2SelectorScope* c = ruleset->GetSelector()->mFirst; c; c = c->mNext)
+        if (c->mLast)
+            mSubjects.push_back(Subject{ruleset, c, c->mLast->mTag});
 }
 
 void CSS2Parser::ImportStyleSheet(std::string url, short media) {

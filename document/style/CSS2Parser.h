@@ -18,6 +18,7 @@
 class CSS2Declaration;
 class CSS2Ruleset;
 class CSS2Selector;
+class CSS2SelectorScope;
 class ElementList;
 class StyleDocument;
 class StyleErrorList;
@@ -63,6 +64,14 @@ public:
     static CSS2Declaration* GetDeclaration(StyleDocument* document, const UniChar* text);
 
     CSS2Ruleset* GetFirstRuleset() const { return mFirstRuleset; }
+    // Every selector chain of every ruleset, in order, with the tag of its subject part: a
+    // node's rules are found by the tag without visiting each ruleset's selectors.
+    struct Subject {
+        CSS2Ruleset* ruleset;
+        CSS2SelectorScope* scope;
+        int16_t tag;
+    };
+    const std::vector<Subject>& GetSubjects() const { return mSubjects; }
     long CountRulesets() const;
     long GetImportCount() const { return long(mImportURLs.size()); }
     const std::string& GetImportURL(long index) const { return mImportURLs[size_t(index)]; }
@@ -142,6 +151,7 @@ private:
     std::vector<std::string> mImportURLs;
     CSS2Ruleset* mFirstRuleset = nullptr;  // owned, through the rulesets' links
     CSS2Ruleset* mLastRuleset = nullptr;
+    std::vector<Subject> mSubjects;
     long mCSSID;
     long mMessageCount = 0;  // messages given so far, reported or not
     // Line of a position, found by counting forward from the last answer.

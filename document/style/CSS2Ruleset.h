@@ -2,6 +2,7 @@
 
 // CSS2Ruleset: a selector group with the declarations that apply where it matches.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +32,7 @@ public:
 
     CSS2Ruleset* mNext = nullptr;
     CSS2Ruleset* mPrevious = nullptr;
+    size_t mFirstSubject = 0;  // where its chains start in its parser's subjects
 
 private:
     int16_t mMedia;

@@ -55,6 +55,10 @@ public:
     // Runs in time linear in the chain's parts times the ancestors and siblings tried: a part
     // that failed against a node is not tried against it again.
     bool Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags) const;
+    // Whether a chain whose subject part names the tag cannot match the node whatever else
+    // it says: the node is an element of another tag and no generated box (those match
+    // through their parent).
+    static bool TagRulesOut(int16_t tag, const Node* node);
 
     int16_t mTag = kTagUnset;
     Relation mRelation = kDescendant;

@@ -99,6 +99,11 @@ bool RetriesLeft(const CSS2SelectorElement* part) {
 
 }  // namespace
 
+bool CSS2SelectorElement::TagRulesOut(int16_t tag, const Node* node) {
+    return tag != kTagUniversal && node && node->GetNodeType() == kNodeTypeElement && !IsGeneratedBox(node) &&
+           node->GetTag() != tag;
+}
+
 struct CSS2SelectorElement::Failures {
     struct Hash {
         std::size_t operator()(const std::pair<const CSS2SelectorElement*, Node*>& key) const {
@@ -109,6 +114,8 @@ struct CSS2SelectorElement::Failures {
 };
 
 bool CSS2SelectorElement::Match(Node* node, bool caseSensitive, StyleDocument* document, short& pseudoFlags) const {
+    if (TagRulesOut(mTag, node))
+        return false;
     if (!RetriesLeft(this))
         return Match(node, caseSensitive, document, pseudoFlags, nullptr);
     Failures failed;

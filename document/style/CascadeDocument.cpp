@@ -13,7 +13,10 @@ CascadeDocument::~CascadeDocument() = default;
 
 CascadeDocument* GetCascadeDocument(Node* node) {
     if (node) {
-        if (auto* document = dynamic_cast<CascadeDocument*>(node->GetDocument())) return document;
+        // Asked for every element styled: the document answers for itself (a cast across its
+        // bases cost a tenth of styling).
+        if (TreeDocument* tree = node->GetDocument())
+            if (CascadeDocument* document = tree->GetCascadeDocument()) return document;
     }
     return gDefaultCascadeDocument;
 }

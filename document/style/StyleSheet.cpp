@@ -104,28 +104,30 @@ CSS2Ruleset* StyleSheet::FindNextMatchingRuleset(CSS2Ruleset* previous, Node* no
                                                  long& specificity, short& pseudoFlags, short media,
                                                  CSS2SelectorScope** cursor) const {
     if (!mParser || IsDisabled() || !(media & mMedia)) return nullptr;
-    CSS2Ruleset* ruleset = previous;
-    CSS2SelectorScope* chain = nullptr;
-    if (!ruleset) {
-        ruleset = mParser->GetFirstRuleset();
-    } else if (cursor && *cursor) {
-        chain = *cursor;
-    } else {
-        ruleset = ruleset->mNext;
+    // The chains in order, found by their subject's tag: the cursor names the next chain of
+    // `previous` to try (one that has a subject part), else the next ruleset's come.
+    const std::vector<CSS2Parser::Subject>& subjects = mParser->GetSubjects();
+    size_t at = 0;
+    if (previous) {
+        at = previous->mFirstSubject;
+        const CSS2SelectorScope* resume = cursor ? *cursor : nullptr;
+        while (at < subjects.size() && subjects[at].ruleset == previous && subjects[at].scope != resume) ++at;
     }
     const bool caseSensitive = IsStrict();
-    for (; ruleset; ruleset = ruleset->mNext, chain = nullptr) {
-        CSS2Selector* selector = ruleset->GetSelector();
-        if (!selector || !(media & ruleset->GetMedia() & mMedia)) continue;
-        for (CSS2SelectorScope* c = chain ? chain : selector->mFirst; c; c = c->mNext) {
-            if (!c->mLast) continue;
-            short flags = 0;
-            if (!c->mLast->Match(node, caseSensitive, mDocument, flags)) continue;
-            specificity = c->mLast->GetSpecificity();
-            pseudoFlags = flags;
-            if (cursor) *cursor = c->mNext;
-            return ruleset;
+    for (; at < subjects.size(); ++at) {
+        const CSS2Parser::Subject& subject = subjects[at];
+        if (CSS2SelectorElement::TagRulesOut(subject.tag, node)) continue;
+        if (!(media & subject.ruleset->GetMedia() & mMedia)) continue;
+        short flags = 0;
+        const CSS2SelectorElement* last = subject.scope->mLast;
+        if (!last->Match(node, caseSensitive, mDocument, flags)) continue;
+        specificity = last->GetSpecificity();
+        pseudoFlags = flags;
+        if (cursor) {
+            const bool more = at + 1 < subjects.size() && subjects[at + 1].ruleset == subject.ruleset;
+            *cursor = more ? subjects[at + 1].scope : nullptr;
         }
+        return subject.ruleset;
     }
     if (cursor) *cursor = nullptr;
     return nullptr;

@@ -24,6 +24,7 @@ class Download;
 struct CSS2Color;
 struct CSS2Length;
 struct CSS2Unit;
+class CascadeDocument;
 class LayoutDocument;
 class LayoutProperties;
 class StyleSheet;

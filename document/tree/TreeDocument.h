@@ -82,6 +82,8 @@ public:
     // What layout asks of the page (its float registry, layout scheduling, view and scroll
     // position); null for a document that is never laid out.
     virtual LayoutDocument* GetLayoutDocument();
+    // What styling asks of the page (its sheets and settings); null for a document without.
+    virtual CascadeDocument* GetCascadeDocument();
 
     // The nesting level of the quotes generated content opens and closes, in document order
     // over the whole document.

@@ -39,6 +39,7 @@ void TreeDocument::AddToNodeList(Node* node, DocumentNodeList list) {
     AddNodeToList(node, list);
 }
 LayoutDocument* TreeDocument::GetLayoutDocument() { return nullptr; }
+CascadeDocument* TreeDocument::GetCascadeDocument() { return nullptr; }
 
 std::string TreeDocument::UnicodeToZeph(const UniChar* text, long length) {
     char* narrowed = UnicodeText::UnicodeToCString(text, length);
