@@ -105,14 +105,18 @@ void BM_Ours_LoadToFirstPaint(benchmark::State& state) {
     HeadlessPage page(kWidth, kHeight);
     GrafPort canvas(kWidth, kHeight);
     size_t bytes = 0;
+    long layouts = 0;
     for (auto _ : state) {
         for (const RealPage& real : Pages()) {
             if (!LoadAndDraw(page, real, canvas, state)) return;
             bytes += real.bytes.size();
+            layouts += page.CountLayouts();
         }
     }
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["pages"] = double(Pages().size());
+    // Layouts the loads ran, each of a whole page or of what had arrived of it.
+    state.counters["layouts"] = double(layouts) / double(state.iterations());
 }
 BENCHMARK(BM_Ours_LoadToFirstPaint)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -367,6 +367,10 @@ constexpr StyleBit kPseudoTextProperties[] = {
     StyleBit::WhiteSpace, StyleBit::LetterSpacing, StyleBit::WordSpacing, StyleBit::Color,
 };
 
+// The text properties that choose the font, and so its ascent and descent.
+constexpr StyleBit kFontProperties[] = {StyleBit::FontFamily, StyleBit::FontStretch, StyleBit::FontStyle,
+                                        StyleBit::FontWeight};
+
 // Copies one text property of `props` into a text style; pixel lengths are taken at `level`.
 void CopyTextProperty(StyleBit bit, const LayoutProperties& props, Node* level, StyleObject* style) {
     switch (bit) {
@@ -1452,8 +1456,12 @@ void AddLeading(int32_t ascent, int32_t descent, int32_t leading, int32_t* above
 }  // namespace
 
 void TextLayoutObject::ContentExtents(Node* node, int32_t* ascent, int32_t* descent) {
+    // Every line asks this of each inline element around its text: only what chooses the
+    // font and its size is read, not the whole text style.
     StyleObject style;
-    ApplyStyles(node, &style);
+    SetTextSize(&style, node ? node->GetFontSize() : 12);
+    if (const LayoutProperties* props = StyleOf(node))
+        for (StyleBit bit : kFontProperties) CopyTextProperty(bit, *props, node, &style);
     double a = 0, d = 0;
     if (TextStyleRef text = style.GetStyleObject()) text->GetExtents(&a, &d);
     // Rounded as the measured text is, so that a line of one font has no extra pixel.

@@ -22,6 +22,9 @@ struct FontFace {
     double xHeight = 0.5;               // per point: what the ex unit measures
     bool syntheticItalic = false;       // the family has no italic: slant the plain face
     bool syntheticBold = false;
+    // Which of the first 256 code points have a glyph, asked once when the face is made: text
+    // asks for each of its characters, and most are among these.
+    uint64_t latinGlyphs[4] = {};
 };
 
 // The face for an id, made on first use; the default face for an unknown id. Never null.

@@ -295,6 +295,11 @@ FontFace& GetFontFace(TextFontID id) {
         f->unitsPerEm = int32_t(hb_face_get_upem(face));
         hb_face_destroy(face);
         hb_font_set_scale(f->hbFont, f->unitsPerEm, f->unitsPerEm);
+        for (uint32_t cp = 0; cp < 256; ++cp) {
+            hb_codepoint_t glyph = 0;
+            if (hb_font_get_nominal_glyph(f->hbFont, cp, &glyph) && glyph != 0)
+                f->latinGlyphs[cp >> 6] |= uint64_t(1) << (cp & 63);
+        }
         hb_font_extents_t ext{};
         if (hb_font_get_h_extents(f->hbFont, &ext)) {
             f->ascent = double(ext.ascender) / f->unitsPerEm;
@@ -319,6 +324,7 @@ FontFace& GetFontFace(TextFontID id) {
 }
 
 bool FaceHasGlyph(FontFace& face, uint32_t cp) {
+    if (cp < 256) return (face.latinGlyphs[cp >> 6] >> (cp & 63)) & 1;
     hb_codepoint_t g = 0;
     return face.hbFont && hb_font_get_nominal_glyph(face.hbFont, cp, &g) && g != 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -155,29 +156,69 @@ void ShapeWord(FontFace& face, const UniChar* chars, int32_t count, hb_buffer_t*
 // Text repeats its words: the shapes of short words are kept per font, so that a word met
 // again is not shaped again (shaping never joins glyphs across a space, so a word shapes the
 // same wherever it stands). One cache per thread; it starts over when it grows too big.
+// Every word of every layout is looked up here: the words and their glyphs lie in two flat
+// stores and the table holds their places with each word's hash, so a look-up reads one slot
+// and the word's characters, not a chain of nodes.
 class WordShapes {
 public:
-    const std::vector<WordGlyph>& Get(FontFace& face, const UniChar* chars, int32_t count, hb_buffer_t* buf) {
+    // The word's glyphs, good until the next call.
+    std::span<const WordGlyph> Get(FontFace& face, const UniChar* chars, int32_t count, hb_buffer_t* buf) {
         if (count > kMaxWord) {
-            ShapeWord(face, chars, count, buf, mLong);
-            return mLong;
+            ShapeWord(face, chars, count, buf, mShaped);
+            return mShaped;
         }
-        mProbe.assign(1, char16_t(face.id & 0xFFFF));
-        mProbe.push_back(char16_t(face.id >> 16));
-        mProbe.append(reinterpret_cast<const char16_t*>(chars), size_t(count));
-        if (const auto found = mShapes.find(mProbe); found != mShapes.end()) return found->second;
-        if (mShapes.size() >= kMaxWords) mShapes.clear();
-        std::vector<WordGlyph>& glyphs = mShapes[mProbe];
-        ShapeWord(face, chars, count, buf, glyphs);
-        return glyphs;
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a over the face and the characters
+        auto mix = [&hash](uint32_t unit) {
+            hash ^= unit;
+            hash *= 1099511628211ull;
+        };
+        mix(face.id & 0xFFFF);
+        mix(face.id >> 16);
+        for (int32_t i = 0; i < count; ++i) mix(chars[i]);
+        hash |= 1;  // 0 marks a free slot
+        if (mSlots.empty()) mSlots.resize(kSlots);  // on first use: most threads never shape
+        size_t at = size_t(hash) & (kSlots - 1);
+        for (;; at = (at + 1) & (kSlots - 1)) {
+            const Slot& slot = mSlots[at];
+            if (slot.hash == 0) break;
+            if (slot.hash == hash && slot.face == face.id && slot.length == uint32_t(count) &&
+                std::equal(chars, chars + count, mWords.begin() + slot.word))
+                return std::span<const WordGlyph>(mGlyphs.data() + slot.glyphs, slot.glyphCount);
+        }
+        if (mCount >= kMaxWords) {
+            std::fill(mSlots.begin(), mSlots.end(), Slot{});
+            mWords.clear();
+            mGlyphs.clear();
+            mCount = 0;
+            at = size_t(hash) & (kSlots - 1);
+        }
+        ShapeWord(face, chars, count, buf, mShaped);
+        Slot& slot = mSlots[at];
+        slot = Slot{hash, face.id, uint32_t(mWords.size()), uint32_t(count), uint32_t(mGlyphs.size()),
+                    uint32_t(mShaped.size())};
+        mWords.insert(mWords.end(), chars, chars + count);
+        mGlyphs.insert(mGlyphs.end(), mShaped.begin(), mShaped.end());
+        ++mCount;
+        return std::span<const WordGlyph>(mGlyphs.data() + slot.glyphs, slot.glyphCount);
     }
 
 private:
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t face = 0;
+        uint32_t word = 0;  // where its characters start in mWords
+        uint32_t length = 0;
+        uint32_t glyphs = 0;  // where its glyphs start in mGlyphs
+        uint32_t glyphCount = 0;
+    };
     static constexpr int32_t kMaxWord = 32;
     static constexpr size_t kMaxWords = size_t(1) << 15;
-    std::unordered_map<std::u16string, std::vector<WordGlyph>> mShapes;
-    std::u16string mProbe;
-    std::vector<WordGlyph> mLong;
+    static constexpr size_t kSlots = kMaxWords * 2;  // at most half full: probes stay short
+    std::vector<Slot> mSlots;
+    std::vector<UniChar> mWords;
+    std::vector<WordGlyph> mGlyphs;
+    size_t mCount = 0;
+    std::vector<WordGlyph> mShaped;  // a word just shaped, or a long one that is not kept
 };
 
 // One line-break iterator per thread, given each text in turn: opening one costs more than
@@ -471,7 +512,7 @@ TextLayout::Shaped& TextLayout::Shape() {
             int32_t e = w + 1;
             if (first != ' ')
                 while (e < j && mText[e] != ' ' && mText[e] >= 0x20) ++e;
-            const std::vector<WordGlyph>& glyphs = words.Get(face, mText + w, e - w, buf);
+            const std::span<const WordGlyph> glyphs = words.Get(face, mText + w, e - w, buf);
             // Walk the clusters (left to right, each a run of glyphs with one cluster value).
             size_t g = 0;
             while (g < glyphs.size()) {
