@@ -1449,7 +1449,9 @@ bool LayoutTableCell::ShowEmptyCells() {
 void LayoutTableCell::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
     if (mNode->IsHidden()) return;
     const LayoutProperties* style = StyleOf(mNode);
-    const int64_t extra = int64_t(GetMBP(false)) + mCollapsed[1] + mCollapsed[3];
+    // Collapsed borders are the shares the table resolved, never the cell's own as well.
+    const int64_t extra = int64_t(mDrawBorders ? GetMBP(false) : CellEdges(this, false, false)) + mCollapsed[1] +
+                          mCollapsed[3];
     int64_t w = mGivenWidth;
     const CSS2Unit* width = style ? style->GetWidth() : nullptr;
     bool hasWidth = width && width->unit != kCSSUnitAuto;

@@ -272,18 +272,18 @@ const Golden kTableGoldens[] = {
      R"(block html 0,0 400x300
   block body 0,0 400x18
     table table 0,0 200x18
-      border 172,2 172,16 2 dotted currentcolor p=301
-      border 101,16 199,16 2 solid #008000 p=332
-      border 101,1 199,1 2 solid #008000 p=332
-      border 99,0 99,17 3 solid #0000ff p=461
+      border 149,2 149,16 2 dotted currentcolor p=301
+      border 84,16 199,16 2 solid #008000 p=332
+      border 84,1 199,1 2 solid #008000 p=332
+      border 82,0 82,17 3 solid #0000ff p=461
       border 0,0 0,17 3 solid #0000ff p=461
-      border 1,15 101,15 3 solid #0000ff p=461
-      border 1,0 101,0 3 solid #0000ff p=461
+      border 1,15 84,15 3 solid #0000ff p=461
+      border 1,0 84,0 3 solid #0000ff p=461
       row-group tbody 2,2 0x0
         row tr 2,2 0x0
-          cell td 2,2 99x15
-          cell td 101,2 72x15
-          cell td 173,2 27x15
+          cell td 2,2 82x15
+          cell td 84,2 66x15
+          cell td 150,2 50x15
 )"},
     {"CollapsedBordersCellBeforeRowDoubleBeforeSolid", false,
      R"(<body style="margin:0"><table style="border-collapse:collapse" width=100><tr style="border:2px solid green"><td style="border:2px solid blue;height:10px"></td></tr><tr><td style="border:2px solid;border-top:2px double red;height:10px"></td></tr></table>)",
@@ -348,18 +348,18 @@ const Golden kTableGoldens[] = {
   block body 0,0 400x30
     table table 0,0 100x30
       border 98,0 98,29 2 solid #0000ff p=333
-      border 45,28 99,28 2 solid #0000ff p=333
-      border 45,14 99,14 2 solid #0000ff p=333
-      border 0,14 44,14 2 solid #ff0000 p=333
-      border 45,0 99,0 2 solid #0000ff p=333
+      border 39,28 99,28 2 solid #0000ff p=333
+      border 39,14 99,14 2 solid #0000ff p=333
+      border 0,14 38,14 2 solid #ff0000 p=333
+      border 39,0 99,0 2 solid #0000ff p=333
       column colgroup 0,1 0x0
       row-group tbody 0,1 0x0
         row tr 0,1 0x0
-          cell td 0,1 45x14
-          cell td 45,1 54x14
+          cell td 0,1 39x14
+          cell td 39,1 60x14
         row tr 0,15 0x0
-          cell td 0,15 45x14
-          cell td 45,15 54x14
+          cell td 0,15 39x14
+          cell td 39,15 60x14
 )"},
     // A column outside a table shows nothing and takes no room; the margin above it goes on to
     // the block after it.
@@ -433,6 +433,22 @@ const Golden kTableGoldens[] = {
             block #inline 0,0 12x19
               line x=0 y=0 width=11 height=19 baseline=15 bounds=0..12
                 run text x=0 size=16 "X"
+)"},
+    // A collapsed cell is as wide as its content, its paddings and its shares of the borders
+    // the table resolved (half of each): its own border widths do not count a second time.
+    {"CollapsedCellsCountTheirBordersOnce", true,
+     R"(<body style="margin:0"><table style="border-collapse:collapse"><tr><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td><td style="border-left:2px solid;padding:0 2px 0 3px"><div style="width:50px;height:10px"></div></td></tr></table>)",
+     R"(block html 0,0 400x300
+  block body 0,0 400x10
+    table table 0,0 114x10
+      border 57,0 57,9 2 solid currentcolor p=333
+      border 0,0 0,9 2 solid currentcolor p=333
+      row-group tbody 1,0 0x0
+        row tr 1,0 0x0
+          cell td 1,0 57x10
+            block div 5,0 50x10
+          cell td 58,0 56x10
+            block div 62,0 50x10
 )"},
 };
 
