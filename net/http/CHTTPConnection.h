@@ -74,8 +74,10 @@ public:
 
     enum EReplyState : SInt8 { kReceiving = 0, kComplete = 1, kAborted = 2 };
 
-    static constexpr size_t kMaxIdlePerServer = 4;
-    static constexpr size_t kMaxIdle = 16;
+    // A server keeps as many as the scheduler may run requests at once (32 at most): a page's
+    // pictures come in waves of that many, and each wave finds the last one's connections.
+    static constexpr size_t kMaxIdlePerServer = 32;
+    static constexpr size_t kMaxIdle = 32;
     static constexpr UInt32 kIdleSeconds = 30;
     // Closes every connection kept for reuse.
     static void CloseIdleConnections();

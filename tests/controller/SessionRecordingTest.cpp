@@ -14,6 +14,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
+#include "document/controller/HistoryDocument.h"
 #include "foundation/ZipArchive.h"
 #include "net/store/SessionProtocol.h"
 #include "net/url/CURL.h"
