@@ -108,6 +108,7 @@ Zeph::~Zeph()
     ZephMemory::freeChar(tokenText);
     tokenText = nullptr;
     deleteTimeouts();
+    releaseJNIEnv();
     if (document) {
         ZephDocumentMessage block{documentID};
         BroadcastMessage(kZephMsgEngineDeleted, &block);

@@ -17,6 +17,8 @@
 
 class ZephEvent;
 struct ZephEventData;
+struct JNIEnv_;
+class _jobject;
 struct ZephScopeRecord;
 
 // Engine kinds.
@@ -148,6 +150,18 @@ public:
     void markTimeouts();
     static uint32_t nextTimeoutID;
 
+    // The Java bridge (scripting/java). The engine asks its document for Java (80100) on first
+    // use; without it runtime error 35 is raised and null answered. The answer is the calling
+    // thread's own environment: scripts run on more than one thread.
+    JNIEnv_* getJNIEnv();
+    // Tells the document (80101) and forgets the environment.
+    void releaseJNIEnv();
+    // Global references held by the bridge's objects, counted: when the last goes, the
+    // environment is given back, and the next use asks for it again.
+    _jobject* newJavaRef(_jobject* object);
+    void deleteJavaRef(_jobject* reference);
+    bool hasJNIEnv() const { return jniEnv != nullptr; }
+
     bool mayCloseItself();
     void createVariableDeclaration(const char* name, int32_t attributes);
     void setException(ZephValue value);
@@ -238,8 +252,9 @@ public:
     int32_t statementCount = 0;
     int32_t kind = zkWindow;
     int32_t documentID = -1;
-    void* jniEnv = nullptr;
-    intptr_t javaWords[3] = {0, 0, 0};
+    JNIEnv_* jniEnv = nullptr;   // the environment the document answered; set while connected
+    int32_t javaHostWord = 0;    // the document's word, handed back with 80101
+    int32_t javaRefCount = 0;    // global references the bridge's objects hold
     int32_t runDepth = 0;
     uint32_t timeoutSeconds = 15;  // this engine's run-time limit
 

@@ -44,6 +44,10 @@ public:
     // window engine, else the first engine. False when there is none.
     static bool BroadcastMessage(int32_t message, void* data);
     static bool enableConsoleOutput(bool on);
+    // The browser's Java VM has started (zeph/ZephJava.cpp): the Java bridge registers its
+    // natives. The flag asked for a Java security manager; the bridge's class allow-list
+    // stands in for one.
+    static void JavaVMStart(struct JNIEnv_* environment, bool install);
     // Both answer the count of characters written to *text (allocUnicode; the caller owns it).
     static int32_t systemScriptToUnicode(const char* text, char16_t** units);
     static int32_t getResourceString(uint16_t listID, uint16_t index, char16_t** units);

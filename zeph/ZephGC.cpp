@@ -8,6 +8,7 @@
 #include "zeph/ZephControl.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephJava.h"
 #include "zeph/ZephList.h"
 #include "zeph/ZephType.h"
 
@@ -156,6 +157,8 @@ void ZephControl::markEngineRoots()
     ZephContexts::gcMark();
     for (LockRecord* record = lockList; record; record = record->next)
         record->value->gcMark();
+    if (ZephJavaBridge* java = ZephJavaBridge::get())
+        java->gcMarkJavaRoots();
 }
 
 void ZephControl::sweep()

@@ -24,7 +24,10 @@ enum ZephMessageID : int32_t {
     kZephMsgSlowScript = 80004,     // ZephSlowScriptMessage
     kZephMsgDocumentURL = 80027,    // ZephDocumentURLMessage
     kZephMsgHistoryLength = 80048,  // ZephInt32Message
+    kZephMsgJavaEnvironment = 80100, // ZephJavaEnvironmentMessage
+    kZephMsgJavaRelease = 80101,    // ZephJavaEnvironmentMessage
     kZephMsgConsoleSwitch = 80102,  // ZephConsoleSwitchMessage
+    kZephMsgJavaWindow = 80103,     // ZephJavaWindowMessage
     kZephMsgResourceString = 80130, // ZephResourceStringMessage
     kZephMsgConvertText = 80131,    // ZephConvertTextMessage
     kZephMsgCrossDocumentAccess = 80446, // ZephAccessMessage
@@ -77,6 +80,22 @@ struct ZephDocumentURLMessage {
 struct ZephInt32Message {
     int32_t documentID;
     int32_t* value;  // read: out, *value preset 0; write: the new value
+};
+
+// 80100: the Java environment for the engine's scripts, when the document may reach Java (the
+// VM is started then); 80101: the engine no longer uses it.
+struct ZephJavaEnvironmentMessage {
+    int32_t documentID;
+    struct JNIEnv_* environment;  // 80100: out, preset null
+    int32_t hostWord;             // 80100: out, preset 0; handed back with 80101
+};
+
+// 80103: the engine of the page whose applet element holds a Java applet object.
+struct ZephJavaWindowMessage {
+    int32_t documentID;         // -1
+    class _jobject* applet;
+    class Zeph* engine;         // out, preset null
+    uint8_t scriptingAllowed;   // out, preset 0: the element carries "mayscript"
 };
 
 // 80102: console output on (1) or off (0).

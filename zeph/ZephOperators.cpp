@@ -4,6 +4,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephErrors.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephJava.h"
 #include "zeph/ZephTypeNumber.h"
 #include "zeph/ZephTypeObject.h"
 #include "zeph/ZephTypeString.h"
@@ -165,8 +166,14 @@ bool ZephOperators::doesXstrictlyequalY(ZephValue x, ZephValue y)
     case zeBoolean:
         return x->toBoolValue() == y->toBoolValue();
     default:
-        // FIXME: two wrappers of one Java object compare equal once the Java bridge exists.
-        return x == y;
+        if (x == y)
+            return true;
+        // Every crossing of a Java object makes a new wrapper; two of one object are equal.
+        if (type == zeObject) {
+            ZephJavaBridge* java = ZephJavaBridge::get();
+            return java && java->sameJavaObject(x.asObject(), y.asObject());
+        }
+        return false;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "zeph/ZephFunctionFunction.h"
 #include "zeph/ZephGlobalFunction.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephJava.h"
 #include "zeph/ZephNativeError.h"
 #include "zeph/ZephNativeFunction.h"
 #include "zeph/ZephNumberFunction.h"
@@ -98,6 +99,8 @@ void ZephWorld::createGlobalProperties(Zeph& engine, const ZephWorldOptions& opt
         createClosure(engine, holder);
         ZephGlobalFunction::createLibraryExtras(&engine, holder);
         createGlobalConsoleOutput(engine);
+        if (ZephJavaBridge* java = ZephJavaBridge::get(); java && options.window)
+            java->createGlobalNames(engine, holder);
     }
     engine.gcReached = 1;
     engine.gcProcessed = 0;

@@ -35,6 +35,8 @@ const char* FolderOf(ResType inType) {
         return "cicns/";
     case kPictureType:
         return "pictures/";
+    case kJavaDataType:
+        return "jdat/";
     default:
         return nullptr;
     }

@@ -23,6 +23,8 @@ inline constexpr ResType kViewType = FOUR_CHAR_CODE("PPob");
 inline constexpr ResType kMenuType = FOUR_CHAR_CODE("MENU");
 inline constexpr ResType kColorIconType = FOUR_CHAR_CODE("cicn");
 inline constexpr ResType kPictureType = FOUR_CHAR_CODE("PICT");
+// The Java archive of the script bridge's own classes (compiled by the build, not in resources/).
+inline constexpr ResType kJavaDataType = FOUR_CHAR_CODE("jdat");
 
 // Item inIndex (from 1) of string list inListID; false when the list or item is missing.
 bool GetIndexedString(SInt16 inListID, SInt16 inIndex, std::string& outText);

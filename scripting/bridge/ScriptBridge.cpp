@@ -26,6 +26,7 @@
 #include "scripting/bridge/XMLHTTPRequest.h"
 #include "scripting/bridge/ScriptState.h"
 #include "scripting/bridge/ScriptWindow.h"
+#include "scripting/java/ScriptJava.h"
 #include "zeph/ZeEvaluator.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephControl.h"
@@ -433,6 +434,7 @@ void ScriptBridge::Install(bool on) {
         ZephGlobals::setSystemLanguageCode(SystemLanguageCode());
         ZeEvaluator::Install();
         ZephHostWorld::install();
+        ScriptJava::Install(true);
         ZephControl::init(&sGlobalListener);
         ZephSecurity::activePolicies = Preferences::sJScriptSameDomain != 0 ? 1 : 0;
         SetDocumentScripting(&sBridge);
@@ -445,6 +447,7 @@ void ScriptBridge::Install(bool on) {
         CallInMainThread::DeleteFinished();
         ZephControl::shutdown();
         ZephWorld::setBrowserWorld(nullptr);
+        ScriptJava::Install(false);
         sScriptBusy = 0;
     }
 }
@@ -573,6 +576,7 @@ bool ScriptBridge::ProcessZephMessage(Document& document, MessageT message, void
         break;
     }
     if (ScriptWindow::ProcessUngated(document, message, data)) return true;
+    if (ScriptJava::ProcessMessage(document, message, data)) return true;
     if (!CheckDomain(document)) return false;
     if (ScriptHTTP::ProcessMessage(document, message, data)) return true;
     if (ScriptDOM::ProcessMessage(document, message, data)) return true;

@@ -25,6 +25,7 @@ struct ScriptState final : DocumentScriptState {
     bool scriptURLPending = false;  // a javascript: URL runs; cleared when its script moves the page
     bool mainThreadCalls = false;   // every script call of the page is made on the main thread
     bool readyStatePending = false; // the document handler waits for the end of the parse
+    bool javaConnected = false;   // the page's engine holds a Java environment
     int8_t userAction = -1;       // the innermost StScriptUserAction's verdict; -1 none held
     bool closePending = false;    // text was written after the load: the document is rebuilt from it
     bool writeOpen = false;       // a write buffer exists (document.open, or a write after the load)
