@@ -6,8 +6,6 @@
 #include "platform/toolbox/Resources.h"
 #include "zeph/ZephControl.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 std::string sStartError;
@@ -22,9 +20,9 @@ std::string WriteArchive() {
     FSSpec folder;
     std::string path;
     if (FindProfileFolder(ProfileFolder::ApplicationSupport, true, &folder) == noErr) {
-        const std::string own = folder.MakeChild("Tolm").GetPath();
-        ::mkdir(own.c_str(), 0700);
-        path = own + "/Tolm.jar";
+        const FSSpec own = folder.MakeChild("Tolm");
+        if (CreateFolderPath(own) != noErr) return {};
+        path = own.MakeChild("Tolm.jar").GetPath();
     } else if (FindProfileFolder(ProfileFolder::Temporary, true, &folder) == noErr) {
         path = folder.MakeChild("Tolm.jar").GetPath();
     } else {

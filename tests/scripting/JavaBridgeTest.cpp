@@ -9,6 +9,7 @@
 #include "foundation/settings/Preferences.h"
 #include "media/objects/JavaObjectData.h"
 #include "platform/services/JavaVM.h"
+#include "scripting/java/ZephJavaVM.h"
 #include "tests/scripting/ScriptSupport.h"
 #include "zeph/Zeph.h"
 #include "zeph/ZephTypeObject.h"
@@ -72,7 +73,19 @@ void ExpectCases(Zeph* engine, std::initializer_list<JavaCase> cases) {
 
 }  // namespace
 
-class JavaBridge : public ScriptPageTest {};
+class JavaBridge : public ScriptPageTest {
+public:
+    void SetUp() override {
+        ScriptPageTest::SetUp();
+        // The tests' own Java classes, on the class path of the VM this process starts.
+        static const bool added = [] {
+            JavaObjectData::AddClassPath(std::string(std::getenv("TOLM_BINARY_DIR")) + "/tests/java-probe");
+            ZephJavaVM::allowClass("TolmProbe");
+            return true;
+        }();
+        (void)added;
+    }
+};
 
 TEST_F(JavaBridge, ScriptsReachClassesFieldsMethodsAndConstructors) {
     JavaSettings java(1);
@@ -185,6 +198,48 @@ TEST_F(JavaBridge, ValuesCrossBothWaysWithArraysAndExceptions) {
          "String(ol)",
          "[mine]"},
         {"var hm = new java.util.HashMap(); var key = {}; hm.put(key, 1); hm.put(key, 2); hm.size()", "1"},
+    });
+}
+
+TEST_F(JavaBridge, JavaCodeReachesScriptObjectsAndFieldsTakeEveryKind) {
+    JavaSettings java(1);
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
+    Zeph* engine = page.GetDocument().GetEngine();
+    ASSERT_NE(engine, nullptr);
+    ExpectCases(engine, {
+        {"var TolmProbe = Packages.TolmProbe; String(TolmProbe)", "[JavaClass TolmProbe]"},
+        // script objects as JSObjects: members, slots, calls, eval, removal, identity
+        {"TolmProbe.member({a: 5}, 'a') * 2", "10"},
+        {"var w = {}; TolmProbe.same(w) === w", "true"},
+        {"var arr = [1, 2]; TolmProbe.setSlot(arr, 3, 'x'); typeof arr[3] + ' ' + arr[3] + ' ' + arr.length", "object x 4"},
+        {"var g = {}; g['-1'] = 'neg'; String(TolmProbe.slot(g, -1))", "neg"},
+        {"TolmProbe.eval(window, '') === null", "true"},
+        {"TolmProbe.kind(TolmProbe.eval(window, '1+1')) + ' ' + TolmProbe.eval(window, '1+1')", "java.lang.Double 2.0"},
+        {"try { TolmProbe.eval(window, 'throw 5'); 'no' } catch (e) { 'caught ' + e }", "caught 5"},
+        {"var cf = {num: 3}; TolmProbe.call(cf, 'num', null)", "~TypeError"},
+        {"var al2 = new java.util.ArrayList(); al2.add(21); var cg = {twice: function(x) { return x * 2 }}; "
+         "String(TolmProbe.call(cg, 'twice', al2.toArray()))",
+         "42.0"},
+        {"var rm = {a: 1}; TolmProbe.remove(rm, 'a'); 'a' in rm", "false"},
+        {"var sm = {}; TolmProbe.setMember(sm, 'p', new java.awt.Point(1, 2)); String(sm.p)", "java.awt.Point[x=1,y=2]"},
+        // overloads of the tests' own
+        {"String(TolmProbe.m(1.5)) + ' ' + TolmProbe.m('1')", "int String"},
+        {"TolmProbe.n(null)", "~Cannot choose"},
+        {"TolmProbe.b('x')", "~Cannot convert"},
+        {"String(TolmProbe['m(int)'](3)) + ' ' + TolmProbe['m( java.lang.String )']('3')", "int String"},
+        {"TolmProbe['m(long)']", "~No matching"},
+        {"TolmProbe['m(,int)']", "~No matching"},
+        {"TolmProbe['m([I)']", "~No matching"},
+        // fields of every kind
+        {"TolmProbe.byteField = 300; TolmProbe.byteField", "44"},
+        {"TolmProbe.charField = 'A'; TolmProbe.charField", "65"},
+        {"TolmProbe.charField = '66'; TolmProbe.charField", "66"},
+        {"TolmProbe.longField", "9007199254740992"},
+        {"TolmProbe.objectField = new java.lang.String('a').split(','); TolmProbe.kind(TolmProbe.objectField)",
+         "netscape.javascript.JSObject"},
+        {"TolmProbe.arrayField = [5]; TolmProbe.arrayField[0]", "1"},
+        {"var tp = new TolmProbe(); tp.count = 7.5; tp.count", "7"},
     });
 }
 
