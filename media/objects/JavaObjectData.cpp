@@ -35,7 +35,7 @@ std::string WriteArchive() {
 }  // namespace
 
 std::vector<std::string> JavaObjectData::VMOptions(const std::string& classPath) {
-    std::vector<std::string> options{"--limit-modules=java.se", "-Djava.awt.headless=true",
+    std::vector<std::string> options{"-Djava.awt.headless=true",
                                      // The program keeps its own signal handling.
                                      "-Xrs",
                                      // One collector thread: scripts' Java is small.

@@ -26,8 +26,7 @@ public:
     // Why the last start failed ("" when it did not).
     static const std::string& GetStartError();
 
-    // The options the VM is made with: the archive's class path and the Java SE modules alone
-    // (the JDK's own netscape.javascript module would hide the archive's classes).
+    // The options the VM is made with, the archive first on the class path.
     static std::vector<std::string> VMOptions(const std::string& classPath);
     // Tests: a folder or archive put after the program's own on the class path of the VM to come.
     static void AddClassPath(const std::string& path);

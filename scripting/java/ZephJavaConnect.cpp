@@ -255,7 +255,7 @@ void JNICALL jnSetSlot(JNIEnv* env, jclass, jint handle, jint index, jobject val
 }  // namespace
 
 void registerJSObjectNativeMethods(JNIEnv* env) {
-    jclass jsObject = env->FindClass("netscape/javascript/JSObject");
+    jclass jsObject = env->FindClass(kScriptObjectClass);
     if (!jsObject) {
         ZephJavaVM::ignoreException(env);
         return;

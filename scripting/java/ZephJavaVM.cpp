@@ -174,7 +174,7 @@ ZephTypeObject* ZephJavaVM::objectOf(int32_t handle) {
 void ZephJavaVM::releaseCollected(JNIEnv* env) {
     if (!env) return;
     StJavaFrame frame(env);
-    jclass jsObject = env->FindClass("netscape/javascript/JSObject");
+    jclass jsObject = env->FindClass(kScriptObjectClass);
     jmethodID release = jsObject ? env->GetStaticMethodID(jsObject, "releaseCollected", "()V") : nullptr;
     if (release) env->CallStaticVoidMethod(jsObject, release);
     ignoreException(env);
@@ -278,7 +278,7 @@ ZephValue ZephJavaVM::unwrapJSObject(Zeph*, JNIEnv* env, jobject object) {
 
 jobject ZephJavaVM::wrapJSObject(JNIEnv* env, ZephTypeObject* object) {
     if (!env || !object) return nullptr;
-    jclass jsObject = env->FindClass("netscape/javascript/JSObject");
+    jclass jsObject = env->FindClass(kScriptObjectClass);
     if (!jsObject) {
         exceptionOccurred(env);
         return nullptr;

@@ -31,6 +31,10 @@ enum zeJavaType : int32_t {
     zjVoid = 11,
 };
 
+// The class of the JSObjects the bridge makes (the program's archive): a netscape.javascript.JSObject
+// whose int field jsObjectPointer names the script object, answered by the bridge's natives.
+inline constexpr const char* kScriptObjectClass = "tolm/bridge/ScriptObject";
+
 // Class ids of the bridge's script objects.
 enum ZeJavaClassID : int32_t {
     zcJavaPackage = 85,

@@ -237,7 +237,7 @@ TEST_F(JavaBridge, JavaCodeReachesScriptObjectsAndFieldsTakeEveryKind) {
         {"TolmProbe.charField = '66'; TolmProbe.charField", "66"},
         {"TolmProbe.longField", "9007199254740992"},
         {"TolmProbe.objectField = new java.lang.String('a').split(','); TolmProbe.kind(TolmProbe.objectField)",
-         "netscape.javascript.JSObject"},
+         "tolm.bridge.ScriptObject"},
         {"TolmProbe.arrayField = [5]; TolmProbe.arrayField[0]", "1"},
         {"var tp = new TolmProbe(); tp.count = 7.5; tp.count", "7"},
     });

@@ -1,6 +1,6 @@
 package netscape.javascript;
 
-/** A script request that the page refused or that failed. */
+/** A script request that failed; the JDK's jdk.jsobject module supplies it where it exists. */
 public class JSException extends RuntimeException {
     private static final long serialVersionUID = 1L;
 

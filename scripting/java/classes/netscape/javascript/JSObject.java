@@ -1,69 +1,17 @@
 package netscape.javascript;
 
-import java.lang.ref.Cleaner;
-import java.util.concurrent.ConcurrentLinkedQueue;
-
 /**
- * A script object of a page, as Java code holds it. The browser makes one each time a script
- * object crosses into Java; every method is answered by the page's script engine through the
- * natives the browser registers. While an instance lives, the script object it names stays
- * alive.
+ * A script object as Java code sees it. The JDK's jdk.jsobject module supplies this class where
+ * it exists (and then this copy is never loaded); this one stands in on JDKs without it.
  */
-public final class JSObject {
-    private static final Cleaner CLEANER = Cleaner.create();
-    // Handles of collected instances, given back to the engine on its own thread at its next
-    // collection: the cleaner's thread must not enter the engine.
-    private static final ConcurrentLinkedQueue<Integer> RELEASED = new ConcurrentLinkedQueue<>();
+public abstract class JSObject {
+    protected JSObject() {}
 
-    private final int jsObjectPointer;
-
-    public JSObject(int handle) {
-        jsObjectPointer = handle;
-        jsAddToGCRoot(handle);
-        CLEANER.register(this, () -> RELEASED.add(handle));
-    }
-
-    /** Called by the browser during its script collection. */
-    static void releaseCollected() {
-        for (Integer handle; (handle = RELEASED.poll()) != null;)
-            jsRemoveFromGCRoot(handle);
-    }
-
-    public Object getMember(String name) { return jsGetMember(jsObjectPointer, name); }
-    public void setMember(String name, Object value) { jsSetMember(jsObjectPointer, name, value); }
-    public void removeMember(String name) { jsRemoveMember(jsObjectPointer, name); }
-    public Object getSlot(int index) { return jsGetSlot(jsObjectPointer, index); }
-    public void setSlot(int index, Object value) { jsSetSlot(jsObjectPointer, index, value); }
-    public Object call(String name, Object[] arguments) { return jsCall(jsObjectPointer, name, arguments); }
-    public Object eval(String text) { return jsEval(jsObjectPointer, text); }
-
-    /** The window of the page whose applet element holds the applet. */
-    @SuppressWarnings("removal")
-    public static JSObject getWindow(java.applet.Applet applet) { return getWindowNative(applet); }
-
-    @Override
-    public String toString() {
-        Object text = jsCall(jsObjectPointer, "toString", null);
-        return text == null ? "null" : text.toString();
-    }
-
-    @Override
-    public boolean equals(Object other) {
-        return other instanceof JSObject && ((JSObject) other).jsObjectPointer == jsObjectPointer;
-    }
-
-    @Override
-    public int hashCode() { return jsObjectPointer; }
-
-    private static native void jsAddToGCRoot(int handle);
-    private static native void jsRemoveFromGCRoot(int handle);
-    @SuppressWarnings("removal")
-    private static native JSObject getWindowNative(java.applet.Applet applet);
-    private static native Object jsEval(int handle, String text);
-    private static native Object jsCall(int handle, String name, Object[] arguments);
-    private static native Object jsGetMember(int handle, String name);
-    private static native Object jsGetSlot(int handle, int index);
-    private static native void jsRemoveMember(int handle, String name);
-    private static native void jsSetMember(int handle, String name, Object value);
-    private static native void jsSetSlot(int handle, int index, Object value);
+    public abstract Object call(String methodName, Object... arguments) throws JSException;
+    public abstract Object eval(String text) throws JSException;
+    public abstract Object getMember(String name) throws JSException;
+    public abstract void setMember(String name, Object value) throws JSException;
+    public abstract void removeMember(String name) throws JSException;
+    public abstract Object getSlot(int index) throws JSException;
+    public abstract void setSlot(int index, Object value) throws JSException;
 }
