@@ -61,7 +61,20 @@ struct JavaCase {
     const char* expected;  // the whole text, or with a leading '~' a part of it
 };
 
+// A page's engine, loaded for the cases; null (with a failure) when it did not load.
+Zeph* PageEngine(HeadlessPage& page) {
+    std::string failure;
+    const std::string html = "<p>java</p>";
+    const bool loaded = page.LoadBytes("http://example.test/page.html", "text/html", "utf-8",
+                                       std::vector<char>(html.begin(), html.end()), 30, failure);
+    EXPECT_TRUE(loaded) << failure;
+    Zeph* engine = loaded ? page.GetDocument().GetEngine() : nullptr;
+    EXPECT_NE(engine, nullptr);
+    return engine;
+}
+
 void ExpectCases(Zeph* engine, std::initializer_list<JavaCase> cases) {
+    if (!engine) return;
     for (const JavaCase& c : cases) {
         const std::string got = JavaEval(engine, c.expression);
         if (c.expected[0] == '~')
@@ -90,10 +103,7 @@ public:
 TEST_F(JavaBridge, ScriptsReachClassesFieldsMethodsAndConstructors) {
     JavaSettings java(1);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         {"java.lang.Math.max(1, 2)", "2"},
         {"typeof java.lang.Math.max(1, 2)", "number"},
         {"String(java.lang.Math)", "[JavaClass java/lang/Math]"},
@@ -130,10 +140,7 @@ TEST_F(JavaBridge, ScriptsReachClassesFieldsMethodsAndConstructors) {
 TEST_F(JavaBridge, OverloadsAreChosenByHowWellTheArgumentsFit) {
     JavaSettings java(1);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         // abs(int), abs(long), abs(float), abs(double): a number fits double best
         {"java.lang.Math.abs(-1.5)", "1.5"},
         // a string fits every number type equally well
@@ -159,10 +166,7 @@ TEST_F(JavaBridge, OverloadsAreChosenByHowWellTheArgumentsFit) {
 TEST_F(JavaBridge, ValuesCrossBothWaysWithArraysAndExceptions) {
     JavaSettings java(1);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         // a Java String stays a Java object, with the String prototype behind its own members
         {"var s = new java.lang.StringBuilder('ab').reverse().toString(); typeof s + ' ' + s", "object ba"},
         {"String(new java.lang.String('abc').toUpperCase())", "ABC"},
@@ -204,10 +208,7 @@ TEST_F(JavaBridge, ValuesCrossBothWaysWithArraysAndExceptions) {
 TEST_F(JavaBridge, JavaCodeReachesScriptObjectsAndFieldsTakeEveryKind) {
     JavaSettings java(1);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         {"var TolmProbe = Packages.TolmProbe; String(TolmProbe)", "[JavaClass TolmProbe]"},
         // script objects as JSObjects: members, slots, calls, eval, removal, identity
         {"TolmProbe.member({a: 5}, 'a') * 2", "10"},
@@ -247,10 +248,7 @@ TEST_F(JavaBridge, PagesReachOnlyAllowedClassesAndOnlyWithJavaOn) {
     {
         JavaSettings java(1);
         HeadlessPage page(400, 300);
-        ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-        Zeph* engine = page.GetDocument().GetEngine();
-        ASSERT_NE(engine, nullptr);
-        ExpectCases(engine, {
+        ExpectCases(PageEngine(page), {
             {"String(java.lang.Runtime)", "[JavaPackage java.lang.Runtime]"},
             {"String(java.lang.System.exit)", "[JavaPackage java.lang.System.exit]"},
             {"new java.io.File('/tmp')", "~TypeError"},
@@ -262,10 +260,7 @@ TEST_F(JavaBridge, PagesReachOnlyAllowedClassesAndOnlyWithJavaOn) {
     // The default of a new profile: no Java at all.
     JavaSettings off(0);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>no java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         {"typeof java + ' ' + typeof Packages", "object object"},
         {"java.lang.Math.max(1, 2)", "RuntimeError: Java is not available"},
         {"'lang' in java", "~RuntimeError"},
@@ -280,10 +275,7 @@ TEST_F(JavaBridge, MissingJDKGivesTheRuntimeErrorAndNoCrash) {
     ASSERT_TRUE(FindJavaLibrary().empty());
     JavaSettings java(1);
     HeadlessPage page(400, 300);
-    ASSERT_TRUE(LoadHTML(page, "<p>java</p>"));
-    Zeph* engine = page.GetDocument().GetEngine();
-    ASSERT_NE(engine, nullptr);
-    ExpectCases(engine, {
+    ExpectCases(PageEngine(page), {
         {"java.lang.Math.max(1, 2)", "RuntimeError: Java is not available"},
         {"new java.util.ArrayList()", "RuntimeError: Java is not available"},
     });
