@@ -113,12 +113,20 @@ private:
 };
 
 // The script object a handle names, when Java calls on a thread that is inside the bridge (a
-// script's call into Java calling back). Calls from Java's own threads are refused: the engine
-// runs on the program's threads alone.
+// script's call into Java calling back) and the calling script may reach it. Calls from Java's
+// own threads are refused: the engine runs on the program's threads alone.
 ZephTypeObject* Target(JNIEnv* env, jint handle) {
     if (!env || !StJavaFrame::isInsideBridge()) return nullptr;
     ZephTypeObject* object = ZephJavaVM::objectOf(handle);
-    return object && object->getEngine() ? object : nullptr;
+    if (!object || !object->getEngine()) return nullptr;
+    // Java reaches the object for the script that called it: a window of another site stays
+    // out of reach as it does for the script itself.
+    Zeph* caller = ZephControl::activeDocument;
+    if (caller && caller != object->getEngine()) {
+        ZephSecurity::checkAccess(caller, object->getEngine());
+        if (ZephErrors::isError()) return nullptr;
+    }
+    return object;
 }
 
 std::string NameOf(JNIEnv* env, jstring name) {

@@ -244,6 +244,25 @@ TEST_F(JavaBridge, JavaCodeReachesScriptObjectsAndFieldsTakeEveryKind) {
     });
 }
 
+TEST_F(JavaBridge, JavaCannotCarryAScriptObjectToAnotherSite) {
+    JavaSettings java(1);
+    HeadlessPage other(400, 300), own(400, 300);
+    ASSERT_TRUE(LoadHTML(other, "<p>other</p>", "http://other.example/"));
+    ASSERT_TRUE(LoadHTML(own, "<p>own</p>", "http://own.example/"));
+    // The other site's script leaves an object of its own in a Java field.
+    ExpectCases(other.GetDocument().GetEngine(), {
+        {"Packages.TolmProbe.objectField = {v: 'hidden'}; String(Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v'))",
+         "hidden"},
+    });
+    ExpectCases(own.GetDocument().GetEngine(), {
+        {"String(Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v'))", "~Error"},
+        {"try { Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v') } catch (e) { } 'went on'", "went on"},
+    });
+    const std::string leaked = JavaEval(own.GetDocument().GetEngine(),
+                                        "String(Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v'))");
+    EXPECT_EQ(leaked.find("hidden"), std::string::npos) << leaked;
+}
+
 TEST_F(JavaBridge, PagesReachOnlyAllowedClassesAndOnlyWithJavaOn) {
     {
         JavaSettings java(1);
