@@ -23,9 +23,9 @@ public:
             auto* package = new ZephJavaPackage(&engine, name);
             if (!package) return;
             root->ZephTypeObject::Put(name, package, prReadOnly | prDontDelete, false);
-            holder->Put(name, package, prDontEnum, false);
+            holder->Put(name, package, 0, false);
         }
-        holder->Put("Packages", root, prDontEnum, false);
+        holder->Put("Packages", root, 0, false);
         if (auto* getClass = new ZephJavaConnectFunction(&engine, "getClass", ZephJavaConnectFunction::kGetClass, 1))
             holder->Put("getClass", getClass, prDontEnum, false);
     }
