@@ -391,14 +391,6 @@ OSErr SetFileType(const FSSpec& inFile, OSType inType) {
     return err;
 }
 
-OSErr SetFileCreator(const FSSpec& inFile, OSType inCreator) {
-    FInfo info;
-    if (const OSErr err = FSpGetFInfo(&inFile, &info); err != noErr)
-        return err;
-    info.fdCreator = inCreator;
-    return FSpSetFInfo(&inFile, &info);
-}
-
 SInt64 GetFileSize(const FSSpec& inFile) {
     SInt64 size = 0;
     return FSpGetFileSize(inFile, &size) == noErr ? size : 0;
@@ -448,10 +440,6 @@ void SetURLasComment(const FSSpec& inFile, const char* inURL) {
 void RevealInFinder(const FSSpec& inFile) {
     if (OpenWithDesktop(inFile.GetParent().GetPath()) != noErr)
         DebugMessage("The file manager could not be started.");
-}
-
-Boolean GetMacOSHelpFile(FSSpec&) {
-    return false;
 }
 
 // ---- Copying and moving ----

@@ -59,7 +59,6 @@ Boolean FSSpecIsEqual(const FSSpec* inA, const FSSpec* inB);
 OSType GetFileType(const FSSpec& inFile);
 OSType GetFileCreator(const FSSpec& inFile);
 [[nodiscard]] OSErr SetFileType(const FSSpec& inFile, OSType inType);
-[[nodiscard]] OSErr SetFileCreator(const FSSpec& inFile, OSType inCreator);
 [[nodiscard]] OSErr SetFileTypeCreator(const FSSpec& inFile, OSType inType, OSType inCreator);
 // The data's length; 0 on error.
 SInt64 GetFileSize(const FSSpec& inFile);
@@ -78,8 +77,6 @@ void SetURLasComment(const FSSpec& inFile, const char* inURL);
 std::string RemoveURLCredentials(std::string_view inURL);
 // Opens the file's folder in the desktop's file manager.
 void RevealInFinder(const FSSpec& inFile);
-// There is no system help file of that kind here: always false.
-Boolean GetMacOSHelpFile(FSSpec& outFile);
 
 // ---- Copying and moving ----
 

@@ -23,7 +23,6 @@ namespace {
 // The resources are written in English; a translated build changes this number.
 constexpr SInt16 kApplicationRegion = 0;
 
-std::atomic<UInt16> sKeyModifiers{0};
 std::atomic<bool> sAntiAliasing{false};
 std::atomic<bool> sKioskPresentation{false};
 XFrameworks::PresentationHandler sPresentationHandler = nullptr;
@@ -98,8 +97,6 @@ void PlaySound(const unsigned char*) {
 void PlaySound(const char*) {
     SysBeep(1);
 }
-
-void SetupSoundMenu(void*) {}
 
 UInt16 GetCharCode(const EventRecord& inEvent) {
     return UInt16(inEvent.message & charCodeMask);
@@ -179,23 +176,6 @@ bool LocalMouseStillDown(LPane* inPane, Point& outWhere) {
         inPane->PortToLocalPoint(outWhere);
     }
     return display.MouseButtonDown();
-}
-
-bool MouseStillDown(UInt32 inTicks) {
-    const UInt64 end = TickCount64() + inTicks;
-    for (UInt32 samples = 0; samples < inTicks && TickCount64() < end; ++samples) {
-        if (!SampleDisplayMouse().buttonDown)
-            return false;
-    }
-    return GetDisplay().MouseButtonDown();
-}
-
-UInt16 GetKeyModifiers() {
-    return sKeyModifiers.load();
-}
-
-void SetCurrentKeyModifiers(UInt16 inModifiers) {
-    sKeyModifiers.store(inModifiers);
 }
 
 unsigned char XFrameworks::QDAntiAliasing(unsigned char inOn) {

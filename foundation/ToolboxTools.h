@@ -26,7 +26,6 @@ const char* LanguageCodeForRegion(SInt16 inRegion);
 // The program has no sound resources of its own: the named sound is the system beep.
 void PlaySound(const unsigned char* inName);
 void PlaySound(const char* inName);
-void SetupSoundMenu(void* inMenu);
 
 // ---- Keys and the mouse ----
 
@@ -55,12 +54,6 @@ MouseSample SampleDisplayMouse();
 // Focuses the pane for drawing (when given) and answers the pointer in its local coordinates
 // (global ones without a pane) and whether the button is still down.
 bool LocalMouseStillDown(LPane* inPane, Point& outWhere);
-// Waits up to inTicks for the button to be released; true when it is still down.
-bool MouseStillDown(UInt32 inTicks);
-// The modifier keys of the event being handled (low 16 bits).
-UInt16 GetKeyModifiers();
-// Set by the event loop for each event, so GetKeyModifiers answers for it.
-void SetCurrentKeyModifiers(UInt16 inModifiers);
 
 // ---- The newer frameworks' switches ----
 

@@ -246,7 +246,6 @@ public:
 
     // The system script: its name and the encoding code handed to the decoder.
     static const char* GetSystemScript();
-    static long GetSystemScriptCode();
 
     // ---- Single units ----
 

@@ -191,5 +191,3 @@ void Kiosk::OpenLog() {
 }
 
 void Kiosk::CloseLog() { sLog.reset(); }
-
-bool Kiosk::IsLogOpen() { return sLog != nullptr; }

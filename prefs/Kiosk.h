@@ -48,7 +48,6 @@ public:
     // visit in the format of the kiosk setting.
     static void OpenLog();
     static void CloseLog();
-    static bool IsLogOpen();
     static std::string LogLine(std::string_view inFormat, std::string_view inURL, bool inAllowed, SInt64 inNow,
                                SInt64 inSession);
 

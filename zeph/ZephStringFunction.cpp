@@ -349,7 +349,9 @@ constexpr StringBuiltin kBuiltins[] = {
     {F::kQuote, Quote, W::Run, true},
 };
 
-// The built-ins by id; empty rows for ids without one.
+static_assert(std::size(kBuiltins) == F::kIdCount, "every id has its built-in");
+
+// The built-ins by id.
 constexpr auto kBuiltinIndex = [] {
     std::array<const StringBuiltin*, F::kIdCount> index{};
     for (const StringBuiltin& builtin : kBuiltins)

@@ -29,24 +29,21 @@ public:
 
 class ZephStringFunction final : public ZephFunction {
 public:
+    // The pattern methods (split, replace, match, search) are ZephStringPatternFunction's.
     enum : int32_t {
-        kFromCharCode = 0,
-        kCharAt = 1,
-        kCharCodeAt = 2,
-        kIndexOf = 3,
-        kLastIndexOf = 4,
-        kSplit = 5,
-        kSubstring = 6,
-        kSubstr = 7,
-        kSlice = 8,
-        kToLowerCase = 9,
-        kToUpperCase = 10,
-        kReplace = 11,
-        kConcat = 12,
-        kLocaleCompare = 13,
-        kMatch = 14,
-        kSearch = 15,
-        kQuote = 16,
+        kFromCharCode,
+        kCharAt,
+        kCharCodeAt,
+        kIndexOf,
+        kLastIndexOf,
+        kSubstring,
+        kSubstr,
+        kSlice,
+        kToLowerCase,
+        kToUpperCase,
+        kConcat,
+        kLocaleCompare,
+        kQuote,
         kIdCount
     };
 

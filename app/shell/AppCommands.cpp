@@ -603,8 +603,6 @@ const std::vector<AppCommandRow> kRows = {
 
 }  // namespace
 
-const std::vector<AppCommandRow>& AppCommandTable() { return kRows; }
-
 const AppCommandRow* FindAppCommand(CommandT inCommand) {
     for (const AppCommandRow& row : kRows)
         if (inCommand >= row.first && inCommand <= row.last) return &row;

@@ -120,6 +120,5 @@ struct AppCommandRow {
     AppCommandStatus (*status)(CommandT inCommand);
 };
 
-const std::vector<AppCommandRow>& AppCommandTable();
 // The row of a command; null when the application leaves it to the framework.
 const AppCommandRow* FindAppCommand(CommandT inCommand);

@@ -311,10 +311,6 @@ void BrowserWindow::InitStdLinksToolbar() {
     }
 }
 
-void BrowserWindow::RefreshFromTab(BrowserArea* inArea) {
-    if (inArea && inArea == GetCurrentTab()) SetButtonStatus();
-}
-
 void BrowserWindow::DrawSelf() {
     if (mTabs.Count() > 0) return;
     // The empty kiosk window: white where the page would be.

@@ -247,7 +247,6 @@ private:
     static BrowserWindow* MakeScriptWindow(Document* inDocument, const UniChar* inTarget, const char* inFeatures,
                                            bool inToolbars, Zeph* inOpener);
     void SetButtonStatus();
-    void RefreshFromTab(BrowserArea* inArea);
     WindowCommandState CommandState();
     void CloseTabUnlessLastKiosk(int inIndex);
     void KeepOnlyTab(int inIndex);

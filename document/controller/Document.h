@@ -853,7 +853,6 @@ private:
     bool HandOverToDownloadManager(DownloadAcceptQuery& query);
     // An image opened as a page: the page written around it replaces the response.
     bool ShowImagePage(DownloadAcceptQuery& query);
-    void ForgetDownload(Download* download);
     void DropPendingResults();
     void ApplyExternalFilesIfComplete();
     void DeliverScript(ExternalFile& record);
@@ -865,7 +864,6 @@ private:
     };
     void LoadDeferredScripts();
     void ClearStyleSheets();
-    void SetFontSizeRecursively();
     void FollowImports(long parentIndex, const std::function<void(StyleSheet&)>& change);
     bool IsImportedBy(long child, long parent) const;
     bool ImportsItself(CSS2Parser* owner, const char* url) const;

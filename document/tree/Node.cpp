@@ -538,11 +538,6 @@ void Node::NodesMayHaveChanged() {
     for (Node* n = this; n; n = walk.GetNext()) n->mFlags &= ~kFlagIntrinsicWidthsValid;
 }
 
-void Node::InitializeEventHandlers() {
-    NodeIterator walk(this, nullptr);
-    for (Node* n = this; n; n = walk.GetNext()) n->InitializeEventHandler();
-}
-
 void Node::ResetInlineContainer() {
     NodeIterator walk(this, nullptr);
     for (Node* n = this; n; n = walk.GetNext()) {

@@ -344,7 +344,6 @@ public:
     void SetHasPositionedElements(bool has, bool fixed);
     void NodeMayHaveChanged();
     void NodesMayHaveChanged();
-    void InitializeEventHandlers();
     void ResetInlineContainer();
 
     // ---- Flow walkers, node text and white-space trimming ----

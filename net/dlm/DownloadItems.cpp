@@ -483,10 +483,6 @@ bool GlobalDownloadManager::IsBusy() {
     return false;
 }
 
-bool GlobalDownloadManager::IsBusyOrWaiting() {
-    return (sStarter != nullptr && sStarter->IsBusy()) || IsBusy();
-}
-
 // Rows ------------------------------------------------------------------------------------------
 
 SInt16 GlobalDownloadManager::Count() {

@@ -173,7 +173,6 @@ public:
     static void OnlineMode();
     static bool Pending();
     static bool IsBusy();
-    static bool IsBusyOrWaiting();
     static SInt16 Count();
     static DLItem* GetItem(SInt16 inRow);
     static SInt16 GetIndex(const DLItem* inItem);

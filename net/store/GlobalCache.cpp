@@ -759,11 +759,6 @@ const char* GlobalCache::GetURL(void* h) { return Entry(h) ? Entry(h)->url.c_str
 const char* GlobalCache::GetContentType(void* h) { return Entry(h) ? Get(Entry(h)->contentType) : nullptr; }
 const char* GlobalCache::GetEtag(void* h) { return Entry(h) ? Get(Entry(h)->etag) : nullptr; }
 const char* GlobalCache::GetContentEncoding(void* h) { return Entry(h) ? Get(Entry(h)->contentEncoding) : nullptr; }
-const char* GlobalCache::GetLocation(void* h) { return Entry(h) ? Get(Entry(h)->location) : nullptr; }
-const char* GlobalCache::GetRefresh(void* h) { return Entry(h) ? Get(Entry(h)->refresh) : nullptr; }
-const char* GlobalCache::GetContentDisposition(void* h) {
-    return Entry(h) ? Get(Entry(h)->contentDisposition) : nullptr;
-}
 SInt64 GlobalCache::GetLastVisitedDate(void* h) { return Entry(h) ? Entry(h)->lastVisited : 0; }
 SInt64 GlobalCache::GetLastModifiedDate(void* h) { return Entry(h) ? Entry(h)->lastModified : 0; }
 SInt64 GlobalCache::GetFileSize(void* h) { return Entry(h) ? Entry(h)->size : 0; }

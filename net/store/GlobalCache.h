@@ -99,9 +99,6 @@ public:
     static const char* GetContentType(void* entry);
     static const char* GetEtag(void* entry);
     static const char* GetContentEncoding(void* entry);
-    static const char* GetLocation(void* entry);
-    static const char* GetRefresh(void* entry);
-    static const char* GetContentDisposition(void* entry);
     static SInt64 GetLastVisitedDate(void* entry);
     static SInt64 GetLastModifiedDate(void* entry);
     static SInt64 GetFileSize(void* entry);

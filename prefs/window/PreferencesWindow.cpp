@@ -224,8 +224,6 @@ void PreferencesWindow::UpdateID() {
         if (window->mPanels.count(panel)) window->LoadPanel(panel);
 }
 
-PaneIDT PreferencesWindow::MapLegacyPane(SInt32 inPane) { return inPane == 0 ? 0 : LegacyPanel(inPane); }
-
 PaneIDT PreferencesWindow::StepPanel(PaneIDT inCurrent, bool inForward) {
     const auto* begin = std::begin(kPageCycle);
     const auto* end = std::end(kPageCycle);

@@ -48,8 +48,6 @@ public:
     // Reloads the identity and script panels of the open window (the identity changed elsewhere).
     static void UpdateID();
 
-    // The panel an older panel number names (600 for the numbers without one; 0 for 0).
-    static PaneIDT MapLegacyPane(SInt32 inPane);
     // The panel page down (inForward) or page up goes to from inCurrent.
     static PaneIDT StepPanel(PaneIDT inCurrent, bool inForward);
 

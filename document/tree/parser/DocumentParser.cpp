@@ -75,12 +75,6 @@ Node* DocumentParser::GetDocumentFragment() {
     return mRoot;
 }
 
-Node* DocumentParser::TakeRootNode() {
-    if (mRootHandedOver) return nullptr;
-    mRootHandedOver = true;
-    return mRoot;
-}
-
 // ---- The run ----
 
 void* DocumentParser::Run() {

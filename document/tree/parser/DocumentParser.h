@@ -85,8 +85,6 @@ public:
     Node* GetDocumentFragment();
     // The root node (the html element or the fragment); still owned as described above.
     Node* GetRootNode() const { return mRoot; }
-    // A parse without a document owns its html element until this hands it over.
-    Node* TakeRootNode();
 
     void SetTreeConstruction(std::unique_ptr<TreeConstruction> tree);
     TreeConstruction* GetTreeConstruction() const { return mTree.get(); }
