@@ -14,6 +14,10 @@
 #   which are libraries of their own. Headers are included by their path from the top of the
 #   tree ("foundation/List.h"). An empty folder makes no target yet, but its declaration holds,
 #   so a layout folder becomes a library as soon as it holds code.
+# tolm_group_order(GROUP part...)
+#   The parts of a group from the lowest up: they still see each other, but the check lists an
+#   include that reaches a part above its own (one known and waiting for a seam is written in
+#   tools/layer-crossings.txt).
 # tolm_layer(NAME DIR [DEPS ...])
 #   The same declaration for a folder that is not a library (tools/): its programs take the
 #   include root with tolm_use_layer(TARGET NAME).
@@ -33,6 +37,11 @@ function(tolm_layer NAME DIR)
     set_property(GLOBAL APPEND PROPERTY TOLM_GROUP_${ARG_GROUP} ${NAME})
     set_property(GLOBAL PROPERTY TOLM_LAYER_${NAME}_GROUP ${ARG_GROUP})
   endif()
+endfunction()
+
+function(tolm_group_order GROUP)
+  list(JOIN ARGN " " parts)
+  set_property(GLOBAL APPEND PROPERTY TOLM_GROUP_ORDERS "${GROUP} ${parts}")
 endfunction()
 
 function(tolm_library NAME DIR)
@@ -141,6 +150,10 @@ function(tolm_finish_layers)
     list(JOIN dirs " " dirs)
     list(JOIN packages " " packages)
     string(APPEND table "${name}\t${dir}\t${excluded}\t${dirs}\t${packages}\n")
+  endforeach()
+  get_property(orders GLOBAL PROPERTY TOLM_GROUP_ORDERS)
+  foreach(order IN LISTS orders)
+    string(APPEND table "#order\t${order}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${table}")
 endfunction()

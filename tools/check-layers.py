@@ -6,12 +6,16 @@
 LAYERS.TXT is written by CMake (tolm_finish_layers in cmake/Tolm.cmake): one line per
 library with its folder, the sub-folders that are libraries of their own, the folders it may
 include (its own, its group's and those of what it declared, transitively) and the system
-packages it declares. Every source under a library's folder is read:
+packages it declares; "#order" lines give the parts of a group from the lowest up. Every
+source under a library's folder is read:
 
   - "#include "dir/File.h"" must name a file under a folder the library may include;
   - "#include <...>" of a system library's headers needs that library's package in the
     declaring library (only the platform, and the named dependencies of net and media);
-    system interfaces other than the C and C++ standard libraries are the platform's alone.
+    system interfaces other than the C and C++ standard libraries are the platform's alone;
+  - a part of an ordered group may include its own and lower parts only: an include of a
+    higher part fails unless tools/layer-crossings.txt names it (a known crossing that waits
+    for a seam: listed as a note).
 
 tests/ and bench/ sit above everything and are not checked. A crossing that is known and
 waits for other work carries "layer-exception: why" in a comment on its line: it is listed as
@@ -64,13 +68,35 @@ class Layer:
 
 
 def read_layers(path):
+    """The layers, and for each part of an ordered group: (group, its rank, the group's parts)."""
     layers = []
+    ranks = {}
     with open(path, encoding='utf-8') as table:
         for line in table:
+            if line.startswith('#order\t'):
+                group, *parts = line.split('\t', 1)[1].split()
+                for rank, part in enumerate(parts):
+                    ranks[part] = (group, rank, parts)
+                continue
             if line.startswith('#') or not line.strip():
                 continue
             layers.append(Layer(line.rstrip('\n').split('\t')))
+    for layer in layers:
+        layer.rank = ranks.get(layer.name)
     return layers
+
+
+def read_crossings(path):
+    """The known crossings inside ordered groups: (part, header) pairs."""
+    crossings = set()
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as table:
+            for line in table:
+                line = line.split('#', 1)[0].strip()
+                if line:
+                    part, _, header = line.partition(':')
+                    crossings.add((part.strip(), header.strip()))
+    return crossings
 
 
 def under(path, folder):
@@ -104,16 +130,26 @@ def system_problem(header, layer):
     return f'includes the system interface <{header}>: only the platform layer calls the system'
 
 
+def order_problem(header, layer, target):
+    """Why a part of an ordered group may not include a header of a higher part, or None."""
+    if target is None or layer.rank is None or target.rank is None or layer.rank[0] != target.rank[0]:
+        return None
+    if target.rank[1] <= layer.rank[1]:
+        return None
+    return f'includes "{header}" of {target.name}, above {layer.name} in the {layer.rank[0]} group'
+
+
 def project_problem(header, layer, layers):
     """Why the layer may not include a header of the project, or None."""
     target = owner(header, layers)
     if target is not None and target.folder in layer.allowed:
-        return None
+        return order_problem(header, layer, target)
     where = f'{target.name} ({target.folder})' if target else header.split('/')[0] + '/'
     return f'includes "{header}" of {where}, which {layer.name} does not declare'
 
 
 def check(source_dir, layers):
+    crossings = read_crossings(os.path.join(source_dir, 'tools', 'layer-crossings.txt'))
     problems = []
     notes = []
     for layer in layers:
@@ -136,7 +172,9 @@ def check(source_dir, layers):
                             why = system_problem(header, layer)
                         else:
                             why = project_problem(header, layer, layers)
-                        if why and 'layer-exception:' in line:
+                        if why and (layer.name, header) in crossings:
+                            notes.append(f'{path}:{number}: {why} (tools/layer-crossings.txt)')
+                        elif why and 'layer-exception:' in line:
                             notes.append(f'{path}:{number}: {why} (' + line.split('layer-exception:')[1].strip() + ')')
                         elif why:
                             problems.append(f'{path}:{number}: {why}')
@@ -154,8 +192,9 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print(f'{len(problems)} include(s) cross into undeclared layers; declare the dependency in '
-              'CMakeLists.txt if it runs down the layers, else move the code or add a seam', file=sys.stderr)
+        print(f'{len(problems)} include(s) cross into undeclared layers or up the parts of a group; declare '
+              'the dependency in CMakeLists.txt if it runs down the layers, else move the code or add a seam',
+              file=sys.stderr)
         return 1
     return 0
 

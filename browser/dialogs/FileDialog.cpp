@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "document/controller/ScrollbarControl.h"
 #include "platform/files/Files.h"
 #include "platform/framework/LApplication.h"
 #include "platform/framework/LListener.h"
@@ -16,6 +15,7 @@
 #include "platform/views/LEditField.h"
 #include "platform/views/LOutlineTable.h"
 #include "platform/views/LStdControl.h"
+#include "platform/views/ScrollbarControl.h"
 #include "platform/views/UScreens.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "browser/controls/CDragAndDrop.h"
 #include "browser/controls/ScrapTools.h"
-#include "document/controller/ScrollbarControl.h"
 #include "foundation/settings/Preferences.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/text/TextFonts.h"
@@ -13,6 +12,7 @@
 #include "platform/text/UTF.h"
 #include "platform/toolbox/DebugOutput.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/ScrollbarControl.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "browser/fields/CSourceTextField.h"
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
-#include "document/controller/ScrollbarControl.h"
 #include "foundation/UnicodeText.h"
 #include "platform/files/Files.h"
+#include "platform/views/ScrollbarControl.h"
 
 namespace {
 

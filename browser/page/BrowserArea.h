@@ -16,10 +16,10 @@
 
 #include "browser/controls/CDragAndDrop.h"
 #include "document/controller/DocumentServices.h"
-#include "document/tree/NodeRef.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/LocalHistory.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
+#include "document/tree/NodeRef.h"
 #include "net/url/CURL.h"
 #include "platform/files/FSSpec.h"
 #include "platform/framework/LBroadcaster.h"

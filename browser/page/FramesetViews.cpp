@@ -10,7 +10,7 @@
 #include "document/controller/DocumentMessages.h"
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/FramesetGeometry.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/AppearanceThemes.h"

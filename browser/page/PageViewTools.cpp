@@ -5,7 +5,7 @@
 #include "document/controller/AccessKeys.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMouse.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/NodeObject.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/views/LView.h"

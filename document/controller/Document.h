@@ -609,6 +609,7 @@ public:
     bool IsStandardsMode() const override { return mDoctypeLevel > 3; }
     bool IsXHTMLDoctype() const override { return mDoctypeKind == kDoctypeKindXHTML; }
     bool GetAlignCompatibility() const override { return mCompatibility.mComA != 0; }
+    bool ShowsBackgroundImages() const override { return mEmbed.mShowBackgroundImages != 0; }
     UInt32 GetLayoutDueTime() const { return mLayoutDue; }
 
     // ElementDocument: what the page's elements tell and ask (DocumentElements.cpp)

@@ -4,8 +4,8 @@
 #include "document/controller/Document.h"
 #include "document/controller/DocumentServices.h"
 #include "document/controller/NestedDocumentView.h"
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "platform/views/LView.h"
 

@@ -16,9 +16,9 @@
 // themselves to while they are laid out; an inline-block is laid out as a block where its line
 // has got to, then added to that line as one piece, which moves it to its place.
 
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutBlockPass.h"
+#include "document/layout/ScrollingArea.h"
 
 #include "document/layout/FloatRegistry.h"
 #include "document/layout/LayoutDepth.h"

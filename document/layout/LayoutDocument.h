@@ -38,6 +38,8 @@ public:
     virtual bool IsServedAsXHTML() const = 0;
     // The per-site switch that keeps explicitly placed blocks out of HTML alignment.
     virtual bool GetAlignCompatibility() const = 0;
+    // Whether the reader's settings let the page show background pictures.
+    virtual bool ShowsBackgroundImages() const { return true; }
 
     // Element scroll areas: the view they live in and the listener of their messages (null
     // for none: an area without a view draws into the current port and tracks no mouse),

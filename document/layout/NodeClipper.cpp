@@ -1,8 +1,8 @@
 #include "document/layout/NodeClipper.h"
 
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"

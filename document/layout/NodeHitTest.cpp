@@ -1,10 +1,10 @@
 // Hit testing: the node painted at a point, in the painting order, what is painted later
 // winning; and whether a box is hit or may paint inside a rectangle.
 
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/NodeClipper.h"
 #include "document/layout/PaintKinds.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"

@@ -3,15 +3,15 @@
 // boxes and level-0 contexts, positive levels. Every descendant is drawn inside a NodeClipper
 // that applies the clipping of the boxes between it and the node drawing it.
 
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutBlock.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/layout/LayoutTable.h"
 #include "document/layout/NodeClipper.h"
-#include "document/layout/PaintKinds.h"
 #include "document/layout/PaintImage.h"
+#include "document/layout/PaintKinds.h"
 #include "document/layout/PaintSettings.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSValue.h"
 #include "document/style/LayoutProperties.h"

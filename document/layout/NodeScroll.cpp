@@ -2,9 +2,9 @@
 // the document and the bars, kept over the padding box as the box moves; and the base
 // reaction of a node to a click that reaches it.
 
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/TreeDocument.h"
 #include "document/tree/parser/HTMLVocabulary.h"

@@ -1,6 +1,6 @@
 #include "document/layout/PaintImage.h"
 
-#include "document/controller/Document.h"
+#include "document/layout/LayoutDocument.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/TreeDocument.h"
@@ -31,8 +31,8 @@ PaintImage* PaintImage::ForBackground(Node* node, short index, LayoutProperties*
     if (!style) style = node->GetLayoutPropertiesIfAny();
     const char* url = style && index == 0 ? style->GetBackgroundImage() : nullptr;
     if (!url || !*url) return nullptr;
-    auto* owner = dynamic_cast<Document*>(node->GetDocument());
-    if (owner && !owner->GetEmbedPrefs().mShowBackgroundImages) return nullptr;
+    const LayoutDocument* owner = LayoutDocument::Of(node);
+    if (owner && !owner->ShowsBackgroundImages()) return nullptr;
     // The element's own picture of the image cache, drawn from the frame it shows now (the
     // caller draws at once: the one borrowing picture serves every call).
     void* handle = node->GetBackgroundImage(0);

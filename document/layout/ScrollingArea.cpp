@@ -1,12 +1,12 @@
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 
-#include "document/controller/ScrollbarControl.h"
 #include "platform/display/Display.h"
 #include "platform/framework/LThread.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
 #include "platform/views/LView.h"
 #include "platform/views/LWindow.h"
+#include "platform/views/ScrollbarControl.h"
 
 #include <algorithm>
 #include <climits>

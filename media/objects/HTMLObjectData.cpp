@@ -4,7 +4,7 @@
 #include "document/controller/DocumentMouse.h"
 #include "document/controller/HistoryDocument.h"
 #include "document/controller/NestedDocumentView.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/parser/HTMLVocabulary.h"

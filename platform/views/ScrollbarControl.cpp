@@ -1,4 +1,4 @@
-#include "document/controller/ScrollbarControl.h"
+#include "platform/views/ScrollbarControl.h"
 
 #include "platform/framework/LApplication.h"
 #include "platform/graphics/QuickDraw.h"

@@ -12,7 +12,7 @@
 #include "browser/page/FramesetViews.h"
 #include "document/controller/Document.h"
 #include "document/controller/DocumentSetup.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/NodeFrame.h"
 #include "document/tree/NodeObject.h"
 #include "platform/graphics/GrafPort.h"

@@ -2,11 +2,11 @@
 // carry every change of position to the view, and clicks, holds and drags on the bars
 // scripted through the display's events.
 
-#include "document/controller/ScrollbarControl.h"
-#include "document/controller/ScrollingArea.h"
+#include "document/layout/ScrollingArea.h"
 #include "platform/framework/LListener.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/views/LView.h"
+#include "platform/views/ScrollbarControl.h"
 #include "tests/support/HeadlessUI.h"
 
 #include <gtest/gtest.h>

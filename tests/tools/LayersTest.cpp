@@ -96,3 +96,31 @@ TEST(Layers, TheCheckNamesEveryCrossing) {
     Write(root / "low/Good.cpp", "#include \"low/Good.h\"\n");
     EXPECT_EQ(Shell("python3 " + script + " " + (root / "layers.txt").string() + " " + root.string()).status, 0);
 }
+
+TEST(Layers, TheCheckKeepsTheOrderOfAGroupsParts) {
+    TemporaryProfile scratch;
+    const std::filesystem::path root = scratch.GetPath();
+    // Two parts of one group see each other; the order puts base under top.
+    Write(root / "layers.txt",
+          "# name\tfolder\texcluded\tmay include\tpackages\n"
+          "base\tg/base\t\tg/base g/top\t\n"
+          "top\tg/top\t\tg/top g/base\t\n"
+          "#order\tg base top\n");
+    Write(root / "g/top/Top.cpp", "#include \"g/base/Base.h\"\n#include \"g/top/Top.h\"\n");
+    Write(root / "g/base/Up.cpp", "#include \"g/top/Top.h\"\n");
+    Write(root / "g/base/Known.cpp", "#include \"g/top/Known.h\"\n");
+    Write(root / "tools/layer-crossings.txt", "# known\nbase: g/top/Known.h  # waits for a seam\n");
+
+    const std::string script = std::string(std::getenv("TOLM_SOURCE_DIR")) + "/tools/check-layers.py";
+    const std::string command = "python3 " + script + " " + (root / "layers.txt").string() + " " + root.string();
+    const ShellRun run = Shell(command);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+    EXPECT_NE(run.output.find("g/base/Up.cpp:1: includes \"g/top/Top.h\" of top, above base in the g group"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("note: g/base/Known.cpp:1:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Top.cpp"), std::string::npos) << "a part may include a lower one\n" << run.output;
+
+    std::filesystem::remove(root / "g/base/Up.cpp");
+    EXPECT_EQ(Shell(command).status, 0) << Shell(command).output;
+}

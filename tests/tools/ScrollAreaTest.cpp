@@ -4,8 +4,8 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
-#include "document/controller/ScrollingArea.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/ScrollingArea.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeIterator.h"

@@ -5,12 +5,12 @@
 #include "browser/window/WindowManager.h"
 #include "browser/window/WindowTools.h"
 #include "document/controller/Document.h"
-#include "document/controller/ScrollbarControl.h"
 #include "foundation/StringList.h"
 #include "platform/graphics/QuickDraw.h"
 #include "platform/graphics/Theme.h"
 #include "platform/text/UTF.h"
 #include "platform/toolbox/Resources.h"
+#include "platform/views/ScrollbarControl.h"
 #include "platform/views/URegistrar.h"
 #include "platform/views/UTextDrawing.h"
 

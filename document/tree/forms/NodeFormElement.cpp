@@ -1,7 +1,7 @@
 #include "document/tree/forms/NodeFormElement.h"
 
 #include "document/controller/Document.h"
-#include "document/controller/ScrollbarControl.h"
+#include "platform/views/ScrollbarControl.h"
 
 #include "document/layout/LayoutDocument.h"
 #include "document/layout/LayoutObject.h"
