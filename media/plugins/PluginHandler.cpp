@@ -95,23 +95,37 @@ std::string PluginHandler::Call(const Writer& inRequest, int inPassed) {
     }
     ++mDepth;
     std::string frame;
+    bool answered = false;
     for (;;) {
-        if (channel.Receive(frame, sAnswerLimitMs) != MessageChannel::Status::kOK) {
-            --mDepth;
-            Fail();
-            return {};
+        if (channel.Receive(frame, sAnswerLimitMs) != MessageChannel::Status::kOK) break;
+        if (Reader(frame).Kind() == kAnswer) {
+            answered = true;
+            break;
         }
-        if (Reader(frame).Kind() == kAnswer) break;
         // The plug-in calls the browser while it works on this request.
         const std::string answer = PluginCallback::Serve(this, frame);
-        if (mFailed || channel.Send(answer) != MessageChannel::Status::kOK) {
-            --mDepth;
-            Fail();
-            return {};
-        }
+        if (mFailed || channel.Send(answer) != MessageChannel::Status::kOK) break;
     }
     --mDepth;
+    if (!answered) {
+        Fail();
+        frame.clear();
+    }
+    // The plug-in's own calls may have ended the module's last instance meanwhile.
+    if (mDepth == 0 && mReleased && !HasUsers()) {
+        delete this;
+        return frame;
+    }
     return frame;
+}
+
+void PluginHandler::Release() {
+    if (HasUsers()) return;
+    if (mDepth > 0) {
+        mReleased = true;
+        return;
+    }
+    delete this;
 }
 
 void PluginHandler::Fail() {

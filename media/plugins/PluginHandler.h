@@ -44,6 +44,8 @@ public:
     bool IsRunning() const { return mUseCount > 0 && !mFailed; }
     bool HasFailed() const { return mFailed; }
     bool HasUsers() const { return mUseCount > 0; }
+    // Deletes the module when it has no users left: at once, or when the call it is in ends.
+    void Release();
     const FSSpec& GetFile() const { return mFile; }
 
     // The plug-in functions. Each answers like a missing function once the module failed.
@@ -88,6 +90,7 @@ private:
     uint16_t mUseCount = 0;
     bool mFailed = false;
     int mDepth = 0;  // calls in progress (nested through the plug-in's own calls)
+    bool mReleased = false;  // deleted when the calls in progress end
     std::vector<std::pair<uint32_t, PluginObject*>> mInstances;
     uint32_t mNextInstance = 1;
 };

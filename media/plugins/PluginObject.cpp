@@ -5,6 +5,7 @@
 
 #include "document/controller/Document.h"
 #include "document/controller/DocumentMessages.h"
+#include "document/controller/HistoryDocument.h"
 #include "document/layout/LayoutObject.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
@@ -68,7 +69,7 @@ PluginObject::~PluginObject() {
     mModule->Unregister(this);
     mModule->CloseCodeResource();
     // The module goes with its last instance; the next one starts a new host.
-    if (!mModule->HasUsers()) delete mModule;
+    mModule->Release();
     if (--sCount == 0) PluginDownload::Finalize();
 }
 
@@ -222,8 +223,17 @@ int16_t PluginObject::GetURL(CURL& inURL, const char* inTarget, bool inNotifies,
     std::vector<UniChar> name(target.begin(), target.end());
     name.push_back(0);
     inURL.SetTarget(name.data());
-    mDocument->Open(inURL, 0, false);
+    mPendingOpen = std::make_unique<CURL>(inURL);
+    StartIdling();
     return NPERR_NO_ERROR;
+}
+
+void PluginObject::SpendTime(const EventRecord&) {
+    StopIdling();
+    std::unique_ptr<CURL> open = std::move(mPendingOpen);
+    // The last thing done here: the open may end this instance with its page.
+    if (open && mDocument)
+        mDocument->Open(*open, nullptr, nullptr, mDocument->GetWebArchive(), kOpenDocFromPage, false, false, false);
 }
 
 int16_t PluginObject::DownloadData(const CURL& inURL, bool inNotifies, uint64_t inNotify) {

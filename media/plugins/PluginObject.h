@@ -25,10 +25,10 @@ class PluginDownload;
 class PluginHandler;
 class SharedMemory;
 
-class PluginObject {
+class PluginObject final : public LPeriodical {
 public:
     PluginObject(PluginHandler* inModule, const char* inURL);
-    ~PluginObject();
+    ~PluginObject() override;
     PluginObject(const PluginObject&) = delete;
     PluginObject& operator=(const PluginObject&) = delete;
 
@@ -76,6 +76,10 @@ public:
     void HostFailed();
     bool HasFailed() const;
 
+    // Opens a page the plug-in asked for in a target, from idle time: the open may replace the
+    // page and end this instance, which must not happen inside the plug-in's call.
+    void SpendTime(const EventRecord& inEvent) override;
+
     static int32_t sCount;
 
 private:
@@ -89,6 +93,7 @@ private:
     Download* mPendingDownload = nullptr;
     bool mStarted = false, mFullWindow = false, mCreated = false, mDrawing = false;
     std::string mLastTargetURL;
+    std::unique_ptr<CURL> mPendingOpen;
     uint32_t mTargetTimeLimit = 0;
     // The placement the plug-in knows and its surface.
     long mX = 0, mY = 0, mWidth = -1, mHeight = -1;

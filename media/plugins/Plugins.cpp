@@ -253,8 +253,8 @@ std::unique_ptr<PluginObject> Plugins::Create(const char* inURL, const char* inM
     if (!module) module = new PluginHandler(plugin->file);
     (void)module->InitCodeResource();
     if (!module->IsRunning()) {
-        if (!module->HasUsers()) delete module;
-        else module->CloseCodeResource();
+        if (module->HasUsers()) module->CloseCodeResource();
+        module->Release();
         return nullptr;
     }
     auto instance = std::make_unique<PluginObject>(module, inURL);

@@ -119,6 +119,23 @@ TEST_F(PluginsAppTest, ShowsItsStreamAndCallsBackIntoThePage) {
     EXPECT_EQ(result.text, "Host page 3");
 }
 
+// A page the plug-in opens in its own window replaces the plug-in's page (and the plug-in).
+TEST_F(PluginsAppTest, APageItOpensInATargetReplacesItsPage) {
+    LoopbackPageServer server({
+        {"/page.html", "<html><body><embed type=application/x-tolm-test width=8 height=8 geturl=next.html "
+                       "target=_self></body></html>"},
+        {"/next.html", "<html><head><title>Next</title></head><body>next</body></html>"},
+    });
+    ASSERT_TRUE(Show(server.URL("/page.html")));
+    ASSERT_TRUE(WaitFor([&] {
+        Document* page = mTab->GetDocument();
+        return page && page->GetURL() && std::string(page->GetURL()) == server.URL("/next.html") &&
+               UTF16ToUTF8(page->GetTitle()) == "Next";
+    })) << Log();
+    ASSERT_TRUE(Logged("destroy bytes=0"));
+    EXPECT_EQ(Log().find("urlnotify"), std::string::npos);
+}
+
 TEST_F(PluginsAppTest, ACrashOnDemandLeavesTheProgramAndAPlaceholder) {
     LoopbackPageServer server({
         {"/page.html", "<html><body><p id=p>still here</p>"

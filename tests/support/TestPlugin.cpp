@@ -3,7 +3,8 @@
 // the stream holds no colour), writes every call it receives as a line to the file named by
 // TOLM_TEST_PLUGIN_LOG, and offers a scripting object (add, bytes, evaluate, crash). The
 // parameter crash (new, stream, write, draw) makes it crash at that point; hang (new, draw)
-// makes it stop answering there. The parameter geturl asks for that URL with a notification.
+// makes it stop answering there. The parameter geturl asks for that URL with a notification, or
+// opens it in the window the parameter target names.
 
 #include <cctype>
 #include <csignal>
@@ -21,7 +22,7 @@ NPNetscapeFuncs* sBrowser = nullptr;
 
 struct Instance {
     NPP npp = nullptr;
-    std::string crash, hang, geturl;
+    std::string crash, hang, geturl, target;
     uint64_t bytes = 0;
     uint32_t colour = 0xFF808080;  // grey until data comes
     bool coloured = false;
@@ -76,11 +77,14 @@ NPError New(NPMIMEType inType, NPP inInstance, uint16_t inMode, int16_t inCount,
         if (key == "crash") instance->crash = value;
         if (key == "hang") instance->hang = value;
         if (key == "geturl") instance->geturl = value;
+        if (key == "target") instance->target = value;
     }
     Log(line);
     if (instance->crash == "new") Crash();
     if (instance->hang == "new") Hang();
-    if (!instance->geturl.empty())
+    if (!instance->geturl.empty() && !instance->target.empty())
+        sBrowser->geturl(inInstance, instance->geturl.c_str(), instance->target.c_str());
+    else if (!instance->geturl.empty())
         sBrowser->geturlnotify(inInstance, instance->geturl.c_str(), nullptr, reinterpret_cast<void*>(uintptr_t(7)));
     return NPERR_NO_ERROR;
 }
