@@ -117,13 +117,17 @@ private:
     FloatRegistry* mFloats;
 };
 
-// An inline-block the style pass made for a div, or an inline table: a space follows it in the
+// An inline-block or inline table the style pass made for a div or table: a space follows it in the
 // line unless all its in-flow content is white space.
 bool AddsSpaceAfter(Node* node) {
     const LayoutProperties* style = node->GetLayoutPropertiesIfAny();
     const bool madeForDiv = node->GetTag() == kTagDiv && node->IsInlineBlock() && style &&
                             style->GetDisplay() == kCSSValueInline;
-    if (!madeForDiv && !node->IsInlineTable()) return false;
+    // Only a table element made inline takes the space; a box styled inline-table stands in
+    // its line as any other inline box does.
+    const bool madeForTable = node->GetTag() == kTagTable && node->IsInlineTable() && style &&
+                              style->GetDisplay() == kCSSValueInline;
+    if (!madeForDiv && !madeForTable) return false;
     bool inFlow = false;
     for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
         const LayoutObject* box = LayoutObject::Of(child);

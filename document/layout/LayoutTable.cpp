@@ -1005,6 +1005,28 @@ int16_t VerticalAlignOf(Node* cell) {
 
 }  // namespace
 
+// An inline table sits in its line by the baseline of its first row: the lowest first-line
+// baseline of the row's baseline-aligned cells, else the first cell's (a cell without a line
+// gives the bottom of its content); a table without rows by its bottom.
+long LayoutTable::GetTopToBaseline(bool) {
+    if (mGrid.RowCount() < 1) return GetTotalHeight();
+    long best = -1;
+    long first = -1;
+    for (int32_t c = 0; c < mGrid.ColumnCount(); ++c) {
+        const TableSlot& slot = mGrid.Slot(c, 0);
+        if (!slot.IsOrigin()) continue;
+        LayoutTableCell* cell = CellBox(slot.cell);
+        if (!cell) continue;
+        long baseline = cell->GetTopToBaseline(true);
+        if (baseline <= 0) baseline = cell->GetContentBottom() - cell->GetTop();
+        baseline += cell->GetTop() - GetTop();
+        if (first < 0) first = baseline;
+        if (VerticalAlignOf(slot.cell) == kCSSValueBaseline) best = std::max(best, baseline);
+    }
+    if (best < 0) best = first;
+    return best < 0 ? GetTotalHeight() : best;
+}
+
 int32_t LayoutTable::AlignCells(int32_t y) {
     const int32_t rows = mGrid.RowCount();
     const int32_t columns = mGrid.ColumnCount();

@@ -42,6 +42,7 @@ public:
     // 1 when the width property counts the borders and padding (an HTML table), else 0.
     int32_t WidthTakesBorders() const;
     int32_t GetMinContentWidth(bool noFloats, bool overflowToo) override;
+    long GetTopToBaseline(bool first) override;
 
     // Lays one cell out again and redoes the row heights and placement.
     void LayoutCell(Node* cell, bool childrenOnly);

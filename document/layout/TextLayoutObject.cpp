@@ -1445,6 +1445,12 @@ int32_t LengthShift(Node* node, const CSS2Length& value, int32_t fontSize) {
 
 bool IsFormControl(Node* node) { return node && node->IsFormElement(); }
 
+// An inline table: its first row's baseline, not its bottom, stands on the line's baseline.
+bool IsInlineTable(Node* node) {
+    const LayoutObject* box = LayoutObject::Of(node);
+    return box && box->IsTable();
+}
+
 // An inline box: the content area with half the leading above and half below (the odd pixel
 // below; a negative leading shrinks the box).
 void AddLeading(int32_t ascent, int32_t descent, int32_t leading, int32_t* above, int32_t* below) {
@@ -1647,9 +1653,13 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
     const bool parentInline = parent != container && parentBox && parentBox->IsInline() && !parentBox->IsBlock();
     if (IsObjectNode(node)) {
         int32_t h = BoxTotalHeight(node);
+        // How far an inline table reaches below the baseline (its first row's baseline stands
+        // on it); PositionInlineBlocks places it so.
+        int32_t drop = 0;
         switch (align.keyword) {
         case kCSSValueBaseline:
             if (IsFormControl(node) && node->GetDOMType() != DOMType(74)) shift -= fs / 4;
+            else if (IsInlineTable(node)) drop = std::clamp(h - int32_t(node->GetTopToBaseline(true)), 0, h);
             break;
         case kCSSValueSub: shift -= pfs / 4; break;
         case kCSSValueSuper: shift += (2 * pfs) / 5; break;
@@ -1675,8 +1685,8 @@ void TextLayoutObject::CalcMaxHeight(Node* node, Node* container, int32_t& shift
         case 0: shift += LengthShift(node, align, fs); break;
         default: break;
         }
-        below = std::max(below, -shift);
-        above = std::max(above, h + shift);
+        below = std::max(below, drop - shift);
+        above = std::max(above, h - drop + shift);
         if (box) box->SetBaselineOffset(parentInline ? shift - shiftBefore : shift);
     } else {
         int32_t ascent = 0, descent = 0;
@@ -1768,7 +1778,8 @@ void TextLayoutObject::PositionInlineBlocks(TextLayoutLine* line) {
         if (!box) continue;
         const int32_t h = box->GetTotalHeight();
         int32_t y = line->top + line->topExtra + line->textAscent + contentTop - h;
-        if (IsFormControl(run->node)) y += h - int32_t(run->node->GetTopToBaseline(true));
+        if (IsFormControl(run->node) || (IsInlineTable(run->node) && VerticalAlignOf(run->node).keyword == kCSSValueBaseline))
+            y += h - int32_t(run->node->GetTopToBaseline(true));
         // The subtree of an inline-block was laid out where the line started: it moves along.
         box->MoveNodeBy(x - box->GetLeft(), y - box->GetTop());
     }

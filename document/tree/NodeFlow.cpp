@@ -184,6 +184,11 @@ void Node::RemoveEmptyTextNodes(bool beforeNode) {
     if (blockLike) {
         if (beforeNode) {
             if (!mParent) return;
+            // A cell or row inside an inline box stands in an inline table there: the space
+            // before it stays in the line.
+            if ((box->IsTableCell() || box->IsTableRow()) && !mParent->IsInlineContainer() &&
+                NodeDisplay::Of(mParent) == kDisplayInline)
+                return;
             n = mPrevSibling;
         } else {
             n = mLastChild;

@@ -177,6 +177,12 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
          "<div style=\"width:50px;height:20px;border:5px solid blue;background:green\"></div>"},
         {"inline-table-in-span", "<p><span>a <span style=\"display:table-cell\">b</span> c</span>",
          "<p><span>a <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span></span> c</span>"},
+        // Cells in an inline box stand in one inline table: the white space before the first
+        // stays in the line, the space between them goes into the table and shows nowhere.
+        {"cells-in-a-line", "<p><span><span>a</span>\n<span style=\"display:table-cell\">b</span>\n"
+                            "<span style=\"display:table-cell\">c</span>\n<span>d</span></span>",
+         "<p><span><span>a</span> <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span>"
+         "<span style=\"display:table-cell\">c</span></span> <span>d</span></span>"},
         // A row group's image is placed in the group's box: one picture at its bottom right
         // corner, as over a block of the same size.
         {"row-group-image",

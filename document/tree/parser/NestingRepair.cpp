@@ -223,6 +223,17 @@ Node* PreviousPastWhiteSpace(Node* node) {
     return previous;
 }
 
+// The white space between a part and the anonymous wrapper it joins goes in with it: between
+// table parts it belongs to no cell and shows nowhere, where left outside it would stand in
+// the line after the wrapper.
+void MoveWhiteSpaceInto(Node* previous, Node* node, Node* into) {
+    for (Node* n = previous->GetNextSibling(); n && n != node;) {
+        Node* next = n->GetNextSibling();
+        MoveToEnd(n, into);
+        n = next;
+    }
+}
+
 // Whether a table part standing in an anonymous cell or row belongs beside it instead: the
 // wrapper was made for the content before the part (a block in a row group, text in a row), and
 // the parse goes on inside it once that content is closed.
@@ -293,10 +304,12 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
                 if (NodeDisplay::Of(parent) == kDisplayTableRow) return;
                 Node* previous = PreviousPastWhiteSpace(node);
                 if (IsAnonymous(previous, kDisplayTableRow)) {
+                    MoveWhiteSpaceInto(previous, node, previous);
                     MoveToEnd(node, previous);
                     return;
                 }
                 if (IsAnonymousTable(previous) && IsAnonymous(previous->GetLastChild(), kDisplayTableRow)) {
+                    MoveWhiteSpaceInto(previous, node, previous->GetLastChild());
                     MoveToEnd(node, previous->GetLastChild());
                     return;
                 }
@@ -313,6 +326,7 @@ void NestingRepair::CorrectNesting(Node* node, NestingState& state, bool* moved)
                     return;
                 Node* previous = PreviousPastWhiteSpace(node);
                 if (IsAnonymousTable(previous)) {
+                    MoveWhiteSpaceInto(previous, node, previous);
                     MoveToEnd(node, previous);
                     return;
                 }
