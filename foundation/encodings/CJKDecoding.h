@@ -13,6 +13,9 @@
 
 enum class CJKFirstByte { kLead, kCharacter, kNothing };
 
+// The byte that starts an ISO-2022 designation (ESC).
+inline constexpr UInt8 kEscape = 0x1B;
+
 // inFirst(c, unit) → CJKFirstByte (setting unit for kCharacter); inIsTrail(t) → bool;
 // inLoneLead(c) → the unit a lead without its trail gives, 0 for nothing; inPair(c, t) → the
 // pair's unit, kNoCJKCharacter for nothing.

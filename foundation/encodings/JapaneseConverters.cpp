@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UInt8 kEscape = 0x1B;
 constexpr UniChar kHalfwidthOffset = 0xFEC0;  // bytes A1-DF to U+FF61-U+FF9F
 constexpr UniChar kPrivateUse = 0xE000;
 constexpr long kPrivateUseCount = 10 * 188;   // Shift-JIS F040-F9FC, EUC-JP's two blocks

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UInt8 kEscape = 0x1B;
 constexpr UInt8 kShiftOut = 0x0E;
 constexpr UInt8 kShiftIn = 0x0F;
 constexpr UInt8 kDesignator[4] = {kEscape, '$', ')', 'C'};
