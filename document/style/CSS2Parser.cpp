@@ -165,6 +165,14 @@ bool CSS2Parser::IsWhite(long pos) const {
     return pos < mLength && (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ');
 }
 
+bool CSS2Parser::StartsIdentifier(long pos) const {
+    if (At(pos) == '-') ++pos;
+    if (pos >= mLength) return false;
+    const UniChar c = At(pos);
+    if (c == '\\') return pos + 1 < mLength && At(pos + 1) != '\n' && At(pos + 1) != '\r' && At(pos + 1) != '\f';
+    return IsASCIILetter(c) || c == '_' || c >= 128;
+}
+
 long CSS2Parser::SkipWhiteSpace(long pos) const {
     while (IsWhite(pos))
         ++pos;
@@ -804,6 +812,12 @@ long CSS2Parser::SkipUntilSemicolon(long pos, bool consume) const {
 // ---- Grammar ----
 
 long CSS2Parser::ParseAtRule(long pos) {
+    // "@" not followed by a name starts no at-rule: the statement is malformed and goes up to
+    // the end of the next block.
+    if (!StartsIdentifier(pos + 1)) {
+        ErrorReport(4, pos, kKindError, nullptr, 0);
+        return SkipUntilBlock(pos + 1);
+    }
     std::string name;
     pos = ParseKeyword(pos + 1, name);
     pos = SkipWhiteSpaceAndComments(pos);
@@ -863,7 +877,8 @@ long CSS2Parser::ParseBlock(long pos) {
         pos = SkipWhiteSpaceAndComments(pos);
         if (At(pos) == '}')
             return pos + 1;
-        pos = ParseRuleset(pos);
+        // An at-rule where only rulesets may stand is skipped by the rules of at-rules.
+        pos = At(pos) == '@' ? SkipAtRule(pos) : ParseRuleset(pos);
         pos = SkipWhiteSpaceAndComments(pos);
         if (pos <= start)
             pos = start + 1;
@@ -960,8 +975,9 @@ long CSS2Parser::ParseSelector(long pos, CSS2Selector* selector) {
         case '#':
         case '.': {
             CSSText name;
+            const bool identifier = StartsIdentifier(pos + 1);
             pos = ParseIdentifier(pos + 1, name);
-            if (name.size() <= 1) {
+            if (name.size() <= 1 || !identifier) {
                 ErrorReport(c == '#' ? 11 : 12, start, kKindError, nullptr, 0);
                 selector->SetInvalid();
             } else if (c == '#') {
@@ -1016,6 +1032,12 @@ long CSS2Parser::ParseSelector(long pos, CSS2Selector* selector) {
             continue;
         case '[': {
             std::string name;
+            if (!StartsIdentifier(SkipWhiteSpace(pos + 1))) {
+                ErrorReport(6, pos, kKindError, nullptr, 0);
+                pos = fail(pos);
+                remembered = pos;
+                continue;
+            }
             pos = ParseKeyword(SkipWhiteSpace(pos + 1), name);
             const int16_t attribute = name.empty() ? 0 : mElementList->AddAttribute(name.c_str());
             pos = SkipWhiteSpace(pos);

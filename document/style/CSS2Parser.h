@@ -86,6 +86,9 @@ private:
     // Scanner primitives.
     UniChar At(long pos) const { return pos < mLength ? mText[size_t(pos)] : UniChar(0); }
     bool IsWhite(long pos) const;
+    // Whether an identifier starts at pos: an optional "-", then a letter, "_", a character
+    // beyond ASCII or an escape.
+    bool StartsIdentifier(long pos) const;
     long SkipWhiteSpace(long pos) const;
     long SkipWhiteSpaceAndComments(long pos) const;
     long ParseEscape(long pos, UniChar& out, bool& produced) const;

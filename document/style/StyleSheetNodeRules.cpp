@@ -7,6 +7,7 @@
 #include "document/style/LayoutProperties.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeAttr.h"
+#include "document/tree/TreeServices.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/UnicodeText.h"
 #include "foundation/settings/Preferences.h"
@@ -121,8 +122,28 @@ void StyleSheetNodeRules::ApplyRules(LayoutProperties* style) {
 
 namespace {
 
+// A length inherits as the parent computed it: ems and exes of the parent's font become
+// pixels here, or the child would take them again at its own font size.
+class Computed {
+public:
+    explicit Computed(const LayoutProperties* from) : mNode(from->GetNode()) {}
+    const CSS2Unit* operator()(const CSS2Unit* value) {
+        if (!value || !mNode || (value->unit != kCSSUnitEm && value->unit != kCSSUnitEx)) return value;
+        float pixels = value->value * mNode->GetFontSize();
+        if (value->unit == kCSSUnitEx) pixels *= GetTreeServices().XHeightRatio(mNode);
+        mValues[mUsed % 2] = CSS2Unit{pixels, kCSSUnitPixels};
+        return &mValues[mUsed++ % 2];
+    }
+
+private:
+    Node* mNode;
+    CSS2Unit mValues[2];
+    int mUsed = 0;
+};
+
 // The parent's value of one property into the target (an inherit declaration).
 void CopyProperty(CSSPropertyID property, const LayoutProperties* from, LayoutProperties* to) {
+    Computed px(from);
     switch (property) {
     case kCSSPropertyBackgroundAttachment: to->SetBackgroundScrolling(from->GetBackgroundScrolling()); break;
     case kCSSPropertyBackgroundColor: to->SetBackgroundColor(from->GetBackgroundColor()); break;
@@ -141,32 +162,32 @@ void CopyProperty(CSSPropertyID property, const LayoutProperties* from, LayoutPr
     case kCSSPropertyBorderLeftColors: to->SetBorderColorsLeft(from->GetBorderColorsLeft()); break;
     case kCSSPropertyBorderBottomColors: to->SetBorderColorsBottom(from->GetBorderColorsBottom()); break;
     case kCSSPropertyBorderRightColors: to->SetBorderColorsRight(from->GetBorderColorsRight()); break;
-    case kCSSPropertyBorderTopWidth: to->SetBorderWidthTop(from->GetBorderWidthTop()); break;
-    case kCSSPropertyBorderLeftWidth: to->SetBorderWidthLeft(from->GetBorderWidthLeft()); break;
-    case kCSSPropertyBorderBottomWidth: to->SetBorderWidthBottom(from->GetBorderWidthBottom()); break;
-    case kCSSPropertyBorderRightWidth: to->SetBorderWidthRight(from->GetBorderWidthRight()); break;
+    case kCSSPropertyBorderTopWidth: to->SetBorderWidthTop(px(from->GetBorderWidthTop())); break;
+    case kCSSPropertyBorderLeftWidth: to->SetBorderWidthLeft(px(from->GetBorderWidthLeft())); break;
+    case kCSSPropertyBorderBottomWidth: to->SetBorderWidthBottom(px(from->GetBorderWidthBottom())); break;
+    case kCSSPropertyBorderRightWidth: to->SetBorderWidthRight(px(from->GetBorderWidthRight())); break;
     case kCSSPropertyBorderTopStyle: to->SetBorderStyleTop(from->GetBorderStyleTop()); break;
     case kCSSPropertyBorderLeftStyle: to->SetBorderStyleLeft(from->GetBorderStyleLeft()); break;
     case kCSSPropertyBorderBottomStyle: to->SetBorderStyleBottom(from->GetBorderStyleBottom()); break;
     case kCSSPropertyBorderRightStyle: to->SetBorderStyleRight(from->GetBorderStyleRight()); break;
-    case kCSSPropertyMarginTop: to->SetMarginTop(from->GetMarginTop()); break;
-    case kCSSPropertyMarginLeft: to->SetMarginLeft(from->GetMarginLeft()); break;
-    case kCSSPropertyMarginBottom: to->SetMarginBottom(from->GetMarginBottom(), from->GetAuthorMarginBottom()); break;
-    case kCSSPropertyMarginRight: to->SetMarginRight(from->GetMarginRight()); break;
-    case kCSSPropertyPaddingTop: to->SetPaddingTop(from->GetPaddingTop()); break;
-    case kCSSPropertyPaddingLeft: to->SetPaddingLeft(from->GetPaddingLeft()); break;
-    case kCSSPropertyPaddingBottom: to->SetPaddingBottom(from->GetPaddingBottom()); break;
-    case kCSSPropertyPaddingRight: to->SetPaddingRight(from->GetPaddingRight()); break;
-    case kCSSPropertyWidth: to->SetWidth(from->GetWidth()); break;
-    case kCSSPropertyMinWidth: to->SetMinWidth(from->GetMinWidth()); break;
-    case kCSSPropertyMaxWidth: to->SetMaxWidth(from->GetMaxWidth()); break;
-    case kCSSPropertyHeight: to->SetHeight(from->GetHeight()); break;
-    case kCSSPropertyMinHeight: to->SetMinHeight(from->GetMinHeight()); break;
-    case kCSSPropertyMaxHeight: to->SetMaxHeight(from->GetMaxHeight()); break;
-    case kCSSPropertyTop: to->SetTop(from->GetTop()); break;
-    case kCSSPropertyLeft: to->SetLeft(from->GetLeft()); break;
-    case kCSSPropertyBottom: to->SetBottom(from->GetBottom()); break;
-    case kCSSPropertyRight: to->SetRight(from->GetRight()); break;
+    case kCSSPropertyMarginTop: to->SetMarginTop(px(from->GetMarginTop())); break;
+    case kCSSPropertyMarginLeft: to->SetMarginLeft(px(from->GetMarginLeft())); break;
+    case kCSSPropertyMarginBottom: to->SetMarginBottom(px(from->GetMarginBottom()), from->GetAuthorMarginBottom()); break;
+    case kCSSPropertyMarginRight: to->SetMarginRight(px(from->GetMarginRight())); break;
+    case kCSSPropertyPaddingTop: to->SetPaddingTop(px(from->GetPaddingTop())); break;
+    case kCSSPropertyPaddingLeft: to->SetPaddingLeft(px(from->GetPaddingLeft())); break;
+    case kCSSPropertyPaddingBottom: to->SetPaddingBottom(px(from->GetPaddingBottom())); break;
+    case kCSSPropertyPaddingRight: to->SetPaddingRight(px(from->GetPaddingRight())); break;
+    case kCSSPropertyWidth: to->SetWidth(px(from->GetWidth())); break;
+    case kCSSPropertyMinWidth: to->SetMinWidth(px(from->GetMinWidth())); break;
+    case kCSSPropertyMaxWidth: to->SetMaxWidth(px(from->GetMaxWidth())); break;
+    case kCSSPropertyHeight: to->SetHeight(px(from->GetHeight())); break;
+    case kCSSPropertyMinHeight: to->SetMinHeight(px(from->GetMinHeight())); break;
+    case kCSSPropertyMaxHeight: to->SetMaxHeight(px(from->GetMaxHeight())); break;
+    case kCSSPropertyTop: to->SetTop(px(from->GetTop())); break;
+    case kCSSPropertyLeft: to->SetLeft(px(from->GetLeft())); break;
+    case kCSSPropertyBottom: to->SetBottom(px(from->GetBottom())); break;
+    case kCSSPropertyRight: to->SetRight(px(from->GetRight())); break;
     case kCSSPropertyPosition: to->SetPosition(from->GetPosition()); break;
     case kCSSPropertyFloat: to->SetFloat(from->GetFloat()); break;
     case kCSSPropertyZIndex: to->SetZIndex(from->GetZIndex()); break;
@@ -179,22 +200,22 @@ void CopyProperty(CSSPropertyID property, const LayoutProperties* from, LayoutPr
     case kCSSPropertyTextTransform: to->SetTextTransform(from->GetTextTransform()); break;
     case kCSSPropertyTextAlign: to->SetTextAlign(from->GetTextAlign()); break;
     case kCSSPropertyTextDecoration: to->SetTextDecoration(from->GetTextDecoration()); break;
-    case kCSSPropertyTextIndent: to->SetTextIndent(from->GetTextIndent()); break;
+    case kCSSPropertyTextIndent: to->SetTextIndent(px(from->GetTextIndent())); break;
     case kCSSPropertyWhiteSpace: to->SetWhiteSpace(from->GetWhiteSpace(true)); break;
     case kCSSPropertyTextShadow: to->SetTextShadow(from->GetTextShadow()); break;
-    case kCSSPropertyWordSpacing: to->SetWordSpacing(from->GetWordSpacing()); break;
-    case kCSSPropertyLetterSpacing: to->SetLetterSpacing(from->GetLetterSpacing()); break;
+    case kCSSPropertyWordSpacing: to->SetWordSpacing(px(from->GetWordSpacing())); break;
+    case kCSSPropertyLetterSpacing: to->SetLetterSpacing(px(from->GetLetterSpacing())); break;
     case kCSSPropertyListStyleType: to->SetListStyleType(from->GetListStyleType()); break;
     case kCSSPropertyListStylePosition: to->SetListStylePosition(from->GetListStylePosition()); break;
     case kCSSPropertyListStyleImage: to->SetListStyleImage(from->GetListStyleImage()); break;
     case kCSSPropertyMarkerOffset: to->SetMarkerOffset(from->GetMarkerOffset()); break;
     case kCSSPropertyBorderCollapse: to->SetBorderCollapse(from->GetBorderCollapse()); break;
-    case kCSSPropertyBorderSpacing: to->SetBorderSpacing(from->GetBorderSpacingH(), from->GetBorderSpacingV()); break;
+    case kCSSPropertyBorderSpacing: to->SetBorderSpacing(px(from->GetBorderSpacingH()), px(from->GetBorderSpacingV())); break;
     case kCSSPropertyCaptionSide: to->SetCaptionSide(from->GetCaptionSide()); break;
     case kCSSPropertyEmptyCells: to->SetShowEmptyCells(from->GetShowEmptyCells()); break;
     case kCSSPropertyTableLayout: to->SetFixedTableLayout(from->GetFixedTableLayout()); break;
     case kCSSPropertyOutlineColor: to->SetOutlineColor(from->GetOutlineColor()); break;
-    case kCSSPropertyOutlineWidth: to->SetOutlineWidth(from->GetOutlineWidth()); break;
+    case kCSSPropertyOutlineWidth: to->SetOutlineWidth(px(from->GetOutlineWidth())); break;
     case kCSSPropertyOutlineStyle: to->SetOutlineStyle(from->GetOutlineStyle()); break;
     case kCSSPropertyColor: to->SetColor(from->GetColor()); break;
     case kCSSPropertyCursor: to->SetCursor(from->GetCursor()); break;

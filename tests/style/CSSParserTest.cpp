@@ -188,6 +188,33 @@ TEST(CSS2Parser, ReadsRulesAroundMarkupCommentsAndRecoversFromBadRules) {
     EXPECT_EQ(DumpRuleset(unclosed->First()), std::vector<std::string>{"color: #ff0000"});
 }
 
+// "@" without a name, and selectors whose class, id or attribute name is no identifier, make
+// the whole statement invalid, up to the end of its block; an at-rule inside @media is skipped
+// alone. The ruleset that follows survives each time.
+TEST(CSS2Parser, DropsStatementsWithoutProperNames) {
+    const struct {
+        const char* sheet;
+        int rulesets;
+    } cases[] = {
+        {"@ import 'x.css'; div { color: red } p { color: blue }", 1},
+        {"@-1import 'x.css'; div { color: red } p { color: blue }", 1},
+        {"@-import 'x.css'; p { color: blue }", 1},
+        {"[1digit], div { color: red } p { color: blue }", 1},
+        {".-1ident, div { color: red } p { color: blue }", 1},
+        {"#-1ident, div { color: red } p { color: blue }", 1},
+        {".--ident, div { color: red } p { color: blue }", 1},
+        {".-ident, #_x, .-\\31 x, [\\61] { color: blue }", 1},
+        {"@media all { @import 'x.css'; p { color: blue } }", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        auto sheet = ParseSheet(c.sheet);
+        EXPECT_EQ(sheet->parser->CountRulesets(), c.rulesets);
+        ASSERT_NE(sheet->First(), nullptr);
+        EXPECT_EQ(DumpRuleset(sheet->First()), std::vector<std::string>{"color: #0000ff"});
+    }
+}
+
 TEST(CSS2Parser, RecordsImportsAndMediaMasks) {
     auto sheet = ParseSheet(
         "@import url(a.css);\n@import 'b.css' print, tv;\n@charset \"x\";\n@import \"c.css\" bogus-medium;\n"
