@@ -7,6 +7,8 @@
 #include "document/tree/NodeText.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 
+#include <algorithm>
+
 namespace {
 
 // A ::before box whose only child is a text that starts with a line feed.
@@ -43,6 +45,25 @@ TextLayoutObject* LayoutInline::GetTextLayout(short which) {
 
 // Text and inline elements add themselves to their container's formatting context in
 // document order, an element's children after it and between its start and end edges.
+void LayoutInline::GetMinMaxWidth(long* minimum, long* maximum, bool flag) {
+    if (!mNode->IsReplaced()) {
+        LayoutObject::GetMinMaxWidth(minimum, maximum, flag);
+        return;
+    }
+    if (mNode->IsHidden()) return;
+    const LayoutProperties* style = mNode->IsElement() ? mNode->GetLayoutPropertiesIfAny() : nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (style)
+        CalcReplacedElementDimensions(style->GetWidth(), style->GetHeight(), style->GetMinWidth(), style->GetMaxWidth(),
+                                      style->GetMinHeight(), style->GetMaxHeight(), 0, 0, width, height);
+    else
+        CalcReplacedElementDimensions(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, width, height);
+    const long total = long(std::max(0, width)) + GetMBP(false);
+    *minimum = std::max(*minimum, total);
+    *maximum = std::max(*maximum, total);
+}
+
 void LayoutInline::Layout(bool) {
     if (IsLayouted() || mNode->IsHidden()) return;
     mNode->InitBackgroundImage();

@@ -24,6 +24,9 @@ public:
     // The container's context; none without container or when the container is the node.
     TextLayoutObject* GetTextLayout(short which) override;
     void Layout(bool childrenOnly) override;
+    // A replaced element (an image in a line) is as wide as its used width and edges; other
+    // inline boxes answer from their content.
+    void GetMinMaxWidth(long* minimum, long* maximum, bool flag) override;
 
     int32_t GetTop() const override { return mTop; }
     int32_t GetLeft() const override { return mLeft; }

@@ -775,8 +775,11 @@ void TextLayoutObject::AddBlockNode(Node* node) {
     style->transform = 0;
     style->smallCaps = false;
     const UniChar nbsp = kNoBreakSpace;
-    const uint8_t kind = node->IsReplaced() ? TextLayoutNode::kReplaced : TextLayoutNode::kInlineBlock;
-    AddText(&nbsp, 1, style, nullptr, node, uint8_t(TextLayoutNode::kNoWrap | kind));
+    uint8_t flags = TextLayoutNode::kNoWrap;
+    flags |= node->IsReplaced() ? TextLayoutNode::kReplaced : TextLayoutNode::kInlineBlock;
+    const uint8_t mode = style->whiteSpace;
+    if (mode != 1 && mode != 2 && mode != 5) flags |= TextLayoutNode::kWrapsBetween;
+    AddText(&nbsp, 1, style, nullptr, node, flags);
     Set(kAfterWhiteSpace, false);
 }
 
@@ -1143,8 +1146,11 @@ void TextLayoutObject::RenderText(int32_t start, int32_t length, StyleObject* st
 
     // No-wrap: the chain of no-wrap runs ending with this one moves as one piece.
     int32_t sequence = start;
-    for (int32_t i = int32_t(mRuns.size()) - 2; i >= 0 && mRuns[size_t(i)]->IsNoWrap(); --i)
+    const bool wrapsBetween = (runFlags & TextLayoutNode::kWrapsBetween) != 0;
+    for (int32_t i = int32_t(mRuns.size()) - 2; i >= 0 && mRuns[size_t(i)]->IsNoWrap(); --i) {
+        if (wrapsBetween && mRuns[size_t(i)]->WrapsBetween()) break;
         sequence = mRuns[size_t(i)]->start;
+    }
     int32_t p = std::max(sequence, line->start);
     const bool replaced = (runFlags & TextLayoutNode::kReplaced) != 0;
     while (p < runEnd) {

@@ -77,7 +77,9 @@ struct TextLayoutSegment {
 
 // One run: a piece of the buffer in one node's style.
 struct TextLayoutNode {
-    enum : uint8_t { kNoWrap = 1, kInlineBlock = 2, kReplaced = 4, kLeftSpacer = 8, kRightSpacer = 16 };
+    // kWrapsBetween: an image or inline-block where lines may wrap; a line may break between
+    // two such boxes even with nothing between them.
+    enum : uint8_t { kNoWrap = 1, kInlineBlock = 2, kReplaced = 4, kLeftSpacer = 8, kRightSpacer = 16, kWrapsBetween = 32 };
     Node* node = nullptr;
     StyleObject* style = nullptr;  // owned by the context
     int32_t start = 0;
@@ -86,6 +88,7 @@ struct TextLayoutNode {
 
     bool IsNoWrap() const { return flags & kNoWrap; }
     bool IsObject() const { return flags & (kInlineBlock | kReplaced); }
+    bool WrapsBetween() const { return flags & kWrapsBetween; }
     bool IsSpacer() const { return flags & (kLeftSpacer | kRightSpacer); }
     int32_t End() const { return start + length; }
 };

@@ -343,11 +343,15 @@ private:
         return shift;
     }
 
+    // An inline element's border box on a line: its font's content area around its baseline,
+    // grown by its paddings and borders.
     void Extent(Node* node, const TextLayoutLine& line, long y, long& top, long& bottom) {
-        TextArea(long(node->GetFontSize()), line, y + BaselineShift(node), top, bottom);
+        const long baseline = y + BaselineShift(node) + line.topExtra + line.textAscent;
+        int32_t ascent = 0, descent = 0;
+        TextLayoutObject::ContentExtents(node, &ascent, &descent);
         const InlineEdges e = EdgesOf(node);
-        top -= e.paddingTop + e.borderTop;
-        bottom += e.paddingBottom + e.borderBottom + 1;
+        top = baseline - ascent - e.paddingTop - e.borderTop;
+        bottom = baseline + descent + e.paddingBottom + e.borderBottom;
     }
 
     // Pass 2: text shadows, each one laid as rings of faint copies of the text around its

@@ -273,6 +273,37 @@ TEST_F(EmbeddedObjectTest, ASizeToldAfterLayoutLaysThePageOutAgain) {
     EXPECT_EQ(ContentSize(body), before);
 }
 
+// An image without a size widens the table cell and the inline-block around it to its
+// picture, and again when it tells a new size: the heading in the next cell moves aside and
+// the inline-block stays around its image.
+TEST_F(EmbeddedObjectTest, ImagesWidenTheirCellsAndInlineBlocksWhenTheirSizeIsKnown) {
+    Load("<body style='margin: 0; font: 10px/1 Ahem'><table cellspacing=0 cellpadding=0><tr>"
+         "<td id=cell><img id=icon src=gradient.jpg></td><td id=heading>x</td></tr></table>"
+         "<span id=box style='display: inline-block'><img id=inner src=gradient.jpg></span>");
+    NodeObject* icon = Object("icon");
+    NodeObject* inner = Object("inner");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ContentSize(Element("cell")).substr(0, 3), "24x");
+    EXPECT_EQ(LayoutObject::Of(Element("heading"))->GetLeft(), 24);
+    EXPECT_EQ(ContentSize(Element("box")).substr(0, 3), "24x");
+
+    Document& page = mPage.GetDocument();
+    for (NodeObject* image : {icon, inner}) {
+        ImageSizeInfo size;
+        size.handle = static_cast<ImageObject*>(image->GetData()->GetDataID());
+        size.user = image;
+        size.width = 40;
+        size.height = 30;
+        page.ListenToMessage(msg_ImageSize, &size);
+    }
+    ASSERT_TRUE(HeadlessPage::PumpUntil([&] { return Settled(); }, 30));
+    EXPECT_EQ(ContentSize(Element("cell")).substr(0, 3), "40x");
+    EXPECT_EQ(LayoutObject::Of(Element("heading"))->GetLeft(), 40);
+    EXPECT_EQ(ContentSize(Element("box")).substr(0, 3), "40x");
+    EXPECT_EQ(LayoutObject::Of(inner)->GetLeft(), LayoutObject::Of(Element("box"))->GetLeft());
+}
+
 // A local picture shows in a local page; a remote page naming the same file gets neither the
 // image (even though the image cache holds it, done, from the local page) nor the background.
 TEST_F(EmbeddedObjectTest, ARemotePageReachesNoLocalPictures) {
