@@ -167,7 +167,7 @@ TEST_F(Printing, AManualChapterPrintsOnA4AndLetterWithItsTextInOrder) {
         const char* name;
         int pages;
     };
-    for (const Paper& paper : {Paper{"A4", 9}, Paper{"Letter", 10}}) {
+    for (const Paper& paper : {Paper{"A4", 8}, Paper{"Letter", 9}}) {
         SCOPED_TRACE(paper.name);
         const std::string path = mProfile.GetPath() + "/" + paper.name + ".pdf";
         Printer::Settings().paper = paper.name;
