@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/style/CSSIdentifiers.h"
@@ -286,6 +287,18 @@ UInt32 StyleObject::GetDefaultFontID(SInt16 inFamily) {
 }
 
 bool StyleObject::FontCacheGetID(const UniChar* inName, SInt32& outID) {
+    // Every text run asks by its family names, mostly written as the entry was: the same
+    // characters are looked for first (no two entries differ only in case, so a name found
+    // so is the one the comparison without case finds).
+    const std::u16string_view name = inName != nullptr ? std::u16string_view(reinterpret_cast<const char16_t*>(inName),
+                                                                              size_t(UnicodeText::UniCharStringLength(inName)))
+                                                        : std::u16string_view();
+    for (const FontNameEntry& e : sFontIDList) {
+        if (inName != nullptr && e.name == name) {
+            outID = e.id;
+            return true;
+        }
+    }
     for (const FontNameEntry& e : sFontIDList) {
         if (UnicodeText::UniCharStringICompare(reinterpret_cast<const UniChar*>(e.name.c_str()), inName) == 0) {
             outID = e.id;
