@@ -1,0 +1,136 @@
+// A 5 MB table page opened as the browser opens it: 24,000 rows of eight cells, each with a
+// short text and some with a link, loaded by its file: URL in an 800 by 600 page (parsed with
+// its elements styled, laid out from the heartbeat) and its first screen of rows drawn. Beside
+// the time it reports what the page costs in memory: the growth of the process's resident
+// size over the load, the page's nodes and layout boxes, and that growth per node and per box.
+// The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils) building the
+// same page's tree, timed by itself, with the peak resident size of its process.
+
+#include "document/controller/Document.h"
+#include "document/controller/HeadlessPage.h"
+#include "document/layout/LayoutObject.h"
+#include "document/tree/Node.h"
+#include "document/tree/NodeIterator.h"
+#include "platform/graphics/GrafPort.h"
+#include "platform/graphics/QuickDraw.h"
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 24000;
+constexpr int kColumns = 8;
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+
+const std::string& PagePath() {
+    static const std::string path = [] {
+        const std::string file = "/tmp/tolm-big-table-bench.html";
+        std::ofstream out(file, std::ios::binary);
+        out << "<html><head><title>A big table</title></head><body><table border=1>\n";
+        for (int r = 0; r < kRows; ++r) {
+            out << "<tr>";
+            for (int c = 0; c < kColumns; ++c) {
+                if (c == 0) out << "<td><a href=\"row" << r << ".html\">Row " << r << "</a>";
+                else out << "<td align=right>" << r * kColumns + c << " items";
+            }
+            out << "\n";
+        }
+        out << "</table></body></html>\n";
+        return file;
+    }();
+    return path;
+}
+
+// The process's resident size in bytes.
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+void BM_Ours_FirstRows(benchmark::State& state) {
+    GrafPort canvas(kWidth, kHeight);
+    double grown = 0;
+    long nodes = 0, boxes = 0;
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        auto page = std::make_unique<HeadlessPage>(kWidth, kHeight);
+        std::string failure;
+        if (!page->Load(("file://" + PagePath()).c_str(), 300, failure)) {
+            state.SkipWithError(("the page did not load: " + failure).c_str());
+            return;
+        }
+        Node* root = page->GetDocument().GetRootNode();
+        {
+            StPortSaver saver;
+            SetPort(&canvas);
+            Rect update{0, 0, kHeight, kWidth};
+            if (root) root->Draw(update);
+        }
+        state.PauseTiming();
+        // The first load's growth: later ones reuse what the one before gave back.
+        grown = std::max(grown, ResidentBytes() - before);
+        nodes = boxes = 0;
+        NodeIterator walk(root, nullptr);
+        for (Node* n = root; n != nullptr; n = walk.GetNext()) {
+            ++nodes;
+            if (LayoutObject::Of(n) != nullptr) ++boxes;
+        }
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = double(nodes);
+    state.counters["boxes"] = double(boxes);
+    state.counters["MB"] = grown / 1e6;
+    state.counters["bytes_per_node"] = nodes > 0 ? grown / double(nodes) : 0;
+    state.counters["bytes_per_box"] = boxes > 0 ? grown / double(boxes) : 0;
+}
+BENCHMARK(BM_Ours_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// xmllint prints "Parsing took N ms"; GNU time (Debian package time) prints its peak resident
+// size (a child's own accounting would count the benchmark it was forked from).
+void BM_Peer_XmllintParse(benchmark::State& state) {
+    const std::string command = "/usr/bin/time -f 'peak %M' xmllint --html --noout --timing '" + PagePath() + "' 2>&1";
+    double peakKB = 0;
+    for (auto _ : state) {
+        FILE* peer = popen(command.c_str(), "r");
+        double milliseconds = -1;
+        char line[4096];
+        while (peer && std::fgets(line, sizeof line, peer)) {
+            double taken = 0;
+            if (std::sscanf(line, "Parsing took %lf ms", &taken) == 1) milliseconds = taken;
+            if (std::sscanf(line, "peak %lf", &taken) == 1) peakKB = std::max(peakKB, taken);
+        }
+        if (peer) pclose(peer);
+        if (milliseconds < 0) {
+            state.SkipWithError("the peer (xmllint --html, Debian packages libxml2-utils and time) did not time its parse");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000.0);
+    }
+    state.counters["peak_MB"] = peakKB * 1024.0 / 1e6;
+}
+BENCHMARK(BM_Peer_XmllintParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunAndPrintRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.PrintRatio("first rows of a 5 MB table page", "BM_Ours_FirstRows", "BM_Peer_XmllintParse",
+                            "xmllint --html's parse of the same page");
+    });
+}
