@@ -452,8 +452,6 @@ void ScriptBridge::Install(bool on) {
     }
 }
 
-bool ScriptBridge::IsInstalled() { return sInstalled; }
-
 std::string ScriptBridge::UnicodeToZeph(const UniChar* text, long length) {
     std::string out;
     if (text == nullptr) return out;

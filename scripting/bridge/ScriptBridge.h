@@ -17,7 +17,6 @@ public:
     // Starts the engine (its shared constants, the application-wide listener, the user's
     // language) and makes documents use the bridge; off: documents run without scripts again.
     static void Install(bool on);
-    static bool IsInstalled();
 
     // Runs of scripts in progress in any document: while above 0 events and timers wait.
     static int32_t sScriptBusy;
