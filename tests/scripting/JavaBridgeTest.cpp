@@ -247,6 +247,17 @@ TEST_F(JavaBridge, JavaCodeReachesScriptObjectsAndFieldsTakeEveryKind) {
     });
 }
 
+TEST_F(JavaBridge, InlineScriptsOnTheParsersThreadReachJavaToo) {
+    JavaSettings java(1);
+    for (int round = 0; round < 3; ++round) {
+        HeadlessPage page(400, 300);
+        ASSERT_TRUE(LoadHTML(page, "<title>t</title><script>var list = new java.util.ArrayList(); list.add(" +
+                                       std::to_string(round) + "); document.title = 'max ' + "
+                                       "java.lang.Math.max(3, 4) + ' ' + list;</script><p>java</p>"));
+        EXPECT_EQ(page.GetDocument().GetTitle(), u"max 4 [" + std::u16string(1, char16_t(u'0' + round)) + u".0]");
+    }
+}
+
 TEST_F(JavaBridge, JavaCannotCarryAScriptObjectToAnotherSite) {
     JavaSettings java(1);
     HeadlessPage other(400, 300), own(400, 300);
