@@ -5,6 +5,7 @@
 #include "zeph/Zeph.h"
 #include "zeph/ZephContext.h"
 #include "zeph/ZephGlobals.h"
+#include "zeph/ZephJava.h"
 #include "zeph/ZephMemory.h"
 #include "zeph/ZephMessages.h"
 #include "zeph/ZephTypeObject.h"
@@ -78,6 +79,8 @@ void ZephControl::closeWindow(Zeph* engine)
     engine->closing = 1;
     engine->gcRoot = 0;
     engine->deleteTimeouts();
+    if (ZephJavaBridge* java = ZephJavaBridge::get())
+        java->windowClosed(*engine);
     ZephWorld::emptyGlobalObject(*engine);
     // Scripts that still hold this window find the library, no document, closed true, and
     // the window itself as its parent and top.

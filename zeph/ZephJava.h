@@ -20,6 +20,9 @@ public:
     virtual bool sameJavaObject(ZephTypeObject* a, ZephTypeObject* b) = 0;
     // Called by the collector after its other roots: the script objects Java holds.
     virtual void gcMarkJavaRoots() = 0;
+    // The window's engine closes: what Java holds of it is let go (Java's handles of it name
+    // nothing from now on), so Java cannot keep a closed window's objects alive.
+    virtual void windowClosed(Zeph& engine) = 0;
     // The browser's Java VM has started; environment is the starting thread's.
     virtual void javaVMStarted(JNIEnv_* environment) = 0;
 

@@ -43,6 +43,8 @@ public:
         ZephJavaVM::gcMark();
     }
 
+    void windowClosed(Zeph& engine) override { ZephJavaVM::forgetRoots(&engine); }
+
     void javaVMStarted(JNIEnv_* environment) override { registerJSObjectNativeMethods(environment); }
 };
 

@@ -137,6 +137,19 @@ void ZephJavaVM::forgetRoots() {
     sHandles.clear();
 }
 
+void ZephJavaVM::forgetRoots(Zeph* engine) {
+    for (auto it = sRoots.begin(); it != sRoots.end();) {
+        if (it->first->getEngine() == engine) {
+            sHandles.erase(it->second.handle);
+            it = sRoots.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sHandles.begin(); it != sHandles.end();)
+        it = it->second->getEngine() == engine ? sHandles.erase(it) : std::next(it);
+}
+
 void ZephJavaVM::addToGCRoot(ZephTypeObject* object) {
     if (!object) return;
     object->gcMark();

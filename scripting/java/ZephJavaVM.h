@@ -82,6 +82,8 @@ public:
     static void releaseCollected(JNIEnv* environment);
     // Every script value has gone (the engines were shut down): Java's handles name nothing now.
     static void forgetRoots();
+    // The same for the objects of one engine.
+    static void forgetRoots(Zeph* engine);
 
     static zeJavaType fieldName2Type(const char* name);
     static void freeJavaArguments(Zeph* engine, ZephJavaArguments& arguments);

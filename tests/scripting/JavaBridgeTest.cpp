@@ -277,6 +277,21 @@ TEST_F(JavaBridge, JavaCannotCarryAScriptObjectToAnotherSite) {
     EXPECT_EQ(leaked.find("hidden"), std::string::npos) << leaked;
 }
 
+TEST_F(JavaBridge, JavaLetsGoOfTheObjectsOfAClosedWindow) {
+    JavaSettings java(1);
+    {
+        HeadlessPage gone(400, 300);
+        ExpectCases(PageEngine(gone), {
+            {"Packages.TolmProbe.objectField = {v: 'kept'}; String(Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v'))",
+             "kept"},
+        });
+    }
+    HeadlessPage own(400, 300);
+    ExpectCases(PageEngine(own), {
+        {"String(Packages.TolmProbe.member(Packages.TolmProbe.objectField, 'v'))", "null"},
+    });
+}
+
 TEST_F(JavaBridge, PagesReachOnlyAllowedClassesAndOnlyWithJavaOn) {
     {
         JavaSettings java(1);
