@@ -1,7 +1,7 @@
 // A page's scripts reach Java in the running program: with the setting for the Java connection
 // on, an inline script (run on the page's parser thread) calls a Java method and builds a Java
 // list, and the page's title shows the answers; with it off, as on a new profile, the script
-// gets the runtime error for no Java.
+// gets the runtime error for no Java and no VM starts.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "browser/window/BrowserWindow.h"
 #include "foundation/settings/Preferences.h"
 #include "net/url/CURL.h"
+#include "platform/services/JavaVM.h"
 #include "tests/support/ProgramInProcess.h"
 
 namespace {
@@ -35,6 +36,7 @@ TEST_F(JavaInProgramTest, APageScriptCallsJavaOnlyWithTheSettingOn) {
         " catch (e) { document.title = e.message; }";
     EXPECT_EQ(Preferences::sScript.mJavaAccess, 0) << "Java is off on a new profile";
     EXPECT_EQ(TitleAfterScript("off.html", script), u"Java is not available");
+    EXPECT_EQ(RunningJavaVM(), nullptr) << "a VM started while Java is off";
     Preferences::sScript.mJavaAccess = 1;
     EXPECT_EQ(TitleAfterScript("on.html", script), u"max 2 size 2");
 }
