@@ -139,8 +139,9 @@ NPError DestroyStream(NPP inInstance, NPStream* inStream, NPReason inReason) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     Log("destroystream reason=" + std::to_string(inReason) + " bytes=" + std::to_string(data ? data->bytes : 0));
     if (data && data->head.size() >= 7 && data->head[0] == '#') {
+        const std::string digits = data->head.substr(1, 6);
         char* end = nullptr;
-        const unsigned long rgb = std::strtoul(data->head.substr(1, 6).c_str(), &end, 16);
+        const unsigned long rgb = std::strtoul(digits.c_str(), &end, 16);
         if (end && *end == 0) instance->colour = 0xFF000000 | uint32_t(rgb);
     } else if (!instance->coloured) {
         instance->colour = 0xFF0000FF;
