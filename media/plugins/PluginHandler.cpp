@@ -86,10 +86,10 @@ void PluginHandler::CloseCodeResource() {
     mHost.reset();
 }
 
-std::string PluginHandler::Call(const Writer& inRequest, int inPassed) {
+std::string PluginHandler::Call(const Writer& inRequest, int inPassed, std::string_view inTail) {
     if (mFailed || !mHost) return {};
     MessageChannel& channel = mHost->Channel();
-    if (channel.Send(inRequest.Frame(), inPassed) != MessageChannel::Status::kOK) {
+    if (channel.Send(inRequest.Frame(), inPassed, inTail) != MessageChannel::Status::kOK) {
         Fail();
         return {};
     }
@@ -211,9 +211,9 @@ int32_t PluginHandler::Write(PluginObject* inInstance, uint32_t inStream, int32_
                              const void* inBuffer) {
     if (!inBuffer || inLength < 1) return 0;
     Writer request(kWrite);
-    request.U32(inInstance->GetID()).U32(inStream).I32(inOffset);
-    request.Text(std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
-    const std::string answer = Call(request);
+    // The bytes follow their length as the frame's end, sent from the stream's own copy.
+    request.U32(inInstance->GetID()).U32(inStream).I32(inOffset).U32(uint32_t(inLength));
+    const std::string answer = Call(request, -1, std::string_view(static_cast<const char*>(inBuffer), size_t(inLength)));
     return answer.empty() ? 0 : Reader(answer).I32();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/plugins/PluginProtocol.h"
@@ -82,7 +83,8 @@ public:
 private:
     // Sends the request and waits for the answer, serving the host's requests meanwhile.
     // Empty (and the module failed) when the host died or did not answer in time.
-    std::string Call(const PluginProtocol::Writer& inRequest, int inPassed = -1);
+    // inTail is the request's end, sent from where it lies.
+    std::string Call(const PluginProtocol::Writer& inRequest, int inPassed = -1, std::string_view inTail = {});
     void Fail();
 
     FSSpec mFile;

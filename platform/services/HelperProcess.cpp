@@ -57,14 +57,16 @@ void MessageChannel::Close() {
     mDescriptor = -1;
 }
 
-MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPassed) {
-    if (mDescriptor < 0 || inFrame.size() > kMaxFrame) return Status::kClosed;
-    const uint32_t length = uint32_t(inFrame.size());
+MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPassed, std::string_view inTail) {
+    if (mDescriptor < 0 || inFrame.size() + inTail.size() > kMaxFrame) return Status::kClosed;
+    const uint32_t length = uint32_t(inFrame.size() + inTail.size());
     unsigned char header[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
-    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(inFrame.data()), inFrame.size()}};
+    iovec parts[3] = {{header, sizeof header},
+                      {const_cast<char*>(inFrame.data()), inFrame.size()},
+                      {const_cast<char*>(inTail.data()), inTail.size()}};
     msghdr message{};
     message.msg_iov = parts;
-    message.msg_iovlen = 2;
+    message.msg_iovlen = inTail.empty() ? 2 : 3;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     if (inPassed >= 0) {
         std::memset(control, 0, sizeof control);
@@ -76,7 +78,7 @@ MessageChannel::Status MessageChannel::Send(const std::string& inFrame, int inPa
         entry->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(entry), &inPassed, sizeof(int));
     }
-    size_t total = sizeof header + inFrame.size(), sent = 0;
+    size_t total = sizeof header + length, sent = 0;
     while (sent < total) {
         // MSG_NOSIGNAL: a peer that died must not end this process with SIGPIPE.
         ssize_t n = 0;

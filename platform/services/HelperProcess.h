@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One end of a frame channel. The descriptor is owned and closed with the channel.
@@ -24,8 +25,9 @@ public:
     MessageChannel(const MessageChannel&) = delete;
     MessageChannel& operator=(const MessageChannel&) = delete;
 
-    // Sends one frame, with inPassed (an open descriptor, or -1) travelling along.
-    Status Send(const std::string& inFrame, int inPassed = -1);
+    // Sends one frame, with inPassed (an open descriptor, or -1) travelling along. inTail, when
+    // given, is the frame's end, sent from where it is (large blocks are not copied first).
+    Status Send(const std::string& inFrame, int inPassed = -1, std::string_view inTail = {});
     // Waits at most inLimitMs (negative: without limit) for the next frame. A passed
     // descriptor lands in outPassed when that is given (else it is closed); -1 when none came.
     Status Receive(std::string& outFrame, int inLimitMs, int* outPassed = nullptr);

@@ -718,8 +718,9 @@ int main(int argc, char** argv) {
     MessageChannel channel(3);
     sChannel = &channel;
     sLibrary = OpenSharedLibrary(argv[1]);
+    // One buffer for every request: a stream's blocks are big, and a fresh one is zeroed first.
+    std::string frame;
     for (;;) {
-        std::string frame;
         int passed = -1;
         if (channel.Receive(frame, -1, &passed) != MessageChannel::Status::kOK) break;
         Serve(frame, passed);
