@@ -589,7 +589,8 @@ public:
     // The page goes: its site icon is given up, and its download stops unless another page
     // shows the same icon.
     void ReleaseFavIcon();
-    LListener* GetImageListener() { return static_cast<ExternalFileDocument*>(this); }
+    LListener* GetImageListener() override { return static_cast<ExternalFileDocument*>(this); }
+    PrefsEmbed* GetPictureSettings() override { return &mEmbed; }
     PrefsEmbed& GetEmbedPrefs() { return mEmbed; }
     bool IsStoppedByUser() const { return mFlags & kStoppedByUser; }
     // The scroll bars' messages 65000-65100 (data: ScrollMessage); true when taken.

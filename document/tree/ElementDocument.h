@@ -15,7 +15,10 @@
 
 #include <cstdint>
 
+class FSSpec;
+class LListener;
 struct FontFamilyList;
+struct PrefsEmbed;
 struct PrefsScript;
 
 class ElementDocument {
@@ -106,6 +109,14 @@ public:
     virtual void SetDefaultFontFamily(const FontFamilyList* family) = 0;
     // The default page margins in pixels.
     virtual void GetMargins(int16_t& horizontal, int16_t& vertical) = 0;
+
+    // ---- Pictures of elements ----
+    // The page's picture settings; null for a document that loads no pictures.
+    virtual PrefsEmbed* GetPictureSettings() { return nullptr; }
+    // Told when a picture of the page has come or changed; null for none.
+    virtual LListener* GetImageListener() { return nullptr; }
+    // The web archive the page was opened from; null for none.
+    virtual FSSpec* GetWebArchive() { return nullptr; }
 
     // ---- Frames and tables ----
     virtual void OnLoadFrameset(Node* frameset) = 0;

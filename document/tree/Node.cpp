@@ -1,7 +1,7 @@
 #include "document/tree/Node.h"
 
-#include "document/controller/Document.h"
 #include "document/style/LayoutProperties.h"
+#include "document/tree/ElementDocument.h"
 #include "document/tree/NodeAttr.h"
 #include "document/tree/NodeElement.h"
 #include "document/tree/NodeIterator.h"
@@ -15,6 +15,7 @@
 #include "document/tree/parser/ElementList.h"
 #include "document/tree/parser/HTMLVocabulary.h"
 #include "foundation/cstringtools.h"
+#include "foundation/settings/PrefsRecords.h"
 #include "media/objects/GlobalImageCache.h"
 #include "net/url/CURL.h"
 
@@ -63,7 +64,7 @@ void ReleaseBackgroundImage(Node* node) {
     if (handles.empty()) return;
     auto found = handles.find(node);
     if (found == handles.end()) return;
-    auto* page = dynamic_cast<Document*>(node->GetDocument());
+    ElementDocument* page = ElementDocumentOf(node);
     GlobalImageCache::Remove(found->second, node, page ? page->GetImageListener() : nullptr, false);
     handles.erase(found);
 }
@@ -264,11 +265,12 @@ void* Node::GetBackgroundImage(short which) {
 
 void Node::InitBackgroundImage() {
     if (!IsElement()) return;
-    auto* page = dynamic_cast<Document*>(mDocument);
+    ElementDocument* page = ElementDocumentOf(this);
+    PrefsEmbed* settings = page ? page->GetPictureSettings() : nullptr;
     LayoutProperties* style = GetLayoutPropertiesIfAny();
     const char* url = style ? style->GetBackgroundImage() : nullptr;
     // The page's embed settings may show no background images.
-    if (!page || !IsCachedBackground(url, page->GetPageURL()) || !page->GetEmbedPrefs().mShowBackgroundImages)
+    if (!settings || !IsCachedBackground(url, mDocument->GetPageURL()) || !settings->mShowBackgroundImages)
         url = nullptr;
     auto& handles = BackgroundImages();
     auto found = handles.find(this);
@@ -281,13 +283,13 @@ void Node::InitBackgroundImage() {
     }
     void* handle = nullptr;
     if (found != handles.end()) {
-        handle = GlobalImageCache::Change(url, page->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
-                                          page->GetEmbedPrefs(), found->second, this, listener, 0, false);
+        handle = GlobalImageCache::Change(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
+                                          *settings, found->second, this, listener, 0, false);
     } else {
         // The page tells the element when its picture has come (it is drawn then).
-        page->AddToNodeList(this, DocumentNodeList::kImages);
-        handle = GlobalImageCache::Add(url, page->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
-                                       page->GetEmbedPrefs(), this, listener, 0, false, nullptr);
+        mDocument->AddToNodeList(this, DocumentNodeList::kImages);
+        handle = GlobalImageCache::Add(url, mDocument->GetPageURL(), nullptr, page->GetWebArchive(), 0, 0,
+                                       *settings, this, listener, 0, false, nullptr);
     }
     if (handle) handles[this] = handle;
     else if (found != handles.end()) handles.erase(found);
