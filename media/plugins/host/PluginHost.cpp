@@ -229,7 +229,8 @@ void Status(NPP inInstance, const char* inText) {
 
 const char* UserAgent(NPP inInstance) {
     static std::string sAgent;
-    Reader answer(Call(Writer(kUserAgent).U32(InstanceID(inInstance))));
+    const std::string frame = Call(Writer(kUserAgent).U32(InstanceID(inInstance)));
+    Reader answer(frame);
     sAgent = std::string(answer.Text());
     return sAgent.c_str();
 }
@@ -243,7 +244,9 @@ void* GetJavaPeer(NPP) { return nullptr; }
 
 NPError GetValue(NPP inInstance, NPNVariable inVariable, void* outValue) {
     if (!outValue) return NPERR_INVALID_PARAM;
-    Reader answer(Call(Writer(kGetValue).U32(InstanceID(inInstance)).I32(inVariable)));
+    // The reader looks into the frame: it must outlive the reads.
+    const std::string frame = Call(Writer(kGetValue).U32(InstanceID(inInstance)).I32(inVariable));
+    Reader answer(frame);
     const NPError error = NPError(answer.I32());
     const uint32_t value = answer.U32();
     if (error != NPERR_NO_ERROR) return error;
