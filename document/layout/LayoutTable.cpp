@@ -478,6 +478,9 @@ void LayoutTable::InitArrayRow(Node* rowNode, int32_t r, int32_t rowsLeftInGroup
         if (!(fixed && (r != 0 || column.widthUnit != kTableUnitAuto))) {
             if (span == 1) {
                 TableWidths::SetIfGreater(column.widthValue, column.widthUnit, widthValue, widthUnit);
+                // A percentage gives the cell's content width: its paddings and borders come on top.
+                if (fixed && box && widthUnit == kTableUnitPercent && column.widthUnit == kTableUnitPercent)
+                    column.percentEdges = CellEdges(box, false, !(mTableFlags & kCollapse));
             } else if (widthUnit == kTableUnitPercent && !(widthValue == 100 && span == columns)) {
                 float taken = 0;
                 for (int32_t k = leftmost; k < leftmost + span; ++k)

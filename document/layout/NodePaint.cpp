@@ -489,13 +489,10 @@ void Node::DrawTableCell(Rect& update) {
     }
     if (IsHidden() || !cell->ShowEmptyCells()) return;
     Edges box = MarginBox(cell);
-    if (const int32_t given = cell->GetCellWidth(); given >= 0) {
-        // The cell box keeps a content width of at least one pixel; a narrower column (0 wide
-        // in a table of width 0) shows no more than its borders and paddings.
-        const long edges = long(cell->GetBorderLeft()) + cell->GetPaddingLeft() + cell->GetPaddingRight() +
-                           cell->GetBorderRight();
-        box.right = std::min(box.right, box.left + std::max<long>(given, edges));
-    }
+    // The cell's layout box keeps at least its paddings and borders; in a narrower column (0
+    // wide in a table of width 0, or an auto column a fixed layout leaves nothing) painting
+    // keeps to the column.
+    if (const int32_t given = cell->GetCellWidth(); given >= 0) box.right = std::min(box.right, box.left + long(given));
     if (!Meets(update, box.top, box.left, box.bottom, box.right)) return;
     DrawCellBackground(this, this, update, box.top, box.left, box.bottom, box.right,
                        (box.right - box.left) - cell->GetBorderLeft() - cell->GetBorderRight(),

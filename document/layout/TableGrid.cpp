@@ -199,7 +199,7 @@ void FixedLayout(TableGrid& grid, int32_t& contentWidth, int32_t spacing, int32_
         for (int32_t c = 0; c < columns; ++c) {
             TableColumn& column = grid.Column(c);
             if (column.widthUnit != kTableUnitPercent) continue;
-            column.width = Clamp32(double(base) * column.widthValue / 100.0);
+            column.width = Clamp32(double(base) * column.widthValue / 100.0 + column.percentEdges);
             used += column.width;
         }
     }

@@ -34,6 +34,7 @@ struct TableColumn {
     int32_t minimum = 0;
     int32_t maximum = 0;
     int32_t width = 0;          // the final width
+    int32_t percentEdges = 0;   // fixed layout: paddings and borders of the first-row cell whose percentage gives the width
     int32_t baselineScratch = 0;  // per-row work value of the vertical alignment
     int16_t textAlign = 0;
     Node* node = nullptr;  // the col or colgroup that describes the column

@@ -183,6 +183,13 @@ TEST(TolmRender, PagesThatSayTheSameDrawTheSame) {
                             "<span style=\"display:table-cell\">c</span>\n<span>d</span></span>",
          "<p><span><span>a</span> <span style=\"display:inline-table\"><span style=\"display:table-cell\">b</span>"
          "<span style=\"display:table-cell\">c</span></span> <span>d</span></span>"},
+        // In a fixed layout a percentage gives the cell's content width, its paddings come on
+        // top; the auto columns beside it get nothing and paint nothing of their paddings.
+        {"fixed-percent-cell",
+         "<table style=\"table-layout:fixed;width:100px;border-spacing:0\"><tr><td style=\"padding:50px 25px;"
+         "background:red\"></td><td style=\"padding:50px 25px;background:green;width:50%\"></td><td "
+         "style=\"padding:50px 25px;background:red\"></td></tr></table>",
+         "<div style=\"width:100px;height:100px;background:green\"></div>", "--height 120 "},
         // A row group's image is placed in the group's box: one picture at its bottom right
         // corner, as over a block of the same size.
         {"row-group-image",
