@@ -539,16 +539,18 @@ long CSS2Parser::ParseRect(long pos, CSS2Rect& rect, bool& valid) {
     return pos < mLength ? pos + 1 : pos;
 }
 
-long CSS2Parser::ParseColorComponent(long pos, int& value) const {
+long CSS2Parser::ParseColorComponent(long pos, int& value, bool& ok) const {
     pos = SkipWhiteSpace(pos);
     float n = 0;
+    const long start = pos;
     pos = ParseNumber(pos, n);
+    if (pos == start) ok = false;
     if (At(pos) == '%') {
         n = n * 255.0f / 100.0f;
         ++pos;
     }
     n = n < 0 ? 0 : n > 255 ? 255 : n;
-    value = int(n);
+    value = int(std::lround(n));
     return SkipWhiteSpace(pos);
 }
 
@@ -637,20 +639,34 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
         return pos;
     if (At(end) == '(') {
         if (EqualsNoCase(word, "rgb")) {
-            int r, g, b;
-            long p = ParseColorComponent(end + 1, r);
-            if (At(p) == ',') ++p;
-            p = ParseColorComponent(p, g);
-            if (At(p) == ',') ++p;
-            p = ParseColorComponent(p, b);
+            // Three components, between commas or all without: anything else makes the value
+            // invalid.
+            int r = 0, g = 0, b = 0;
+            bool ok = true;
+            long p = ParseColorComponent(end + 1, r, ok);
+            const bool commas = At(p) == ',';
+            const auto separator = [&] {
+                if (At(p) == ',') {
+                    if (!commas) ok = false;
+                    ++p;
+                } else if (commas) {
+                    ok = false;
+                }
+            };
+            separator();
+            p = ParseColorComponent(p, g, ok);
+            separator();
+            p = ParseColorComponent(p, b, ok);
             if (At(p) == ')') {
                 ++p;
             } else {
+                ok = false;
                 while (p < mLength && At(p) != ')')
                     ++p;
                 if (p < mLength)
                     ++p;
             }
+            error = !ok;
             color = RGB(r, g, b);
             return p;
         }
@@ -668,7 +684,8 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
     }
     if (ResolveInternalColor(word, color))
         return end;
-    if ((word.size() == 3 || word.size() == 6) && ColorDefinition::ResolveHex(word.c_str(), long(word.size()), rgb)) {
+    // Hexadecimal digits without their "#" are a colour only where the page is not strict.
+    if (IsLax() && (word.size() == 3 || word.size() == 6) && ColorDefinition::ResolveHex(word.c_str(), long(word.size()), rgb)) {
         color = CSS2Color();
         color.red = rgb.red;
         color.green = rgb.green;

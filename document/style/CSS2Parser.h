@@ -108,7 +108,9 @@ private:
     long ParseRect(long pos, CSS2Rect& rect, bool& valid);
     long ParseRectValue(long pos, CSS2Unit& value, bool& valid);
     long ParseColor(long pos, CSS2Color& color, bool& error);
-    long ParseColorComponent(long pos, int& value) const;
+    // One component of rgb(): a number or a percentage of 255, rounded and clamped; ok turns
+    // false when there is none.
+    long ParseColorComponent(long pos, int& value, bool& ok) const;
     long ParseHSLColor(long pos, CSS2Color& color, bool& error);
     long ParseMedia(long pos, UniChar terminator, short& mask, bool& bad);
     bool ResolveInternalColor(const std::string& word, CSS2Color& color) const;
