@@ -659,7 +659,7 @@ long CSS2Parser::ParseColor(long pos, CSS2Color& color, bool& error) {
             p = ParseColorComponent(p, b, ok);
             if (At(p) == ')') {
                 ++p;
-            } else {
+            } else if (p < mLength) {  // the end of the sheet closes what is open
                 ok = false;
                 while (p < mLength && At(p) != ')')
                     ++p;

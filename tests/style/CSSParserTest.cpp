@@ -186,6 +186,11 @@ TEST(CSS2Parser, ReadsRulesAroundMarkupCommentsAndRecoversFromBadRules) {
     auto unclosed = ParseSheet("p { color: red /* never closed");
     ASSERT_EQ(unclosed->parser->CountRulesets(), 1);
     EXPECT_EQ(DumpRuleset(unclosed->First()), std::vector<std::string>{"color: #ff0000"});
+
+    // The end of the sheet closes an rgb() left open too.
+    auto open = ParseSheet("p { color: rgb(0, 128, 0\n");
+    ASSERT_EQ(open->parser->CountRulesets(), 1);
+    EXPECT_EQ(DumpRuleset(open->First()), std::vector<std::string>{"color: #008000"});
 }
 
 // "@" without a name, and selectors whose class, id or attribute name is no identifier, make
