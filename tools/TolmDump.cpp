@@ -331,6 +331,9 @@ int main(int argc, char** argv) {
     if (scripts) scriptsOn.emplace();
     if (scripts && tree) return DumpTreeOfPage(file, bytes, charset, type);
     if (style) return DumpStyleOfPage(file, bytes, charset, type, cssFiles, cssTexts);
+    // The generic families (serif, monospace...) stand for the browser's default fonts, as
+    // they do when tolm-render draws the page.
+    if (boxes) Preferences::SetDefaultFonts();
     if (boxes) return DumpBoxesOfPage(file, bytes, charset, type, cssFiles, cssTexts, viewWidth, viewHeight);
 
     UnicodeText text(false);
