@@ -501,8 +501,10 @@ void LayoutBlock::Layout(bool childrenOnly) {
             pass.collapsePrevious = pass.topWithFirst = pass.bottomWithLast = false;
             pass.collapseContainingBlock = false;
         } else {
+            // Empty blocks before this one with nothing solid before them still hand their
+            // margins on.
             const LayoutObject* previousBox = Of(pass.previous);
-            if (!previousBox || (previousBox->IsInline() && !pass.previous->IsInlineContainer()))
+            if (previousBox ? previousBox->IsInline() && !pass.previous->IsInlineContainer() : !Of(pass.empty))
                 pass.collapsePrevious = false;
             if (mNode->IsInlineContainer() || pass.clipsOverflow) {
                 pass.topWithFirst = pass.bottomWithLast = false;
