@@ -59,6 +59,19 @@ TEST_F(ScriptURLs, AResultReplacesThePageAndNoResultLeavesIt) {
     }
 }
 
+// A script that moves the page (location, reload, history) wins over its own result: the
+// value of `location.href = ...` is the address, which must not become the page.
+TEST_F(ScriptURLs, AScriptThatMovesThePageDropsItsResult) {
+    HeadlessPage page(400, 300);
+    ASSERT_TRUE(LoadHTML(page, "<p>old</p>"));
+    const long before = page.GetDocument().GetDocumentID();
+    CURL target("javascript:location.href='data:text/html,<p>moved</p>'");
+    page.GetDocument().Open(target, nullptr, nullptr, nullptr, kOpenDocFromPage, false, false, false);
+    HeadlessPage::PumpUntil([&] { return TreeHolds(page, "\"moved\"") && page.GetDocument().IsLoadComplete(); }, 10);
+    EXPECT_NE(page.GetDocument().GetDocumentID(), before);
+    EXPECT_TRUE(TreeHolds(page, "\"moved\"")) << Tree(page);
+}
+
 TEST_F(ScriptURLs, DialogsOfTheScriptAskTheUserAndTheirAnswersCount) {
     mUser.confirms = {true};
     HeadlessPage page(400, 300);
