@@ -2,13 +2,17 @@
 // short text and some with a link, loaded by its file: URL in an 800 by 600 page (parsed with
 // its elements styled, laid out from the heartbeat) and its first screen of rows drawn. Beside
 // the time it reports what the page costs in memory: the growth of the process's resident
-// size over the load, the page's nodes and layout boxes, and that growth per node and per box.
+// size over the load, the page's nodes and layout boxes, that growth per node and per box, and
+// what the process still holds once the page is closed (with the allocator's free memory given
+// back to the system first, so only what is still allocated counts) beside the entries left in
+// the shared pool of text layouts.
 // The peer is libxml2's HTML parser (xmllint --html, Debian package libxml2-utils) building the
 // same page's tree, timed by itself, with the peak resident size of its process.
 
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutObject.h"
+#include "document/layout/TextLayoutObject.h"
 #include "document/tree/Node.h"
 #include "document/tree/NodeIterator.h"
 #include "platform/graphics/GrafPort.h"
@@ -18,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +70,7 @@ double ResidentBytes() {
 void BM_Ours_FirstRows(benchmark::State& state) {
     GrafPort canvas(kWidth, kHeight);
     double grown = 0;
+    double kept = 0;
     long nodes = 0, boxes = 0;
     for (auto _ : state) {
         const double before = ResidentBytes();
@@ -91,6 +97,8 @@ void BM_Ours_FirstRows(benchmark::State& state) {
             if (LayoutObject::Of(n) != nullptr) ++boxes;
         }
         page.reset();
+        malloc_trim(0);
+        kept = std::max(kept, ResidentBytes() - before);
         state.ResumeTiming();
     }
     state.counters["nodes"] = double(nodes);
@@ -98,6 +106,8 @@ void BM_Ours_FirstRows(benchmark::State& state) {
     state.counters["MB"] = grown / 1e6;
     state.counters["bytes_per_node"] = nodes > 0 ? grown / double(nodes) : 0;
     state.counters["bytes_per_box"] = boxes > 0 ? grown / double(boxes) : 0;
+    state.counters["MB_after_close"] = kept / 1e6;
+    state.counters["pool_entries_after_close"] = double(TextLayoutCache::Shared().GetCapacity());
 }
 BENCHMARK(BM_Ours_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 

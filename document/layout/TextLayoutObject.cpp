@@ -18,6 +18,7 @@
 #include "platform/text/UTF.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -85,16 +86,22 @@ TextLayoutCache& TextLayoutCache::Shared() {
 }
 
 TextLayout* TextLayoutCache::CreateTextLayout() {
-    if (mFree.empty()) {
-        const size_t old = mEntries.size();
-        const size_t grown = std::max<size_t>(32, old * 2);
-        if (grown > size_t(INT32_MAX)) return nullptr;
-        mEntries.resize(grown);
-        // Lowest index on top, so a new pool hands its entries out in order.
-        for (size_t i = grown; i > old; --i) mFree.push_back(int32_t(i - 1));
+    int32_t i = 0;
+    if (!mKept.empty()) {
+        i = mKept.back();
+        mKept.pop_back();
+    } else {
+        if (mEmpty.empty()) {
+            const size_t old = mEntries.size();
+            const size_t grown = std::max<size_t>(32, old * 2);
+            if (grown > size_t(INT32_MAX)) return nullptr;
+            mEntries.resize(grown);
+            // Lowest index on top, so a new pool hands its entries out in order.
+            for (size_t e = grown; e > old; --e) mEmpty.push_back(int32_t(e - 1));
+        }
+        i = mEmpty.back();
+        mEmpty.pop_back();
     }
-    const int32_t i = mFree.back();
-    mFree.pop_back();
     Entry& entry = mEntries[size_t(i)];
     if (!entry.layout) {
         entry.layout = std::make_unique<TextLayout>();
@@ -114,12 +121,49 @@ void TextLayoutCache::Free(TextLayout* layout) {
     layout->TextDeleted();
     entry.inUse = false;
     --mInUse;
-    mFree.push_back(found->second);
+    if (int32_t(mKept.size()) >= kKeptFree) {
+        const int32_t oldest = mKept.front();
+        mKept.pop_front();
+        Entry& dropped = mEntries[size_t(oldest)];
+        mIndex.erase(dropped.layout.get());
+        dropped.layout.reset();
+        mEmpty.push_back(oldest);
+    }
+    mKept.push_back(found->second);
+    if (mEntries.size() > size_t(4 * kKeptFree) && size_t(mInUse) * 4 <= mEntries.size()) Shrink();
+}
+
+// Moves the entries in use to the front of a pool of about twice their count, the kept ones
+// after them; layouts stay where they are, only their entries move.
+void TextLayoutCache::Shrink() {
+    const size_t size = std::bit_ceil(std::max<size_t>({32, size_t(mInUse) * 2, size_t(GetLayoutCount())}));
+    std::vector<Entry> entries;
+    entries.reserve(size);
+    for (Entry& entry : mEntries)
+        if (entry.inUse) entries.push_back(std::move(entry));
+    for (int32_t& kept : mKept) {
+        entries.push_back(std::move(mEntries[size_t(kept)]));
+        kept = int32_t(entries.size()) - 1;
+    }
+    const size_t withLayouts = entries.size();
+    entries.resize(size);
+    mEntries = std::move(entries);
+
+    std::unordered_map<const TextLayout*, int32_t> index;
+    index.reserve(withLayouts);
+    for (size_t i = 0; i < withLayouts; ++i) index[mEntries[i].layout.get()] = int32_t(i);
+    mIndex = std::move(index);
+
+    std::vector<int32_t> empty;
+    empty.reserve(size - withLayouts);
+    for (size_t i = size; i > withLayouts; --i) empty.push_back(int32_t(i - 1));
+    mEmpty = std::move(empty);
 }
 
 void TextLayoutCache::Free() {
     mEntries.clear();
-    mFree.clear();
+    mKept.clear();
+    mEmpty.clear();
     mIndex.clear();
     mInUse = 0;
 }

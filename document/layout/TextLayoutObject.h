@@ -23,6 +23,7 @@
 #include "platform/toolbox/Types.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,18 +42,26 @@ public:
     TextLayoutCache(const TextLayoutCache&) = delete;
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
+    // Free layouts kept for reuse; past these the one freed longest ago is destroyed, so a
+    // closed big page gives its memory back instead of leaving it with the pool for good.
+    static constexpr int32_t kKeptFree = 64;
+
     // A free layout, made on first use of its entry; the pool doubles (at least to 32) when full.
     // The most recently freed entry is handed out first.
     TextLayout* CreateTextLayout();
-    // Gives a layout back: its text is cleared, the layout kept for reuse. A layout the pool
-    // does not hold, or one already free, is left alone. Constant time: a page of 200,000
-    // table cells holds as many layouts, and each cell gives its own back on every relayout.
+    // Gives a layout back: its text is cleared, the layout kept for reuse (the oldest kept one
+    // is destroyed when kKeptFree are kept already). When no more than a quarter of the entries are in
+    // use the pool shrinks to twice their count. A layout the pool does not hold, or one already
+    // free, is left alone. Amortised constant time: a page of 200,000 table cells holds as many
+    // layouts, and each cell gives its own back on every relayout.
     void Free(TextLayout* layout);
     // Disposes of every layout and empties the pool.
     void Free();
 
     int32_t GetInUseCount() const { return mInUse; }
     int32_t GetCapacity() const { return int32_t(mEntries.size()); }
+    // Layouts that exist, in use or kept free.
+    int32_t GetLayoutCount() const { return int32_t(mIndex.size()); }
 
     // The pool of documents that keep none of their own (and of the stand-alone strings).
     static TextLayoutCache& Shared();
@@ -64,8 +73,11 @@ private:
     };
     std::vector<Entry> mEntries;
     int32_t mInUse = 0;
-    std::vector<int32_t> mFree;  // every free entry once, the next to hand out last
-    std::unordered_map<const TextLayout*, int32_t> mIndex;  // the entry of every layout made
+    std::deque<int32_t> mKept;    // the free entries that keep their layout, the latest freed last
+    std::vector<int32_t> mEmpty;  // the free entries without a layout, the next to use last
+    std::unordered_map<const TextLayout*, int32_t> mIndex;  // the entry of every layout that exists
+
+    void Shrink();
 };
 
 // A consecutive piece of the buffer with its own layout (offsets inside are relative to start).

@@ -536,6 +536,27 @@ TEST(InlineLayout, SegmentsAndPool) {
     EXPECT_TRUE(std::find(borrowed.begin(), borrowed.end(), fresh) == borrowed.end());
     EXPECT_EQ(pool.GetInUseCount(), 34);
     EXPECT_EQ(pool.GetCapacity(), 64);
+
+    // Given back in bulk, only a few stay for reuse and the entries shrink with the use; the
+    // layouts still in use are the same ones and are given back as before.
+    while (borrowed.size() < 5000) borrowed.push_back(pool.CreateTextLayout());
+    borrowed.push_back(fresh);
+    EXPECT_EQ(pool.GetCapacity(), 8192);
+    for (size_t i = 100; i < borrowed.size(); ++i) pool.Free(borrowed[i]);
+    EXPECT_EQ(pool.GetInUseCount(), 100);
+    EXPECT_EQ(pool.GetLayoutCount(), 100 + TextLayoutCache::kKeptFree);
+    EXPECT_LE(pool.GetCapacity(), 512);
+    pool.Free(borrowed[0]);
+    EXPECT_EQ(pool.GetInUseCount(), 99);
+    EXPECT_EQ(pool.CreateTextLayout(), borrowed[0]);
+    for (int i = 0; i < 200; ++i) pool.Free(borrowed[size_t(i % 100)]);
+    EXPECT_EQ(pool.GetInUseCount(), 0);
+    EXPECT_EQ(pool.GetLayoutCount(), TextLayoutCache::kKeptFree);
+    std::vector<TextLayout*> again;
+    for (int i = 0; i < 300; ++i) again.push_back(pool.CreateTextLayout());
+    EXPECT_EQ(pool.GetInUseCount(), 300);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(std::unique(again.begin(), again.end()), again.end());
 }
 
 // Single strings for controls and captions, measured with the page's text engine.

@@ -7,6 +7,7 @@
 #include "document/controller/HeadlessPage.h"
 #include "document/layout/LayoutPage.h"
 #include "document/layout/LayoutTable.h"
+#include "document/layout/TextLayoutObject.h"
 #include "document/style/CSSIdentifiers.h"
 #include "document/style/LayoutProperties.h"
 #include "document/tree/NodeAttr.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -294,6 +296,32 @@ TEST(TableLayout, ACellLaidOutAgainAloneMovesTheRowsBelowIt) {
     const std::string after = rows(page.Boxes());
     EXPECT_NE(after, before);
     EXPECT_EQ(after, want);
+}
+
+// A closed page gives its text layouts back to the shared pool, which keeps only a few free
+// ones and shrinks its entries: visiting one big page after another does not pile them up.
+TEST(TableLayout, AClosedBigPageLeavesTheTextLayoutPoolSmall) {
+    TextLayoutCache& pool = TextLayoutCache::Shared();
+    // A small page first, for what the process keeps for good (the stand-alone strings' layout).
+    { LoadedPage("<table><tr><td>warm</table>").Boxes(); }
+    const int32_t inUse = pool.GetInUseCount();
+    const int32_t layouts = pool.GetLayoutCount();
+    constexpr int kCells = 3000;
+    std::string markup = "<table>";
+    for (int i = 0; i < kCells; ++i) markup += (i % 6 == 0 ? "<tr><td>" : "<td>") + std::to_string(i) + " items";
+    markup += "</table>";
+    for (int visit = 0; visit < 2; ++visit) {
+        {
+            LoadedPage page(markup);
+            ASSERT_TRUE(page.Loaded());
+            page.Boxes();
+            EXPECT_GE(pool.GetInUseCount(), inUse + kCells);
+            EXPECT_GE(pool.GetCapacity(), kCells);
+        }
+        EXPECT_EQ(pool.GetInUseCount(), inUse);
+        EXPECT_LE(pool.GetLayoutCount(), std::max(layouts, inUse + TextLayoutCache::kKeptFree));
+        EXPECT_LE(pool.GetCapacity(), std::max(256, 4 * pool.GetLayoutCount()));
+    }
 }
 
 }  // namespace
