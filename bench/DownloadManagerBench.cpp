@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
 #include "foundation/settings/Preferences.h"
 #include "net/dlm/DLItem.h"
@@ -42,17 +43,6 @@ namespace {
 
 constexpr long long kDLBenchSize = 1LL << 30;
 
-UInt16 DLBenchPort() {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // Files compare by content in 1 MB blocks.
 bool SameFiles(const std::string& inA, const std::string& inB) {
@@ -88,7 +78,7 @@ struct DLBenchServer {
             for (long long at = 0; at < kDLBenchSize; at += static_cast<long long>(block.size()))
                 file.write(block.data(), std::streamsize(block.size()));
         }
-        port = DLBenchPort();
+        port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  log_format brief '$request_uri $status';\n"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "net/ftp/LFTPConnection.h"
 #include "platform/framework/LListener.h"
 #include "platform/net/LDynamicBuffer.h"
@@ -35,14 +36,7 @@ struct Server {
     Server() {
         char folder[] = "/tmp/tolm-ftpbench-XXXXXX";
         root = mkdtemp(folder);
-        std::filesystem::resize_file((std::ofstream(root + "/1g.bin"), root + "/1g.bin"), kSize);
-        // Both clients read the file from the page cache (see the HTTP download benchmark).
-        {
-            std::ifstream warm(root + "/1g.bin", std::ios::binary);
-            std::vector<char> block(1 << 20);
-            while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {
-            }
-        }
+        MakeCachedFile(root + "/1g.bin", kSize);
         int out[2];
         if (pipe(out) != 0)
             return;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "net/http/CHTTPConnection.h"
 #include "platform/framework/LException.h"
 #include "platform/framework/LListener.h"
@@ -35,17 +36,6 @@ namespace {
 
 constexpr long long kSize = 1LL << 30;
 
-UInt16 FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 struct Server {
     std::string root;
@@ -58,15 +48,7 @@ struct Server {
         root = mkdtemp(folder);
         std::filesystem::create_directories(root + "/html");
         std::filesystem::create_directories(root + "/tmp");
-        std::filesystem::resize_file((std::ofstream(root + "/html/1g.bin"), root + "/html/1g.bin"), kSize);
-        // Both clients read the file from the page cache: the first read of a sparse file has
-        // the kernel fill its pages, which would be charged to whichever client ran first.
-        {
-            std::ifstream warm(root + "/html/1g.bin", std::ios::binary);
-            std::vector<char> block(1 << 20);
-            while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {
-            }
-        }
+        MakeCachedFile(root + "/html/1g.bin", kSize);
         std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost "
                      "-keyout " + root + "/key.pem -out " + root + "/cert.pem 2>/dev/null").c_str());
         // The client trusts the server's own certificate as a root the user added.
@@ -75,8 +57,8 @@ struct Server {
             const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             LTLSSession::AddCertificate(pem.data(), long(pem.size()));
         }
-        http = FreePort();
-        https = FreePort();
+        http = FreeLoopbackPort();
+        https = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "document/controller/HeadlessPage.h"
 #include "media/plugins/PluginDownload.h"
 #include "media/plugins/PluginHandler.h"
@@ -42,17 +43,6 @@ namespace {
 
 constexpr long long kSize = 100LL << 20;
 
-UInt16 FreePort() {
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // nginx serving one 100 MB file of the test plug-in's type, and a profile with the plug-in.
 struct Server {
@@ -65,15 +55,8 @@ struct Server {
         root = mkdtemp(folder);
         std::filesystem::create_directories(root + "/html");
         std::filesystem::create_directories(root + "/tmp");
-        std::filesystem::resize_file((std::ofstream(root + "/html/100m.ttst"), root + "/html/100m.ttst"), kSize);
-        {
-            // From the page cache for both clients.
-            std::ifstream warm(root + "/html/100m.ttst", std::ios::binary);
-            std::vector<char> block(1 << 20);
-            while (warm.read(block.data(), std::streamsize(block.size())) || warm.gcount() > 0) {
-            }
-        }
-        port = FreePort();
+        MakeCachedFile(root + "/html/100m.ttst", kSize);
+        port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n  sendfile on;\n"

@@ -7,6 +7,7 @@
 // program has) for at most the tick the program sleeps while downloads run. Needs nginx, curl
 // and Xvfb (scripts/install-deps).
 
+#include "bench/BenchFiles.h"
 #include "bench/RatioReporter.h"
 #include "document/controller/Document.h"
 #include "document/controller/HeadlessPage.h"
@@ -54,15 +55,7 @@ struct SmallFileServer {
         std::filesystem::create_directories(root + "/html");
         std::filesystem::create_directories(root + "/tmp");
         std::ofstream(root + "/html/small.txt") << "a small reply of a few dozen bytes, as scripts fetch\n";
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-        close(probe);
-        port = ntohs(address.sin_port);
+        port = FreeLoopbackPort();
         std::ofstream(root + "/nginx.conf")
             << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << root << "/nginx.pid;\nerror_log " << root
             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
